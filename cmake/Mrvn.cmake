@@ -1,0 +1,74 @@
+# Build helpers shared by every folder.
+
+# Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
+# shallowest first, so each layer or test folder only has to exist to be built.
+function(mrvn_add_subdirectories dir)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l IN LISTS lists)
+    get_filename_component(sub ${l} DIRECTORY)
+    add_subdirectory(${sub})
+  endforeach()
+endfunction()
+
+# A static platform layer made of every .cpp/.h in the current folder.
+#   mrvn_add_layer(<target> [QT] LIBS <libs...>)
+function(mrvn_add_layer target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# One test executable per folder, made of every .cpp in it, registered with
+# CTest and run offscreen. QT_APP gives it a main() that owns a QApplication.
+#   mrvn_add_test_folder([QT_APP] LIBS <libs...>)
+function(mrvn_add_test_folder)
+  cmake_parse_arguments(ARG "QT_APP" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_QT_APP)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    set(main_lib GTest::gmock Qt6::Widgets)
+  else()
+    set(main_lib GTest::gmock GTest::gtest_main)
+  endif()
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib})
+  target_compile_definitions(${name} PRIVATE
+    MRVN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    MRVN_BIN_DIR="${MRVN_BIN_DIR}"
+    MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  add_dependencies(${name} mrvn_runtime_files)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MRVN_BIN_DIR=${MRVN_BIN_DIR}"
+    TIMEOUT 900)
+endfunction()
+
+# A benchmark executable from the .cpp files of the current folder. Built by
+# default, never run by CTest.
+function(mrvn_add_bench_folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/bench ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "bench_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    MRVN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MRVN_BIN_DIR="${MRVN_BIN_DIR}")
+endfunction()

@@ -1,0 +1,1 @@
+// The shell's classes live beside this file; main.cpp only starts them.
