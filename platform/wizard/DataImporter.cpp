@@ -58,6 +58,7 @@ ImportedColumn ReadColumn(const RawTable& table, int c)
     const std::size_t rows = table.Rows.size();
     column.Values.assign(rows, 0.0);
     column.Missing.assign(rows, false);
+    column.MissingEntryOf.assign(rows, -1);
     std::map<QString, int> missing;
     bool numeric = true;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -77,6 +78,14 @@ ImportedColumn ReadColumn(const RawTable& table, int c)
     for (const auto& [text, count] : missing) {
         column.MissingEntries.push_back({text, count});
         column.MissingCount += count;
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (!column.Missing[r])
+            continue;
+        const QString text = table.Rows[r][c].trimmed();
+        for (std::size_t e = 0; e < column.MissingEntries.size(); ++e)
+            if (column.MissingEntries[e].Representation == text)
+                column.MissingEntryOf[r] = static_cast<int>(e);
     }
     if (!numeric) {
         column.IsNominal = true;
@@ -318,11 +327,31 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
             ImportedColumn c = column;
             c.Values.clear();
             c.Missing.clear();
+            c.MissingEntryOf.clear();
+            // Each part counts its own missing cells; the replacement stays
+            // the one taken from all records.
+            c.MissingCount = 0;
+            for (MissingEntry& e : c.MissingEntries)
+                e.Count = 0;
             for (int r = 0; r < data.Rows; ++r)
                 if (isTest[r] == test) {
                     c.Values.push_back(column.Values[r]);
                     c.Missing.push_back(column.Missing[r]);
+                    c.MissingEntryOf.push_back(column.MissingEntryOf[r]);
+                    if (column.MissingEntryOf[r] >= 0) {
+                        ++c.MissingEntries[column.MissingEntryOf[r]].Count;
+                        ++c.MissingCount;
+                    }
                 }
+            std::erase_if(c.MissingEntries, [](const MissingEntry& e) { return e.Count == 0; });
+            for (std::size_t r = 0; r < c.MissingEntryOf.size(); ++r) {
+                if (c.MissingEntryOf[r] < 0)
+                    continue;
+                const QString& text = column.MissingEntries[column.MissingEntryOf[r]].Representation;
+                for (std::size_t e = 0; e < c.MissingEntries.size(); ++e)
+                    if (c.MissingEntries[e].Representation == text)
+                        c.MissingEntryOf[r] = static_cast<int>(e);
+            }
             part.Columns.push_back(std::move(c));
         }
         return part;

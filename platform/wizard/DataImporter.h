@@ -36,6 +36,7 @@ struct ImportedColumn {
     std::vector<Category> Categories;  // nominal columns and class responses, ascending
     std::vector<double> Values;        // one per record, replacements applied
     std::vector<bool> Missing;         // the records whose cell was missing
+    std::vector<int> MissingEntryOf;   // per record: its entry in MissingEntries, or -1
     std::vector<MissingEntry> MissingEntries;
     int MissingCount = 0;
     double Replacement = 0;
