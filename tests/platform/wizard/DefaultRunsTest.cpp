@@ -86,3 +86,28 @@ TEST(SampleRuns, ExistAndHoldTheirData)
     const QString cl = wizardtest::BinDir() + QStringLiteral("/samples/BreastCancer.gep");
     EXPECT_EQ(Query(cl, "SELECT DISTINCT d30 FROM TrainingSet ORDER BY d30"), (std::vector<std::string>{"0.0", "1.0"}));
 }
+
+#include "platform/wizard/FunctionCatalogue.h"
+
+TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
+{
+    // The function lists find default functions by their exact catalogue name.
+    const QString catalogue = wizardtest::BinDir() + QStringLiteral("/grammars/templates.xml");
+    const struct { const char* file; const char* natives; const char* mustHave; } runs[] = {
+        {"FF_1_3.db", "FFnatives", "Addition"}, {"CL_1_3.db", "FFnatives", "Division"},
+        {"TS_1_5.db", "FFnatives", "Multiplication"}, {"LS_1_3.db", "LSnatives", "And"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const auto natives = wizard::FunctionCatalogue::Load(catalogue, QString::fromUtf8(run.natives));
+        const QString path = wizardtest::TemplatePath(QString::fromUtf8(run.file));
+        const auto names = Query(path, "SELECT name FROM FunctionSet WHERE selected = 1 AND weight > 0");
+        ASSERT_FALSE(names.empty());
+        EXPECT_NE(std::find(names.begin(), names.end(), run.mustHave), names.end());
+        for (const std::string& name : names) {
+            const auto fn = natives.Find(QString::fromStdString(name));
+            ASSERT_TRUE(fn.has_value()) << name;
+            EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"), std::to_string(fn->Index));
+        }
+    }
+}
