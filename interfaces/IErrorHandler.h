@@ -2,16 +2,15 @@
 #include <QString>
 #include <exception>
 
-// Reports an error caught where a procedure guards its body.
+// Reports an error caught by a guarded procedure. `source` is the procedure's
+// name ("Varnholt_ctlData_Init"); `flags` is passed through to the report
+// (0 reports normally; QuietFlag only writes the error log). When `keep`
+// comes back False the caller treats the error as cleared; when True it
+// raises it again.
 class IErrorHandler {
 public:
-    virtual ~IErrorHandler() = default;
-
-    // Reports the error under the procedure's source name
-    // ("Varnholt_ctlRunner_Clear"). Returns True when the error was handled
-    // (reported to the user and the error log): the caller then drops it. On
-    // False the caller raises it again. flags: 0 reports normally;
-    // QuietFlag only writes the error log.
     static constexpr long QuietFlag = 1;
-    virtual bool HandleError(const std::exception& error, const QString& source, long flags = 0) = 0;
+
+    virtual ~IErrorHandler() = default;
+    virtual void HandleError(const std::exception& error, const QString& source, long flags, bool& keep) = 0;
 };
