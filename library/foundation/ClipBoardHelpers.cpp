@@ -1,6 +1,8 @@
 #include "library/foundation/ClipBoardHelpers.h"
 
+#include "interfaces/IDataTable.h"
 #include "interfaces/MrvnError.h"
+#include "library/foundation/FoundationLocale.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -176,6 +178,38 @@ QString ListViewText(const QTreeWidget& listView, bool selectedOnly)
 bool CopyListView(const QTreeWidget& listView, bool selectedOnly)
 {
     return SetClipboardText(ListViewText(listView, selectedOnly));
+}
+
+QString DataGridText(const IDataTable& table, const QString& decimalSeparator)
+{
+    const auto trimTabs = [](QString line) {
+        while (line.endsWith(kTab))
+            line.chop(1);
+        return line;
+    };
+    const bool commaDecimals = decimalSeparator == QLatin1String(",");
+    const int lastColumn = table.ColumnCount();
+    QString header = QStringLiteral("Record_ID");
+    for (int c = 0; c <= lastColumn; ++c)
+        header += kTab + table.ColumnName(c);
+    QStringList lines;
+    lines.reserve(table.Count());
+    for (int r = 0; r < table.Count(); ++r) {
+        QString line = QString::number(table.RecordId(r));
+        for (int c = 0; c <= lastColumn; ++c) {
+            QString cell = table.Cell(c, r);
+            if (commaDecimals && cell.indexOf(QLatin1Char('.')) > 0)
+                cell.replace(QLatin1Char('.'), QLatin1Char(','));
+            line += kTab + cell;
+        }
+        lines << trimTabs(line);
+    }
+    return trimTabs(header) + kLineBreak + lines.join(kLineBreak);
+}
+
+bool CopyDataGrid(const IDataTable& table)
+{
+    return SetClipboardText(DataGridText(table, detail::UserDecimalSeparator()));
 }
 
 void HandleEditKey(int keyCode, int shiftState, QWidget* textBox)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+class IDataTable;
 class QAbstractItemModel;
 class QTextEdit;
 class QTreeWidget;
@@ -49,6 +50,12 @@ bool CopyGrid(const QAbstractItemModel& grid, int fixedColumns, int rows);
 // item), the item's text followed by its sub-items.
 QString ListViewText(const QTreeWidget& listView, bool selectedOnly);
 bool CopyListView(const QTreeWidget& listView, bool selectedOnly);
+
+// Data-table text: "Record_ID" and the column names, then per row its record
+// identifier and cells; trailing tabs trimmed. Under a "," decimal separator
+// a cell whose first "." is not its first character gets "," for every ".".
+QString DataGridText(const IDataTable& table, const QString& decimalSeparator);
+bool CopyDataGrid(const IDataTable& table);
 
 // Ctrl+X/C/V/A/Z on a text box (QLineEdit, QPlainTextEdit or QTextEdit).
 // shiftState uses the bits 1 Shift, 2 Ctrl, 4 Alt; only the Ctrl bit counts.
