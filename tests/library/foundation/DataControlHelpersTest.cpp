@@ -1,6 +1,6 @@
 #include "library/foundation/DataControlHelpers.h"
 
-#include "FakeDataSet.h"
+#include "ColumnDataSet.h"
 #include "library/foundation/GenericUIHelpers.h"
 #include "library/foundation/frmWait.h"
 
@@ -26,7 +26,7 @@ private:
 
 TEST(DataControlHelpers, ColumnPlainAndNormalised)
 {
-    FakeDataSet data({{2, 4, 6, 3}, {5, 5, 5, 5}});
+    ColumnDataSet data({{2, 4, 6, 3}, {5, 5, 5, 5}});
     std::vector<double> values;
     DataControlHelpers::GetColumnValues(1, 2, data, values, 0);
     EXPECT_EQ(values, (std::vector<double>{4, 6}));
@@ -44,7 +44,7 @@ TEST(DataControlHelpers, ColumnPlainAndNormalised)
 
 TEST(DataControlHelpers, RowNormalisedPerColumn)
 {
-    FakeDataSet data({{0, 10}, {7, 7}, {-1, 1}, {2, 6}});
+    ColumnDataSet data({{0, 10}, {7, 7}, {-1, 1}, {2, 6}});
     std::vector<double> values;
     QList<double> minima, maxima;
     ASSERT_TRUE(DataControlHelpers::GetRowNormalized(0, 3, data, values, 1, minima, maxima));
@@ -60,7 +60,7 @@ TEST(DataControlHelpers, RowNormalisedPerColumn)
 
 TEST(GenericUIHelpers, StatisticsWaitClosesItsFormEvenOnFailure)
 {
-    FakeDataSet data({{1, 2}, {3, 4}});
+    ColumnDataSet data({{1, 2}, {3, 4}});
     QWidget owner;
     GenericUIHelpers::ShowVariableStatisticsWait(&data, &owner);
     EXPECT_EQ(data.StatisticsRuns, 1);

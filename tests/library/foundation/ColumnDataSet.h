@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
 // A small data set held column by column, for the readers and the statistics
 // wait. Minimum and maximum cover the whole column, as the readers ask them.
-class FakeDataSet final : public IDataSet {
+class ColumnDataSet final : public IDataSet {
 public:
-    explicit FakeDataSet(std::vector<std::vector<double>> columns) : m_columns(std::move(columns)) {}
+    explicit ColumnDataSet(std::vector<std::vector<double>> columns) : m_columns(std::move(columns)) {}
 
     int DataSetType() const override { return 1; }
     bool HasLabels() const override { return false; }
@@ -21,7 +23,7 @@ public:
     double GetItem(int column, int row) const override
     {
         if (column < 0 || column >= Columns() || row < 0 || row >= Rows())
-            throw MrvnError(9, "FakeDataSet", "Subscript out of range");
+            throw MrvnError(9, "ColumnDataSet", "Subscript out of range");
         return m_columns[std::size_t(column)][std::size_t(row)];
     }
     QString GetItemString(int column, int row) const override { return QString::number(GetItem(column, row)); }
@@ -45,7 +47,7 @@ public:
                 feedback->Continue(c, QString());
         }
         if (FailStatistics)
-            throw MrvnError(1234, "FakeDataSet", "Statistics failed");
+            throw MrvnError(1234, "ColumnDataSet", "Statistics failed");
     }
     long GetRowOriginalIndex(int row) const override { return row; }
     long GetTargetClassCount(int) const override { return 0; }
@@ -60,8 +62,10 @@ private:
     const std::vector<double>& Column(int column) const
     {
         if (column < 0 || column >= Columns())
-            throw MrvnError(9, "FakeDataSet", "Subscript out of range");
+            throw MrvnError(9, "ColumnDataSet", "Subscript out of range");
         return m_columns[std::size_t(column)];
     }
     std::vector<std::vector<double>> m_columns;
 };
+
+} // namespace
