@@ -12,6 +12,8 @@ namespace shell {
 
 QString FileDialogs::ToQtFilter(const QString& pattern)
 {
+    if (!pattern.contains(QLatin1Char('|')))
+        return pattern;
     const QStringList parts = pattern.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {

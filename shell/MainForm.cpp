@@ -24,7 +24,7 @@
 #include "shell/MHookMe.h"
 #include "shell/MenuGroup.h"
 #include "shell/ShellContext.h"
-#include "shell/ShellLogger.h"
+#include "platform/shellbase/LogWriter.h"
 #include "shell/UserSettings.h"
 #include "shell/Utility.h"
 

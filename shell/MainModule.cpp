@@ -9,6 +9,7 @@
 #include "interfaces/IResources.h"
 #include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
+#include "platform/shellbase/LogWriter.h"
 #include "shell/DefaultPrompt.h"
 #include "shell/FileDialogs.h"
 #include "shell/InterfaceHelpers.h"
@@ -16,7 +17,6 @@
 #include "shell/MsgBoxHelper.h"
 #include "shell/PipelineModule.h"
 #include "shell/ShellFolders.h"
-#include "shell/ShellLogger.h"
 #include "shell/UserSettings.h"
 
 #include <QApplication>
@@ -26,8 +26,12 @@ namespace shell {
 
 MainModule::MainModule(StartupFactory factory)
     : m_factory(std::move(factory))
-    , m_logger(std::make_unique<ShellLogger>())
+    , m_logger(std::make_unique<shellbase::LogWriter>(
+          shellbase::LogWriter::Identity{QStringLiteral("Morvane5"), QStringLiteral("Log1.log")}))
 {
+    // Everything is logged until the configuration says otherwise.
+    m_logger->SetEnabled(true);
+    m_logger->SetAppPaths(m_factory.AppPaths);
     m_context.Logger = m_logger.get();
     m_context.AppPaths = m_factory.AppPaths;
     m_context.FileHelper = m_factory.FileHelper;
@@ -111,7 +115,7 @@ int MainModule::Main(const QStringList& arguments)
         return 2;
     }
     m_context.Configuration = m_configuration.get();
-    m_logger->Configure(m_configuration.get(), m_factory.AppPaths);
+    m_logger->SetConfiguration(m_configuration.get());
 
     // 4. The hub.
     Step(4, [&] {

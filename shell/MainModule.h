@@ -17,6 +17,10 @@ class IResources;
 class IStateManager;
 class QObject;
 
+namespace shellbase {
+class LogWriter;
+}
+
 namespace shell {
 
 class DefaultPrompt;
@@ -24,7 +28,6 @@ class FileDialogs;
 class MainForm;
 class MsgBoxHelper;
 class PipelineModule;
-class ShellLogger;
 class UserSettings;
 
 // How start-up makes the shell's services. The program fills it with the
@@ -77,7 +80,7 @@ private:
 
     StartupFactory m_factory;
     ShellContext m_context;
-    std::unique_ptr<ShellLogger> m_logger;
+    std::unique_ptr<shellbase::LogWriter> m_logger;
     std::unique_ptr<IConfiguration> m_configuration;
     std::unique_ptr<IHub> m_hub;
     std::unique_ptr<IResources> m_resources;

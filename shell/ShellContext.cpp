@@ -1,6 +1,6 @@
 #include "shell/ShellContext.h"
 
-#include "shell/ShellLogger.h"
+#include "platform/shellbase/LogWriter.h"
 
 namespace shell {
 

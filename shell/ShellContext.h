@@ -12,13 +12,16 @@ class IMRUList;
 class IResources;
 class IStateManager;
 
+namespace shellbase {
+class LogWriter;
+}
+
 namespace shell {
 
 class DefaultPrompt;
 class FileDialogs;
 class MsgBoxHelper;
 class PipelineModule;
-class ShellLogger;
 class UserSettings;
 
 // The shell's process-wide services, made once by start-up (or by a test) and
@@ -38,7 +41,7 @@ struct ShellContext {
 
     QString AppTitle;
     PipelineModule* Pipeline = nullptr;
-    ShellLogger* Logger = nullptr;
+    shellbase::LogWriter* Logger = nullptr;
     MsgBoxHelper* MessageBoxes = nullptr;
     DefaultPrompt* Prompt = nullptr;
     FileDialogs* Dialogs = nullptr;

@@ -1,39 +1,28 @@
 #include "shell/UserSettings.h"
 
+#include "platform/shellbase/SettingsStore.h"
+
 #include <QSettings>
 
 namespace shell {
-namespace {
-
-// QSettings treats "/" and "\" in keys as group separators; a section such as
-// "Controls.State" is kept as one group.
-QString KeyOf(const QString& section, const QString& key)
-{
-    return section + QLatin1Char('/') + key;
-}
-
-} // namespace
 
 QString UserSettings::Get(const QString& section, const QString& key, const QString& fallback) const
 {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvane"), m_appName);
-    const QVariant value = store.value(KeyOf(section, key));
-    return value.isValid() ? value.toString() : fallback;
+    return shellbase::SettingsStore::Get(m_appName, section, key, fallback);
 }
 
 void UserSettings::Save(const QString& section, const QString& key, const QString& value)
 {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvane"), m_appName);
-    store.setValue(KeyOf(section, key), value);
+    shellbase::SettingsStore::Save(m_appName, section, key, value);
 }
 
 std::vector<std::pair<QString, QString>> UserSettings::GetAll(const QString& section) const
 {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvane"), m_appName);
-    store.beginGroup(section);
+    auto store = shellbase::SettingsStore::Open(m_appName);
+    store->beginGroup(section);
     std::vector<std::pair<QString, QString>> values;
-    for (const QString& key : store.childKeys())
-        values.emplace_back(key, store.value(key).toString());
+    for (const QString& key : store->childKeys())
+        values.emplace_back(key, store->value(key).toString());
     return values;
 }
 

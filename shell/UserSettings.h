@@ -5,10 +5,9 @@
 
 namespace shell {
 
-// The per-user settings store: values by application name, section and key,
-// kept in an INI file per application name under the user's configuration
-// folder (organisation "Morvane"). The control library writes the same store,
-// so both deliverables must use the same application name ("Morvane 5.0").
+// The per-user settings of one application name (the shell's title): values
+// by section and key in the shared settings store, which the control library
+// writes too, so both deliverables must use the same name ("Morvane 5.0").
 class UserSettings final {
 public:
     explicit UserSettings(QString appName) : m_appName(std::move(appName)) {}
