@@ -1,0 +1,12 @@
+#pragma once
+
+// Per-data-set marks of a model's statistics (1 training, 2 testing).
+class IModelStats {
+public:
+    virtual ~IModelStats() = default;
+    virtual bool HasValues(int dataSet) const = 0;
+    virtual void SetHasValues(int dataSet, bool value) = 0;
+    virtual bool StatsCalculated(int dataSet) const = 0;
+    virtual void SetStatsCalculated(int dataSet, bool value) = 0;
+    virtual void ResetStats() = 0;
+};

@@ -1,0 +1,113 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IDataSet;
+class IFunctionSet;
+class IModelHistory;
+class IRunParameters;
+
+// A run: one modelling problem held in one run file. The run works on a
+// working copy (Path) of the user's file (OriginalPath), which it keeps open.
+// Failures raise MrvnError.
+class IRun {
+public:
+    // Data-set codes of GetDataset.
+    enum DataSetCode { kTraining = 1, kValidation = 2, kTestingSeries = 5 };
+    // Callbacks of long data edits: progress (position, maximum) and
+    // "go on?".
+    using ProgressCallback = std::function<void(long position, long maximum)>;
+    using ContinueCallback = std::function<bool()>;
+    // DeleteRecords answer when the response would become constant.
+    static constexpr long kDeleteRefused = -125;
+
+    virtual ~IRun() = default;
+
+    // Identity ---------------------------------------------------------
+    virtual QString Name() const = 0;
+    virtual QString Path() const = 0;
+    virtual void SetPath(const QString& path) = 0;
+    virtual QString OriginalPath() const = 0;
+    virtual void SetOriginalPath(const QString& path) = 0;
+    virtual QString HashCode() const = 0;
+    virtual void SetHashCode(const QString& hashCode) = 0;
+    // File-format version, "5.0".
+    virtual QString Version() const = 0;
+    virtual bool Changed() const = 0;
+    virtual void SetChanged(bool changed) = 0;
+    virtual bool Converted() const = 0;
+    virtual void SetConverted(bool converted) = 0;
+    virtual QString Author() const = 0;
+    virtual void SetAuthor(const QString& author) = 0;
+    virtual QString Comments() const = 0;
+    virtual void SetComments(const QString& comments) = 0;
+    virtual bool IsBusy() const = 0;
+    virtual void SetIsBusy(bool busy) = 0;
+
+    // Settings ---------------------------------------------------------
+    virtual IRunParameters* Parameters() = 0;
+    virtual long ProblemCategory() const = 0;
+    // 0-3; 2 and 3 use random numerical constants ("set_ncs#NCuse").
+    virtual long EngineKind() const = 0;
+    virtual long FitnessFunction() const = 0;
+    virtual void SetFitnessFunction(long id) = 0;
+    virtual long ThresholdType() const = 0;
+    virtual long GeneSize() const = 0;
+    virtual double MaxFitness(int dataSet) const = 0;
+    virtual bool AppendToHistory() const = 0;
+    virtual void SetAppendToHistory(bool value) = 0;
+    virtual bool AppendOptimizations() const = 0;
+    virtual void SetAppendOptimizations(bool value) = 0;
+    // Switch the run to logistic regression / classification settings.
+    virtual void SetLogisticSetting(long value) = 0;
+    virtual void SetClassificationSetting(long value) = 0;
+    // Which fitness functions take which parameter groups.
+    virtual bool UsesCostGainMatrix(long fitnessId) const = 0;
+    virtual bool UsesBounds(long fitnessId) const = 0;
+    virtual bool UsesIncrement(long fitnessId) const = 0;
+    virtual bool UsesRelativeSimpleModel(long fitnessId) const = 0;
+    virtual bool UsesReward(long fitnessId) const = 0;
+    virtual bool ValidateSettings(QString& reason) const = 0;
+    virtual IFunctionSet* FunctionSet() = 0;
+    virtual bool UsesUdfs() const = 0;
+    virtual bool UsesDdfs() const = 0;
+
+    // Models -----------------------------------------------------------
+    virtual IModelHistory* Models() = 0;
+    virtual bool HasModels() const = 0;
+
+    // Data -------------------------------------------------------------
+    // 1 training, 2 validation, 5 the testing series; null when absent.
+    virtual std::shared_ptr<IDataSet> GetDataset(int code) = 0;
+    virtual bool HasDataSet(int code) const = 0;
+    virtual bool HasTestingSet() const = 0;
+    // Highest record id (training plus validation records).
+    virtual long RecordCount() const = 0;
+    virtual long OriginalDataSetCount() const = 0;
+    virtual long OriginalTrainingRecords() const = 0;
+    virtual long OriginalTestingRecords() const = 0;
+    virtual void SaveDataSets() = 0;
+    virtual bool SaveStatistics() = 0;
+    virtual void ReloadDataSets() = 0;
+    virtual void NotifyDataSetsChanged() = 0;
+    virtual void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) = 0;
+    // Record ids from 1; duplicates are ignored. Returns the number of
+    // records deleted, or kDeleteRefused.
+    virtual long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress, const ContinueCallback& goOn) = 0;
+    // Data edits run in one transaction on the working file.
+    virtual void BeginDataEdit() = 0;
+    virtual void CommitDataEdit() = 0;
+    virtual void CancelDataEdit() = 0;
+
+    // File -------------------------------------------------------------
+    // Reads the run again from its working file.
+    virtual void Reload() = 0;
+    virtual void ReloadModel(long modelId) = 0;
+    virtual void AfterSave() = 0;
+    // Opens another run file read-only into this (new) run object, for
+    // imports. Raises 42000 for a file of an older version and -2147221248
+    // for an old database of version 3.0 or earlier.
+    virtual void OpenFile(const QString& path) = 0;
+};

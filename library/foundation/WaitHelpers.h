@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace foundation {
+
+class frmWait;
+
+// Shows and hides the cancellable wait form, and relays the data library's
+// progress into it through two plain callbacks.
+namespace WaitHelpers {
+
+// Creates a frmWait owned by owner, sets minimum, maximum (and so the label
+// step), caption and caption text in that order, shows it modeless and lets
+// pending events run once. The form is stored in the caller's reference.
+void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption,
+              const QString& captionText, QWidget* owner);
+// Hides and deletes the form and empties the reference; nothing when empty.
+void HideWait(frmWait*& form);
+
+// The form the data library's callbacks report into. The data library calls
+// back through plain functions without a context, so this one reference is
+// kept for the module; it drops by itself when the form is deleted.
+void SetWaitForm(frmWait* form);
+frmWait* WaitForm();
+
+// Progress callback: the maximum becomes count; the phase codes 10, 12325 and
+// 98425 also set the form's caption and caption text.
+void OnDataPrepProgress(std::int32_t count, std::int32_t phase);
+// Continue callback: moves the bar to position; *stop becomes 0 to go on and 1
+// when the user asked to stop.
+void OnDataPrepContinue(std::int32_t position, std::int32_t* stop);
+
+} // namespace WaitHelpers
+} // namespace foundation

@@ -1,0 +1,240 @@
+#include "library/foundation/frmWait.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace foundation {
+
+namespace {
+// 15 twips make one pixel at 96 dpi.
+constexpr int TwipsToPixels(int twips) { return twips / 15; }
+
+void LetEventsRun() { QCoreApplication::processEvents(); }
+} // namespace
+
+frmWait::frmWait(QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_lblValue(new QLabel(this))
+    , m_xpBar(new QProgressBar(this))
+    , m_cmdStop(new QPushButton(tr("&Cancel"), this))
+{
+    setObjectName(QStringLiteral("frmWait"));
+    setWindowTitle(QStringLiteral(" "));
+    setModal(false);
+    setFixedSize(TwipsToPixels(5655), TwipsToPixels(1425));
+
+    m_lblValue->setObjectName(QStringLiteral("lblValue"));
+    m_lblValue->setAlignment(Qt::AlignCenter);
+    m_xpBar->setObjectName(QStringLiteral("xpBar"));
+    m_xpBar->setTextVisible(false);
+    m_cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    m_cmdStop->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblValue);
+    layout->addWidget(m_xpBar);
+    layout->addWidget(m_cmdStop, 0, Qt::AlignHCenter);
+
+    connect(m_cmdStop, &QPushButton::clicked, this, &frmWait::OnStopClicked);
+    m_cmdStop->installEventFilter(this);
+    ApplyBar();
+}
+
+void frmWait::SetMinValue(long value)
+{
+    m_min = value;
+    if (m_value < m_min)
+        m_value = m_min;
+    ApplyBar();
+}
+
+void frmWait::SetMaxValue(long value)
+{
+    if (value == 0)
+        value = 1;
+    m_max = value;
+    if (m_value > m_max)
+        m_value = m_max;
+    if (value < 100)
+        m_modeValue = 1;
+    else if (value < 1000)
+        m_modeValue = 10;
+    else
+        m_modeValue = 100;
+    ApplyBar();
+}
+
+void frmWait::SetCanCancel(bool canCancel)
+{
+    m_cmdStop->setEnabled(canCancel);
+    m_cmdStop->repaint();
+}
+
+bool frmWait::CanCancel() const
+{
+    return m_cmdStop->isEnabled();
+}
+
+void frmWait::SetFormCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+QString frmWait::LabelText() const
+{
+    return m_lblValue->text();
+}
+
+void frmWait::Init()
+{
+    TrySetValue(1);
+}
+
+void frmWait::Reset()
+{
+    Init();
+}
+
+void frmWait::Increment()
+{
+    if (m_value >= m_max) {
+        LetEventsRun();
+        return;
+    }
+    TrySetValue(m_value + 1);
+    SetLabel(QString::number(m_value) + m_captionText);
+    LetEventsRun();
+}
+
+void frmWait::IncrementModed()
+{
+    if (m_value >= m_max) {
+        LetEventsRun();
+        return;
+    }
+    TrySetValue(m_value + 1);
+    if (m_modeValue == 0)
+        m_modeValue = 1;
+    // Repainting and letting events run on every step would cost more than
+    // the work itself in loops over thousands of records.
+    if (m_value % m_modeValue != 0)
+        return;
+    SetLabel(QString::number(m_value) + m_captionText);
+    LetEventsRun();
+}
+
+void frmWait::SetCounter(long value)
+{
+    if (m_value < m_max)
+        TrySetValue(value);
+    LetEventsRun();
+}
+
+void frmWait::UpdateCounter(long value)
+{
+    if (m_value < m_max) {
+        TrySetValue(value);
+        SetLabel(QString::number(value) + m_captionText);
+    }
+    LetEventsRun();
+}
+
+void frmWait::SetMessage(const QString& text)
+{
+    SetLabel(text);
+}
+
+bool frmWait::Continue(long pRecord, const QString& pMessage)
+{
+    if (pRecord > m_max) {
+        SetLabel(QStringLiteral("Finishing..."));
+        m_displayMode = FinishingDisplay;
+        ApplyBar();
+        LetEventsRun();
+    } else {
+        TrySetValue(pRecord);
+        if (!pMessage.isEmpty())
+            SetLabel(pMessage + QString::number(pRecord));
+        else
+            SetLabel(m_captionText + QString::number(pRecord));
+    }
+    const bool goOn = !m_stopSel;
+    LetEventsRun();
+    return goOn;
+}
+
+void frmWait::Finished()
+{
+    m_displayMode = NormalDisplay;
+    ApplyBar();
+}
+
+void frmWait::ResetFeedback()
+{
+    m_value = m_min;
+    m_displayMode = NormalDisplay;
+    ApplyBar();
+}
+
+void frmWait::SetMaxValueFeedback(long pMaxValue)
+{
+    // Unlike the MaxValue property this keeps the label step and takes 0 as is.
+    m_max = pMaxValue;
+    if (m_value > m_max)
+        m_value = m_max;
+    ApplyBar();
+}
+
+void frmWait::reject()
+{
+    // Esc acts on the Cancel button, as the dialog's cancel button; the
+    // dialog itself stays until its owner hides it.
+    if (m_cmdStop->isEnabled())
+        m_cmdStop->click();
+}
+
+bool frmWait::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_cmdStop && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        m_stopSel = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmWait::OnStopClicked()
+{
+    m_stopSel = true;
+    m_continue = 0;
+}
+
+bool frmWait::TrySetValue(long value)
+{
+    // A value outside the bar's range leaves the bar as it was.
+    if (value < m_min || value > m_max)
+        return false;
+    m_value = value;
+    ApplyBar();
+    return true;
+}
+
+void frmWait::SetLabel(const QString& text)
+{
+    m_lblValue->setText(text);
+    m_lblValue->repaint();
+}
+
+void frmWait::ApplyBar()
+{
+    if (m_displayMode == FinishingDisplay) {
+        m_xpBar->setRange(0, 0);
+        return;
+    }
+    m_xpBar->setRange(static_cast<int>(m_min), static_cast<int>(std::max(m_min, m_max)));
+    m_xpBar->setValue(static_cast<int>(m_value));
+}
+
+} // namespace foundation

@@ -1,0 +1,84 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace foundation {
+
+// The cancellable progress dialog: a counter label, a bar and a Cancel button.
+// Shown modeless while a long loop runs; the loop feeds it counts and polls it
+// for the user's wish to stop. Every counter operation lets pending events run
+// so the dialog repaints and Cancel can be clicked meanwhile.
+class frmWait : public QDialog {
+    Q_OBJECT
+public:
+    // Display modes of the bar: normal filling, or the running display shown
+    // while work goes on beyond the announced maximum.
+    enum DisplayMode { NormalDisplay = 1, FinishingDisplay = 2 };
+
+    explicit frmWait(QWidget* owner = nullptr);
+
+    // True once the user asked to stop (Cancel clicked or Esc pressed).
+    bool StopSel() const { return m_stopSel; }
+    // 1 while the work may go on, 0 after Cancel was clicked; the engine
+    // callbacks copy it into the engine's go-on flag.
+    long ContinueFlag() const { return m_continue; }
+
+    void SetMinValue(long value);
+    // 0 is taken as 1. Also chooses the label step of IncrementModed.
+    void SetMaxValue(long value);
+    long MaxValue() const { return m_max; }
+    long MinValue() const { return m_min; }
+    long Value() const { return m_value; }
+    int ModeValue() const { return m_modeValue; }
+    int DisplayModeValue() const { return m_displayMode; }
+
+    void SetCanCancel(bool canCancel);
+    bool CanCancel() const;
+    void SetFormCaption(const QString& caption);
+    void SetCaptionText(const QString& text) { m_captionText = text; }
+    QString CaptionText() const { return m_captionText; }
+    QString LabelText() const;
+
+    void Init();
+    void Reset();
+    void Increment();
+    void IncrementModed();
+    void SetCounter(long value);
+    void UpdateCounter(long value);
+    void SetMessage(const QString& text);
+
+    // Progress sink members.
+    bool Continue(long pRecord, const QString& pMessage);
+    bool Completed() const { return !m_stopSel; }
+    void Finished();
+    void ResetFeedback();
+    void SetMaxValueFeedback(long pMaxValue);
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnStopClicked();
+    bool TrySetValue(long value);
+    void SetLabel(const QString& text);
+    void ApplyBar();
+
+    QLabel* m_lblValue = nullptr;
+    QProgressBar* m_xpBar = nullptr;
+    QPushButton* m_cmdStop = nullptr;
+    bool m_stopSel = false;
+    long m_continue = 1;
+    int m_modeValue = 1;
+    QString m_captionText;
+    long m_min = 0;
+    long m_max = 100;
+    long m_value = 0;
+    int m_displayMode = NormalDisplay;
+};
+
+} // namespace foundation

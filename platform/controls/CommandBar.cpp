@@ -1,0 +1,140 @@
+#include "platform/controls/CommandBar.h"
+
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <algorithm>
+#include <iterator>
+
+namespace controls {
+
+CommandBar::CommandBar(Kind kind, long barId, const QString& title, CommandBars* owner, QWidget* widget)
+    : QObject(owner)
+    , m_kind(kind)
+    , m_barId(barId)
+    , m_title(title)
+    , m_owner(owner)
+    , m_widget(widget)
+{
+}
+
+QMenuBar* CommandBar::MenuBar() const { return qobject_cast<QMenuBar*>(m_widget); }
+QToolBar* CommandBar::ToolBar() const { return qobject_cast<QToolBar*>(m_widget); }
+QMenu* CommandBar::Menu() const { return qobject_cast<QMenu*>(m_widget); }
+
+CommandBarControl* CommandBar::Control(int index) const
+{
+    if (index < 1 || index > Count())
+        return nullptr;
+    return m_controls[static_cast<std::size_t>(index - 1)];
+}
+
+CommandBarControl* CommandBar::Add(bool popup, long id, const QString& caption, int before, long popupBarId)
+{
+    auto* control = new CommandBarControl(popup ? CommandBarControl::Type::Popup : CommandBarControl::Type::Button,
+                                          id, caption, this);
+    if (popup) {
+        auto* menu = new QMenu(caption, m_widget);
+        if (popupBarId == 0 && m_owner)
+            popupBarId = m_owner->NextPopupBarId();
+        auto* bar = new CommandBar(Kind::Popup, popupBarId, caption, m_owner, menu);
+        bar->setParent(control);
+        control->AttachPopup(bar);
+        if (m_owner)
+            m_owner->WatchPopup(bar);
+    } else if (m_owner) {
+        connect(control, &CommandBarControl::Executed, m_owner, &CommandBars::Execute);
+    }
+
+    QAction* beforeAction = nullptr;
+    auto position = m_controls.end();
+    if (before >= 1 && before <= Count()) {
+        position = m_controls.begin() + (before - 1);
+        beforeAction = (*position)->Separator();
+    }
+    m_widget->insertAction(beforeAction, control->Separator());
+    m_widget->insertAction(beforeAction, control->Action());
+    m_controls.insert(position, control);
+    return control;
+}
+
+void CommandBar::Remove(CommandBarControl* control)
+{
+    auto it = std::find(m_controls.begin(), m_controls.end(), control);
+    if (it == m_controls.end())
+        return;
+    m_widget->removeAction(control->Separator());
+    m_widget->removeAction(control->Action());
+    m_controls.erase(it);
+    control->deleteLater();
+}
+
+CommandBarControl* CommandBar::Find(long id, bool recursive) const
+{
+    for (auto* control : m_controls)
+        if (control->Id() == id)
+            return control;
+    if (!recursive)
+        return nullptr;
+    for (auto* control : m_controls)
+        if (auto* bar = control->PopupBar())
+            if (auto* found = bar->Find(id, true))
+                return found;
+    return nullptr;
+}
+
+bool CommandBar::Visible() const
+{
+    if (auto* tb = ToolBar())
+        return !tb->isHidden();
+    return !m_widget->isHidden();
+}
+
+void CommandBar::SetVisible(bool visible)
+{
+    m_widget->setVisible(visible);
+}
+
+void CommandBar::ApplyIcon(CommandBarControl* control)
+{
+    // The designer file names icons by number; these map onto the platform's
+    // stock icons so toolbars show pictures without shipping image files.
+    static const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_CustomBase,          // 0: no icon
+        QStyle::SP_FileIcon,            // 1: new
+        QStyle::SP_DialogOpenButton,    // 2: open
+        QStyle::SP_DialogSaveButton,    // 3: save
+        QStyle::SP_FileDialogDetailedView, // 4: print
+        QStyle::SP_DialogHelpButton,    // 5: help
+        QStyle::SP_DialogCloseButton,   // 6: close
+        QStyle::SP_MediaPlay,           // 7: start
+        QStyle::SP_MediaStop,           // 8: stop
+        QStyle::SP_FileDialogContentsView, // 9: copy
+        QStyle::SP_MessageBoxInformation, // 10: about
+        QStyle::SP_MediaSeekForward,    // 11: continue
+        QStyle::SP_BrowserReload,       // 12: refresh
+        QStyle::SP_TrashIcon,           // 13: delete
+        QStyle::SP_ComputerIcon,        // 14: data
+        QStyle::SP_DirIcon,             // 15: folder
+        QStyle::SP_FileDialogListView,  // 16: history
+        QStyle::SP_ArrowRight,          // 17: next
+    };
+    QAction* action = control->Action();
+    if (!action)
+        return;
+    const int id = control->IconId();
+    if (id <= 0 || id >= static_cast<int>(std::size(icons))) {
+        action->setIcon(QIcon());
+        return;
+    }
+    action->setIcon(QApplication::style()->standardIcon(icons[id]));
+}
+
+} // namespace controls

@@ -1,0 +1,120 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Plain records of what a run file holds, read and written by RunFileReader,
+// RunFileWriter and the engine's result file. No Qt.
+namespace runfile {
+
+// Type codes of RunParameters.valtype.
+enum ParamType : long { kInteger = 2, kLong = 3, kDouble = 5, kString = 8, kBoolean = 11 };
+
+// One RunParameters row. Integer and Long values live in Int, Double values
+// in Float, String values in Text, Boolean values as Text "1"/"0"; other
+// type codes keep their value as Text.
+struct ParamValue {
+    long Type = kString;
+    std::int64_t Int = -1;
+    double Float = -1.0;
+    std::string Text = "--";
+
+    static ParamValue FromLong(std::int64_t value, long type = kLong);
+    static ParamValue FromDouble(double value);
+    static ParamValue FromText(std::string value, long type = kString);
+    static ParamValue FromBool(bool value);
+
+    // The value as a number; false when it has none (a non-numeric text).
+    bool TryDouble(double& value) const;
+    // Rounded half to even for a Double or numeric text.
+    bool TryLong(long& value) const;
+    long AsLong(long fallback) const;
+    double AsDouble(double fallback) const;
+    bool AsBool(bool fallback = false) const;
+    // The value as text (numbers in the fixed format: "." decimal point).
+    std::string AsText() const;
+};
+
+struct ParamEntry {
+    std::string Section;
+    std::string Name;
+    ParamValue Value;
+    std::string Key() const { return Section + "#" + Name; }
+};
+
+// A data table in memory, column-major: Values[column * Rows + row].
+struct DataMatrix {
+    int Rows = 0;
+    int Columns = 0;
+    std::vector<double> Values;
+    std::vector<std::int64_t> RowIds;   // record id of each row (from 1)
+    std::vector<std::string> Labels;    // one per column, may be empty
+
+    const double* Column(int column) const { return Values.data() + static_cast<std::size_t>(column) * Rows; }
+    double* Column(int column) { return Values.data() + static_cast<std::size_t>(column) * Rows; }
+    double At(int column, int row) const { return Column(column)[row]; }
+    // The response is the last column.
+    int TerminalCount() const { return Columns > 0 ? Columns - 1 : 0; }
+};
+
+// One FunctionSet row. Type is "FF" for built-ins and DDFs, "UDF" for static
+// UDFs.
+struct FunctionRow {
+    long Index = 0;
+    std::string Type = "FF";
+    std::string Name;
+    long Arity = 0;
+    bool Selected = false;
+    bool Editable = false;
+    std::string ShortDef;
+    std::string Symbol;
+    long Weight = 0;
+    long ItemType = 0;
+    std::string ParamList;
+    std::string Definition;
+};
+
+struct VariableImportance {
+    int ColumnIndex = 0;
+    double Importance = 0;
+    int Type = 0;
+};
+
+// One model with everything the model tables keep about it.
+struct StoredModel {
+    std::int64_t Id = 0;            // Models.Id; 0 for a model not yet stored
+    long Index = 0;                 // model number shown
+    long Generation = 0;
+    bool Selected = false;          // the current model
+    bool Tested = false;
+    long RunIndex = 0;
+    // Structure
+    long Genes = 0;
+    long Head = 0;
+    long GeneLength = 0;
+    long LinkingFunction = 0;
+    long EngineKind = 0;
+    long ConstantsPerGene = 0;
+    std::vector<int> Chromosome;    // ModelCodes.h
+    std::vector<double> Constants;  // gene after gene
+    std::vector<long> Sizes;        // expressed program length per gene
+    // Statistics
+    double TrainFitness = 0, TestFitness = 0;
+    double TrainMaxFitness = 0, TestMaxFitness = 0;
+    double TrainRSquare = 0, TestRSquare = 0;
+    double TrainAccuracy = 0, TestAccuracy = 0;
+    double TrainCorreCoeff = -10, TestCorreCoeff = -10;
+    double RoundingThreshold = -999999;
+    double Slope = 0, Intercept = 0;
+    long TrainTP = 0, TrainTN = 0, TrainFP = 0, TrainFN = 0;
+    long TestTP = 0, TestTN = 0, TestFP = 0, TestFN = 0;
+    double TargetMax = 0, TargetMin = 0;
+    long TargetNoOfMaxVals = 0;
+    double TrainAverage = 0, TrainStdev = 0, TrainMin = 0, TrainMax = 0;
+    double TrainWorkStats = 0, TestWorkStats = 0;
+    long TrainCalcErrors = 0, TestCalcErrors = 0;
+    std::vector<double> Results;    // outputs on the training records
+    std::vector<VariableImportance> Importances;
+};
+
+} // namespace runfile

@@ -1,0 +1,374 @@
+#include "platform/core/runfile/RunFileReader.h"
+
+#include "interfaces/MrvnError.h"
+
+#include <charconv>
+
+namespace runfile {
+
+namespace {
+constexpr const char* kSource = "RunFileReader";
+
+double NullableDouble(const SqliteStatement& s, int column, double fallback)
+{
+    return s.IsNull(column) ? fallback : s.GetDouble(column);
+}
+
+long NullableLong(const SqliteStatement& s, int column, long fallback)
+{
+    return s.IsNull(column) ? fallback : static_cast<long>(s.GetInt64(column));
+}
+} // namespace
+
+RunFileReader::RunFileReader(const std::string& path)
+    : m_own(std::in_place)
+    , m_db(&*m_own)
+{
+    m_own->Open(path, SqliteDb::Mode::ReadOnly);
+}
+
+RunFileReader::RunFileReader(SqliteDb& db)
+    : m_db(&db)
+{
+}
+
+std::string RunFileReader::Version()
+{
+    auto s = m_db->Prepare("SELECT version FROM TemplateInfo LIMIT 1");
+    return s.Step() ? s.GetText(0) : std::string();
+}
+
+std::string RunFileReader::TemplateName()
+{
+    auto s = m_db->Prepare("SELECT name FROM TemplateInfo LIMIT 1");
+    return s.Step() ? s.GetText(0) : std::string();
+}
+
+std::vector<ParamEntry> RunFileReader::ReadParameterRows()
+{
+    std::vector<ParamEntry> rows;
+    auto s = m_db->Prepare(
+        "SELECT namespace, element, valtype, intvalue, floatvalue, longtextvalue FROM RunParameters ORDER BY Id");
+    while (s.Step()) {
+        ParamEntry e;
+        e.Section = s.GetText(0);
+        e.Name = s.GetText(1);
+        e.Value.Type = NullableLong(s, 2, kString);
+        e.Value.Int = s.IsNull(3) ? -1 : s.GetInt64(3);
+        e.Value.Float = NullableDouble(s, 4, -1.0);
+        e.Value.Text = s.IsNull(5) ? std::string() : s.GetText(5);
+        rows.push_back(std::move(e));
+    }
+    return rows;
+}
+
+std::map<std::string, ParamValue> RunFileReader::ReadParameters()
+{
+    std::map<std::string, ParamValue> params;
+    for (auto& e : ReadParameterRows())
+        params[e.Key()] = std::move(e.Value);
+    return params;
+}
+
+bool RunFileReader::HasData(DataTable table)
+{
+    return m_db->TableExists(DataTableName(table)) && DataRowCount(table) > 0;
+}
+
+int RunFileReader::DataColumnCount(DataTable table)
+{
+    if (!m_db->TableExists(DataTableName(table)))
+        return 0;
+    // The table name comes from the fixed list of DataTableName.
+    auto s = m_db->Prepare(std::string("PRAGMA table_info(") + DataTableName(table) + ")");
+    int count = 0;
+    while (s.Step()) {
+        const std::string name = s.GetText(1);
+        if (name.size() > 1 && (name[0] == 'd' || name[0] == 'D') && name.find_first_not_of("0123456789", 1) == std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+int RunFileReader::DataRowCount(DataTable table)
+{
+    auto s = m_db->Prepare(std::string("SELECT COUNT(*) FROM ") + DataTableName(table));
+    return s.Step() ? static_cast<int>(s.GetInt64(0)) : 0;
+}
+
+DataMatrix RunFileReader::ReadData(DataTable table)
+{
+    DataMatrix m;
+    const int columns = DataColumnCount(table);
+    if (columns == 0)
+        return m;
+    const int rows = DataRowCount(table);
+    m.Columns = columns;
+    m.Rows = rows;
+    m.Values.assign(static_cast<std::size_t>(rows) * columns, 0.0);
+    m.RowIds.resize(rows);
+
+    std::string sql = "SELECT ";
+    for (int c = 0; c < columns; ++c)
+        sql += DataColumnName(c) + ", ";
+    sql += std::string("row FROM ") + DataTableName(table) + " ORDER BY row";
+    auto s = m_db->Prepare(sql);
+    int r = 0;
+    while (s.Step()) {
+        if (r >= rows)
+            throw MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
+        double* cell = m.Values.data() + r;
+        for (int c = 0; c < columns; ++c, cell += rows)
+            *cell = s.GetDouble(c);
+        m.RowIds[r] = s.GetInt64(columns);
+        ++r;
+    }
+    if (r != rows)
+        throw MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
+
+    m.Labels = ReadLabels(DataTableSetId(table) == 0 ? 1 : DataTableSetId(table));
+    if (m.Labels.empty() && DataTableSetId(table) != 1)
+        m.Labels = ReadLabels(1);
+    if (static_cast<int>(m.Labels.size()) != columns)
+        m.Labels.resize(columns);
+    return m;
+}
+
+std::vector<std::string> RunFileReader::ReadLabels(int setId)
+{
+    std::vector<std::string> labels;
+    if (!m_db->TableExists("DataSetLabels"))
+        return labels;
+    auto s = m_db->Prepare("SELECT label FROM DataSetLabels WHERE SetId = ? ORDER BY Id");
+    s.Bind(1, setId);
+    while (s.Step())
+        labels.push_back(s.GetText(0));
+    return labels;
+}
+
+std::vector<FunctionRow> RunFileReader::ReadFunctionSet()
+{
+    std::vector<FunctionRow> rows;
+    auto s = m_db->Prepare("SELECT idx, type, name, arity, selected, editable, shortdef, symbol, weight, itemtype, "
+                           "paramlst, definition FROM FunctionSet ORDER BY rowid");
+    while (s.Step()) {
+        FunctionRow f;
+        f.Index = NullableLong(s, 0, 0);
+        f.Type = s.GetText(1);
+        f.Name = s.GetText(2);
+        f.Arity = NullableLong(s, 3, 0);
+        f.Selected = NullableLong(s, 4, 0) != 0;
+        f.Editable = NullableLong(s, 5, 0) != 0;
+        f.ShortDef = s.GetText(6);
+        f.Symbol = s.GetText(7);
+        f.Weight = NullableLong(s, 8, 0);
+        f.ItemType = NullableLong(s, 9, 0);
+        f.ParamList = s.GetText(10);
+        f.Definition = s.GetText(11);
+        rows.push_back(std::move(f));
+    }
+    return rows;
+}
+
+std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails)
+{
+    std::vector<StoredModel> models;
+    auto s = m_db->Prepare(
+        "SELECT m.Id, m.ModelIndex, m.Selected, m.Tested, m.Generation, m.RndConstPerGene, m.Items, "
+        "i.i, i.t, i.g, i.l, i.v, "
+        "st.TrainFitness, st.TestFitness, st.TrainMaxFitness, st.TestMaxFitness, st.TrainRSquare, st.TestRSquare, "
+        "st.TrainAccuracy, st.TestAccuracy "
+        "FROM Models m "
+        "LEFT JOIN ModelItems i ON i.Id = (SELECT MAX(Id) FROM ModelItems WHERE ModelId = m.Id) "
+        "LEFT JOIN ModelStats st ON st.rowid = (SELECT MAX(rowid) FROM ModelStats WHERE ModelId = m.Id) "
+        "ORDER BY m.Id");
+    while (s.Step()) {
+        StoredModel m;
+        m.Id = s.GetInt64(0);
+        m.Index = NullableLong(s, 1, 0);
+        m.Selected = NullableLong(s, 2, 0) != 0;
+        m.Tested = NullableLong(s, 3, 0) != 0;
+        m.Generation = NullableLong(s, 4, 0);
+        m.ConstantsPerGene = NullableLong(s, 5, 0);
+        m.Chromosome = ParseChromosome(s.GetText(6));
+        m.Genes = NullableLong(s, 7, 0);
+        m.Head = NullableLong(s, 8, 0);
+        m.GeneLength = NullableLong(s, 9, 0);
+        m.LinkingFunction = NullableLong(s, 10, 0);
+        m.EngineKind = NullableLong(s, 11, 0);
+        m.TrainFitness = NullableDouble(s, 12, 0);
+        m.TestFitness = NullableDouble(s, 13, 0);
+        m.TrainMaxFitness = NullableDouble(s, 14, 0);
+        m.TestMaxFitness = NullableDouble(s, 15, 0);
+        m.TrainRSquare = NullableDouble(s, 16, 0);
+        m.TestRSquare = NullableDouble(s, 17, 0);
+        m.TrainAccuracy = NullableDouble(s, 18, 0);
+        m.TestAccuracy = NullableDouble(s, 19, 0);
+        models.push_back(std::move(m));
+    }
+    if (withDetails) {
+        for (auto& m : models)
+            ReadDetails(m);
+    }
+    return models;
+}
+
+std::optional<StoredModel> RunFileReader::ReadModel(std::int64_t modelId)
+{
+    for (auto& m : ReadModels(false)) {
+        if (m.Id == modelId) {
+            ReadDetails(m);
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<StoredModel> RunFileReader::ReadCurrentModel()
+{
+    auto models = ReadModels(false);
+    if (models.empty())
+        return std::nullopt;
+    StoredModel* current = &models.back();
+    for (auto& m : models) {
+        if (m.Selected)
+            current = &m;
+    }
+    ReadDetails(*current);
+    return *current;
+}
+
+void RunFileReader::ReadDetails(StoredModel& m)
+{
+    {
+        auto s = m_db->Prepare("SELECT Size FROM ModelSizes WHERE ModelId = ? ORDER BY Gene");
+        s.Bind(1, m.Id);
+        m.Sizes.clear();
+        while (s.Step())
+            m.Sizes.push_back(static_cast<long>(s.GetInt64(0)));
+    }
+    {
+        auto s = m_db->Prepare("SELECT [value] FROM ModelRndConsts WHERE ModelId = ? ORDER BY [gene], [index]");
+        s.Bind(1, m.Id);
+        m.Constants.clear();
+        while (s.Step())
+            m.Constants.push_back(s.GetDouble(0));
+    }
+    {
+        auto s = m_db->Prepare("SELECT Value FROM ModelResults WHERE ModelId = ? ORDER BY rowid");
+        s.Bind(1, m.Id);
+        m.Results.clear();
+        while (s.Step())
+            m.Results.push_back(s.GetDouble(0));
+    }
+    {
+        auto s = m_db->Prepare("SELECT RunIndex, TrainCorreCoeff, TestCorreCoeff FROM ModelsExt WHERE ModelId = ? "
+                               "ORDER BY Id DESC LIMIT 1");
+        s.Bind(1, m.Id);
+        if (s.Step()) {
+            m.RunIndex = NullableLong(s, 0, 0);
+            m.TrainCorreCoeff = NullableDouble(s, 1, -10);
+            m.TestCorreCoeff = NullableDouble(s, 2, -10);
+        }
+    }
+    {
+        // The last row wins where an upgrade left duplicates.
+        auto s = m_db->Prepare(
+            "SELECT RoundingThreshold, Slope, Intercept, TrainTP, TrainTN, TrainFP, TrainFN, TestTP, TestTN, TestFP, "
+            "TestFN, TrainSetTargetMaxValue, TrainSetTargetMinValue, TrainSetTargetNoOfMaxVals, TrainAverage, "
+            "TrainStdev, TrainMin, TrainMax, TrainWorkStats, TestWorkStats, TrainCalcErrors, TestCalcErrors "
+            "FROM ModelsExt5 WHERE ModelId = ? ORDER BY Id DESC LIMIT 1");
+        s.Bind(1, m.Id);
+        if (s.Step()) {
+            m.RoundingThreshold = NullableDouble(s, 0, -999999);
+            m.Slope = NullableDouble(s, 1, 0);
+            m.Intercept = NullableDouble(s, 2, 0);
+            m.TrainTP = NullableLong(s, 3, 0);
+            m.TrainTN = NullableLong(s, 4, 0);
+            m.TrainFP = NullableLong(s, 5, 0);
+            m.TrainFN = NullableLong(s, 6, 0);
+            m.TestTP = NullableLong(s, 7, 0);
+            m.TestTN = NullableLong(s, 8, 0);
+            m.TestFP = NullableLong(s, 9, 0);
+            m.TestFN = NullableLong(s, 10, 0);
+            m.TargetMax = NullableDouble(s, 11, 0);
+            m.TargetMin = NullableDouble(s, 12, 0);
+            m.TargetNoOfMaxVals = NullableLong(s, 13, 0);
+            m.TrainAverage = NullableDouble(s, 14, 0);
+            m.TrainStdev = NullableDouble(s, 15, 0);
+            m.TrainMin = NullableDouble(s, 16, 0);
+            m.TrainMax = NullableDouble(s, 17, 0);
+            m.TrainWorkStats = NullableDouble(s, 18, 0);
+            m.TestWorkStats = NullableDouble(s, 19, 0);
+            m.TrainCalcErrors = NullableLong(s, 20, 0);
+            m.TestCalcErrors = NullableLong(s, 21, 0);
+        }
+    }
+    {
+        auto s = m_db->Prepare("SELECT ColumnIndex, Importance, Type FROM ModelsVarImp WHERE ModelId = ? ORDER BY Id");
+        s.Bind(1, m.Id);
+        m.Importances.clear();
+        while (s.Step())
+            m.Importances.push_back({static_cast<int>(s.GetInt64(0)), s.GetDouble(1), static_cast<int>(s.GetInt64(2))});
+    }
+}
+
+long GetParamLong(const std::map<std::string, ParamValue>& params, const std::string& key)
+{
+    const auto it = params.find(key);
+    return it == params.end() ? kMissingLong : it->second.AsLong(kMissingLong);
+}
+
+double GetParamDouble(const std::map<std::string, ParamValue>& params, const std::string& key, double fallback)
+{
+    const auto it = params.find(key);
+    return it == params.end() ? fallback : it->second.AsDouble(fallback);
+}
+
+bool GetParamBool(const std::map<std::string, ParamValue>& params, const std::string& key, bool fallback)
+{
+    const auto it = params.find(key);
+    return it == params.end() ? fallback : it->second.AsBool(fallback);
+}
+
+std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key,
+                         const std::string& fallback)
+{
+    const auto it = params.find(key);
+    return it == params.end() ? fallback : it->second.AsText();
+}
+
+std::vector<int> ParseChromosome(const std::string& text)
+{
+    std::vector<int> codes;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == ','))
+            ++p;
+        if (p == end)
+            break;
+        int value = 0;
+        const auto result = std::from_chars(p, end, value);
+        if (result.ec != std::errc())
+            throw MrvnError(13, kSource, "The chromosome text is damaged: " + text.substr(0, 80));
+        codes.push_back(value);
+        p = result.ptr;
+        if (p < end && *p != ',' && *p != ' ')
+            throw MrvnError(13, kSource, "The chromosome text is damaged: " + text.substr(0, 80));
+    }
+    return codes;
+}
+
+std::string FormatChromosome(const std::vector<int>& codes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i)
+            text += ',';
+        text += std::to_string(codes[i]);
+    }
+    return text;
+}
+
+} // namespace runfile

@@ -1,0 +1,74 @@
+#pragma once
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runfile {
+
+// Reads a working run file: parameters, data tables, function set and models.
+// Used by the core's run object and by the engine, which gets only the path.
+//
+//   runfile::RunFileReader reader(path);              // read-only
+//   auto params = reader.ReadParameters();            // "set_gen#Genes" -> value
+//   long genes = GetParamLong(params, keys::kGenes);  // -999999 when missing
+//   DataMatrix train = reader.ReadData(DataTable::Training);
+//   auto model = reader.ReadCurrentModel();
+//
+// Failures raise MrvnError.
+class RunFileReader final {
+public:
+    explicit RunFileReader(const std::string& path);
+    // Reads through an open connection (the core's own).
+    explicit RunFileReader(SqliteDb& db);
+
+    SqliteDb& Db() { return *m_db; }
+
+    // TemplateInfo.version of the first row; empty when there is none.
+    std::string Version();
+    std::string TemplateName();
+    std::vector<ParamEntry> ReadParameterRows();
+    // Keyed by "section#name"; a later row of the same key wins.
+    std::map<std::string, ParamValue> ReadParameters();
+
+    bool HasData(DataTable table);
+    // Number of d<k> columns of a data table (0 when it does not exist).
+    int DataColumnCount(DataTable table);
+    int DataRowCount(DataTable table);
+    // The table's rows in record order, with the labels of its data set.
+    DataMatrix ReadData(DataTable table);
+    std::vector<std::string> ReadLabels(int setId);
+
+    std::vector<FunctionRow> ReadFunctionSet();
+
+    // Models in list order (Models.Id). Without details only the Models,
+    // ModelItems and ModelStats columns are read.
+    std::vector<StoredModel> ReadModels(bool withDetails = true);
+    std::optional<StoredModel> ReadModel(std::int64_t modelId);
+    // The model marked Selected, else the last model; none when empty.
+    std::optional<StoredModel> ReadCurrentModel();
+
+private:
+    void ReadDetails(StoredModel& model);
+
+    std::optional<SqliteDb> m_own;
+    SqliteDb* m_db;
+};
+
+// Typed access to a parameter map; GetParamLong answers -999999 when the key
+// is missing or its value is not numeric.
+inline constexpr long kMissingLong = -999999;
+long GetParamLong(const std::map<std::string, ParamValue>& params, const std::string& key);
+double GetParamDouble(const std::map<std::string, ParamValue>& params, const std::string& key, double fallback);
+bool GetParamBool(const std::map<std::string, ParamValue>& params, const std::string& key, bool fallback);
+std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key, const std::string& fallback);
+
+// "1,2,-3" <-> codes; raises on a malformed list.
+std::vector<int> ParseChromosome(const std::string& text);
+std::string FormatChromosome(const std::vector<int>& codes);
+
+} // namespace runfile

@@ -1,0 +1,206 @@
+#include "platform/core/runfile/RunFileWriter.h"
+
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+namespace runfile::writer {
+
+namespace {
+
+void InsertParameter(SqliteStatement& s, const ParamEntry& p)
+{
+    s.Reset();
+    s.Bind(1, p.Section).Bind(2, p.Name).Bind(3, p.Value.Type).Bind(4, p.Value.Type);
+    s.Bind(5, p.Value.Int).Bind(6, p.Value.Float).Bind(7, p.Value.Text);
+    s.Run();
+}
+
+constexpr const char* kInsertParameter =
+    "INSERT INTO RunParameters (Id, namespace, element, valtype, vartype, intvalue, floatvalue, longtextvalue) "
+    "VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
+void WriteParameters(SqliteDb& db, const std::vector<ParamEntry>& params)
+{
+    db.Exec("DELETE FROM RunParameters");
+    auto s = db.Prepare(kInsertParameter);
+    for (const auto& p : params)
+        InsertParameter(s, p);
+}
+
+void WriteParameter(SqliteDb& db, const ParamEntry& p)
+{
+    auto update = db.Prepare("UPDATE RunParameters SET valtype = ?, vartype = ?, intvalue = ?, floatvalue = ?, "
+                             "longtextvalue = ? WHERE namespace = ? AND element = ?");
+    update.Bind(1, p.Value.Type).Bind(2, p.Value.Type).Bind(3, p.Value.Int).Bind(4, p.Value.Float);
+    update.Bind(5, p.Value.Text).Bind(6, p.Section).Bind(7, p.Name);
+    update.Run();
+    if (db.Changes() == 0) {
+        auto insert = db.Prepare(kInsertParameter);
+        InsertParameter(insert, p);
+    }
+}
+
+void DropData(SqliteDb& db, DataTable table)
+{
+    db.Exec(std::string("DROP TABLE IF EXISTS ") + DataTableName(table));
+    if (DataTableSetId(table) != 0)
+        db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, DataTableSetId(table)).Run();
+}
+
+void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data)
+{
+    CreateDataTable(db, table, data.Columns);
+    std::string sql = std::string("INSERT INTO ") + DataTableName(table) + " (";
+    for (int c = 0; c < data.Columns; ++c)
+        sql += DataColumnName(c) + ", ";
+    sql += "row) VALUES (";
+    for (int c = 0; c < data.Columns; ++c)
+        sql += "?, ";
+    sql += "?)";
+    auto s = db.Prepare(sql);
+    for (int r = 0; r < data.Rows; ++r) {
+        s.Reset();
+        for (int c = 0; c < data.Columns; ++c)
+            s.Bind(c + 1, data.At(c, r));
+        const std::int64_t id = r < static_cast<int>(data.RowIds.size()) ? data.RowIds[r] : r + 1;
+        s.Bind(data.Columns + 1, id);
+        s.Run();
+    }
+    if (DataTableSetId(table) != 0)
+        WriteLabels(db, DataTableSetId(table), data.Labels);
+}
+
+void WriteLabels(SqliteDb& db, int setId, const std::vector<std::string>& labels)
+{
+    db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, setId).Run();
+    auto s = db.Prepare("INSERT INTO DataSetLabels (SetId, [column], label) VALUES (?, ?, ?)");
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        s.Reset();
+        s.Bind(1, setId).Bind(2, static_cast<std::int64_t>(c)).Bind(3, labels[c]);
+        s.Run();
+    }
+}
+
+void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows)
+{
+    db.Exec("DELETE FROM FunctionSet");
+    auto s = db.Prepare("INSERT INTO FunctionSet (idx, type, name, arity, selected, editable, shortdef, symbol, "
+                        "weight, itemtype, paramlst, definition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& f : rows) {
+        s.Reset();
+        s.Bind(1, f.Index).Bind(2, f.Type).Bind(3, f.Name).Bind(4, f.Arity);
+        s.Bind(5, f.Selected ? 1 : 0).Bind(6, f.Editable ? 1 : 0).Bind(7, f.ShortDef).Bind(8, f.Symbol);
+        s.Bind(9, f.Weight).Bind(10, f.ItemType).Bind(11, f.ParamList).Bind(12, f.Definition);
+        s.Run();
+    }
+}
+
+namespace {
+
+constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes",  "ModelResults", "ModelRndConsts", "ModelsExt",
+                                        "ModelItems", "ModelsExt5", "ModelsVarImp"};
+
+void InsertDetails(SqliteDb& db, const StoredModel& m)
+{
+    db.Prepare("INSERT INTO ModelStats (ModelId, TestAccuracy, TestFitness, TestMaxFitness, TestRSquare, "
+               "TrainAccuracy, TrainFitness, TrainMaxFitness, TrainRSquare) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, m.Id).Bind(2, m.TestAccuracy).Bind(3, m.TestFitness).Bind(4, m.TestMaxFitness)
+        .Bind(5, m.TestRSquare).Bind(6, m.TrainAccuracy).Bind(7, m.TrainFitness).Bind(8, m.TrainMaxFitness)
+        .Bind(9, m.TrainRSquare).Run();
+    {
+        auto s = db.Prepare("INSERT INTO ModelSizes (ModelId, Gene, Size) VALUES (?, ?, ?)");
+        for (std::size_t g = 0; g < m.Sizes.size(); ++g) {
+            s.Reset();
+            s.Bind(1, m.Id).Bind(2, static_cast<std::int64_t>(g)).Bind(3, m.Sizes[g]).Run();
+        }
+    }
+    {
+        auto s = db.Prepare("INSERT INTO ModelResults (ModelId, Value) VALUES (?, ?)");
+        for (double v : m.Results) {
+            s.Reset();
+            s.Bind(1, m.Id).Bind(2, v).Run();
+        }
+    }
+    {
+        auto s = db.Prepare("INSERT INTO ModelRndConsts (ModelId, [index], [gene], [character], [value]) "
+                            "VALUES (?, ?, ?, ?, ?)");
+        const long perGene = m.ConstantsPerGene > 0 ? m.ConstantsPerGene : 1;
+        for (std::size_t i = 0; i < m.Constants.size(); ++i) {
+            const long k = static_cast<long>(i) % perGene;
+            s.Reset();
+            s.Bind(1, m.Id).Bind(2, k).Bind(3, static_cast<long>(i) / perGene).Bind(4, "c" + std::to_string(k));
+            s.Bind(5, m.Constants[i]).Run();
+        }
+    }
+    db.Prepare("INSERT INTO ModelsExt (ModelId, RunIndex, TrainCorreCoeff, TestCorreCoeff) VALUES (?, ?, ?, ?)")
+        .Bind(1, m.Id).Bind(2, m.RunIndex).Bind(3, m.TrainCorreCoeff).Bind(4, m.TestCorreCoeff).Run();
+    db.Prepare("INSERT INTO ModelItems (ModelId, i, t, g, l, v) VALUES (?, ?, ?, ?, ?, ?)")
+        .Bind(1, m.Id).Bind(2, m.Genes).Bind(3, m.Head).Bind(4, m.GeneLength).Bind(5, m.LinkingFunction)
+        .Bind(6, m.EngineKind).Run();
+    db.Prepare("INSERT INTO ModelsExt5 (ModelId, RoundingThreshold, Slope, Intercept, TrainTP, TrainTN, TrainFP, "
+               "TrainFN, TestTP, TestTN, TestFP, TestFN, TrainSetTargetMaxValue, TrainSetTargetMinValue, "
+               "TrainSetTargetNoOfMaxVals, TrainAverage, TrainStdev, TrainMin, TrainMax, TrainWorkStats, "
+               "TestWorkStats, TrainCalcErrors, TestCalcErrors) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, m.Id).Bind(2, m.RoundingThreshold).Bind(3, m.Slope).Bind(4, m.Intercept)
+        .Bind(5, m.TrainTP).Bind(6, m.TrainTN).Bind(7, m.TrainFP).Bind(8, m.TrainFN)
+        .Bind(9, m.TestTP).Bind(10, m.TestTN).Bind(11, m.TestFP).Bind(12, m.TestFN)
+        .Bind(13, m.TargetMax).Bind(14, m.TargetMin).Bind(15, m.TargetNoOfMaxVals)
+        .Bind(16, m.TrainAverage).Bind(17, m.TrainStdev).Bind(18, m.TrainMin).Bind(19, m.TrainMax)
+        .Bind(20, m.TrainWorkStats).Bind(21, m.TestWorkStats).Bind(22, m.TrainCalcErrors).Bind(23, m.TestCalcErrors)
+        .Run();
+    {
+        auto s = db.Prepare("INSERT INTO ModelsVarImp (ModelId, ColumnIndex, Importance, Type) VALUES (?, ?, ?, ?)");
+        for (const auto& imp : m.Importances) {
+            s.Reset();
+            s.Bind(1, m.Id).Bind(2, imp.ColumnIndex).Bind(3, imp.Importance).Bind(4, imp.Type).Run();
+        }
+    }
+}
+
+} // namespace
+
+std::int64_t AppendModel(SqliteDb& db, StoredModel& m)
+{
+    auto s = db.Prepare("INSERT INTO Models (Id, ModelIndex, Selected, Tested, Generation, RndConstPerGene, Items) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (m.Id > 0)
+        s.Bind(1, m.Id);
+    else
+        s.BindNull(1);
+    s.Bind(2, m.Index).Bind(3, m.Selected ? 1 : 0).Bind(4, m.Tested ? 1 : 0).Bind(5, m.Generation);
+    s.Bind(6, m.ConstantsPerGene).Bind(7, FormatChromosome(m.Chromosome));
+    s.Run();
+    m.Id = db.LastInsertRowId();
+    InsertDetails(db, m);
+    return m.Id;
+}
+
+void DeleteModel(SqliteDb& db, std::int64_t modelId)
+{
+    for (const char* table : kModelTables)
+        db.Prepare(std::string("DELETE FROM ") + table + " WHERE ModelId = ?").Bind(1, modelId).Run();
+    if (db.TableExists("ModelDecileTable"))
+        db.Prepare("DELETE FROM ModelDecileTable WHERE ModelId = ?").Bind(1, modelId).Run();
+    if (db.TableExists("ModelDecileValues"))
+        db.Prepare("DELETE FROM ModelDecileValues WHERE ModelId = ?").Bind(1, modelId).Run();
+    db.Prepare("DELETE FROM Models WHERE Id = ?").Bind(1, modelId).Run();
+}
+
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models)
+{
+    for (const char* table : kModelTables)
+        db.Exec(std::string("DELETE FROM ") + table);
+    db.Exec("DELETE FROM Models");
+    for (auto& m : models)
+        AppendModel(db, m);
+}
+
+void SetTemplateInfo(SqliteDb& db, const std::string& name, const std::string& description)
+{
+    db.Prepare("UPDATE TemplateInfo SET name = ?, description = ?").Bind(1, name).Bind(2, description).Run();
+}
+
+} // namespace runfile::writer

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/RunFileSchema.h"
+
+#include <vector>
+
+namespace runfile {
+
+class SqliteDb;
+
+// Writes the tables of a run file. Every value is bound; table and column
+// names come from the schema's fixed lists. Callers wrap related writes in a
+// transaction (SqliteTransaction).
+namespace writer {
+
+// Replaces every RunParameters row.
+void WriteParameters(SqliteDb& db, const std::vector<ParamEntry>& params);
+// Updates the row of (section, name), or inserts it.
+void WriteParameter(SqliteDb& db, const ParamEntry& param);
+
+// Replaces a data table with `data` (record ids from data.RowIds, or 1..n
+// when empty) and the labels of its data set when it has one.
+void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data);
+void DropData(SqliteDb& db, DataTable table);
+void WriteLabels(SqliteDb& db, int setId, const std::vector<std::string>& labels);
+
+void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows);
+
+// Replaces every model. Models with Id 0 get a new id, written back.
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models);
+// Appends one model; sets and returns its id.
+std::int64_t AppendModel(SqliteDb& db, StoredModel& model);
+void DeleteModel(SqliteDb& db, std::int64_t modelId);
+
+void SetTemplateInfo(SqliteDb& db, const std::string& name, const std::string& description);
+
+} // namespace writer
+} // namespace runfile

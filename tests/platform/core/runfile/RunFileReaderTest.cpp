@@ -1,0 +1,244 @@
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/MrvnError.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace runfile;
+
+namespace {
+
+class RunFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.File("run.gep");
+        CreateEmptyRunFile(m_path);
+        m_db.Open(m_path, SqliteDb::Mode::ReadWrite);
+    }
+
+    TempDir m_dir;
+    std::string m_path;
+    SqliteDb m_db;
+};
+
+} // namespace
+
+TEST_F(RunFileTest, ParametersKeepTheirTypesAndTheStoredColumns)
+{
+    const std::vector<ParamEntry> params = {
+        {"set_gen", "Genes", ParamValue::FromLong(3)},
+        {"set_gen", "Head", ParamValue::FromLong(7, kInteger)},
+        {"set_ff", "Threshold", ParamValue::FromDouble(0.5)},
+        {"run_gen", "Comments", ParamValue::FromText("It's a \"test\"; DROP TABLE Models; --")},
+        {"set_gen", "AppendToHistory", ParamValue::FromBool(true)},
+    };
+    writer::WriteParameters(m_db, params);
+
+    auto s = m_db.Prepare("SELECT valtype, vartype, intvalue, floatvalue, longtextvalue FROM RunParameters "
+                          "WHERE element = 'AppendToHistory'");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.GetInt64(0), 11);
+    EXPECT_EQ(s.GetInt64(1), 11);
+    EXPECT_EQ(s.GetInt64(2), -1);
+    EXPECT_DOUBLE_EQ(s.GetDouble(3), -1.0);
+    EXPECT_EQ(s.GetText(4), "1");
+
+    const auto read = RunFileReader(m_db).ReadParameters();
+    EXPECT_EQ(read.at("set_gen#Genes").Type, kLong);
+    EXPECT_EQ(read.at("set_gen#Genes").Int, 3);
+    EXPECT_EQ(read.at("set_gen#Head").Type, kInteger);
+    EXPECT_DOUBLE_EQ(read.at("set_ff#Threshold").Float, 0.5);
+    EXPECT_EQ(read.at("run_gen#Comments").Text, "It's a \"test\"; DROP TABLE Models; --");
+    EXPECT_TRUE(read.at("set_gen#AppendToHistory").AsBool());
+    EXPECT_TRUE(m_db.TableExists("Models"));
+}
+
+TEST(ParamValue, GetParamLongAnswersTheSentinelForMissingOrNonNumericValues)
+{
+    const std::map<std::string, ParamValue> params = {
+        {"a#long", ParamValue::FromLong(42)},
+        {"a#double", ParamValue::FromDouble(2.5)},
+        {"a#double2", ParamValue::FromDouble(3.5)},
+        {"a#numtext", ParamValue::FromText("17")},
+        {"a#text", ParamValue::FromText("abc")},
+        {"a#empty", ParamValue::FromText("")},
+        {"a#bool", ParamValue::FromBool(true)},
+    };
+    const struct { const char* key; long expected; } cases[] = {
+        {"a#long", 42},
+        {"a#double", 2},       // halves round to even
+        {"a#double2", 4},
+        {"a#numtext", 17},
+        {"a#text", kMissingLong},
+        {"a#empty", kMissingLong},
+        {"a#bool", 1},
+        {"a#missing", kMissingLong},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetParamLong(params, c.key), c.expected) << c.key;
+}
+
+TEST_F(RunFileTest, WriteParameterUpdatesInPlaceWithoutDuplicates)
+{
+    writer::WriteParameter(m_db, {"data", "train_Samples", ParamValue::FromLong(10)});
+    writer::WriteParameter(m_db, {"data", "train_Samples", ParamValue::FromLong(20)});
+    const auto rows = RunFileReader(m_db).ReadParameterRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Value.Int, 20);
+}
+
+TEST_F(RunFileTest, DataTablesReadBackColumnMajorWithIdsAndHostileLabels)
+{
+    DataMatrix data;
+    data.Rows = 3;
+    data.Columns = 3;
+    data.Values = {1, 2, 3, /* d1 */ 10, 20, 30, /* y */ 0, 1, 0};
+    data.RowIds = {5, 6, 7};
+    data.Labels = {"it's", "say \"hi\"", "y); DROP TABLE TrainingSet; --"};
+    writer::WriteData(m_db, DataTable::Training, data);
+
+    RunFileReader reader(m_db);
+    EXPECT_TRUE(reader.HasData(DataTable::Training));
+    EXPECT_FALSE(reader.HasData(DataTable::Testing));
+    const auto read = reader.ReadData(DataTable::Training);
+    EXPECT_EQ(read.Rows, 3);
+    EXPECT_EQ(read.Columns, 3);
+    EXPECT_EQ(read.TerminalCount(), 2);
+    EXPECT_EQ(read.Values, data.Values);
+    EXPECT_EQ(read.RowIds, data.RowIds);
+    EXPECT_EQ(read.Labels, data.Labels);
+    EXPECT_DOUBLE_EQ(read.At(1, 2), 30);
+}
+
+TEST_F(RunFileTest, FunctionSetRoundTrip)
+{
+    std::vector<FunctionRow> rows(2);
+    rows[0] = {1, "FF", "Addition", 2, true, false, "x+y", "+", 3, 0, "", "x + y"};
+    rows[1] = {2001, "UDF", "Static UDF1", 0, true, true, "it's", "UDF1", 1, 2, "()", "return d(0)*'2';"};
+    writer::WriteFunctionSet(m_db, rows);
+    const auto read = RunFileReader(m_db).ReadFunctionSet();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].Index, 2001);
+    EXPECT_EQ(read[1].Definition, "return d(0)*'2';");
+    EXPECT_EQ(read[1].ShortDef, "it's");
+    EXPECT_TRUE(read[0].Selected);
+    EXPECT_EQ(read[0].Weight, 3);
+}
+
+TEST_F(RunFileTest, ModelsRoundTripEveryTableAndPickTheSelectedOneAsCurrent)
+{
+    std::vector<StoredModel> models(2);
+    for (int i = 0; i < 2; ++i) {
+        auto& m = models[i];
+        m.Index = i + 1;
+        m.Generation = 100 * (i + 1);
+        m.RunIndex = 1;
+        m.Genes = 2;
+        m.Head = 3;
+        m.GeneLength = 3 + 2 * 4;
+        m.EngineKind = 2;
+        m.ConstantsPerGene = 2;
+        m.Chromosome = {1, -1, codes::kConstantTerminal, codes::ConstantCode(1)};
+        m.Constants = {0.5, -1.25, 3.0, 4.0};
+        m.Sizes = {3, 1};
+        m.TrainFitness = 900.5 + i;
+        m.TestRSquare = 0.75;
+        m.TrainTP = 5;
+        m.TestFN = 2;
+        m.RoundingThreshold = 0.5;
+        m.Slope = 1.5;
+        m.TrainAverage = 2.25;
+        m.TrainCalcErrors = 1;
+        m.Results = {1.0, 2.0};
+        m.Importances = {{0, 0.7, 0}, {1, 0.3, 0}};
+    }
+    models[0].Selected = true;
+    writer::WriteModels(m_db, models);
+    EXPECT_GT(models[0].Id, 0);
+
+    RunFileReader reader(m_db);
+    const auto read = reader.ReadModels();
+    ASSERT_EQ(read.size(), 2u);
+    const auto& m = read[1];
+    EXPECT_EQ(m.Index, 2);
+    EXPECT_EQ(m.Generation, 200);
+    EXPECT_EQ(m.Chromosome, models[1].Chromosome);
+    EXPECT_EQ(m.Constants, models[1].Constants);
+    EXPECT_EQ(m.Sizes, models[1].Sizes);
+    EXPECT_EQ(m.Genes, 2);
+    EXPECT_EQ(m.Head, 3);
+    EXPECT_EQ(m.EngineKind, 2);
+    EXPECT_DOUBLE_EQ(m.TrainFitness, 901.5);
+    EXPECT_DOUBLE_EQ(m.TestRSquare, 0.75);
+    EXPECT_EQ(m.TrainTP, 5);
+    EXPECT_EQ(m.TestFN, 2);
+    EXPECT_DOUBLE_EQ(m.Slope, 1.5);
+    EXPECT_DOUBLE_EQ(m.TrainAverage, 2.25);
+    EXPECT_EQ(m.TrainCalcErrors, 1);
+    EXPECT_EQ(m.Results, models[1].Results);
+    ASSERT_EQ(m.Importances.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.Importances[0].Importance, 0.7);
+
+    const auto current = reader.ReadCurrentModel();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->Index, 1);
+    EXPECT_EQ(current->Constants, models[0].Constants);
+}
+
+TEST_F(RunFileTest, ModelsExt5ReaderTakesTheLastRowOfDuplicates)
+{
+    std::vector<StoredModel> models(1);
+    models[0].Slope = 1;
+    writer::WriteModels(m_db, models);
+    m_db.Prepare("INSERT INTO ModelsExt5 (ModelId, Slope) VALUES (?, 7.5)").Bind(1, models[0].Id).Run();
+    const auto m = RunFileReader(m_db).ReadModel(models[0].Id);
+    ASSERT_TRUE(m);
+    EXPECT_DOUBLE_EQ(m->Slope, 7.5);
+    EXPECT_DOUBLE_EQ(m->RoundingThreshold, -999999); // null reads as "recalculate"
+}
+
+TEST(Chromosome, TextRoundTripAndDamage)
+{
+    EXPECT_EQ(ParseChromosome("1,-2,-40000"), (std::vector<int>{1, -2, -40000}));
+    EXPECT_EQ(ParseChromosome(""), std::vector<int>{});
+    EXPECT_EQ(FormatChromosome({3, -1}), "3,-1");
+    EXPECT_THROW(ParseChromosome("1,x,2"), MrvnError);
+}
+
+TEST(ModelCodes, GeneLengthsOfBothEngineKinds)
+{
+    EXPECT_EQ(codes::GeneLength(0, 7, 2), 15);
+    EXPECT_EQ(codes::GeneLength(2, 7, 2), 7 + 2 * 8);
+    EXPECT_EQ(codes::VariableIndex(codes::VariableCode(4)), 4);
+    EXPECT_EQ(codes::ConstantIndex(codes::ConstantCode(3)), 3);
+    EXPECT_FALSE(codes::IsVariable(codes::kConstantTerminal));
+    EXPECT_FALSE(codes::IsVariable(codes::ConstantCode(0)));
+}
+
+TEST(FitnessCatalogue, ParameterGroupsPerFitnessFunction)
+{
+    const struct { long id; bool costGain, bounds, increment, relative, reward; } cases[] = {
+        {23, true, false, false, false, false},   // Cost/Gain Matrix (classification)
+        {35, true, false, false, false, false},   // Cost/Gain Matrix (logic)
+        {29, false, true, false, false, false},   // Bounded R-square
+        {86, false, true, false, false, true},    // Bounded Trends
+        {80, false, false, true, false, false},   // Weighted MSE
+        {84, false, false, true, true, false},    // Weighted RRSE
+        {9, false, false, false, true, false},    // RRSE
+        {5, false, false, false, false, false},   // MSE
+        {1, false, false, false, false, true},     // Relative Error/Hits
+        {13, false, false, false, false, false},  // Custom: the settings page decides
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitness::UsesCostGainMatrix(c.id), c.costGain) << c.id;
+        EXPECT_EQ(fitness::UsesBounds(c.id), c.bounds) << c.id;
+        EXPECT_EQ(fitness::UsesIncrement(c.id), c.increment) << c.id;
+        EXPECT_EQ(fitness::UsesRelativeSimpleModel(c.id), c.relative) << c.id;
+        EXPECT_EQ(fitness::UsesReward(c.id), c.reward) << c.id;
+    }
+}
