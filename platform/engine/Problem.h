@@ -5,27 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/runfile/ModelCodes.h"
+
 namespace engine {
 
-// Symbol codes of a chromosome (shared with the run file's models):
-//   code >= 0                 an entry of the function set by its index
-//                             (built-ins, DDFs 1000+, static UDFs 2000+, which
-//                             are terminals: derived variables)
-//   -1 .. -kMaxVariables      input variable i as -(i + 1)
-//   kConstantTerminal         the random-constant terminal "?"
-//   kConstantBase - k         constant k of the gene (Dc domain)
-namespace codes {
-inline constexpr int kMaxVariables = 39999;
-inline constexpr int kConstantTerminal = -40000;
-inline constexpr int kConstantBase = -50000;
-constexpr bool IsFunction(int code) { return code >= 0; }
-constexpr bool IsVariable(int code) { return code < 0 && code >= -kMaxVariables; }
-constexpr int VariableIndex(int code) { return -code - 1; }
-constexpr int VariableCode(int index) { return -(index + 1); }
-constexpr bool IsConstantIndex(int code) { return code <= kConstantBase; }
-constexpr int ConstantIndex(int code) { return kConstantBase - code; }
-constexpr int ConstantCode(int k) { return kConstantBase - k; }
-}  // namespace codes
+// Symbol codes of a chromosome, shared with the run file's models.
+namespace codes = runfile::codes;
 
 inline constexpr int kMaxChromosomeLength = 2049;
 
