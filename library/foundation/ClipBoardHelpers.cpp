@@ -3,6 +3,7 @@
 #include "interfaces/IDataTable.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/FoundationLocale.h"
+#include "library/foundation/UserPromptLib.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <exception>
 
 namespace foundation::ClipBoardHelpers {
 
@@ -87,6 +89,16 @@ void CopyText(const QString& text)
     clipboard->setText(text);
 }
 
+void NotifyCopyFailed()
+{
+    try {
+        UserPromptLib::PromptWarn(QStringLiteral("The clipboard could not be written. Please try again."));
+    } catch (const std::exception&) {
+        // No prompt is possible yet (the library is not wired): nothing more
+        // can be done from here.
+    }
+}
+
 bool SetClipboardText(const QString& text)
 {
     QClipboard* clipboard = Clipboard();
@@ -102,11 +114,15 @@ bool SetClipboardText(const QString& text)
 bool CopyImage(QWidget* control)
 {
     QClipboard* clipboard = Clipboard();
-    if (!control || !clipboard)
+    if (!control || !clipboard) {
+        NotifyCopyFailed();
         return false;
+    }
     const QPixmap picture = control->grab(control->contentsRect());
-    if (picture.isNull())
+    if (picture.isNull()) {
+        NotifyCopyFailed();
         return false;
+    }
     clipboard->clear();
     clipboard->setPixmap(picture);
     return true;
@@ -151,7 +167,10 @@ QString GridText(const QAbstractItemModel& grid, int fixedColumns, int rows)
 
 bool CopyGrid(const QAbstractItemModel& grid, int fixedColumns, int rows)
 {
-    return SetClipboardText(GridText(grid, fixedColumns, rows));
+    if (SetClipboardText(GridText(grid, fixedColumns, rows)))
+        return true;
+    NotifyCopyFailed();
+    return false;
 }
 
 QString ListViewText(const QTreeWidget& listView, bool selectedOnly)
@@ -177,7 +196,10 @@ QString ListViewText(const QTreeWidget& listView, bool selectedOnly)
 
 bool CopyListView(const QTreeWidget& listView, bool selectedOnly)
 {
-    return SetClipboardText(ListViewText(listView, selectedOnly));
+    if (SetClipboardText(ListViewText(listView, selectedOnly)))
+        return true;
+    NotifyCopyFailed();
+    return false;
 }
 
 QString DataGridText(const IDataTable& table, const QString& decimalSeparator)
@@ -209,7 +231,10 @@ QString DataGridText(const IDataTable& table, const QString& decimalSeparator)
 
 bool CopyDataGrid(const IDataTable& table)
 {
-    return SetClipboardText(DataGridText(table, detail::UserDecimalSeparator()));
+    if (SetClipboardText(DataGridText(table, detail::UserDecimalSeparator())))
+        return true;
+    NotifyCopyFailed();
+    return false;
 }
 
 void HandleEditKey(int keyCode, int shiftState, QWidget* textBox)

@@ -27,12 +27,16 @@ enum EditCommand : int {
 // clipboard is not there (no GUI application).
 void CopyText(const QString& text);
 
+// Tells the user that a copy to the clipboard failed (a warning prompt);
+// never throws.
+void NotifyCopyFailed();
+
 // The same, but a failure never reaches the caller: it answers false instead,
 // so the copy commands can tell the user.
 bool SetClipboardText(const QString& text);
 
-// Copies the widget's client area as an image. Answers false (and copies
-// nothing) when no image could be taken.
+// Copies the widget's client area as an image. Answers false, copies nothing
+// and tells the user when no image could be taken.
 bool CopyImage(QWidget* control);
 
 // The text of a report page for copying: the selection when there is one,
@@ -40,6 +44,8 @@ bool CopyImage(QWidget* control);
 // "Numerical Constants:". Does not touch the clipboard.
 QString GetDocumentText(const QTextEdit* browser);
 QString DocumentTextFrom(const QString& selection, const QString& wholeText);
+
+// The Copy operations below tell the user when the clipboard refused the text.
 
 // Grid text: rows 0..rows-1 (all rows when rows < 1), the fixed rows at the
 // top included, columns from the first one after the fixed columns.
