@@ -79,9 +79,19 @@ TEST(SampleRuns, ExistAndHoldTheirData)
         EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), run.category);
         EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), run.records);
         EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM DataSetColumn"), run.columns);
-        EXPECT_EQ(QueryOne(path, "SELECT Records FROM OriginalDataMetaData WHERE SetId = 1"),
-                  QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+        if (std::string(run.category) != "2") {
+            EXPECT_EQ(QueryOne(path, "SELECT Records FROM OriginalDataMetaData WHERE SetId = 1"),
+                      QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+        }
+        EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
     }
+    // The sunspot series: 309 values, windows of 10 past values, 10 held back.
+    const QString ts = wizardtest::BinDir() + QStringLiteral("/samples/Sunspots.gep");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeries"), "309");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "289");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeriesTestingSet"), "10");
+    EXPECT_EQ(Param(ts, "data", "test_Samples", "intvalue"), "309");
+    EXPECT_EQ(Param(ts, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     // The classification samples code the response "benign" as 0 and 1.
     const QString cl = wizardtest::BinDir() + QStringLiteral("/samples/BreastCancer.gep");
     EXPECT_EQ(Query(cl, "SELECT DISTINCT d30 FROM TrainingSet ORDER BY d30"), (std::vector<std::string>{"0.0", "1.0"}));
@@ -109,5 +119,31 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
             ASSERT_TRUE(fn.has_value()) << name;
             EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"), std::to_string(fn->Index));
         }
+    }
+}
+
+#include "platform/core/runfile/RunFileReader.h"
+
+TEST(SampleRuns, OpenThroughTheRunFileReader)
+{
+    const struct { const char* file; long category; int columns; bool validation; } runs[] = {
+        {"Diabetes.gep", 0, 11, true},  {"BreastCancer.gep", 1, 31, true}, {"BreastCancerLogistic.gep", 4, 31, true},
+        {"Sunspots.gep", 2, 11, false}, {"Multiplexer6.gep", 3, 7, false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromUtf8(run.file);
+        runfile::RunFileReader reader(QFile::encodeName(path).toStdString());
+        EXPECT_EQ(reader.Version(), "5.0");
+        const auto params = reader.ReadParameters();
+        EXPECT_EQ(runfile::GetParamLong(params, "set_gen#ProblemCategory"), run.category);
+        const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
+        EXPECT_EQ(training.Columns, run.columns);
+        EXPECT_EQ(training.Rows, runfile::GetParamLong(params, "data#train_Samples"));
+        ASSERT_EQ(training.Labels.size(), static_cast<std::size_t>(run.columns));
+        EXPECT_FALSE(training.Labels.front().empty());
+        EXPECT_EQ(reader.HasData(runfile::DataTable::Testing), run.validation);
+        EXPECT_FALSE(reader.ReadFunctionSet().empty());
+        EXPECT_TRUE(reader.ReadModels().empty());
     }
 }
