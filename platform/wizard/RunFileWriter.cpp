@@ -110,6 +110,8 @@ public:
         int Changes() const { return sqlite3_changes(m_db); }
         int ColumnInt(int i) const { return sqlite3_column_int(m_stmt, i); }
         double ColumnDouble(int i) const { return sqlite3_column_double(m_stmt, i); }
+        int ColumnCount() const { return sqlite3_column_count(m_stmt); }
+        bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
         QString ColumnText(int i) const
         {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
@@ -357,17 +359,14 @@ int RoundHalfEven(double v)
 
 double Round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
 
-// Parameters that follow from the data: sizes, labels, bounds, cost/gain
-// matrix, margins, bins and buckets, as the settings panel computes them.
-void WriteDataParameters(Database& db, const NewRunData& run)
+// The sizes, sources and labels of the data sets.
+void WriteSizeParameters(Database& db, const NewRunData& run)
 {
     const ImportedData& train = run.Training;
     const int trainRows = train.Rows;
     const int testRows = run.Validation ? run.Validation->Rows : 0;
-    const int terminals = train.TerminalCount();
     const ProblemCategory category = run.Category;
 
-    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
              category == ProblemCategory::TimeSeries ? trainRows : testRows);
@@ -379,12 +378,25 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_OriginalSource"), ParamType::String, 0, testSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_RowSelection"), ParamType::Integer, 0);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_RowSelection"), ParamType::Integer, 0);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, terminals);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, train.TerminalCount());
     SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, run.Validation ? 1 : 0);
     QStringList labels;
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
+}
+
+// Parameters that follow from the data: bounds, cost/gain matrix, margins,
+// bins and buckets, as the settings panel computes them, and the category.
+void WriteDataParameters(Database& db, const NewRunData& run)
+{
+    const ImportedData& train = run.Training;
+    const int trainRows = train.Rows;
+    const int terminals = train.TerminalCount();
+    const ProblemCategory category = run.Category;
+
+    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
+    WriteSizeParameters(db, run);
 
     const ImportedColumn& response = train.Response();
     const auto [minIt, maxIt] = std::minmax_element(response.Values.begin(), response.Values.end());
@@ -529,6 +541,15 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
     }
 }
 
+void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& data)
+{
+    CheckShape(data);
+    Database db(runPath);
+    WriteData(db, data);
+    WriteSizeParameters(db, data);
+    db.Commit();
+}
+
 void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data, const QString& source)
 {
     if (whatDataSet != 1 && whatDataSet != 2)
@@ -598,6 +619,47 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("OriginalSource"), ParamType::String, 0, source);
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("RowSelection"), ParamType::Integer, 0);
     db.Commit();
+}
+
+int RunFileWriter::ReadProblemCategory(const QString& runPath)
+{
+    Database db(runPath);
+    Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+    return s.Step() ? s.ColumnInt(0) : 0;
+}
+
+RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)
+{
+    if (!QFileInfo(runPath).isFile())
+        Fail(QStringLiteral("The run file \"%1\" cannot be read.").arg(runPath));
+    Database db(runPath);
+    if (!db.TableExists(QStringLiteral("TrainingSet")))
+        Fail(QStringLiteral("The run file \"%1\" holds no training set.").arg(runPath));
+    RawTable table;
+    table.Separator = QLatin1Char(',');
+    table.DecimalPoint = QLatin1Char('.');
+    table.HasHeader = true;
+    Statement rows(db, QStringLiteral("SELECT * FROM TrainingSet ORDER BY row"));
+    const int columns = rows.ColumnCount() - 1;   // all but row
+    for (int c = 0; c < columns; ++c)
+        table.Labels << QStringLiteral("d%1").arg(c);
+    if (db.TableExists(QStringLiteral("DataSetLabels"))) {
+        Statement labels(db, QStringLiteral("SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"));
+        QStringList found;
+        while (labels.Step())
+            found << labels.ColumnText(0);
+        if (found.size() == columns)
+            table.Labels = found;
+    }
+    while (rows.Step()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << (rows.IsNull(c) ? QString() : QString::number(rows.ColumnDouble(c), 'g', 17));
+        table.Rows.push_back(row);
+    }
+    if (table.Rows.empty())
+        Fail(QStringLiteral("The run file \"%1\" holds no records.").arg(runPath));
+    return table;
 }
 
 ImportedData RunFileWriter::ReadVariables(const QString& runPath)
