@@ -234,6 +234,42 @@ void EnsureDescriptionTables(Database& db)
                 QStringLiteral("CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
 }
 
+struct TimeSeriesWindow {
+    int Embedding = 10;
+    int Predictions = 10;   // values held back for testing predictions
+    int Records = 0;        // training records the window leaves
+};
+
+// The default window, narrowed for short series so that it leaves more than
+// one record: records = n - predictions - embedding (delay time 1).
+TimeSeriesWindow ChooseWindow(int n)
+{
+    TimeSeriesWindow w;
+    w.Predictions = std::min(w.Predictions, n / 4);
+    while (w.Embedding > 1 && n - w.Predictions - w.Embedding <= 1)
+        --w.Embedding;
+    w.Records = n - w.Predictions - w.Embedding;
+    if (w.Records < 1)
+        Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
+    return w;
+}
+
+// Record j: inputs s[j] .. s[j + E - 1], response s[j + E].
+ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
+{
+    const std::vector<double>& s = series.Response().Values;
+    ImportedData windows;
+    windows.Rows = w.Records;
+    for (int k = 0; k <= w.Embedding; ++k) {
+        ImportedColumn column;
+        column.Label = k < w.Embedding ? QStringLiteral("t-%1").arg(w.Embedding - k) : QStringLiteral("t");
+        column.Values.assign(s.begin() + k, s.begin() + k + w.Records);
+        column.Missing.assign(w.Records, false);
+        windows.Columns.push_back(std::move(column));
+    }
+    return windows;
+}
+
 bool IsClassLike(ProblemCategory c)
 {
     return c == ProblemCategory::Classification || c == ProblemCategory::LogicSynthesis
@@ -263,7 +299,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         const bool isResponse = c == columns - 1;
         const QString name = QStringLiteral("d%1").arg(c);
         for (int set : {1, 2}) {
-            if (set == 2 && !run.Validation)
+            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::TimeSeries))
                 continue;
             label.Bind(1, set);
             label.Bind(2, c);
@@ -333,6 +369,17 @@ void WriteDescriptions(Database& db, const NewRunData& run)
             missing.Bind(4, col.MissingCount > 0 ? col.Replacement : run.Validation->Columns[c].Replacement);
             missing.Bind(5, static_cast<int>(col.MissingCount > 0 ? col.ReplacementKind : run.Validation->Columns[c].ReplacementKind));
             missing.Run();
+        }
+    }
+
+    if (run.Category == ProblemCategory::TimeSeries) {
+        // The training set holds the windows of the series.
+        const ImportedData windows = MakeWindows(train, ChooseWindow(train.Rows));
+        for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
+            label.Bind(1, 1);
+            label.Bind(2, static_cast<int>(c));
+            label.Bind(3, windows.Columns[c].Label);
+            label.Run();
         }
     }
 
@@ -441,16 +488,12 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("run_status"), QStringLiteral("RightChartsSelection"), ParamType::Long, 1149);
     }
     if (category == ProblemCategory::TimeSeries) {
-        // Keep the window within a short series: the records it leaves,
-        // n / d - t - e, must stay above 1.
-        int embedding = 10;
-        int predictions = 10;
-        while (embedding > 1 && trainRows - predictions - embedding <= 1) {
-            --embedding;
-            predictions = std::min(predictions, std::max(0, trainRows / 4));
-        }
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, embedding);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, predictions);
+        const TimeSeriesWindow window = ChooseWindow(trainRows);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
     }
 }
 
@@ -461,18 +504,37 @@ void WriteData(Database& db, const NewRunData& run)
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
 
-    CreateDataTable(db, QStringLiteral("TrainingSet"), columns, false, QStringLiteral("ts_row"));
-    InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSet"));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSetBackup"));
-    if (run.Validation) {
-        CreateDataTable(db, QStringLiteral("TestingSet"), columns, false, QStringLiteral("vl_row"));
-        InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, timeSeries ? 1 : n + 1, false);
-    }
     if (timeSeries) {
-        // The series as given; the run derives its windows from it.
+        // The series as given, the training records windowed from it as the
+        // run does when its time-series settings change, and the values held
+        // back for testing predictions.
+        const TimeSeriesWindow window = ChooseWindow(n);
+        const ImportedData windows = MakeWindows(run.Training, window);
         CreateDataTable(db, QStringLiteral("TimeSeries"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
+        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
+        if (window.Predictions > 0) {
+            ImportedData held;
+            held.Rows = window.Predictions;
+            ImportedColumn column = run.Training.Response();
+            column.Values.assign(column.Values.end() - window.Predictions, column.Values.end());
+            column.Missing.assign(window.Predictions, false);
+            held.Columns.push_back(std::move(column));
+            CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1, true, QString());
+            InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
+        }
+    } else {
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
+        if (run.Validation) {
+            CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+            InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false);
+        }
     }
 
     CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
@@ -574,18 +636,21 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
 
     if (whatDataSet == 1) {
-        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, false, QStringLiteral("ts_row"));
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false);
         if (!timeSeries && count(QStringLiteral("TestingSet")) > 0) {
             // The validation records follow the training records.
             Statement first(db, QStringLiteral("SELECT MIN(row) FROM TestingSet"));
             first.Step();
             const int shift = data.Rows + 1 - first.ColumnInt(0);
-            db.Exec(QStringLiteral("UPDATE TestingSet SET row = row + %1").arg(shift));
+            // Through negative numbers, so that no two records share a row
+            // number on the way.
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row"));
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row + %1").arg(shift));
         }
     } else {
         const int n = count(QStringLiteral("TrainingSet"));
-        CreateDataTable(db, QStringLiteral("TestingSet"), columns, false, QStringLiteral("vl_row"));
+        CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
         SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, 1);
     }
