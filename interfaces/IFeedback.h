@@ -1,14 +1,22 @@
 #pragma once
 #include <QString>
 
-// Progress reporting into a wait or progress form. Long work calls Continue
-// between steps; a False answer asks the work to stop where it can.
+// The progress-and-cancel sink into which long operations report: a wait or
+// progress form. Long work calls Continue between steps; a False answer asks
+// the work to stop where it can.
 class IFeedback {
 public:
     virtual ~IFeedback() = default;
-    virtual bool Continue(long record, const QString& message) = 0;
-    virtual void Completed() {}
+
+    // Reports the position reached and a text; True means go on, False means
+    // the user asked to stop.
+    virtual bool Continue(long pRecord, const QString& pMessage) = 0;
+    // True when the work may count as completed (the user did not stop it).
+    virtual bool Completed() const { return true; }
+    // The work has ended; the bar leaves its finishing display.
     virtual void Finished() {}
+    // Back to the start: bar at its minimum, normal display.
     virtual void Reset() {}
-    virtual void SetMaxValue(long maxValue) = 0;
+    // The number of steps of the work.
+    virtual void SetMaxValue(long pMaxValue) = 0;
 };

@@ -1,6 +1,9 @@
 #include "library/foundation/ClipBoardHelpers.h"
 
+#include "interfaces/IDataTable.h"
 #include "interfaces/MrvnError.h"
+#include "library/foundation/FoundationLocale.h"
+#include "library/foundation/UserPromptLib.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <exception>
 
 namespace foundation::ClipBoardHelpers {
 
@@ -85,6 +89,16 @@ void CopyText(const QString& text)
     clipboard->setText(text);
 }
 
+void NotifyCopyFailed()
+{
+    try {
+        UserPromptLib::PromptWarn(QStringLiteral("The clipboard could not be written. Please try again."));
+    } catch (const std::exception&) {
+        // No prompt is possible yet (the library is not wired): nothing more
+        // can be done from here.
+    }
+}
+
 bool SetClipboardText(const QString& text)
 {
     QClipboard* clipboard = Clipboard();
@@ -100,11 +114,15 @@ bool SetClipboardText(const QString& text)
 bool CopyImage(QWidget* control)
 {
     QClipboard* clipboard = Clipboard();
-    if (!control || !clipboard)
+    if (!control || !clipboard) {
+        NotifyCopyFailed();
         return false;
+    }
     const QPixmap picture = control->grab(control->contentsRect());
-    if (picture.isNull())
+    if (picture.isNull()) {
+        NotifyCopyFailed();
         return false;
+    }
     clipboard->clear();
     clipboard->setPixmap(picture);
     return true;
@@ -149,7 +167,10 @@ QString GridText(const QAbstractItemModel& grid, int fixedColumns, int rows)
 
 bool CopyGrid(const QAbstractItemModel& grid, int fixedColumns, int rows)
 {
-    return SetClipboardText(GridText(grid, fixedColumns, rows));
+    if (SetClipboardText(GridText(grid, fixedColumns, rows)))
+        return true;
+    NotifyCopyFailed();
+    return false;
 }
 
 QString ListViewText(const QTreeWidget& listView, bool selectedOnly)
@@ -175,7 +196,45 @@ QString ListViewText(const QTreeWidget& listView, bool selectedOnly)
 
 bool CopyListView(const QTreeWidget& listView, bool selectedOnly)
 {
-    return SetClipboardText(ListViewText(listView, selectedOnly));
+    if (SetClipboardText(ListViewText(listView, selectedOnly)))
+        return true;
+    NotifyCopyFailed();
+    return false;
+}
+
+QString DataGridText(const IDataTable& table, const QString& decimalSeparator)
+{
+    const auto trimTabs = [](QString line) {
+        while (line.endsWith(kTab))
+            line.chop(1);
+        return line;
+    };
+    const bool commaDecimals = decimalSeparator == QLatin1String(",");
+    const int lastColumn = table.ColumnCount();
+    QString header = QStringLiteral("Record_ID");
+    for (int c = 0; c <= lastColumn; ++c)
+        header += kTab + table.ColumnName(c);
+    QStringList lines;
+    lines.reserve(table.Count());
+    for (int r = 0; r < table.Count(); ++r) {
+        QString line = QString::number(table.RecordId(r));
+        for (int c = 0; c <= lastColumn; ++c) {
+            QString cell = table.Cell(c, r);
+            if (commaDecimals && cell.indexOf(QLatin1Char('.')) > 0)
+                cell.replace(QLatin1Char('.'), QLatin1Char(','));
+            line += kTab + cell;
+        }
+        lines << trimTabs(line);
+    }
+    return trimTabs(header) + kLineBreak + lines.join(kLineBreak);
+}
+
+bool CopyDataGrid(const IDataTable& table)
+{
+    if (SetClipboardText(DataGridText(table, detail::UserDecimalSeparator())))
+        return true;
+    NotifyCopyFailed();
+    return false;
 }
 
 void HandleEditKey(int keyCode, int shiftState, QWidget* textBox)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+class IDataTable;
 class QAbstractItemModel;
 class QTextEdit;
 class QTreeWidget;
@@ -26,12 +27,16 @@ enum EditCommand : int {
 // clipboard is not there (no GUI application).
 void CopyText(const QString& text);
 
+// Tells the user that a copy to the clipboard failed (a warning prompt);
+// never throws.
+void NotifyCopyFailed();
+
 // The same, but a failure never reaches the caller: it answers false instead,
 // so the copy commands can tell the user.
 bool SetClipboardText(const QString& text);
 
-// Copies the widget's client area as an image. Answers false (and copies
-// nothing) when no image could be taken.
+// Copies the widget's client area as an image. Answers false, copies nothing
+// and tells the user when no image could be taken.
 bool CopyImage(QWidget* control);
 
 // The text of a report page for copying: the selection when there is one,
@@ -39,6 +44,8 @@ bool CopyImage(QWidget* control);
 // "Numerical Constants:". Does not touch the clipboard.
 QString GetDocumentText(const QTextEdit* browser);
 QString DocumentTextFrom(const QString& selection, const QString& wholeText);
+
+// The Copy operations below tell the user when the clipboard refused the text.
 
 // Grid text: rows 0..rows-1 (all rows when rows < 1), the fixed rows at the
 // top included, columns from the first one after the fixed columns.
@@ -49,6 +56,12 @@ bool CopyGrid(const QAbstractItemModel& grid, int fixedColumns, int rows);
 // item), the item's text followed by its sub-items.
 QString ListViewText(const QTreeWidget& listView, bool selectedOnly);
 bool CopyListView(const QTreeWidget& listView, bool selectedOnly);
+
+// Data-table text: "Record_ID" and the column names, then per row its record
+// identifier and cells; trailing tabs trimmed. Under a "," decimal separator
+// a cell whose first "." is not its first character gets "," for every ".".
+QString DataGridText(const IDataTable& table, const QString& decimalSeparator);
+bool CopyDataGrid(const IDataTable& table);
 
 // Ctrl+X/C/V/A/Z on a text box (QLineEdit, QPlainTextEdit or QTextEdit).
 // shiftState uses the bits 1 Shift, 2 Ctrl, 4 Alt; only the Ctrl bit counts.

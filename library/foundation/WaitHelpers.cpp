@@ -19,8 +19,8 @@ void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCap
               const QString& captionText, QWidget* owner)
 {
     form = new frmWait(owner);
-    form->SetMinValue(minimum);
-    form->SetMaxValue(maximum);
+    form->MinValue(minimum);
+    form->MaxValue(maximum);
     form->SetFormCaption(formCaption);
     form->SetCaptionText(captionText);
     form->show();
@@ -54,7 +54,8 @@ void OnDataPrepProgress(std::int32_t count, std::int32_t phase)
     // through it, and without a form there is nothing to show.
     if (!form)
         return;
-    form->SetMaxValueFeedback(count);
+    IFeedback& feedback = *form;
+    feedback.SetMaxValue(count);
     const char* caption = nullptr;
     switch (phase) {
     case 10: caption = "Recalculating missing counts..."; break;
@@ -70,7 +71,7 @@ void OnDataPrepContinue(std::int32_t position, std::int32_t* stop)
 {
     frmWait* form = ModuleForm().data();
     // Without a form the user has no way to ask for a stop, so the work goes on.
-    const bool goOn = form ? form->Continue(position, QString()) : true;
+    const bool goOn = form ? static_cast<IFeedback*>(form)->Continue(position, QString()) : true;
     if (stop)
         *stop = goOn ? 0 : 1;
 }

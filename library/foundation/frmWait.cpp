@@ -44,7 +44,7 @@ frmWait::frmWait(QWidget* owner)
     ApplyBar();
 }
 
-void frmWait::SetMinValue(long value)
+void frmWait::MinValue(long value)
 {
     m_min = value;
     if (m_value < m_min)
@@ -52,7 +52,7 @@ void frmWait::SetMinValue(long value)
     ApplyBar();
 }
 
-void frmWait::SetMaxValue(long value)
+void frmWait::MaxValue(long value)
 {
     if (value == 0)
         value = 1;
@@ -92,11 +92,6 @@ QString frmWait::LabelText() const
 void frmWait::Init()
 {
     TrySetValue(1);
-}
-
-void frmWait::Reset()
-{
-    Init();
 }
 
 void frmWait::Increment()
@@ -173,16 +168,15 @@ void frmWait::Finished()
     ApplyBar();
 }
 
-void frmWait::ResetFeedback()
+void frmWait::Reset()
 {
     m_value = m_min;
     m_displayMode = NormalDisplay;
     ApplyBar();
 }
 
-void frmWait::SetMaxValueFeedback(long pMaxValue)
+void frmWait::SetMaxValue(long pMaxValue)
 {
-    // Unlike the MaxValue property this keeps the label step and takes 0 as is.
     m_max = pMaxValue;
     if (m_value > m_max)
         m_value = m_max;

@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/IFeedback.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace foundation {
 // Shown modeless while a long loop runs; the loop feeds it counts and polls it
 // for the user's wish to stop. Every counter operation lets pending events run
 // so the dialog repaints and Cancel can be clicked meanwhile.
-class frmWait : public QDialog {
+class frmWait : public QDialog, public IFeedback {
     Q_OBJECT
 public:
     // Display modes of the bar: normal filling, or the running display shown
@@ -27,9 +29,11 @@ public:
     // callbacks copy it into the engine's go-on flag.
     long ContinueFlag() const { return m_continue; }
 
-    void SetMinValue(long value);
-    // 0 is taken as 1. Also chooses the label step of IncrementModed.
-    void SetMaxValue(long value);
+    // The bar's minimum.
+    void MinValue(long value);
+    // The bar's maximum; 0 is taken as 1. Also chooses the label step of
+    // IncrementModed: 1 below 100, 10 below 1000, else 100.
+    void MaxValue(long value);
     long MaxValue() const { return m_max; }
     long MinValue() const { return m_min; }
     long Value() const { return m_value; }
@@ -43,20 +47,22 @@ public:
     QString CaptionText() const { return m_captionText; }
     QString LabelText() const;
 
+    // Bar value 1, whatever the minimum. (The form's own reset; Reset is the
+    // progress sink's, which goes back to the minimum.)
     void Init();
-    void Reset();
     void Increment();
     void IncrementModed();
     void SetCounter(long value);
     void UpdateCounter(long value);
     void SetMessage(const QString& text);
 
-    // Progress sink members.
-    bool Continue(long pRecord, const QString& pMessage);
-    bool Completed() const { return !m_stopSel; }
-    void Finished();
-    void ResetFeedback();
-    void SetMaxValueFeedback(long pMaxValue);
+    // Progress sink. SetMaxValue, unlike MaxValue, keeps the label step and
+    // takes 0 as it is.
+    bool Continue(long pRecord, const QString& pMessage) override;
+    bool Completed() const override { return !m_stopSel; }
+    void Finished() override;
+    void Reset() override;
+    void SetMaxValue(long pMaxValue) override;
 
 protected:
     void reject() override;

@@ -97,14 +97,14 @@ void frmWaitNoStop::Finished()
     ApplyBar();
 }
 
-void frmWaitNoStop::ResetFeedback()
+void frmWaitNoStop::Reset()
 {
     m_value = m_min;
     m_displayMode = NormalDisplay;
     ApplyBar();
 }
 
-void frmWaitNoStop::SetMaxValueFeedback(long pMaxValue)
+void frmWaitNoStop::SetMaxValue(long pMaxValue)
 {
     m_max = pMaxValue;
     if (m_value > m_max)

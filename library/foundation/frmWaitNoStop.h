@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/IFeedback.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace foundation {
 
 // The progress dialog that cannot be cancelled, shown while a run file is
 // opened or converted. Shows the wait pointer while it lives.
-class frmWaitNoStop : public QDialog {
+class frmWaitNoStop : public QDialog, public IFeedback {
     Q_OBJECT
 public:
     enum DisplayMode { NormalDisplay = 1, FinishingDisplay = 2 };
@@ -27,11 +29,11 @@ public:
     void SetMinValue(long value);
 
     // Progress sink members.
-    bool Continue(long pRecord, const QString& pMessage);
-    bool Completed() const { return true; }
-    void Finished();
-    void ResetFeedback();
-    void SetMaxValueFeedback(long pMaxValue);
+    bool Continue(long pRecord, const QString& pMessage) override;
+    bool Completed() const override { return true; }
+    void Finished() override;
+    void Reset() override;
+    void SetMaxValue(long pMaxValue) override;
 
 protected:
     void reject() override {}

@@ -1,5 +1,7 @@
 #include "library/foundation/ClipBoardHelpers.h"
 
+#include "interfaces/IDataTable.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -32,6 +34,27 @@ void FillList(QTreeWidget& list, const QStringList& headers, const std::vector<Q
     for (const QStringList& row : rows)
         list.addTopLevelItem(new QTreeWidgetItem(row));
 }
+
+// A data table as the copy reads it: ColumnCount is the index of the last
+// column (the response), cells are asked column first.
+class FakeTable final : public IDataTable {
+public:
+    FakeTable(QStringList names, std::vector<QStringList> rows, std::vector<long> ids)
+        : m_names(std::move(names)), m_rows(std::move(rows)), m_ids(std::move(ids)) {}
+    bool Load(IRun&, int, bool) override { return true; }
+    int Count() const override { return int(m_rows.size()); }
+    int ColumnCount() const override { return int(m_names.size()) - 1; }
+    int FieldCount() const override { return int(m_names.size()); }
+    QString ColumnName(int c) const override { return m_names.at(c); }
+    QString Cell(int c, int r) const override { return m_rows.at(std::size_t(r)).at(c); }
+    long RecordId(int r) const override { return m_ids.at(std::size_t(r)); }
+    bool IsCategorical(int) const override { return false; }
+    bool IsText(int) const override { return false; }
+private:
+    QStringList m_names;
+    std::vector<QStringList> m_rows;
+    std::vector<long> m_ids;
+};
 
 } // namespace
 
@@ -112,4 +135,23 @@ TEST(ClipBoardHelpers, EditKeysNeedCtrl)
     EXPECT_EQ(box.text(), QString("keep"));
     ClipBoardHelpers::HandleEditKey(90, 2, &box);  // undo
     EXPECT_EQ(box.text(), QString("aef"));
+}
+
+TEST(ClipBoardHelpers, DataGridWithRecordIdsAndDecimalCommas)
+{
+    FakeTable table({"d0", "d1", "y"},
+                    {{"0.5", ".5", "1"}, {"2", "", ""}, {"1.25e-3", "a.b", "-0.75"}},
+                    {10, 11, 15});
+    EXPECT_EQ(ClipBoardHelpers::DataGridText(table, "."),
+              QString("Record_ID\td0\td1\ty\r\n10\t0.5\t.5\t1\r\n11\t2\r\n15\t1.25e-3\ta.b\t-0.75"));
+    EXPECT_EQ(ClipBoardHelpers::DataGridText(table, ","),
+              QString("Record_ID\td0\td1\ty\r\n10\t0,5\t.5\t1\r\n11\t2\r\n15\t1,25e-3\ta,b\t-0,75"));
+
+    // The copy itself follows the user's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(ClipBoardHelpers::CopyDataGrid(table));
+    QLocale::setDefault(before);
+    EXPECT_TRUE(Clip().startsWith("Record_ID\td0\td1\ty\r\n10\t0,5\t.5\t1\r\n"));
+    EXPECT_FALSE(Clip().endsWith("\r\n"));
 }

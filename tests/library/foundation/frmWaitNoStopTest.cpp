@@ -23,7 +23,7 @@ TEST(frmWaitNoStop, ContinueLabels)
 {
     frmWaitNoStop form;
     form.SetMinValue(2);
-    form.SetMaxValueFeedback(10);
+    form.SetMaxValue(10);
 
     const struct { long record; const char* message; const char* label; long value; } cases[] = {
         {5, "Reading ", "Reading 5", 5},

@@ -22,7 +22,7 @@ TEST(frmWait, MaxValueChoosesLabelStep)
     };
     for (const auto& c : cases) {
         frmWait form;
-        form.SetMaxValue(c.max);
+        form.MaxValue(c.max);
         EXPECT_EQ(form.MaxValue(), c.expectedMax) << c.max;
         EXPECT_EQ(form.ModeValue(), c.step) << c.max;
         EXPECT_EQ(Bar(form)->maximum(), c.expectedMax) << c.max;
@@ -32,8 +32,8 @@ TEST(frmWait, MaxValueChoosesLabelStep)
 TEST(frmWait, IncrementModedUpdatesLabelOnlyOnSteps)
 {
     frmWait form;
-    form.SetMinValue(0);
-    form.SetMaxValue(1000);
+    form.MinValue(0);
+    form.MaxValue(1000);
     form.SetCaptionText(" processed records.");
     QStringList seen;
     for (int i = 0; i < 250; ++i) {
@@ -49,8 +49,8 @@ TEST(frmWait, IncrementModedUpdatesLabelOnlyOnSteps)
 TEST(frmWait, FullBarIgnoresCounterOperations)
 {
     frmWait form;
-    form.SetMinValue(0);
-    form.SetMaxValue(3);
+    form.MinValue(0);
+    form.MaxValue(3);
     form.SetCaptionText(" done");
     form.UpdateCounter(3);
     EXPECT_EQ(form.LabelText(), QString("3 done"));
@@ -65,8 +65,8 @@ TEST(frmWait, FullBarIgnoresCounterOperations)
 TEST(frmWait, CounterOperationsBelowMaximum)
 {
     frmWait form;
-    form.SetMinValue(0);
-    form.SetMaxValue(10);
+    form.MinValue(0);
+    form.MaxValue(10);
     form.SetCaptionText(" x");
     form.Increment();
     EXPECT_EQ(form.Value(), 1);
@@ -84,8 +84,8 @@ TEST(frmWait, CounterOperationsBelowMaximum)
 TEST(frmWait, ContinueShowsCountAndFinishing)
 {
     frmWait form;
-    form.SetMinValue(0);
-    form.SetMaxValue(10);
+    form.MinValue(0);
+    form.MaxValue(10);
     form.SetCaptionText("Processing column d");
 
     EXPECT_TRUE(form.Continue(7, QString()));
@@ -104,24 +104,39 @@ TEST(frmWait, ContinueShowsCountAndFinishing)
     EXPECT_EQ(form.DisplayModeValue(), frmWait::NormalDisplay);
     EXPECT_EQ(Bar(form)->maximum(), 10);
 
-    form.ResetFeedback();
+    form.Reset();
     EXPECT_EQ(form.Value(), 0);
+}
+
+TEST(frmWait, SinkResetGoesToMinimumButInitToOne)
+{
+    frmWait form;
+    form.MinValue(0);
+    form.MaxValue(10);
+    form.UpdateCounter(6);
+    form.MinValue(3);
+    static_cast<IFeedback&>(form).Reset();
+    EXPECT_EQ(form.Value(), 3);
+    form.MinValue(0);
+    form.UpdateCounter(6);
+    form.Init();
+    EXPECT_EQ(form.Value(), 1);
 }
 
 TEST(frmWait, SetMaxValueFeedbackKeepsStepAndZero)
 {
     frmWait form;
-    form.SetMaxValue(50);
-    form.SetMaxValueFeedback(5000);
+    form.MaxValue(50);
+    form.SetMaxValue(5000);
     EXPECT_EQ(form.ModeValue(), 1);
-    form.SetMaxValueFeedback(0);
+    form.SetMaxValue(0);
     EXPECT_EQ(form.MaxValue(), 0);
 }
 
 TEST(frmWait, CancelClickStopsWork)
 {
     frmWait form;
-    form.SetMaxValue(10);
+    form.MaxValue(10);
     form.show();
     EXPECT_EQ(form.ContinueFlag(), 1);
     Stop(form)->click();
@@ -135,7 +150,7 @@ TEST(frmWait, CancelClickStopsWork)
 TEST(frmWait, EscapeOnButtonStops)
 {
     frmWait form;
-    form.SetMaxValue(10);
+    form.MaxValue(10);
     form.show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(Stop(form), &esc);

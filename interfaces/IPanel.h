@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+
+#include <memory>
+
+class IEventArgs;
+class IRun;
+class IRunParameters;
+class QObject;
+
+// Who passes a command to a panel: the host itself (a QObject) or, when the
+// host forwards a hub event to all panels, the event's record, on which a
+// panel that consumes the event sets Handled.
+struct PanelSender {
+    PanelSender(QObject* object) : Object(object) {}
+    PanelSender(IEventArgs* record) : Record(record) {}
+
+    QObject* Object = nullptr;
+    IEventArgs* Record = nullptr;
+};
+
+// What every panel of the run document offers its host. The host shows a
+// panel by setting IsActive, passing id -1015 with the status to
+// ProcessCommand, then calling Restore; it reads Status when it leaves it.
+class IPanel {
+public:
+    virtual ~IPanel() = default;
+
+    virtual bool IsActive() const = 0;
+    virtual void SetIsActive(bool value) = 0;
+    // The host refuses to show the panel while the run has no usable model.
+    virtual bool ModelRequired() const = 0;
+    // The panel's current sub-view; empty for panels without sub-views.
+    virtual QString Status() const = 0;
+    // The fixed key that starts every view name selecting the panel
+    // ("Data", "Settings", "Run", "History", ...).
+    virtual QString FeatureName() const = 0;
+    // Nests: every True needs its False (InterfaceHelpers::StepLockCount).
+    virtual bool SuspendEvents() const = 0;
+    virtual void SetSuspendEvents(bool value) = 0;
+    virtual void Clear() = 0;
+    // Fills the panel from the run for the given sub-view. Reports no failure
+    // to the host: what goes wrong stays inside the panel.
+    virtual void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) = 0;
+    // A command or notification addressed to the panel; unknown ids are
+    // ignored.
+    virtual void ProcessCommand(PanelSender sender, long id, QString& value) = 0;
+};

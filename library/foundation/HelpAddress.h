@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace foundation {
+
+// Builds and opens help addresses: the configured help address ("App.Help")
+// followed by a context in query form ("location=notes&sel=2"). Keys and
+// values of the context are percent-encoded, so a value can never add a
+// parameter, a fragment or a path to the address; and the result is only
+// ever opened as a web address, never handed to a command line.
+namespace HelpAddress {
+
+// An invalid QUrl when the base is empty or not an http(s) address.
+QUrl Build(const QString& baseAddress, const QString& context);
+
+// Opens a URL; the default asks the desktop (QDesktopServices::openUrl).
+using Opener = std::function<bool(const QUrl&)>;
+void SetOpener(Opener opener);
+void ResetOpener();
+
+// Where the configured help address comes from; the library wires it to its
+// configuration's "App.Help". Empty when not wired or not configured.
+using BaseSource = std::function<QString()>;
+void SetBaseSource(BaseSource source);
+QString ConfiguredBase();
+
+// Builds the address from the configured base and opens it. False (nothing
+// opened) when there is no usable help address.
+bool Open(const QString& context);
+
+} // namespace HelpAddress
+} // namespace foundation

@@ -1,0 +1,758 @@
+#include "platform/wizard/RunFileWriter.h"
+
+#include "interfaces/MrvnError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace wizard {
+
+namespace {
+
+constexpr long kWriteError = 5201;
+const char* const kSource = "MRVN5RunWizard.RunFileWriter";
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw MrvnError(kWriteError, kSource, message.toStdString());
+}
+
+// A connection that owns one transaction: closed, and rolled back unless
+// committed, whatever way the writer leaves.
+class Database final {
+public:
+    explicit Database(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, message));
+        }
+        Exec("BEGIN");
+    }
+    ~Database()
+    {
+        if (!m_committed)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void Exec(const QString& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            Fail(QStringLiteral("The run file could not be written (%1).").arg(message));
+        }
+    }
+    void Commit()
+    {
+        Exec("COMMIT");
+        m_committed = true;
+    }
+    bool TableExists(const QString& name)
+    {
+        Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        s.Bind(1, name);
+        return s.Step();
+    }
+    sqlite3* Handle() const { return m_db; }
+
+    // A prepared statement with bound values; identifiers never come from outside.
+    class Statement final {
+    public:
+        Statement(Database& db, const QString& sql) : m_db(db.Handle())
+        {
+            if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        }
+        ~Statement() { sqlite3_finalize(m_stmt); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        void Bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
+        void Bind(int i, int v) { sqlite3_bind_int(m_stmt, i, v); }
+        void Bind(int i, const QString& v)
+        {
+            const QByteArray bytes = v.toUtf8();
+            sqlite3_bind_text(m_stmt, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        }
+        void BindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+        // Runs the statement; true while it yields rows.
+        bool Step()
+        {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW)
+                return true;
+            if (rc != SQLITE_DONE)
+                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            return false;
+        }
+        void Run()
+        {
+            Step();
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+        int Changes() const { return sqlite3_changes(m_db); }
+        int ColumnInt(int i) const { return sqlite3_column_int(m_stmt, i); }
+        double ColumnDouble(int i) const { return sqlite3_column_double(m_stmt, i); }
+        int ColumnCount() const { return sqlite3_column_count(m_stmt); }
+        bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+        QString ColumnText(int i) const
+        {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
+        }
+
+    private:
+        sqlite3* m_db;
+        sqlite3_stmt* m_stmt = nullptr;
+    };
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_committed = false;
+};
+
+using Statement = Database::Statement;
+
+enum class ParamType : int { Integer = 2, Long = 3, Double = 5, String = 8, Boolean = 11 };
+
+// Sets a run parameter in the run-parameter layout, adding it when absent.
+void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value, const QString& text = {})
+{
+    const bool isInt = type == ParamType::Integer || type == ParamType::Long;
+    const int intValue = isInt ? static_cast<int>(value) : -1;
+    const double floatValue = type == ParamType::Double ? value : -1.0;
+    const QString textValue = type == ParamType::String ? text
+        : type == ParamType::Boolean                    ? QString(value != 0 ? QStringLiteral("1") : QStringLiteral("0"))
+                                                        : QStringLiteral("--");
+    Statement update(db, QStringLiteral("UPDATE RunParameters SET valtype = ?1, intvalue = ?2, floatvalue = ?3, "
+                                        "longtextvalue = ?4 WHERE namespace = ?5 AND element = ?6"));
+    update.Bind(1, static_cast<int>(type));
+    update.Bind(2, intValue);
+    update.Bind(3, floatValue);
+    update.Bind(4, textValue);
+    update.Bind(5, ns);
+    update.Bind(6, element);
+    update.Step();
+    if (update.Changes() > 0)
+        return;
+    Statement insert(db, QStringLiteral("INSERT INTO RunParameters VALUES (null, ?1, ?2, ?3, ?3, ?4, ?5, ?6)"));
+    insert.Bind(1, ns);
+    insert.Bind(2, element);
+    insert.Bind(3, static_cast<int>(type));
+    insert.Bind(4, intValue);
+    insert.Bind(5, floatValue);
+    insert.Bind(6, textValue);
+    insert.Step();
+}
+
+QString ColumnList(int count, const QString& type)
+{
+    QStringList parts;
+    for (int c = 0; c < count; ++c)
+        parts << QStringLiteral("d%1%2").arg(c).arg(type);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Data tables: one FLOAT column per variable, the response last, then row.
+void CreateDataTable(Database& db, const QString& name, int columns, bool rowIsKey, const QString& index)
+{
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1Backup").arg(name));
+    db.Exec(QStringLiteral("CREATE TABLE %1 (%2, row INTEGER%3)")
+                .arg(name, ColumnList(columns, QStringLiteral(" FLOAT")),
+                     rowIsKey ? QStringLiteral(" PRIMARY KEY") : QString()));
+    db.Exec(QStringLiteral("CREATE TABLE %1Backup (%2, row INTEGER)").arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
+    if (!index.isEmpty())
+        db.Exec(QStringLiteral("CREATE INDEX %1 ON %2 (row)").arg(index, name));
+}
+
+// Writes records firstRow.. of data; missing cells become NULL when keepMissing
+// (the original data keep what was missing, so a later mapping can change it).
+void InsertRecords(Database& db, const QString& table, const ImportedData& data, int firstRow, bool keepMissing)
+{
+    const int columns = static_cast<int>(data.Columns.size());
+    QStringList marks;
+    for (int c = 0; c <= columns; ++c)
+        marks << QStringLiteral("?%1").arg(c + 1);
+    Statement insert(db, QStringLiteral("INSERT INTO %1 (%2, row) VALUES (%3)")
+                             .arg(table, ColumnList(columns, QString()), marks.join(QStringLiteral(", "))));
+    for (int r = 0; r < data.Rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const ImportedColumn& column = data.Columns[c];
+            if (keepMissing && column.Missing[r])
+                insert.BindNull(c + 1);
+            else
+                insert.Bind(c + 1, column.Values[r]);
+        }
+        insert.Bind(columns + 1, firstRow + r);
+        insert.Run();
+    }
+}
+
+void EnsureTable(Database& db, const QString& name, const QString& create)
+{
+    if (!db.TableExists(name))
+        db.Exec(create);
+}
+
+// The description tables of the data, created as the run-file format gives them.
+void EnsureDescriptionTables(Database& db)
+{
+    EnsureTable(db, QStringLiteral("DataSetLabels"),
+                QStringLiteral("CREATE TABLE DataSetLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, column INTEGER, label TEXT)"));
+    EnsureTable(db, QStringLiteral("OriginalDataLabels"),
+                QStringLiteral("CREATE TABLE OriginalDataLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, Label TEXT, ColumnIndex INTEGER);"));
+    EnsureTable(db, QStringLiteral("OriginalDataMetaData"),
+                QStringLiteral("CREATE TABLE OriginalDataMetaData(Id INTEGER PRIMARY KEY, SetId INTEGER, StartAt INTEGER, EndAt INTEGER, Records INTEGER);"));
+    EnsureTable(db, QStringLiteral("OriginalDataInitialMetaData"),
+                QStringLiteral("CREATE TABLE OriginalDataInitialMetaData ( Id INTEGER PRIMARY KEY, SetId INTEGER, StartAt INTEGER, EndAt INTEGER, Records INTEGER);"));
+    if (!db.TableExists(QStringLiteral("DataSetColumn"))) {
+        db.Exec(QStringLiteral("CREATE TABLE DataSetColumn (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, Name TEXT NOT NULL, OriginalLabel TEXT, IsNominal BIT, Categories INTEGER, MissingCount INTEGER, IsResponse INTEGER NOT NULL);"));
+        db.Exec(QStringLiteral("CREATE UNIQUE INDEX DataSetColumn_idx ON DataSetColumn(ColumnIndex);"));
+    }
+    if (!db.TableExists(QStringLiteral("DataSetColumnCategories")))
+        db.Exec(QStringLiteral("CREATE TABLE DataSetColumnCategories ( Id INTEGER PRIMARY KEY NOT NULL, Name TEXT, NominalValue TEXT, NumericValue FLOAT, CategoryCount INTEGER);CREATE UNIQUE INDEX DataSetColumnCategories_idx ON DataSetColumnCategories(Name, NominalValue);"));
+    EnsureTable(db, QStringLiteral("MissingMappings"),
+                QStringLiteral("CREATE TABLE MissingMappings (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, MissingCount INTEGER, OriginalValue TEXT, Replacement FLOAT, ReplacementType INTEGER);"));
+    EnsureTable(db, QStringLiteral("ResponseEncoding"),
+                QStringLiteral("CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
+}
+
+struct TimeSeriesWindow {
+    int Embedding = 10;
+    int Predictions = 10;   // values held back for testing predictions
+    int Records = 0;        // training records the window leaves
+};
+
+// The default window, narrowed for short series so that it leaves more than
+// one record: records = n - predictions - embedding (delay time 1).
+TimeSeriesWindow ChooseWindow(int n)
+{
+    TimeSeriesWindow w;
+    w.Predictions = std::min(w.Predictions, n / 4);
+    while (w.Embedding > 1 && n - w.Predictions - w.Embedding <= 1)
+        --w.Embedding;
+    w.Records = n - w.Predictions - w.Embedding;
+    if (w.Records < 1)
+        Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
+    return w;
+}
+
+// Record j: inputs s[j] .. s[j + E - 1], response s[j + E].
+ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
+{
+    const std::vector<double>& s = series.Response().Values;
+    ImportedData windows;
+    windows.Rows = w.Records;
+    for (int k = 0; k <= w.Embedding; ++k) {
+        ImportedColumn column;
+        column.Label = k < w.Embedding ? QStringLiteral("t-%1").arg(w.Embedding - k) : QStringLiteral("t");
+        column.Values.assign(s.begin() + k, s.begin() + k + w.Records);
+        column.Missing.assign(w.Records, false);
+        windows.Columns.push_back(std::move(column));
+    }
+    return windows;
+}
+
+bool IsClassLike(ProblemCategory c)
+{
+    return c == ProblemCategory::Classification || c == ProblemCategory::LogicSynthesis
+        || c == ProblemCategory::LogisticRegression;
+}
+
+// Categories and missing counts over both sets (the original data).
+void WriteDescriptions(Database& db, const NewRunData& run)
+{
+    const ImportedData& train = run.Training;
+    const int columns = static_cast<int>(train.Columns.size());
+    db.Exec(QStringLiteral("DELETE FROM DataSetLabels"));
+    db.Exec(QStringLiteral("DELETE FROM OriginalDataLabels"));
+    db.Exec(QStringLiteral("DELETE FROM DataSetColumn"));
+    db.Exec(QStringLiteral("DELETE FROM DataSetColumnCategories"));
+    db.Exec(QStringLiteral("DELETE FROM MissingMappings"));
+    db.Exec(QStringLiteral("DELETE FROM ResponseEncoding"));
+
+    Statement label(db, QStringLiteral("INSERT INTO DataSetLabels (SetId, column, label) VALUES (?, ?, ?)"));
+    Statement originalLabel(db, QStringLiteral("INSERT INTO OriginalDataLabels VALUES (NULL, 1, ?, ?)"));
+    Statement column(db, QStringLiteral("INSERT INTO DataSetColumn VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement category(db, QStringLiteral("INSERT OR REPLACE INTO DataSetColumnCategories VALUES (NULL, ?, ?, ?, ?)"));
+    Statement missing(db, QStringLiteral("INSERT INTO MissingMappings VALUES (NULL, ?, ?, ?, ?, ?)"));
+
+    for (int c = 0; c < columns; ++c) {
+        const ImportedColumn& col = train.Columns[c];
+        const bool isResponse = c == columns - 1;
+        const QString name = QStringLiteral("d%1").arg(c);
+        for (int set : {1, 2}) {
+            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::TimeSeries))
+                continue;
+            label.Bind(1, set);
+            label.Bind(2, c);
+            label.Bind(3, col.Label);
+            label.Run();
+        }
+        originalLabel.Bind(1, col.Label);
+        originalLabel.Bind(2, c);
+        originalLabel.Run();
+
+        // Missing counts and category counts over every original record.
+        std::vector<Category> categories = col.Categories;
+        std::vector<MissingEntry> entries = col.MissingEntries;
+        int missingCount = col.MissingCount;
+        if (run.Validation) {
+            const ImportedColumn& v = run.Validation->Columns[c];
+            missingCount += v.MissingCount;
+            for (const MissingEntry& e : v.MissingEntries) {
+                auto it = std::find_if(entries.begin(), entries.end(),
+                                       [&](const MissingEntry& x) { return x.Representation == e.Representation; });
+                if (it == entries.end())
+                    entries.push_back(e);
+                else
+                    it->Count += e.Count;
+            }
+        }
+        if (!categories.empty()) {
+            for (Category& cat : categories) {
+                cat.Count = 0;
+                for (const ImportedData* set : {&train, run.Validation ? &*run.Validation : nullptr}) {
+                    if (!set)
+                        continue;
+                    const ImportedColumn& data = set->Columns[c];
+                    for (std::size_t r = 0; r < data.Values.size(); ++r)
+                        if (!data.Missing[r] && data.Values[r] == cat.Code)
+                            ++cat.Count;
+                }
+            }
+        }
+        const bool describeCategories = col.IsNominal || (isResponse && IsClassLike(run.Category));
+        column.Bind(1, c);
+        column.Bind(2, name);
+        column.Bind(3, col.Label);
+        column.Bind(4, col.IsNominal ? 1 : 0);
+        if (describeCategories)
+            column.Bind(5, static_cast<int>(categories.size()));
+        else
+            column.BindNull(5);
+        column.Bind(6, missingCount);
+        column.Bind(7, isResponse ? 1 : 0);
+        column.Run();
+        if (describeCategories) {
+            for (const Category& cat : categories) {
+                if (cat.Count == 0)
+                    continue;
+                category.Bind(1, name);
+                category.Bind(2, cat.Text);
+                category.Bind(3, cat.Code);
+                category.Bind(4, cat.Count);
+                category.Run();
+            }
+        }
+        for (const MissingEntry& e : entries) {
+            missing.Bind(1, c);
+            missing.Bind(2, e.Count);
+            missing.Bind(3, e.Representation);
+            missing.Bind(4, col.MissingCount > 0 ? col.Replacement : run.Validation->Columns[c].Replacement);
+            missing.Bind(5, static_cast<int>(col.MissingCount > 0 ? col.ReplacementKind : run.Validation->Columns[c].ReplacementKind));
+            missing.Run();
+        }
+    }
+
+    if (run.Category == ProblemCategory::TimeSeries) {
+        // The training set holds the windows of the series.
+        const ImportedData windows = MakeWindows(train, ChooseWindow(train.Rows));
+        for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
+            label.Bind(1, 1);
+            label.Bind(2, static_cast<int>(c));
+            label.Bind(3, windows.Columns[c].Label);
+            label.Run();
+        }
+    }
+
+    const ImportedColumn& response = train.Response();
+    if (IsClassLike(run.Category) && response.Categories.size() == 2) {
+        const Category& negative = response.Categories[0];
+        const Category& positive = response.Categories[1];
+        auto original = [&](const Category& cat) {
+            const auto v = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.'));
+            return v ? *v : cat.Code;
+        };
+        Statement encoding(db, QStringLiteral("INSERT INTO ResponseEncoding VALUES (NULL, ?, ?, ?, 1.0, 0.0)"));
+        encoding.Bind(1, positive.Text);
+        encoding.Bind(2, original(positive));
+        encoding.Bind(3, original(negative));
+        encoding.Step();
+    }
+}
+
+int RoundHalfEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));   // the default rounding mode rounds halves to even
+}
+
+double Round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+
+// The sizes, sources and labels of the data sets.
+void WriteSizeParameters(Database& db, const NewRunData& run)
+{
+    const ImportedData& train = run.Training;
+    const int trainRows = train.Rows;
+    const int testRows = run.Validation ? run.Validation->Rows : 0;
+    const ProblemCategory category = run.Category;
+
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
+             category == ProblemCategory::TimeSeries ? trainRows : testRows);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Path"), ParamType::String, 0, run.TrainingSource);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0, run.TrainingSource);
+    const QString testSource = run.Validation ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
+                                              : QStringLiteral("--");
+    SetParam(db, QStringLiteral("data"), QStringLiteral("test_Path"), ParamType::String, 0, testSource);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("test_OriginalSource"), ParamType::String, 0, testSource);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_RowSelection"), ParamType::Integer, 0);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("test_RowSelection"), ParamType::Integer, 0);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, train.TerminalCount());
+    SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, run.Validation ? 1 : 0);
+    QStringList labels;
+    for (const ImportedColumn& c : train.Columns)
+        labels << c.Label;
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
+}
+
+// Parameters that follow from the data: bounds, cost/gain matrix, margins,
+// bins and buckets, as the settings panel computes them, and the category.
+void WriteDataParameters(Database& db, const NewRunData& run)
+{
+    const ImportedData& train = run.Training;
+    const int trainRows = train.Rows;
+    const int terminals = train.TerminalCount();
+    const ProblemCategory category = run.Category;
+
+    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
+    WriteSizeParameters(db, run);
+
+    const ImportedColumn& response = train.Response();
+    const auto [minIt, maxIt] = std::minmax_element(response.Values.begin(), response.Values.end());
+    const double min = *minIt;
+    const double max = *maxIt;
+    if (category == ProblemCategory::Classification || category == ProblemCategory::LogisticRegression) {
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, -100.0);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, 100.0);
+    } else {
+        const double half = (max - min) / 2.0;
+        double lower = min - half;
+        double upper = max + half;
+        if (lower == 0.0 && upper == 0.0)
+            upper = 1.0;
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, lower);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, upper);
+    }
+    if (IsClassLike(category)) {
+        const double positive = std::count(response.Values.begin(), response.Values.end(), max) / double(trainRows);
+        const double negative = std::count(response.Values.begin(), response.Values.end(), min) / double(trainRows);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainTP"), ParamType::Double, Round3(negative));
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainTN"), ParamType::Double, Round3(positive));
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFP"), ParamType::Double, -Round3(positive));
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFN"), ParamType::Double, -Round3(negative));
+    }
+    if (category == ProblemCategory::Classification && terminals > 5) {
+        const double inner = std::ceil(static_cast<float>(terminals) / 10.0f);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("InnerMargin"), ParamType::Double, inner);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("OuterMargin"), ParamType::Double, 2.5 * inner);
+    }
+    SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Bins"), ParamType::Long, std::max(1, RoundHalfEven(trainRows / 3.0)));
+    const int sturges = static_cast<int>(std::ceil(std::log(static_cast<float>(trainRows)) / std::log(2.0f) + 1.0f));
+    SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long, std::max(2, std::min(sturges, trainRows)));
+
+    if (category == ProblemCategory::LogisticRegression) {
+        // A logistic-regression run starts from the function-finding default
+        // run: maximum likelihood fitness and the logistic threshold.
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ErrorType"), ParamType::Integer, 114);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ThresholdType"), ParamType::Integer, 11);
+        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Threshold"), ParamType::Double, 0.5);
+        SetParam(db, QStringLiteral("hist"), QStringLiteral("WorkingStatistic"), ParamType::Long, 2);
+        SetParam(db, QStringLiteral("run_status"), QStringLiteral("RightChartsSelection"), ParamType::Long, 1149);
+    }
+    if (category == ProblemCategory::TimeSeries) {
+        const TimeSeriesWindow window = ChooseWindow(trainRows);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
+    }
+}
+
+void WriteData(Database& db, const NewRunData& run)
+{
+    const int columns = static_cast<int>(run.Training.Columns.size());
+    const bool timeSeries = run.Category == ProblemCategory::TimeSeries;
+    const int n = run.Training.Rows;
+    const int m = run.Validation ? run.Validation->Rows : 0;
+
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSet"));
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSetBackup"));
+    if (timeSeries) {
+        // The series as given, the training records windowed from it as the
+        // run does when its time-series settings change, and the values held
+        // back for testing predictions.
+        const TimeSeriesWindow window = ChooseWindow(n);
+        const ImportedData windows = MakeWindows(run.Training, window);
+        CreateDataTable(db, QStringLiteral("TimeSeries"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
+        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
+        if (window.Predictions > 0) {
+            ImportedData held;
+            held.Rows = window.Predictions;
+            ImportedColumn column = run.Training.Response();
+            column.Values.assign(column.Values.end() - window.Predictions, column.Values.end());
+            column.Missing.assign(window.Predictions, false);
+            held.Columns.push_back(std::move(column));
+            CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1, true, QString());
+            InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
+        }
+    } else {
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
+        if (run.Validation) {
+            CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+            InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false);
+        }
+    }
+
+    CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
+    InsertRecords(db, QStringLiteral("OriginalData"), run.Training, 1, true);
+    if (run.Validation && !timeSeries)
+        InsertRecords(db, QStringLiteral("OriginalData"), *run.Validation, n + 1, true);
+
+    EnsureDescriptionTables(db);
+    db.Exec(QStringLiteral("DELETE FROM OriginalDataMetaData"));
+    db.Exec(QStringLiteral("DELETE FROM OriginalDataInitialMetaData"));
+    Statement meta(db, QStringLiteral("INSERT INTO OriginalDataMetaData VALUES (NULL, ?, ?, ?, ?)"));
+    meta.Bind(1, 1);
+    meta.Bind(2, 1);
+    meta.Bind(3, n);
+    meta.Bind(4, n);
+    meta.Run();
+    if (run.Validation && !timeSeries) {
+        meta.Bind(1, 2);
+        meta.Bind(2, n + 1);
+        meta.Bind(3, n + m);
+        meta.Bind(4, m);
+        meta.Run();
+    }
+    db.Exec(QStringLiteral("INSERT INTO OriginalDataInitialMetaData SELECT * FROM OriginalDataMetaData"));
+    WriteDescriptions(db, run);
+}
+
+void CheckShape(const NewRunData& run)
+{
+    if (run.Training.Columns.empty() || run.Training.Rows < 1)
+        Fail(QStringLiteral("There are no records to write."));
+    if (run.Validation && run.Validation->Columns.size() != run.Training.Columns.size())
+        Fail(QStringLiteral("The validation set has other variables than the training set."));
+}
+
+} // namespace
+
+void RunFileWriter::Create(const QString& templatePath, const QString& targetPath, const NewRunData& data)
+{
+    CheckShape(data);
+    if (!QFileInfo(templatePath).isFile())
+        Fail(QStringLiteral("The default run \"%1\" is missing.").arg(templatePath));
+    const QFileInfo target(targetPath);
+    if (!target.absoluteDir().exists())
+        Fail(QStringLiteral("The folder \"%1\" does not exist.").arg(target.absolutePath()));
+
+    const QString partPath = targetPath + QStringLiteral(".part");
+    QFile::remove(partPath);
+    if (!QFile::copy(templatePath, partPath))
+        Fail(QStringLiteral("The run file \"%1\" cannot be written.").arg(targetPath));
+    QFile::setPermissions(partPath, QFile::permissions(partPath) | QFileDevice::WriteOwner);
+    try {
+        {
+            Database db(partPath);
+            WriteData(db, data);
+            WriteDataParameters(db, data);
+            db.Commit();
+        }
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(targetPath).toStdString(), ec);
+        if (ec)
+            Fail(QStringLiteral("The run file \"%1\" cannot be written: %2").arg(targetPath, QString::fromStdString(ec.message())));
+    } catch (...) {
+        QFile::remove(partPath);
+        throw;
+    }
+}
+
+void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& data)
+{
+    CheckShape(data);
+    Database db(runPath);
+    WriteData(db, data);
+    WriteSizeParameters(db, data);
+    db.Commit();
+}
+
+void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data, const QString& source)
+{
+    if (whatDataSet != 1 && whatDataSet != 2)
+        Fail(QStringLiteral("Unknown data set %1.").arg(whatDataSet));
+    if (data.Rows < 1)
+        Fail(QStringLiteral("There are no records to write."));
+    Database db(runPath);
+    const int columns = static_cast<int>(data.Columns.size());
+    auto count = [&](const QString& table) {
+        if (!db.TableExists(table))
+            return -1;
+        Statement s(db, QStringLiteral("SELECT COUNT(*), MIN(row) FROM %1").arg(table));
+        s.Step();
+        return s.ColumnInt(0);
+    };
+    int category = 0;
+    {
+        Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+        if (s.Step())
+            category = s.ColumnInt(0);
+    }
+    const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
+
+    if (whatDataSet == 1) {
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false);
+        if (!timeSeries && count(QStringLiteral("TestingSet")) > 0) {
+            // The validation records follow the training records.
+            Statement first(db, QStringLiteral("SELECT MIN(row) FROM TestingSet"));
+            first.Step();
+            const int shift = data.Rows + 1 - first.ColumnInt(0);
+            // Through negative numbers, so that no two records share a row
+            // number on the way.
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row"));
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row + %1").arg(shift));
+        }
+    } else {
+        const int n = count(QStringLiteral("TrainingSet"));
+        CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, 1);
+    }
+
+    // The original data follow the new sets.
+    const int n = count(QStringLiteral("TrainingSet"));
+    const int m = timeSeries ? 0 : std::max(0, count(QStringLiteral("TestingSet")));
+    CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
+    db.Exec(QStringLiteral("INSERT INTO OriginalData SELECT * FROM TrainingSet"));
+    if (m > 0)
+        db.Exec(QStringLiteral("INSERT INTO OriginalData SELECT * FROM TestingSet"));
+    EnsureDescriptionTables(db);
+    db.Exec(QStringLiteral("DELETE FROM OriginalDataMetaData"));
+    Statement meta(db, QStringLiteral("INSERT INTO OriginalDataMetaData VALUES (NULL, ?, ?, ?, ?)"));
+    meta.Bind(1, 1);
+    meta.Bind(2, 1);
+    meta.Bind(3, n);
+    meta.Bind(4, n);
+    meta.Run();
+    if (m > 0) {
+        meta.Bind(1, 2);
+        meta.Bind(2, n + 1);
+        meta.Bind(3, n + m);
+        meta.Bind(4, m);
+        meta.Run();
+    }
+
+    const QString prefix = whatDataSet == 1 ? QStringLiteral("train_") : QStringLiteral("test_");
+    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("Samples"), ParamType::Long, data.Rows);
+    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("Path"), ParamType::String, 0, source);
+    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("OriginalSource"), ParamType::String, 0, source);
+    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("RowSelection"), ParamType::Integer, 0);
+    db.Commit();
+}
+
+int RunFileWriter::ReadProblemCategory(const QString& runPath)
+{
+    Database db(runPath);
+    Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+    return s.Step() ? s.ColumnInt(0) : 0;
+}
+
+RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)
+{
+    if (!QFileInfo(runPath).isFile())
+        Fail(QStringLiteral("The run file \"%1\" cannot be read.").arg(runPath));
+    Database db(runPath);
+    if (!db.TableExists(QStringLiteral("TrainingSet")))
+        Fail(QStringLiteral("The run file \"%1\" holds no training set.").arg(runPath));
+    RawTable table;
+    table.Separator = QLatin1Char(',');
+    table.DecimalPoint = QLatin1Char('.');
+    table.HasHeader = true;
+    Statement rows(db, QStringLiteral("SELECT * FROM TrainingSet ORDER BY row"));
+    const int columns = rows.ColumnCount() - 1;   // all but row
+    for (int c = 0; c < columns; ++c)
+        table.Labels << QStringLiteral("d%1").arg(c);
+    if (db.TableExists(QStringLiteral("DataSetLabels"))) {
+        Statement labels(db, QStringLiteral("SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"));
+        QStringList found;
+        while (labels.Step())
+            found << labels.ColumnText(0);
+        if (found.size() == columns)
+            table.Labels = found;
+    }
+    while (rows.Step()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << (rows.IsNull(c) ? QString() : QString::number(rows.ColumnDouble(c), 'g', 17));
+        table.Rows.push_back(row);
+    }
+    if (table.Rows.empty())
+        Fail(QStringLiteral("The run file \"%1\" holds no records.").arg(runPath));
+    return table;
+}
+
+ImportedData RunFileWriter::ReadVariables(const QString& runPath)
+{
+    Database db(runPath);
+    ImportedData data;
+    if (!db.TableExists(QStringLiteral("DataSetColumn")))
+        Fail(QStringLiteral("The run file \"%1\" does not describe its variables.").arg(runPath));
+    Statement columns(db, QStringLiteral("SELECT Name, OriginalLabel, IsNominal, MissingCount FROM DataSetColumn ORDER BY ColumnIndex"));
+    while (columns.Step()) {
+        ImportedColumn column;
+        column.Label = columns.ColumnText(1);
+        column.IsNominal = columns.ColumnInt(2) != 0;
+        const QString name = columns.ColumnText(0);
+        Statement categories(db, QStringLiteral("SELECT NominalValue, NumericValue, CategoryCount FROM DataSetColumnCategories WHERE Name = ? ORDER BY NumericValue"));
+        categories.Bind(1, name);
+        while (categories.Step())
+            column.Categories.push_back({categories.ColumnText(0), categories.ColumnDouble(1), categories.ColumnInt(2)});
+        Statement missing(db, QStringLiteral("SELECT Replacement, ReplacementType FROM MissingMappings WHERE ColumnIndex = ? LIMIT 1"));
+        missing.Bind(1, static_cast<int>(data.Columns.size()));
+        if (missing.Step()) {
+            column.MissingCount = 1;
+            column.Replacement = missing.ColumnDouble(0);
+            column.ReplacementKind = static_cast<MissingReplacement>(missing.ColumnInt(1));
+        }
+        data.Columns.push_back(std::move(column));
+    }
+    return data;
+}
+
+} // namespace wizard

@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/wizard/DataImporter.h"
+
+#include <QString>
+#include <optional>
+
+namespace wizard {
+
+// Everything a new run file is made from.
+struct NewRunData {
+    ProblemCategory Category = ProblemCategory::FunctionFinding;
+    ImportedData Training;
+    std::optional<ImportedData> Validation;
+    QString TrainingSource;     // the files the data came from, kept as run parameters
+    QString ValidationSource;
+};
+
+// Writes a run file from a default run and imported data. The file is built
+// beside the target under a temporary name and moved into place only when it
+// is complete, so a failure leaves no file and never damages an existing one.
+// Raises MrvnError when anything fails.
+class RunFileWriter final {
+public:
+    static void Create(const QString& templatePath, const QString& targetPath, const NewRunData& data);
+
+    // Replaces the training set (1) or the validation set (2) of an existing
+    // run file in place; used by the change-data-set wizard on a run's
+    // working file. The new data must have the variables of the run.
+    static void ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data,
+                               const QString& source);
+
+    // Replaces every record of a run file (the data as first brought into the
+    // run): data sets, original data and their descriptions. Settings, models
+    // and the function set stay.
+    static void ReplaceAllData(const QString& runPath, const NewRunData& data);
+
+    static int ReadProblemCategory(const QString& runPath);
+    // The training set of a run file as a table with the run's labels.
+    static RawTable ReadTrainingTable(const QString& runPath);
+
+    // The variables of a run file (labels, category codes, replacements of
+    // missing values, no records), to import further data like them.
+    static ImportedData ReadVariables(const QString& runPath);
+};
+
+} // namespace wizard

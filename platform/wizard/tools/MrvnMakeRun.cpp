@@ -1,0 +1,157 @@
+// Makes the default runs (templates/*.db) from SQL text and the function
+// catalogue, and the sample runs (samples/*.gep) from CSV files, at build time.
+//
+//   mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...
+//   mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response label> [validation share]
+
+#include "interfaces/MrvnError.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/wizard/DataFileReader.h"
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/FunctionCatalogue.h"
+#include "platform/wizard/RunFileWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+void Exec(sqlite3* db, const QByteArray& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        throw MrvnError(1, "mrvn_make_run", message);
+    }
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MrvnError(2, "mrvn_make_run", "cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+// Lines "key weight": a symbol, name or index of the catalogue and its weight.
+void InsertFunctions(sqlite3* db, const wizard::FunctionCatalogue& catalogue, const QString& listPath)
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO FunctionSet (idx, type, name, arity, selected, editable, shortdef, symbol, weight, itemtype, "
+        "paramlst, definition) VALUES (?1, 'FF', ?2, ?3, 1, 0, ?4, ?5, ?6, 0, '', ?4)",
+        -1, &insert, nullptr);
+    const QStringList lines = QString::fromUtf8(ReadFile(listPath)).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        const auto fn = catalogue.Find(parts[0]);
+        if (!fn) {
+            sqlite3_finalize(insert);
+            throw MrvnError(3, "mrvn_make_run", "the catalogue has no function " + parts[0].toStdString());
+        }
+        const QByteArray name = fn->Name.toUtf8();
+        const QByteArray definition = fn->Definition.toUtf8();
+        const QByteArray symbol = fn->Symbol.toUtf8();
+        sqlite3_bind_int(insert, 1, fn->Index);
+        sqlite3_bind_text(insert, 2, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, fn->Arity);
+        sqlite3_bind_text(insert, 4, definition.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, symbol.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 6, parts.size() > 1 ? parts[1].toInt() : 1);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            const std::string message = sqlite3_errmsg(db);
+            sqlite3_finalize(insert);
+            throw MrvnError(4, "mrvn_make_run", message);
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+int MakeTemplate(const QStringList& args)
+{
+    const QString out = args[0];
+    const QString part = out + QStringLiteral(".part");
+    QFile::remove(part);
+    runfile::CreateEmptyRunFile(QFile::encodeName(part).toStdString());
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(part).constData(), &db);
+    try {
+        Exec(db, "BEGIN");
+        for (int i = 4; i < args.size(); ++i)
+            Exec(db, ReadFile(args[i]));
+        if (QFileInfo(args[1]).isFile()) {
+            InsertFunctions(db, wizard::FunctionCatalogue::Load(args[1], args[2]), args[3]);
+        } else {
+            std::fprintf(stderr, "warning: %s is missing; %s gets an empty function set\n",
+                         qPrintable(args[1]), qPrintable(out));
+        }
+        Exec(db, "COMMIT");
+        sqlite3_close(db);
+    } catch (...) {
+        sqlite3_close(db);
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(out);
+    if (!QFile::rename(part, out))
+        throw MrvnError(5, "mrvn_make_run", "cannot write " + out.toStdString());
+    return 0;
+}
+
+int MakeSample(const QStringList& args)
+{
+    using namespace wizard;
+    const RawTable table = DataFileReader::Read(args[2]);
+    ImportSpec spec;
+    spec.Category = static_cast<ProblemCategory>(args[3].toInt());
+    spec.ResponseColumn = static_cast<int>(table.Labels.indexOf(args[4]));
+    if (spec.ResponseColumn < 0)
+        throw MrvnError(6, "mrvn_make_run", "no column " + args[4].toStdString());
+    NewRunData run;
+    run.Category = spec.Category;
+    run.TrainingSource = QFileInfo(args[2]).fileName();
+    ImportedData data = DataImporter::Import(table, spec);
+    const double share = args.size() > 5 ? args[5].toDouble() : 0.0;
+    if (share > 0) {
+        auto [training, validation] = DataImporter::Split(data, share);
+        run.Training = std::move(training);
+        run.Validation = std::move(validation);
+    } else {
+        run.Training = std::move(data);
+    }
+    RunFileWriter::Create(args[1], args[0], run);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    try {
+        if (args.size() >= 5 && args[0] == QLatin1String("template"))
+            return MakeTemplate(args.mid(1));
+        if (args.size() >= 6 && args[0] == QLatin1String("sample"))
+            return MakeSample(args.mid(1));
+    } catch (const MrvnError& e) {
+        std::fprintf(stderr, "mrvn_make_run: %s\n", e.Description().c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...\n"
+                         "       mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response> [share]\n");
+    return 2;
+}

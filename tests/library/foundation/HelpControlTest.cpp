@@ -1,0 +1,115 @@
+#include "library/foundation/HelpControl.h"
+
+#include "library/foundation/HelpAddress.h"
+#include "library/foundation/HelpIcon.h"
+#include "library/foundation/frmID.h"
+
+#include <QMouseEvent>
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace foundation;
+
+namespace {
+
+// Captures what would be opened instead of starting a browser.
+class OpenedUrls {
+public:
+    explicit OpenedUrls(const QString& base)
+    {
+        HelpAddress::SetBaseSource([base] { return base; });
+        HelpAddress::SetOpener([this](const QUrl& url) {
+            Urls << url.toString(QUrl::FullyEncoded);
+            return true;
+        });
+    }
+    ~OpenedUrls()
+    {
+        HelpAddress::ResetOpener();
+        HelpAddress::SetBaseSource({});
+    }
+    QStringList Urls;
+};
+
+} // namespace
+
+TEST(HelpAddress, BuildsEncodedWebAddressesOnly)
+{
+    const struct { const char* base; const char* context; const char* expected; } cases[] = {
+        {"https://help.example.org/morvane?", "location=notes", "https://help.example.org/morvane?location=notes"},
+        {"https://help.example.org/morvane?", "", "https://help.example.org/morvane?"},
+        {"http://h.example/?", "location=run&sel=2", "http://h.example/?location=run&sel=2"},
+        // A value cannot add a parameter, a fragment or a path.
+        {"https://h.example/?", "location=a&b=c#frag/../x y",
+         "https://h.example/?location=a&b=c%23frag%2F..%2Fx%20y"},
+        {"https://h.example/?", "location=x%26admin=1", "https://h.example/?location=x%2526admin%3D1"},
+        // Anything that is not a web address is refused.
+        {"file:///etc/passwd?", "location=notes", ""},
+        {"javascript:alert(1)//", "location=notes", ""},
+        {"calc.exe ", "location=notes", ""},
+        {"", "location=notes", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelpAddress::Build(c.base, c.context).toString(QUrl::FullyEncoded), QString(c.expected))
+            << c.base << " + " << c.context;
+}
+
+TEST(HelpControl, ClickAsksHostForContextThenOpens)
+{
+    OpenedUrls opened("https://help.example.org/morvane?");
+    HelpControl help;
+    QObject::connect(&help, &HelpControl::SetContext, [&] { help.SetContextText("location=notes"); });
+    help.Button()->click();
+    EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/morvane?location=notes"}));
+}
+
+TEST(HelpControl, SilentHostOpensBareAddress)
+{
+    OpenedUrls opened("https://help.example.org/morvane?");
+    HelpControl help;
+    help.Button()->click();
+    EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/morvane?"}));
+}
+
+TEST(HelpControl, NoConfiguredAddressOpensNothing)
+{
+    OpenedUrls opened("");
+    HelpControl help;
+    help.SetContextText("location=notes");
+    help.Button()->click();
+    EXPECT_TRUE(opened.Urls.isEmpty());
+}
+
+TEST(HelpControl, KeepsItsMinimumSize)
+{
+    HelpControl help;
+    help.resize(600 / 15, 200 / 15);
+    EXPECT_EQ(help.width(), 800 / 15);
+    EXPECT_EQ(help.height(), 300 / 15);
+    help.resize(100, 30);
+    help.show();
+    EXPECT_EQ(help.Button()->geometry(), QRect(0, 0, 100, 30));
+    help.setEnabled(false);
+    EXPECT_FALSE(help.Button()->isEnabled());
+}
+
+TEST(HelpIcon, ClickOpensContext)
+{
+    OpenedUrls opened("https://help.example.org/?");
+    HelpIcon icon;
+    EXPECT_EQ(icon.toolTip(), QString("Help"));
+    QObject::connect(&icon, &HelpIcon::Clicked, [&] { icon.SetContextText("location=data"); });
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&icon, &release);
+    EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/?location=data"}));
+}
+
+TEST(frmID, NotesHelpUsesNotesContext)
+{
+    OpenedUrls opened("https://help.example.org/morvane?");
+    frmID form;
+    form.findChild<HelpControl*>()->Button()->click();
+    EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/morvane?location=notes"}));
+}

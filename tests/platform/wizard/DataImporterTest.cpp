@@ -1,0 +1,141 @@
+#include "platform/wizard/DataImporter.h"
+
+#include "interfaces/MrvnError.h"
+
+#include <gtest/gtest.h>
+
+using namespace wizard;
+
+namespace {
+
+ImportedData ImportText(const char* text, ProblemCategory category, int response = -1, std::vector<int> inputs = {})
+{
+    ImportSpec spec;
+    spec.Category = category;
+    spec.ResponseColumn = response;
+    spec.Inputs = std::move(inputs);
+    return DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(text)), spec);
+}
+
+std::string ErrorOf(const char* text, ProblemCategory category, int response = -1)
+{
+    try {
+        ImportText(text, category, response);
+    } catch (const MrvnError& e) {
+        return e.Description();
+    }
+    return "accepted";
+}
+
+} // namespace
+
+TEST(DataImporter, PutsTheResponseLastAndKeepsChosenInputs)
+{
+    const ImportedData d = ImportText("y,a,b,c\n1,2,3,4\n5,6,7,8\n", ProblemCategory::FunctionFinding, 0, {3, 1});
+    ASSERT_EQ(d.Columns.size(), 3u);
+    EXPECT_EQ(d.Columns[0].Label, QStringLiteral("a"));   // file order, not the order of choice
+    EXPECT_EQ(d.Columns[1].Label, QStringLiteral("c"));
+    EXPECT_EQ(d.Response().Label, QStringLiteral("y"));
+    EXPECT_EQ(d.Response().Values, (std::vector<double>{1, 5}));
+    EXPECT_EQ(d.TerminalCount(), 2);
+}
+
+TEST(DataImporter, MapsNominalColumnsAndReplacesMissingValues)
+{
+    const ImportedData d = ImportText("colour;w;y\nred;1,5;1\nblue;?;2\nred;2,5;3\n;4,5;4\n",
+                                      ProblemCategory::FunctionFinding);
+    const ImportedColumn& colour = d.Columns[0];
+    ASSERT_TRUE(colour.IsNominal);
+    ASSERT_EQ(colour.Categories.size(), 2u);
+    EXPECT_EQ(colour.Categories[0].Text, QStringLiteral("blue"));   // ascending text order
+    EXPECT_EQ(colour.Categories[0].Code, 0);
+    EXPECT_EQ(colour.Categories[1].Count, 2);
+    EXPECT_EQ(colour.MissingCount, 1);
+    EXPECT_EQ(colour.ReplacementKind, MissingReplacement::MajorityClass);
+    EXPECT_EQ(colour.Values, (std::vector<double>{1, 0, 1, 1}));   // the missing record takes "red"
+
+    const ImportedColumn& w = d.Columns[1];
+    EXPECT_FALSE(w.IsNominal);
+    EXPECT_EQ(w.MissingCount, 1);
+    ASSERT_EQ(w.MissingEntries.size(), 1u);
+    EXPECT_EQ(w.MissingEntries[0].Representation, QStringLiteral("?"));
+    EXPECT_EQ(w.ReplacementKind, MissingReplacement::Average);
+    EXPECT_DOUBLE_EQ(w.Replacement, (1.5 + 2.5 + 4.5) / 3);
+    EXPECT_DOUBLE_EQ(w.Values[1], w.Replacement);
+    EXPECT_TRUE(w.Missing[1]);
+}
+
+TEST(DataImporter, CodesTwoClassResponsesAsZeroAndOne)
+{
+    const ImportedData text = ImportText("a,class\n1,yes\n2,no\n3,yes\n", ProblemCategory::Classification);
+    EXPECT_EQ(text.Response().Values, (std::vector<double>{1, 0, 1}));
+    const ImportedData numbers = ImportText("a,class\n1,4\n2,2\n3,4\n", ProblemCategory::LogisticRegression);
+    EXPECT_EQ(numbers.Response().Values, (std::vector<double>{1, 0, 1}));
+    ASSERT_EQ(numbers.Response().Categories.size(), 2u);
+    EXPECT_EQ(numbers.Response().Categories[0].Text, QStringLiteral("2"));
+    EXPECT_EQ(numbers.Response().Categories[1].Count, 2);
+}
+
+TEST(DataImporter, RefusesResponsesThatDoNotSuitTheCategory)
+{
+    const struct { const char* text; ProblemCategory category; const char* message; } cases[] = {
+        {"a,y\n1,1\n2,1\n", ProblemCategory::Classification, "only one class"},
+        {"a,y\n1,0\n0,0\n", ProblemCategory::LogicSynthesis, "only one class"},
+        {"a,y\n1,a\n2,b\n3,c\n", ProblemCategory::LogisticRegression, "3 classes"},
+        {"a,y\n1,5\n2,5\n", ProblemCategory::FunctionFinding, "constant"},
+        {"a,y\n1,x\n2,z\n", ProblemCategory::FunctionFinding, "holds text"},
+        {"a,y\n1,0\nx,1\n", ProblemCategory::LogicSynthesis, "holds text"},
+        {"a,y\n1,0\n0,2\n", ProblemCategory::LogicSynthesis, "values 0 and 1"},
+        {"a,y\n2,0\n0,1\n", ProblemCategory::LogicSynthesis, "value 2"},
+        {"a,y\n1,?\n2,1\n3,0\n", ProblemCategory::Classification, "missing values"},
+        {"y\nhigh\nlow\nhigh\n", ProblemCategory::TimeSeries, "one numeric series"},
+        {"y\n1\n2\n", ProblemCategory::TimeSeries, "more than 2 values"},
+        {"y\n1\n2\n3\n", ProblemCategory::FunctionFinding, "at least one input"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(ErrorOf(c.text, c.category).find(c.message), std::string::npos)
+            << c.text << " -> " << ErrorOf(c.text, c.category);
+}
+
+TEST(DataImporter, TimeSeriesKeepsOnlyTheSeries)
+{
+    const ImportedData d = ImportText("year,spots\n1700,5\n1701,11\n1702,16\n", ProblemCategory::TimeSeries, 1);
+    ASSERT_EQ(d.Columns.size(), 1u);
+    EXPECT_EQ(d.Response().Label, QStringLiteral("spots"));
+}
+
+TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
+{
+    QString text = QStringLiteral("a,y\n");
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("%1,%2\n").arg(i).arg(i % 2);
+    ImportSpec spec;
+    spec.Category = ProblemCategory::Classification;
+    const ImportedData d = DataImporter::Import(DataFileReader::Parse(text), spec);
+    const auto [train, test] = DataImporter::Split(d, 0.25);
+    EXPECT_EQ(train.Rows, 75);
+    EXPECT_EQ(test.Rows, 25);
+    EXPECT_TRUE(std::is_sorted(test.Columns[0].Values.begin(), test.Columns[0].Values.end()));
+    const auto again = DataImporter::Split(d, 0.25);
+    EXPECT_EQ(again.second.Columns[0].Values, test.Columns[0].Values);
+    EXPECT_THROW(DataImporter::Split(d, 0.0), MrvnError);
+    EXPECT_THROW(DataImporter::Split(d, 0.001), MrvnError);   // rounds to no validation record
+}
+
+TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
+{
+    ImportSpec spec;
+    spec.Category = ProblemCategory::Classification;
+    const ImportedData train = DataImporter::Import(
+        DataFileReader::Parse(QStringLiteral("colour,w,y\nred,1,yes\nblue,2,no\ngreen,3,yes\n")), spec);
+    const ImportedData test = DataImporter::ImportLike(
+        DataFileReader::Parse(QStringLiteral("colour,w,y\ngreen,?,no\nred,5,yes\n")), spec, train);
+    EXPECT_EQ(test.Columns[0].Values, (std::vector<double>{1, 2}));   // blue 0, green 1, red 2
+    EXPECT_EQ(test.Response().Values, (std::vector<double>{0, 1}));
+    EXPECT_EQ(test.Columns[1].MissingCount, 1);
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("colour,w,y\npink,1,no\nred,2,yes\n")),
+                                          spec, train),
+                 MrvnError);
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("w,y\n1,no\n2,yes\n")), spec, train),
+                 MrvnError);
+}

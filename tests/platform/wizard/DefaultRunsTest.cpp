@@ -1,0 +1,149 @@
+#include "tests/platform/wizard/WizardTestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using wizardtest::Param;
+using wizardtest::Query;
+using wizardtest::QueryOne;
+
+// Keys that the panels, the engine and the run library read from every run.
+static const char* const kRequiredKeys[] = {
+    "set_gen#Genes", "set_gen#Head", "set_gen#Chromosomes", "set_gen#LinkingFunction", "set_gen#ProblemCategory",
+    "set_gen#ACIEnabled", "set_gen#ACIMaxComplexity", "set_gen#SaveRunHistory", "set_gen#AppendToHistory",
+    "set_gen#tsEmbeddDim", "set_gen#tsDelayTime", "set_gen#tsTestSamples", "set_gen#tsIsTesting",
+    "set_ff#ErrorType", "set_ff#ParsimonyPressureRate", "set_ff#VariablePressureRate", "set_ff#WithVariablePressureRate",
+    "set_ff#RelativeSimpleModel", "set_ff#MiniBatchMode", "set_ff#MiniBatchModePeriod", "set_ff#BetaFMeasure",
+    "set_ff#Threshold", "set_ff#ThresholdType", "set_ff#CostGainTP", "set_ff#LimiteOutOfRangeLowerBound",
+    "set_ff#CFFLibrary", "set_ff#CustomFitnessFunction", "set_ff#CFFTimeout",
+    "set_gop#Strategies", "set_gop#Mutation", "set_gop#RandomChromosomes", "set_gop#UniformGeneRecombination",
+    "set_ncs#NCuse", "set_ncs#NCnumconsts", "set_ncs#NCConstantFineTuning", "set_ncs#NCConstantRangeFinding",
+    "set_lr#Buckets", "set_lr#SelectedChart", "set_calc#train_MaxFitness",
+    "data#PartitionType", "data#Merging", "data#Discretization", "data#DiscretizationThreshold",
+    "data#DiscretizationThresholdType", "data#NormalizationType", "data#train_RowSelection",
+    "hist#WorkingStatistic", "run_status#EvolveUntil", "run_status#StopValue", "run_status#RunCount",
+    "run_status#LeftChartsSelection", "run_status#RightChartsSelection", "run_status#BestOfRunTrainMaxFit",
+    "FF#UseMathFunctions", "UDF#UseUDFs", "functions#SelectorMaxArity",
+};
+
+TEST(DefaultRuns, ExistWithEveryParameterAndTheirCategory)
+{
+    const struct { const char* file; const char* category; const char* workingStatistic; } runs[] = {
+        {"FF_1_3.db", "0", "2"}, {"CL_1_3.db", "1", "5"}, {"TS_1_5.db", "2", "2"}, {"LS_1_3.db", "3", "5"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::TemplatePath(QString::fromUtf8(run.file));
+        ASSERT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QueryOne(path, "SELECT version FROM TemplateInfo"), "5.0");
+        EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), run.category);
+        EXPECT_EQ(Param(path, "hist", "WorkingStatistic", "intvalue"), run.workingStatistic);
+        for (const char* key : kRequiredKeys) {
+            const std::string k = key;
+            const auto hash = k.find('#');
+            EXPECT_NE(Param(path, k.substr(0, hash), k.substr(hash + 1), "valtype"), "<none>") << key;
+        }
+        // Every row follows the layout: unused value columns hold -1, -1.0, "--".
+        EXPECT_EQ(Query(path, "SELECT namespace || '#' || element FROM RunParameters WHERE "
+                              "(valtype IN (2, 3) AND (floatvalue <> -1.0 OR longtextvalue <> '--')) OR "
+                              "(valtype = 5 AND (intvalue <> -1 OR longtextvalue <> '--')) OR "
+                              "(valtype = 11 AND longtextvalue NOT IN ('0', '1'))"),
+                  std::vector<std::string>{});
+        EXPECT_EQ(Query(path, "SELECT element FROM RunParameters GROUP BY namespace, element HAVING COUNT(*) > 1"),
+                  std::vector<std::string>{});
+    }
+}
+
+TEST(DefaultRuns, LogicSynthesisUsesBooleanLinkingAndNoConstantTuning)
+{
+    const QString path = wizardtest::TemplatePath(QStringLiteral("LS_1_3.db"));
+    const int linking = std::stoi(Param(path, "set_gen", "LinkingFunction", "intvalue"));
+    EXPECT_GE(linking, 10001);
+    EXPECT_EQ(Param(path, "set_ncs", "NCConstantFineTuning", "floatvalue"), "0.0");
+    EXPECT_EQ(Param(path, "set_ncs", "NCConstantRangeFinding", "floatvalue"), "0.0");
+}
+
+TEST(SampleRuns, ExistAndHoldTheirData)
+{
+    const struct { const char* file; const char* category; const char* records; const char* columns; } runs[] = {
+        {"Diabetes.gep", "0", "442", "11"},
+        {"BreastCancer.gep", "1", "569", "31"},
+        {"BreastCancerLogistic.gep", "4", "569", "31"},
+        {"Sunspots.gep", "2", "309", "1"},
+        {"Multiplexer6.gep", "3", "64", "7"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromUtf8(run.file);
+        ASSERT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), run.category);
+        EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), run.records);
+        EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM DataSetColumn"), run.columns);
+        if (std::string(run.category) != "2") {
+            EXPECT_EQ(QueryOne(path, "SELECT Records FROM OriginalDataMetaData WHERE SetId = 1"),
+                      QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+        }
+        EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+    }
+    // The sunspot series: 309 values, windows of 10 past values, 10 held back.
+    const QString ts = wizardtest::BinDir() + QStringLiteral("/samples/Sunspots.gep");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeries"), "309");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "289");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeriesTestingSet"), "10");
+    EXPECT_EQ(Param(ts, "data", "test_Samples", "intvalue"), "309");
+    EXPECT_EQ(Param(ts, "set_gen", "tsEmbeddDim", "intvalue"), "10");
+    // The classification samples code the response "benign" as 0 and 1.
+    const QString cl = wizardtest::BinDir() + QStringLiteral("/samples/BreastCancer.gep");
+    EXPECT_EQ(Query(cl, "SELECT DISTINCT d30 FROM TrainingSet ORDER BY d30"), (std::vector<std::string>{"0.0", "1.0"}));
+}
+
+#include "platform/wizard/FunctionCatalogue.h"
+
+TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
+{
+    // The function lists find default functions by their exact catalogue name.
+    const QString catalogue = wizardtest::BinDir() + QStringLiteral("/grammars/templates.xml");
+    const struct { const char* file; const char* natives; const char* mustHave; } runs[] = {
+        {"FF_1_3.db", "FFnatives", "Addition"}, {"CL_1_3.db", "FFnatives", "Division"},
+        {"TS_1_5.db", "FFnatives", "Multiplication"}, {"LS_1_3.db", "LSnatives", "And"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const auto natives = wizard::FunctionCatalogue::Load(catalogue, QString::fromUtf8(run.natives));
+        const QString path = wizardtest::TemplatePath(QString::fromUtf8(run.file));
+        const auto names = Query(path, "SELECT name FROM FunctionSet WHERE selected = 1 AND weight > 0");
+        ASSERT_FALSE(names.empty());
+        EXPECT_NE(std::find(names.begin(), names.end(), run.mustHave), names.end());
+        for (const std::string& name : names) {
+            const auto fn = natives.Find(QString::fromStdString(name));
+            ASSERT_TRUE(fn.has_value()) << name;
+            EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"), std::to_string(fn->Index));
+        }
+    }
+}
+
+#include "platform/core/runfile/RunFileReader.h"
+
+TEST(SampleRuns, OpenThroughTheRunFileReader)
+{
+    const struct { const char* file; long category; int columns; bool validation; } runs[] = {
+        {"Diabetes.gep", 0, 11, true},  {"BreastCancer.gep", 1, 31, true}, {"BreastCancerLogistic.gep", 4, 31, true},
+        {"Sunspots.gep", 2, 11, false}, {"Multiplexer6.gep", 3, 7, false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromUtf8(run.file);
+        runfile::RunFileReader reader(QFile::encodeName(path).toStdString());
+        EXPECT_EQ(reader.Version(), "5.0");
+        const auto params = reader.ReadParameters();
+        EXPECT_EQ(runfile::GetParamLong(params, "set_gen#ProblemCategory"), run.category);
+        const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
+        EXPECT_EQ(training.Columns, run.columns);
+        EXPECT_EQ(training.Rows, runfile::GetParamLong(params, "data#train_Samples"));
+        ASSERT_EQ(training.Labels.size(), static_cast<std::size_t>(run.columns));
+        EXPECT_FALSE(training.Labels.front().empty());
+        EXPECT_EQ(reader.HasData(runfile::DataTable::Testing), run.validation);
+        EXPECT_FALSE(reader.ReadFunctionSet().empty());
+        EXPECT_TRUE(reader.ReadModels().empty());
+    }
+}

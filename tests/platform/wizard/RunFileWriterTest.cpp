@@ -1,0 +1,183 @@
+#include "platform/wizard/RunFileWriter.h"
+
+#include "interfaces/MrvnError.h"
+#include "tests/platform/wizard/WizardTestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace wizard;
+using wizardtest::Param;
+using wizardtest::Query;
+using wizardtest::QueryOne;
+
+namespace {
+
+ImportedData Import(const QString& text, ProblemCategory category)
+{
+    ImportSpec spec;
+    spec.Category = category;
+    return DataImporter::Import(DataFileReader::Parse(text), spec);
+}
+
+NewRunData MakeRun(const QString& text, ProblemCategory category, double share = 0)
+{
+    NewRunData run;
+    run.Category = category;
+    run.TrainingSource = QStringLiteral("/data/source.csv");
+    ImportedData data = Import(text, category);
+    if (share > 0) {
+        auto [train, test] = DataImporter::Split(data, share);
+        run.Training = std::move(train);
+        run.Validation = std::move(test);
+    } else {
+        run.Training = std::move(data);
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(RunFileWriter, WritesDataSetsDescriptionsAndParameters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.gep"));
+    QString text = QStringLiteral("colour,w,class\n");
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("%1,%2,%3\n").arg(i % 3 == 0 ? QStringLiteral("red") : QStringLiteral("blue"))
+                    .arg(i == 4 ? QStringLiteral("NA") : QString::number(i)).arg(i % 2 ? "yes" : "no");
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
+                          MakeRun(text, ProblemCategory::Classification, 0.3));
+
+    EXPECT_EQ(QueryOne(path, "SELECT version FROM TemplateInfo"), "5.0");
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"), "7");
+    EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-7");
+    EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "8-10");
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), "10");
+    EXPECT_EQ(Query(path, "SELECT SetId || ',' || StartAt || ',' || EndAt || ',' || Records FROM OriginalDataMetaData ORDER BY SetId"),
+              (std::vector<std::string>{"1,1,7,7", "2,8,10,3"}));
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalDataInitialMetaData"), "2");
+    // The original data keep the missing cell; the data sets hold its replacement.
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData WHERE d1 IS NULL"), "1");
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TrainingSet WHERE d1 IS NULL"), "0");
+
+    EXPECT_EQ(Query(path, "SELECT Name || ',' || OriginalLabel || ',' || IsNominal || ',' || IFNULL(Categories, '-') || ',' || MissingCount || ',' || IsResponse FROM DataSetColumn ORDER BY ColumnIndex"),
+              (std::vector<std::string>{"d0,colour,1,2,0,0", "d1,w,0,-,1,0", "d2,class,1,2,0,1"}));
+    EXPECT_EQ(Query(path, "SELECT Name || ',' || NominalValue || ',' || NumericValue || ',' || CategoryCount FROM DataSetColumnCategories ORDER BY Name, NumericValue"),
+              (std::vector<std::string>{"d0,blue,0.0,6", "d0,red,1.0,4", "d2,no,0.0,5", "d2,yes,1.0,5"}));
+    EXPECT_EQ(QueryOne(path, "SELECT ColumnIndex || ',' || MissingCount || ',' || OriginalValue || ',' || ReplacementType FROM MissingMappings"),
+              "1,1,NA,1");
+    EXPECT_EQ(QueryOne(path, "SELECT PositiveClass FROM ResponseEncoding"), "yes");
+    EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
+              (std::vector<std::string>{"colour", "w", "class"}));
+
+    EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), "1");
+    EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "7");
+    EXPECT_EQ(Param(path, "data", "test_Samples", "intvalue"), "3");
+    EXPECT_EQ(Param(path, "data", "train_Path", "longtextvalue"), "/data/source.csv");
+    EXPECT_EQ(Param(path, "data", "UseTestSet", "longtextvalue"), "1");
+    EXPECT_EQ(Param(path, "set_ff", "LimiteOutOfRangeLowerBound", "floatvalue"), "-100.0");
+    EXPECT_EQ(Query(path, "SELECT COUNT(*) FROM RunParameters GROUP BY namespace, element HAVING COUNT(*) > 1"),
+              std::vector<std::string>{});
+}
+
+TEST(RunFileWriter, DerivesDefaultsFromTheData)
+{
+    QTemporaryDir dir;
+    const QString ff = dir.filePath(QStringLiteral("ff.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), ff,
+                          MakeRun(QStringLiteral("x,y\n1,10\n2,30\n3,20\n"), ProblemCategory::FunctionFinding));
+    // Bounds: min - (max - min) / 2 and max + (max - min) / 2.
+    EXPECT_EQ(Param(ff, "set_ff", "LimiteOutOfRangeLowerBound", "floatvalue"), "0.0");
+    EXPECT_EQ(Param(ff, "set_ff", "LimiteOutOfRangeUpperBound", "floatvalue"), "40.0");
+    EXPECT_EQ(Param(ff, "set_ff", "Bins", "intvalue"), "1");
+    EXPECT_EQ(Param(ff, "data", "UseTestSet", "longtextvalue"), "0");
+    EXPECT_EQ(QueryOne(ff, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TestingSet'"), "0");
+
+    const QString lr = dir.filePath(QStringLiteral("lr.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), lr,
+                          MakeRun(QStringLiteral("x,y\n1,1\n2,0\n3,1\n4,1\n"), ProblemCategory::LogisticRegression));
+    EXPECT_EQ(Param(lr, "set_gen", "ProblemCategory", "intvalue"), "4");
+    EXPECT_EQ(Param(lr, "set_ff", "ThresholdType", "intvalue"), "11");
+    // Cost/gain from the class proportions 0.75 and 0.25.
+    EXPECT_EQ(Param(lr, "set_ff", "CostGainTP", "floatvalue"), "0.25");
+    EXPECT_EQ(Param(lr, "set_ff", "CostGainTN", "floatvalue"), "0.75");
+    EXPECT_EQ(Param(lr, "set_ff", "CostGainFP", "floatvalue"), "-0.75");
+    EXPECT_EQ(Param(lr, "set_ff", "CostGainFN", "floatvalue"), "-0.25");
+}
+
+TEST(RunFileWriter, LeavesNoFileBehindWhenItFails)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("new.gep"));
+    const NewRunData run = MakeRun(QStringLiteral("x,y\n1,2\n3,4\n"), ProblemCategory::FunctionFinding);
+
+    // A template that is no run file: the run cannot be written.
+    const QString bogus = wizardtest::WriteText(dir, QStringLiteral("bogus.db"), "not a database at all");
+    EXPECT_THROW(RunFileWriter::Create(bogus, target, run), MrvnError);
+    EXPECT_THROW(RunFileWriter::Create(dir.filePath(QStringLiteral("absent.db")), target, run), MrvnError);
+    EXPECT_THROW(RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")),
+                                       dir.filePath(QStringLiteral("no/such/folder/new.gep")), run),
+                 MrvnError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bogus.db")});
+
+    // An existing run keeps its content when the new one fails.
+    const QString existing = wizardtest::WriteText(dir, QStringLiteral("existing.gep"), "old content");
+    EXPECT_THROW(RunFileWriter::Create(bogus, existing, run), MrvnError);
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old content"));
+}
+
+TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), path,
+                          MakeRun(QStringLiteral("x,y\n1,2\n2,4\n3,6\n4,8\n"), ProblemCategory::FunctionFinding, 0.5));
+    const ImportedData variables = RunFileWriter::ReadVariables(path);
+    ASSERT_EQ(variables.Columns.size(), 2u);
+    EXPECT_EQ(variables.Columns[1].Label, QStringLiteral("y"));
+
+    ImportSpec spec;
+    const ImportedData more = DataImporter::ImportLike(
+        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), spec, variables);
+    RunFileWriter::ReplaceDataSet(path, 1, more, QStringLiteral("more.csv"));
+    EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-3");
+    EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), "5");
+    EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "3");
+    EXPECT_EQ(Param(path, "data", "train_Path", "longtextvalue"), "more.csv");
+}
+
+TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ts.gep"));
+    QString text = QStringLiteral("v\n");
+    for (int i = 1; i <= 20; ++i)
+        text += QString::number(i * i) + QLatin1Char('\n');
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path,
+                          MakeRun(text, ProblemCategory::TimeSeries));
+    // 20 values, 5 held back (a quarter), embedding 10: 5 records.
+    EXPECT_EQ(Param(path, "set_gen", "tsEmbeddDim", "intvalue"), "10");
+    EXPECT_EQ(Param(path, "set_gen", "tsTestSamples", "intvalue"), "5");
+    EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "5");
+    EXPECT_EQ(Param(path, "data", "test_Samples", "intvalue"), "20");
+    EXPECT_EQ(Param(path, "data", "train_TerminalCount", "intvalue"), "10");
+    EXPECT_EQ(Query(path, "SELECT d0 || ' ' || d9 || ' ' || d10 FROM TrainingSet ORDER BY row"),
+              (std::vector<std::string>{"1.0 100.0 121.0", "4.0 121.0 144.0", "9.0 144.0 169.0", "16.0 169.0 196.0",
+                                        "25.0 196.0 225.0"}));
+    EXPECT_EQ(Query(path, "SELECT d0 FROM TimeSeriesTestingSet ORDER BY row"),
+              (std::vector<std::string>{"256.0", "289.0", "324.0", "361.0", "400.0"}));
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TimeSeries"), "20");
+    EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id").front(), "t-10");
+    EXPECT_EQ(QueryOne(path, "SELECT OriginalLabel FROM DataSetColumn"), "v");
+
+    // The shortest series the importer takes (3 values) still leaves records.
+    const QString shortPath = dir.filePath(QStringLiteral("short.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), shortPath,
+                          MakeRun(QStringLiteral("v\n1\n2\n3\n"), ProblemCategory::TimeSeries));
+    EXPECT_EQ(Param(shortPath, "set_gen", "tsEmbeddDim", "intvalue"), "1");
+    EXPECT_EQ(QueryOne(shortPath, "SELECT COUNT(*) FROM TrainingSet"), "2");
+}
