@@ -1,7 +1,10 @@
 #include "platform/wizard/ChangeSetWiz.h"
 
+#include "interfaces/IRun.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/wizard/frmChangeSet.h"
+
+#include <QApplication>
 
 namespace wizard {
 
@@ -14,12 +17,23 @@ bool ChangeSetWiz::ChangeSetFile(const QString& runPath, int whatDataSet, int da
 {
     if (discardModels)
         *discardModels = false;
-    frmChangeSet dialog(runPath, whatDataSet, dataSourceType, m_owner);
+    frmChangeSet dialog(runPath, whatDataSet, dataSourceType, m_owner ? m_owner.data() : QApplication::activeWindow());
     emit DialogShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (discardModels)
         *discardModels = dialog.DiscardModels();
+    return true;
+}
+
+bool ChangeSetWiz::ChangeSet(std::shared_ptr<IRun>& run, long whatDataSet, long dataSourceType, bool& discardModels)
+{
+    discardModels = false;
+    if (!run)
+        return false;
+    if (!ChangeSetFile(run->Path(), static_cast<int>(whatDataSet), static_cast<int>(dataSourceType), &discardModels))
+        return false;
+    run->ReloadDataSets();
     return true;
 }
 

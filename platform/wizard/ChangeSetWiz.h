@@ -1,7 +1,11 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class IRun;
 class QWidget;
 
 namespace wizard {
@@ -20,8 +24,14 @@ public:
     // 2 run file). True when the data changed; discardModels comes back
     // true when the run's models no longer fit its variables. The caller
     // reloads the run's data sets afterwards.
-    Q_INVOKABLE bool ChangeSetFile(const QString& runPath, int whatDataSet, int dataSourceType, bool* discardModels);
+    bool ChangeSetFile(const QString& runPath, int whatDataSet, int dataSourceType, bool* discardModels);
 
+    // The run document's call: the same for an open run, whose data sets are
+    // reloaded from its working file afterwards. The run object stays the
+    // one given.
+    bool ChangeSet(std::shared_ptr<IRun>& run, long whatDataSet, long dataSourceType, bool& discardModels);
+
+    // The window that owns the dialog; the active window when none is set.
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
 signals:
@@ -29,7 +39,7 @@ signals:
     void DialogShown(QWidget* dialog);
 
 private:
-    QWidget* m_owner = nullptr;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace wizard

@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/IDocumentCreator.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,17 +12,17 @@ namespace wizard {
 // new-run wizard; when the user finishes it, the new run file waits in a
 // folder of its own under the temporary folder until the shell saves it
 // where the user wants it.
-class NewRunWiz final : public QObject {
+class NewRunWiz final : public QObject, public IDocumentCreator {
     Q_OBJECT
 public:
     explicit NewRunWiz(QObject* parent = nullptr);
 
     // True when the user completed the creation.
-    Q_INVOKABLE bool Run(QWidget* owner);
+    Q_INVOKABLE bool Run(QWidget* owner) override;
     // Full path of the new run file; empty until Run succeeded.
-    Q_INVOKABLE QString Path() const { return m_path; }
+    Q_INVOKABLE QString Path() const override { return m_path; }
     // The run's name without extension.
-    Q_INVOKABLE QString Name() const { return m_name; }
+    Q_INVOKABLE QString Name() const override { return m_name; }
 
     // Where new run files are made (tests point it elsewhere).
     void SetOutputFolder(const QString& folder) { m_outputFolder = folder; }

@@ -147,3 +147,30 @@ TEST(SampleRuns, OpenThroughTheRunFileReader)
         EXPECT_TRUE(reader.ReadModels().empty());
     }
 }
+
+#include <pugixml.hpp>
+
+#include <map>
+
+TEST(SampleRuns, ConfigurationNamesEveryCategorysSampleRun)
+{
+    pugi::xml_document config;
+    ASSERT_TRUE(config.load_file(MRVN_SOURCE_DIR "/config/Morvane5.config.xml"));
+    std::map<std::string, std::string> settings;
+    for (const auto& add : config.select_nodes("//configuration/appSettings/add"))
+        settings[add.node().attribute("key").value()] = add.node().attribute("value").value();
+    auto setting = [&](const std::string& key) { return settings[key]; };
+    for (const char* code : {"FF", "CL", "TS", "LS", "LR"}) {
+        SCOPED_TRACE(code);
+        const std::string prefix = std::string("Home.SampleRun.") + code + ".";
+        const int count = std::atoi(setting(prefix + "Count").c_str());
+        ASSERT_GE(count, 1);
+        EXPECT_FALSE(setting(prefix + "Title").empty());
+        for (int i = 1; i <= count; ++i) {
+            const std::string file = setting(prefix + std::to_string(i) + ".File");
+            EXPECT_FALSE(setting(prefix + std::to_string(i) + ".Name").empty());
+            EXPECT_TRUE(QFileInfo(wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file)).isFile())
+                << file;
+        }
+    }
+}

@@ -268,6 +268,12 @@ TEST(WizardClasses, AreCreatedByName)
         std::unique_ptr<QObject> object(registry.Create(QString::fromUtf8(name)));
         EXPECT_NE(object, nullptr) << name;
     }
+    // The shell uses the configured creator through its interface.
+    std::unique_ptr<QObject> creator(registry.Create(QStringLiteral("MRVN5RunWizard.NewRunWiz")));
+    auto* documentCreator = dynamic_cast<IDocumentCreator*>(creator.get());
+    ASSERT_NE(documentCreator, nullptr);
+    EXPECT_TRUE(documentCreator->Path().isEmpty());
+
     std::unique_ptr<QObject> templates(registry.Create(QStringLiteral("MRVN5RunWizard.TemplateFile")));
     templates->setProperty("Folder", wizardtest::BinDir() + QStringLiteral("/templates"));
     const struct { int category; const char* file; } cases[] = {
