@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class IDisposable;
 class IFeedback;
 class IRun;
 
@@ -111,6 +112,10 @@ public:
     // response. Error 11 when data#train_Samples is absent or 0.
     static double GetMaxClassProportion(IRun* run, int dataSetIndex);
     static double GetMinClassProportion(IRun* run, int dataSetIndex);
+    static void DisposeObject(IDisposable* object);
+    // The colour of a configuration setting from its ".R", ".G" and ".B"
+    // keys, red in the low byte. Raises for a setting the configuration lacks.
+    static long GetSettingColor(const QString& name);
 
     // --- Neutral genes --------------------------------------------------------
     static void AddNeutralGene(IRun* run, IFeedback* sink);
