@@ -328,8 +328,8 @@ void RegisterDoubles()
     registry.Register(QStringLiteral("MRVN5Control.Base"), [](QObject* parent) -> QObject* {
         return new TestBaseControl(qobject_cast<QWidget*>(parent));
     });
-    registry.Register(QStringLiteral("Test.FormLoader"), [](QObject*) -> QObject* { return new TestFormLoader; });
-    registry.Register(QStringLiteral("Test.Creator"), [](QObject*) -> QObject* { return new TestCreator; });
+    registry.Register(QStringLiteral("Shell.Test.PaneLoader"), [](QObject*) -> QObject* { return new TestFormLoader; });
+    registry.Register(QStringLiteral("Shell.Test.Creator"), [](QObject*) -> QObject* { return new TestCreator; });
     registry.Register(QStringLiteral("MRVN5Control.AppAbout"), [](QObject*) -> QObject* { return new TestAbout; });
 }
 
@@ -345,8 +345,8 @@ void ShellFixture::SetUp()
     QFile source(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(source.readAll());
-    text.replace(QStringLiteral("MRVN5Control.FormLoader"), QStringLiteral("Test.FormLoader"));
-    text.replace(QStringLiteral("MRVN5RunWizard.NewRunWiz"), QStringLiteral("Test.Creator"));
+    text.replace(QStringLiteral("MRVN5Control.FormLoader"), QStringLiteral("Shell.Test.PaneLoader"));
+    text.replace(QStringLiteral("MRVN5RunWizard.NewRunWiz"), QStringLiteral("Shell.Test.Creator"));
     text.replace(QStringLiteral("<add key=\"SplashForm.Class\" value=\"frmSplash\"/>"),
                  QStringLiteral("<add key=\"SplashForm.Class\" value=\"\"/>"));
     m_configPath = m_dir.filePath(QStringLiteral("Morvane5.config.xml"));
