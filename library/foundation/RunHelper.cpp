@@ -82,7 +82,7 @@ QString FormatPercentOf(const QVariant& statistic, bool complement)
 
 long RoundHalfEven(double value)
 {
-    return static_cast<long>(std::nearbyint(value));
+    return static_cast<long>(shellbase::NumberText::RoundHalfEven(value));
 }
 
 // Model size statistics the run panel shows, kept with the run.
@@ -117,7 +117,7 @@ IRunParameters* ParametersOf(IRun* run, const char* routine)
 // outside the 32-bit range.
 long ToLong(double value, const char* routine)
 {
-    const double rounded = std::nearbyint(value);
+    const double rounded = shellbase::NumberText::RoundHalfEven(value);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, std::string("RunHelper::") + routine, "Overflow");
     return static_cast<long>(rounded);

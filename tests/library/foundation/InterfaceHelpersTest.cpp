@@ -185,3 +185,17 @@ TEST(InterfaceHelpers, LoadSaveAndDisposeToleratesEmptyReferences)
     InterfaceHelpers::Dispose(&disposable, false);
     EXPECT_EQ(disposable.Flags, std::vector<bool>{false});
 }
+
+#include "interfaces/IBaseDocument.h"
+#include "interfaces/IDataSetCommands.h"
+#include "interfaces/IDataSetRebuild.h"
+#include "interfaces/IPanel.h"
+
+#include <type_traits>
+
+// The document contracts are implemented by later subsystems; here they must
+// at least stand on their own as interfaces.
+static_assert(std::is_abstract_v<IBaseDocument> && std::has_virtual_destructor_v<IBaseDocument>);
+static_assert(std::is_abstract_v<IDataSetCommands> && std::has_virtual_destructor_v<IDataSetCommands>);
+static_assert(std::is_abstract_v<IDataSetRebuild> && std::has_virtual_destructor_v<IDataSetRebuild>);
+static_assert(std::is_abstract_v<IPanel> && std::has_virtual_destructor_v<IPanel>);
