@@ -71,7 +71,11 @@ long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, con
         Evolver evolver(problem, user, threads);
         RunOutcome outcome = evolver.Run(request, callbacks);
         if (outcome.Code == result::kOk || outcome.Code == result::kStopped) {
-            WriteResultFileAtomically(resultFile, outcome.Models);
+            try {
+                WriteResultFileAtomically(resultFile, outcome.Models);
+            } catch (const MrvnError&) {
+                return result::kResultFileFailed;
+            }
             resultCount = static_cast<long>(outcome.Models.size());
         }
         return outcome.Code;

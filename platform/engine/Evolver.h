@@ -27,6 +27,7 @@ inline constexpr long kUdfTesting = -6;        // a static UDF failed on the tes
 inline constexpr long kConstantResponse = -8;  // every training target is the same
 inline constexpr long kBadSettings = -10;      // settings the engine cannot run (no functions, chromosome too long, unknown fitness function)
 inline constexpr long kBadModel = -11;         // a chromosome that does not fit the run
+inline constexpr long kResultFileFailed = -12; // the result file cannot be written
 inline constexpr long kStartupFailed = -12006; // no viable initial population within the tries
 }  // namespace result
 
