@@ -40,6 +40,8 @@ void PlaceholderPanel::Restore(IRunParameters*, const std::shared_ptr<IRun>&, QS
 
 void PlaceholderPanel::ProcessCommand(PanelSender, long id, QString& value)
 {
+    m_lastCommand = id;
+    m_lastCommandValue = value;
     // The view switch hands the sub-view in first; it is the panel's status.
     if (id == -1015)
         m_status = value;

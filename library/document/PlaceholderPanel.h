@@ -22,6 +22,10 @@ public:
     QString Text() const;
     int RestoreCount() const { return m_restores; }
     QString LastStatus() const { return m_status; }
+    // The last command routed to the panel and its value, so that routing
+    // can be seen before the panel itself exists.
+    long LastCommand() const { return m_lastCommand; }
+    QString LastCommandValue() const { return m_lastCommandValue; }
 
     // IPanel
     bool IsActive() const override { return m_active; }
@@ -47,6 +51,8 @@ private:
     QString m_status;
     std::int32_t m_suspend = 0;
     int m_restores = 0;
+    long m_lastCommand = 0;
+    QString m_lastCommandValue;
     QLabel* m_label;
 };
 

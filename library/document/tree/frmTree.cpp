@@ -1136,7 +1136,10 @@ void frmTree::DeleteWorkingCopy(const QString& hashCode, const QString& workingP
         return;
     const QString own = it->second;
     m_workingCopies.erase(it);
-    if (own == workingPath && QFile::exists(own))
+    if (own != workingPath)
+        Log(QStringLiteral("frmTree::CloseRun"), QStringLiteral("The run was saved to ") + workingPath
+                                                  + QStringLiteral("; that file is kept."));
+    if (QFile::exists(own))
         QFile::remove(own);
 }
 
@@ -1341,8 +1344,11 @@ bool frmTree::Save(const QVariant& path)
     const QString target = path.toString();
     if (target.isEmpty())
         return persist->Save(run->Path(), 0);
+    // Written before the run takes the path: saving to its own path would
+    // only write the file the run already has open.
+    const bool saved = persist->Save(target, 0);
     run->SetPath(target);
-    return persist->Save(target, 0);
+    return saved;
 }
 
 bool frmTree::Changed() const

@@ -260,6 +260,11 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
          [&](IEventArgs& a) { EXPECT_TRUE(a.RetValue().toBool()); EXPECT_TRUE(a.Handled()); }},
         {"print caption", -12, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toString(), "&Print Report"); }},
+        {"history command reaches the history panel", 1163, "", {}, {}, {},
+         [&](IEventArgs&) {
+             auto* history = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::History));
+             EXPECT_EQ(history->LastCommand(), 1163);
+         }},
         {"settings view", 1032, "", {}, {}, {},
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
@@ -285,8 +290,12 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Run");
-             EXPECT_EQ(m_spy.Events.back().Name, "IPanelEvent");
-             EXPECT_EQ(m_spy.Events.back().Value, hash);
+             // The pane passes the command on as "IPanelEvent" with the run's
+             // key, and the run's document routes it to its Run panel.
+             auto* runPanel = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::RunPanel));
+             ASSERT_NE(runPanel, nullptr);
+             EXPECT_EQ(runPanel->LastCommand(), 1050);
+             EXPECT_EQ(runPanel->LastCommandValue(), hash);
          }},
         {"report command", 1079, "", {}, {}, {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "RunReport"); EXPECT_EQ(selectedKey(), hash + ":RUNMAIN"); }},
@@ -383,8 +392,10 @@ TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
     auto* persist = dynamic_cast<IDocumentPersist*>(BaseOf(window));
     ASSERT_TRUE(persist->Save(target));
     EXPECT_EQ(persist->Path(), target);
-    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
-    EXPECT_FALSE(Pane()->OpenRuns()->Contains(run->HashCode()));
+    const QString hash = run->HashCode();
+    run.reset();
+    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
+    EXPECT_FALSE(Pane()->OpenRuns()->Contains(hash));
     EXPECT_TRUE(QFile::exists(target)) << "the file the document was saved to is the user's";
     EXPECT_FALSE(QFile::exists(working)) << "the working copy made at opening goes";
 }
