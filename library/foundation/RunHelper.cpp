@@ -1,10 +1,13 @@
 #include "RunHelper.h"
 
 #include "FoundationLocale.h"
+#include "LibraryServices.h"
 #include "ParamsSharedLib.h"
 #include "RunHelpersLib.h"
 #include "UserPromptLib.h"
+#include "interfaces/IConfiguration.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IDisposable.h"
 #include "interfaces/IFeedback.h"
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
@@ -18,6 +21,8 @@
 
 #include <QObject>
 #include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -77,7 +82,7 @@ QString FormatPercentOf(const QVariant& statistic, bool complement)
 
 long RoundHalfEven(double value)
 {
-    return static_cast<long>(std::nearbyint(value));
+    return static_cast<long>(shellbase::NumberText::RoundHalfEven(value));
 }
 
 // Model size statistics the run panel shows, kept with the run.
@@ -112,7 +117,7 @@ IRunParameters* ParametersOf(IRun* run, const char* routine)
 // outside the 32-bit range.
 long ToLong(double value, const char* routine)
 {
-    const double rounded = std::nearbyint(value);
+    const double rounded = shellbase::NumberText::RoundHalfEven(value);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, std::string("RunHelper::") + routine, "Overflow");
     return static_cast<long>(rounded);
@@ -639,6 +644,29 @@ double RunHelper::GetMaxClassProportion(IRun* run, int dataSetIndex)
 double RunHelper::GetMinClassProportion(IRun* run, int dataSetIndex)
 {
     return ClassProportion(run, dataSetIndex, false, "GetMinClassProportion");
+}
+
+void RunHelper::DisposeObject(IDisposable* object)
+{
+    if (object)
+        object->Dispose(true);
+}
+
+long RunHelper::GetSettingColor(const QString& name)
+{
+    IConfiguration* configuration = LibraryServices::Configuration();
+    if (!configuration)
+        RaiseNoRun("GetSettingColor");
+    const KeyedTextCollection& settings = configuration->AppSettings();
+    const auto channel = [&](const char* suffix) {
+        bool ok = false;
+        const int value = settings.Item(name + QLatin1String(suffix)).trimmed().toInt(&ok);
+        if (!ok)
+            throw MrvnError(13, "RunHelper::GetSettingColor", "Type mismatch");
+        return static_cast<long>(std::clamp(value, 0, 255));
+    };
+    // The colour as the platform's RGB value: red in the low byte.
+    return channel(".R") | (channel(".G") << 8) | (channel(".B") << 16);
 }
 
 void RunHelper::AddNeutralGene(IRun* run, IFeedback* sink)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class IDisposable;
 class IFeedback;
 class IRun;
 
@@ -51,6 +52,8 @@ public:
     static double ParamToDouble(const QVariant& value);
     // MissingLong when the key is absent or its value is not numeric.
     static long GetParamLong(const QString& key, IRun* run);
+    // The same operation under the name other callers know it by.
+    static long IsParamNumeric(const QString& key, IRun* run) { return GetParamLong(key, run); }
     static bool HasParam(const QString& key, IRun* run);
     // Replaces the value of a present key with its stored type. A key the run
     // does not hold is left alone; use StoreParam for a user's input.
@@ -82,6 +85,8 @@ public:
     static QString FormatComplementPercentWithCount(double value, long count, bool showCount);
 
     static QString GetFitnessFunctionName(long id, bool parsimony = false);
+    // The fitness-function name, under the second name some callers use.
+    static QString FormatDouble(long id, bool parsimony = false) { return GetFitnessFunctionName(id, parsimony); }
     static QString GetStrategyName(long commandId);
 
     static long GetTailLength(long headSize, long maxArity);
@@ -100,6 +105,8 @@ public:
     static long GetModelCountSum(IRun* run, long dataSetMode);
     static long GetRunChromosomeLength(IRun* run);
     static bool IsChromosomeSizeValid(IRun* run);
+    // True when the chromosome is at most 2049 long, like IsChromosomeSizeValid.
+    static bool IsChromosomeTooLong(IRun* run) { return IsChromosomeSizeValid(run); }
     static bool CanAddNeutralGene(IRun* run);
     static void LimitChromosomeLength(IRun* run, bool keepHead);
     static void AdjustMaxComplexity(IRun* run);
@@ -111,11 +118,16 @@ public:
     // response. Error 11 when data#train_Samples is absent or 0.
     static double GetMaxClassProportion(IRun* run, int dataSetIndex);
     static double GetMinClassProportion(IRun* run, int dataSetIndex);
+    static void DisposeObject(IDisposable* object);
+    // The colour of a configuration setting from its ".R", ".G" and ".B"
+    // keys, red in the low byte. Raises for a setting the configuration lacks.
+    static long GetSettingColor(const QString& name);
 
     // --- Neutral genes --------------------------------------------------------
     static void AddNeutralGene(IRun* run, IFeedback* sink);
     // The whole "Add Neutral Gene" command: genes, size statistics, saved run.
     static void AddNeutralGeneToRun(IRun* run, IFeedback* sink);
+    static void GetModelSizeStats(IRun* run, IFeedback* sink) { AddNeutralGeneToRun(run, sink); }
     static void ApplyGeneCountToModels(IRun* run);
 
     static bool IsSettingsCommand(long id);

@@ -549,3 +549,32 @@ TEST_F(RunHelperRuns, VersionAndRegressionTests)
     m_run.Category = 2;
     EXPECT_TRUE(RunHelper::IsRegressionLike(&m_run));
 }
+
+#include "library/foundation/LibraryServices.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(RunHelperColors, SettingColorFromTheConfiguration)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<configuration><appSettings>
+        <add key="Run.ProgramLength.R" value="70"/>
+        <add key="Run.ProgramLength.G" value="130"/>
+        <add key="Run.ProgramLength.B" value="180"/>
+        <add key="Broken.R" value="x"/>
+        </appSettings></configuration>)");
+    file.close();
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(path);
+    foundation::LibraryServices::SetConfiguration(&configuration);
+    EXPECT_EQ(RunHelper::GetSettingColor("Run.ProgramLength"), 70 + 130 * 256 + 180 * 65536);
+    EXPECT_THROW(RunHelper::GetSettingColor("Run.Dynamics.BestFitness"), MrvnError);
+    EXPECT_THROW(RunHelper::GetSettingColor("Broken"), MrvnError);
+    foundation::LibraryServices::SetConfiguration(nullptr);
+    EXPECT_THROW(RunHelper::GetSettingColor("Run.ProgramLength"), MrvnError);
+}

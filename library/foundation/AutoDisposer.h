@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/shellbase/AutoDisposer.h"
+
+namespace foundation {
+
+// The library's release guard; the shell uses the same class. Modal windows
+// register with the library's hub (the one the shell gave the run tree pane).
+using AutoDisposer = shellbase::AutoDisposer;
+
+} // namespace foundation
