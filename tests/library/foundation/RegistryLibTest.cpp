@@ -33,7 +33,7 @@ TEST_F(SettingsFixture, ValuesAndDefaults)
 TEST_F(SettingsFixture, TextsComeBackExactly)
 {
     const char* values[] = {"/runs/a,b.gep", " padded ", "@Variant(x)", "quote \" and ' ", "C:\\Runs\\x.gep",
-                            "/r/1.gep\t/r/2.gep", "1,5", "true", "", "/r/1.gep\t/r/2.gep"};
+                            "/r/1.gep\t/r/2.gep", "1,5", "true", "", "a;b=c [x]"};
     int i = 0;
     for (const char* v : values) {
         const QString key = QStringLiteral("k%1").arg(i++);
