@@ -21,17 +21,44 @@ const char* const kSource = "MRVN5RunWizard.DataFileReader";
     throw MrvnError(number, kSource, message.toStdString());
 }
 
+// Splits one line; a cell in double quotes may hold the separator, and a
+// doubled quote inside it stands for one quote.
 QStringList SplitLine(const QString& line, QChar separator)
 {
-    if (separator == QLatin1Char(' '))
+    if (separator == QLatin1Char(' ') && !line.contains(QLatin1Char('"')))
         return line.split(QRegularExpression(QStringLiteral("[ ]+")), Qt::SkipEmptyParts);
-    QStringList cells = line.split(separator);
-    for (QString& cell : cells) {
-        cell = cell.trimmed();
-        // Quoted cells: "a,b" stays one label only when not split; quotes are dropped.
-        if (cell.size() >= 2 && cell.front() == QLatin1Char('"') && cell.back() == QLatin1Char('"'))
-            cell = cell.mid(1, cell.size() - 2).trimmed();
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    cell += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += ch;
+            }
+        } else if (ch == QLatin1Char('"') && cell.trimmed().isEmpty()) {
+            quoted = true;
+            wasQuoted = true;
+            cell.clear();
+        } else if (ch == separator) {
+            if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
+                cells.append(wasQuoted ? cell : cell.trimmed());
+            cell.clear();
+            wasQuoted = false;
+        } else {
+            cell += ch;
+        }
     }
+    if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
+        cells.append(wasQuoted ? cell : cell.trimmed());
     return cells;
 }
 
