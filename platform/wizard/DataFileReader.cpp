@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wizard {
@@ -65,8 +66,21 @@ QStringList SplitLine(const QString& line, QChar separator)
 QChar DetectSeparator(const QStringList& lines)
 {
     // Tab and semicolon first: a semicolon file may use decimal commas, and
-    // a comma file may hold blanks inside its labels.
+    // a comma file may hold blanks inside its labels. A separator that splits
+    // the first lines alike wins over one that splits only the first line
+    // (a semicolon inside a quoted label).
     const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char(' ')};
+    const qsizetype sample = std::min<qsizetype>(lines.size(), 20);
+    for (QChar c : candidates) {
+        const qsizetype width = SplitLine(lines.front(), c).size();
+        if (width < 2)
+            continue;
+        bool alike = true;
+        for (qsizetype i = 1; i < sample && alike; ++i)
+            alike = SplitLine(lines[i], c).size() == width;
+        if (alike)
+            return c;
+    }
     for (QChar c : candidates) {
         if (SplitLine(lines.front(), c).size() > 1)
             return c;

@@ -51,3 +51,45 @@ TEST(RunFiles, OpenThroughTheRunLibrary)
         EXPECT_EQ(run.HasTestingSet(), r.validation);
     }
 }
+
+#include "platform/wizard/ChangeSetWiz.h"
+#include "platform/wizard/frmChangeSet.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+// The run document hands the open run to the change-data-set wizard; the run
+// sees the new records once the wizard is done.
+TEST(RunFiles, ChangeSetReloadsTheOpenRun)
+{
+    QTemporaryDir dir;
+    const QString working = dir.filePath(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(QFile::copy(wizardtest::BinDir() + QStringLiteral("/samples/Diabetes.gep"), working));
+    auto run = std::make_shared<core::Run>();
+    bool success = false;
+    run->Load(working, true, success);
+    ASSERT_TRUE(success);
+    ASSERT_TRUE(run->HasTestingSet());
+
+    QByteArray text = "age,sex,bmi,bp,s1,s2,s3,s4,s5,s6,progression\n";
+    for (int i = 0; i < 12; ++i)
+        text += "50,1,25.5,90,180,100,50,4,4.5,90," + QByteArray::number(100 + i) + "\n";
+    const QString file = wizardtest::WriteText(dir, QStringLiteral("more.csv"), text);
+
+    wizard::ChangeSetWiz wiz;
+    QObject::connect(&wiz, &wizard::ChangeSetWiz::DialogShown, [&](QWidget* w) {
+        QTimer::singleShot(0, w, [w, file] {
+            auto* dialog = static_cast<wizard::frmChangeSet*>(w);
+            dialog->FileEdit()->setText(file);
+            dialog->accept();
+        });
+    });
+    std::shared_ptr<IRun> asRun = run;
+    bool discard = true;
+    ASSERT_TRUE(wiz.ChangeSet(asRun, 2, 0, discard));
+    EXPECT_FALSE(discard);
+    EXPECT_EQ(asRun.get(), run.get());
+    ASSERT_NE(run->GetDataset(2), nullptr);
+    EXPECT_EQ(run->GetDataset(2)->Rows(), 12);
+    EXPECT_EQ(run->GetDataset(1)->Rows(), 354);
+}
