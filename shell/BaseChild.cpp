@@ -41,6 +41,8 @@ BaseChild::BaseChild(const ShellContext& context, QWidget* parent)
     , m_hWnd(NextHandle())
 {
     setWindowTitle(QStringLiteral("New Run"));
+    // A closed run window is gone; nothing may find it afterwards.
+    setAttribute(Qt::WA_DeleteOnClose);
     m_lblLoading->setObjectName(QStringLiteral("lblLoading"));
     m_lblLoading->adjustSize();
     m_lblLoading->hide();

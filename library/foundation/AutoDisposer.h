@@ -4,7 +4,8 @@
 namespace foundation {
 
 // The library's release guard; the shell uses the same class. Modal windows
-// register with the library's hub (the one the shell gave the run tree pane).
+// register with the library's hub:
+//   guard.WindowRegistration(LibraryServices::Hub());
 using AutoDisposer = shellbase::AutoDisposer;
 
 } // namespace foundation

@@ -1,5 +1,6 @@
 #include "library/foundation/Logger.h"
 
+#include "library/foundation/LibraryServices.h"
 #include "platform/shellbase/LogWriter.h"
 
 #include <memory>
@@ -24,7 +25,11 @@ shellbase::LogWriter& Logger::Writer()
 
 void Logger::Log(const QString& source, const QString& message)
 {
-    Writer().Log(source, message);
+    shellbase::LogWriter& writer = Writer();
+    // The first line reads the configuration the shell handed the library.
+    if (!writer.Initialised() && !writer.Configuration())
+        writer.SetConfiguration(LibraryServices::Configuration());
+    writer.Log(source, message);
 }
 
 void Logger::SetConfiguration(const IConfiguration* configuration)

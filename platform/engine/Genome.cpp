@@ -51,8 +51,10 @@ SymbolSet::SymbolSet(const std::vector<FunctionSetEntry>& functions, std::size_t
     }
     for (std::size_t v = 0; v < variables; ++v)
         m_terminals.push_back(codes::VariableCode(static_cast<int>(v)));
+    // The constant terminal weighs as much as all inputs together, so that
+    // constants are as common in programs as variables are.
     if (withConstants)
-        m_terminals.push_back(codes::kConstantTerminal);
+        m_terminals.insert(m_terminals.end(), std::max<std::size_t>(1, variables), codes::kConstantTerminal);
 }
 
 int SymbolSet::Arity(int code) const
@@ -109,13 +111,13 @@ int SymbolSet::RandomFunctionOfArity(int arity, int exclude, Rng& rng) const
 
 int SymbolSet::RandomTerminalOtherThan(int exclude, Rng& rng) const
 {
-    if (m_terminals.size() < 2)
-        return m_terminals.front();
-    for (;;) {
+    // Bounded: a set whose terminals are all the excluded one keeps it.
+    for (int attempt = 0; attempt < 64; ++attempt) {
         const int t = RandomTerminal(rng);
         if (t != exclude)
             return t;
     }
+    return exclude;
 }
 
 void RandomizeGene(const GenomeShape& shape, const SymbolSet& symbols, int gene, std::span<int> codes, Rng& rng)

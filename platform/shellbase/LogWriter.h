@@ -37,6 +37,7 @@ public:
     // The configuration to read at the first line; nullptr until the shell
     // has one. appPaths defaults to the process's folders.
     void SetConfiguration(const IConfiguration* configuration) { m_configuration = configuration; }
+    const IConfiguration* Configuration() const { return m_configuration; }
     void SetAppPaths(const IAppPaths* appPaths) { m_appPaths = appPaths; }
     // Start-up switches logging on before the configuration exists; the
     // first line replaces the flag with the configured value.

@@ -1,5 +1,7 @@
 #include "library/foundation/Logger.h"
 
+#include "library/foundation/LibraryServices.h"
+
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/LogWriter.h"
 
@@ -60,6 +62,16 @@ TEST_F(LoggerFixture, ALineBeforeTheConfigurationLeavesLoggingOff)
     foundation::Logger::SetConfiguration(&configuration);
     foundation::Logger::Log("Late", "still off");
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(LoggerFixture, ReadsTheLibrarysSharedConfiguration)
+{
+    const QString path = dir.filePath("shared.log");
+    LoadConfiguration("1", path);
+    foundation::LibraryServices::SetConfiguration(&configuration);
+    foundation::Logger::Log("Base::Init", "wired");
+    foundation::LibraryServices::SetConfiguration(nullptr);
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 } // namespace
