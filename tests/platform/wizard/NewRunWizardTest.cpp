@@ -2,6 +2,7 @@
 #include "platform/wizard/frmNewRun.h"
 #include "platform/wizard/TemplateFile.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
 
 #include "tests/platform/wizard/WizardTestSupport.h"
 
@@ -155,6 +156,8 @@ TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
     EXPECT_EQ(form.ResponseCombo()->itemText(0), QStringLiteral("make (text, 3 categories)"));
+    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("5 records, 4 variables."))) << form.DataNote().toStdString();
+    EXPECT_TRUE(form.DataNote().contains(QStringLiteral("2 values are missing"))) << form.DataNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
     form.next();
@@ -261,6 +264,7 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
             form->next();
             ChooseProblem(*form, 2, QStringLiteral("spots"));
             form->next();
+            EXPECT_FALSE(form->ShareValidationOption()->isEnabled());   // a series is not split
             form->next();
             Finish(*form, QStringLiteral("Spots"));
         });
@@ -307,4 +311,8 @@ TEST(WizardClasses, AreCreatedByName)
         EXPECT_TRUE(path.endsWith(QString::fromUtf8(c.file))) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
+    // The functions panel calls it by name with Long arguments.
+    const QVariant answer = automation::Call(templates.get(), QStringLiteral("GetTemplatePath"),
+                                             {QVariant::fromValue(12L), QVariant::fromValue(3L)});
+    EXPECT_TRUE(answer.toString().endsWith(QStringLiteral("LS_1_3.db")));
 }
