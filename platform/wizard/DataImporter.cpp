@@ -96,17 +96,15 @@ ImportedColumn ReadColumn(const RawTable& table, int c)
         for (std::size_t r = 0; r < rows; ++r)
             if (!column.Missing[r])
                 ++counts[table.Rows[r][c].trimmed()];
+        std::map<QString, double> codes;
         int code = 0;
-        for (const auto& [text, count] : counts)
+        for (const auto& [text, count] : counts) {
+            codes[text] = code;
             column.Categories.push_back({text, static_cast<double>(code++), count});
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (column.Missing[r])
-                continue;
-            const QString text = table.Rows[r][c].trimmed();
-            for (const Category& cat : column.Categories)
-                if (cat.Text == text)
-                    column.Values[r] = cat.Code;
         }
+        for (std::size_t r = 0; r < rows; ++r)
+            if (!column.Missing[r])
+                column.Values[r] = codes[table.Rows[r][c].trimmed()];
     }
     return column;
 }
@@ -264,22 +262,29 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportSpec& s
             Fail(QStringLiteral("The response variable %1 has %2 missing values in the validation file.")
                      .arg(Quoted(column.Label)).arg(column.MissingCount));
         if (!ref.Categories.empty()) {
-            // Use the training codes; a class or category unknown there is refused.
+            // Use the training codes; a class or category unknown there is
+            // refused. Classes that were numbers match by value ("1" = "1.0").
+            std::map<QString, double> byText;
+            std::map<double, double> byNumber;
+            for (const Category& cat : ref.Categories) {
+                byText[cat.Text] = cat.Code;
+                if (const auto n = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.')); n && !ref.IsNominal)
+                    byNumber[*n] = cat.Code;
+            }
             for (std::size_t r = 0; r < column.Values.size(); ++r) {
                 if (column.Missing[r])
                     continue;
                 const QString text = table.Rows[r][columns[i]].trimmed();
+                if (const auto t = byText.find(text); t != byText.end()) {
+                    column.Values[r] = t->second;
+                    continue;
+                }
                 const auto number = DataFileReader::ParseNumber(text, table.DecimalPoint);
-                const auto found = std::find_if(ref.Categories.begin(), ref.Categories.end(), [&](const Category& cat) {
-                    if (cat.Text == text)
-                        return true;
-                    const auto catNumber = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.'));
-                    return !ref.IsNominal && number && catNumber && *number == *catNumber;
-                });
-                if (found == ref.Categories.end())
+                const auto n = number ? byNumber.find(*number) : byNumber.end();
+                if (n == byNumber.end())
                     Fail(QStringLiteral("The value \"%1\" of %2 in the validation file is not in the training data.")
                              .arg(text, Quoted(column.Label)));
-                column.Values[r] = found->Code;
+                column.Values[r] = n->second;
             }
             column.IsNominal = ref.IsNominal;
             column.Categories = ref.Categories;

@@ -2,6 +2,7 @@
 
 #include "library/foundation/PrinterPage.h"
 #include "library/foundation/UserPromptLib.h"
+#include "PromptRecorder.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -88,20 +89,6 @@ void Fill(QTreeWidget& list, const QStringList& headers, const std::vector<QStri
         list.addTopLevelItem(new QTreeWidgetItem(row));
 }
 
-class Warnings {
-public:
-    Warnings()
-    {
-        UserPromptLib::SetPresenter([this](const QString& prompt, long flags, const QString&) {
-            Shown << prompt;
-            Flags << flags;
-            return long(UserPromptLib::AnswerOk);
-        });
-    }
-    ~Warnings() { UserPromptLib::ResetPresenter(); }
-    QStringList Shown;
-    QList<long> Flags;
-};
 
 } // namespace
 
@@ -201,7 +188,7 @@ TEST(PrintHelpers, LongListContinuesOnNewPagesWithHeader)
 
 TEST(PrintHelpers, FailedPrintTellsTheUser)
 {
-    Warnings warnings;
+    PromptRecorder warnings;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName("/nonexistent-folder/out.pdf");
@@ -256,7 +243,7 @@ TEST(PrintHelpers, LongTextBreaksInLastEighthWithTwoBlankLines)
 TEST(PrintHelpers, CancelledDialogPrintsNothing)
 {
     PdfFixture pdf;
-    Warnings warnings;
+    PromptRecorder warnings;
     EXPECT_FALSE(PrintHelpers::ShowPrinterDialog("text", pdf.printer, [](QPrinter&) { return false; }));
     EXPECT_TRUE(pdf.Pdf().isEmpty());
     EXPECT_TRUE(warnings.Shown.isEmpty());

@@ -139,3 +139,15 @@ TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
     EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("w,y\n1,no\n2,yes\n")), spec, train),
                  MrvnError);
 }
+
+TEST(DataImporter, MatchesNumericClassesOfAValidationFileByValue)
+{
+    ImportSpec spec;
+    spec.Category = ProblemCategory::LogisticRegression;
+    const ImportedData train = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,2\n2,4\n3,2\n")), spec);
+    const ImportedData test = DataImporter::ImportLike(
+        DataFileReader::Parse(QStringLiteral("a;y\n1,5;4,0\n2;2\n")), spec, train);
+    EXPECT_EQ(test.Response().Values, (std::vector<double>{1, 0}));
+    EXPECT_DOUBLE_EQ(test.Columns[0].Values[0], 1.5);
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a,y\n1,3\n")), spec, train), MrvnError);
+}

@@ -97,6 +97,27 @@ TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Plants.gep")});
 }
 
+TEST_F(NewRunWizardTest, UserChoicesOverrideWhatWasDetected)
+{
+    // A first line of numbers-as-text that the user says is a record.
+    const QString csv = Write(QStringLiteral("plain.txt"), "1\t2\t3\n4\t5\t6\n7\t8\t10\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    EXPECT_FALSE(form.HeaderCheck()->isChecked());
+    EXPECT_EQ(form.Preview()->rowCount(), 3);
+    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("d2"));
+    form.back();
+    form.HeaderCheck()->click();   // the user: the first line holds names
+    EXPECT_TRUE(form.HeaderCheck()->isChecked());
+    EXPECT_EQ(form.Preview()->rowCount(), 2);
+    EXPECT_EQ(form.Preview()->horizontalHeaderItem(0)->text(), QStringLiteral("1"));
+    // Forcing a separator that the file does not use gives one column.
+    form.SeparatorCombo()->setCurrentIndex(form.SeparatorCombo()->findData(QStringLiteral(";")));
+    emit form.SeparatorCombo()->activated(form.SeparatorCombo()->currentIndex());
+    EXPECT_EQ(form.Preview()->columnCount(), 1);
+}
+
 TEST_F(NewRunWizardTest, ReadsSemicolonsAndDecimalCommasWithAShareForValidation)
 {
     QByteArray text = "x;y;klasse\n";

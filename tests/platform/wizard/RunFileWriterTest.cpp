@@ -181,3 +181,17 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
     EXPECT_EQ(Param(shortPath, "set_gen", "tsEmbeddDim", "intvalue"), "1");
     EXPECT_EQ(QueryOne(shortPath, "SELECT COUNT(*) FROM TrainingSet"), "2");
 }
+
+TEST(RunFileWriter, StoresLabelsAndCategoriesWithQuotesAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quotes.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
+                          MakeRun(QStringLiteral("owner's car,\"x\"\"; DROP TABLE Models; --\",y\nO'Neil,1,0\nO'Hara,2,1\n"),
+                                  ProblemCategory::Classification));
+    EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
+              (std::vector<std::string>{"owner's car", "x\"; DROP TABLE Models; --", "y"}));
+    EXPECT_EQ(Query(path, "SELECT NominalValue FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
+              (std::vector<std::string>{"O'Hara", "O'Neil"}));
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Models'"), "1");
+}
