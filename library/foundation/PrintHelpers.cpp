@@ -95,6 +95,18 @@ bool PrintPicture(const QPixmap& picture, PrinterSurface& printer)
     }
 }
 
+bool PrintPicture(QWidget* pictureBox, QPrinter& printer)
+{
+    PrinterPage page(printer);
+    return PrintPicture(pictureBox ? pictureBox->grab(pictureBox->contentsRect()) : QPixmap(), page);
+}
+
+bool PrintListView(const QTreeWidget& listView, QPrinter& printer)
+{
+    PrinterPage page(printer);
+    return PrintListView(listView, page);
+}
+
 bool PrintListView(const QTreeWidget& listView, PrinterSurface& printer)
 {
     try {

@@ -5,6 +5,7 @@
 #include "PromptRecorder.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -271,4 +272,24 @@ TEST(PrintHelpers, FitTextAndPicture)
     EXPECT_EQ(rec.Pictures, 1);
     EXPECT_EQ(rec.Documents, 1);
     EXPECT_TRUE(pdf.Pdf().startsWith("%PDF"));
+}
+
+TEST(PrintHelpers, PrinterOverloadsWriteThePdf)
+{
+    PdfFixture pdf;
+    QTreeWidget list;
+    Fill(list, {"Model", "Fitness"}, {{"1", "2"}});
+    ASSERT_TRUE(PrintHelpers::PrintListView(list, pdf.printer));
+    EXPECT_EQ(pdf.PdfPages(), 1);
+
+    PdfFixture picturePdf;
+    QLabel box;
+    box.resize(50, 40);
+    ASSERT_TRUE(PrintHelpers::PrintPicture(&box, picturePdf.printer));
+    EXPECT_TRUE(picturePdf.Pdf().startsWith("%PDF"));
+
+    PromptRecorder warnings;
+    PdfFixture none;
+    EXPECT_FALSE(PrintHelpers::PrintPicture(nullptr, none.printer));
+    EXPECT_EQ(warnings.Shown.size(), 1);
 }
