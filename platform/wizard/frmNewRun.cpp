@@ -140,6 +140,13 @@ QWizardPage* frmNewRun::MakeProblemPage()
             const bool enabled = !timeSeries && i != m_response->currentIndex();
             item->setFlags(enabled ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::NoItemFlags);
         }
+        // A series is not split into records.
+        if (m_shareValidation) {
+            if (timeSeries && m_shareValidation->isChecked())
+                m_noValidation->setChecked(true);
+            m_shareValidation->setEnabled(!timeSeries);
+            m_share->setEnabled(!timeSeries);
+        }
         ShowMessage(ProblemPage, QString());
     };
     connect(m_category, &QComboBox::currentIndexChanged, this, sync);
@@ -270,14 +277,14 @@ void frmNewRun::FillColumns()
 
 void frmNewRun::CollectChoices()
 {
-    ImportSpec& spec = m_builder.Spec;
-    spec.Category = static_cast<ProblemCategory>(m_category->currentData().toInt());
-    spec.ResponseColumn = m_response->currentIndex();
-    spec.Inputs.clear();
+    ImportChoices& choices = m_builder.Choices;
+    choices.Category = static_cast<ProblemCategory>(m_category->currentData().toInt());
+    choices.ResponseColumn = m_response->currentIndex();
+    choices.Inputs.clear();
     for (int i = 0; i < m_inputs->count(); ++i)
-        if (i != spec.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
-            spec.Inputs.push_back(i);
-    m_noInputs = spec.Inputs.empty() && spec.Category != ProblemCategory::TimeSeries;
+        if (i != choices.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
+            choices.Inputs.push_back(i);
+    m_noInputs = choices.Inputs.empty() && choices.Category != ProblemCategory::TimeSeries;
     m_builder.Validation = m_fileValidation->isChecked() ? ValidationChoice::SecondFile
         : m_shareValidation->isChecked()                 ? ValidationChoice::Share
                                                          : ValidationChoice::None;

@@ -262,6 +262,7 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
             form->next();
             ChooseProblem(*form, 2, QStringLiteral("spots"));
             form->next();
+            EXPECT_FALSE(form->ShareValidationOption()->isEnabled());   // a series is not split
             form->next();
             Finish(*form, QStringLiteral("Spots"));
         });
