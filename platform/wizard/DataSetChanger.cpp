@@ -65,9 +65,33 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
     if (variables.Columns.empty())
         Fail(QStringLiteral("The run file does not describe its variables."));
 
-    if (whatDataSet == 1 || whatDataSet == 2) {
-        if (whatDataSet == 2 && category == ProblemCategory::TimeSeries)
+    if (category == ProblemCategory::TimeSeries) {
+        // The run's data set is its series: the new series is windowed as the
+        // run's settings say, when they still fit it.
+        if (whatDataSet == 2)
             Fail(QStringLiteral("A time-series run has no separate validation set."));
+        ImportSpec spec;
+        spec.Category = category;
+        spec.ResponseColumn = static_cast<int>(table.Labels.indexOf(variables.Response().Label));
+        if (spec.ResponseColumn < 0 && table.Labels.size() == 1)
+            spec.ResponseColumn = 0;
+        if (spec.ResponseColumn < 0)
+            Fail(QStringLiteral("The file has no column \"%1\" for the series.").arg(variables.Response().Label));
+        NewRunData run;
+        run.Category = category;
+        run.TrainingSource = sourcePath;
+        run.Training = DataImporter::Import(table, spec);
+        const int embedding = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
+        const int delay = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
+        run.Embedding = delay == 1 ? embedding : 0;
+        run.Predictions = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
+        RunFileWriter::ReplaceAllData(runPath, run);
+        // Models read the window's inputs: another window makes them unfit.
+        return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0) != embedding
+            || delay != 1;
+    }
+
+    if (whatDataSet == 1 || whatDataSet == 2) {
         const ImportSpec spec = MatchColumns(table, variables, category);
         const ImportedData data = DataImporter::ImportLike(table, spec, variables);
         if (data.Rows < 1)

@@ -127,3 +127,37 @@ TEST_F(ChangeSetTest, DialogKeepsOpenOnABadFileAndChangesOnAGoodOne)
     });
     EXPECT_FALSE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
 }
+
+TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
+{
+    QTemporaryDir dir;
+    const QString runPath = dir.filePath(QStringLiteral("ts.gep"));
+    auto series = [](int n, int scale) {
+        QByteArray text = "spots\n";
+        for (int i = 1; i <= n; ++i)
+            text += QByteArray::number(i * scale) + "\n";
+        return text;
+    };
+    ImportSpec spec;
+    spec.Category = ProblemCategory::TimeSeries;
+    NewRunData run;
+    run.Category = spec.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(series(40, 1))), spec);
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), runPath, run);
+    ASSERT_EQ(Param(runPath, "set_gen", "tsEmbeddDim", "intvalue"), "10");
+
+    const QString longer = wizardtest::WriteText(dir, QStringLiteral("longer.csv"), series(60, 2));
+    EXPECT_FALSE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(longer, DataSource::TextFile), longer));
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "60");
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "40");   // 60 - 10 held back - 10
+    EXPECT_EQ(Param(runPath, "data", "train_Samples", "intvalue"), "40");
+    EXPECT_EQ(Param(runPath, "data", "test_Samples", "intvalue"), "60");
+    EXPECT_EQ(QueryOne(runPath, "SELECT d10 FROM TrainingSet WHERE row = 1"), "22.0");
+
+    // Too short for the run's window: the default narrows and the models go.
+    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(12, 1));
+    EXPECT_TRUE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter));
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "12");
+    EXPECT_THROW(DataSetChanger::Apply(runPath, 2, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter),
+                 MrvnError);
+}

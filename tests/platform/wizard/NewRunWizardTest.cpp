@@ -2,6 +2,7 @@
 #include "platform/wizard/frmNewRun.h"
 #include "platform/wizard/TemplateFile.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
 
 #include "tests/platform/wizard/WizardTestSupport.h"
 
@@ -307,4 +308,8 @@ TEST(WizardClasses, AreCreatedByName)
         EXPECT_TRUE(path.endsWith(QString::fromUtf8(c.file))) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
+    // The functions panel calls it by name with Long arguments.
+    const QVariant answer = automation::Call(templates.get(), QStringLiteral("GetTemplatePath"),
+                                             {QVariant::fromValue(12L), QVariant::fromValue(3L)});
+    EXPECT_TRUE(answer.toString().endsWith(QStringLiteral("LS_1_3.db")));
 }
