@@ -23,13 +23,13 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_run = m_dir.filePath(QStringLiteral("run.gep"));
-        ImportSpec spec;
-        spec.Category = ProblemCategory::Classification;
+        ImportChoices choices;
+        choices.Category = ProblemCategory::Classification;
         NewRunData run;
-        run.Category = spec.Category;
+        run.Category = choices.Category;
         run.TrainingSource = QStringLiteral("first.csv");
         run.Training = DataImporter::Import(
-            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), spec);
+            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), choices);
         RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), m_run, run);
     }
 
@@ -80,11 +80,11 @@ TEST_F(ChangeSetTest, RefusesDataThatDoNotFitAndLeavesTheRunAlone)
 TEST_F(ChangeSetTest, ReplacesTheOriginalDataFromAnotherRunFile)
 {
     const QString other = m_dir.filePath(QStringLiteral("other.gep"));
-    ImportSpec spec;
-    spec.Category = ProblemCategory::Classification;
+    ImportChoices choices;
+    choices.Category = ProblemCategory::Classification;
     NewRunData run;
-    run.Category = spec.Category;
-    run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), spec);
+    run.Category = choices.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), choices);
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), other, run);
 
     const bool discard = DataSetChanger::Apply(m_run, 100, DataSetChanger::ReadSource(other, DataSource::RunFile), other);
@@ -138,11 +138,11 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
             text += QByteArray::number(i * scale) + "\n";
         return text;
     };
-    ImportSpec spec;
-    spec.Category = ProblemCategory::TimeSeries;
+    ImportChoices choices;
+    choices.Category = ProblemCategory::TimeSeries;
     NewRunData run;
-    run.Category = spec.Category;
-    run.Training = DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(series(40, 1))), spec);
+    run.Category = choices.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(series(40, 1))), choices);
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), runPath, run);
     ASSERT_EQ(Param(runPath, "set_gen", "tsEmbeddDim", "intvalue"), "10");
 

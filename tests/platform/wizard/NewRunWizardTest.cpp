@@ -156,6 +156,8 @@ TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
     EXPECT_EQ(form.ResponseCombo()->itemText(0), QStringLiteral("make (text, 3 categories)"));
+    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("5 records, 4 variables."))) << form.DataNote().toStdString();
+    EXPECT_TRUE(form.DataNote().contains(QStringLiteral("2 values are missing"))) << form.DataNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
     form.next();
@@ -262,6 +264,7 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
             form->next();
             ChooseProblem(*form, 2, QStringLiteral("spots"));
             form->next();
+            EXPECT_FALSE(form->ShareValidationOption()->isEnabled());   // a series is not split
             form->next();
             Finish(*form, QStringLiteral("Spots"));
         });

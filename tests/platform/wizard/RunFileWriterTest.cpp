@@ -15,9 +15,9 @@ namespace {
 
 ImportedData Import(const QString& text, ProblemCategory category)
 {
-    ImportSpec spec;
-    spec.Category = category;
-    return DataImporter::Import(DataFileReader::Parse(text), spec);
+    ImportChoices choices;
+    choices.Category = category;
+    return DataImporter::Import(DataFileReader::Parse(text), choices);
 }
 
 NewRunData MakeRun(const QString& text, ProblemCategory category, double share = 0)
@@ -139,9 +139,9 @@ TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
     ASSERT_EQ(variables.Columns.size(), 2u);
     EXPECT_EQ(variables.Columns[1].Label, QStringLiteral("y"));
 
-    ImportSpec spec;
+    ImportChoices choices;
     const ImportedData more = DataImporter::ImportLike(
-        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), spec, variables);
+        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), choices, variables);
     RunFileWriter::ReplaceDataSet(path, 1, more, QStringLiteral("more.csv"));
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-3");
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
