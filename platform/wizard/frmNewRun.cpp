@@ -3,6 +3,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/TemplateFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,15 @@ namespace wizard {
 namespace {
 
 constexpr int kPreviewRows = 20;
+
+// The wait cursor while a file is read or a run written.
+class WaitCursor final {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 QLabel* MakeMessageLabel(QWidget* parent)
 {
@@ -242,6 +252,7 @@ bool frmNewRun::LoadData()
     m_preview->setRowCount(0);
     m_preview->setColumnCount(0);
     m_dataNote->clear();
+    const WaitCursor wait;
     try {
         m_builder.LoadFile(m_fileEdit->text().trimmed(), options);
     } catch (const MrvnError& e) {
@@ -356,6 +367,7 @@ bool frmNewRun::CreateRun()
     }
     CollectChoices();
     const QString path = QDir(m_outputFolder).filePath(RunName() + QStringLiteral(".gep"));
+    const WaitCursor wait;
     try {
         m_builder.Create(TemplateFile::DefaultFolder(), path);
     } catch (const MrvnError& e) {
