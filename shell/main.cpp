@@ -1,22 +1,50 @@
+#include "platform/automation/ClassRegistry.h"
+#include "platform/shellbase/AppPaths.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+#include "platform/shellbase/FileHelper.h"
+#include "platform/shellbase/RecentDocumentList.h"
+#include "platform/shellbase/Resources.h"
+#include "platform/shellbase/ShellBaseClasses.h"
+#include "platform/shellbase/StateManager.h"
+#include "shell/FileDialogs.h"
+#include "shell/Hub.h"
+#include "shell/MainModule.h"
+
 #include <QApplication>
 #include <QLibrary>
-#include <QMainWindow>
-#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvane 5.0"));
+    QApplication::setOrganizationName(QStringLiteral("Morvane"));
 
+    shellbase::RegisterShellBaseClasses();
+    // The control library registers its document, pane and dialog classes by
+    // name when it is loaded. Without it the shell still runs, with nothing
+    // to open runs into.
     QLibrary control(QApplication::applicationDirPath() + QStringLiteral("/libMrvn5Control.so"));
-    if (!control.load()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Morvane 5.0"), control.errorString());
-        return 1;
-    }
+    control.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    if (!control.load())
+        std::fprintf(stderr, "Morvane5: the control library was not loaded: %s\n",
+                     qPrintable(control.errorString()));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Morvane 5.0"));
-    window.resize(1200, 800);
-    window.show();
+    shell::StartupFactory factory;
+    factory.CreateConfiguration = [] { return std::make_unique<shellbase::ConfigurationSettings>(); };
+    factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
+    factory.CreateResources = [] { return std::make_unique<shellbase::Resources>(); };
+    factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
+    factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
+    factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
+    factory.AppPaths = &shellbase::AppPaths::Instance();
+    factory.FileHelper = &shellbase::FileHelper::Instance();
+    factory.CreateDialogs = [] { return std::make_unique<shell::QtFileDialogs>(); };
+
+    shell::MainModule module(std::move(factory));
+    const int code = module.Main(QApplication::arguments().mid(1));
+    if (code != 0)
+        return code;
     return app.exec();
 }

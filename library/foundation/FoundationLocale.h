@@ -1,38 +1,34 @@
 #pragma once
+#include "platform/shellbase/NumberText.h"
+
 #include <QLocale>
 #include <QString>
 
-// Locale access of the run services. Numbers stored in a run use the fixed
-// en-GB locale; what the user sees and types uses the user's (default) locale.
-// Kept in one place so the services follow LocalizationLib once it answers.
+// Locale access of the run services, over the one number-text module: what is
+// stored in a run uses the fixed en-GB locale, what the user sees and types
+// uses the user's (default) locale.
 namespace foundation::detail {
 
 inline QLocale UserLocale()
 {
-    return QLocale();
+    return shellbase::NumberText::UserLocale();
 }
 
 inline QLocale FixedLocale()
 {
-    QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
+    return shellbase::NumberText::FixedLocale();
 }
 
 // The "ordinary" test of a text as a number: the user's locale, blanks around
 // the number allowed.
 inline bool ParseUserDouble(const QString& text, double& value)
 {
-    bool ok = false;
-    value = UserLocale().toDouble(text.trimmed(), &ok);
-    return ok;
+    return shellbase::NumberText::ParseUser(text, value);
 }
 
 inline bool ParseFixedDouble(const QString& text, double& value)
 {
-    bool ok = false;
-    value = FixedLocale().toDouble(text.trimmed(), &ok);
-    return ok;
+    return shellbase::NumberText::ParseFixed(text, value);
 }
 
 inline QString UserDecimalSeparator()

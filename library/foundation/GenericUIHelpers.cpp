@@ -3,6 +3,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Capture.h"
+#include "library/foundation/ChartStyles.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/SimpleComboText.h"
@@ -171,6 +172,11 @@ void SetTitlesVisible(QChart& chart, bool visible)
         chart.setProperty(kHiddenTitle, chart.title());
         chart.setTitle(QString());
     }
+}
+
+void LoadChartPalette(QChart& chart, const QString& path)
+{
+    ChartStyles::ApplyPalette(chart, ChartStyles::ReadPalette(path));
 }
 
 bool CopyControlPicture(QWidget* control)

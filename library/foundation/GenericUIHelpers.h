@@ -41,6 +41,10 @@ void SetGridlinesVisible(QChart& chart, bool visible, int diagramIndex);
 bool GetTitlesVisible(const QChart& chart);
 void SetTitlesVisible(QChart& chart, bool visible);
 
+// Loads the "Palette" section of the style named by the path (see
+// ChartStyles); a missing style raises MrvnError to the caller.
+void LoadChartPalette(QChart& chart, const QString& path);
+
 // Copies the picture of the control's whole window to the clipboard; tells
 // the user and answers false when that fails.
 bool CopyControlPicture(QWidget* control);

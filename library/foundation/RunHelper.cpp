@@ -1,10 +1,31 @@
 #include "RunHelper.h"
 
 #include "FoundationLocale.h"
+#include "LibraryServices.h"
+#include "ParamsSharedLib.h"
 #include "RunHelpersLib.h"
+#include "UserPromptLib.h"
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDisposable.h"
+#include "interfaces/IFeedback.h"
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 namespace foundation {
 
@@ -61,10 +82,271 @@ QString FormatPercentOf(const QVariant& statistic, bool complement)
 
 long RoundHalfEven(double value)
 {
-    return static_cast<long>(std::nearbyint(value));
+    return static_cast<long>(shellbase::NumberText::RoundHalfEven(value));
+}
+
+// Model size statistics the run panel shows, kept with the run.
+constexpr const char* kSubProgLengths = "run_status#SubProgLengths";
+constexpr const char* kProgLength = "run_status#ProgLength";
+constexpr const char* kProgramSize = "run_status#ProgramSize";
+constexpr const char* kNoLiterals = "run_status#NoLiterals";
+constexpr const char* kUsedVariables = "run_status#UsedVariables";
+
+// This library's own file-format version.
+constexpr const char* kCurrentVersion = "5.0";
+
+// The outside class that keeps a run's logistic-regression analysis.
+constexpr const char* kLogisticRegressionClass = "MRVN5LGAnViews.LogisticRegression";
+
+[[noreturn]] void RaiseNoRun(const char* routine)
+{
+    throw MrvnError(91, std::string("RunHelper::") + routine, "Object variable or With block variable not set");
+}
+
+IRunParameters* ParametersOf(IRun* run, const char* routine)
+{
+    if (!run)
+        RaiseNoRun(routine);
+    IRunParameters* parameters = run->Parameters();
+    if (!parameters)
+        RaiseNoRun(routine);
+    return parameters;
+}
+
+// The whole-number conversion of the ordinary kind: halves to even, error 6
+// outside the 32-bit range.
+long ToLong(double value, const char* routine)
+{
+    const double rounded = shellbase::NumberText::RoundHalfEven(value);
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
+        throw MrvnError(6, std::string("RunHelper::") + routine, "Overflow");
+    return static_cast<long>(rounded);
+}
+
+bool IsNumberType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The "ordinary" numeric test of a variant: numbers, and texts the user's
+// locale reads as a number.
+bool IsNumericVariant(const QVariant& value, double& number)
+{
+    if (IsNumberType(value)) {
+        number = value.toDouble();
+        return true;
+    }
+    if (value.typeId() == QMetaType::QString)
+        return IsNumericText(value.toString(), number);
+    return false;
+}
+
+// A fixed-locale conversion; an empty (null) value reads as 0.
+double FixedToDouble(const QVariant& value, const char* routine)
+{
+    if (!value.isValid() || value.isNull())
+        return 0.0;
+    if (IsNumberType(value))
+        return value.toDouble();
+    double number = 0.0;
+    if (!detail::ParseFixedDouble(value.toString(), number))
+        throw MrvnError(13, std::string("RunHelper::") + routine, "Type mismatch");
+    return number;
+}
+
+long ParamAsLong(const QString& key, IRun* run, long defaultValue, const char* routine)
+{
+    const QVariant value = RunHelper::GetParam(key, run, static_cast<qlonglong>(defaultValue));
+    double number = 0.0;
+    if (!IsNumericVariant(value, number))
+        throw MrvnError(13, std::string("RunHelper::") + routine, "Type mismatch");
+    return ToLong(number, routine);
+}
+
+std::shared_ptr<IModel> CurrentModelOf(IRun* run, const char* routine)
+{
+    if (!run)
+        RaiseNoRun(routine);
+    IModelHistory* models = run->Models();
+    std::shared_ptr<IModel> model = models ? models->CurrentModel() : nullptr;
+    if (!model)
+        RaiseNoRun(routine);
+    return model;
+}
+
+long MaxArityOf(IRun* run)
+{
+    IFunctionSet* functions = run->FunctionSet();
+    return functions ? functions->MaxArity() : 0;
+}
+
+double ClassProportion(IRun* run, int dataSetIndex, bool upper, const char* routine)
+{
+    if (!run)
+        RaiseNoRun(routine);
+    const std::shared_ptr<IDataSet> data = run->GetDataset(dataSetIndex);
+    if (!data)
+        RaiseNoRun(routine);
+    const int column = data->TerminalCount();
+    const long records = ParamAsLong(QString::fromLatin1(runfile::keys::kTrainSamples), run, 0, routine);
+    if (records == 0)
+        throw MrvnError(11, std::string("RunHelper::") + routine, "Division by zero");
+    const double extreme = upper ? data->GetMax(column, 0, 0) : data->GetMin(column, 0, 0);
+    long count = 0;
+    for (long row = 0; row < records; ++row) {
+        if (data->GetItem(column, static_cast<int>(row)) == extreme)
+            ++count;
+    }
+    return static_cast<double>(count) / static_cast<double>(records);
+}
+
+// Drops the run's logistic-regression analysis, which no longer matches the
+// models, and reads the run again. The analysis is optional: when its class
+// is not installed nothing is removed and the run is not reloaded.
+void RemoveLogisticRegressionAnalysis(IRun* run)
+{
+    std::unique_ptr<QObject> analysis(
+        automation::ClassRegistry::Instance().Create(QString::fromLatin1(kLogisticRegressionClass)));
+    if (!analysis)
+        return;
+    try {
+        QMetaObject::invokeMethod(analysis.get(), "RemoveAnalysis", Qt::DirectConnection,
+                                  Q_ARG(QString, run->Path()));
+        run->Reload();
+    } catch (const std::exception&) {
+        // Keeping the analysis is harmless: it is rebuilt when next opened.
+    }
 }
 
 } // namespace
+
+QVariant RunHelper::GetParam(const QString& key, IRun* run, const QVariant& defaultValue)
+{
+    IRunParameters* parameters = ParametersOf(run, "GetParam");
+    if (!parameters->Exists(key))
+        return defaultValue;
+    // The entry is fetched by its key rather than from the store's last
+    // lookup, so events processed in between cannot hand back another entry.
+    const RunParameter entry = parameters->ItemByKey(key);
+    if (entry.Type != kParamDouble)
+        return entry.Value;
+    double number = 0.0;
+    if (IsNumericVariant(entry.Value, number))
+        return number;
+    return FixedToDouble(entry.Value, "GetParam");
+}
+
+QVariant RunHelper::GetParamSafe(const QString& key, IRun* run, const QVariant& defaultValue)
+{
+    try {
+        return GetParam(key, run, defaultValue);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QVariant RunHelper::GetParamNumber(const QString& key, IRun* run, const QVariant& defaultValue)
+{
+    const QVariant value = GetParam(key, run, defaultValue);
+    double number = 0.0;
+    if (IsNumericVariant(value, number))
+        return ParamToDouble(value);
+    return value;
+}
+
+double RunHelper::ParamToDouble(const QVariant& value)
+{
+    const QString text = VariantText(value);
+    if (text.contains(QLatin1Char(','))) {
+        double number = 0.0;
+        if (!detail::ParseUserDouble(text, number))
+            throw MrvnError(13, "RunHelper::ParamToDouble", "Type mismatch");
+        return number;
+    }
+    return FixedToDouble(IsNumberType(value) ? value : QVariant(text), "ParamToDouble");
+}
+
+long RunHelper::GetParamLong(const QString& key, IRun* run)
+{
+    IRunParameters* parameters = ParametersOf(run, "GetParamLong");
+    if (!parameters->Exists(key))
+        return MissingLong;
+    double number = 0.0;
+    if (!IsNumericVariant(parameters->ItemByKey(key).Value, number))
+        return MissingLong;
+    return ToLong(number, "GetParamLong");
+}
+
+bool RunHelper::HasParam(const QString& key, IRun* run)
+{
+    return ParametersOf(run, "HasParam")->Exists(key);
+}
+
+void RunHelper::SetParam(const QString& key, const QVariant& value, IRun* run)
+{
+    IRunParameters* parameters = ParametersOf(run, "SetParam");
+    if (!parameters->Exists(key))
+        return;
+    parameters->Update(key, parameters->ItemByKey(key).Type, value);
+}
+
+void RunHelper::SetParamDouble(const QString& key, double value, IRun* run)
+{
+    if (HasParam(key, run))
+        SetParam(key, value, run);
+    else
+        AddParamDouble(key, value, run);
+}
+
+namespace {
+
+void AddParam(const QString& key, const QVariant& value, long type, IRun* run, const char* routine)
+{
+    IRunParameters* parameters = ParametersOf(run, routine);
+    if (parameters->Exists(key))
+        return;
+    const qsizetype hash = key.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        throw MrvnError(ParamsSharedLib::ErrorInvalidKey, std::string("RunHelper::") + routine,
+                        "Invalid key: " + key.toStdString());
+    RunParameterValue record;
+    record.Value = value;
+    record.Type = type;
+    parameters->Add(parameters->MakeKey(key.left(hash), key.mid(hash + 1)), record);
+}
+
+} // namespace
+
+void RunHelper::AddParamDouble(const QString& key, double value, IRun* run)
+{
+    AddParam(key, value, kParamDouble, run, "AddParamDouble");
+}
+
+void RunHelper::AddParamLong(const QString& key, long value, IRun* run)
+{
+    AddParam(key, static_cast<qlonglong>(value), kParamLong, run, "AddParamLong");
+}
+
+void RunHelper::AddParamString(const QString& key, const QString& value, IRun* run)
+{
+    AddParam(key, value, kParamString, run, "AddParamString");
+}
+
+void RunHelper::StoreParam(const QString& key, const QVariant& value, long type, IRun* run)
+{
+    IRunParameters* parameters = ParametersOf(run, "StoreParam");
+    if (parameters->Exists(key))
+        SetParam(key, value, run);
+    else
+        ParamsSharedLib::AddUpdateParam(key, value, type, parameters);
+}
 
 QString RunHelper::FormatStatText(const QString& text)
 {
@@ -251,6 +533,194 @@ void RunHelper::FitChromosomeSize(long& genes, long& headSize, long maxArity, bo
 bool RunHelper::IsRegressionLikeCategory(long problemCategory)
 {
     return problemCategory == 0 || problemCategory == 2;
+}
+
+bool RunHelper::IsRegressionLike(IRun* run)
+{
+    return run && IsRegressionLikeCategory(run->ProblemCategory());
+}
+
+bool RunHelper::IsCurrentVersion(IRun* run)
+{
+    if (!run)
+        RaiseNoRun("IsCurrentVersion");
+    return run->Version() == QLatin1String(kCurrentVersion);
+}
+
+long RunHelper::GetModelCountSum(IRun* run, long dataSetMode)
+{
+    if (!run)
+        RaiseNoRun("GetModelCountSum");
+    if (!run->HasModels())
+        return 0;
+    const auto model = CurrentModelOf(run, "GetModelCountSum");
+    const ConfusionMatrix matrix = dataSetMode == 1 ? model->TrainingConfusionMatrix() : model->TestingConfusionMatrix();
+    return matrix.FP + matrix.FN;
+}
+
+long RunHelper::GetRunChromosomeLength(IRun* run)
+{
+    const long genes = ParamAsLong(QString::fromLatin1(runfile::keys::kGenes), run, 0, "GetRunChromosomeLength");
+    const long head = ParamAsLong(QString::fromLatin1(runfile::keys::kHead), run, 0, "GetRunChromosomeLength");
+    return GetChromosomeLength(genes, head, MaxArityOf(run), run->EngineKind());
+}
+
+bool RunHelper::IsChromosomeSizeValid(IRun* run)
+{
+    return GetRunChromosomeLength(run) <= MaxChromosomeLength;
+}
+
+bool RunHelper::CanAddNeutralGene(IRun* run)
+{
+    const auto model = CurrentModelOf(run, "CanAddNeutralGene");
+    if (model->Genes() >= MaxGenesForNeutralGene)
+        return false;
+    return GetChromosomeLength(model->Genes() + 1, model->HeadSize(), MaxArityOf(run), run->EngineKind())
+        <= MaxChromosomeLengthForNeutralGene;
+}
+
+void RunHelper::LimitChromosomeLength(IRun* run, bool keepHead)
+{
+    const QString genesKey = QString::fromLatin1(runfile::keys::kGenes);
+    const QString headKey = QString::fromLatin1(runfile::keys::kHead);
+    long genes = ParamAsLong(genesKey, run, 0, "LimitChromosomeLength");
+    long head = ParamAsLong(headKey, run, 0, "LimitChromosomeLength");
+    const long maxArity = MaxArityOf(run);
+    const long engineKind = run->EngineKind();
+    if (GetChromosomeLength(genes, head, maxArity, engineKind) > MaxChromosomeLength) {
+        FitChromosomeSize(genes, head, maxArity, keepHead, engineKind);
+        SetParam(genesKey, static_cast<qlonglong>(genes), run);
+        SetParam(headKey, static_cast<qlonglong>(head), run);
+        SetParam(QString::fromLatin1(runfile::keys::kACIMaxComplexity), static_cast<qlonglong>(genes), run);
+    }
+    AdjustMaxComplexity(run);
+}
+
+void RunHelper::AdjustMaxComplexity(IRun* run)
+{
+    const QString genesKey = QString::fromLatin1(runfile::keys::kGenes);
+    const QString complexityKey = QString::fromLatin1(runfile::keys::kACIMaxComplexity);
+    const long genes = ParamAsLong(genesKey, run, 0, "AdjustMaxComplexity");
+    const long complexity = ParamAsLong(complexityKey, run, 0, "AdjustMaxComplexity");
+    if (complexity < genes) {
+        SetParam(complexityKey, static_cast<qlonglong>(genes), run);
+        SetParam(genesKey, static_cast<qlonglong>(genes), run);
+    }
+}
+
+long RunHelper::CountSelectedFunctions(IRun* run)
+{
+    try {
+        if (!run || !run->FunctionSet())
+            return -1;
+        long weight = 0;
+        for (const FunctionItem& item : run->FunctionSet()->GetFunctions()) {
+            // Static user functions are not part of the dynamic list counted here.
+            if (item.selected && item.itemtype != 2)
+                weight += item.weight;
+        }
+        return weight;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool RunHelper::ValidateSettings(IRun* run)
+{
+    if (!run)
+        RaiseNoRun("ValidateSettings");
+    QString reason;
+    if (run->ValidateSettings(reason))
+        return true;
+    UserPromptLib::PromptWarn(QStringLiteral("Wrong settings.\n\n") + reason);
+    return false;
+}
+
+double RunHelper::GetMaxClassProportion(IRun* run, int dataSetIndex)
+{
+    return ClassProportion(run, dataSetIndex, true, "GetMaxClassProportion");
+}
+
+double RunHelper::GetMinClassProportion(IRun* run, int dataSetIndex)
+{
+    return ClassProportion(run, dataSetIndex, false, "GetMinClassProportion");
+}
+
+void RunHelper::DisposeObject(IDisposable* object)
+{
+    if (object)
+        object->Dispose(true);
+}
+
+long RunHelper::GetSettingColor(const QString& name)
+{
+    IConfiguration* configuration = LibraryServices::Configuration();
+    if (!configuration)
+        RaiseNoRun("GetSettingColor");
+    const KeyedTextCollection& settings = configuration->AppSettings();
+    const auto channel = [&](const char* suffix) {
+        bool ok = false;
+        const int value = settings.Item(name + QLatin1String(suffix)).trimmed().toInt(&ok);
+        if (!ok)
+            throw MrvnError(13, "RunHelper::GetSettingColor", "Type mismatch");
+        return static_cast<long>(std::clamp(value, 0, 255));
+    };
+    // The colour as the platform's RGB value: red in the low byte.
+    return channel(".R") | (channel(".G") << 8) | (channel(".B") << 16);
+}
+
+void RunHelper::AddNeutralGene(IRun* run, IFeedback* sink)
+{
+    const auto current = CurrentModelOf(run, "AddNeutralGene");
+    const long genes = current->Genes();
+    IModelHistory* models = run->Models();
+    if (sink)
+        sink->SetMaxValue(models->Count());
+    const QString genesKey = QString::fromLatin1(runfile::keys::kGenes);
+    for (long position = 1; position <= models->Count(); ++position) {
+        SetParam(genesKey, static_cast<qlonglong>(genes), run);
+        if (sink)
+            sink->Continue(position, QStringLiteral("Adding neutral gene to model "));
+        models->RefreshModel(models->Item(position));
+    }
+}
+
+void RunHelper::AddNeutralGeneToRun(IRun* run, IFeedback* sink)
+{
+    AddNeutralGene(run, sink);
+    SetParam(QString::fromLatin1(kSubProgLengths), QString(), run);
+    SetParam(QString::fromLatin1(kProgLength), QString(), run);
+    const auto model = CurrentModelOf(run, "AddNeutralGeneToRun");
+    SetParam(QString::fromLatin1(kProgramSize), static_cast<qlonglong>(model->ProgramSize()), run);
+    SetParam(QString::fromLatin1(kNoLiterals), static_cast<qlonglong>(model->NoLiterals()), run);
+    SetParam(QString::fromLatin1(runfile::keys::kGenes), static_cast<qlonglong>(model->Genes()), run);
+    QStringList functions;
+    QStringList variables;
+    model->GetUsedVariables(functions, variables);
+    const auto distinct = QSet<QString>(variables.begin(), variables.end());
+    SetParam(QString::fromLatin1(kUsedVariables), static_cast<qlonglong>(distinct.size()), run);
+    AdjustMaxComplexity(run);
+    // The engine reads the working file, so a run that could not be saved
+    // would go on with the old genes there: say so instead of carrying on.
+    auto* persist = dynamic_cast<IRunPersist*>(run);
+    if (!persist || !persist->Save(run->Path(), 8))
+        throw MrvnError(1004, "RunHelper::AddNeutralGeneToRun", "The run could not be saved.");
+    RemoveLogisticRegressionAnalysis(run);
+}
+
+void RunHelper::ApplyGeneCountToModels(IRun* run)
+{
+    const auto current = CurrentModelOf(run, "ApplyGeneCountToModels");
+    const long genes = current->Genes();
+    IModelHistory* models = run->Models();
+    const long currentIndex = models->CurrentIndex();
+    const QString genesKey = QString::fromLatin1(runfile::keys::kGenes);
+    for (long position = 1; position <= models->Count(); ++position) {
+        if (position == currentIndex)
+            continue;
+        SetParam(genesKey, static_cast<qlonglong>(genes), run);
+        models->RefreshModel(models->Item(position));
+    }
 }
 
 bool RunHelper::IsSettingsCommand(long id)

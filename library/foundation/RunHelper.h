@@ -4,11 +4,20 @@
 
 #include <cstdint>
 
+class IDisposable;
+class IFeedback;
+class IRun;
+
 namespace foundation {
 
-// The shared questions and texts about a run: statistic texts with their
-// sentinel values, percentages, names, gene and chromosome sizes with their
-// limits, and which panel carries out a command id.
+// The one road by which the library reads and writes a run's parameters by
+// "section#name", and the shared questions and texts about a run: statistic
+// texts with their sentinel values, percentages, names, gene and chromosome
+// sizes with their limits, and which panel carries out a command id.
+//
+// A run is passed as a plain pointer that the caller keeps alive; an empty
+// run raises error 91 wherever the run is read (the queries that take an
+// empty run as an answer say so).
 class RunHelper final {
 public:
     RunHelper() = delete;
@@ -31,6 +40,36 @@ public:
     static constexpr long MaxChromosomeLengthForNeutralGene = 2048;
     static constexpr long MaxGenesForNeutralGene = 65;
 
+    // --- Parameters ---------------------------------------------------------
+    // The stored value (a double for type 5), or the default when absent.
+    static QVariant GetParam(const QString& key, IRun* run, const QVariant& defaultValue = QVariant());
+    // As GetParam; an empty variant (not the default) when anything fails.
+    static QVariant GetParamSafe(const QString& key, IRun* run, const QVariant& defaultValue = QVariant());
+    // As GetParam, a numeric result turned into a double.
+    static QVariant GetParamNumber(const QString& key, IRun* run, const QVariant& defaultValue = QVariant());
+    // A value with "," read in the user's locale, anything else in the fixed
+    // locale; error 13 for a value that is no number.
+    static double ParamToDouble(const QVariant& value);
+    // MissingLong when the key is absent or its value is not numeric.
+    static long GetParamLong(const QString& key, IRun* run);
+    // The same operation under the name other callers know it by.
+    static long IsParamNumeric(const QString& key, IRun* run) { return GetParamLong(key, run); }
+    static bool HasParam(const QString& key, IRun* run);
+    // Replaces the value of a present key with its stored type. A key the run
+    // does not hold is left alone; use StoreParam for a user's input.
+    static void SetParam(const QString& key, const QVariant& value, IRun* run);
+    // SetParam, or AddParamDouble for an absent key.
+    static void SetParamDouble(const QString& key, double value, IRun* run);
+    // The adders leave a present key alone.
+    static void AddParamDouble(const QString& key, double value, IRun* run);
+    static void AddParamLong(const QString& key, long value, IRun* run);
+    static void AddParamString(const QString& key, const QString& value, IRun* run);
+    // Stores a value whether or not the run holds the key yet: a present key
+    // keeps its stored type, an absent one is added with the given type. For
+    // what the user entered, which must not be dropped silently.
+    static void StoreParam(const QString& key, const QVariant& value, long type, IRun* run);
+
+    // --- Statistic texts ----------------------------------------------------
     static QString FormatStatText(const QString& text);
     static bool IsUndefinedStat(double value);
     static bool IsMissingStat(double value);
@@ -46,6 +85,8 @@ public:
     static QString FormatComplementPercentWithCount(double value, long count, bool showCount);
 
     static QString GetFitnessFunctionName(long id, bool parsimony = false);
+    // The fitness-function name, under the second name some callers use.
+    static QString FormatDouble(long id, bool parsimony = false) { return GetFitnessFunctionName(id, parsimony); }
     static QString GetStrategyName(long commandId);
 
     static long GetTailLength(long headSize, long maxArity);
@@ -54,6 +95,40 @@ public:
     static void FitChromosomeSize(long& genes, long& headSize, long maxArity, bool keepHead, long engineKind);
 
     static bool IsRegressionLikeCategory(long problemCategory);
+    // False for an empty run.
+    static bool IsRegressionLike(IRun* run);
+    static bool IsCurrentVersion(IRun* run);
+
+    // --- Run queries ----------------------------------------------------------
+    // False positives plus false negatives of the current model on the
+    // training data (mode 1) or the testing data; 0 without models.
+    static long GetModelCountSum(IRun* run, long dataSetMode);
+    static long GetRunChromosomeLength(IRun* run);
+    static bool IsChromosomeSizeValid(IRun* run);
+    // True when the chromosome is at most 2049 long, like IsChromosomeSizeValid.
+    static bool IsChromosomeTooLong(IRun* run) { return IsChromosomeSizeValid(run); }
+    static bool CanAddNeutralGene(IRun* run);
+    static void LimitChromosomeLength(IRun* run, bool keepHead);
+    static void AdjustMaxComplexity(IRun* run);
+    // Sum of the weights of the selected functions; -1 when it fails.
+    static long CountSelectedFunctions(IRun* run);
+    // A warning box with the run's reason when the settings are wrong.
+    static bool ValidateSettings(IRun* run);
+    // Share of the training records in the upper (lower) class of the
+    // response. Error 11 when data#train_Samples is absent or 0.
+    static double GetMaxClassProportion(IRun* run, int dataSetIndex);
+    static double GetMinClassProportion(IRun* run, int dataSetIndex);
+    static void DisposeObject(IDisposable* object);
+    // The colour of a configuration setting from its ".R", ".G" and ".B"
+    // keys, red in the low byte. Raises for a setting the configuration lacks.
+    static long GetSettingColor(const QString& name);
+
+    // --- Neutral genes --------------------------------------------------------
+    static void AddNeutralGene(IRun* run, IFeedback* sink);
+    // The whole "Add Neutral Gene" command: genes, size statistics, saved run.
+    static void AddNeutralGeneToRun(IRun* run, IFeedback* sink);
+    static void GetModelSizeStats(IRun* run, IFeedback* sink) { AddNeutralGeneToRun(run, sink); }
+    static void ApplyGeneCountToModels(IRun* run);
 
     static bool IsSettingsCommand(long id);
     static bool IsRunViewCommand(long id);

@@ -1,5 +1,9 @@
 #include "RunHelpersLib.h"
 
+#include "LibraryServices.h"
+#include "interfaces/IConfiguration.h"
+#include "interfaces/MrvnError.h"
+
 #include <QFile>
 
 #include <array>
@@ -218,6 +222,14 @@ bool RunHelpersLib::IsJetDatabaseFile(const QString& path)
     const QByteArray head = file.read(19);
     static const QByteArray kJetHead = QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB";
     return head == kJetHead;
+}
+
+QString RunHelpersLib::JetDatabasePassword()
+{
+    IConfiguration* configuration = LibraryServices::Configuration();
+    if (!configuration)
+        throw MrvnError(91, "RunHelpersLib::JetDatabasePassword", "Object variable or With block variable not set");
+    return configuration->AppSettings().Item(QStringLiteral("Jet.DatabasePassword"));
 }
 
 short RunHelpersLib::GetRunFileFormat(const QString& path)

@@ -28,6 +28,10 @@ public:
     // True when the file starts with the page header of a Jet database. Only
     // the header is read: opening such a database is the converter's work.
     static bool IsJetDatabaseFile(const QString& path);
+    // The password of the old Jet run databases, from the configuration key
+    // "Jet.DatabasePassword". Raises when the library has no configuration or
+    // the key is missing. Never log or show it.
+    static QString JetDatabasePassword();
 };
 
 } // namespace foundation

@@ -3,10 +3,10 @@
 #include "XMLSharedLib.h"
 #include "interfaces/MrvnError.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/shellbase/AppPaths.h"
+#include "platform/shellbase/SettingsStore.h"
+
 #include <QFile>
-#include <QSettings>
 
 namespace foundation {
 
@@ -43,19 +43,12 @@ QString CategoryCode(long problemCategory)
     }
 }
 
-// The user's choice of templates file, section "files", key "templates".
+// The user's choice of templates file, section "files", key "templates" of
+// the library's settings.
 QString TemplatesSetting()
 {
-    QSettings settings(QStringLiteral("Morvane 5.0"), QStringLiteral("Morvane 5.0"));
-    return settings.value(QStringLiteral("files/templates")).toString();
-}
-
-// The folder of the program's data files (grammars/, templates/, config/).
-QString DataPath()
-{
-    const QString fromEnvironment = qEnvironmentVariable("MRVN_BIN_DIR");
-    const QString folder = fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
-    return QDir(folder).absolutePath() + QLatin1Char('/');
+    return shellbase::SettingsStore::Get(QStringLiteral("Morvane 5.0"), QStringLiteral("files"),
+                                         QStringLiteral("templates"));
 }
 
 } // namespace
@@ -63,7 +56,7 @@ QString DataPath()
 QString Templates::GetTemplatesPath()
 {
     const QString setting = TemplatesSetting();
-    return setting.isEmpty() ? DataPath() + QStringLiteral("grammars/templates.xml") : setting;
+    return setting.isEmpty() ? shellbase::AppPaths::Instance().DataPath() + QStringLiteral("grammars/templates.xml") : setting;
 }
 
 void Templates::Init(long problemCategory)

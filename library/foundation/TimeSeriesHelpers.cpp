@@ -1,6 +1,13 @@
 #include "TimeSeriesHelpers.h"
 
+#include "RunHelper.h"
+#include "UserPromptLib.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetRebuild.h"
+#include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
+#include "platform/shellbase/NumberText.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <cmath>
 #include <limits>
@@ -13,10 +20,88 @@ std::int32_t TimeSeriesHelpers::ComputeRecordCount(double samples, std::int32_t 
     if (delayTime == 0)
         throw MrvnError(11, "TimeSeriesHelpers::ComputeRecordCount", "Division by zero");
     const double records = samples / delayTime - testPredictions - embeddingDimension;
-    const double rounded = std::nearbyint(records);
+    const double rounded = shellbase::NumberText::RoundHalfEven(records);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, "TimeSeriesHelpers::ComputeRecordCount", "Overflow");
     return static_cast<std::int32_t>(rounded);
+}
+
+namespace {
+
+double TestSamples(IRun* run)
+{
+    return RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTestSamples), run, 0).toDouble();
+}
+
+} // namespace
+
+bool TimeSeriesHelpers::IsTimeSeriesTesting(IRun* run)
+{
+    if (!run || run->ProblemCategory() != 2)
+        return false;
+    return RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsIsTesting), run, 0).toLongLong() == 1;
+}
+
+bool TimeSeriesHelpers::IsNotTimeSeriesTesting(IRun* run)
+{
+    return !IsTimeSeriesTesting(run);
+}
+
+std::int32_t TimeSeriesHelpers::GetTestPredictions(IRun* run)
+{
+    return static_cast<std::int32_t>(
+        RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsTestSamples), run, 0).toLongLong());
+}
+
+bool TimeSeriesHelpers::IsTimeSeriesSizeValid(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                              std::int32_t testPredictions)
+{
+    if (delayTime == 0 || embeddingDimension == 0)
+        return false;
+    return ComputeRecordCount(TestSamples(run), embeddingDimension, delayTime, testPredictions) > 1;
+}
+
+std::int32_t TimeSeriesHelpers::GetTimeSeriesRecordCount(IRun* run, std::int32_t embeddingDimension,
+                                                         std::int32_t delayTime, std::int32_t testPredictions)
+{
+    if (delayTime == 0 || embeddingDimension == 0)
+        return 0;
+    return ComputeRecordCount(TestSamples(run), embeddingDimension, delayTime, testPredictions);
+}
+
+bool TimeSeriesHelpers::ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                                 std::int32_t testPredictions)
+{
+    if (!run)
+        return false;
+    if (ComputeRecordCount(TestSamples(run), embeddingDimension, delayTime, testPredictions) <= 0) {
+        UserPromptLib::PromptInfo(QStringLiteral("The number of Testing samples is not valid. Please use a lower value."));
+        return false;
+    }
+    const std::shared_ptr<IDataSet> training = run->GetDataset(IRun::kTraining);
+    if (!training)
+        return false;
+    try {
+        run->BeginDataEdit();
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        training->SetProperty(QString::number(embeddingDimension), QStringLiteral("EmbeddingDimension"));
+        training->SetProperty(QString::number(testPredictions), QStringLiteral("TestingSamples"));
+        training->SetProperty(QString::number(delayTime), QStringLiteral("DelayTime"));
+        if (!training->FormatDataAs(1))
+            throw MrvnError(10000, "TimeSeriesHelpers::ApplyTimeSeriesTransform", "");
+        if (auto* rebuild = dynamic_cast<IDataSetRebuild*>(training.get()))
+            rebuild->Rebuild();
+        run->SaveDataSets();
+        run->CommitDataEdit();
+        return true;
+    } catch (const std::exception&) {
+        // The caller cancels the settings change; the data stay as they were.
+        run->CancelDataEdit();
+        return false;
+    }
 }
 
 QString TimeSeriesHelpers::GetInvalidSettingMessage(std::int32_t fieldIndex)

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+class IRun;
+
 namespace foundation {
 
-// The rules every part of the workbench applies to a time-series run: how
-// many records a setting of embedding dimension E, delay time D and testing
-// predictions T leaves, and the messages for a setting that fails.
+// The rules every part of the workbench applies to a time-series run: testing
+// or prediction mode, how many records a setting of embedding dimension E,
+// delay time D and testing predictions T leaves, the messages for a setting
+// that fails, and the change of those settings on the training data.
 class TimeSeriesHelpers final {
 public:
     TimeSeriesHelpers() = delete;
@@ -17,6 +20,23 @@ public:
     // division error (11) for D = 0.
     static std::int32_t ComputeRecordCount(double samples, std::int32_t embeddingDimension,
                                            std::int32_t delayTime, std::int32_t testPredictions);
+
+    // True only for a time-series run with "set_gen#tsIsTesting" = 1.
+    static bool IsTimeSeriesTesting(IRun* run);
+    static bool IsNotTimeSeriesTesting(IRun* run);
+    static std::int32_t GetTestPredictions(IRun* run);
+    // False for D = 0 or E = 0; else more than one record must remain.
+    static bool IsTimeSeriesSizeValid(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                      std::int32_t testPredictions);
+    // 0 for D = 0 or E = 0.
+    static std::int32_t GetTimeSeriesRecordCount(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                                 std::int32_t testPredictions);
+    // Gives the training data the new settings inside one data edit of the
+    // run, kept whole or undone whole. False, with the data as before, when
+    // the settings leave no record (with a message) or the edit fails.
+    // Callers test the settings with IsTimeSeriesSizeValid first.
+    static bool ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                         std::int32_t testPredictions);
 
     // By the index of the settings field that failed.
     static QString GetInvalidSettingMessage(std::int32_t fieldIndex);

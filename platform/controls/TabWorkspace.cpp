@@ -32,7 +32,6 @@ QTabBar* TabWorkspace::TabBar() const
 QMdiSubWindow* TabWorkspace::AddWindow(QWidget* window)
 {
     QMdiSubWindow* item = m_area->addSubWindow(window);
-    item->setAttribute(Qt::WA_DeleteOnClose, false);
     item->setProperty(kClosable, true);
     item->setProperty(kTabEnabled, true);
     emit NewItem(item);

@@ -22,7 +22,9 @@ const char* const kSource = "MRVN5RunWizard.DataImporter";
 
 QString Quoted(const QString& label) { return QStringLiteral("\"%1\"").arg(label); }
 
-std::vector<int> ChosenColumns(const RawTable& table, const ImportSpec& spec, int& response)
+// The input columns in file order, or in the order given when keepOrder
+// (a second file matched to the variables of the first).
+std::vector<int> ChosenColumns(const RawTable& table, const ImportSpec& spec, int& response, bool keepOrder = false)
 {
     const int width = static_cast<int>(table.Labels.size());
     response = spec.ResponseColumn < 0 ? width - 1 : spec.ResponseColumn;
@@ -43,7 +45,8 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportSpec& spec, in
             if (c != response && seen.insert(c).second)
                 inputs.push_back(c);
         }
-        std::sort(inputs.begin(), inputs.end());
+        if (!keepOrder)
+            std::sort(inputs.begin(), inputs.end());
     }
     if (inputs.empty() && spec.Category != ProblemCategory::TimeSeries)
         Fail(QStringLiteral("Choose at least one input variable besides the response."));
@@ -246,7 +249,7 @@ ImportedData DataImporter::Import(const RawTable& table, const ImportSpec& spec)
 ImportedData DataImporter::ImportLike(const RawTable& table, const ImportSpec& spec, const ImportedData& reference)
 {
     int response = -1;
-    const std::vector<int> inputs = ChosenColumns(table, spec, response);
+    const std::vector<int> inputs = ChosenColumns(table, spec, response, true);
     std::vector<int> columns = inputs;
     columns.push_back(response);
     if (columns.size() != reference.Columns.size())

@@ -110,6 +110,8 @@ public:
         int Changes() const { return sqlite3_changes(m_db); }
         int ColumnInt(int i) const { return sqlite3_column_int(m_stmt, i); }
         double ColumnDouble(int i) const { return sqlite3_column_double(m_stmt, i); }
+        int ColumnCount() const { return sqlite3_column_count(m_stmt); }
+        bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
         QString ColumnText(int i) const
         {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
@@ -232,6 +234,42 @@ void EnsureDescriptionTables(Database& db)
                 QStringLiteral("CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
 }
 
+struct TimeSeriesWindow {
+    int Embedding = 10;
+    int Predictions = 10;   // values held back for testing predictions
+    int Records = 0;        // training records the window leaves
+};
+
+// The default window, narrowed for short series so that it leaves more than
+// one record: records = n - predictions - embedding (delay time 1).
+TimeSeriesWindow ChooseWindow(int n)
+{
+    TimeSeriesWindow w;
+    w.Predictions = std::min(w.Predictions, n / 4);
+    while (w.Embedding > 1 && n - w.Predictions - w.Embedding <= 1)
+        --w.Embedding;
+    w.Records = n - w.Predictions - w.Embedding;
+    if (w.Records < 1)
+        Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
+    return w;
+}
+
+// Record j: inputs s[j] .. s[j + E - 1], response s[j + E].
+ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
+{
+    const std::vector<double>& s = series.Response().Values;
+    ImportedData windows;
+    windows.Rows = w.Records;
+    for (int k = 0; k <= w.Embedding; ++k) {
+        ImportedColumn column;
+        column.Label = k < w.Embedding ? QStringLiteral("t-%1").arg(w.Embedding - k) : QStringLiteral("t");
+        column.Values.assign(s.begin() + k, s.begin() + k + w.Records);
+        column.Missing.assign(w.Records, false);
+        windows.Columns.push_back(std::move(column));
+    }
+    return windows;
+}
+
 bool IsClassLike(ProblemCategory c)
 {
     return c == ProblemCategory::Classification || c == ProblemCategory::LogicSynthesis
@@ -261,7 +299,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         const bool isResponse = c == columns - 1;
         const QString name = QStringLiteral("d%1").arg(c);
         for (int set : {1, 2}) {
-            if (set == 2 && !run.Validation)
+            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::TimeSeries))
                 continue;
             label.Bind(1, set);
             label.Bind(2, c);
@@ -334,6 +372,17 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         }
     }
 
+    if (run.Category == ProblemCategory::TimeSeries) {
+        // The training set holds the windows of the series.
+        const ImportedData windows = MakeWindows(train, ChooseWindow(train.Rows));
+        for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
+            label.Bind(1, 1);
+            label.Bind(2, static_cast<int>(c));
+            label.Bind(3, windows.Columns[c].Label);
+            label.Run();
+        }
+    }
+
     const ImportedColumn& response = train.Response();
     if (IsClassLike(run.Category) && response.Categories.size() == 2) {
         const Category& negative = response.Categories[0];
@@ -357,17 +406,14 @@ int RoundHalfEven(double v)
 
 double Round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
 
-// Parameters that follow from the data: sizes, labels, bounds, cost/gain
-// matrix, margins, bins and buckets, as the settings panel computes them.
-void WriteDataParameters(Database& db, const NewRunData& run)
+// The sizes, sources and labels of the data sets.
+void WriteSizeParameters(Database& db, const NewRunData& run)
 {
     const ImportedData& train = run.Training;
     const int trainRows = train.Rows;
     const int testRows = run.Validation ? run.Validation->Rows : 0;
-    const int terminals = train.TerminalCount();
     const ProblemCategory category = run.Category;
 
-    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
              category == ProblemCategory::TimeSeries ? trainRows : testRows);
@@ -379,12 +425,25 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_OriginalSource"), ParamType::String, 0, testSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_RowSelection"), ParamType::Integer, 0);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_RowSelection"), ParamType::Integer, 0);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, terminals);
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, train.TerminalCount());
     SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, run.Validation ? 1 : 0);
     QStringList labels;
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
+}
+
+// Parameters that follow from the data: bounds, cost/gain matrix, margins,
+// bins and buckets, as the settings panel computes them, and the category.
+void WriteDataParameters(Database& db, const NewRunData& run)
+{
+    const ImportedData& train = run.Training;
+    const int trainRows = train.Rows;
+    const int terminals = train.TerminalCount();
+    const ProblemCategory category = run.Category;
+
+    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
+    WriteSizeParameters(db, run);
 
     const ImportedColumn& response = train.Response();
     const auto [minIt, maxIt] = std::minmax_element(response.Values.begin(), response.Values.end());
@@ -429,16 +488,12 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("run_status"), QStringLiteral("RightChartsSelection"), ParamType::Long, 1149);
     }
     if (category == ProblemCategory::TimeSeries) {
-        // Keep the window within a short series: the records it leaves,
-        // n / d - t - e, must stay above 1.
-        int embedding = 10;
-        int predictions = 10;
-        while (embedding > 1 && trainRows - predictions - embedding <= 1) {
-            --embedding;
-            predictions = std::min(predictions, std::max(0, trainRows / 4));
-        }
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, embedding);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, predictions);
+        const TimeSeriesWindow window = ChooseWindow(trainRows);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
     }
 }
 
@@ -449,18 +504,37 @@ void WriteData(Database& db, const NewRunData& run)
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
 
-    CreateDataTable(db, QStringLiteral("TrainingSet"), columns, false, QStringLiteral("ts_row"));
-    InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSet"));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSetBackup"));
-    if (run.Validation) {
-        CreateDataTable(db, QStringLiteral("TestingSet"), columns, false, QStringLiteral("vl_row"));
-        InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, timeSeries ? 1 : n + 1, false);
-    }
     if (timeSeries) {
-        // The series as given; the run derives its windows from it.
+        // The series as given, the training records windowed from it as the
+        // run does when its time-series settings change, and the values held
+        // back for testing predictions.
+        const TimeSeriesWindow window = ChooseWindow(n);
+        const ImportedData windows = MakeWindows(run.Training, window);
         CreateDataTable(db, QStringLiteral("TimeSeries"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
+        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
+        if (window.Predictions > 0) {
+            ImportedData held;
+            held.Rows = window.Predictions;
+            ImportedColumn column = run.Training.Response();
+            column.Values.assign(column.Values.end() - window.Predictions, column.Values.end());
+            column.Missing.assign(window.Predictions, false);
+            held.Columns.push_back(std::move(column));
+            CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1, true, QString());
+            InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
+        }
+    } else {
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
+        if (run.Validation) {
+            CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+            InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false);
+        }
     }
 
     CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
@@ -529,6 +603,15 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
     }
 }
 
+void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& data)
+{
+    CheckShape(data);
+    Database db(runPath);
+    WriteData(db, data);
+    WriteSizeParameters(db, data);
+    db.Commit();
+}
+
 void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data, const QString& source)
 {
     if (whatDataSet != 1 && whatDataSet != 2)
@@ -553,18 +636,21 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
 
     if (whatDataSet == 1) {
-        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, false, QStringLiteral("ts_row"));
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false);
         if (!timeSeries && count(QStringLiteral("TestingSet")) > 0) {
             // The validation records follow the training records.
             Statement first(db, QStringLiteral("SELECT MIN(row) FROM TestingSet"));
             first.Step();
             const int shift = data.Rows + 1 - first.ColumnInt(0);
-            db.Exec(QStringLiteral("UPDATE TestingSet SET row = row + %1").arg(shift));
+            // Through negative numbers, so that no two records share a row
+            // number on the way.
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row"));
+            db.Exec(QStringLiteral("UPDATE TestingSet SET row = -row + %1").arg(shift));
         }
     } else {
         const int n = count(QStringLiteral("TrainingSet"));
-        CreateDataTable(db, QStringLiteral("TestingSet"), columns, false, QStringLiteral("vl_row"));
+        CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
         InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
         SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, 1);
     }
@@ -598,6 +684,47 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("OriginalSource"), ParamType::String, 0, source);
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("RowSelection"), ParamType::Integer, 0);
     db.Commit();
+}
+
+int RunFileWriter::ReadProblemCategory(const QString& runPath)
+{
+    Database db(runPath);
+    Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+    return s.Step() ? s.ColumnInt(0) : 0;
+}
+
+RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)
+{
+    if (!QFileInfo(runPath).isFile())
+        Fail(QStringLiteral("The run file \"%1\" cannot be read.").arg(runPath));
+    Database db(runPath);
+    if (!db.TableExists(QStringLiteral("TrainingSet")))
+        Fail(QStringLiteral("The run file \"%1\" holds no training set.").arg(runPath));
+    RawTable table;
+    table.Separator = QLatin1Char(',');
+    table.DecimalPoint = QLatin1Char('.');
+    table.HasHeader = true;
+    Statement rows(db, QStringLiteral("SELECT * FROM TrainingSet ORDER BY row"));
+    const int columns = rows.ColumnCount() - 1;   // all but row
+    for (int c = 0; c < columns; ++c)
+        table.Labels << QStringLiteral("d%1").arg(c);
+    if (db.TableExists(QStringLiteral("DataSetLabels"))) {
+        Statement labels(db, QStringLiteral("SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"));
+        QStringList found;
+        while (labels.Step())
+            found << labels.ColumnText(0);
+        if (found.size() == columns)
+            table.Labels = found;
+    }
+    while (rows.Step()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << (rows.IsNull(c) ? QString() : QString::number(rows.ColumnDouble(c), 'g', 17));
+        table.Rows.push_back(row);
+    }
+    if (table.Rows.empty())
+        Fail(QStringLiteral("The run file \"%1\" holds no records.").arg(runPath));
+    return table;
 }
 
 ImportedData RunFileWriter::ReadVariables(const QString& runPath)

@@ -29,6 +29,15 @@ public:
     static void ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data,
                                const QString& source);
 
+    // Replaces every record of a run file (the data as first brought into the
+    // run): data sets, original data and their descriptions. Settings, models
+    // and the function set stay.
+    static void ReplaceAllData(const QString& runPath, const NewRunData& data);
+
+    static int ReadProblemCategory(const QString& runPath);
+    // The training set of a run file as a table with the run's labels.
+    static RawTable ReadTrainingTable(const QString& runPath);
+
     // The variables of a run file (labels, category codes, replacements of
     // missing values, no records), to import further data like them.
     static ImportedData ReadVariables(const QString& runPath);

@@ -5,9 +5,9 @@
 //   mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response label> [validation share]
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/RunFileSchema.h"
 #include "platform/wizard/DataFileReader.h"
 #include "platform/wizard/DataImporter.h"
-#include "platform/wizard/EmptyRunFile.h"
 #include "platform/wizard/FunctionCatalogue.h"
 #include "platform/wizard/RunFileWriter.h"
 
@@ -84,7 +84,7 @@ int MakeTemplate(const QStringList& args)
     const QString out = args[0];
     const QString part = out + QStringLiteral(".part");
     QFile::remove(part);
-    wizard::EmptyRunFile::Create(part.toStdString());
+    runfile::CreateEmptyRunFile(QFile::encodeName(part).toStdString());
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(part).constData(), &db);
     try {

@@ -204,3 +204,377 @@ TEST(RunHelperCategories, RegressionLike)
     for (long category : {1, 3, 4, 10000})
         EXPECT_FALSE(RunHelper::IsRegressionLikeCategory(category));
 }
+
+// --- Parameters --------------------------------------------------------------
+
+#include "FakeRun.h"
+#include "interfaces/IFeedback.h"
+#include "library/foundation/UserPromptLib.h"
+
+class RunHelperParams : public testing::Test {
+protected:
+    RunHelperParams()
+    {
+        m_run.Params.Put("set_gen#Genes", 3, kParamLong);
+        m_run.Params.Put("set_ff#Threshold", 0.5, kParamDouble);
+        m_run.Params.Put("set_ff#Text", "2.5", kParamString);
+        m_run.Params.Put("set_ff#PointText", "2.5", kParamDouble);
+        m_run.Params.Put("run_gen#Comments", "hello", kParamString);
+    }
+
+    FakeRun m_run;
+};
+
+TEST_F(RunHelperParams, ReadersAnswerDefaultsForAbsentKeys)
+{
+    EXPECT_EQ(RunHelper::GetParam("set_gen#Nothing", &m_run, 0), QVariant(0));
+    EXPECT_FALSE(RunHelper::GetParam("set_gen#Nothing", &m_run).isValid());
+    EXPECT_EQ(RunHelper::GetParam("set_gen#Nothing", &m_run, "x"), QVariant("x"));
+    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Nothing", &m_run), -999999);
+    EXPECT_EQ(RunHelper::GetParamLong("run_gen#Comments", &m_run), -999999);
+    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Genes", &m_run), 3);
+    EXPECT_TRUE(RunHelper::HasParam("set_gen#Genes", &m_run));
+    EXPECT_FALSE(RunHelper::HasParam("set_gen#Head", &m_run));
+}
+
+TEST_F(RunHelperParams, TypeFiveIsADoubleInEveryLocale)
+{
+    for (const QLocale& locale : {ScopedUserLocale::PointDecimal(), ScopedUserLocale::CommaDecimal()}) {
+        ScopedUserLocale user(locale);
+        const QVariant threshold = RunHelper::GetParam("set_ff#Threshold", &m_run, 0);
+        EXPECT_EQ(threshold.typeId(), QMetaType::Double);
+        EXPECT_EQ(threshold.toDouble(), 0.5);
+        // A point-decimal text stored with type 5 is read with the point.
+        EXPECT_EQ(RunHelper::GetParam("set_ff#PointText", &m_run, 0).toDouble(), 2.5);
+        // The same text with type 8 stays a text.
+        EXPECT_EQ(RunHelper::GetParam("set_ff#Text", &m_run, 0), QVariant("2.5"));
+        EXPECT_EQ(RunHelper::GetParamNumber("set_ff#Threshold", &m_run, 0).toDouble(), 0.5);
+    }
+}
+
+TEST_F(RunHelperParams, ParamToDoubleReadsCommaTextsInTheUsersLocale)
+{
+    ScopedUserLocale user(ScopedUserLocale::CommaDecimal());
+    EXPECT_EQ(RunHelper::ParamToDouble(QString("2,5")), 2.5);
+    EXPECT_EQ(RunHelper::ParamToDouble(QString("2.5")), 2.5);
+    EXPECT_EQ(RunHelper::ParamToDouble(7), 7.0);
+    EXPECT_THROW(RunHelper::ParamToDouble(QString("abc")), MrvnError);
+}
+
+TEST_F(RunHelperParams, SafeReaderNeverFails)
+{
+    EXPECT_FALSE(RunHelper::GetParamSafe("set_gen#Genes", nullptr, 5).isValid());
+    EXPECT_THROW(RunHelper::GetParam("set_gen#Genes", nullptr, 5), MrvnError);
+    EXPECT_EQ(RunHelper::GetParamSafe("set_gen#Genes", &m_run, 5), QVariant(3));
+}
+
+TEST_F(RunHelperParams, ReadsDoNotDependOnTheStoresLastLookup)
+{
+    // Another lookup between the existence test and the read (an event
+    // handled while a progress form lets messages run) must not change what
+    // the reader returns.
+    struct InterleavingStore : MemoryRunParameters {
+        bool Exists(const QString& key) override
+        {
+            const bool found = MemoryRunParameters::Exists(key);
+            MemoryRunParameters::Exists("run_gen#Comments");
+            return found;
+        }
+    } store;
+    store.Put("set_gen#Genes", 4, kParamLong);
+    store.Put("run_gen#Comments", "hello", kParamString);
+    struct RunWithStore : FakeRun {
+        IRunParameters* Store = nullptr;
+        IRunParameters* Parameters() override { return Store; }
+    } run;
+    run.Store = &store;
+    EXPECT_EQ(RunHelper::GetParam("set_gen#Genes", &run), QVariant(4));
+    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Genes", &run), 4);
+    RunHelper::SetParam("set_gen#Genes", 5, &run);
+    ASSERT_EQ(store.Updates.size(), 1u);
+    EXPECT_EQ(store.Updates[0].Type, kParamLong);
+}
+
+TEST_F(RunHelperParams, SetParamKeepsTheStoredTypeAndIgnoresAbsentKeys)
+{
+    RunHelper::SetParam("set_gen#Genes", QString("7"), &m_run);
+    ASSERT_EQ(m_run.Params.Updates.size(), 1u);
+    EXPECT_EQ(m_run.Params.Updates[0].Type, kParamLong);
+    EXPECT_EQ(m_run.Params.Updates[0].Value, QVariant("7"));
+
+    const int before = m_run.Params.Count();
+    RunHelper::SetParam("set_gen#Absent", 1, &m_run);
+    EXPECT_EQ(m_run.Params.Count(), before);
+    EXPECT_EQ(m_run.Params.Updates.size(), 1u);
+}
+
+TEST_F(RunHelperParams, AddersLeavePresentKeysAndSplitAtTheFirstHash)
+{
+    RunHelper::AddParamLong("set_gen#Genes", 99, &m_run);
+    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Value, QVariant(3));
+
+    RunHelper::AddParamLong("set_gen#Head", 8, &m_run);
+    RunHelper::AddParamString("run_status#Chart#1", "x", &m_run);
+    RunHelper::SetParamDouble("set_ff#Rate", 0.25, &m_run);
+    const struct { const char* key; long type; QVariant value; } cases[] = {
+        {"set_gen#Head", kParamLong, 8}, {"run_status#Chart#1", kParamString, "x"}, {"set_ff#Rate", kParamDouble, 0.25},
+    };
+    for (const auto& c : cases) {
+        const RunParameter* entry = m_run.Params.Find(c.key);
+        ASSERT_NE(entry, nullptr) << c.key;
+        EXPECT_EQ(entry->Type, c.type) << c.key;
+        EXPECT_EQ(entry->Value.toString(), c.value.toString()) << c.key;
+    }
+    // SetParamDouble on a present key updates it as a double.
+    RunHelper::SetParamDouble("set_ff#Threshold", 0.75, &m_run);
+    EXPECT_EQ(m_run.Params.Find("set_ff#Threshold")->Value.toDouble(), 0.75);
+    EXPECT_THROW(RunHelper::AddParamLong("nohash", 1, &m_run), MrvnError);
+}
+
+TEST_F(RunHelperParams, StoreParamKeepsAUsersInputForAnAbsentKey)
+{
+    RunHelper::StoreParam("set_ff#CustomFitnessFunction", "function f() {}", kParamString, &m_run);
+    RunHelper::StoreParam("set_ff#CFFTimeout", 30, kParamLong, &m_run);
+    ASSERT_NE(m_run.Params.Find("set_ff#CustomFitnessFunction"), nullptr);
+    EXPECT_EQ(m_run.Params.Find("set_ff#CustomFitnessFunction")->Value, QVariant("function f() {}"));
+    // A present key keeps its stored type.
+    RunHelper::StoreParam("set_gen#Genes", 9, kParamString, &m_run);
+    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Type, kParamLong);
+    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Value, QVariant(9));
+}
+
+// --- Run queries -------------------------------------------------------------
+
+class RunHelperRuns : public testing::Test {
+protected:
+    RunHelperRuns()
+    {
+        m_run.Params.Put("set_gen#Genes", 3, kParamLong);
+        m_run.Params.Put("set_gen#Head", 7, kParamLong);
+        m_run.Params.Put("set_gen#ACIMaxComplexity", 3, kParamLong);
+        m_run.Params.Put("run_status#SubProgLengths", "15;15;15", kParamString);
+        m_run.Params.Put("run_status#ProgLength", "45", kParamString);
+        m_run.Params.Put("run_status#ProgramSize", 0, kParamLong);
+        m_run.Params.Put("run_status#NoLiterals", 0, kParamLong);
+        m_run.Params.Put("run_status#UsedVariables", 0, kParamLong);
+    }
+
+    void SetSize(long genes, long head)
+    {
+        m_run.Params.Put("set_gen#Genes", static_cast<int>(genes), kParamLong);
+        m_run.Params.Put("set_gen#Head", static_cast<int>(head), kParamLong);
+    }
+    long Param(const char* key) { return RunHelper::GetParamLong(key, &m_run); }
+
+    FakeRun m_run;
+};
+
+TEST_F(RunHelperRuns, ChromosomeOfExactly2049IsValidAndLeftAlone)
+{
+    m_run.Kind = 1;
+    SetSize(3, 341); // 3 x 683 = 2049
+    EXPECT_EQ(RunHelper::GetRunChromosomeLength(&m_run), 2049);
+    EXPECT_TRUE(RunHelper::IsChromosomeSizeValid(&m_run));
+    RunHelper::LimitChromosomeLength(&m_run, false);
+    EXPECT_EQ(Param("set_gen#Genes"), 3);
+    EXPECT_EQ(Param("set_gen#Head"), 341);
+
+    SetSize(2, 512); // 2 x 1025 = 2050
+    EXPECT_FALSE(RunHelper::IsChromosomeSizeValid(&m_run));
+    RunHelper::LimitChromosomeLength(&m_run, false);
+    // (1024.5 - 1) / 2 rounds to 512, still 2050: one gene with head 1024.
+    EXPECT_EQ(Param("set_gen#Genes"), 1);
+    EXPECT_EQ(Param("set_gen#Head"), 1024);
+    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 1);
+
+    SetSize(200, 7);
+    m_run.Kind = 2;
+    RunHelper::LimitChromosomeLength(&m_run, true);
+    EXPECT_EQ(Param("set_gen#Genes"), 89);
+    EXPECT_EQ(Param("set_gen#Head"), 7);
+    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 89);
+}
+
+TEST_F(RunHelperRuns, MaxComplexityFollowsTheGenes)
+{
+    m_run.Params.Put("set_gen#ACIMaxComplexity", 2, kParamLong);
+    RunHelper::AdjustMaxComplexity(&m_run);
+    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 3);
+    m_run.Params.Put("set_gen#ACIMaxComplexity", 6, kParamLong);
+    RunHelper::AdjustMaxComplexity(&m_run);
+    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 6);
+}
+
+TEST_F(RunHelperRuns, NeutralGeneLimits)
+{
+    auto model = m_run.AddModel(3, 7);
+    EXPECT_TRUE(RunHelper::CanAddNeutralGene(&m_run));
+    model->GenesValue = 65;
+    model->Head = 1;
+    EXPECT_FALSE(RunHelper::CanAddNeutralGene(&m_run)); // 66 x 3 = 198 would fit
+    model->GenesValue = 135; // 136 x 15 = 2040
+    model->Head = 7;
+    EXPECT_FALSE(RunHelper::CanAddNeutralGene(&m_run));
+    model->GenesValue = 2; // head 682, arity 2, kind 0: 3 x 1365 > 2048
+    model->Head = 682;
+    EXPECT_FALSE(RunHelper::CanAddNeutralGene(&m_run));
+    model->GenesValue = 1; // 2 x 1023 = 2046
+    model->Head = 511;
+    EXPECT_TRUE(RunHelper::CanAddNeutralGene(&m_run));
+}
+
+TEST_F(RunHelperRuns, AddNeutralGeneToRunRefreshesEveryModelAndSaves)
+{
+    auto first = m_run.AddModel(3, 7);
+    auto second = m_run.AddModel(3, 7);
+    second->Variables = {"d0", "d2", "d0"};
+    std::vector<long> genesAtRefresh;
+    m_run.History->OnRefresh = [&](const std::shared_ptr<IModel>& model) {
+        genesAtRefresh.push_back(RunHelper::GetParamLong("set_gen#Genes", &m_run));
+        std::static_pointer_cast<FakeModel>(model)->GenesValue += 1;
+    };
+    struct Sink : IFeedback {
+        bool Continue(long position, const QString& message) override
+        {
+            Positions.push_back(position);
+            Message = message;
+            return true;
+        }
+        void SetMaxValue(long value) override { Max = value; }
+        std::vector<long> Positions;
+        QString Message;
+        long Max = 0;
+    } sink;
+
+    RunHelper::AddNeutralGeneToRun(&m_run, &sink);
+
+    EXPECT_EQ(genesAtRefresh, (std::vector<long>{3, 3}));
+    EXPECT_EQ(first->GenesValue, 4);
+    EXPECT_EQ(second->GenesValue, 4);
+    EXPECT_EQ(sink.Max, 2);
+    EXPECT_EQ(sink.Positions, (std::vector<long>{1, 2}));
+    EXPECT_EQ(sink.Message, "Adding neutral gene to model ");
+    EXPECT_EQ(Param("set_gen#Genes"), 4);
+    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 4);
+    EXPECT_EQ(m_run.Params.Find("run_status#SubProgLengths")->Value, QVariant(QString()));
+    EXPECT_EQ(Param("run_status#ProgramSize"), 20);
+    EXPECT_EQ(Param("run_status#NoLiterals"), 4);
+    EXPECT_EQ(Param("run_status#UsedVariables"), 2);
+    ASSERT_EQ(m_run.Saves.size(), 1u);
+    EXPECT_EQ(m_run.Saves[0], std::make_pair(QString("/tmp/iris.gep"), 8L));
+}
+
+TEST_F(RunHelperRuns, AFailedSaveAfterANeutralGeneIsReported)
+{
+    m_run.AddModel(3, 7);
+    m_run.SaveResult = false;
+    EXPECT_THROW(RunHelper::AddNeutralGeneToRun(&m_run, nullptr), MrvnError);
+}
+
+TEST_F(RunHelperRuns, ApplyGeneCountSkipsTheCurrentModel)
+{
+    m_run.AddModel(2, 7);
+    auto current = m_run.AddModel(5, 7);
+    m_run.AddModel(2, 7);
+    m_run.History->Current = 2;
+    RunHelper::ApplyGeneCountToModels(&m_run);
+    ASSERT_EQ(m_run.History->Refreshed.size(), 2u);
+    for (const auto& model : m_run.History->Refreshed)
+        EXPECT_NE(model, current);
+    EXPECT_EQ(Param("set_gen#Genes"), 5);
+}
+
+TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
+{
+    EXPECT_EQ(RunHelper::GetModelCountSum(&m_run, 1), 0);
+    auto model = m_run.AddModel(3, 7);
+    model->Training = {10, 20, 3, 4};
+    model->Testing = {5, 6, 1, 0};
+    EXPECT_EQ(RunHelper::GetModelCountSum(&m_run, 1), 7);
+    EXPECT_EQ(RunHelper::GetModelCountSum(&m_run, 2), 1);
+
+    auto data = std::make_shared<FakeDataSet>();
+    data->Terminals = 1;
+    data->Columns = {{0.1, 0.2, 0.3, 0.4, 0.5}, {1, 0, 1, 1, 0}};
+    m_run.DataSets[1] = data;
+    EXPECT_THROW(RunHelper::GetMaxClassProportion(&m_run, 1), MrvnError); // no data#train_Samples
+    m_run.Params.Put("data#train_Samples", 5, kParamLong);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMaxClassProportion(&m_run, 1), 0.6);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.4);
+    m_run.Params.Put("data#train_Samples", 0, kParamLong);
+    EXPECT_THROW(RunHelper::GetMinClassProportion(&m_run, 1), MrvnError);
+}
+
+TEST_F(RunHelperRuns, SelectedFunctionsCountWeights)
+{
+    auto item = [](long weight, bool selected, long type) {
+        FunctionItem f;
+        f.weight = weight;
+        f.selected = selected;
+        f.itemtype = type;
+        return f;
+    };
+    m_run.Functions.Items = {item(1, true, 0), item(4, true, 0), item(2, false, 0), item(3, true, 1), item(5, true, 2)};
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 8);
+    m_run.Functions.Fail = true;
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), -1);
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(nullptr), -1);
+}
+
+TEST_F(RunHelperRuns, ValidateSettingsWarnsWithTheReason)
+{
+    QString shown;
+    long flags = 0;
+    foundation::UserPromptLib::SetPresenter([&](const QString& prompt, long f, const QString&) {
+        shown = prompt;
+        flags = f;
+        return 1L;
+    });
+    EXPECT_TRUE(RunHelper::ValidateSettings(&m_run));
+    EXPECT_TRUE(shown.isEmpty());
+    m_run.InvalidReason = "No functions.";
+    EXPECT_FALSE(RunHelper::ValidateSettings(&m_run));
+    foundation::UserPromptLib::ResetPresenter();
+    EXPECT_EQ(shown, "Wrong settings.\n\nNo functions.");
+    EXPECT_EQ(flags & 48, 48);
+}
+
+TEST_F(RunHelperRuns, VersionAndRegressionTests)
+{
+    EXPECT_TRUE(RunHelper::IsCurrentVersion(&m_run));
+    m_run.VersionText = "4.3";
+    EXPECT_FALSE(RunHelper::IsCurrentVersion(&m_run));
+    EXPECT_FALSE(RunHelper::IsRegressionLike(nullptr));
+    EXPECT_FALSE(RunHelper::IsRegressionLike(&m_run));
+    m_run.Category = 2;
+    EXPECT_TRUE(RunHelper::IsRegressionLike(&m_run));
+}
+
+#include "library/foundation/LibraryServices.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(RunHelperColors, SettingColorFromTheConfiguration)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<configuration><appSettings>
+        <add key="Run.ProgramLength.R" value="70"/>
+        <add key="Run.ProgramLength.G" value="130"/>
+        <add key="Run.ProgramLength.B" value="180"/>
+        <add key="Broken.R" value="x"/>
+        </appSettings></configuration>)");
+    file.close();
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(path);
+    foundation::LibraryServices::SetConfiguration(&configuration);
+    EXPECT_EQ(RunHelper::GetSettingColor("Run.ProgramLength"), 70 + 130 * 256 + 180 * 65536);
+    EXPECT_THROW(RunHelper::GetSettingColor("Run.Dynamics.BestFitness"), MrvnError);
+    EXPECT_THROW(RunHelper::GetSettingColor("Broken"), MrvnError);
+    foundation::LibraryServices::SetConfiguration(nullptr);
+    EXPECT_THROW(RunHelper::GetSettingColor("Run.ProgramLength"), MrvnError);
+}

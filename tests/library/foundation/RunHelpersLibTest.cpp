@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "interfaces/MrvnError.h"
+
 using foundation::RunHelpersLib;
 using foundation::RunTypeConversionHelper;
 using foundation::Utility;
@@ -180,4 +182,20 @@ TEST_F(RunFileProbe, LongBinaryWithoutLineBreaksIsReadOnlyInPart)
     QByteArray big(8 * 1024 * 1024, 'a');
     big.append("SQLite format 3");
     EXPECT_EQ(RunHelpersLib::GetRunFileFormat(Write("big.bin", big)), 0);
+}
+
+#include "library/foundation/LibraryServices.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+
+TEST(RunHelpersLib, JetPasswordComesFromTheProgramsConfiguration)
+{
+    EXPECT_THROW(RunHelpersLib::JetDatabasePassword(), MrvnError);
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(QStringLiteral(MRVN_SOURCE_DIR "/config/Morvane5.config.xml"));
+    foundation::LibraryServices::SetConfiguration(&configuration);
+    const QString password = RunHelpersLib::JetDatabasePassword();
+    foundation::LibraryServices::SetConfiguration(nullptr);
+    // The old databases were all written with this one 15-character password.
+    EXPECT_EQ(password.size(), 15);
+    EXPECT_EQ(password, QString::fromUtf8("!mRaV4k2_~jWD7\u00a5"));
 }

@@ -188,3 +188,25 @@ TEST(ControldHelpersLib, SelectByItemData)
     ControldHelpersLib::SelectByItemData(1, &list);
     EXPECT_EQ(list.currentRow(), 0);
 }
+
+#include "platform/shellbase/SettingsStore.h"
+
+TEST_F(TemplatesFile, AUserSettingNamingAMissingFileFailsEvenWhenTheDefaultExists)
+{
+    const QString before = shellbase::SettingsStore::Root();
+    shellbase::SettingsStore::SetRoot(m_dir.filePath("settings"));
+    const QString missing = m_dir.filePath("moved/templates.xml");
+    shellbase::SettingsStore::Save("Morvane 5.0", "files", "templates", missing);
+    EXPECT_EQ(Templates::GetTemplatesPath(), missing);
+    Templates templates;
+    EXPECT_EQ(ErrorNumberOf([&] { templates.Init(0); }), 19000);
+
+    const QString chosen = Write("chosen.xml", kSmallTemplates);
+    shellbase::SettingsStore::Save("Morvane 5.0", "files", "templates", chosen);
+    templates.Init(3);
+    EXPECT_EQ(templates.GetFunctionSymbols(), QStringList{"Not"});
+
+    shellbase::SettingsStore::Save("Morvane 5.0", "files", "templates", "");
+    EXPECT_TRUE(Templates::GetTemplatesPath().endsWith("grammars/templates.xml"));
+    shellbase::SettingsStore::SetRoot(before);
+}

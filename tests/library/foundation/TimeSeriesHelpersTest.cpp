@@ -37,3 +37,88 @@ TEST(TimeSeriesHelpers, InvalidSettingMessages)
     for (const auto& c : cases)
         EXPECT_EQ(TimeSeriesHelpers::GetInvalidSettingMessage(c.index).toStdString(), c.message) << c.index;
 }
+
+#include "FakeRun.h"
+#include "library/foundation/UserPromptLib.h"
+
+class TimeSeriesRun : public testing::Test {
+protected:
+    TimeSeriesRun()
+    {
+        m_run.Category = 2;
+        m_run.Params.Put("data#test_Samples", 100, kParamLong);
+        m_training = std::make_shared<FakeDataSet>();
+        m_run.DataSets[1] = m_training;
+        foundation::UserPromptLib::SetPresenter([this](const QString& prompt, long, const QString&) {
+            m_prompts << prompt;
+            return 1L;
+        });
+    }
+    ~TimeSeriesRun() override { foundation::UserPromptLib::ResetPresenter(); }
+
+    FakeRun m_run;
+    std::shared_ptr<FakeDataSet> m_training;
+    QStringList m_prompts;
+};
+
+TEST_F(TimeSeriesRun, TestingModeOnlyForTimeSeriesRuns)
+{
+    m_run.Params.Put("set_gen#tsIsTesting", 1, kParamInteger);
+    EXPECT_TRUE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
+    EXPECT_FALSE(TimeSeriesHelpers::IsNotTimeSeriesTesting(&m_run));
+    m_run.Category = 1;
+    EXPECT_FALSE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
+    EXPECT_TRUE(TimeSeriesHelpers::IsNotTimeSeriesTesting(&m_run));
+    m_run.Category = 2;
+    m_run.Params.Put("set_gen#tsIsTesting", 0, kParamInteger);
+    EXPECT_FALSE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
+    m_run.Params.Put("set_gen#tsTestSamples", 12, kParamLong);
+    EXPECT_EQ(TimeSeriesHelpers::GetTestPredictions(&m_run), 12);
+}
+
+TEST_F(TimeSeriesRun, SizeRulesNeverDivideByZero)
+{
+    const struct { int e; int d; int t; bool valid; int records; } cases[] = {
+        {88, 1, 10, true, 2}, {89, 1, 10, false, 1}, {0, 1, 10, false, 0}, {5, 0, 10, false, 0},
+        {10, 2, 0, true, 40},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeSeriesHelpers::IsTimeSeriesSizeValid(&m_run, c.e, c.d, c.t), c.valid) << c.e << " " << c.d;
+        EXPECT_EQ(TimeSeriesHelpers::GetTimeSeriesRecordCount(&m_run, c.e, c.d, c.t), c.records) << c.e << " " << c.d;
+    }
+}
+
+TEST_F(TimeSeriesRun, TransformSetsThePropertiesInsideOneEdit)
+{
+    EXPECT_TRUE(TimeSeriesHelpers::ApplyTimeSeriesTransform(&m_run, 5, 2, 10));
+    EXPECT_EQ(m_run.Edits, (std::vector<QString>{"begin", "commit"}));
+    const std::vector<std::pair<QString, QString>> expected{
+        {"EmbeddingDimension", "5"}, {"TestingSamples", "10"}, {"DelayTime", "2"}};
+    EXPECT_EQ(m_training->Properties, expected);
+    EXPECT_EQ(m_training->FormattedAs, 1);
+    EXPECT_EQ(m_run.DataSetSaves, 1);
+    EXPECT_TRUE(m_prompts.isEmpty());
+}
+
+TEST_F(TimeSeriesRun, ASettingThatLeavesNoRecordIsRefusedWithAMessage)
+{
+    EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(&m_run, 90, 1, 10));
+    EXPECT_EQ(m_prompts, QStringList{"The number of Testing samples is not valid. Please use a lower value."});
+    EXPECT_TRUE(m_run.Edits.empty());
+    EXPECT_TRUE(m_training->Properties.empty());
+}
+
+TEST_F(TimeSeriesRun, AFailedChangeIsUndoneWithoutAMessage)
+{
+    m_training->FormatResult = false;
+    EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(&m_run, 5, 2, 10));
+    EXPECT_EQ(m_run.Edits, (std::vector<QString>{"begin", "cancel"}));
+    EXPECT_EQ(m_run.DataSetSaves, 0);
+
+    m_training->FormatResult = true;
+    m_run.FailDataSetSave = true;
+    m_run.Edits.clear();
+    EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(&m_run, 5, 2, 10));
+    EXPECT_EQ(m_run.Edits, (std::vector<QString>{"begin", "cancel"}));
+    EXPECT_TRUE(m_prompts.isEmpty());
+}

@@ -79,9 +79,19 @@ TEST(SampleRuns, ExistAndHoldTheirData)
         EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), run.category);
         EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), run.records);
         EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM DataSetColumn"), run.columns);
-        EXPECT_EQ(QueryOne(path, "SELECT Records FROM OriginalDataMetaData WHERE SetId = 1"),
-                  QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+        if (std::string(run.category) != "2") {
+            EXPECT_EQ(QueryOne(path, "SELECT Records FROM OriginalDataMetaData WHERE SetId = 1"),
+                      QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
+        }
+        EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
     }
+    // The sunspot series: 309 values, windows of 10 past values, 10 held back.
+    const QString ts = wizardtest::BinDir() + QStringLiteral("/samples/Sunspots.gep");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeries"), "309");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "289");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeriesTestingSet"), "10");
+    EXPECT_EQ(Param(ts, "data", "test_Samples", "intvalue"), "309");
+    EXPECT_EQ(Param(ts, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     // The classification samples code the response "benign" as 0 and 1.
     const QString cl = wizardtest::BinDir() + QStringLiteral("/samples/BreastCancer.gep");
     EXPECT_EQ(Query(cl, "SELECT DISTINCT d30 FROM TrainingSet ORDER BY d30"), (std::vector<std::string>{"0.0", "1.0"}));
@@ -108,6 +118,59 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
             const auto fn = natives.Find(QString::fromStdString(name));
             ASSERT_TRUE(fn.has_value()) << name;
             EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"), std::to_string(fn->Index));
+        }
+    }
+}
+
+#include "platform/core/runfile/RunFileReader.h"
+
+TEST(SampleRuns, OpenThroughTheRunFileReader)
+{
+    const struct { const char* file; long category; int columns; bool validation; } runs[] = {
+        {"Diabetes.gep", 0, 11, true},  {"BreastCancer.gep", 1, 31, true}, {"BreastCancerLogistic.gep", 4, 31, true},
+        {"Sunspots.gep", 2, 11, false}, {"Multiplexer6.gep", 3, 7, false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromUtf8(run.file);
+        runfile::RunFileReader reader(QFile::encodeName(path).toStdString());
+        EXPECT_EQ(reader.Version(), "5.0");
+        const auto params = reader.ReadParameters();
+        EXPECT_EQ(runfile::GetParamLong(params, "set_gen#ProblemCategory"), run.category);
+        const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
+        EXPECT_EQ(training.Columns, run.columns);
+        EXPECT_EQ(training.Rows, runfile::GetParamLong(params, "data#train_Samples"));
+        ASSERT_EQ(training.Labels.size(), static_cast<std::size_t>(run.columns));
+        EXPECT_FALSE(training.Labels.front().empty());
+        EXPECT_EQ(reader.HasData(runfile::DataTable::Testing), run.validation);
+        EXPECT_FALSE(reader.ReadFunctionSet().empty());
+        EXPECT_TRUE(reader.ReadModels().empty());
+    }
+}
+
+#include <pugixml.hpp>
+
+#include <map>
+
+TEST(SampleRuns, ConfigurationNamesEveryCategorysSampleRun)
+{
+    pugi::xml_document config;
+    ASSERT_TRUE(config.load_file(MRVN_SOURCE_DIR "/config/Morvane5.config.xml"));
+    std::map<std::string, std::string> settings;
+    for (const auto& add : config.select_nodes("//configuration/appSettings/add"))
+        settings[add.node().attribute("key").value()] = add.node().attribute("value").value();
+    auto setting = [&](const std::string& key) { return settings[key]; };
+    for (const char* code : {"FF", "CL", "TS", "LS", "LR"}) {
+        SCOPED_TRACE(code);
+        const std::string prefix = std::string("Home.SampleRun.") + code + ".";
+        const int count = std::atoi(setting(prefix + "Count").c_str());
+        ASSERT_GE(count, 1);
+        EXPECT_FALSE(setting(prefix + "Title").empty());
+        for (int i = 1; i <= count; ++i) {
+            const std::string file = setting(prefix + std::to_string(i) + ".File");
+            EXPECT_FALSE(setting(prefix + std::to_string(i) + ".Name").empty());
+            EXPECT_TRUE(QFileInfo(wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file)).isFile())
+                << file;
         }
     }
 }

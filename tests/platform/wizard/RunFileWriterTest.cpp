@@ -149,3 +149,35 @@ TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
     EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "3");
     EXPECT_EQ(Param(path, "data", "train_Path", "longtextvalue"), "more.csv");
 }
+
+TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ts.gep"));
+    QString text = QStringLiteral("v\n");
+    for (int i = 1; i <= 20; ++i)
+        text += QString::number(i * i) + QLatin1Char('\n');
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path,
+                          MakeRun(text, ProblemCategory::TimeSeries));
+    // 20 values, 5 held back (a quarter), embedding 10: 5 records.
+    EXPECT_EQ(Param(path, "set_gen", "tsEmbeddDim", "intvalue"), "10");
+    EXPECT_EQ(Param(path, "set_gen", "tsTestSamples", "intvalue"), "5");
+    EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "5");
+    EXPECT_EQ(Param(path, "data", "test_Samples", "intvalue"), "20");
+    EXPECT_EQ(Param(path, "data", "train_TerminalCount", "intvalue"), "10");
+    EXPECT_EQ(Query(path, "SELECT d0 || ' ' || d9 || ' ' || d10 FROM TrainingSet ORDER BY row"),
+              (std::vector<std::string>{"1.0 100.0 121.0", "4.0 121.0 144.0", "9.0 144.0 169.0", "16.0 169.0 196.0",
+                                        "25.0 196.0 225.0"}));
+    EXPECT_EQ(Query(path, "SELECT d0 FROM TimeSeriesTestingSet ORDER BY row"),
+              (std::vector<std::string>{"256.0", "289.0", "324.0", "361.0", "400.0"}));
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TimeSeries"), "20");
+    EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id").front(), "t-10");
+    EXPECT_EQ(QueryOne(path, "SELECT OriginalLabel FROM DataSetColumn"), "v");
+
+    // The shortest series the importer takes (3 values) still leaves records.
+    const QString shortPath = dir.filePath(QStringLiteral("short.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), shortPath,
+                          MakeRun(QStringLiteral("v\n1\n2\n3\n"), ProblemCategory::TimeSeries));
+    EXPECT_EQ(Param(shortPath, "set_gen", "tsEmbeddDim", "intvalue"), "1");
+    EXPECT_EQ(QueryOne(shortPath, "SELECT COUNT(*) FROM TrainingSet"), "2");
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+#include <vector>
+
+namespace core {
+
+// A pair of column indexes chosen for a two-variable chart.
+struct ColumnPair {
+    long XIndex = 0;
+    long YIndex = 0;
+    long First() const { return XIndex; }
+    long Second() const { return YIndex; }
+};
+
+// Orders and pairs column indexes for the data charts. Created by class name
+// "MRVN5Core.ColumnSelection".
+class ColumnSelection final : public QObject {
+    Q_OBJECT
+public:
+    explicit ColumnSelection(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The same column numbers, ascending, duplicates removed.
+    std::vector<long> Arrange(const std::vector<long>& columns) const;
+    ColumnPair SelectPair(long x, long y) const { return {x, y}; }
+};
+
+} // namespace core

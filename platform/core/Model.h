@@ -1,0 +1,151 @@
+#pragma once
+#include "interfaces/IModel.h"
+#include "interfaces/IModelStats.h"
+#include "platform/core/runfile/RunFileData.h"
+
+#include <functional>
+
+namespace core {
+
+// A model of a run's history: the stored record plus what is derived from
+// the program (expressed lengths, used variables). The arity of function
+// codes comes from the run's function set, set by Init/BindArity.
+class Model final : public IModel, public IModelStats {
+public:
+    using ArityLookup = std::function<long(long functionIndex)>;
+
+    Model() = default;
+    explicit Model(runfile::StoredModel data) : m_data(std::move(data)) {}
+
+    const runfile::StoredModel& Data() const { return m_data; }
+    runfile::StoredModel& Data() { return m_data; }
+    void SetModelId(long id) { m_data.Id = id; }
+    void BindArity(ArityLookup arity) { m_arity = std::move(arity); }
+    // Structure defaults when the run's settings are not at hand.
+    void SetStructure(long genes, long head, long maxArity, long engineKind, long linking, long constantsPerGene);
+
+    // IModel: structure
+    void Init(IRun& run) override;
+    long ModelId() const override { return static_cast<long>(m_data.Id); }
+    long Index() const override { return m_data.Index; }
+    void SetIndex(long index) override { m_data.Index = index; }
+    long Generation() const override { return m_data.Generation; }
+    void SetGeneration(long generation) override { m_data.Generation = generation; }
+    long RunIndex() const override { return m_data.RunIndex; }
+    void SetRunIndex(long runIndex) override { m_data.RunIndex = runIndex; }
+    bool Selected() const override { return m_data.Selected; }
+    void SetSelected(bool selected) override { m_data.Selected = selected; }
+    bool Tested() const override { return m_data.Tested; }
+    void SetTested(bool tested) override { m_data.Tested = tested; }
+    bool IsImported() const override { return m_imported; }
+    void SetIsImported(bool imported) override { m_imported = imported; }
+    bool IsLoaded() const override { return true; }
+    bool IsValid() const override;
+    bool IsConstant() const override;
+    long Genes() const override { return m_data.Genes; }
+    long HeadSize() const override { return m_data.Head; }
+    long TailSize() const override;
+    long GeneSize() const override { return m_data.GeneLength; }
+    long EngineKind() const override { return m_data.EngineKind; }
+    long LinkingFunction() const override { return m_data.LinkingFunction; }
+    long ProgramSize() const override;
+    long NoLiterals() const override;
+    std::vector<long> SubProgLengths() const override;
+    bool HasConstants() const override { return m_data.EngineKind >= 2 && m_data.ConstantsPerGene > 0; }
+    long ConstantsPerGene() const override { return m_data.ConstantsPerGene; }
+    std::vector<int> Chromosome() const override { return m_data.Chromosome; }
+    bool SetChromosome(long genes, long headSize, const std::vector<int>& chromosome, QString& error) override;
+    std::vector<double> Constants() const override { return m_data.Constants; }
+    void SetConstants(const std::vector<double>& constants) override { m_data.Constants = constants; }
+    std::vector<double> GeneConstants(long gene) const override;
+    double Constant(long gene, long code) const override;
+    void SetConstant(long gene, long code, double value) override;
+    QString ChromosomeText() const override;
+    bool SetChromosomeText(const QString& text, QString& error) override;
+    QString ConstantsText() const override;
+    bool SetConstantsText(const QString& text, QString& error) override;
+    void AddNeutralGene() override;
+    bool UsesFunction(long functionIndex) const override;
+    void GetUsedVariables(QStringList& functions, QStringList& variables) const override;
+    QStringList VariableList() const override;
+    std::map<int, double> VariableImportances() const override;
+
+    // IModel: statistics
+    double TrainingFitness() const override { return m_data.TrainFitness; }
+    void SetTrainingFitness(double v) override { m_data.TrainFitness = v; }
+    double TestingFitness() const override { return m_data.TestFitness; }
+    void SetTestingFitness(double v) override { m_data.TestFitness = v; }
+    double TrainingRSquare() const override { return m_data.TrainRSquare; }
+    void SetTrainingRSquare(double v) override { m_data.TrainRSquare = v; }
+    double TestingRSquare() const override { return m_data.TestRSquare; }
+    void SetTestingRSquare(double v) override { m_data.TestRSquare = v; }
+    double TrainingMaxFitness() const override { return m_data.TrainMaxFitness; }
+    void SetTrainingMaxFitness(double v) override { m_data.TrainMaxFitness = v; }
+    double TestingMaxFitness() const override { return m_data.TestMaxFitness; }
+    void SetTestingMaxFitness(double v) override { m_data.TestMaxFitness = v; }
+    double TrainingAccuracy() const override { return m_data.TrainAccuracy; }
+    void SetTrainingAccuracy(double v) override { m_data.TrainAccuracy = v; }
+    double TestingAccuracy() const override { return m_data.TestAccuracy; }
+    void SetTestingAccuracy(double v) override { m_data.TestAccuracy = v; }
+    double TrainingCorrelationCoefficient() const override { return m_data.TrainCorreCoeff; }
+    void SetTrainingCorrelationCoefficient(double v) override { m_data.TrainCorreCoeff = v; }
+    double TestingCorrelationCoefficient() const override { return m_data.TestCorreCoeff; }
+    void SetTestingCorrelationCoefficient(double v) override { m_data.TestCorreCoeff = v; }
+    double TrainingWorkStats() const override { return m_data.TrainWorkStats; }
+    void SetTrainingWorkStats(double v) override { m_data.TrainWorkStats = v; }
+    double TestingWorkStats() const override { return m_data.TestWorkStats; }
+    void SetTestingWorkStats(double v) override { m_data.TestWorkStats = v; }
+    long TrainingCalcError() const override { return m_data.TrainCalcErrors; }
+    void SetTrainingCalcError(long v) override { m_data.TrainCalcErrors = v; }
+    long TestingCalcError() const override { return m_data.TestCalcErrors; }
+    void SetTestingCalcError(long v) override { m_data.TestCalcErrors = v; }
+    ConfusionMatrix TrainingConfusionMatrix() const override;
+    ConfusionMatrix TestingConfusionMatrix() const override;
+    void SetConfusionMatrix(int dataSet, long tp, long tn, long fp, long fn) override;
+    double RoundingThreshold() const override { return m_data.RoundingThreshold; }
+    void SetRoundingThreshold(double v) override { m_data.RoundingThreshold = v; }
+    double Slope() const override { return m_data.Slope; }
+    void SetSlope(double v) override { m_data.Slope = v; }
+    double Intercept() const override { return m_data.Intercept; }
+    void SetIntercept(double v) override { m_data.Intercept = v; }
+    double TrainAverage() const override { return m_data.TrainAverage; }
+    void SetTrainAverage(double v) override { m_data.TrainAverage = v; }
+    double TrainStdev() const override { return m_data.TrainStdev; }
+    void SetTrainStdev(double v) override { m_data.TrainStdev = v; }
+    double TrainMin() const override { return m_data.TrainMin; }
+    void SetTrainMin(double v) override { m_data.TrainMin = v; }
+    double TrainMax() const override { return m_data.TrainMax; }
+    void SetTrainMax(double v) override { m_data.TrainMax = v; }
+    void ResetStatistics() override;
+
+    bool HasModelValues() const override { return !m_data.Results.empty(); }
+    void SetModelValues(const std::vector<double>& values) override;
+    std::vector<double> ResultValues() const override { return m_data.Results; }
+    long ResultCount() const override { return static_cast<long>(m_data.Results.size()); }
+
+    bool ImportFrom(const IModel& source) override;
+    bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) override;
+
+    // IModelStats
+    bool HasValues(int dataSet) const override;
+    void SetHasValues(int dataSet, bool value) override;
+    bool StatsCalculated(int dataSet) const override;
+    void SetStatsCalculated(int dataSet, bool value) override;
+    void ResetStats() override;
+
+    static constexpr std::size_t kMaxModelValues = 1002;
+
+private:
+    // Expressed length of each gene; 0 for a gene whose program is cut off.
+    std::vector<long> ExpressedLengths(bool& complete) const;
+    long Arity(int code) const;
+    void CheckGene(long gene) const;
+
+    runfile::StoredModel m_data;
+    ArityLookup m_arity;
+    bool m_imported = false;
+    bool m_hasValues[2] = {false, false};
+    bool m_statsCalculated[2] = {false, false};
+};
+
+} // namespace core

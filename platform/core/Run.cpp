@@ -1,0 +1,686 @@
+#include "platform/core/Run.h"
+
+#include "interfaces/MrvnError.h"
+#include "platform/core/CoreDataSet.h"
+#include "platform/core/CoreErrors.h"
+#include "platform/core/FunctionSet.h"
+#include "platform/core/Model.h"
+#include "platform/core/ModelHistory.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/RunParameters.h"
+#include "platform/core/SqliteConnection.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <set>
+
+namespace core {
+
+namespace keys = runfile::keys;
+
+namespace {
+constexpr const char* kSource = "Run";
+constexpr const char* kAppendOptimizationsKey = "set_gen#AppendOptimizations";
+constexpr const char* kEngineKindKey = "set_gen#EngineKind";
+
+// A savepoint works inside and outside an open data edit.
+class Savepoint {
+public:
+    explicit Savepoint(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("SAVEPOINT core_write"); }
+    ~Savepoint()
+    {
+        if (!m_done) {
+            try {
+                m_db.Exec("ROLLBACK TO core_write");
+                m_db.Exec("RELEASE core_write");
+            } catch (const MrvnError&) {
+                // Nothing more can be undone here; SQLite rolls back on close.
+            }
+        }
+    }
+    void Release()
+    {
+        m_db.Exec("RELEASE core_write");
+        m_done = true;
+    }
+
+private:
+    runfile::SqliteDb& m_db;
+    bool m_done = false;
+};
+} // namespace
+
+struct Run::Content {
+    std::string Version;
+    std::string TemplateName;
+    std::vector<runfile::ParamEntry> Parameters;
+    std::vector<runfile::FunctionRow> Functions;
+    std::vector<runfile::StoredModel> Models;
+    runfile::DataMatrix Training, Validation, TestingSeries, TimeSeries;
+    bool HasValidation = false;
+    bool HasTestingSeries = false;
+};
+
+Run::Run(QObject* parent)
+    : QObject(parent)
+    , m_connection(new SqliteConnection(this))
+    , m_parameters(std::make_unique<RunParameters>())
+    , m_functions(std::make_unique<core::FunctionSet>())
+    , m_models(std::make_unique<ModelHistory>([this](Model& m) { BindModel(m); }))
+{
+}
+
+Run::~Run()
+{
+    CloseRun();
+}
+
+void Run::CloseRun()
+{
+    m_connection->Close();
+    // Only the copy this run made is deleted: never a path set from outside.
+    if (!m_ownedWorkingCopy.isEmpty()) {
+        QFile::remove(m_ownedWorkingCopy);
+        QFile::remove(m_ownedWorkingCopy + QStringLiteral("-journal"));
+        m_ownedWorkingCopy.clear();
+    }
+}
+
+runfile::SqliteDb& Run::Db()
+{
+    if (!m_connection->IsOpen())
+        throw MrvnError(91, kSource, "The run has no open run file.");
+    return m_connection->Db();
+}
+
+void Run::BindModel(Model& model)
+{
+    core::FunctionSet* functions = m_functions.get();
+    model.BindArity([functions](long index) { return functions->ArityOf(index); });
+}
+
+// ------------------------------------------------------------------ identity
+
+QString Run::Name() const
+{
+    const QString path = m_originalPath.isEmpty() ? m_path : m_originalPath;
+    if (!path.isEmpty())
+        return QFileInfo(path).completeBaseName();
+    return m_templateName;
+}
+
+QString Run::Author() const
+{
+    return m_parameters->Exists(QString::fromLatin1(keys::kAuthor)) ? m_parameters->Item().Value.toString() : QString();
+}
+
+void Run::SetAuthor(const QString& author)
+{
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kAuthor)), {author, kParamString});
+}
+
+QString Run::Comments() const
+{
+    return m_parameters->Exists(QString::fromLatin1(keys::kComments)) ? m_parameters->Item().Value.toString()
+                                                                       : QString();
+}
+
+void Run::SetComments(const QString& comments)
+{
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kComments)), {comments, kParamString});
+}
+
+// ------------------------------------------------------------------ settings
+
+IRunParameters* Run::Parameters() { return m_parameters.get(); }
+
+long Run::ParamLong(const char* key, long fallback) const
+{
+    const long v = m_parameters->GetParamLong(QString::fromLatin1(key));
+    return v == IRunParameters::kMissingLong ? fallback : v;
+}
+
+double Run::ParamDouble(const char* key, double fallback) const
+{
+    const QString k = QString::fromLatin1(key);
+    if (!m_parameters->Exists(k))
+        return fallback;
+    bool ok = false;
+    const QVariant v = m_parameters->Item().Value;
+    const double d = v.typeId() == QMetaType::QString ? QLocale::c().toDouble(v.toString(), &ok) : v.toDouble(&ok);
+    return ok ? d : fallback;
+}
+
+long Run::ProblemCategory() const { return ParamLong(keys::kProblemCategory, 0); }
+
+long Run::EngineKind() const
+{
+    const long kind = ParamLong(kEngineKindKey, -1);
+    if (kind >= 0 && kind <= 3)
+        return kind;
+    // Runs with random numerical constants need the engine that carries them.
+    return ParamLong(keys::kNCuse, 0) != 0 ? 2 : 0;
+}
+
+long Run::FitnessFunction() const { return ParamLong(keys::kErrorType, 0); }
+
+void Run::SetFitnessFunction(long id)
+{
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kErrorType)), {QVariant(static_cast<int>(id)), kParamLong});
+}
+
+long Run::ThresholdType() const { return ParamLong(keys::kThresholdType, 0); }
+
+long Run::GeneSize() const
+{
+    return runfile::codes::GeneLength(EngineKind(), ParamLong(keys::kHead, 0), std::max(1L, m_functions->MaxArity()));
+}
+
+double Run::MaxFitness(int dataSet) const
+{
+    return ParamDouble(dataSet == 2 ? keys::kTestMaxFitness : keys::kTrainMaxFitness, 1000.0);
+}
+
+bool Run::AppendToHistory() const { return ParamLong(keys::kAppendToHistory, 0) != 0; }
+
+void Run::SetAppendToHistory(bool value)
+{
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kAppendToHistory)), {value, kParamBoolean});
+}
+
+void Run::SetLogisticSetting(long value)
+{
+    m_parameters->Add(RunParameters::SplitKey(QStringLiteral("set_lr#LogisticSetting")), {QVariant(static_cast<int>(value)), kParamLong});
+}
+
+void Run::SetClassificationSetting(long value)
+{
+    m_parameters->Add(RunParameters::SplitKey(QStringLiteral("set_lr#ClassificationSetting")), {QVariant(static_cast<int>(value)), kParamLong});
+}
+
+bool Run::UsesCostGainMatrix(long id) const { return runfile::fitness::UsesCostGainMatrix(id); }
+bool Run::UsesBounds(long id) const { return runfile::fitness::UsesBounds(id); }
+bool Run::UsesIncrement(long id) const { return runfile::fitness::UsesIncrement(id); }
+bool Run::UsesRelativeSimpleModel(long id) const { return runfile::fitness::UsesRelativeSimpleModel(id); }
+bool Run::UsesReward(long id) const { return runfile::fitness::UsesReward(id); }
+
+bool Run::ValidateSettings(QString& reason) const
+{
+    const long genes = ParamLong(keys::kGenes, 0);
+    const long head = ParamLong(keys::kHead, 0);
+    if (genes < 1 || genes > 65) {
+        reason = QStringLiteral("The number of genes must be between 1 and 65.");
+        return false;
+    }
+    if (head < 1 || head > 257) {
+        reason = QStringLiteral("The head size must be between 1 and 257.");
+        return false;
+    }
+    if (ParamLong(keys::kChromosomes, 1) < 1) {
+        reason = QStringLiteral("The number of chromosomes must be at least 1.");
+        return false;
+    }
+    if (m_functions->SelectedCount() == 0) {
+        reason = QStringLiteral("The function set is empty.");
+        return false;
+    }
+    if (!m_training || m_training->Rows() == 0) {
+        reason = QStringLiteral("The run has no training data.");
+        return false;
+    }
+    reason.clear();
+    return true;
+}
+
+IFunctionSet* Run::FunctionSet() { return m_functions.get(); }
+
+bool Run::UsesUdfs() const
+{
+    const auto items = m_functions->GetFunctions();
+    return std::any_of(items.begin(), items.end(), [](const auto& f) { return f.selected && f.itemtype == 2; });
+}
+
+bool Run::UsesDdfs() const
+{
+    const auto items = m_functions->GetFunctions();
+    return std::any_of(items.begin(), items.end(), [](const auto& f) { return f.selected && f.itemtype == 1; });
+}
+
+// ------------------------------------------------------------------ models
+
+IModelHistory* Run::Models() { return m_models.get(); }
+bool Run::HasModels() const { return m_models->Count() > 0; }
+
+// ------------------------------------------------------------------ data
+
+std::shared_ptr<IDataSet> Run::GetDataset(int code)
+{
+    switch (code) {
+    case kTraining: return m_training;
+    case kValidation: return m_validation;
+    case kTestingSeries: return m_testingSeries;
+    default: return nullptr;
+    }
+}
+
+bool Run::HasDataSet(int code) const
+{
+    switch (code) {
+    case kTraining: return m_training != nullptr;
+    case kValidation: return m_validation != nullptr;
+    case kTestingSeries: return m_testingSeries != nullptr;
+    default: return false;
+    }
+}
+
+bool Run::HasTestingSet() const { return m_validation != nullptr && m_validation->Rows() > 0; }
+
+long Run::RecordCount() const
+{
+    long highest = 0;
+    for (const auto* set : {m_training.get(), m_validation.get()}) {
+        if (!set)
+            continue;
+        for (auto id : set->Data().RowIds)
+            highest = std::max(highest, static_cast<long>(id));
+    }
+    return highest;
+}
+
+long Run::OriginalDataSetCount() const
+{
+    if (!m_connection->IsOpen() || !m_connection->Db().TableExists("OriginalDataMetaData"))
+        return HasTestingSet() ? 2 : 1;
+    auto s = m_connection->Db().Prepare("SELECT COUNT(*) FROM OriginalDataMetaData");
+    return s.Step() ? static_cast<long>(s.GetInt64(0)) : 0;
+}
+
+namespace {
+long MetaRecords(runfile::SqliteDb& db, int setId)
+{
+    if (!db.IsOpen() || !db.TableExists("OriginalDataMetaData"))
+        return -1;
+    auto s = db.Prepare("SELECT Records FROM OriginalDataMetaData WHERE SetId = ? ORDER BY Id DESC LIMIT 1");
+    s.Bind(1, setId);
+    return s.Step() ? static_cast<long>(s.GetInt64(0)) : 0;
+}
+} // namespace
+
+long Run::OriginalTrainingRecords() const
+{
+    const long n = MetaRecords(m_connection->Db(), 1);
+    return n >= 0 ? n : (m_training ? m_training->Rows() : 0);
+}
+
+long Run::OriginalTestingRecords() const
+{
+    const long n = MetaRecords(m_connection->Db(), 2);
+    return n >= 0 ? n : (m_validation ? m_validation->Rows() : 0);
+}
+
+void Run::SaveDataSets()
+{
+    auto& db = Db();
+    Savepoint sp(db);
+    if (m_training && m_training->Changed())
+        runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
+    if (m_validation && m_validation->Changed())
+        runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
+    if (m_training && m_training->Changed() && m_training->WindowCount() > 0) {
+        runfile::DataMatrix series;
+        series.Rows = m_training->WindowCount();
+        series.Columns = 1;
+        for (int i = 0; i < series.Rows; ++i)
+            series.Values.push_back(m_training->Value(0, i));
+        runfile::writer::WriteData(db, runfile::DataTable::TimeSeriesTesting, series);
+    }
+    sp.Release();
+    if (m_training)
+        m_training->SetChanged(false);
+    if (m_validation)
+        m_validation->SetChanged(false);
+}
+
+bool Run::SaveStatistics()
+{
+    auto& db = Db();
+    Savepoint sp(db);
+    db.Exec("DELETE FROM DataSetStatistics");
+    auto s = db.Prepare("INSERT INTO DataSetStatistics (DataSetId, ColumnIndex, Centroid, Medoid, Minimum, Maximum, "
+                        "StandardDeviation) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const std::pair<int, CoreDataSet*> sets[] = {{1, m_training.get()}, {2, m_validation.get()}};
+    for (const auto& [id, set] : sets) {
+        if (!set)
+            continue;
+        if (!set->HasGlobalRecordStatistics())
+            set->CalculateStatistics(nullptr);
+        for (int c = 0; c < set->Columns(); ++c) {
+            s.Reset();
+            s.Bind(1, id).Bind(2, c).Bind(3, set->GetGlobalCentroid(c)).Bind(4, set->GetGlobalMedoid(c));
+            s.Bind(5, set->GetMin(c)).Bind(6, set->GetMax(c)).Bind(7, set->GetStandardDeviation(c));
+            s.Run();
+        }
+    }
+    sp.Release();
+    return true;
+}
+
+void Run::ReloadDataSets()
+{
+    runfile::RunFileReader reader(Db());
+    auto content = std::make_unique<Content>();
+    content->Training = reader.ReadData(runfile::DataTable::Training);
+    content->HasValidation = reader.HasData(runfile::DataTable::Testing);
+    if (content->HasValidation)
+        content->Validation = reader.ReadData(runfile::DataTable::Testing);
+    content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
+    if (content->HasTestingSeries)
+        content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
+    if (reader.HasData(runfile::DataTable::TimeSeries))
+        content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+
+    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content->Training));
+    m_validation = content->HasValidation
+        ? std::make_shared<CoreDataSet>(kValidation, std::move(content->Validation)) : nullptr;
+    m_testingSeries = nullptr;
+    if (content->HasTestingSeries) {
+        const auto& m = content->TestingSeries;
+        if (m.Columns > 0)
+            m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
+        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content->TestingSeries));
+    }
+    if (content->TimeSeries.Columns > 0) {
+        const auto& t = content->TimeSeries;
+        m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
+    }
+}
+
+void Run::NotifyDataSetsChanged()
+{
+    m_changed = true;
+}
+
+void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback&)
+{
+    auto& db = Db();
+    Savepoint sp(db);
+    runfile::writer::DropData(db, runfile::DataTable::Testing);
+    sp.Release();
+    m_validation = nullptr;
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {0, kParamLong});
+    m_changed = true;
+    if (progress)
+        progress(1, 1);
+}
+
+long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
+                        const ContinueCallback& goOn)
+{
+    const std::set<long> ids(recordIds.begin(), recordIds.end());
+    if (ids.empty() || !m_training)
+        return 0;
+    // Refuse when the training response would be left constant.
+    const auto& train = m_training->Data();
+    const int y = train.Columns - 1;
+    std::set<double> remaining;
+    for (int r = 0; r < train.Rows && remaining.size() < 2; ++r) {
+        if (!ids.count(static_cast<long>(train.RowIds[r])))
+            remaining.insert(train.At(y, r));
+    }
+    if (remaining.size() < 2)
+        return kDeleteRefused;
+
+    auto& db = Db();
+    Savepoint sp(db);
+    long deleted = 0;
+    long step = 0;
+    for (const char* table : {"TrainingSet", "TestingSet"}) {
+        if (!db.TableExists(table))
+            continue;
+        auto s = db.Prepare(std::string("DELETE FROM ") + table + " WHERE row = ?");
+        for (long id : ids) {
+            if (goOn && !goOn())
+                return 0; // the savepoint rolls the deletions back
+            s.Reset();
+            s.Bind(1, id).Run();
+            deleted += db.Changes();
+            if (progress)
+                progress(++step, static_cast<long>(ids.size()) * 2);
+        }
+    }
+    sp.Release();
+    ReloadDataSets();
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)), {m_training->Rows(), kParamLong});
+    if (m_validation)
+        m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {m_validation->Rows(), kParamLong});
+    // The working file changed: the user must be asked before it is dropped.
+    m_changed = true;
+    return deleted;
+}
+
+void Run::BeginDataEdit()
+{
+    if (m_inDataEdit)
+        throw MrvnError(3034, kSource, "A data edit is already open.");
+    Db().Begin();
+    m_inDataEdit = true;
+}
+
+void Run::CommitDataEdit()
+{
+    if (!m_inDataEdit)
+        return;
+    Db().Commit();
+    m_inDataEdit = false;
+    ReloadDataSets();
+    m_changed = true;
+}
+
+void Run::CancelDataEdit()
+{
+    // A second cancel, or one without an edit, does nothing.
+    if (!m_inDataEdit)
+        return;
+    m_inDataEdit = false;
+    Db().Rollback();
+    ReloadDataSets();
+}
+
+// ------------------------------------------------------------------ file
+
+void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
+{
+    runfile::RunFileReader reader(db);
+    auto content = std::make_unique<Content>();
+    try {
+        content->Version = reader.Version();
+    } catch (const MrvnError& e) {
+        throw MrvnError(errors::kNotRunFile, kSource,
+                        "The file is not a run file or is damaged: " + e.Description());
+    }
+    if (content->Version != "5.0") {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(QString::fromStdString(content->Version), &ok);
+        if (ok && value > runfile::schema::kLibraryVersion)
+            throw MrvnError(errors::kNewerVersion, kSource, errors::kNewerVersionMessage);
+        throw MrvnError(errors::kOlderVersion, kSource,
+                        "The run file has version \"" + content->Version + "\" and must be upgraded to 5.0 first.");
+    }
+    try {
+        content->TemplateName = reader.TemplateName();
+        content->Parameters = reader.ReadParameterRows();
+        content->Functions = reader.ReadFunctionSet();
+        content->Models = reader.ReadModels();
+        content->Training = reader.ReadData(runfile::DataTable::Training);
+        content->HasValidation = reader.HasData(runfile::DataTable::Testing);
+        if (content->HasValidation)
+            content->Validation = reader.ReadData(runfile::DataTable::Testing);
+        content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
+        if (content->HasTestingSeries)
+            content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
+        if (reader.HasData(runfile::DataTable::TimeSeries))
+            content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+    } catch (const MrvnError& e) {
+        throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
+    }
+    if (content->Training.Columns == 0)
+        throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: it has no training data.");
+    m_readOnly = readOnly;
+    Adopt(std::move(content));
+}
+
+void Run::Adopt(std::unique_ptr<Content> c)
+{
+    m_version = QString::fromStdString(c->Version);
+    m_templateName = QString::fromStdString(c->TemplateName);
+    m_parameters->LoadRows(c->Parameters);
+    m_functions->LoadRows(c->Functions);
+    m_models->Load(std::move(c->Models));
+
+    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(c->Training));
+    m_validation = c->HasValidation ? std::make_shared<CoreDataSet>(kValidation, std::move(c->Validation)) : nullptr;
+    m_testingSeries = nullptr;
+    if (c->HasTestingSeries) {
+        const auto& m = c->TestingSeries;
+        if (m.Columns > 0)
+            m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
+        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(c->TestingSeries));
+    }
+    if (c->TimeSeries.Columns > 0) {
+        const auto& t = c->TimeSeries;
+        m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
+    }
+    m_changed = false;
+}
+
+void Run::Load(const QString& path, bool, bool& success)
+{
+    success = false;
+    auto connection = new SqliteConnection(this);
+    try {
+        connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        LoadFrom(connection->Db(), false);
+    } catch (const MrvnError& e) {
+        delete connection;
+        if (e.Number() == errors::kNewerVersion || e.Number() == errors::kOlderVersion
+            || e.Number() == errors::kNotRunFile)
+            throw;
+        throw MrvnError(errors::kNotRunFile, kSource,
+                        "The file is not a run file or cannot be read: " + e.Description());
+    }
+    delete m_connection;
+    m_connection = connection;
+    m_path = path;
+    success = true;
+}
+
+void Run::OpenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MrvnError(53, kSource, "File not found: " + path.toStdString());
+    const QByteArray head = file.read(16);
+    file.close();
+    if (!head.startsWith("SQLite format 3"))
+        throw MrvnError(errors::kOldDatabase, kSource, "The file was made by version 3.0 or earlier.");
+    auto connection = new SqliteConnection(this);
+    try {
+        connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+        LoadFrom(connection->Db(), true);
+    } catch (...) {
+        delete connection;
+        throw;
+    }
+    delete m_connection;
+    m_connection = connection;
+    m_path = path;
+    m_originalPath = path;
+}
+
+void Run::WriteAll(runfile::SqliteDb& db)
+{
+    Savepoint sp(db);
+    runfile::writer::WriteParameters(db, m_parameters->ToRows());
+    runfile::writer::WriteFunctionSet(db, m_functions->ToRows());
+    auto stored = m_models->ToStored();
+    runfile::writer::WriteModels(db, stored);
+    if (m_training && m_training->Changed())
+        runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
+    if (m_validation && m_validation->Changed())
+        runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
+    sp.Release();
+    m_models->AdoptIds(stored);
+    m_models->SetChanged(false);
+    m_functions->SetChanged(false);
+    m_parameters->SetChanged(false);
+    if (m_training)
+        m_training->SetChanged(false);
+    if (m_validation)
+        m_validation->SetChanged(false);
+}
+
+bool Run::Save(const QString& path, long)
+{
+    if (m_readOnly)
+        throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
+    auto& db = Db();
+    WriteAll(db);
+    if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath()) {
+        // Another file receives a copy; this run stays on its working file.
+        RunFiles::ReplaceFile(m_path, path);
+    }
+    return true;
+}
+
+void Run::Reload()
+{
+    Db();
+    LoadFrom(m_connection->Db(), m_readOnly);
+}
+
+void Run::ReloadModel(long modelId)
+{
+    runfile::RunFileReader reader(Db());
+    auto stored = reader.ReadModel(modelId);
+    auto model = m_models->ItemById(modelId);
+    if (!stored || !model)
+        return;
+    auto* core = dynamic_cast<Model*>(model.get());
+    if (!core)
+        return;
+    const bool selected = core->Selected();
+    core->Data() = std::move(*stored);
+    core->SetSelected(selected);
+}
+
+void Run::AfterSave() {}
+
+// ------------------------------------------------------------------ database
+
+void Run::Open(ISqliteConnection*, const QString& path)
+{
+    m_connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
+                                                          : runfile::SqliteDb::Mode::ReadWrite);
+    m_path = path;
+}
+
+void Run::Close(long)
+{
+    if (m_inDataEdit) {
+        m_inDataEdit = false;
+        m_connection->Db().Rollback();
+    }
+    m_connection->Close();
+}
+
+bool Run::IsOpen() const { return m_connection->IsOpen(); }
+ISqliteConnection* Run::Connection() { return m_connection->IsOpen() ? m_connection : nullptr; }
+
+} // namespace core

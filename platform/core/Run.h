@@ -1,0 +1,162 @@
+#pragma once
+#include "interfaces/IRun.h"
+#include "interfaces/IRunDatabase.h"
+#include "interfaces/IRunPersist.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace runfile {
+class SqliteDb;
+}
+
+namespace core {
+
+class CoreDataSet;
+class FunctionSet;
+class ModelHistory;
+class RunParameters;
+class SqliteConnection;
+
+// The run object: parameters, function set, model history and data sets read
+// from a working run file of the current version, which the run keeps open
+// while it lives. Created by class name "MRVN5Core.Run".
+//
+// Load reads everything or nothing: a failing load raises and leaves the run
+// as it was. Save writes the whole run into the working file in one
+// transaction; saving to another path also copies the written working file
+// there atomically, and the run stays on its working file.
+//
+// A working copy made for the run (SetOwnedWorkingCopy) is deleted when the
+// run is closed or destroyed; no other file ever is.
+class Run final : public QObject, public IRun, public IRunPersist, public IRunDatabase {
+    Q_OBJECT
+    Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy)
+    Q_PROPERTY(QString Path READ Path)
+public:
+    explicit Run(QObject* parent = nullptr);
+    ~Run() override;
+
+    // IRun: identity
+    QString Name() const override;
+    QString Path() const override { return m_path; }
+    void SetPath(const QString& path) override { m_path = path; }
+    QString OriginalPath() const override { return m_originalPath; }
+    void SetOriginalPath(const QString& path) override { m_originalPath = path; }
+    QString HashCode() const override { return m_hashCode; }
+    void SetHashCode(const QString& hashCode) override { m_hashCode = hashCode; }
+    QString Version() const override { return m_version; }
+    bool Changed() const override { return m_changed; }
+    void SetChanged(bool changed) override { m_changed = changed; }
+    bool Converted() const override { return m_converted; }
+    void SetConverted(bool converted) override { m_converted = converted; }
+    QString Author() const override;
+    void SetAuthor(const QString& author) override;
+    QString Comments() const override;
+    void SetComments(const QString& comments) override;
+    bool IsBusy() const override { return m_busy; }
+    void SetIsBusy(bool busy) override { m_busy = busy; }
+
+    // IRun: settings
+    IRunParameters* Parameters() override;
+    long ProblemCategory() const override;
+    long EngineKind() const override;
+    long FitnessFunction() const override;
+    void SetFitnessFunction(long id) override;
+    long ThresholdType() const override;
+    long GeneSize() const override;
+    double MaxFitness(int dataSet) const override;
+    bool AppendToHistory() const override;
+    void SetAppendToHistory(bool value) override;
+    bool AppendOptimizations() const override { return m_appendOptimizations; }
+    void SetAppendOptimizations(bool value) override { m_appendOptimizations = value; }
+    void SetLogisticSetting(long value) override;
+    void SetClassificationSetting(long value) override;
+    bool UsesCostGainMatrix(long fitnessId) const override;
+    bool UsesBounds(long fitnessId) const override;
+    bool UsesIncrement(long fitnessId) const override;
+    bool UsesRelativeSimpleModel(long fitnessId) const override;
+    bool UsesReward(long fitnessId) const override;
+    bool ValidateSettings(QString& reason) const override;
+    IFunctionSet* FunctionSet() override;
+    bool UsesUdfs() const override;
+    bool UsesDdfs() const override;
+
+    // IRun: models
+    IModelHistory* Models() override;
+    bool HasModels() const override;
+
+    // IRun: data
+    std::shared_ptr<IDataSet> GetDataset(int code) override;
+    bool HasDataSet(int code) const override;
+    bool HasTestingSet() const override;
+    long RecordCount() const override;
+    long OriginalDataSetCount() const override;
+    long OriginalTrainingRecords() const override;
+    long OriginalTestingRecords() const override;
+    void SaveDataSets() override;
+    bool SaveStatistics() override;
+    void ReloadDataSets() override;
+    void NotifyDataSetsChanged() override;
+    void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override;
+    long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
+                       const ContinueCallback& goOn) override;
+    void BeginDataEdit() override;
+    void CommitDataEdit() override;
+    void CancelDataEdit() override;
+
+    // IRun: file
+    Q_INVOKABLE void Reload() override;
+    void ReloadModel(long modelId) override;
+    void AfterSave() override;
+    void OpenFile(const QString& path) override;
+
+    // IRunPersist
+    bool Save(const QString& path, long kind) override;
+    void Load(const QString& path, bool keepOpen, bool& success) override;
+
+    // IRunDatabase
+    void Open(ISqliteConnection* connection, const QString& path) override;
+    void Close(long flags = 0) override;
+    bool IsOpen() const override;
+    ISqliteConnection* Connection() override;
+
+    // The working copy this run owns and deletes when it is closed.
+    void SetOwnedWorkingCopy(const QString& path) { m_ownedWorkingCopy = path; }
+    QString OwnedWorkingCopy() const { return m_ownedWorkingCopy; }
+    // Lets go of the file and deletes the owned working copy.
+    void CloseRun();
+
+private:
+    struct Content;
+    void LoadFrom(runfile::SqliteDb& db, bool readOnly);
+    void Adopt(std::unique_ptr<Content> content);
+    void WriteAll(runfile::SqliteDb& db);
+    runfile::SqliteDb& Db();
+    void BindModel(class Model& model);
+    double ParamDouble(const char* key, double fallback) const;
+    long ParamLong(const char* key, long fallback) const;
+
+    SqliteConnection* m_connection;
+    std::unique_ptr<RunParameters> m_parameters;
+    std::unique_ptr<core::FunctionSet> m_functions;
+    std::unique_ptr<ModelHistory> m_models;
+    std::shared_ptr<CoreDataSet> m_training;
+    std::shared_ptr<CoreDataSet> m_validation;
+    std::shared_ptr<CoreDataSet> m_testingSeries;
+    QString m_path;
+    QString m_originalPath;
+    QString m_ownedWorkingCopy;
+    QString m_hashCode;
+    QString m_version;
+    QString m_templateName;
+    bool m_changed = false;
+    bool m_converted = false;
+    bool m_busy = false;
+    bool m_appendOptimizations = false;
+    bool m_readOnly = false;
+    bool m_inDataEdit = false;
+};
+
+} // namespace core

@@ -1,0 +1,63 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+class IRunDatabase;
+
+namespace core {
+
+class Run;
+
+// Opening and saving run files so that the user's file is never written
+// during work: a run works on a working copy, and saving replaces the user's
+// file atomically (a temporary file in the same folder, then a rename).
+class RunFiles final {
+public:
+    // File system steps that tests can make fail.
+    struct FileOps {
+        virtual ~FileOps() = default;
+        // Renames from over to (replacing it); false on failure.
+        virtual bool Rename(const QString& from, const QString& to) const;
+    };
+
+    // Brings a working copy of an older version to the current one; receives
+    // the working copy and its version text. Raises on failure.
+    using Upgrader = std::function<void(const QString& workingCopy, const QString& version)>;
+
+    struct OpenOptions {
+        QString TempFolder;   // empty: the system's temporary folder
+        Upgrader Upgrade;     // empty: older files are refused
+    };
+
+    // 4 run file (SQLite), 2 old XML run file, 1 any other file, 0 missing,
+    // empty or unreadable.
+    static int GetRunFileKind(const QString& path);
+    // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
+    static QString GetRunFileVersion(const QString& path);
+
+    // Copies userPath to a new working copy and loads it. The user's file is
+    // only read. Refuses a newer file (errors::kNewerVersion with the
+    // message the user sees) and a file that is no run file or is damaged
+    // (errors::kNotRunFile). On any failure the working copy is removed.
+    static std::shared_ptr<Run> OpenRunFile(const QString& userPath, const OpenOptions& options = {});
+
+    // Copies source over target atomically: target is either unchanged or
+    // the full copy. Raises errors::kFileCopy.
+    static void ReplaceFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
+
+    // The run lets go of its file, source is copied over target, and the run
+    // is attached to source again, also when the copy fails (the error is
+    // raised after reattaching).
+    static void CopyAndReload(IRunDatabase& run, const QString& source, const QString& target,
+                              const FileOps& ops = FileOps());
+
+    // Writes the run into its working file and replaces target with it; the
+    // run stays on its working file and target becomes its OriginalPath.
+    static void SaveRunAs(Run& run, const QString& target, const FileOps& ops = FileOps());
+
+    // A new, unused path for a working copy in folder (empty: temp folder).
+    static QString NewWorkingCopyPath(const QString& folder = {});
+};
+
+} // namespace core

@@ -1,0 +1,219 @@
+#include "platform/engine/EngineEntry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "interfaces/MrvnError.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/Statistics.h"
+#include "platform/engine/UserFunctions.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kSource = "Engine";
+
+Dataset Concatenate(const Dataset& a, const Dataset& b)
+{
+    if (b.Rows == 0 || a.Variables != b.Variables)
+        return a;
+    Dataset d;
+    d.Rows = a.Rows + b.Rows;
+    d.Variables = a.Variables;
+    const std::size_t columns = std::min(a.Inputs.size() / std::max<std::size_t>(1, a.Rows),
+                                         b.Inputs.size() / std::max<std::size_t>(1, b.Rows));
+    d.Inputs.resize(columns * d.Rows);
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::copy_n(a.Column(c), a.Rows, d.Inputs.data() + c * d.Rows);
+        std::copy_n(b.Column(c), b.Rows, d.Inputs.data() + c * d.Rows + a.Rows);
+    }
+    d.Target = a.Target;
+    d.Target.insert(d.Target.end(), b.Target.begin(), b.Target.end());
+    return d;
+}
+
+}  // namespace
+
+void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models)
+{
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        throw MrvnError(75, kSource, "Cannot create the result file: " + path + ": " + std::strerror(errno));
+    ::close(fd);
+    const std::string tmp(name.data());
+    try {
+        runfile::WriteResultFile(tmp, models);
+    } catch (...) {
+        std::remove(tmp.c_str());
+        throw;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        throw MrvnError(75, kSource, "Cannot write the result file: " + path + ": " + why);
+    }
+}
+
+long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, const RunRequest& request,
+                   const std::string& resultFile, long& resultCount, IUserFunctions* user, unsigned threads)
+{
+    resultCount = 0;
+    try {
+        Evolver evolver(problem, user, threads);
+        RunOutcome outcome = evolver.Run(request, callbacks);
+        if (outcome.Code == result::kOk || outcome.Code == result::kStopped) {
+            try {
+                WriteResultFileAtomically(resultFile, outcome.Models);
+            } catch (const MrvnError&) {
+                return result::kResultFileFailed;
+            }
+            resultCount = static_cast<long>(outcome.Models.size());
+        }
+        return outcome.Code;
+    } catch (const std::bad_alloc&) {
+        return -2147024882L;
+    } catch (...) {
+        return result::kCallbackFailed;
+    }
+}
+
+long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopCondition, long startupTries,
+                  long continueRun, long hasTestingSet, long /*reserved*/, const std::string& runPath,
+                  const std::string& /*runFilePath*/, const std::string& resultFile, std::span<const int> program,
+                  std::span<const double> constants, long& resultCount, IUserFunctions* user)
+{
+    resultCount = 0;
+    Problem problem;
+    try {
+        problem = LoadProblem(runPath);
+    } catch (...) {
+        return result::kDataMissing;
+    }
+    RunRequest request;
+    request.StopValue = stopValue;
+    request.StopCondition = stopCondition;
+    request.StartupTries = startupTries;
+    request.Continue = continueRun != 0;
+    request.HasTestingSet = hasTestingSet != 0;
+    request.SeedCodes.assign(program.begin(), program.end());
+    request.SeedConstants.assign(constants.begin(), constants.end());
+    return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user);
+}
+
+long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user)
+{
+    try {
+        const EvolutionSettings& s = problem.Settings;
+        const FitnessFunction* fitness = FindFitnessFunction(s.Fitness.Id);
+        if (!fitness)
+            return result::kBadSettings;
+        SymbolSet symbols(problem.Functions, problem.Training.Variables, s.HasConstants());
+        const int head = structure.Head > 0 ? structure.Head : s.Head;
+        const int cpg = structure.ConstantsPerGene >= 0 ? structure.ConstantsPerGene : s.ConstantsPerGene;
+        GenomeShape shape = GenomeShape::Make(1, head, std::max(1, symbols.MaxArity()), s.HasConstants(), cpg);
+        const int genes = structure.Genes > 0 ? structure.Genes
+                                              : static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
+        shape = GenomeShape::Make(genes, head, std::max(1, symbols.MaxArity()), s.HasConstants(), cpg);
+        if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
+            static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
+            return result::kBadModel;
+
+        Dataset train = problem.Training, test = problem.Testing;
+        if (!AddDerivedColumns(symbols, problem.Functions, user, train))
+            return result::kUdfTraining;
+        if (!AddDerivedColumns(symbols, problem.Functions, user, test))
+            return result::kUdfTesting;
+        Dataset data;
+        switch (dataSet) {
+        case 1: data = std::move(train); break;
+        case 2: data = std::move(test); break;
+        case 100: data = Concatenate(train, test); break;
+        default: return result::kDataMissing;
+        }
+        if (data.Rows == 0)
+            return result::kDataMissing;
+
+        Program program;
+        Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()),
+               structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction, program);
+        Evaluator evaluator;
+        std::vector<double> out(data.Rows);
+        const std::size_t errors = evaluator.Evaluate(program, data, out, user);
+
+        FitnessContext ctx = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+        ctx.User = user;
+        ModelFacts facts;
+        facts.ProgramSize = program.Size;
+        facts.MinSize = shape.Genes;
+        facts.MaxSize = shape.Genes * (shape.Head + shape.Tail);
+        std::vector<int> counts;
+        CountVariables(program, data.Variables, counts);
+        facts.VariablesUsed = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
+        facts.Variables = static_cast<int>(data.Variables);
+        const double fit = ComputeFitness(*fitness, ctx, out, errors, facts);
+
+        std::vector<char> isError(data.Rows);
+        for (std::size_t r = 0; r < data.Rows; ++r) {
+            isError[r] = std::isnan(out[r]);
+            if (isError[r])
+                out[r] = 0.0;
+        }
+        if (onRecord) {
+            const std::size_t limit = recordCount > 0 ? std::min<std::size_t>(recordCount, data.Rows) : data.Rows;
+            long keepGoing = 1;
+            for (std::size_t r = 0; r < limit && keepGoing != 0; ++r) {
+                double target = data.Target[r], value = out[r];
+                try {
+                    onRecord(static_cast<long>(r), target, value, isError[r] ? 1L : 0L, keepGoing);
+                } catch (...) {
+                    return result::kCallbackFailed;
+                }
+            }
+        }
+        FillRegressionStatistics(ctx, s.Fitness.Id, out, errors, fit, fitness->Max(ctx), s.ProblemCategory == 2,
+                                 statistics);
+        return result::kOk;
+    } catch (const std::bad_alloc&) {
+        return -2147024882L;
+    } catch (...) {
+        return result::kCallbackFailed;
+    }
+}
+
+long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
+                   const std::string& runPath, const std::string& /*runFilePath*/, long /*flag*/, long& out,
+                   std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                   IUserFunctions* user)
+{
+    out = 0;
+    Problem problem;
+    ModelStructure structure;
+    try {
+        problem = LoadProblem(runPath);
+        if (modelId > 0)
+            if (const auto model = LoadModel(runPath, modelId)) {
+                structure.Genes = static_cast<int>(model->Genes);
+                structure.Head = static_cast<int>(model->Head);
+                structure.LinkingFunction = static_cast<int>(model->LinkingFunction);
+                structure.ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
+            }
+    } catch (...) {
+        return result::kDataMissing;
+    }
+    const long code = TestProblem(problem, onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
+    out = code;
+    return code;
+}
+
+}  // namespace engine

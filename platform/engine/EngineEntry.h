@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/engine/Evolver.h"
+
+namespace engine {
+
+class IUserFunctions;
+
+// The engine's entry points as the run panel and the testing bridge call
+// them, in a C++ form: arrays as spans (the engine never writes past them),
+// callbacks as functions. Both read the run's settings, function set and data
+// from the working run file `runPath`; `runFilePath` (the user's file, with
+// doubled backslashes) is accepted for the callers' sake and not read. Both
+// catch every error and answer it as a result code.
+
+// Evolves models. `continueRun` non-zero starts from `program` and
+// `constants` (the current model); 0 starts from random populations, with up
+// to `startupTries` tries to find a viable one. The models go to
+// `resultFile`, written atomically (a temporary file beside it, renamed over
+// it); `resultCount` gets their number. Result codes: see engine::result.
+long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopCondition, long startupTries,
+                  long continueRun, long hasTestingSet, long reserved, const std::string& runPath,
+                  const std::string& runFilePath, const std::string& resultFile, std::span<const int> program,
+                  std::span<const double> constants, long& resultCount, IUserFunctions* user = nullptr);
+
+// The per-record callback of a test: record index, target and model value
+// (0 for a record with a calculation error), the error flag, and the
+// keep-going flag the callee may set to 0.
+using TestRecordCallback = std::function<void(long record, double& target, double& model, long isError, long& keepGoing)>;
+
+// Tests a model on data set 1 (training), 2 (testing) or 100 (both, training
+// first) and fills the 45 statistics. `modelId` names the stored model whose
+// structure (genes, head, linking function) applies; when the file has no
+// such model the run's settings apply. `recordCount` caps the records the
+// callback sees (0: all). A callback answering 0 ends the per-record calls;
+// the statistics still cover the whole set.
+long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
+                   const std::string& runPath, const std::string& runFilePath, long flag, long& out,
+                   std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                   IUserFunctions* user = nullptr);
+
+// The same from a problem in memory; the file entry points read the problem
+// and call these.
+long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, const RunRequest& request,
+                   const std::string& resultFile, long& resultCount, IUserFunctions* user = nullptr,
+                   unsigned threads = 0);
+
+struct ModelStructure {
+    int Genes = 0;  // 0: as many as the chromosome holds with the run's head
+    int Head = 0;   // 0: the run's
+    int LinkingFunction = -1;
+    int ConstantsPerGene = -1;
+};
+
+long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user = nullptr);
+
+// Writes the models to `path` through a temporary file in the same folder
+// that is renamed over it, so a reader never sees half a file. Raises
+// MrvnError on failure and leaves no temporary file behind.
+void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models);
+
+}  // namespace engine

@@ -1,0 +1,449 @@
+#include "platform/engine/Evolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numeric>
+
+#include "platform/engine/Operators.h"
+#include "platform/engine/UserFunctions.h"
+
+namespace engine {
+
+struct Evolver::Worker {
+    Evaluator Eval;
+    Program Prog;
+    std::vector<double> Out;
+    std::vector<int> VarCounts;
+    std::uint64_t Nodes = 0;
+};
+
+namespace {
+
+// Calls a callback without letting an exception cross back into the engine;
+// false when it raised.
+template <class F, class... A> bool Invoke(const F& fn, A&&... args)
+{
+    if (!fn)
+        return true;
+    try {
+        fn(std::forward<A>(args)...);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ConstantTarget(const Dataset& d)
+{
+    for (std::size_t i = 1; i < d.Rows; ++i)
+        if (d.Target[i] != d.Target[0])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool AddDerivedColumns(const SymbolSet& symbols, const std::vector<FunctionSetEntry>& functions, IUserFunctions* user,
+                       Dataset& data)
+{
+    if (symbols.UdfCount() == 0 || data.Rows == 0)
+        return true;
+    data.Inputs.resize((data.Variables + symbols.UdfCount()) * data.Rows);
+    for (const auto& f : functions) {
+        if (f.Kind != FunctionKind::StaticUdf)
+            continue;
+        const int column = symbols.UdfColumn(f.Index);
+        if (column < 0)
+            continue;
+        std::span<double> out(data.Inputs.data() + column * data.Rows, data.Rows);
+        bool ok = false;
+        try {
+            ok = user && user->EvaluateUdf(f.Index, data, out);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+Evolver::Evolver(const Problem& problem, IUserFunctions* user, unsigned threads)
+    : m_problem(problem)
+    , m_user(user)
+    , m_threads(threads)
+{
+}
+
+Evolver::~Evolver() = default;
+
+long Evolver::Prepare()
+{
+    if (m_prepared <= 0)
+        return m_prepared;
+    const EvolutionSettings& s = m_problem.Settings;
+    m_train = m_problem.Training;
+    m_test = m_problem.Testing;
+    if (m_train.Rows == 0 || m_train.Target.size() < m_train.Rows)
+        return m_prepared = result::kDataMissing;
+    if (ConstantTarget(m_train))
+        return m_prepared = result::kConstantResponse;
+    m_symbols = SymbolSet(m_problem.Functions, m_train.Variables, s.HasConstants());
+    if (!m_symbols.HasFunctions() || m_symbols.Terminals().empty())
+        return m_prepared = result::kBadSettings;
+    m_shape = GenomeShape::Make(s.Genes, s.Head, m_symbols.MaxArity(), s.HasConstants(), s.ConstantsPerGene);
+    if (m_shape.Length() > kMaxChromosomeLength)
+        return m_prepared = result::kBadSettings;
+    m_fitness = FindFitnessFunction(s.Fitness.Id);
+    if (!m_fitness)
+        return m_prepared = result::kBadSettings;
+    if (!AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_train))
+        return m_prepared = result::kUdfTraining;
+    if (!AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_test))
+        return m_prepared = result::kUdfTesting;
+    m_trainCtx = FitnessContext::Make(m_train, s.Fitness, false);
+    m_trainCtx.User = m_user;
+    if (m_test.Rows > 0) {
+        m_testCtx = FitnessContext::Make(m_test, s.Fitness, true);
+        m_testCtx.User = m_user;
+    }
+    // Script functions run on one thread unless their host says otherwise.
+    const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == 13;
+    m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
+    m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
+    m_workers.clear();
+    for (unsigned w = 0; w < m_pool->Size(); ++w) {
+        m_workers.push_back(std::make_unique<Worker>());
+        m_workers.back()->Out.resize(m_train.Rows);
+    }
+    return m_prepared = 0;
+}
+
+std::size_t Evolver::ScoreWith(Worker& w, Individual& ind)
+{
+    Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+    w.Nodes += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_train.Rows;
+    ModelFacts facts;
+    facts.ProgramSize = w.Prog.Size;
+    facts.MinSize = m_shape.Genes;
+    facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
+    CountVariables(w.Prog, m_train.Variables, w.VarCounts);
+    facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
+    facts.Variables = static_cast<int>(m_train.Variables);
+    ind.Fitness = ComputeFitness(*m_fitness, m_trainCtx, w.Out, errors, facts);
+    ind.Evaluated = true;
+    return errors;
+}
+
+std::size_t Evolver::Score(Individual& ind)
+{
+    if (Prepare() < 0)
+        return m_train.Rows;
+    return ScoreWith(*m_workers[0], ind);
+}
+
+void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
+{
+    m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
+        if (!pop[i].Evaluated)
+            ScoreWith(*m_workers[worker], pop[i]);
+    });
+    for (auto& w : m_workers) {
+        m_nodeEvaluations += w->Nodes;
+        w->Nodes = 0;
+    }
+}
+
+std::size_t Evolver::Best(const std::vector<Individual>& pop) const
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < pop.size(); ++i)
+        if (pop[i].Fitness > pop[best].Fitness)
+            best = i;
+    return best;
+}
+
+void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
+{
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+    report.BestFitness = best.Fitness;
+    double sum = 0;
+    for (const auto& ind : pop)
+        sum += ind.Fitness;
+    report.AverageFitness = pop.empty() ? 0 : sum / pop.size();
+    report.MaxFitness = m_fitness->Max(m_trainCtx);
+    const std::size_t curve = std::min<std::size_t>(1000, m_train.Rows);
+    report.TargetMax = *std::max_element(m_train.Target.begin(), m_train.Target.begin() + curve);
+    report.TargetMin = *std::min_element(m_train.Target.begin(), m_train.Target.begin() + curve);
+    report.NumberOfOnes = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.begin() + curve, 1.0));
+    if (errors == 0) {
+        const double r = Correlation(m_trainCtx, w.Out);
+        report.Correlation = std::isnan(r) ? -200 : r;
+        report.RSquare = std::isnan(r) ? -1 : r * r;
+        const ErrorMeasures e = MeasureErrors(m_trainCtx, w.Out);
+        report.Mae = e.Mae;
+        report.Mse = e.Mse;
+        report.Rmse = e.Rmse;
+    } else {
+        report.Correlation = -200;
+        report.RSquare = -1;
+    }
+}
+
+bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const
+{
+    const double v = request.StopValue;
+    const double max = report.MaxFitness;
+    const bool atMax = report.BestFitness >= max;
+    switch (request.StopCondition) {
+    case 0:  // generation number (and its random form)
+    case 5:
+        return generation >= std::llround(v);
+    case 1:  // fitness threshold
+    case 6:
+        return report.BestFitness >= std::min(v, max);
+    case 2:  // R-square threshold
+    case 7:
+        return report.RSquare >= std::min(v, 1.0);
+    case 3:  // maximum fitness
+        return atMax;
+    case 4:  // accuracy threshold: for regression the R-square in percent
+    case 8:
+        return report.RSquare * 100.0 >= std::min(v, 100.0);
+    case 9:  // generation or maximum fitness
+        return generation >= std::llround(v) || atMax;
+    default:
+        return generation >= std::llround(v);
+    }
+}
+
+runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, bool withResults)
+{
+    runfile::StoredModel m;
+    const EvolutionSettings& s = m_problem.Settings;
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, ind.Codes, ind.Constants, s.LinkingFunction, w.Prog);
+    m.Generation = generation;
+    m.Genes = m_shape.Genes;
+    m.Head = m_shape.Head;
+    m.GeneLength = m_shape.GeneLength();
+    m.LinkingFunction = s.LinkingFunction;
+    m.EngineKind = s.EngineKind;
+    m.ConstantsPerGene = m_shape.ConstantsPerGene;
+    m.Chromosome = ind.Codes;
+    m.Constants = ind.Constants;
+    m.Sizes.assign(w.Prog.GeneSizes.begin(), w.Prog.GeneSizes.end());
+
+    std::vector<double> out(m_train.Rows);
+    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, out, m_user);
+    for (double& v : out)
+        if (std::isnan(v))
+            v = 0.0;
+    m.TrainFitness = ind.Fitness;
+    m.TrainMaxFitness = m_fitness->Max(m_trainCtx);
+    const double r = Correlation(m_trainCtx, out);
+    m.TrainRSquare = std::isnan(r) ? -1 : r * r;
+    m.TrainCorreCoeff = std::isnan(r) ? -200 : r;
+    m.TrainCalcErrors = static_cast<long>(errors);
+    m.TargetMax = m_trainCtx.TargetMax;
+    m.TargetMin = m_trainCtx.TargetMin;
+    m.TargetNoOfMaxVals = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.end(), m_trainCtx.TargetMax));
+    const double mean = std::accumulate(out.begin(), out.end(), 0.0) / std::max<std::size_t>(1, out.size());
+    double ss = 0;
+    for (double v : out)
+        ss += (v - mean) * (v - mean);
+    m.TrainAverage = mean;
+    m.TrainStdev = out.size() > 1 ? std::sqrt(ss / (out.size() - 1)) : 0.0;
+    m.TrainMin = out.empty() ? 0 : *std::min_element(out.begin(), out.end());
+    m.TrainMax = out.empty() ? 0 : *std::max_element(out.begin(), out.end());
+    if (withResults)
+        m.Results = out;
+
+    if (m_test.Rows > 0) {
+        std::vector<double> tout(m_test.Rows);
+        const std::size_t terr = w.Eval.Evaluate(w.Prog, m_test, tout, m_user);
+        ModelFacts facts;
+        facts.ProgramSize = w.Prog.Size;
+        facts.MinSize = m_shape.Genes;
+        facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
+        CountVariables(w.Prog, m_test.Variables, w.VarCounts);
+        facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
+        facts.Variables = static_cast<int>(m_test.Variables);
+        m.TestFitness = ComputeFitness(*m_fitness, m_testCtx, tout, terr, facts);
+        m.TestMaxFitness = m_fitness->Max(m_testCtx);
+        for (double& v : tout)
+            if (std::isnan(v))
+                v = 0.0;
+        const double tr = Correlation(m_testCtx, tout);
+        m.TestRSquare = std::isnan(tr) ? -1 : tr * tr;
+        m.TestCorreCoeff = std::isnan(tr) ? -200 : tr;
+        m.TestCalcErrors = static_cast<long>(terr);
+    }
+    return m;
+}
+
+RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
+{
+    RunOutcome outcome;
+    if (const long code = Prepare(); code < 0) {
+        outcome.Code = code;
+        return outcome;
+    }
+    try {
+        const EvolutionSettings& s = m_problem.Settings;
+        m_runSeed = s.Seed;
+        Rng rng = Rng::Derive(m_runSeed, 0xFFFF'FFFFull, 0);
+        const int popSize = std::max(1, s.Population);
+        const OperatorContext ctx{m_shape, m_symbols, s};
+        std::vector<Individual> pop(popSize), next(popSize);
+        long keepGoing = 1;
+
+        auto fail = [&](long code) {
+            outcome.Code = code;
+            return outcome;
+        };
+        if (!Invoke(cb.SetTrainingTarget))
+            return fail(result::kCallbackFailed);
+
+        // Start: the seed and copies of it when continuing, else random
+        // populations until one holds a viable program.
+        PopulationReport report;
+        bool accepted = false;
+        if (request.Continue) {
+            Individual seed;
+            seed.Codes = request.SeedCodes;
+            seed.Constants = request.SeedConstants;
+            const bool shapeFits = static_cast<int>(seed.Codes.size()) == m_shape.Length() &&
+                                   static_cast<int>(seed.Constants.size()) == m_shape.ConstantCount() &&
+                                   IsValidChromosome(m_shape, m_symbols, seed.Codes);
+            if (!shapeFits)
+                return fail(result::kBadModel);
+            Score(seed);
+            for (auto& ind : pop)
+                ind = seed;
+            accepted = true;
+            FillReport(pop[0], pop, report);
+            report.Generation = 0;
+            if (!Invoke(cb.InitUpdateScreen, report, keepGoing))
+                return fail(result::kCallbackFailed);
+        } else {
+            const long tries = std::max(1L, request.StartupTries);
+            for (long t = 0; t < tries && !accepted; ++t) {
+                for (int i = 0; i < popSize; ++i) {
+                    Rng r = Rng::Derive(m_runSeed, 0x5000'0000ull + t, i);
+                    RandomizeIndividual(m_shape, m_symbols, s, pop[i], r);
+                }
+                EvaluatePopulation(pop);
+                const std::size_t b = Best(pop);
+                accepted = pop[b].Fitness > 0;
+                FillReport(pop[b], pop, report);
+                report.Generation = 0;
+                if (!Invoke(cb.InitUpdateScreen, report, keepGoing))
+                    return fail(result::kCallbackFailed);
+                if (keepGoing == 0)
+                    break;
+            }
+            if (!accepted && keepGoing != 0)
+                return fail(result::kStartupFailed);
+        }
+
+        long generation = 0;
+        std::size_t best = Best(pop);
+        double bestFitness = pop[best].Fitness;
+        long changes = 0, lastChange = 0;
+        std::vector<runfile::StoredModel> history;
+        if (accepted) {
+            changes = 1;
+            if (request.SaveHistory)
+                history.push_back(MakeModel(pop[best], 0, false));
+        }
+        bool stopped = keepGoing == 0;
+        bool done = accepted && !stopped && StopReached(request, 0, report);
+        std::vector<double> cumulative(popSize);
+
+        while (accepted && !stopped && !done) {
+            ++generation;
+            // Fitness-proportional selection; the best goes on unchanged.
+            double total = 0;
+            for (int i = 0; i < popSize; ++i)
+                cumulative[i] = (total += pop[i].Fitness);
+            next[0] = pop[best];
+            for (int i = 1; i < popSize; ++i) {
+                std::size_t pick;
+                if (total > 0) {
+                    const double x = rng.Uniform() * total;
+                    pick = std::upper_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin();
+                    pick = std::min<std::size_t>(pick, popSize - 1);
+                } else {
+                    pick = rng.Below(static_cast<std::uint32_t>(popSize));
+                }
+                next[i] = pop[pick];
+            }
+            ApplyOperators(ctx, next, pop, pop[best], rng);
+            std::swap(pop, next);
+            EvaluatePopulation(pop);
+            best = Best(pop);
+            if (pop[best].Fitness > bestFitness) {
+                bestFitness = pop[best].Fitness;
+                ++changes;
+                lastChange = generation;
+                if (request.SaveHistory)
+                    history.push_back(MakeModel(pop[best], generation, false));
+            }
+            FillReport(pop[best], pop, report);
+            report.Generation = generation;
+            report.FitnessChanges = changes;
+            report.GenerationOfLastChange = lastChange;
+            if (!Invoke(cb.EvolUpdateScreen, report, keepGoing))
+                return fail(result::kCallbackFailed);
+            stopped = keepGoing == 0;
+            done = StopReached(request, generation, report);
+        }
+        outcome.Generations = generation;
+
+        if (accepted) {
+            // The best of the run closes the list, with its outputs.
+            if (!history.empty() && history.back().Chromosome == pop[best].Codes &&
+                history.back().Constants == pop[best].Constants)
+                history.pop_back();
+            history.push_back(MakeModel(pop[best], lastChange, true));
+            if (!request.SaveHistory)
+                history.erase(history.begin(), history.end() - 1);
+        }
+        outcome.Models = std::move(history);
+
+        if (!Invoke(cb.Third))
+            return fail(result::kCallbackFailed);
+
+        if (accepted && request.HasTestingSet && m_test.Rows > 0) {
+            if (!Invoke(cb.InitTest))
+                return fail(result::kCallbackFailed);
+            Worker& w = *m_workers[0];
+            Decode(m_shape, m_symbols, pop[best].Codes, pop[best].Constants, s.LinkingFunction, w.Prog);
+            std::vector<double> out(m_test.Rows);
+            w.Eval.Evaluate(w.Prog, m_test, out, m_user);
+            long testGoing = 1;
+            for (std::size_t r = 0; r < m_test.Rows && testGoing != 0; ++r) {
+                const bool isError = std::isnan(out[r]);
+                if (!Invoke(cb.TestUpdateScreen, static_cast<long>(r), m_test.Target[r], isError ? 0.0 : out[r],
+                            isError ? 1L : 0L, testGoing))
+                    return fail(result::kCallbackFailed);
+            }
+            const runfile::StoredModel& m = outcome.Models.back();
+            double fitness = m.TestFitness, correl = m.TestCorreCoeff, max = m.TestMaxFitness;
+            if (!Invoke(cb.TestEnd, fitness, correl, max, 0L))
+                return fail(result::kCallbackFailed);
+        }
+        outcome.Code = stopped || !accepted ? result::kStopped : result::kOk;
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        outcome.Code = -2147024882L;  // out of memory
+        return outcome;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/engine/Evaluator.h"
+#include "platform/engine/FitnessFunctions.h"
+#include "platform/engine/Genome.h"
+#include "platform/engine/Program.h"
+#include "platform/engine/ThreadPool.h"
+
+namespace engine {
+
+class IUserFunctions;
+
+// Result codes of an evolution or a test.
+namespace result {
+inline constexpr long kOk = 0;                 // ended by its stop condition
+inline constexpr long kStopped = 1;            // the caller asked to stop
+inline constexpr long kDataMissing = -2;       // no training data, or the run file cannot be read
+inline constexpr long kUdfTraining = -4;       // a static UDF failed on the training data
+inline constexpr long kCallbackFailed = -5;    // a callback raised an error
+inline constexpr long kUdfTesting = -6;        // a static UDF failed on the testing data
+inline constexpr long kConstantResponse = -8;  // every training target is the same
+inline constexpr long kBadSettings = -10;      // settings the engine cannot run (no functions, chromosome too long, unknown fitness function)
+inline constexpr long kBadModel = -11;         // a chromosome that does not fit the run
+inline constexpr long kResultFileFailed = -12; // the result file cannot be written
+inline constexpr long kStartupFailed = -12006; // no viable initial population within the tries
+}  // namespace result
+
+// The values the two population callbacks receive, in the order of their
+// arguments.
+struct PopulationReport {
+    double BestFitness = 0;
+    double AverageFitness = 0;
+    double Correlation = -200;  // of the best program; -200 undefined
+    double MaxFitness = 0;
+    long Generation = 0;
+    long TP = 0, FN = 0, FP = 0, TN = 0;
+    double RoundingThreshold = 0;
+    double TargetMax = 0;  // of the first (at most 1000) training records
+    double TargetMin = 0;
+    long NumberOfOnes = 0;
+    double Mae = 0, Mse = 0, Rmse = 0;
+    long FitnessChanges = 0;
+    long GenerationOfLastChange = 0;
+    double RSquare = -1;  // of the best program (not passed to the panel)
+};
+
+// The seven callbacks of an evolution, in the order the caller passes them.
+// All are called on the calling thread; an empty one is skipped. A callback
+// writes 0 to keepGoing to ask the engine to stop; the engine obeys as soon
+// as the callback returns.
+struct EvolveCallbacks {
+    std::function<void(PopulationReport&, long& keepGoing)> InitUpdateScreen;  // each start-up try
+    std::function<void(PopulationReport&, long& keepGoing)> EvolUpdateScreen;  // each generation
+    std::function<void()> Third;                                               // evolution over
+    std::function<void()> InitTest;                                            // validation starts
+    std::function<void(long record, double target, double output, long isError, long& keepGoing)> TestUpdateScreen;
+    std::function<void(double& fitness, double& correlation, double& maxFitness, long totalCorrect)> TestEnd;
+    std::function<void()> SetTrainingTarget;                                   // before the first try
+};
+
+struct RunRequest {
+    double StopValue = 100;
+    long StopCondition = 0;
+    long StartupTries = 100;
+    bool Continue = false;        // start from the seed below
+    bool HasTestingSet = false;   // validate the best model at the end
+    bool SaveHistory = true;      // every new best goes to the result, else the best only
+    std::vector<int> SeedCodes;
+    std::vector<double> SeedConstants;
+};
+
+struct RunOutcome {
+    long Code = result::kOk;
+    long Generations = 0;
+    std::vector<runfile::StoredModel> Models;  // in the order they improved; last is best
+};
+
+// One evolution of a problem. Owns its worker pool and scratch memory; the
+// population is evaluated on all workers, everything else (selection,
+// operators, callbacks) runs on the calling thread.
+class Evolver final {
+public:
+    Evolver(const Problem& problem, IUserFunctions* user, unsigned threads = 0);
+    ~Evolver();
+
+    // A code below 0 when the problem cannot run (see result); Run answers it too.
+    long Prepare();
+    RunOutcome Run(const RunRequest& request, const EvolveCallbacks& callbacks);
+
+    const GenomeShape& Shape() const { return m_shape; }
+    const SymbolSet& Symbols() const { return m_symbols; }
+    const FitnessContext& TrainingContext() const { return m_trainCtx; }
+    const Dataset& TrainingData() const { return m_train; }
+    // Evaluates and scores one individual on the training data (fills its
+    // fitness); answers the number of calculation errors.
+    std::size_t Score(Individual& ind);
+    // Node evaluations done so far (program steps times rows).
+    std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
+
+private:
+    struct Worker;
+
+    void EvaluatePopulation(std::vector<Individual>& pop);
+    std::size_t ScoreWith(Worker& w, Individual& ind);
+    runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
+    void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
+    bool StopReached(const RunRequest& request, long generation, const PopulationReport& report) const;
+    std::size_t Best(const std::vector<Individual>& pop) const;
+
+    const Problem& m_problem;
+    IUserFunctions* m_user;
+    unsigned m_threads;
+    std::unique_ptr<ThreadPool> m_pool;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    GenomeShape m_shape;
+    SymbolSet m_symbols;
+    Dataset m_train, m_test;  // with the static UDF columns after the inputs
+    FitnessContext m_trainCtx, m_testCtx;
+    const FitnessFunction* m_fitness = nullptr;
+    bool m_parallel = true;
+    long m_prepared = 1;  // 1 not yet, 0 ready, < 0 failure code
+    std::uint64_t m_nodeEvaluations = 0;
+    std::uint64_t m_runSeed = 0;
+};
+
+// Adds the static UDF columns of the function set after the inputs of a data
+// set. False when a UDF fails.
+bool AddDerivedColumns(const SymbolSet& symbols, const std::vector<FunctionSetEntry>& functions, IUserFunctions* user,
+                       Dataset& data);
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+#include "platform/engine/Kernels.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/engine/FunctionCatalogue.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MRVN_HAVE_AVX2_KERNELS 1
+#endif
+
+namespace engine {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMax = std::numeric_limits<double>::max();
+
+inline double Def(double v) { return std::fabs(v) <= kMax ? v : kNaN; }
+
+// Any function of the catalogue, one element at a time through its reference
+// definition. Used for the rarer functions and for the last few elements.
+void ApplyReference(const CatalogueFunction& f, double* out, const double* const* args, std::size_t from,
+                    std::size_t n)
+{
+    double a[kMaxCatalogueArity] = {};
+    for (std::size_t i = from; i < n; ++i) {
+        for (int k = 0; k < f.Arity; ++k)
+            a[k] = args[k][i];
+        out[i] = f.Reference(a);
+    }
+}
+
+// Arithmetic and selection loops that the compiler vectorises by itself in
+// either build of the kernels.
+#define MRVN_BINARY_LOOP(expr)                                                                          \
+    {                                                                                                   \
+        const double* x = args[0];                                                                      \
+        const double* y = args[1];                                                                      \
+        for (std::size_t i = 0; i < n; ++i) {                                                           \
+            const double a = x[i], b = y[i];                                                            \
+            out[i] = (expr);                                                                            \
+        }                                                                                               \
+        return true;                                                                                    \
+    }
+#define MRVN_UNARY_LOOP(expr)                                                                           \
+    {                                                                                                   \
+        const double* x = args[0];                                                                      \
+        for (std::size_t i = 0; i < n; ++i) {                                                           \
+            const double a = x[i];                                                                      \
+            out[i] = (expr);                                                                            \
+        }                                                                                               \
+        return true;                                                                                    \
+    }
+
+// Branch-free forms: a comparison with NaN is false, so NaN checks are
+// explicit to keep undefined arguments undefined.
+#define MRVN_KERNEL_COMMON_CASES                                                                        \
+    case 0: MRVN_BINARY_LOOP(Def(a + b))                                                                \
+    case 1: MRVN_BINARY_LOOP(Def(a - b))                                                                \
+    case 2: MRVN_BINARY_LOOP(Def(a * b))                                                                \
+    case 3: MRVN_BINARY_LOOP(Def(a / b))                                                                \
+    case 7: MRVN_UNARY_LOOP(Def(a * a))                                                                 \
+    case 8: MRVN_UNARY_LOOP(Def(a * a * a))                                                             \
+    case 16: MRVN_UNARY_LOOP(Def(1.0 / a))                                                              \
+    case 17: MRVN_UNARY_LOOP(-a)                                                                        \
+    case 18: MRVN_UNARY_LOOP(std::fabs(a))                                                              \
+    case 35: MRVN_UNARY_LOOP(Def((a * a) * (a * a)))                                                    \
+    case 36: MRVN_UNARY_LOOP(Def((a * a) * (a * a) * a))                                                \
+    case 50: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a < b ? 1.0 : 0.0))                          \
+    case 51: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a > b ? 1.0 : 0.0))                          \
+    case 52: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a <= b ? 1.0 : 0.0))                         \
+    case 53: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a >= b ? 1.0 : 0.0))                         \
+    case 92: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b < a ? b : a))                              \
+    case 95: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b > a ? b : a))                              \
+    case 98: MRVN_BINARY_LOOP(Def((a + b) * 0.5))                                                       \
+    case 10001: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 1.0 : 0.0)                                   \
+    case 10002: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 1.0 : 0.0)                                   \
+    case 10003: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 0.0 : 1.0)                                   \
+    case 10004: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 0.0 : 1.0)                                   \
+    case 10005: MRVN_BINARY_LOOP(((a != 0.0) != (b != 0.0)) ? 1.0 : 0.0)                                \
+    case 10006: MRVN_BINARY_LOOP(((a != 0.0) == (b != 0.0)) ? 1.0 : 0.0)                                \
+    case 10007: MRVN_UNARY_LOOP(a != 0.0 ? 0.0 : 1.0)
+
+bool ApplyCommonScalar(int index, double* out, const double* const* args, std::size_t n)
+{
+    switch (index) {
+        MRVN_KERNEL_COMMON_CASES
+    default:
+        return false;
+    }
+}
+
+#ifdef MRVN_HAVE_AVX2_KERNELS
+
+extern "C" {
+__m256d _ZGVdN4v_sin(__m256d);
+__m256d _ZGVdN4v_cos(__m256d);
+__m256d _ZGVdN4v_tan(__m256d);
+__m256d _ZGVdN4v_exp(__m256d);
+__m256d _ZGVdN4v_log(__m256d);
+__m256d _ZGVdN4v_log10(__m256d);
+__m256d _ZGVdN4v_log2(__m256d);
+__m256d _ZGVdN4v_exp2(__m256d);
+__m256d _ZGVdN4v_exp10(__m256d);
+__m256d _ZGVdN4v_atan(__m256d);
+__m256d _ZGVdN4v_asin(__m256d);
+__m256d _ZGVdN4v_acos(__m256d);
+__m256d _ZGVdN4v_sinh(__m256d);
+__m256d _ZGVdN4v_cosh(__m256d);
+__m256d _ZGVdN4v_tanh(__m256d);
+__m256d _ZGVdN4v_asinh(__m256d);
+__m256d _ZGVdN4v_acosh(__m256d);
+__m256d _ZGVdN4v_atanh(__m256d);
+__m256d _ZGVdN4v_cbrt(__m256d);
+}
+
+using VecFn = __m256d (*)(__m256d);
+
+__attribute__((target("avx2,fma"))) inline __m256d DefV(__m256d y)
+{
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(y, absMask), _mm256_set1_pd(kMax), _CMP_LE_OQ);
+    return _mm256_blendv_pd(_mm256_set1_pd(kNaN), y, finite);
+}
+
+// The catalogue's reference handles domain limits (ln of 0, asin beyond 1)
+// explicitly; the vector functions give NaN or an infinity there, which
+// DefV turns into NaN as well.
+__attribute__((target("avx2,fma"))) void UnaryVec(VecFn fn, const CatalogueFunction& f, double* out,
+                                                  const double* const* args, std::size_t n)
+{
+    const double* x = args[0];
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, DefV(fn(_mm256_loadu_pd(x + i))));
+    ApplyReference(f, out, args, i, n);
+}
+
+__attribute__((target("avx2,fma"))) bool ApplyCommonAvx2(int index, double* out, const double* const* args,
+                                                          std::size_t n)
+{
+    switch (index) {
+        MRVN_KERNEL_COMMON_CASES
+    case 4: MRVN_UNARY_LOOP(std::sqrt(a))
+    default:
+        return false;
+    }
+}
+
+__attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const double* const* args,
+                                                   std::size_t n)
+{
+    if (ApplyCommonAvx2(index, out, args, n))
+        return;
+    VecFn fn = nullptr;
+    switch (index) {
+    case 5: fn = _ZGVdN4v_exp; break;
+    case 6: fn = _ZGVdN4v_log; break;
+    case 9: fn = _ZGVdN4v_cbrt; break;
+    case 10: fn = _ZGVdN4v_sin; break;
+    case 11: fn = _ZGVdN4v_cos; break;
+    case 12: fn = _ZGVdN4v_atan; break;
+    case 14: fn = _ZGVdN4v_exp10; break;
+    case 15: fn = _ZGVdN4v_log10; break;
+    case 23: fn = _ZGVdN4v_tan; break;
+    case 24: fn = _ZGVdN4v_asin; break;
+    case 25: fn = _ZGVdN4v_acos; break;
+    case 26: fn = _ZGVdN4v_sinh; break;
+    case 27: fn = _ZGVdN4v_cosh; break;
+    case 28: fn = _ZGVdN4v_tanh; break;
+    case 29: fn = _ZGVdN4v_asinh; break;
+    case 30: fn = _ZGVdN4v_acosh; break;
+    case 31: fn = _ZGVdN4v_atanh; break;
+    case 39: fn = _ZGVdN4v_exp2; break;
+    case 40: fn = _ZGVdN4v_log2; break;
+    default: break;
+    }
+    const CatalogueFunction* f = FindCatalogueFunction(index);
+    if (!f) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = kNaN;
+        return;
+    }
+    if (fn)
+        UnaryVec(fn, *f, out, args, n);
+    else
+        ApplyReference(*f, out, args, 0, n);
+}
+
+const bool g_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+#endif
+
+}  // namespace
+
+bool KernelsVectorised()
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    return g_avx2;
+#else
+    return false;
+#endif
+}
+
+void ApplyFunction(int index, double* out, const double* const* args, std::size_t n)
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    if (g_avx2)
+        return ApplyAvx2(index, out, args, n);
+#endif
+    if (ApplyCommonScalar(index, out, args, n))
+        return;
+    const CatalogueFunction* f = FindCatalogueFunction(index);
+    if (!f) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = kNaN;
+        return;
+    }
+    ApplyReference(*f, out, args, 0, n);
+}
+
+}  // namespace engine

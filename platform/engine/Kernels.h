@@ -1,0 +1,16 @@
+#pragma once
+#include <cstddef>
+
+namespace engine {
+
+// Applies the catalogue function `index` element-wise over n values:
+// out[i] = f(args[0][i], ..., args[arity-1][i]). `out` may be the same array
+// as args[0]; other arguments never alias it. Follows the catalogue's
+// definitions: undefined results are NaN and NaN arguments give NaN.
+// Vectorised (AVX2 with glibc's vector math) when the processor has it.
+void ApplyFunction(int index, double* out, const double* const* args, std::size_t n);
+
+// True when the vectorised kernels are in use on this processor.
+bool KernelsVectorised();
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/runfile/ModelCodes.h"
+
+namespace engine {
+
+// Symbol codes of a chromosome, shared with the run file's models.
+namespace codes = runfile::codes;
+
+inline constexpr int kMaxChromosomeLength = 2049;
+
+// A data set held column by column: input i is Column(i), the response is
+// Target. Rows are records.
+struct Dataset {
+    std::size_t Rows = 0;
+    std::size_t Variables = 0;
+    std::vector<double> Inputs;  // Variables * Rows, column-major
+    std::vector<double> Target;  // Rows
+
+    const double* Column(std::size_t c) const { return Inputs.data() + c * Rows; }
+    double At(std::size_t c, std::size_t r) const { return Inputs[c * Rows + r]; }
+};
+
+enum class FunctionKind { BuiltIn = 0, Ddf = 1, StaticUdf = 2 };
+
+// One selected function of the run's function set.
+struct FunctionSetEntry {
+    int Index = 0;
+    int Weight = 1;
+    int Arity = 2;
+    FunctionKind Kind = FunctionKind::BuiltIn;
+    std::string Symbol;
+};
+
+// The genetic operators, in the order of their rate boxes; the names are the
+// keys of section "set_gop".
+enum class Operator : int {
+    Mutation, Inversion, OnePointRec, TwoPointRec, GeneRec, GeneTransp, IS, RIS, FunctionInsertion,
+    LeafMutation, BiasedLeafMutation, ConservativeFunctionMutation, Permutation, ConservativePermutation,
+    BiasedMutation, TailInversion, TailMutation, StumblingMutation, UniformRecombination,
+    UniformGeneRecombination, RandomChromosomes, RandomCloning, BestCloning, ConservativeMutation, Count
+};
+// The random-constant operators; names are keys of section "set_ncs".
+enum class ConstantOperator : int {
+    NCmutation, NCdcMutation, NCdcTransp, NCdcInversion, NCConstantFineTuning, NCConstantRangeFinding,
+    NCPermutationDc, NCConstantInsertion, Count
+};
+
+const char* OperatorKey(Operator op);
+const char* ConstantOperatorKey(ConstantOperator op);
+
+struct OperatorRates {
+    std::array<double, static_cast<int>(Operator::Count)> Gene{};
+    std::array<double, static_cast<int>(ConstantOperator::Count)> Constant{};
+
+    double& operator[](Operator op) { return Gene[static_cast<int>(op)]; }
+    double operator[](Operator op) const { return Gene[static_cast<int>(op)]; }
+    double& operator[](ConstantOperator op) { return Constant[static_cast<int>(op)]; }
+    double operator[](ConstantOperator op) const { return Constant[static_cast<int>(op)]; }
+
+    // The "Optimal Evolution" preset.
+    static OperatorRates OptimalEvolution();
+};
+
+// The fitness settings of section "set_ff" that the fitness functions read.
+struct FitnessSettings {
+    long Id = 6;  // "set_ff#ErrorType"
+    double SelectionRange = 10;
+    double Precision = 0.1;
+    double Reward = 1;
+    double Punishment = -2;
+    double LowerBound = -1e300;
+    double UpperBound = 1e300;
+    double Increment = 1;
+    long Bins = 10;
+    long ReferenceModel = 0;       // "set_ff#RelativeSimpleModel"
+    long PredictorVariable = 0;    // "set_ff#PredictorVariableIndex"
+    bool WithParsimony = false;
+    double ParsimonyRate = 0.15;
+    bool WithVariablePressure = false;
+    double VariablePressureRate = 0.01;
+    double CustomTrainMaxFitness = 1000;
+    double CustomTestMaxFitness = 1000;
+};
+
+struct EvolutionSettings {
+    int ProblemCategory = 0;
+    int EngineKind = 0;  // 0/1 plain, 2/3 with random numerical constants
+    int Genes = 3;
+    int Head = 8;
+    int Population = 30;  // "set_gen#Chromosomes"
+    int LinkingFunction = 0;
+    int ConstantsPerGene = 10;
+    int ConstantType = 1;  // 0 integer, 1 floating point
+    double ConstantLower = -10;
+    double ConstantUpper = 10;
+    OperatorRates Rates = OperatorRates::OptimalEvolution();
+    FitnessSettings Fitness;
+    std::uint64_t Seed = 1;
+    int EmbeddingDimension = 0;  // time series: lagged inputs per record
+
+    bool HasConstants() const { return EngineKind >= 2; }
+};
+
+// Everything an evolution or a test needs, independent of where it came from.
+struct Problem {
+    EvolutionSettings Settings;
+    std::vector<FunctionSetEntry> Functions;  // selected functions only
+    Dataset Training;
+    Dataset Testing;  // Rows == 0 when the run has none
+};
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include "platform/engine/RunFileProblem.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+namespace engine {
+namespace {
+
+using Params = std::map<std::string, runfile::ParamValue>;
+
+long Long(const Params& p, const std::string& key, long fallback)
+{
+    const auto it = p.find(key);
+    return it == p.end() ? fallback : it->second.AsLong(fallback);
+}
+
+double Double(const Params& p, const std::string& key, double fallback)
+{
+    return runfile::GetParamDouble(p, key, fallback);
+}
+
+bool Bool(const Params& p, const std::string& key, bool fallback)
+{
+    const auto it = p.find(key);
+    if (it == p.end())
+        return fallback;
+    // Stored Booleans come as "1"/"0", "True"/"False" or -1/0 numbers.
+    double v = 0;
+    if (it->second.TryDouble(v))
+        return v != 0;
+    return it->second.AsBool(fallback);
+}
+
+Dataset ToDataset(const runfile::DataMatrix& m)
+{
+    Dataset d;
+    if (m.Columns < 1 || m.Rows < 1)
+        return d;
+    d.Rows = static_cast<std::size_t>(m.Rows);
+    d.Variables = static_cast<std::size_t>(m.Columns - 1);
+    d.Inputs.assign(m.Values.begin(), m.Values.begin() + d.Variables * d.Rows);
+    d.Target.assign(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + d.Rows);
+    return d;
+}
+
+}  // namespace
+
+Problem LoadProblem(const std::string& runPath)
+{
+    namespace k = runfile::keys;
+    runfile::RunFileReader reader(runPath);
+    const Params p = reader.ReadParameters();
+    Problem problem;
+    EvolutionSettings& s = problem.Settings;
+    s.ProblemCategory = static_cast<int>(Long(p, k::kProblemCategory, 0));
+    s.Genes = static_cast<int>(Long(p, k::kGenes, 3));
+    s.Head = static_cast<int>(Long(p, k::kHead, 8));
+    s.Population = static_cast<int>(Long(p, k::kChromosomes, 30));
+    s.LinkingFunction = static_cast<int>(Long(p, k::kLinkingFunction, s.ProblemCategory == 3 ? 10001 : 0));
+    s.EngineKind = Bool(p, k::kNCuse, false) ? 2 : 0;
+    s.ConstantsPerGene = static_cast<int>(Long(p, k::kNCnumconsts, 10));
+    s.ConstantType = static_cast<int>(Long(p, k::kNCtype, 0));
+    s.ConstantLower = Double(p, k::kNClbound, -10);
+    s.ConstantUpper = Double(p, k::kNCubound, 10);
+    s.EmbeddingDimension = static_cast<int>(Long(p, k::kTsEmbeddDim, 0));
+    for (int i = 0; i < static_cast<int>(Operator::Count); ++i) {
+        const auto op = static_cast<Operator>(i);
+        s.Rates[op] = Double(p, std::string("set_gop#") + OperatorKey(op), s.Rates[op]);
+    }
+    for (int i = 0; i < static_cast<int>(ConstantOperator::Count); ++i) {
+        const auto op = static_cast<ConstantOperator>(i);
+        s.Rates[op] = Double(p, std::string("set_ncs#") + ConstantOperatorKey(op), s.Rates[op]);
+    }
+    FitnessSettings& f = s.Fitness;
+    f.Id = Long(p, k::kErrorType, f.Id);
+    f.SelectionRange = Double(p, k::kSelectionRange, f.SelectionRange);
+    f.Precision = Double(p, k::kPrecision, f.Precision);
+    f.Reward = Double(p, k::kReward, f.Reward);
+    f.Punishment = Double(p, k::kPunishment, f.Punishment);
+    f.LowerBound = Double(p, k::kLowerBound, f.LowerBound);
+    f.UpperBound = Double(p, k::kUpperBound, f.UpperBound);
+    f.Increment = Double(p, k::kIncrement, f.Increment);
+    f.Bins = Long(p, "set_ff#Bins", f.Bins);
+    f.ReferenceModel = Long(p, k::kRelativeSimpleModel, f.ReferenceModel);
+    f.PredictorVariable = Long(p, k::kPredictorVariableIndex, f.PredictorVariable);
+    f.WithParsimony = Bool(p, k::kWithParsimony, false);
+    f.ParsimonyRate = Double(p, "set_ff#ParsimonyPressureRate", f.ParsimonyRate);
+    f.WithVariablePressure = Long(p, "set_ff#WithVariablePressureRate", 0) == 1;
+    f.VariablePressureRate = Double(p, "set_ff#VariablePressureRate", f.VariablePressureRate);
+    f.CustomTrainMaxFitness = Double(p, "set_ff#CFFTrainMaxFitness", f.CustomTrainMaxFitness);
+    f.CustomTestMaxFitness = Double(p, "set_ff#CFFTestMaxFitness", f.CustomTestMaxFitness);
+
+    const long seed = Long(p, kSeedKey, 0);
+    s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed) : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+
+    for (const auto& row : reader.ReadFunctionSet()) {
+        if (!row.Selected)
+            continue;
+        FunctionSetEntry e;
+        e.Index = static_cast<int>(row.Index);
+        e.Weight = std::max(1, static_cast<int>(row.Weight));  // a selected function takes part
+        e.Arity = static_cast<int>(row.Arity);
+        e.Kind = row.ItemType == 1 ? FunctionKind::Ddf : row.ItemType == 2 ? FunctionKind::StaticUdf : FunctionKind::BuiltIn;
+        e.Symbol = row.Symbol;
+        problem.Functions.push_back(e);
+    }
+    if (reader.HasData(runfile::DataTable::Training))
+        problem.Training = ToDataset(reader.ReadData(runfile::DataTable::Training));
+    if (reader.HasData(runfile::DataTable::Testing))
+        problem.Testing = ToDataset(reader.ReadData(runfile::DataTable::Testing));
+    return problem;
+}
+
+std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId)
+{
+    runfile::RunFileReader reader(runPath);
+    return reader.ReadModel(modelId);
+}
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/engine/Problem.h"
+
+namespace engine {
+
+// Reads what an evolution or a test needs from a working run file: the
+// settings of sections "set_gen", "set_ff", "set_gop" and "set_ncs", the
+// selected functions and the training and testing data. Raises MrvnError
+// when the file cannot be read.
+Problem LoadProblem(const std::string& runPath);
+
+// The stored model with that id, when the file has it.
+std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId);
+
+// The key of the run's random seed: the same run file and seed give the
+// same models. 0 or absent draws a new seed for every run.
+inline constexpr const char* kSeedKey = "set_gen#Seed";
+
+}  // namespace engine

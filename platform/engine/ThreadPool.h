@@ -1,0 +1,48 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// The engine's own workers for evaluating a population. The calling thread
+// takes part as worker 0, so a pool of one thread runs everything inline.
+// One ParallelFor at a time; not reentrant.
+class ThreadPool final {
+public:
+    // threads == 0 uses every core.
+    explicit ThreadPool(unsigned threads = 0);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    unsigned Size() const { return static_cast<unsigned>(m_workers.size()) + 1; }
+
+    // Calls fn(index, worker) for every index in [0, count), spread over the
+    // workers in small chunks. Returns when all are done; rethrows the first
+    // exception a task raised (later ones are dropped with their tasks).
+    void ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn);
+
+private:
+    void WorkerLoop(unsigned worker);
+    void RunTasks(unsigned worker);
+
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void(std::size_t, unsigned)>* m_fn = nullptr;
+    std::size_t m_count = 0;
+    std::atomic<std::size_t> m_next{0};
+    unsigned m_active = 0;
+    std::uint64_t m_round = 0;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <span>
+
+#include "platform/engine/Problem.h"
+
+namespace engine {
+
+// The seam to the user's JavaScript functions. The engine has no script
+// engine of its own: the library supplies one. Implementations never throw;
+// a failing script answers false.
+class IUserFunctions {
+public:
+    virtual ~IUserFunctions() = default;
+
+    // Values of the dynamic UDF (DDF) `index` for n records: out[i] =
+    // f(args[0][i], ..., args[arity-1][i]).
+    virtual bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) = 0;
+    // Values of the static UDF `index` (a derived variable) for every record
+    // of the data set; out has data.Rows elements.
+    virtual bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) = 0;
+    // The custom fitness function of the run; false when it fails.
+    virtual bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness)
+    {
+        (void)targets;
+        (void)outputs;
+        (void)fitness;
+        return false;
+    }
+    // Whether the calls above may run on several threads at once. When not,
+    // the engine evaluates models that call them on one thread.
+    virtual bool IsThreadSafe() const { return false; }
+};
+
+}  // namespace engine

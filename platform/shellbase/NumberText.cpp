@@ -1,0 +1,75 @@
+#include "platform/shellbase/NumberText.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace shellbase {
+
+QLocale NumberText::FixedLocale()
+{
+    QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString NumberText::FormatFixed(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // 15 significant digits, as the stored texts have always had; the C
+    // conversion never groups digits and always uses ".".
+    QString text = QString::number(value, 'g', 15);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+bool NumberText::ParseFixed(const QString& text, double& value)
+{
+    bool ok = false;
+    QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    const double parsed = locale.toDouble(text.trimmed(), &ok);
+    if (ok)
+        value = parsed;
+    return ok;
+}
+
+bool NumberText::ParseUser(const QString& text, double& value)
+{
+    bool ok = false;
+    const double parsed = UserLocale().toDouble(text.trimmed(), &ok);
+    if (ok)
+        value = parsed;
+    return ok;
+}
+
+double NumberText::RoundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // The default floating-point rounding mode is round-to-nearest-even;
+    // nearbyint honours it without raising the inexact flag.
+    const int previous = std::fegetround();
+    if (previous != FE_TONEAREST)
+        std::fesetround(FE_TONEAREST);
+    double result;
+    if (decimals <= 0) {
+        result = std::nearbyint(value);
+    } else {
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = value * scale;
+        result = std::isfinite(scaled) ? std::nearbyint(scaled) / scale : value;
+    }
+    if (previous != FE_TONEAREST)
+        std::fesetround(previous);
+    return result;
+}
+
+long long NumberText::RoundHalfEvenToInteger(double value)
+{
+    return static_cast<long long>(RoundHalfEven(value, 0));
+}
+
+} // namespace shellbase

@@ -1,0 +1,38 @@
+#pragma once
+#include <QLocale>
+#include <QString>
+
+namespace shellbase {
+
+// Numbers as text. Everything stored (run parameters, XML, files, settings)
+// uses the fixed locale, English (United Kingdom) with "." as decimal point
+// and no group separators, whatever the user's settings are; what the user
+// sees and types uses the user's locale, QLocale(). Both deliverables use
+// this one module.
+class NumberText final {
+public:
+    NumberText() = delete;
+
+    // en-GB with no group separators in output; input accepts "," groups.
+    static QLocale FixedLocale();
+    static QLocale UserLocale() { return QLocale(); }
+
+    // The value with up to 15 significant digits and no trailing zeros,
+    // exponent form for very large and very small magnitudes ("1e+20",
+    // "1e-07"); "." as decimal point, never a group separator.
+    static QString FormatFixed(double value);
+    // A text in the fixed locale; blanks around the number are allowed.
+    static bool ParseFixed(const QString& text, double& value);
+    // A text in the user's locale; blanks around the number are allowed.
+    static bool ParseUser(const QString& text, double& value);
+
+    // Rounds to the given number of decimals with halves going to the even
+    // neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). The value is scaled by
+    // 10^decimals in double arithmetic, so 2.675 (stored as 2.67499...)
+    // rounds to 2.67.
+    static double RoundHalfEven(double value, int decimals = 0);
+    // RoundHalfEven to a whole number, as a 64-bit integer.
+    static long long RoundHalfEvenToInteger(double value);
+};
+
+} // namespace shellbase

@@ -1,0 +1,29 @@
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace shellbase {
+
+// The per-user settings store: one INI file per application name under the
+// user's configuration folder ("~/.config/Morvane/<application>.ini"); a
+// section is an INI group and every value is a string. The shell stores under
+// its title and the control library under "Morvane 5.0", so the two meet when
+// the title is that name.
+class SettingsStore final {
+public:
+    SettingsStore() = delete;
+
+    static std::unique_ptr<QSettings> Open(const QString& application);
+
+    // The folder of the files; tests point it at a temporary folder.
+    // MRVN_SETTINGS_DIR overrides the default too.
+    static void SetRoot(const QString& folder);
+    static QString Root();
+
+    static QString Get(const QString& application, const QString& section, const QString& key,
+                       const QString& fallback = QString());
+    static void Save(const QString& application, const QString& section, const QString& key, const QString& value);
+};
+
+} // namespace shellbase

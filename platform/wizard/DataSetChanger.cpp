@@ -1,0 +1,96 @@
+#include "platform/wizard/DataSetChanger.h"
+
+#include "interfaces/MrvnError.h"
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+
+namespace wizard {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw MrvnError(5501, "MRVN5RunWizard.ChangeSetWiz", message.toStdString());
+}
+
+// Finds the run's variables in the table: by label when every label is
+// there, else by position when the widths agree.
+ImportSpec MatchColumns(const RawTable& table, const ImportedData& variables, ProblemCategory category)
+{
+    ImportSpec spec;
+    spec.Category = category;
+    std::vector<int> found;
+    for (const ImportedColumn& column : variables.Columns) {
+        const int at = static_cast<int>(table.Labels.indexOf(column.Label));
+        if (at < 0)
+            break;
+        found.push_back(at);
+    }
+    if (found.size() != variables.Columns.size()) {
+        if (table.Labels.size() != static_cast<qsizetype>(variables.Columns.size())) {
+            QStringList labels;
+            for (const ImportedColumn& column : variables.Columns)
+                labels << column.Label;
+            Fail(QStringLiteral("The file does not hold the variables of the run (%1).").arg(labels.join(QStringLiteral(", "))));
+        }
+        found.clear();
+        for (int c = 0; c < table.Labels.size(); ++c)
+            found.push_back(c);
+    }
+    spec.ResponseColumn = found.back();
+    spec.Inputs.assign(found.begin(), found.end() - 1);
+    return spec;
+}
+
+} // namespace
+
+RawTable DataSetChanger::ReadSource(const QString& path, DataSource source)
+{
+    switch (source) {
+    case DataSource::TextFile:
+        return DataFileReader::Read(path);
+    case DataSource::RunFile:
+        return RunFileWriter::ReadTrainingTable(path);
+    case DataSource::ExcelOrDatabase:
+        break;
+    }
+    Fail(QStringLiteral("Workbooks and databases cannot be read here: save the table as a text file (CSV) and choose "
+                        "\"Text File\"."));
+}
+
+bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTable& table, const QString& sourcePath)
+{
+    const auto category = static_cast<ProblemCategory>(RunFileWriter::ReadProblemCategory(runPath));
+    const ImportedData variables = RunFileWriter::ReadVariables(runPath);
+    if (variables.Columns.empty())
+        Fail(QStringLiteral("The run file does not describe its variables."));
+
+    if (whatDataSet == 1 || whatDataSet == 2) {
+        if (whatDataSet == 2 && category == ProblemCategory::TimeSeries)
+            Fail(QStringLiteral("A time-series run has no separate validation set."));
+        const ImportSpec spec = MatchColumns(table, variables, category);
+        const ImportedData data = DataImporter::ImportLike(table, spec, variables);
+        if (data.Rows < 1)
+            Fail(QStringLiteral("The file holds no records."));
+        RunFileWriter::ReplaceDataSet(runPath, whatDataSet, data, sourcePath);
+        return false;
+    }
+    if (whatDataSet != 100)
+        Fail(QStringLiteral("Unknown data set %1.").arg(whatDataSet));
+
+    // New original data: the response keeps its label when the file has it.
+    ImportSpec spec;
+    spec.Category = category;
+    spec.ResponseColumn = static_cast<int>(table.Labels.indexOf(variables.Response().Label));
+    NewRunData run;
+    run.Category = category;
+    run.TrainingSource = sourcePath;
+    run.Training = DataImporter::Import(table, spec);
+    RunFileWriter::ReplaceAllData(runPath, run);
+    bool same = run.Training.Columns.size() == variables.Columns.size();
+    for (std::size_t c = 0; same && c < variables.Columns.size(); ++c)
+        same = run.Training.Columns[c].Label == variables.Columns[c].Label;
+    return !same;
+}
+
+} // namespace wizard

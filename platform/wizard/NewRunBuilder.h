@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+
+#include <QString>
+
+namespace wizard {
+
+enum class ValidationChoice { None, SecondFile, Share };
+
+// The state behind the new-run wizard's pages: the data file as read, the
+// user's choices, and the making of the run file. Every check raises
+// MrvnError with a message for the user.
+class NewRunBuilder final {
+public:
+    void LoadFile(const QString& path, const ReadOptions& options = {});
+    bool HasData() const { return !m_path.isEmpty(); }
+    const RawTable& Table() const { return m_table; }
+    const std::vector<ColumnSummary>& Columns() const { return m_columns; }
+    QString DataPath() const { return m_path; }
+
+    ImportSpec Spec;
+    ValidationChoice Validation = ValidationChoice::None;
+    QString ValidationPath;
+    double ValidationShare = 0.2;   // of the records, for ValidationChoice::Share
+
+    // Imports the training data with the current choices (checks the response).
+    ImportedData ImportTraining() const;
+    // Imports everything the run file will hold.
+    NewRunData Prepare() const;
+    // Writes the run file from the category's default run in templateFolder.
+    void Create(const QString& templateFolder, const QString& targetPath) const;
+
+private:
+    QString m_path;
+    RawTable m_table;
+    std::vector<ColumnSummary> m_columns;
+};
+
+} // namespace wizard

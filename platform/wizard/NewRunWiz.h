@@ -1,0 +1,40 @@
+#pragma once
+#include "interfaces/IDocumentCreator.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace wizard {
+
+// "MRVN5RunWizard.NewRunWiz": the document creator of run files. Run shows the
+// new-run wizard; when the user finishes it, the new run file waits in a
+// folder of its own under the temporary folder until the shell saves it
+// where the user wants it.
+class NewRunWiz final : public QObject, public IDocumentCreator {
+    Q_OBJECT
+public:
+    explicit NewRunWiz(QObject* parent = nullptr);
+
+    // True when the user completed the creation.
+    Q_INVOKABLE bool Run(QWidget* owner) override;
+    // Full path of the new run file; empty until Run succeeded.
+    Q_INVOKABLE QString Path() const override { return m_path; }
+    // The run's name without extension.
+    Q_INVOKABLE QString Name() const override { return m_name; }
+
+    // Where new run files are made (tests point it elsewhere).
+    void SetOutputFolder(const QString& folder) { m_outputFolder = folder; }
+
+signals:
+    // Emitted with the wizard window before it is shown modally.
+    void WizardShown(QWidget* wizard);
+
+private:
+    QString m_outputFolder;
+    QString m_path;
+    QString m_name;
+};
+
+} // namespace wizard

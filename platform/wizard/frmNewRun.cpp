@@ -1,0 +1,353 @@
+#include "platform/wizard/frmNewRun.h"
+
+#include "interfaces/MrvnError.h"
+#include "platform/wizard/TemplateFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace wizard {
+
+namespace {
+
+constexpr int kPreviewRows = 20;
+
+QLabel* MakeMessageLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    return label;
+}
+
+QString FileFilter()
+{
+    return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)");
+}
+
+} // namespace
+
+frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent)
+    : QWizard(parent)
+    , m_outputFolder(outputFolder)
+{
+    setWindowTitle(tr("New Run"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnStartPage);
+    setPage(DataPage, MakeDataPage());
+    setPage(ProblemPage, MakeProblemPage());
+    setPage(ValidationPage, MakeValidationPage());
+    setPage(NamePage, MakeNamePage());
+    setStartId(DataPage);
+    resize(640, 480);
+}
+
+QWizardPage* frmNewRun::MakeDataPage()
+{
+    auto* page = new QWizardPage(this);
+    page->setTitle(tr("Data"));
+    page->setSubTitle(tr("Choose the text file that holds the records: one record per line, the values separated by "
+                         "commas, semicolons, tabs or blanks."));
+    m_fileEdit = new QLineEdit(page);
+    auto* browse = new QPushButton(tr("&Browse..."), page);
+    m_separator = new QComboBox(page);
+    m_separator->addItem(tr("Detect"), QString());
+    m_separator->addItem(tr("Comma"), QStringLiteral(","));
+    m_separator->addItem(tr("Semicolon"), QStringLiteral(";"));
+    m_separator->addItem(tr("Tab"), QStringLiteral("\t"));
+    m_separator->addItem(tr("Blank"), QStringLiteral(" "));
+    m_decimal = new QComboBox(page);
+    m_decimal->addItem(tr("Detect"), QString());
+    m_decimal->addItem(tr("Point (1.5)"), QStringLiteral("."));
+    m_decimal->addItem(tr("Comma (1,5)"), QStringLiteral(","));
+    m_header = new QCheckBox(tr("The first line holds the variable names"), page);
+    m_preview = new QTableWidget(page);
+    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_messages[DataPage] = MakeMessageLabel(page);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileEdit);
+    fileRow->addWidget(browse);
+    auto* form = new QFormLayout;
+    form->addRow(tr("File:"), fileRow);
+    form->addRow(tr("Separator:"), m_separator);
+    form->addRow(tr("Decimal point:"), m_decimal);
+    form->addRow(QString(), m_header);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addWidget(m_preview, 1);
+    layout->addWidget(m_messages[DataPage]);
+
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Open Data File"), m_fileEdit->text(), FileFilter());
+        if (!path.isEmpty()) {
+            m_fileEdit->setText(path);
+            LoadData();
+        }
+    });
+    connect(m_fileEdit, &QLineEdit::editingFinished, this, [this] { LoadData(); });
+    connect(m_separator, &QComboBox::activated, this, [this] { LoadData(); });
+    connect(m_decimal, &QComboBox::activated, this, [this] { LoadData(); });
+    connect(m_header, &QCheckBox::clicked, this, [this] {
+        m_headerChosen = true;
+        LoadData();
+    });
+    return page;
+}
+
+QWizardPage* frmNewRun::MakeProblemPage()
+{
+    auto* page = new QWizardPage(this);
+    page->setTitle(tr("Problem"));
+    page->setSubTitle(tr("Choose the kind of problem, the response variable and the inputs to keep."));
+    m_category = new QComboBox(page);
+    m_category->addItem(tr("Function Finding"), 0);
+    m_category->addItem(tr("Classification"), 1);
+    m_category->addItem(tr("Time Series Prediction"), 2);
+    m_category->addItem(tr("Logic Synthesis"), 3);
+    m_category->addItem(tr("Logistic Regression"), 4);
+    m_response = new QComboBox(page);
+    m_inputs = new QListWidget(page);
+    m_messages[ProblemPage] = MakeMessageLabel(page);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Problem category:"), m_category);
+    form->addRow(tr("Response variable:"), m_response);
+    form->addRow(tr("Inputs:"), m_inputs);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form, 1);
+    layout->addWidget(m_messages[ProblemPage]);
+    auto sync = [this] {
+        // The response is never an input; a time series has no inputs.
+        const bool timeSeries = m_category->currentData().toInt() == 2;
+        for (int i = 0; i < m_inputs->count(); ++i) {
+            QListWidgetItem* item = m_inputs->item(i);
+            const bool enabled = !timeSeries && i != m_response->currentIndex();
+            item->setFlags(enabled ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::NoItemFlags);
+        }
+        ShowMessage(ProblemPage, QString());
+    };
+    connect(m_category, &QComboBox::currentIndexChanged, this, sync);
+    connect(m_response, &QComboBox::currentIndexChanged, this, sync);
+    return page;
+}
+
+QWizardPage* frmNewRun::MakeValidationPage()
+{
+    auto* page = new QWizardPage(this);
+    page->setTitle(tr("Validation Set"));
+    page->setSubTitle(tr("Models are tested on records that the evolution does not see."));
+    m_noValidation = new QRadioButton(tr("&No validation set"), page);
+    m_shareValidation = new QRadioButton(tr("&Share of the records:"), page);
+    m_fileValidation = new QRadioButton(tr("A second &file:"), page);
+    m_share = new QDoubleSpinBox(page);
+    m_share->setRange(1, 90);
+    m_share->setDecimals(0);
+    m_share->setSuffix(QStringLiteral(" %"));
+    m_share->setValue(20);
+    m_validationFile = new QLineEdit(page);
+    auto* browse = new QPushButton(tr("B&rowse..."), page);
+    m_messages[ValidationPage] = MakeMessageLabel(page);
+    m_noValidation->setChecked(true);
+
+    auto* grid = new QFormLayout;
+    grid->addRow(m_noValidation);
+    grid->addRow(m_shareValidation, m_share);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_validationFile);
+    fileRow->addWidget(browse);
+    grid->addRow(m_fileValidation, fileRow);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addWidget(m_messages[ValidationPage]);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Open Validation File"), m_validationFile->text(),
+                                                          FileFilter());
+        if (!path.isEmpty()) {
+            m_validationFile->setText(path);
+            m_fileValidation->setChecked(true);
+        }
+    });
+    return page;
+}
+
+QWizardPage* frmNewRun::MakeNamePage()
+{
+    auto* page = new QWizardPage(this);
+    page->setTitle(tr("Run Name"));
+    page->setSubTitle(tr("Name the new run. You choose where to keep it when it is saved."));
+    m_name = new QLineEdit(page);
+    // A name is a file name: no folder separators or characters that
+    // file systems refuse.
+    m_name->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^/\\\\:*?\"<>|]{1,120}")), m_name));
+    m_messages[NamePage] = MakeMessageLabel(page);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Name:"), m_name);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addWidget(m_messages[NamePage]);
+    return page;
+}
+
+QString frmNewRun::RunName() const { return m_name->text().trimmed(); }
+
+QString frmNewRun::Message() const
+{
+    const int id = currentId();
+    return id >= 0 && id < 4 && m_messages[id] ? m_messages[id]->text() : QString();
+}
+
+void frmNewRun::ShowMessage(int page, const QString& text) { m_messages[page]->setText(text); }
+
+bool frmNewRun::LoadData()
+{
+    ReadOptions options;
+    if (const QString s = m_separator->currentData().toString(); !s.isEmpty())
+        options.Separator = s.front();
+    if (const QString d = m_decimal->currentData().toString(); !d.isEmpty())
+        options.DecimalPoint = d.front();
+    if (m_headerChosen)
+        options.HasHeader = m_header->isChecked();
+    m_preview->clear();
+    m_preview->setRowCount(0);
+    m_preview->setColumnCount(0);
+    try {
+        m_builder.LoadFile(m_fileEdit->text().trimmed(), options);
+    } catch (const MrvnError& e) {
+        ShowMessage(DataPage, QString::fromStdString(e.Description()));
+        return false;
+    }
+    ShowMessage(DataPage, QString());
+    const RawTable& table = m_builder.Table();
+    m_header->setChecked(table.HasHeader);
+    const int rows = static_cast<int>(std::min<std::size_t>(table.Rows.size(), kPreviewRows));
+    m_preview->setColumnCount(static_cast<int>(table.Labels.size()));
+    m_preview->setHorizontalHeaderLabels(table.Labels);
+    m_preview->setRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < table.Labels.size(); ++c)
+            m_preview->setItem(r, c, new QTableWidgetItem(table.Rows[r][c]));
+    FillColumns();
+    if (m_name->text().isEmpty())
+        m_name->setText(QFileInfo(m_builder.DataPath()).completeBaseName());
+    return true;
+}
+
+void frmNewRun::FillColumns()
+{
+    const QSignalBlocker blockResponse(m_response);
+    m_response->clear();
+    m_inputs->clear();
+    for (const ColumnSummary& column : m_builder.Columns()) {
+        const QString text = column.IsNumeric
+            ? column.Label
+            : tr("%1 (text, %2 categories)").arg(column.Label).arg(column.Distinct);
+        m_response->addItem(text);
+        auto* item = new QListWidgetItem(text, m_inputs);
+        item->setCheckState(Qt::Checked);
+    }
+    m_response->setCurrentIndex(m_response->count() - 1);   // the last column, as in most files
+    emit m_response->currentIndexChanged(m_response->currentIndex());
+}
+
+void frmNewRun::CollectChoices()
+{
+    ImportSpec& spec = m_builder.Spec;
+    spec.Category = static_cast<ProblemCategory>(m_category->currentData().toInt());
+    spec.ResponseColumn = m_response->currentIndex();
+    spec.Inputs.clear();
+    for (int i = 0; i < m_inputs->count(); ++i)
+        if (i != spec.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
+            spec.Inputs.push_back(i);
+    m_noInputs = spec.Inputs.empty() && spec.Category != ProblemCategory::TimeSeries;
+    m_builder.Validation = m_fileValidation->isChecked() ? ValidationChoice::SecondFile
+        : m_shareValidation->isChecked()                 ? ValidationChoice::Share
+                                                         : ValidationChoice::None;
+    m_builder.ValidationPath = m_validationFile->text().trimmed();
+    m_builder.ValidationShare = m_share->value() / 100.0;
+}
+
+bool frmNewRun::CheckProblem()
+{
+    CollectChoices();
+    if (m_noInputs) {
+        // An empty choice would mean "all inputs" to the importer.
+        ShowMessage(ProblemPage, tr("Choose at least one input variable besides the response."));
+        return false;
+    }
+    try {
+        m_builder.ImportTraining();
+    } catch (const MrvnError& e) {
+        ShowMessage(ProblemPage, QString::fromStdString(e.Description()));
+        return false;
+    }
+    ShowMessage(ProblemPage, QString());
+    return true;
+}
+
+bool frmNewRun::CheckValidation()
+{
+    CollectChoices();
+    try {
+        m_builder.Prepare();
+    } catch (const MrvnError& e) {
+        ShowMessage(ValidationPage, QString::fromStdString(e.Description()));
+        return false;
+    }
+    ShowMessage(ValidationPage, QString());
+    return true;
+}
+
+bool frmNewRun::CreateRun()
+{
+    if (RunName().isEmpty() || !m_name->hasAcceptableInput()) {
+        ShowMessage(NamePage, tr("Enter a name for the run."));
+        return false;
+    }
+    CollectChoices();
+    const QString path = QDir(m_outputFolder).filePath(RunName() + QStringLiteral(".gep"));
+    try {
+        m_builder.Create(TemplateFile::DefaultFolder(), path);
+    } catch (const MrvnError& e) {
+        ShowMessage(NamePage, QString::fromStdString(e.Description()));
+        return false;
+    }
+    m_createdPath = path;
+    return true;
+}
+
+bool frmNewRun::validateCurrentPage()
+{
+    switch (currentId()) {
+    case DataPage:
+        return LoadData();
+    case ProblemPage:
+        return CheckProblem();
+    case ValidationPage:
+        return CheckValidation();
+    case NamePage:
+        return CreateRun();
+    default:
+        return true;
+    }
+}
+
+} // namespace wizard

@@ -1,0 +1,89 @@
+#pragma once
+#include "platform/wizard/NewRunBuilder.h"
+
+#include <QWizard>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTableWidget;
+
+namespace wizard {
+
+// The new-run wizard's window: data file, problem, validation set, run name.
+// The pages only show and collect; NewRunBuilder checks and writes. A page
+// that finds a fault shows its message in red and stays.
+class frmNewRun final : public QWizard {
+    Q_OBJECT
+public:
+    enum PageId { DataPage, ProblemPage, ValidationPage, NamePage };
+
+    explicit frmNewRun(const QString& outputFolder, QWidget* parent = nullptr);
+
+    // The run file written when the wizard was finished; empty before.
+    QString CreatedPath() const { return m_createdPath; }
+    QString RunName() const;
+
+    // The controls, for the pages' own use and for tests that drive them.
+    QLineEdit* FileEdit() const { return m_fileEdit; }
+    QComboBox* SeparatorCombo() const { return m_separator; }
+    QComboBox* DecimalCombo() const { return m_decimal; }
+    QCheckBox* HeaderCheck() const { return m_header; }
+    QTableWidget* Preview() const { return m_preview; }
+    QComboBox* CategoryCombo() const { return m_category; }
+    QComboBox* ResponseCombo() const { return m_response; }
+    QListWidget* InputsList() const { return m_inputs; }
+    QRadioButton* NoValidationOption() const { return m_noValidation; }
+    QRadioButton* FileValidationOption() const { return m_fileValidation; }
+    QRadioButton* ShareValidationOption() const { return m_shareValidation; }
+    QLineEdit* ValidationFileEdit() const { return m_validationFile; }
+    QDoubleSpinBox* ShareSpin() const { return m_share; }
+    QLineEdit* NameEdit() const { return m_name; }
+    // The message shown on the current page ("" when all is well).
+    QString Message() const;
+
+    // Reads the file named in the file box with the chosen reading options.
+    bool LoadData();
+
+    bool validateCurrentPage() override;
+
+private:
+    QWizardPage* MakeDataPage();
+    QWizardPage* MakeProblemPage();
+    QWizardPage* MakeValidationPage();
+    QWizardPage* MakeNamePage();
+    void ShowMessage(int page, const QString& text);
+    void FillColumns();
+    void CollectChoices();
+    bool CheckProblem();
+    bool CheckValidation();
+    bool CreateRun();
+
+    NewRunBuilder m_builder;
+    QString m_outputFolder;
+    QString m_createdPath;
+    QLabel* m_messages[4] = {};
+    QLineEdit* m_fileEdit = nullptr;
+    QComboBox* m_separator = nullptr;
+    QComboBox* m_decimal = nullptr;
+    QCheckBox* m_header = nullptr;
+    QTableWidget* m_preview = nullptr;
+    QComboBox* m_category = nullptr;
+    QComboBox* m_response = nullptr;
+    QListWidget* m_inputs = nullptr;
+    QRadioButton* m_noValidation = nullptr;
+    QRadioButton* m_fileValidation = nullptr;
+    QRadioButton* m_shareValidation = nullptr;
+    QLineEdit* m_validationFile = nullptr;
+    QDoubleSpinBox* m_share = nullptr;
+    QLineEdit* m_name = nullptr;
+    bool m_headerChosen = false;
+    bool m_noInputs = false;
+};
+
+} // namespace wizard

@@ -1,0 +1,278 @@
+#include "shell/BaseChild.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IStateProvider.h"
+#include "interfaces/MrvnError.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
+#include "shell/DocumentType.h"
+#include "shell/PipelineModule.h"
+#include "shell/ShellContext.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+
+namespace shell {
+namespace {
+
+const QString kBaseClass = QStringLiteral("MRVN5Control.Base");
+
+long NextHandle()
+{
+    // Handles only need to be unique and positive; a counter keeps them stable
+    // across platforms where native window ids are not available.
+    static long next = 0x10000;
+    return ++next;
+}
+
+QString Describe(const MrvnError& e)
+{
+    return QString::fromStdString(e.Source()) + QStringLiteral(" - ") + QString::fromStdString(e.Description());
+}
+
+} // namespace
+
+BaseChild::BaseChild(const ShellContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_lblLoading(new QLabel(QStringLiteral("Loading..."), this))
+    , m_hWnd(NextHandle())
+{
+    setWindowTitle(QStringLiteral("New Run"));
+    // A closed run window is gone; nothing may find it afterwards.
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_lblLoading->setObjectName(QStringLiteral("lblLoading"));
+    m_lblLoading->adjustSize();
+    m_lblLoading->hide();
+}
+
+BaseChild::~BaseChild() = default;
+
+void BaseChild::Init(long, std::shared_ptr<DocumentType> documentType, IDocumentCreator*)
+{
+    try {
+        m_docType = std::move(documentType);
+        hide();
+        if (!m_docType)
+            throw MrvnError(91, "BaseChild::Init", "Object variable not set: no document type");
+        setWindowTitle(m_docType->Name());
+        const QString typeName = m_docType->TypeName();
+        if (typeName == kBaseClass) {
+            m_lblLoading->setText(QStringLiteral("Loading Run..."));
+            m_lblLoading->adjustSize();
+            m_lblLoading->move((width() - m_lblLoading->width()) / 2, height() / 2);
+            m_lblLoading->show();
+        }
+        m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Adding new control: ") + typeName);
+        QObject* control = automation::ClassRegistry::Instance().Create(typeName, this);
+        if (!control)
+            throw MrvnError(429, "BaseChild::Init",
+                            "ActiveX component can't create object: " + typeName.toStdString());
+        m_control = control;
+        m_controlName = QStringLiteral("ctl1");
+        control->setObjectName(m_controlName);
+        if (auto* widget = qobject_cast<QWidget*>(control)) {
+            widget->setParent(this);
+            widget->hide();
+        }
+        if (control->metaObject()->indexOfSignal("RaiseEvent(QVariantList)") >= 0)
+            connect(control, SIGNAL(RaiseEvent(QVariantList)), this, SLOT(OnControlEvent(QVariantList)));
+        m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Control Added"));
+        if (typeName == kBaseClass) {
+            m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Init Base"));
+            automation::Call(control, QStringLiteral("Init"));
+            m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Init done"));
+        }
+        if (m_context.Pipeline)
+            m_context.Pipeline->Pipeline(control);
+        if (m_docType->HasInitMethod()) {
+            m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Call a method to initialize the object"));
+            automation::Call(control, m_docType->InitMethod());
+        }
+    } catch (const MrvnError& e) {
+        m_context.Log(QStringLiteral("BaseChild_Init"), Describe(e));
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("BaseChild_Init"), QStringLiteral("BaseChild::Init - ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void BaseChild::OnReady()
+{
+    m_lblLoading->hide();
+    if (auto* widget = qobject_cast<QWidget*>(m_control.data())) {
+        FitControl();
+        widget->show();
+    }
+}
+
+void BaseChild::FitControl()
+{
+    if (auto* widget = qobject_cast<QWidget*>(m_control.data()))
+        widget->setGeometry(0, 0, width(), height());
+}
+
+void BaseChild::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitControl();
+}
+
+void BaseChild::OnActivated()
+{
+    if (!m_context.Hub)
+        return;
+    try {
+        auto args = m_context.Hub->CreateArgs(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
+                                              QVariant::fromValue(static_cast<int>(m_hWnd)));
+        m_context.Hub->SendEvent(this, *args);
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("BaseChild_Activate"), QString::fromUtf8(e.what()));
+    }
+}
+
+void BaseChild::SetHub(IHub*)
+{
+    // The window sends through the shell's one hub; nothing to keep.
+}
+
+void BaseChild::Handle(QObject* sender, IEventArgs& args)
+{
+    if (m_isUnloading)
+        return;
+    if (args.Sequence() == m_lastSequence)
+        return;
+    m_lastSequence = args.Sequence();
+    if (auto* sink = dynamic_cast<IEventSink*>(m_control.data()))
+        sink->Handle(sender, args);
+    if (args.EventId() == -1006)
+        m_locked = true;
+    else if (args.EventId() == -1007)
+        m_locked = false;
+}
+
+void BaseChild::OnControlEvent(const QVariantList& parameters)
+{
+    if (parameters.size() != 2 || !m_context.Hub)
+        return;
+    auto args = VariantToObject<IEventArgs>(parameters[1]);
+    if (!args)
+        return;
+    m_context.Hub->SendEvent(VariantToQObject(parameters[0]), *args);
+}
+
+void BaseChild::Init(IMRUList* list)
+{
+    if (auto* consumer = dynamic_cast<IMRUConsumer*>(m_control.data()))
+        consumer->Init(list);
+}
+
+void BaseChild::Update()
+{
+    if (auto* consumer = dynamic_cast<IMRUConsumer*>(m_control.data()))
+        consumer->Update();
+}
+
+void BaseChild::Init(IStateManager* stateManager)
+{
+    if (auto* consumer = dynamic_cast<IStateConsumer*>(m_control.data()))
+        consumer->Init(stateManager);
+}
+
+void BaseChild::StateChanged(long itemId, long previousState, long newState)
+{
+    if (auto* consumer = dynamic_cast<IStateConsumer*>(m_control.data()))
+        consumer->StateChanged(itemId, previousState, newState);
+}
+
+bool BaseChild::SuspendEvents() const
+{
+    if (auto* suspend = dynamic_cast<IEventSuspend*>(m_control.data()))
+        return suspend->SuspendEvents();
+    return false;
+}
+
+void BaseChild::SetSuspendEvents(bool value)
+{
+    if (auto* suspend = dynamic_cast<IEventSuspend*>(m_control.data()))
+        suspend->SetSuspendEvents(value);
+}
+
+void BaseChild::Dispose(bool isDisposing)
+{
+    if (auto* disposable = dynamic_cast<IDisposable*>(m_control.data()))
+        disposable->Dispose(isDisposing);
+}
+
+void BaseChild::SetLocked(bool locked)
+{
+    if (m_control) {
+        try {
+            automation::Let(m_control, QStringLiteral("Enabled"), !locked);
+        } catch (const MrvnError& e) {
+            m_context.Log(QStringLiteral("BaseChild::Locked"), Describe(e));
+        }
+    }
+    m_locked = locked;
+}
+
+QStringList BaseChild::CurrentStates() const
+{
+    if (auto* provider = dynamic_cast<IStateProvider*>(m_control.data()))
+        return provider->GetStatus();
+    return {};
+}
+
+bool BaseChild::Unload(int reason)
+{
+    m_closeReason = reason;
+    bool closed = false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        closed = sub->close();
+    else
+        closed = close();
+    m_closeReason = UserClose;
+    return closed;
+}
+
+void BaseChild::closeEvent(QCloseEvent* event)
+{
+    const int reason = m_closeReason;
+    if (reason == UserClose && m_closeHandler) {
+        bool mayClose = false;
+        try {
+            mayClose = m_closeHandler(QString::number(m_hWnd), true, reason);
+        } catch (const std::exception& e) {
+            m_context.Log(QStringLiteral("BaseChild_QueryUnload"), QString::fromUtf8(e.what()));
+        }
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_activateNext)
+        m_activateNext(this);
+    if (m_locked) {
+        event->ignore();
+        return;
+    }
+    m_isUnloading = true;
+    ReleaseControl();
+    event->accept();
+}
+
+void BaseChild::ReleaseControl()
+{
+    if (m_control && m_controlName == QLatin1String("ctl1")) {
+        // Not deleted at once: the close may run inside one of the control's
+        // own hub deliveries.
+        if (auto* widget = qobject_cast<QWidget*>(m_control.data()))
+            widget->hide();
+        m_control->deleteLater();
+    }
+    m_control = nullptr;
+    m_docType.reset();
+}
+
+} // namespace shell

@@ -1,0 +1,452 @@
+#include "shell/MainForm.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IMRUList.h"
+#include "interfaces/IResources.h"
+#include "interfaces/IStateManager.h"
+#include "interfaces/MrvnError.h"
+#include "platform/automation/LateBinding.h"
+#include "platform/automation/TLIHelper.h"
+#include "platform/controls/CommandBar.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/DockingPaneManager.h"
+#include "platform/controls/TabWorkspace.h"
+#include "platform/controls/XTPHelper.h"
+#include "shell/BaseChild.h"
+#include "shell/BasePane.h"
+#include "shell/BaseSettings.h"
+#include "shell/DocumentType.h"
+#include "shell/FileDialogs.h"
+#include "shell/InterfaceHelpers.h"
+#include "shell/MHookMe.h"
+#include "shell/MenuGroup.h"
+#include "shell/ShellContext.h"
+#include "platform/shellbase/LogWriter.h"
+#include "shell/UserSettings.h"
+#include "shell/Utility.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace shell {
+namespace {
+
+// The placement properties that the user settings may set by name; nothing
+// else of the window can be reached from the store.
+const QStringList kStoredProperties = {
+    QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Width"), QStringLiteral("Height"),
+    QStringLiteral("WindowState"), QStringLiteral("AutoHandleWM_MDIACTIVATE"),
+};
+
+class WaitCursor final {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+MainForm::MainForm(ShellContext& context, QWidget* parent)
+    : QMainWindow(parent)
+    , m_context(context)
+    , m_mainBar(new controls::CommandBars(this))
+    , m_paneManager(new controls::DockingPaneManager(this))
+    , m_mdiArea(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(m_context.AppTitle);
+    m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(m_mdiArea);
+    m_tmrRedraw.setInterval(100);
+    m_tmrRedraw.setSingleShot(false);
+    connect(&m_tmrRedraw, &QTimer::timeout, this, [this] {
+        m_tmrRedraw.stop();
+        SetClientRedraw(true);
+    });
+    connect(m_mainBar, &controls::CommandBars::Execute, this, &MainForm::Execute);
+    connect(m_mainBar, &controls::CommandBars::InitCommandsPopup, this, &MainForm::InitCommandsPopup);
+    connect(m_mainBar, &controls::CommandBars::Update, this, [this] { ApplyStates(); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (auto* child = sub ? qobject_cast<BaseChild*>(sub->widget()) : nullptr)
+            child->OnActivated();
+    });
+    m_actions = std::make_unique<ActionProcessor>(m_context.Configuration, m_context.Resources);
+    m_actions->SetLog([this](const QString& source, const QString& message) { m_context.Log(source, message); });
+    m_hub = m_context.Hub;
+    AddForm(this);
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::AddForm(QWidget* form)
+{
+    m_forms.emplace_back(form);
+}
+
+QList<QWidget*> MainForm::ChildForms() const
+{
+    QList<QWidget*> forms;
+    for (const auto& form : m_forms)
+        if (form)
+            forms.append(form);
+    return forms;
+}
+
+QVariantList MainForm::ChildFormsVariant() const
+{
+    QVariantList forms;
+    for (QWidget* form : ChildForms())
+        forms.append(QVariant::fromValue<QObject*>(form));
+    return forms;
+}
+
+BaseChild* MainForm::ActiveChild() const
+{
+    QMdiSubWindow* sub = m_mdiArea->currentSubWindow();
+    return sub ? qobject_cast<BaseChild*>(sub->widget()) : nullptr;
+}
+
+QObject* MainForm::ActiveFormObject() const
+{
+    return ActiveChild();
+}
+
+QString MainForm::Setting(const QString& key) const
+{
+    if (!m_context.Configuration)
+        throw MrvnError(91, "MainForm", "Object variable not set: no configuration");
+    return m_context.Configuration->AppSettings().Item(key);
+}
+
+long MainForm::SettingLong(const QString& key) const
+{
+    bool ok = false;
+    const QString text = Setting(key);
+    const long value = text.trimmed().toLong(&ok);
+    if (!ok)
+        throw MrvnError(13, "MainForm", "Type mismatch: setting " + key.toStdString() + " is not a whole number");
+    return value;
+}
+
+QString MainForm::ResourceText(const QString& key) const
+{
+    if (!m_context.Resources)
+        throw MrvnError(91, "MainForm", "Object variable not set: no resources");
+    return m_context.Resources->Text(key);
+}
+
+std::shared_ptr<IEventArgs> MainForm::CreateArgs(long id, const QString& name, const QString& valueType,
+                                                 const QVariant& value)
+{
+    if (!m_hub)
+        throw MrvnError(91, "MainForm", "Object variable not set: no hub");
+    return m_hub->CreateArgs(id, name, valueType, value);
+}
+
+void MainForm::SendEvent(IEventArgs& args)
+{
+    if (!m_hub)
+        throw MrvnError(91, "MainForm", "Object variable not set: no hub");
+    m_hub->SendEvent(this, args);
+}
+
+void MainForm::Load()
+{
+    WaitCursor wait;
+    try {
+        LoadCommandBars();
+        LoadCheckedMenus();
+        LoadMenuGroups();
+        LoadStatusBar();
+        LoadDockingPanes();
+        if (m_context.Settings) {
+            BaseSettings placement(*m_context.Settings, m_context.Configuration);
+            if (!placement.Load(QStringLiteral("MainForm"), this))
+                setWindowState(Qt::WindowMaximized);
+        }
+        LoadDocumentTypes();
+        m_actions->RunContext(QStringLiteral("OnApplicationLoad"), *this);
+        FindMDIClient();
+        MHookMe::HookWindow(m_mdiArea, this);
+    } catch (const MrvnError& e) {
+        m_context.Log(QStringLiteral("MDIForm_Load"), QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("MDIForm_Load"), QString::fromUtf8(e.what()));
+    }
+}
+
+void MainForm::SetBusy(bool raise)
+{
+    if (raise)
+        ++m_busyCounter;
+    else if (m_busyCounter > 0)
+        --m_busyCounter;
+}
+
+void MainForm::SetLocked(bool locked)
+{
+    if (locked) {
+        if (++m_lockCount == 1)
+            ApplyLock(true);
+        return;
+    }
+    if (m_lockCount == 0)
+        return;
+    if (--m_lockCount == 0)
+        ApplyLock(false);
+}
+
+void MainForm::ApplyLock(bool locked)
+{
+    controls::XTPHelper::EnableAllControls(!locked, m_mainBar);
+    if (!locked)
+        ResyncCommandStates();
+    for (QWidget* form : ChildForms()) {
+        if (form == this)
+            continue;
+        if (auto* child = qobject_cast<BaseChild*>(form)) {
+            child->SetLocked(locked);
+            continue;
+        }
+        try {
+            if (automation::HasProperty(form, QStringLiteral("Locked")))
+                automation::Let(form, QStringLiteral("Locked"), locked);
+        } catch (const MrvnError&) {
+            // A form without a usable "Locked" is skipped.
+        }
+    }
+    if (m_hub) {
+        auto args = CreateArgs(-1005, QStringLiteral("Lock_Status_Changed"), QStringLiteral("Boolean"), locked);
+        SendEvent(*args);
+    }
+}
+
+void MainForm::ResyncCommandStates()
+{
+    // Enabling every control after a lock would also enable commands whose
+    // state is off; put back what the state manager last said for each.
+    if (!m_context.StateManager)
+        return;
+    for (int i = 1; i <= m_mainBar->Count(); ++i)
+        for (auto* control : m_mainBar->Item(i)->Controls()) {
+            const long state = m_context.StateManager->CommandState(control->Id());
+            if (state == 0 || state == 1)
+                control->SetEnabled(state == 1);
+        }
+}
+
+void MainForm::ApplyStates()
+{
+    if (!m_context.StateManager)
+        return;
+    m_context.StateManager->ApplyState(QStringLiteral("Default"));
+    BaseChild* child = ActiveChild();
+    if (!child)
+        return;
+    if (m_documents.ContainsHandle(child->hWnd()))
+        m_context.StateManager->ApplyState(QStringLiteral("FileOpen"));
+    for (const QString& state : child->CurrentStates())
+        m_context.StateManager->ApplyState(state);
+}
+
+void MainForm::StateChanged(long itemId, long previousState, long newState)
+{
+    if (newState != previousState)
+        controls::XTPHelper::EnableControl(itemId, newState, m_mainBar);
+}
+
+int MainForm::WindowState() const
+{
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return 1;
+    if (state & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void MainForm::SetWindowState(int state)
+{
+    switch (state) {
+    case 1: setWindowState(Qt::WindowMinimized); break;
+    case 2: setWindowState(Qt::WindowMaximized); break;
+    default: setWindowState(Qt::WindowNoState); break;
+    }
+}
+
+void MainForm::SetValue(const QString& name, const QVariant& value, long callType, const QVariant&)
+{
+    if (callType == 0 || !kStoredProperties.contains(name))
+        return;
+    WaitCursor wait;
+    try {
+        automation::Let(this, name, value);
+    } catch (const MrvnError&) {
+        // A stored value that no longer fits is ignored.
+    }
+}
+
+QVariant MainForm::GetValue(const QString& name, long callType, const QVariant& args)
+{
+    WaitCursor wait;
+    QVariant result;
+    if (callType == CallGet)
+        result = automation::Get(this, name);
+    else if (callType == CallMethod)
+        result = args.isValid() ? automation::Call(this, name, {args}) : automation::Call(this, name);
+    else
+        return QVariant();
+    auto minimum = [this](const QString& key) {
+        try {
+            return SettingLong(key);
+        } catch (const MrvnError&) {
+            return 0L;
+        }
+    };
+    if (name == QLatin1String("Top") || name == QLatin1String("Left")) {
+        if (result.toInt() < 0)
+            result = 0;
+    } else if (name == QLatin1String("Height")) {
+        if (result.toLongLong() < minimum(QStringLiteral("MainForm.MinHeight")))
+            result = static_cast<int>(minimum(QStringLiteral("MainForm.MinHeight")));
+    } else if (name == QLatin1String("Width")) {
+        if (result.toLongLong() < minimum(QStringLiteral("MainForm.MinWith")))
+            result = static_cast<int>(minimum(QStringLiteral("MainForm.MinWith")));
+    } else if (name == QLatin1String("WindowState")) {
+        if (result.toInt() == 1)
+            result = 0;
+    }
+    return result;
+}
+
+bool MainForm::Exists(const QString& name, long callType)
+{
+    if (callType == 0)
+        return false;
+    return automation::TLIHelper::HasProperty(this, name);
+}
+
+long MainForm::WindowProc(long, long message, long wParam, long)
+{
+    if (message == MHookMe::WM_MDIACTIVATE) {
+        if (AutoHandleWM_MDIACTIVATE) {
+            SetClientRedraw(false);
+            m_tmrRedraw.start();
+        }
+    } else if (message == MHookMe::WM_USER) {
+        try {
+            auto args = CreateArgs(-1011, QStringLiteral("MessageFromBackend"), QString(),
+                                   QVariant::fromValue(static_cast<int>(wParam)));
+            SendEvent(*args);
+        } catch (const std::exception& e) {
+            m_context.Log(QStringLiteral("WindowProc"), QString::fromUtf8(e.what()));
+        }
+    }
+    return 0;
+}
+
+void MainForm::FindMDIClient()
+{
+    m_hwndClient = static_cast<long>(reinterpret_cast<quintptr>(m_mdiArea) & 0x7fffffff);
+}
+
+void MainForm::SetClientRedraw(bool on)
+{
+    m_mdiArea->setUpdatesEnabled(on);
+    if (on)
+        m_mdiArea->viewport()->update();
+}
+
+void MainForm::RequestExit()
+{
+    m_exitRequested = true;
+    // A cancelled exit must not leave the flag set, or a later close by other
+    // means would skip the modal-window test; closeEvent clears it.
+    if (!close())
+        m_exitRequested = false;
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!QueryUnload()) {
+        m_exitRequested = false;
+        event->ignore();
+        return;
+    }
+    Unload();
+    event->accept();
+}
+
+bool MainForm::QueryUnload()
+{
+    if (m_queryUnloadInProgress)
+        return true;
+    m_queryUnloadInProgress = true;
+    bool mayClose = true;
+    try {
+        if (!m_exitRequested && m_hub && m_hub->RegisteredWindows() > 0)
+            mayClose = false;
+        else if (!CloseAllChildren())
+            mayClose = false;
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("MDIForm_QueryUnload"), QString::fromUtf8(e.what()));
+        mayClose = false;
+    }
+    m_queryUnloadInProgress = false;
+    return mayClose;
+}
+
+void MainForm::Unload()
+{
+    if (m_unloadInProgress)
+        return;
+    m_unloadInProgress = true;
+    try {
+        if (m_context.Settings) {
+            m_context.Settings->Save(QStringLiteral("Controls.State"), QStringLiteral("MainBar"),
+                                     m_mainBar->SaveStateToString());
+            m_context.Settings->Save(QStringLiteral("Controls.State"), QStringLiteral("DockingPaneManager"),
+                                     m_paneManager->SaveStateToString());
+            BaseSettings placement(*m_context.Settings, m_context.Configuration);
+            placement.Save(QStringLiteral("MainForm"), this);
+        }
+        for (QWidget* form : ChildForms()) {
+            if (form == this)
+                continue;
+            InterfaceHelpers::CallDispose(form);
+            if (auto* child = qobject_cast<BaseChild*>(form))
+                child->Unload(BaseChild::MainWindowClosing);
+            else
+                form->close();
+        }
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("MDIForm_Unload"), QString::fromUtf8(e.what()));
+    }
+    if (m_context.Logger)
+        m_context.Logger->Close();
+    m_unloaded = true;
+    m_unloadInProgress = false;
+}
+
+} // namespace shell
+
+namespace shell {
+
+BaseChild* MainForm::PendingChild() const
+{
+    return m_pendingChild;
+}
+
+} // namespace shell

@@ -1,0 +1,298 @@
+// Command dispatch and the refresh of popups before they open.
+#include "shell/MainForm.h"
+
+#include "interfaces/IAppPaths.h"
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IFileHelper.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IMRUList.h"
+#include "interfaces/IStateManager.h"
+#include "interfaces/MrvnError.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
+#include "platform/controls/CommandBar.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/ControlProperty.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/TabWorkspace.h"
+#include "platform/controls/XTPHelper.h"
+#include "shell/BaseChild.h"
+#include "shell/DocumentType.h"
+#include "shell/FileDialogs.h"
+#include "shell/MDIParentHelper.h"
+#include "shell/MenuGroup.h"
+#include "shell/SafeOpen.h"
+#include "shell/ShellContext.h"
+
+#include <QDir>
+#include <QMdiSubWindow>
+
+namespace shell {
+
+void MainForm::Execute(controls::CommandBarControl* control)
+{
+    if (!control || IsBusy() || !m_hub)
+        return;
+    try {
+        const long id = control->Id();
+        auto args = CreateArgs(id, QStringLiteral("MainBar_Execute"));
+        BaseChild* active = ActiveChild();
+        m_context.Log(QStringLiteral("MainBar_Execute"), QString::number(id) + QStringLiteral(" - ") + args->EventName());
+        switch (id) {
+        case 1047: {
+            auto help = CreateArgs(1047, QStringLiteral("ShowHelp"));
+            SendEvent(*help);
+            return;
+        }
+        case 1086: {
+            const QString aboutClass = Setting(QStringLiteral("App.About"));
+            if (aboutClass.isEmpty())
+                return;
+            QObject* about = automation::ClassRegistry::Instance().Create(aboutClass, this);
+            if (!about)
+                return;
+            try {
+                automation::Call(about, QStringLiteral("Show"), {1, QVariant::fromValue<QObject*>(this)});
+            } catch (const MrvnError& e) {
+                m_context.Log(QStringLiteral("MainBar_Execute"), QString::fromStdString(e.Description()));
+            }
+            return;
+        }
+        case 1096:
+            CloseAllChildren();
+            return;
+        case 1097:
+            SaveAllChildren();
+            return;
+        case 1138:
+        case 1140: {
+            if (!BeforeConversion(id))
+                return;
+            const QString path = SaveDocumentAs(true);
+            if (path.isEmpty())
+                return;
+            args->SetValueType(QStringLiteral("NEWPATH"));
+            args->SetValue(path);
+            SendEvent(*args);
+            return;
+        }
+        case 1141:
+            ShowLogisticRegressionHelp();
+            return;
+        case 1161:
+            RestoreLastSession();
+            return;
+        case 57600: {
+            if (!CanOpenMoreRuns())
+                return;
+            auto type = m_types.GetByMenuNewId(57600);
+            if (!type)
+                return;
+            if (!CreateChild(type)) {
+                auto cancelled = CreateArgs(-16, QStringLiteral("FileNewCancelled"));
+                SendEvent(*cancelled);
+            } else {
+                SendEvent(*args);
+            }
+            return;
+        }
+        case 57601:
+            ShowOpenDialog();
+            return;
+        case 57602:
+            if (active && active->DocType() && active->DocType()->CanClose())
+                CloseChild(QString::number(active->hWnd()), false, 1);
+            return;
+        case 57603:
+            SendEvent(*args);
+            return;
+        case 57604: {
+            const QString path = SaveDocumentAs(false);
+            if (path.isEmpty())
+                return;
+            args->SetValueType(QStringLiteral("NEWPATH"));
+            args->SetValue(path);
+            SendEvent(*args);
+            return;
+        }
+        case 57607:
+            PrintActiveChild();
+            return;
+        case 57665:
+            RequestExit();
+            return;
+        case 59393: {
+            controls::StatusBar* bar = m_mainBar->GetStatusBar();
+            bar->SetVisible(!bar->Visible());
+            HandleMenuCheck(*args, control->Checked() ? 1 : 0);
+            return;
+        }
+        case -14:
+            if (m_context.StateManager)
+                m_context.StateManager->ApplyState(args->Value().toString());
+            return;
+        default:
+            break;
+        }
+        if (HandleMenuCheck(*args, control->Checked() ? 1 : 0))
+            return;
+        if (OpenMruItem(id, control))
+            return;
+        args->SetEventName(control->Caption());
+        SendEvent(*args);
+    } catch (const std::exception& e) {
+        // A failing command simply has no effect; the log keeps why.
+        m_context.Log(QStringLiteral("MainBar_Execute"), QString::fromUtf8(e.what()));
+    }
+}
+
+void MainForm::InitCommandsPopup(controls::CommandBar* popup)
+{
+    if (!popup)
+        return;
+    try {
+        ApplyStates();
+        if (popup->BarId() == kFilePopupBarId) {
+            FillRecentFiles(popup);
+            if (auto* session = popup->Find(1161, false))
+                session->SetEnabled(HasLastSession());
+        }
+        UpdatePrintCommand();
+        UpdateCopyCommand();
+        UpdateMenuGroupChecks(popup);
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("MainBar_InitCommandsPopup"), QString::fromUtf8(e.what()));
+    }
+}
+
+void MainForm::FillRecentFiles(controls::CommandBar* popup)
+{
+    int firstIndex = 0;
+    for (auto* control : popup->Controls())
+        if (control->Tag() == QLatin1String("MRU")) {
+            control->SetVisible(false);
+            if (firstIndex == 0)
+                firstIndex = control->Index();
+        }
+    if (firstIndex != 0 && m_context.MruList) {
+        const long limit = SettingLong(QStringLiteral("MRU.MaxPathBeforeCompaction"));
+        m_context.MruList->Reset();
+        QString name;
+        QString path;
+        QVariant extra;
+        int n = 1;
+        int index = firstIndex;
+        while (index < popup->Count() && m_context.MruList->NextItem(name, path, extra)) {
+            controls::CommandBarControl* control = popup->Control(index);
+            if (!control || control->Tag() != QLatin1String("MRU"))
+                break;
+            control->SetParameter(path);
+            control->SetVisible(true);
+            QString caption;
+            if (path.size() < limit) {
+                caption = path;
+            } else {
+                const QChar separator = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+                const QString fileName = m_context.FileHelper ? m_context.FileHelper->FileName(path)
+                                                              : path.section(separator, -1);
+                caption = path.left(3) + QStringLiteral("...") + separator + fileName;
+            }
+            control->SetCaption(QStringLiteral("&") + QString::number(n) + QLatin1Char(' ') + caption);
+            ++n;
+            ++index;
+        }
+    }
+    auto args = CreateArgs(popup->BarId(), QStringLiteral("MainBar_InitCommandsPopup"));
+    args->SetExt(QVariant::fromValue<QObject*>(popup));
+    SendEvent(*args);
+}
+
+void MainForm::UpdatePrintCommand()
+{
+    auto status = CreateArgs(-11, QStringLiteral("BM_QUERY_PRINT_STATUS"));
+    SendEvent(*status);
+    const bool canPrint = status->RetValueType() == QLatin1String("BM_QUERY_PRINT_STATUS") && status->RetValue().toBool();
+    controls::XTPHelper::SetControlProperty(57607, controls::ControlProperty::State, canPrint, m_mainBar);
+
+    auto caption = CreateArgs(-12, QStringLiteral("BM_QUERY_PRINT_CAPTION"));
+    SendEvent(*caption);
+    const QString text = caption->RetValueType() == QLatin1String("BM_QUERY_PRINT_CAPTION")
+                             ? caption->RetValue().toString()
+                             : ResourceText(QStringLiteral("FILE_MENU_PRINT"));
+    controls::XTPHelper::SetControlProperty(57607, controls::ControlProperty::Text, text, m_mainBar);
+}
+
+void MainForm::UpdateCopyCommand()
+{
+    auto status = CreateArgs(-18, QStringLiteral("BM_QUERY_COPY_STATUS"));
+    SendEvent(*status);
+    const bool canCopy = status->RetValueType() == QLatin1String("BM_QUERY_COPY_STATUS") && status->RetValue().toBool();
+    controls::XTPHelper::SetControlProperty(57634, controls::ControlProperty::State, canCopy, m_mainBar);
+}
+
+void MainForm::UpdateMenuGroupChecks(controls::CommandBar* popup)
+{
+    for (auto& group : m_menuGroups) {
+        for (auto* control : popup->Controls()) {
+            if (!control->Enabled() || !group->Contains(control->Id()))
+                continue;
+            control->SetChecked(false);
+            auto query = CreateArgs(-20, QStringLiteral("BM_QUERY_CHECKBOX_GROUP_STATUS"), QStringLiteral("3"),
+                                    QVariant::fromValue(static_cast<int>(control->Id())));
+            auto answers = std::make_shared<QVariantList>();
+            query->SetRefValue(ObjectToVariant<QVariantList>(answers));
+            SendEvent(*query);
+            if (answers->size() == 1) {
+                group->SelectMenu(answers->front().toLongLong());
+                break;
+            }
+        }
+    }
+}
+
+void MainForm::Workspace_NewItem(QMdiSubWindow* item)
+{
+    if (!item)
+        return;
+    auto* child = qobject_cast<BaseChild*>(item->widget());
+    if (!child || !child->DocType() || !m_workspace)
+        return;
+    m_workspace->SetClosable(item, child->DocType()->CanClose());
+}
+
+bool MainForm::BeforeConversion(long id)
+{
+    auto args = CreateArgs(-50003, QStringLiteral("MainBar_BeforeConversion"), QStringLiteral("ProblemCategoryEnum"),
+                           QVariant::fromValue(static_cast<int>(id)));
+    SendEvent(*args);
+    return args->RetValue().isValid() && args->RetValue().toBool();
+}
+
+void MainForm::PrintActiveChild()
+{
+    if (!m_context.Dialogs)
+        return;
+    int copies = 1;
+    if (!m_context.Dialogs->Print(this, m_printer, copies))
+        return;
+    for (int i = 0; i < copies; ++i) {
+        auto args = CreateArgs(57607, QStringLiteral("PrintActiveChild"), QStringLiteral("3"),
+                               QVariant::fromValue<QPrinter*>(&m_printer));
+        SendEvent(*args);
+    }
+}
+
+void MainForm::ShowLogisticRegressionHelp()
+{
+    try {
+        const QString appPath = m_context.AppPaths ? m_context.AppPaths->AppPath() : QString();
+        const QString folder = appPath + Setting(QStringLiteral("App.Help.LogisticRegression"));
+        SafeOpen::Open(QDir(folder).filePath(QStringLiteral("default.htm")));
+    } catch (const std::exception& e) {
+        m_context.Log(QStringLiteral("ShowLogisticRegressionHelp"), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,122 @@
+// The main window's side of the hub protocol.
+#include "shell/MainForm.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IStateManager.h"
+#include "interfaces/MrvnError.h"
+#include "shell/BaseChild.h"
+#include "shell/DefaultPrompt.h"
+#include "shell/DocumentType.h"
+#include "shell/MsgBoxHelper.h"
+#include "shell/ShellContext.h"
+
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+
+namespace shell {
+namespace {
+
+class WaitCursor final {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+constexpr long kDialogCancelled = 32755;
+
+} // namespace
+
+void MainForm::Handle(QObject* sender, IEventArgs& args)
+{
+    if (sender == this)
+        return;
+    WaitCursor wait;
+    if (args.Sequence() == m_lastSequence)
+        return;
+    m_lastSequence = args.Sequence();
+    try {
+        switch (args.EventId()) {
+        case -1:
+            if (args.EventName() == QLatin1String("OpenSystem"))
+                setWindowTitle(Setting(QStringLiteral("MainForm.Caption")) + args.Value().toString());
+            break;
+        case -10:
+            CreateDocumentWindow(sender, args);
+            break;
+        case -14:
+            if (m_context.StateManager)
+                m_context.StateManager->ApplyState(args.Value().toString());
+            break;
+        case -21:
+            UpdateCopyCommand();
+            break;
+        case -1000:
+            ActivateChild(sender, args);
+            break;
+        case -1001:
+            if (auto type = m_types.GetByMenuNewId(args.Value().toLongLong()))
+                CreateChild(type);
+            break;
+        case -1002:
+            ShowOpenDialog();
+            break;
+        case -1003: {
+            const QString path = args.Value().toString();
+            if (CanOpenMoreRuns()) {
+                if (m_documents.ContainsPath(path)) {
+                    if (m_context.Prompt)
+                        m_context.Prompt->PromptInfoRes(QStringLiteral("FILE_ALREADY_OPEN"));
+                } else {
+                    OpenDocument(path, TypeOfPath(path));
+                }
+            }
+            args.SetHandled(true);
+            break;
+        }
+        case -1006:
+            EnableCommands(0);
+            break;
+        case -1007:
+            EnableCommands(1);
+            break;
+        case -1008:
+            args.SetHandled(m_actions->RunContext(args.Value().toString(), *this));
+            break;
+        case -1009:
+            SetStatusText(args);
+            args.SetHandled(true);
+            break;
+        case -1010: {
+            const long style = args.ValueType().toLong();
+            const long answer = m_context.MessageBoxes
+                                    ? m_context.MessageBoxes->ShowMessage(args.Value().toString(), style,
+                                                                          m_context.AppTitle)
+                                    : 0;
+            args.SetRetValueType(QString::number(answer));
+            break;
+        }
+        case -1012:
+            if (BaseChild* pending = m_pendingChild) {
+                m_pendingChild = nullptr;
+                ShowChild(pending);
+            }
+            break;
+        case 1161:
+            RestoreLastSession();
+            break;
+        default:
+            args.SetHandled(HandleMenuCheck(args, args.Value().toLongLong()));
+            break;
+        }
+    } catch (const MrvnError& e) {
+        if (e.Number() == kDialogCancelled)
+            return;
+        throw;
+    }
+}
+
+} // namespace shell

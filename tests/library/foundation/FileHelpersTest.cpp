@@ -1,0 +1,100 @@
+#include "library/foundation/FileHelpers.h"
+
+#include "interfaces/IAppPaths.h"
+#include "interfaces/MrvnError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using foundation::FileHelpers;
+
+QString ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+TEST(FileHelpers, TempFilesAreCreatedAtOnceAndNeverShared)
+{
+    const QString first = FileHelpers::GetTempFileName();
+    const QString second = FileHelpers::GetTempFilePath();
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile()) << path.toStdString();
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_TRUE(info.fileName().startsWith("ZEB"));
+        EXPECT_TRUE(info.fileName().endsWith(".tmp"));
+        EXPECT_FALSE(info.permission(QFileDevice::ReadOther));
+        QFile::remove(path);
+    }
+    const QString written = FileHelpers::WriteTempFile("payload");
+    EXPECT_EQ(ReadAll(written), "payload");
+    QFile::remove(written);
+}
+
+TEST(FileHelpers, WriteAndReadText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    FileHelpers::WriteTextFile("first\nsecond\r\nthird", path, false);
+    EXPECT_EQ(ReadAll(path), "first\nsecond\r\nthird");
+    EXPECT_EQ(FileHelpers::ReadFirstLine(path), "first\n");
+    EXPECT_EQ(FileHelpers::ReadLines(path, 2), "first\nsecond\n");
+    EXPECT_EQ(FileHelpers::ReadLines(path, 10), "first\nsecond\nthird\n");
+    EXPECT_EQ(FileHelpers::ReadAllText(path), "first\nsecond\r\nthird");
+
+    FileHelpers::WriteTextFile("", path, false);
+    EXPECT_EQ(ReadAll(path), "");
+    FileHelpers::WriteTextFile("new", dir.filePath("b.txt"), true);
+    EXPECT_EQ(ReadAll(dir.filePath("b.txt")), "new");
+    EXPECT_THROW(FileHelpers::WriteTextFile("x", dir.filePath("no/such/folder.txt"), false), MrvnError);
+}
+
+TEST(FileHelpers, MissingFilesReadAsEmpty)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("none.txt");
+    EXPECT_EQ(FileHelpers::ReadFirstLine(missing), "");
+    EXPECT_EQ(FileHelpers::ReadAllText(missing), "");
+    QString text = "untouched";
+    EXPECT_FALSE(FileHelpers::TryReadFile(missing, text));
+    EXPECT_EQ(text, "untouched");
+    int error = 0;
+    EXPECT_EQ(FileHelpers::ReadBinaryFile(missing, error), "");
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(FileHelpers::FileExists(missing));
+    EXPECT_FALSE(FileHelpers::FileExists(dir.path()));
+    EXPECT_FALSE(FileHelpers::FileExists(""));
+}
+
+TEST(FileHelpers, SplitsPaths)
+{
+    EXPECT_EQ(FileHelpers::GetDirectory("Iris.gep"), "");
+    EXPECT_EQ(FileHelpers::GetDirectory("/home/u/Iris.gep"), "/home/u/");
+    EXPECT_EQ(FileHelpers::GetFileName("/home/u/"), "");
+    EXPECT_EQ(FileHelpers::GetFileName("Iris.gep"), "Iris.gep");
+    EXPECT_EQ(FileHelpers::GetFileName("C:\\Runs\\Iris.gep"), "Iris.gep");
+}
+
+TEST(FileHelpers, SpecialFolders)
+{
+    EXPECT_FALSE(FileHelpers::GetSpecialFolder(28).isEmpty());
+    try {
+        FileHelpers::GetSpecialFolder(12345);
+        FAIL() << "an unknown folder number gave a path";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), 513);
+        EXPECT_EQ(e.Source(), "SpecialFolder");
+        EXPECT_EQ(e.Description(), "The folder path could not be detected");
+    }
+    EXPECT_TRUE(FileHelpers::GetAppPaths().AppPath().endsWith('/'));
+    EXPECT_EQ(&FileHelpers::GetAppPaths(), &FileHelpers::GetAppPaths());
+}
+
+} // namespace

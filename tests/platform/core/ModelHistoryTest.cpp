@@ -1,0 +1,186 @@
+#include "RunFixture.h"
+#include "TempDir.h"
+
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/MrvnError.h"
+#include "platform/core/FunctionSet.h"
+#include "platform/core/Model.h"
+#include "platform/core/ModelHistory.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/ResultFile.h"
+
+#include <QDir>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace codes = runfile::codes;
+
+namespace {
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture::WriteRunFile(m_dir.File("run.gep"));
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(m_dir.Path().string());
+        m_run = core::RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("run.gep")), options);
+        m_history = m_run->Models();
+    }
+
+    std::vector<long> Numbers() const
+    {
+        std::vector<long> numbers;
+        for (const auto& m : m_history->Items())
+            numbers.push_back(m->Index());
+        return numbers;
+    }
+
+    TempDir m_dir;
+    std::shared_ptr<core::Run> m_run;
+    IModelHistory* m_history = nullptr;
+};
+
+} // namespace
+
+TEST_F(HistoryTest, PositionsAreOneBasedAndOutOfRangeRaises)
+{
+    EXPECT_EQ(m_history->Item(1)->Index(), 1);
+    EXPECT_THROW(m_history->Item(0), MrvnError);
+    EXPECT_THROW(m_history->Item(3), MrvnError);
+    EXPECT_EQ(m_history->ItemById(m_history->Item(2)->ModelId()), m_history->Item(2));
+    EXPECT_EQ(m_history->ItemById(9999), nullptr);
+}
+
+TEST_F(HistoryTest, CurrentModelFollowsRemovalsAndCommit)
+{
+    m_history->GotoIndex(2);
+    auto second = m_history->Item(2);
+    m_history->RemoveModels({m_history->Item(1)});
+    EXPECT_EQ(m_history->CurrentModel(), second);
+    EXPECT_EQ(m_history->CurrentIndex(), 1);
+
+    // Removing the current model leaves none until the changes are committed.
+    m_history->DeleteModel(second);
+    EXPECT_FALSE(m_history->HasCurrentModel());
+    m_history->CommitChanges();
+    EXPECT_FALSE(m_history->HasCurrentModel());
+    EXPECT_EQ(m_history->Count(), 0);
+}
+
+TEST_F(HistoryTest, CurrentModelAndOrderSurviveSaveAndReload)
+{
+    auto added = m_history->NewModel(*m_run);
+    EXPECT_EQ(added->Index(), 3);
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3}));
+    m_history->SetCurrentModel(m_history->Item(2));
+    m_run->Save(m_run->Path(), 9);
+    m_run->Reload();
+    EXPECT_EQ(m_run->Models()->Count(), 3);
+    EXPECT_EQ(m_run->Models()->CurrentIndex(), 2);
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3}));
+    // Ids given by the file are stable and distinct.
+    EXPECT_GT(m_history->Item(3)->ModelId(), m_history->Item(2)->ModelId());
+}
+
+TEST_F(HistoryTest, AddFromFileAppendsRenumbersAndMakesTheLastCurrent)
+{
+    auto a = fixture::MakeModel(1, 10);
+    auto b = fixture::MakeModel(1, 20);
+    const std::string path = m_dir.File("result.txt");
+    runfile::WriteResultFile(path, {a, b});
+    EXPECT_EQ(m_history->AddFromFile(*m_run, QString::fromStdString(path)), 2);
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(m_history->CurrentIndex(), 4);
+    EXPECT_EQ(m_history->CurrentModel()->TrainingFitness(), 20);
+    EXPECT_TRUE(m_history->CurrentModel()->IsValid());
+}
+
+TEST_F(HistoryTest, DamagedResultFileAddsNothing)
+{
+    const std::string path = m_dir.File("bad.txt");
+    {
+        std::ofstream out(path);
+        out << "MRVN-RESULTS 1\nmodel\nindex 1\nend\nmodel\nindex x\nend\n";
+    }
+    EXPECT_THROW(m_history->AddFromFile(*m_run, QString::fromStdString(path)), MrvnError);
+    EXPECT_EQ(m_history->Count(), 2);
+    EXPECT_EQ(m_history->CurrentIndex(), 1);
+}
+
+TEST_F(HistoryTest, RenameKeepOnlyAndLastModelNumber)
+{
+    m_history->Item(1)->SetIndex(7);
+    EXPECT_EQ(m_history->LastModelNumber(), 7);
+    m_history->RenameAllModels();
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2}));
+    auto keep = m_history->Item(2);
+    m_history->KeepOnly(keep);
+    EXPECT_EQ(m_history->Count(), 1);
+    EXPECT_EQ(m_history->CurrentModel(), keep);
+}
+
+TEST(Model, ProgramSizesFollowTheFunctionArities)
+{
+    core::FunctionSet functions;
+    FunctionItem add;
+    add.index = 1;
+    add.arity = 2;
+    add.selected = true;
+    functions.AddFunction(add, 0);
+    core::Model model(fixture::MakeModel(1, 0));
+    model.BindArity([&](long i) { return functions.ArityOf(i); });
+    EXPECT_TRUE(model.IsValid());
+    EXPECT_EQ(model.SubProgLengths(), (std::vector<long>{3, 1}));
+    EXPECT_EQ(model.ProgramSize(), 4);
+    EXPECT_EQ(model.NoLiterals(), 3);
+    EXPECT_TRUE(model.UsesFunction(1));
+    QStringList fns, vars;
+    model.GetUsedVariables(fns, vars);
+    EXPECT_EQ(vars, (QStringList{"d0", "d1", "d1"}));
+    EXPECT_FALSE(model.IsConstant());
+
+    // A function the set does not hold makes the program unusable.
+    functions.RemoveFunction(1);
+    EXPECT_FALSE(model.IsValid());
+}
+
+TEST(Model, ConstantsAreAddressedByGeneAndCode)
+{
+    core::Model model;
+    model.SetStructure(2, 3, 2, 2, 0, 3);
+    std::vector<int> chromosome(2 * model.GeneSize(), codes::VariableCode(0));
+    QString error;
+    ASSERT_TRUE(model.SetChromosome(2, 3, chromosome, error)) << error.toStdString();
+    model.SetConstant(1, codes::ConstantCode(2), 4.5);
+    EXPECT_DOUBLE_EQ(model.Constant(1, -50002), 4.5);
+    EXPECT_EQ(model.GeneConstants(1), (std::vector<double>{0, 0, 4.5}));
+    EXPECT_THROW(model.Constant(1, -50003), MrvnError);
+    EXPECT_THROW(model.Constant(2, -50000), MrvnError);
+    EXPECT_FALSE(model.SetChromosome(2, 3, {1, 2, 3}, error));
+}
+
+TEST(Model, NeutralGeneAndSimpleModels)
+{
+    core::Model model;
+    model.BindArity([](long i) { return i == 1 ? 2L : -1L; });
+    model.SetStructure(1, 2, 2, 2, 2, 2); // products: the neutral constant is 1
+    ASSERT_TRUE(model.InitSimpleModel(codes::VariableCode(3), nullptr, 1));
+    EXPECT_EQ(model.Genes(), 1);
+    model.AddNeutralGene();
+    EXPECT_EQ(model.Genes(), 2);
+    EXPECT_TRUE(model.IsValid());
+    EXPECT_DOUBLE_EQ(model.Constant(1, codes::ConstantCode(0)), 1.0);
+    QStringList fns, vars;
+    model.GetUsedVariables(fns, vars);
+    EXPECT_EQ(vars, QStringList{"d3"});
+
+    core::Model copy;
+    ASSERT_TRUE(copy.ImportFrom(model));
+    EXPECT_TRUE(copy.IsImported());
+    EXPECT_EQ(copy.Chromosome(), model.Chromosome());
+    EXPECT_FALSE(copy.InitSimpleModel(5, nullptr, 1)); // not a variable code
+}

@@ -1,0 +1,309 @@
+#include "RunFixture.h"
+#include "TempDir.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/MrvnError.h"
+#include "platform/core/CoreErrors.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/ResultFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using core::RunFiles;
+namespace errors = core::errors;
+
+namespace {
+
+class RunFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_user = QString::fromStdString(m_dir.File("user run.gep"));
+        m_work = QString::fromStdString(m_dir.File("work"));
+        QDir().mkpath(m_work);
+        fixture::WriteRunFile(m_user.toStdString());
+        m_options.TempFolder = m_work;
+    }
+
+    QStringList WorkingCopies() const { return QDir(m_work).entryList(QDir::Files); }
+
+    long ErrorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const MrvnError& e) {
+            m_lastMessage = e.Description();
+            return e.Number();
+        }
+        return 0;
+    }
+
+    TempDir m_dir;
+    QString m_user;
+    QString m_work;
+    RunFiles::OpenOptions m_options;
+    std::string m_lastMessage;
+};
+
+// Save fails at the last step: the rename over the user's file.
+struct FailingRename : RunFiles::FileOps {
+    bool Rename(const QString&, const QString&) const override { return false; }
+};
+
+} // namespace
+
+TEST_F(RunFilesTest, OpensACurrentFileOnAWorkingCopyWithEverythingInIt)
+{
+    const QByteArray before = fixture::ReadAll(m_user);
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+
+    EXPECT_EQ(run->OriginalPath(), m_user);
+    EXPECT_NE(run->Path(), m_user);
+    EXPECT_TRUE(QFileInfo(run->Path()).absolutePath() == QFileInfo(m_work).absoluteFilePath());
+    EXPECT_EQ(run->Version(), "5.0");
+    EXPECT_EQ(run->Name(), "user run");
+    EXPECT_EQ(run->ProblemCategory(), 1);
+    EXPECT_EQ(run->FitnessFunction(), 23);
+    EXPECT_TRUE(run->UsesCostGainMatrix(run->FitnessFunction()));
+    EXPECT_EQ(run->Parameters()->GetParamLong("set_gen#Genes"), 2);
+    EXPECT_EQ(run->Comments().toStdString(), fixture::kHostileLabel);
+    EXPECT_EQ(run->EngineKind(), 0);
+
+    ASSERT_EQ(run->Models()->Count(), 2);
+    EXPECT_EQ(run->Models()->CurrentIndex(), 1);
+    EXPECT_EQ(run->Models()->CurrentModel()->TrainingFitness(), 800);
+    EXPECT_EQ(run->Models()->Item(2)->Index(), 2);
+    EXPECT_TRUE(run->Models()->Item(1)->IsValid());
+    EXPECT_EQ(run->Models()->Item(1)->ProgramSize(), 4);
+
+    EXPECT_EQ(run->FunctionSet()->FunctionCount(), 3);
+    EXPECT_EQ(run->FunctionSet()->MaxArity(), 2);
+
+    auto train = run->GetDataset(1);
+    ASSERT_TRUE(train);
+    EXPECT_EQ(train->Rows(), 6);
+    EXPECT_EQ(train->TerminalCount(), 2);
+    EXPECT_EQ(train->GetLabel(0).toStdString(), fixture::kHostileLabel);
+    ASSERT_TRUE(run->HasTestingSet());
+    EXPECT_EQ(run->GetDataset(2)->GetRowOriginalIndex(0), 7);
+    EXPECT_EQ(run->RecordCount(), 9);
+
+    // Work on the run never touches the user's file.
+    run->Parameters()->Update("set_gen#Genes", 3, 5);
+    run->Save(run->Path(), 8);
+    EXPECT_EQ(fixture::ReadAll(m_user), before);
+}
+
+TEST_F(RunFilesTest, RefusesANewerFileWithTheUsersMessageAndLeavesNoWorkingCopy)
+{
+    fixture::WriteRunFile(m_dir.File("newer.gep"), "5.1");
+    EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("newer.gep")), m_options); }),
+              errors::kNewerVersion);
+    EXPECT_EQ(m_lastMessage, "This file was created with a newer version of Morvane and therefore cannot be opened.");
+    EXPECT_TRUE(WorkingCopies().isEmpty());
+}
+
+TEST_F(RunFilesTest, OlderFilesGoThroughTheUpgradeSeamOrAreRefused)
+{
+    const QString older = QString::fromStdString(m_dir.File("older.gep"));
+    fixture::WriteRunFile(older.toStdString(), "4.3");
+    EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(older, m_options); }), errors::kOlderVersion);
+    EXPECT_TRUE(WorkingCopies().isEmpty());
+
+    QString seenVersion;
+    auto options = m_options;
+    options.Upgrade = [&](const QString& working, const QString& version) {
+        seenVersion = version;
+        EXPECT_NE(working, older);
+        runfile::SqliteDb db(working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TemplateInfo SET version = '5.0'");
+    };
+    auto run = RunFiles::OpenRunFile(older, options);
+    EXPECT_EQ(seenVersion, "4.3");
+    EXPECT_EQ(run->Models()->Count(), 2);
+    EXPECT_EQ(RunFiles::GetRunFileVersion(older), "4.3"); // the user's file is not upgraded in place
+}
+
+TEST_F(RunFilesTest, DamagedFilesGiveAClearErrorAndStayUntouched)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"text.gep", [](const std::string& p) { QFile f(QString::fromStdString(p)); f.open(QIODevice::WriteOnly); f.write("hello\nworld\n"); }},
+        {"empty.gep", [](const std::string& p) { QFile f(QString::fromStdString(p)); f.open(QIODevice::WriteOnly); }},
+        {"truncated.gep", [](const std::string& p) {
+             fixture::WriteRunFile(p);
+             QFile f(QString::fromStdString(p));
+             f.open(QIODevice::ReadWrite);
+             f.resize(1000);
+         }},
+        {"notable.gep", [](const std::string& p) {
+             fixture::WriteRunFile(p);
+             runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
+             db.Exec("DROP TABLE TrainingSet");
+         }},
+        {"badmodel.gep", [](const std::string& p) {
+             fixture::WriteRunFile(p);
+             runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
+             db.Exec("UPDATE Models SET Items = 'garbage'");
+         }},
+        {"noinfo.gep", [](const std::string& p) {
+             fixture::WriteRunFile(p);
+             runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
+             db.Exec("DROP TABLE TemplateInfo");
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_dir.File(c.name);
+        c.make(path);
+        const QByteArray before = fixture::ReadAll(QString::fromStdString(path));
+        const long number = ErrorOf([&] { RunFiles::OpenRunFile(QString::fromStdString(path), m_options); });
+        EXPECT_NE(number, 0) << c.name;
+        EXPECT_FALSE(m_lastMessage.empty()) << c.name;
+        EXPECT_EQ(fixture::ReadAll(QString::fromStdString(path)), before) << c.name;
+        EXPECT_TRUE(WorkingCopies().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("missing.gep")), m_options); }), 53);
+}
+
+TEST_F(RunFilesTest, FailedLoadLeavesTheRunAsItWas)
+{
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    const std::string bad = m_dir.File("bad.gep");
+    fixture::WriteRunFile(bad);
+    {
+        runfile::SqliteDb db(bad, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE Models SET Items = '1,x'");
+    }
+    bool success = true;
+    EXPECT_THROW(run->Load(QString::fromStdString(bad), true, success), MrvnError);
+    EXPECT_FALSE(success);
+    EXPECT_EQ(run->Models()->Count(), 2);
+    EXPECT_TRUE(run->IsOpen());
+    EXPECT_NO_THROW(run->Save(run->Path(), 0));
+}
+
+TEST_F(RunFilesTest, SaveAsAndReopenRoundTripEveryPart)
+{
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    run->Parameters()->Add({"run_gen", "Notes"}, {QString::fromStdString(fixture::kHostileLabel), 8});
+    run->Parameters()->Update("set_ff#Threshold", 5, 0.25);
+    FunctionItem udf;
+    udf.index = 2001;
+    udf.name = "Static UDF1";
+    udf.symbol = "UDF1";
+    udf.itemtype = 2;
+    udf.definition = "return d(0) + 'a\"b';";
+    udf.selected = true;
+    run->FunctionSet()->AddFunction(udf, 1);
+
+    // The engine's result file joins the history.
+    auto best = fixture::MakeModel(0, 950);
+    best.Constants = {};
+    const std::string resultPath = m_dir.File("result.txt");
+    runfile::WriteResultFile(resultPath, {best});
+    EXPECT_EQ(run->Models()->AddFromFile(*run, QString::fromStdString(resultPath)), 1);
+    run->Models()->Item(2)->SetRoundingThreshold(0.75);
+
+    const QString target = QString::fromStdString(m_dir.File("saved 'as'.gep"));
+    RunFiles::SaveRunAs(*run, target);
+    EXPECT_EQ(run->OriginalPath(), target);
+    EXPECT_TRUE(run->IsOpen());
+    EXPECT_NE(run->Path(), target);
+
+    auto reopened = RunFiles::OpenRunFile(target, m_options);
+    EXPECT_EQ(reopened->Parameters()->ItemByKey("run_gen#Notes").Value.toString().toStdString(), fixture::kHostileLabel);
+    EXPECT_DOUBLE_EQ(reopened->Parameters()->ItemByKey("set_ff#Threshold").Value.toDouble(), 0.25);
+    EXPECT_EQ(reopened->Parameters()->ItemByKey("set_ff#Threshold").Type, 5);
+    EXPECT_EQ(reopened->FunctionSet()->GetFunction(2001).definition, "return d(0) + 'a\"b';");
+    EXPECT_TRUE(reopened->UsesUdfs());
+    ASSERT_EQ(reopened->Models()->Count(), 3);
+    EXPECT_EQ(reopened->Models()->CurrentIndex(), 3);
+    EXPECT_EQ(reopened->Models()->CurrentModel()->TrainingFitness(), 950);
+    EXPECT_EQ(reopened->Models()->CurrentModel()->Index(), 3);
+    EXPECT_DOUBLE_EQ(reopened->Models()->Item(2)->RoundingThreshold(), 0.75);
+    EXPECT_EQ(reopened->Models()->Item(1)->TrainingConfusionMatrix(), (ConfusionMatrix{3, 2, 1, 0}));
+    EXPECT_EQ(reopened->GetDataset(1)->GetLabel(0).toStdString(), fixture::kHostileLabel);
+    EXPECT_EQ(reopened->GetDataset(2)->Rows(), 3);
+}
+
+TEST_F(RunFilesTest, AFailedRenameLeavesTheUsersFileWholeAndTheRunAttached)
+{
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    const QByteArray before = fixture::ReadAll(m_user);
+    run->Parameters()->Update("set_gen#Genes", 3, 7);
+    const QString working = run->Path();
+
+    EXPECT_EQ(ErrorOf([&] { RunFiles::SaveRunAs(*run, m_user, FailingRename()); }), errors::kFileCopy);
+    EXPECT_EQ(fixture::ReadAll(m_user), before);
+    // No temporary file is left beside the user's file.
+    EXPECT_EQ(QDir(QFileInfo(m_user).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_TRUE(run->IsOpen());
+    EXPECT_EQ(run->Path(), working);
+    EXPECT_EQ(run->OriginalPath(), m_user);
+
+    // The run goes on working and a later save succeeds.
+    RunFiles::SaveRunAs(*run, m_user);
+    auto reopened = RunFiles::OpenRunFile(m_user, m_options);
+    EXPECT_EQ(reopened->Parameters()->GetParamLong("set_gen#Genes"), 7);
+}
+
+TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)
+{
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    const QString working = run->Path();
+    EXPECT_TRUE(QFileInfo::exists(working));
+    // A caller that points the run at the user's file must not lose it.
+    run->Close(0);
+    run->Open(nullptr, m_user);
+    run->CloseRun();
+    EXPECT_FALSE(QFileInfo::exists(working));
+    EXPECT_TRUE(QFileInfo::exists(m_user));
+    run.reset();
+    EXPECT_TRUE(QFileInfo::exists(m_user));
+    EXPECT_TRUE(WorkingCopies().isEmpty());
+}
+
+TEST_F(RunFilesTest, OpenFileReadsAnotherRunForImportAndRefusesOldOnes)
+{
+    core::Run other;
+    other.OpenFile(m_user);
+    EXPECT_EQ(other.Models()->Count(), 2);
+    EXPECT_THROW(other.Save(other.Path(), 0), MrvnError);
+
+    const std::string old = m_dir.File("old.mdb");
+    { QFile f(QString::fromStdString(old)); f.open(QIODevice::WriteOnly); f.write("Standard Jet DB"); }
+    core::Run oldRun;
+    EXPECT_EQ(ErrorOf([&] { oldRun.OpenFile(QString::fromStdString(old)); }), errors::kOldDatabase);
+    fixture::WriteRunFile(m_dir.File("v43.gep"), "4.3");
+    EXPECT_EQ(ErrorOf([&] { oldRun.OpenFile(QString::fromStdString(m_dir.File("v43.gep"))); }), errors::kOlderVersion);
+}
+
+TEST_F(RunFilesTest, RunFileKinds)
+{
+    const struct { const char* name; const char* content; int kind; } cases[] = {
+        {"xml1", "<VERSION>2.0</VERSION>\n", 2},
+        {"xml2", "junk\n<Kestrin><ZEB>\n", 2},
+        {"other", "hello\n", 1},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) {
+        const QString p = QString::fromStdString(m_dir.File(c.name));
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(c.content);
+        f.close();
+        EXPECT_EQ(RunFiles::GetRunFileKind(p), c.kind) << c.name;
+    }
+    EXPECT_EQ(RunFiles::GetRunFileKind(m_user), 4);
+    EXPECT_EQ(RunFiles::GetRunFileKind(QString::fromStdString(m_dir.File("none"))), 0);
+}

@@ -1,0 +1,210 @@
+#include "platform/engine/EngineEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EngineFixtures.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/Statistics.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        m_path = fs::temp_directory_path() / ("mrvn-engine-" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    fs::path Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The diabetes function-finding sample run, copied so the test may change it,
+// with a fixed seed.
+std::string DiabetesRun(const TempFolder& folder, long seed)
+{
+    const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+    if (!fs::exists(sample))
+        return {};
+    const fs::path run = folder.Path() / "Diabetes.gep";
+    fs::copy_file(sample, run, fs::copy_options::overwrite_existing);
+    runfile::SqliteDb db(run.string(), runfile::SqliteDb::Mode::ReadWrite);
+    runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(seed)});
+    return run.string();
+}
+
+TEST(EngineEntry, TheDiabetesSampleEvolvesAndItsBestModelTestsTheSame)
+{
+    TempFolder folder;
+    const std::string run = DiabetesRun(folder, 11);
+    if (run.empty())
+        GTEST_SKIP() << "the sample runs are not built";
+    const std::string resultFile = (folder.Path() / "result.txt").string();
+
+    double initial = -1, last = -1, testFitness = -1, testCorrelation = 0;
+    long records = 0;
+    EvolveCallbacks cb;
+    cb.InitUpdateScreen = [&](PopulationReport& r, long&) { initial = r.BestFitness; };
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r.BestFitness; };
+    cb.TestUpdateScreen = [&](long, double, double, long, long&) { ++records; };
+    cb.TestEnd = [&](double& f, double& c, double&, long) {
+        testFitness = f;
+        testCorrelation = c;
+    };
+    long count = 0;
+    const long code = EvolveMainFF(cb, 60, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count);
+    ASSERT_EQ(code, result::kOk);
+    EXPECT_GT(last, initial) << "fitness rises";
+    EXPECT_EQ(records, 88) << "every validation record is reported";
+
+    // The result file holds the models, and nothing else is left behind.
+    const auto models = runfile::ReadResultFile(resultFile);
+    ASSERT_EQ(static_cast<long>(models.size()), count);
+    ASSERT_GE(count, 1);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u) << "the run and the result file only";
+    const runfile::StoredModel& best = models.back();
+    EXPECT_DOUBLE_EQ(best.TrainFitness, last);
+    EXPECT_EQ(best.Results.size(), 354u);
+    EXPECT_DOUBLE_EQ(best.TestFitness, testFitness);
+    EXPECT_DOUBLE_EQ(best.TestCorreCoeff, testCorrelation);
+    for (std::size_t i = 1; i < models.size(); ++i)
+        EXPECT_GT(models[i].TrainFitness, models[i - 1].TrainFitness) << "each model improved on the one before";
+
+    // Testing the best model gives back what evolution reported.
+    std::vector<double> stats(45);
+    long out = 0, seen = 0;
+    const TestRecordCallback onRecord = [&](long record, double& target, double& value, long isError, long&) {
+        EXPECT_EQ(record, seen);
+        EXPECT_EQ(isError, 0);
+        EXPECT_DOUBLE_EQ(value, best.Results[record]);
+        (void)target;
+        ++seen;
+    };
+    ASSERT_EQ(TestingMainFF(onRecord, 1, 0, 0, 0, run, run, 1, out, stats, best.Chromosome, best.Constants), 0);
+    EXPECT_EQ(seen, 354);
+    EXPECT_DOUBLE_EQ(stats[stat::kFitness], best.TrainFitness);
+    EXPECT_DOUBLE_EQ(stats[stat::kRSquare], best.TrainRSquare);
+    EXPECT_DOUBLE_EQ(stats[stat::kCorrelation], best.TrainCorreCoeff);
+    EXPECT_DOUBLE_EQ(stats[stat::kMaxFitness], best.TrainMaxFitness);
+    EXPECT_EQ(stats[stat::kCalcErrors], 0.0);
+
+    std::vector<double> testStats(45);
+    ASSERT_EQ(TestingMainFF(nullptr, 2, 0, 0, 0, run, run, 0, out, testStats, best.Chromosome, best.Constants), 0);
+    EXPECT_DOUBLE_EQ(testStats[stat::kFitness], best.TestFitness);
+    EXPECT_DOUBLE_EQ(testStats[stat::kRSquare], best.TestRSquare);
+
+    // Both sets together: training records first.
+    std::vector<double> both(45);
+    long bothRecords = 0;
+    ASSERT_EQ(TestingMainFF([&](long, double&, double&, long, long&) { ++bothRecords; }, 100, 0, 0, 0, run, run, 0, out,
+                            both, best.Chromosome, best.Constants),
+              0);
+    EXPECT_EQ(bothRecords, 354 + 88);
+
+    // A stop asked by the callback ends the calls; the statistics stay whole.
+    std::vector<double> early(45);
+    long calls = 0;
+    const TestRecordCallback stopAtTen = [&](long record, double&, double&, long, long& keepGoing) {
+        ++calls;
+        if (record == 9)
+            keepGoing = 0;
+    };
+    ASSERT_EQ(TestingMainFF(stopAtTen, 1, 0, 0, 0, run, run, 1, out, early, best.Chromosome, best.Constants), 0);
+    EXPECT_EQ(calls, 10);
+    EXPECT_DOUBLE_EQ(early[stat::kFitness], best.TrainFitness);
+
+    // Same seed, same models.
+    const std::string again = (folder.Path() / "again.txt").string();
+    long count2 = 0;
+    ASSERT_EQ(EvolveMainFF({}, 60, 0, 50, 0, -1, 0, run, run, again, {}, {}, count2), result::kOk);
+    const auto models2 = runfile::ReadResultFile(again);
+    ASSERT_EQ(models2.size(), models.size());
+    EXPECT_EQ(models2.back().Chromosome, best.Chromosome);
+
+    // Continuing from the best model keeps its fitness.
+    double seedFitness = -1;
+    EvolveCallbacks more;
+    more.InitUpdateScreen = [&](PopulationReport& r, long&) { seedFitness = r.BestFitness; };
+    ASSERT_EQ(EvolveMainFF(more, 5, 0, 50, 65535, 0, 0, run, run, again, best.Chromosome, best.Constants, count2),
+              result::kOk);
+    EXPECT_DOUBLE_EQ(seedFitness, best.TrainFitness);
+}
+
+TEST(EngineEntry, FailuresAreAnsweredAsCodes)
+{
+    TempFolder folder;
+    const std::string missing = (folder.Path() / "none.gep").string();
+    long count = 7, out = 0;
+    EXPECT_EQ(EvolveMainFF({}, 5, 0, 5, 0, 0, 0, missing, missing, (folder.Path() / "r").string(), {}, {}, count),
+              result::kDataMissing);
+    EXPECT_EQ(count, 0);
+    std::vector<double> stats(45, 5.0);
+    const std::vector<int> chromosome = {0, -1, -1};
+    EXPECT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, missing, missing, 0, out, stats, chromosome, {}), result::kDataMissing);
+
+    const std::string run = DiabetesRun(folder, 3);
+    if (run.empty())
+        GTEST_SKIP() << "the sample runs are not built";
+    EXPECT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, run, run, 0, out, stats, chromosome, {}), result::kBadModel)
+        << "a chromosome of the wrong length";
+    for (double v : stats)
+        EXPECT_EQ(v, 5.0) << "nothing written on failure";
+
+    // A result file that cannot be written is reported, and leaves nothing.
+    const std::string noFolder = (folder.Path() / "absent" / "result.txt").string();
+    EXPECT_EQ(EvolveMainFF({}, 2, 0, 50, 0, 0, 0, run, run, noFolder, {}, {}, count), result::kResultFileFailed);
+}
+
+TEST(EngineEntry, CalculationErrorsAreFlaggedPerRecord)
+{
+    // x0 / x1 where x1 is 0 in records 1 and 3.
+    Problem p = enginetest::MakeProblem(5, 2, [](const double* x) { return x[0]; }, {0, 1, 2, 3});
+    p.Training.Inputs = {1, 2, 3, 4, 5, /* x1 */ 1, 0, 2, 0, 4};
+    p.Settings.Genes = 1;
+    p.Settings.Head = 1;
+    p.Settings.Fitness.Id = 6;
+    const std::vector<int> chromosome = {3, codes::VariableCode(0), codes::VariableCode(1)};
+    std::vector<long> flagged;
+    std::vector<double> values;
+    std::vector<double> stats(45);
+    const TestRecordCallback cb = [&](long record, double&, double& value, long isError, long&) {
+        if (isError)
+            flagged.push_back(record);
+        values.push_back(value);
+    };
+    ASSERT_EQ(TestProblem(p, cb, 1, 0, {}, stats, chromosome, {}), 0);
+    EXPECT_EQ(flagged, (std::vector<long>{1, 3}));
+    EXPECT_EQ(values, (std::vector<double>{1, 0, 1.5, 0, 1.25}));
+    EXPECT_EQ(stats[stat::kCalcErrors], 2.0);
+    EXPECT_EQ(stats[stat::kFitness], 0.0) << "a model with calculation errors has no fitness";
+    EXPECT_NEAR(stats[stat::kModelAverage], (1 + 1.5 + 1.25) / 5, 1e-12) << "errors count as 0";
+
+    // The record count caps the callback; the statistics still cover all.
+    values.clear();
+    ASSERT_EQ(TestProblem(p, cb, 1, 2, {}, stats, chromosome, {}), 0);
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_EQ(stats[stat::kCalcErrors], 2.0);
+}
+
+}  // namespace

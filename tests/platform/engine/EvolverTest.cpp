@@ -1,0 +1,279 @@
+#include "platform/engine/Evolver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixtures.h"
+
+namespace {
+
+using namespace engine;
+
+Problem Quadratic(std::uint64_t seed = 3)
+{
+    Problem p = enginetest::MakeProblem(
+        200, 3, [](const double* x) { return x[0] * x[1] * x[2] + x[2] * x[2] * x[0] - x[1] / (1.5 + x[2]); },
+        {0, 1, 2, 3}, seed);
+    p.Settings.Population = 50;
+    p.Settings.Genes = 2;
+    p.Settings.Head = 6;
+    p.Settings.Fitness.Id = 6;  // RMSE
+    return p;
+}
+
+TEST(Evolver, FitnessRisesAndTheBestModelCloses)
+{
+    const Problem p = Quadratic();
+    Evolver evolver(p, nullptr, 2);
+    RunRequest request;
+    request.StopValue = 60;
+    request.StopCondition = 0;
+    std::vector<double> best;
+    EvolveCallbacks cb;
+    cb.InitUpdateScreen = [&](PopulationReport& r, long&) { best.push_back(r.BestFitness); };
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { best.push_back(r.BestFitness); };
+    const RunOutcome out = evolver.Run(request, cb);
+    ASSERT_EQ(out.Code, result::kOk);
+    ASSERT_EQ(best.size(), 61u);
+    for (std::size_t i = 1; i < best.size(); ++i)
+        EXPECT_GE(best[i], best[i - 1]) << "elitism keeps the best";
+    EXPECT_GT(best.back(), best.front());
+    ASSERT_FALSE(out.Models.empty());
+    EXPECT_DOUBLE_EQ(out.Models.back().TrainFitness, best.back());
+    EXPECT_GT(out.Models.back().TrainRSquare, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+
+std::vector<std::string> Trace(const Problem& p, const RunRequest& request, long& code, long stopAtGeneration = -1,
+                               long stopAtRecord = -1)
+{
+    std::vector<std::string> calls;
+    EvolveCallbacks cb;
+    cb.SetTrainingTarget = [&] { calls.push_back("target"); };
+    cb.InitUpdateScreen = [&](PopulationReport&, long&) { calls.push_back("init"); };
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long& keepGoing) {
+        calls.push_back("gen" + std::to_string(r.Generation));
+        if (r.Generation == stopAtGeneration)
+            keepGoing = 0;
+    };
+    cb.Third = [&] { calls.push_back("third"); };
+    cb.InitTest = [&] { calls.push_back("inittest"); };
+    cb.TestUpdateScreen = [&](long record, double, double, long, long& keepGoing) {
+        calls.push_back("rec" + std::to_string(record));
+        if (record == stopAtRecord)
+            keepGoing = 0;
+    };
+    cb.TestEnd = [&](double&, double&, double&, long) { calls.push_back("testend"); };
+    Evolver evolver(p, nullptr, 2);
+    code = evolver.Run(request, cb).Code;
+    return calls;
+}
+
+TEST(Evolver, CallbacksComeInOrderAndStopsAreObeyed)
+{
+    Problem p = Quadratic();
+    enginetest::SplitTesting(p, 4);
+    RunRequest request;
+    request.StopValue = 3;
+    request.HasTestingSet = true;
+    long code = 0;
+    const std::vector<std::string> expected = {"target", "init", "gen1", "gen2", "gen3", "third", "inittest",
+                                               "rec0", "rec1", "rec2", "rec3", "testend"};
+    EXPECT_EQ(Trace(p, request, code), expected);
+    EXPECT_EQ(code, result::kOk);
+
+    // Stop asked at generation 2: no generation 3, validation still runs.
+    request.StopValue = 50;
+    const std::vector<std::string> stopped = {"target", "init", "gen1", "gen2", "third", "inittest",
+                                              "rec0", "rec1", "rec2", "rec3", "testend"};
+    EXPECT_EQ(Trace(p, request, code, 2), stopped);
+    EXPECT_EQ(code, result::kStopped);
+
+    // Stop asked during validation: the remaining records are skipped.
+    request.StopValue = 1;
+    const std::vector<std::string> partial = {"target", "init", "gen1", "third", "inittest", "rec0", "rec1", "testend"};
+    EXPECT_EQ(Trace(p, request, code, -1, 1), partial);
+
+    // Without a testing set there is no validation.
+    request.HasTestingSet = false;
+    const std::vector<std::string> noTest = {"target", "init", "gen1", "third"};
+    EXPECT_EQ(Trace(p, request, code), noTest);
+}
+
+TEST(Evolver, ACallbackThatThrowsEndsTheRunWithAnErrorCode)
+{
+    const Problem p = Quadratic();
+    Evolver evolver(p, nullptr, 2);
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [](PopulationReport& r, long&) {
+        if (r.Generation == 2)
+            throw std::runtime_error("panel gone");
+    };
+    RunRequest request;
+    request.StopValue = 10;
+    EXPECT_EQ(evolver.Run(request, cb).Code, result::kCallbackFailed);
+}
+
+TEST(Evolver, StopConditions)
+{
+    // x0 + x1 is found quickly, so the maximum fitness is reachable.
+    Problem easy = enginetest::MakeProblem(50, 2, [](const double* x) { return x[0] + x[1]; }, {0, 1, 2}, 4);
+    easy.Settings.Population = 30;
+    easy.Settings.Fitness.Id = 6;
+    const struct {
+        long condition;
+        double value;
+        const char* what;
+    } cases[] = {
+        {0, 7, "generation number"}, {5, 7, "random generation number"},
+        {1, 500, "fitness threshold"}, {6, 500, "random fitness threshold"},
+        {2, 0.9, "R-square threshold"}, {7, 0.9, "random R-square threshold"},
+        {3, 1000, "maximum fitness"}, {9, 100000, "generation or maximum fitness"},
+        {9, 3, "generation or maximum fitness (generation first)"},
+    };
+    for (const auto& c : cases) {
+        Evolver evolver(easy, nullptr, 1);
+        RunRequest request;
+        request.StopCondition = c.condition;
+        request.StopValue = c.value;
+        PopulationReport last;
+        long reports = 0;
+        EvolveCallbacks cb;
+        cb.InitUpdateScreen = [&](PopulationReport& r, long&) { last = r; ++reports; };
+        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r; ++reports; };
+        const RunOutcome out = evolver.Run(request, cb);
+        ASSERT_EQ(out.Code, result::kOk) << c.what;
+        switch (c.condition) {
+        case 0: case 5:
+            EXPECT_EQ(last.Generation, 7) << c.what;
+            break;
+        case 1: case 6:
+            EXPECT_GE(last.BestFitness, 500) << c.what;
+            break;
+        case 2: case 7:
+            EXPECT_GE(last.RSquare, 0.9) << c.what;
+            break;
+        case 3:
+            EXPECT_GE(last.BestFitness, last.MaxFitness) << c.what;
+            break;
+        case 9:
+            EXPECT_TRUE(last.Generation == static_cast<long>(c.value) || last.BestFitness >= last.MaxFitness) << c.what;
+            EXPECT_LE(last.Generation, static_cast<long>(c.value)) << c.what;
+            break;
+        }
+        EXPECT_EQ(out.Generations, last.Generation) << "the run stops at the first report that meets it: " << c.what;
+    }
+}
+
+TEST(Evolver, ContinuationStartsFromTheSeedAndKeepsItsFitness)
+{
+    Problem p = Quadratic(9);
+    RunRequest request;
+    request.StopValue = 15;
+    RunOutcome first = Evolver(p, nullptr, 2).Run(request, {});
+    ASSERT_EQ(first.Code, result::kOk);
+    const runfile::StoredModel seed = first.Models.back();
+
+    p.Settings.Seed = 1234;
+    RunRequest more = request;
+    more.Continue = true;
+    more.SeedCodes = seed.Chromosome;
+    more.SeedConstants = seed.Constants;
+    double initial = -1;
+    std::vector<double> best;
+    EvolveCallbacks cb;
+    cb.InitUpdateScreen = [&](PopulationReport& r, long&) { initial = r.BestFitness; };
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { best.push_back(r.BestFitness); };
+    const RunOutcome second = Evolver(p, nullptr, 2).Run(more, cb);
+    ASSERT_EQ(second.Code, result::kOk);
+    EXPECT_DOUBLE_EQ(initial, seed.TrainFitness);
+    for (double b : best)
+        EXPECT_GE(b, seed.TrainFitness);
+    EXPECT_GE(second.Models.back().TrainFitness, seed.TrainFitness);
+
+    // A re-evaluation: one chromosome, two generations; the seed comes back.
+    p.Settings.Population = 1;
+    more.StopValue = 2;
+    const RunOutcome again = Evolver(p, nullptr, 1).Run(more, {});
+    ASSERT_EQ(again.Code, result::kOk);
+    EXPECT_EQ(again.Models.back().Chromosome, seed.Chromosome);
+    EXPECT_DOUBLE_EQ(again.Models.back().TrainFitness, seed.TrainFitness);
+
+    // A seed that does not fit the run's structure is refused.
+    more.SeedCodes.pop_back();
+    EXPECT_EQ(Evolver(p, nullptr, 1).Run(more, {}).Code, result::kBadModel);
+}
+
+TEST(Evolver, TheSameSeedGivesTheSameModelsWhateverTheThreads)
+{
+    Problem p = Quadratic(21);
+    p.Settings.EngineKind = 2;  // random constants take part too
+    p.Settings.ConstantsPerGene = 4;
+    RunRequest request;
+    request.StopValue = 20;
+    const RunOutcome a = Evolver(p, nullptr, 1).Run(request, {});
+    const RunOutcome b = Evolver(p, nullptr, 4).Run(request, {});
+    ASSERT_EQ(a.Models.size(), b.Models.size());
+    for (std::size_t i = 0; i < a.Models.size(); ++i) {
+        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
+        EXPECT_EQ(a.Models[i].Constants, b.Models[i].Constants);
+        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
+    }
+    p.Settings.Seed = 22;
+    const RunOutcome c = Evolver(p, nullptr, 4).Run(request, {});
+    bool differs = c.Models.size() != a.Models.size();
+    for (std::size_t i = 0; !differs && i < a.Models.size(); ++i)
+        differs = c.Models[i].Chromosome != a.Models[i].Chromosome;
+    EXPECT_TRUE(differs) << "another seed explores differently";
+}
+
+TEST(Evolver, RunsThatCannotStart)
+{
+    // Every program takes the logarithm of negative inputs: no viable start.
+    Problem dead = enginetest::MakeProblem(20, 1, [](const double* x) { return x[0]; }, {}, 1, -2, -1);
+    FunctionSetEntry ln;
+    ln.Index = 6;
+    ln.Arity = 1;
+    dead.Functions = {ln};
+    dead.Settings.Head = 3;
+    dead.Settings.Genes = 1;
+    // The input is constant, so a program of the input alone has no
+    // correlation either.
+    for (auto& v : dead.Training.Inputs)
+        v = -1.0;
+    for (std::size_t r = 0; r < dead.Training.Rows; ++r)
+        dead.Training.Target[r] = static_cast<double>(r % 2);
+    dead.Settings.Fitness.Id = 26;  // positive correlation
+    RunRequest request;
+    request.StartupTries = 4;
+    long tries = 0;
+    EvolveCallbacks cb;
+    cb.InitUpdateScreen = [&](PopulationReport& r, long&) {
+        ++tries;
+        EXPECT_LE(r.BestFitness, 0.0);
+    };
+    EXPECT_EQ(Evolver(dead, nullptr, 1).Run(request, cb).Code, result::kStartupFailed);
+    EXPECT_EQ(tries, 4);
+
+    Problem flat = Quadratic();
+    std::fill(flat.Training.Target.begin(), flat.Training.Target.end(), 3.0);
+    EXPECT_EQ(Evolver(flat, nullptr, 1).Run(request, {}).Code, result::kConstantResponse);
+
+    Problem empty = Quadratic();
+    empty.Training = Dataset{};
+    EXPECT_EQ(Evolver(empty, nullptr, 1).Run(request, {}).Code, result::kDataMissing);
+
+    Problem tooLong = Quadratic();
+    tooLong.Settings.Genes = 65;
+    tooLong.Settings.Head = 20;  // 65 * 41 > 2049
+    EXPECT_EQ(Evolver(tooLong, nullptr, 1).Run(request, {}).Code, result::kBadSettings);
+}
+
+}  // namespace

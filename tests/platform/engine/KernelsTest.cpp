@@ -1,0 +1,65 @@
+#include "platform/engine/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CatalogueCases.h"
+#include "platform/engine/FunctionCatalogue.h"
+
+namespace {
+
+// Every catalogue case through the block kernels, at every position of
+// blocks of several lengths so that both the vector body and the scalar
+// remainder are exercised, with the output written over the first argument
+// as the evaluator does.
+TEST(Kernels, FollowTheCatalogueDefinitionsIncludingUndefinedPoints)
+{
+    for (const std::size_t n : {1u, 3u, 4u, 7u, 9u, 16u}) {
+        for (const auto& c : enginetest::CatalogueCases()) {
+            const auto* f = engine::FindCatalogueFunction(c.Index);
+            ASSERT_NE(f, nullptr);
+            std::vector<std::vector<double>> args(4, std::vector<double>(n));
+            for (int k = 0; k < 4; ++k)
+                for (std::size_t i = 0; i < n; ++i)
+                    args[k][i] = c.Args[k];
+            // Neighbouring elements hold other values so a lane mix-up shows.
+            if (n > 1)
+                for (int k = 0; k < f->Arity; ++k)
+                    args[k][0] = 0.25 + k;
+            const double* ptrs[4] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+            std::vector<double> firstArg = args[0];
+            engine::ApplyFunction(c.Index, args[0].data(), ptrs, n);
+            for (std::size_t i = (n > 1 ? 1 : 0); i < n; ++i) {
+                const double got = args[0][i];
+                if (std::isnan(c.Expected))
+                    EXPECT_TRUE(std::isnan(got)) << f->Name << " n=" << n << " i=" << i << " gave " << got;
+                else
+                    EXPECT_NEAR(got, c.Expected, 4e-15 * std::max(1.0, std::fabs(c.Expected)))
+                        << f->Name << " n=" << n << " i=" << i;
+            }
+            if (n > 1) {
+                double a[4] = {0.25, 1.25, 2.25, 3.25};
+                for (int k = f->Arity; k < 4; ++k)
+                    a[k] = c.Args[k];
+                const double expected = f->Reference(a);
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(args[0][0])) << f->Name;
+                else
+                    EXPECT_NEAR(args[0][0], expected, 4e-15 * std::max(1.0, std::fabs(expected))) << f->Name;
+            }
+        }
+    }
+}
+
+TEST(Kernels, UnknownFunctionsGiveUndefinedValues)
+{
+    std::vector<double> x(5, 1.0), out(5, 0.0);
+    const double* args[1] = {x.data()};
+    engine::ApplyFunction(999, out.data(), args, out.size());
+    for (double v : out)
+        EXPECT_TRUE(std::isnan(v));
+}
+
+}  // namespace

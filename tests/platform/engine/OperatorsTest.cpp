@@ -1,0 +1,200 @@
+#include "platform/engine/Operators.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "platform/engine/Program.h"
+
+namespace {
+
+using namespace engine;
+
+struct Fixture {
+    std::vector<FunctionSetEntry> functions;
+    SymbolSet symbols;
+    GenomeShape shape;
+    EvolutionSettings settings;
+
+    explicit Fixture(bool withConstants)
+    {
+        for (auto [index, arity] : std::initializer_list<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {4, 1}, {62, 4}, {56, 3}}) {
+            FunctionSetEntry e;
+            e.Index = index;
+            e.Arity = arity;
+            functions.push_back(e);
+        }
+        symbols = SymbolSet(functions, 4, withConstants);
+        shape = GenomeShape::Make(3, 6, symbols.MaxArity(), withConstants, 5);
+        settings.EngineKind = withConstants ? 2 : 0;
+        settings.ConstantsPerGene = 5;
+        settings.ConstantType = 1;
+        settings.ConstantLower = -3;
+        settings.ConstantUpper = 3;
+    }
+    OperatorContext Context() const { return {shape, symbols, settings}; }
+    Individual Random(Rng& rng) const
+    {
+        Individual ind;
+        RandomizeIndividual(shape, symbols, settings, ind, rng);
+        return ind;
+    }
+};
+
+using Unary = void (*)(const OperatorContext&, Individual&, Rng&);
+using Binary = void (*)(const OperatorContext&, Individual&, Individual&, Rng&);
+
+const std::map<std::string, Unary> kUnary = {
+    {"Mutation", ops::Mutation}, {"BiasedMutation", ops::BiasedMutation},
+    {"ConservativeMutation", ops::ConservativeMutation}, {"ConservativeFunctionMutation", ops::ConservativeFunctionMutation},
+    {"LeafMutation", ops::LeafMutation}, {"BiasedLeafMutation", ops::BiasedLeafMutation},
+    {"TailMutation", ops::TailMutation}, {"StumblingMutation", ops::StumblingMutation},
+    {"FunctionInsertion", ops::FunctionInsertion}, {"Inversion", ops::Inversion},
+    {"TailInversion", ops::TailInversion}, {"Permutation", ops::Permutation},
+    {"ConservativePermutation", ops::ConservativePermutation}, {"IS", ops::IS}, {"RIS", ops::RIS},
+    {"GeneTransp", ops::GeneTransp}, {"NCmutation", ops::NCmutation}, {"NCdcMutation", ops::NCdcMutation},
+    {"NCdcTransp", ops::NCdcTransp}, {"NCdcInversion", ops::NCdcInversion},
+    {"NCPermutationDc", ops::NCPermutationDc}, {"NCConstantFineTuning", ops::NCConstantFineTuning},
+    {"NCConstantRangeFinding", ops::NCConstantRangeFinding}, {"NCConstantInsertion", ops::NCConstantInsertion},
+};
+
+const std::map<std::string, Binary> kBinary = {
+    {"OnePointRec", ops::OnePointRec}, {"TwoPointRec", ops::TwoPointRec}, {"GeneRec", ops::GeneRec},
+    {"UniformRecombination", ops::UniformRecombination}, {"UniformGeneRecombination", ops::UniformGeneRecombination},
+};
+
+TEST(Operators, EveryOperatorKeepsChromosomesValidAndChangesThem)
+{
+    for (bool withConstants : {false, true}) {
+        const Fixture f(withConstants);
+        const OperatorContext c = f.Context();
+        Rng rng(withConstants ? 2 : 1);
+        for (const auto& [name, op] : kUnary) {
+            const bool constantOp = name.rfind("NC", 0) == 0;
+            if (constantOp && !withConstants)
+                continue;
+            int changed = 0;
+            for (int k = 0; k < 400; ++k) {
+                Individual ind = f.Random(rng);
+                const Individual before = ind;
+                op(c, ind, rng);
+                ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, ind.Codes)) << name;
+                ASSERT_EQ(ind.Constants.size(), before.Constants.size()) << name;
+                changed += ind.Codes != before.Codes || ind.Constants != before.Constants;
+                if (name == "TailMutation" || name == "TailInversion")
+                    for (int g = 0; g < f.shape.Genes; ++g)
+                        for (int i = 0; i < f.shape.Head; ++i)
+                            ASSERT_EQ(ind.Codes[f.shape.GeneStart(g) + i], before.Codes[f.shape.GeneStart(g) + i]) << name;
+            }
+            EXPECT_GT(changed, 100) << name << " seldom changes anything";
+        }
+        for (const auto& [name, op] : kBinary) {
+            int changed = 0;
+            for (int k = 0; k < 400; ++k) {
+                Individual a = f.Random(rng), b = f.Random(rng);
+                const Individual a0 = a, b0 = b;
+                op(c, a, b, rng);
+                ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, a.Codes)) << name;
+                ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, b.Codes)) << name;
+                // Recombination only exchanges: each position keeps the pair.
+                for (int p = 0; p < f.shape.Length(); ++p) {
+                    const bool kept = a.Codes[p] == a0.Codes[p] && b.Codes[p] == b0.Codes[p];
+                    const bool swapped = a.Codes[p] == b0.Codes[p] && b.Codes[p] == a0.Codes[p];
+                    ASSERT_TRUE(kept || swapped) << name << " position " << p;
+                }
+                changed += a.Codes != a0.Codes;
+            }
+            EXPECT_GT(changed, 100) << name;
+        }
+    }
+}
+
+TEST(Operators, GeneTranspositionMovesAGeneWithItsConstants)
+{
+    const Fixture f(true);
+    Rng rng(5);
+    for (int k = 0; k < 50; ++k) {
+        Individual ind = f.Random(rng);
+        const Individual before = ind;
+        ops::GeneTransp(f.Context(), ind, rng);
+        // The new first gene is one of the old genes 1 or 2, constants alike.
+        const int gl = f.shape.GeneLength(), cpg = f.shape.ConstantsPerGene;
+        bool found = false;
+        for (int g = 1; g < f.shape.Genes && !found; ++g)
+            found = std::equal(ind.Codes.begin(), ind.Codes.begin() + gl, before.Codes.begin() + g * gl) &&
+                    std::equal(ind.Constants.begin(), ind.Constants.begin() + cpg, before.Constants.begin() + g * cpg);
+        EXPECT_TRUE(found);
+        auto sortedA = ind.Codes, sortedB = before.Codes;
+        std::sort(sortedA.begin(), sortedA.end());
+        std::sort(sortedB.begin(), sortedB.end());
+        EXPECT_EQ(sortedA, sortedB);
+    }
+}
+
+TEST(Operators, IntegerConstantsStayWhole)
+{
+    Fixture f(true);
+    f.settings.ConstantType = 0;
+    Rng rng(9);
+    for (int k = 0; k < 200; ++k) {
+        Individual ind = f.Random(rng);
+        ops::NCConstantFineTuning(f.Context(), ind, rng);
+        ops::NCConstantRangeFinding(f.Context(), ind, rng);
+        ops::NCmutation(f.Context(), ind, rng);
+        for (double v : ind.Constants)
+            ASSERT_EQ(v, std::round(v));
+    }
+}
+
+TEST(Operators, ReproductionSparesTheEliteAndFollowsTheRates)
+{
+    Fixture f(true);
+    Rng rng(3);
+    std::vector<Individual> parents(40);
+    for (auto& p : parents) {
+        p = f.Random(rng);
+        p.Evaluated = true;
+    }
+    // No rates: nothing changes and nothing needs evaluating again.
+    f.settings.Rates = OperatorRates{};
+    auto offspring = parents;
+    ApplyOperators(f.Context(), offspring, parents, parents[0], rng);
+    for (std::size_t i = 0; i < offspring.size(); ++i) {
+        EXPECT_EQ(offspring[i].Codes, parents[i].Codes);
+        EXPECT_TRUE(offspring[i].Evaluated);
+    }
+    // Heavy rates: every offspring but the elite changes, and all stay valid.
+    f.settings.Rates = OperatorRates::OptimalEvolution();
+    for (auto& r : f.settings.Rates.Gene)
+        r *= 10;
+    for (auto& r : f.settings.Rates.Constant)
+        r *= 10;
+    offspring = parents;
+    ApplyOperators(f.Context(), offspring, parents, parents[0], rng);
+    EXPECT_EQ(offspring[0].Codes, parents[0].Codes);
+    EXPECT_TRUE(offspring[0].Evaluated);
+    int changed = 0;
+    for (std::size_t i = 1; i < offspring.size(); ++i) {
+        ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, offspring[i].Codes));
+        changed += offspring[i].Codes != parents[i].Codes;
+        if (offspring[i].Codes != parents[i].Codes)
+            EXPECT_FALSE(offspring[i].Evaluated);
+    }
+    EXPECT_GT(changed, 30);
+}
+
+TEST(Operators, EventCountsFollowTheRatePerPosition)
+{
+    Rng rng(1);
+    double total = 0;
+    for (int k = 0; k < 20000; ++k)
+        total += DrawEventCount(0.01, 100, rng);
+    EXPECT_NEAR(total / 20000, 1.0, 0.05);
+    EXPECT_EQ(DrawEventCount(0.0, 100, rng), 0);
+    EXPECT_LE(DrawEventCount(1e9, 100, rng), 200);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "platform/shellbase/NumberText.h"
+
+#include <QLocale>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a test body under a user locale, restoring the previous one.
+class UserLocale {
+public:
+    explicit UserLocale(const QLocale& locale) : m_previous(QLocale()) { QLocale::setDefault(locale); }
+    ~UserLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+using shellbase::NumberText;
+
+TEST(NumberText, RoundsHalvesToEven)
+{
+    const struct {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {0.5, 0, 0},     {1.5, 0, 2},     {2.5, 0, 2},       {3.5, 0, 4},     {-0.5, 0, -0.0},
+        {-1.5, 0, -2},   {-2.5, 0, -2},   {2.4999, 0, 2},    {2.5001, 0, 3},  {0.125, 2, 0.12},
+        {0.375, 2, 0.38}, {1.005, 2, 1.0}, {12345.5, 0, 12346}, {7.45, 1, 7.4},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(NumberText::RoundHalfEven(c.value, c.decimals), c.expected) << c.value << " @" << c.decimals;
+    EXPECT_EQ(NumberText::RoundHalfEvenToInteger(1000.0 / 500 + 1), 3);
+    EXPECT_EQ(NumberText::RoundHalfEvenToInteger(5050.0 / 100), 50);
+    EXPECT_TRUE(std::isnan(NumberText::RoundHalfEven(NAN)));
+}
+
+TEST(NumberText, FormatsInTheFixedLocaleWhateverTheUserLocale)
+{
+    UserLocale german(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},       {-0.5, "-0.5"},   {1234.5, "1234.5"},        {1234567.25, "1234567.25"},
+        {100, "100"},       {0, "0"},         {0.1 + 0.2, "0.3"},        {1e20, "1e+20"},
+        {1e-7, "1e-07"},    {-0.0, "0"},      {3.14159265358979, "3.14159265358979"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberText::FormatFixed(c.value).toStdString(), c.text) << c.value;
+}
+
+TEST(NumberText, ParsesFixedTextUnderADecimalCommaUserLocale)
+{
+    UserLocale german(QLocale(QLocale::German, QLocale::Germany));
+    double value = 0;
+    ASSERT_TRUE(NumberText::ParseFixed("1,234.5", value));
+    EXPECT_DOUBLE_EQ(value, 1234.5);
+    ASSERT_TRUE(NumberText::ParseFixed(" 0.25 ", value));
+    EXPECT_DOUBLE_EQ(value, 0.25);
+    ASSERT_TRUE(NumberText::ParseFixed("-1e-3", value));
+    EXPECT_DOUBLE_EQ(value, -0.001);
+    EXPECT_FALSE(NumberText::ParseFixed("1,5x", value));
+    EXPECT_FALSE(NumberText::ParseFixed("", value));
+
+    // The user's own reading takes the comma as decimal separator.
+    ASSERT_TRUE(NumberText::ParseUser("0,5", value));
+    EXPECT_DOUBLE_EQ(value, 0.5);
+}
+
+TEST(NumberText, FormattedValuesReadBack)
+{
+    UserLocale french(QLocale(QLocale::French, QLocale::France));
+    for (double v : {0.1, 123456.789, -42.0, 6.02214076e23, 1.0 / 3.0}) {
+        double back = 0;
+        ASSERT_TRUE(NumberText::ParseFixed(NumberText::FormatFixed(v), back)) << v;
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << v;
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "platform/wizard/ChangeSetWiz.h"
+#include "platform/wizard/DataSetChanger.h"
+#include "platform/wizard/frmChangeSet.h"
+#include "platform/wizard/RunFileWriter.h"
+
+#include "interfaces/MrvnError.h"
+#include "tests/platform/wizard/WizardTestSupport.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace wizard;
+using wizardtest::Param;
+using wizardtest::Query;
+using wizardtest::QueryOne;
+
+namespace {
+
+class ChangeSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_run = m_dir.filePath(QStringLiteral("run.gep"));
+        ImportSpec spec;
+        spec.Category = ProblemCategory::Classification;
+        NewRunData run;
+        run.Category = spec.Category;
+        run.TrainingSource = QStringLiteral("first.csv");
+        run.Training = DataImporter::Import(
+            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), spec);
+        RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), m_run, run);
+    }
+
+    QString Write(const QString& name, const QByteArray& text) { return wizardtest::WriteText(m_dir, name, text); }
+
+    QTemporaryDir m_dir;
+    QString m_run;
+};
+
+} // namespace
+
+TEST_F(ChangeSetTest, AddsAValidationSetWithTheRunsCodes)
+{
+    // Columns in another order: found by their labels.
+    const QString file = Write(QStringLiteral("valid.csv"), "class;w;colour\nno;5,5;blue\nyes;6;red\n");
+    const bool discard = DataSetChanger::Apply(m_run, 2, DataSetChanger::ReadSource(file, DataSource::TextFile), file);
+    EXPECT_FALSE(discard);
+    EXPECT_EQ(Query(m_run, "SELECT d0 || ',' || d1 || ',' || d2 || ',' || row FROM TestingSet ORDER BY row"),
+              (std::vector<std::string>{"0.0,5.5,0.0,5", "1.0,6.0,1.0,6"}));
+    EXPECT_EQ(Param(m_run, "data", "test_Samples", "intvalue"), "2");
+    EXPECT_EQ(Param(m_run, "data", "UseTestSet", "longtextvalue"), "1");
+    EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM OriginalData"), "6");
+}
+
+TEST_F(ChangeSetTest, RefusesDataThatDoNotFitAndLeavesTheRunAlone)
+{
+    const struct { const char* name; QByteArray text; int what; const char* message; } cases[] = {
+        {"other variables", "a,b\n1,2\n", 1, "does not hold the variables"},
+        {"unknown class", "colour,w,class\nred,1,maybe\nblue,2,no\n", 1, "not in the training data"},
+        {"unknown category", "colour,w,class\npink,1,yes\n", 2, "not in the training data"},
+        {"empty", "", 1, "empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Write(QStringLiteral("bad.csv"), c.text);
+        try {
+            DataSetChanger::Apply(m_run, c.what, DataSetChanger::ReadSource(file, DataSource::TextFile), file);
+            ADD_FAILURE() << "accepted";
+        } catch (const MrvnError& e) {
+            EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM TrainingSet"), "4");
+        EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TestingSet'"), "0");
+    }
+    EXPECT_THROW(DataSetChanger::ReadSource(QStringLiteral("book.xlsx"), DataSource::ExcelOrDatabase), MrvnError);
+}
+
+TEST_F(ChangeSetTest, ReplacesTheOriginalDataFromAnotherRunFile)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other.gep"));
+    ImportSpec spec;
+    spec.Category = ProblemCategory::Classification;
+    NewRunData run;
+    run.Category = spec.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), spec);
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), other, run);
+
+    const bool discard = DataSetChanger::Apply(m_run, 100, DataSetChanger::ReadSource(other, DataSource::RunFile), other);
+    EXPECT_TRUE(discard);   // other variables: the models no longer fit
+    EXPECT_EQ(Query(m_run, "SELECT OriginalLabel FROM DataSetColumn ORDER BY ColumnIndex"),
+              (std::vector<std::string>{"size", "class"}));
+    EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM OriginalData"), "3");
+    EXPECT_EQ(Param(m_run, "data", "train_Samples", "intvalue"), "3");
+    EXPECT_EQ(Param(m_run, "set_ff", "ErrorType", "intvalue"), "12");   // settings stay
+}
+
+TEST_F(ChangeSetTest, DialogKeepsOpenOnABadFileAndChangesOnAGoodOne)
+{
+    const QString bad = Write(QStringLiteral("bad.csv"), "a,b,c\n1,2\n");
+    const QString good = Write(QStringLiteral("good.csv"), "colour,w,class\nblue,7,yes\nred,8,no\nred,9,yes\n");
+    ChangeSetWiz wiz;
+    int attempts = 0;
+    QObject::connect(&wiz, &ChangeSetWiz::DialogShown, [&](QWidget* w) {
+        QTimer::singleShot(0, w, [&, w] {
+            auto* dialog = static_cast<frmChangeSet*>(w);
+            dialog->FileEdit()->setText(bad);
+            dialog->accept();
+            ++attempts;
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(dialog->Message().contains(QStringLiteral("Line 2"))) << dialog->Message().toStdString();
+            dialog->FileEdit()->setText(good);
+            dialog->accept();
+        });
+    });
+    bool discard = true;
+    ASSERT_TRUE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_FALSE(discard);
+    EXPECT_EQ(QueryOne(m_run, "SELECT group_concat(d1, ' ') FROM (SELECT d1 FROM TrainingSet ORDER BY row)"), "7.0 8.0 9.0");
+    EXPECT_EQ(Param(m_run, "data", "train_Path", "longtextvalue"), good.toStdString());
+
+    QObject::disconnect(&wiz, nullptr, nullptr, nullptr);
+    QObject::connect(&wiz, &ChangeSetWiz::DialogShown, [](QWidget* w) {
+        QTimer::singleShot(0, w, [w] { static_cast<QDialog*>(w)->reject(); });
+    });
+    EXPECT_FALSE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
+}

@@ -1,0 +1,289 @@
+#include "platform/wizard/NewRunWiz.h"
+#include "platform/wizard/frmNewRun.h"
+#include "platform/wizard/TemplateFile.h"
+#include "platform/automation/ClassRegistry.h"
+
+#include "tests/platform/wizard/WizardTestSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace wizard;
+using wizardtest::Param;
+using wizardtest::Query;
+using wizardtest::QueryOne;
+
+namespace {
+
+class NewRunWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The wizard finds the default runs beside the program or under MRVN_BIN_DIR.
+        if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
+            qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(m_out.isValid());
+    }
+
+    QString Write(const QString& name, const QByteArray& text) { return wizardtest::WriteText(m_data, name, text); }
+    QStringList OutputFiles() const { return QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    // Fills the data page and moves on; false when the wizard stayed.
+    static bool EnterFile(frmNewRun& form, const QString& path)
+    {
+        form.FileEdit()->setText(path);
+        form.next();
+        return form.currentId() == frmNewRun::ProblemPage;
+    }
+
+    static void ChooseProblem(frmNewRun& form, int category, const QString& response)
+    {
+        form.CategoryCombo()->setCurrentIndex(form.CategoryCombo()->findData(category));
+        for (int i = 0; i < form.ResponseCombo()->count(); ++i)
+            if (form.ResponseCombo()->itemText(i).startsWith(response))
+                form.ResponseCombo()->setCurrentIndex(i);
+    }
+
+    static bool Finish(frmNewRun& form, const QString& name)
+    {
+        form.NameEdit()->setText(name);
+        form.button(QWizard::FinishButton)->click();
+        return !form.CreatedPath().isEmpty();
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_out;
+};
+
+} // namespace
+
+TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
+{
+    const QString csv = Write(QStringLiteral("plants.csv"), "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n5,2,2,3\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    EXPECT_TRUE(form.HeaderCheck()->isChecked());
+    EXPECT_EQ(form.Preview()->columnCount(), 4);
+    EXPECT_EQ(form.Preview()->horizontalHeaderItem(3)->text(), QStringLiteral("growth"));
+    EXPECT_EQ(form.Preview()->item(0, 3)->text(), QStringLiteral("4.5"));
+    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("growth"));   // the last column by default
+
+    form.InputsList()->item(2)->setCheckState(Qt::Unchecked);   // drop "sun"
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+    EXPECT_EQ(form.NameEdit()->text(), QStringLiteral("plants"));   // proposed from the file
+    ASSERT_TRUE(Finish(form, QStringLiteral("Plants"))) << form.Message().toStdString();
+
+    const QString run = form.CreatedPath();
+    EXPECT_EQ(run, QDir(m_out.path()).filePath(QStringLiteral("Plants.gep")));
+    EXPECT_EQ(Query(run, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
+              (std::vector<std::string>{"height", "water", "growth"}));
+    EXPECT_EQ(QueryOne(run, "SELECT group_concat(d2, ' ') FROM (SELECT d2 FROM TrainingSet ORDER BY row)"),
+              "4.5 6.0 2.25 9.0 3.0");
+    EXPECT_EQ(Param(run, "set_gen", "ProblemCategory", "intvalue"), "0");
+    EXPECT_EQ(Param(run, "data", "train_Path", "longtextvalue"), csv.toStdString());
+    EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Plants.gep")});
+}
+
+TEST_F(NewRunWizardTest, ReadsSemicolonsAndDecimalCommasWithAShareForValidation)
+{
+    QByteArray text = "x;y;klasse\n";
+    for (int i = 0; i < 20; ++i)
+        text += QByteArray::number(i) + ",5;" + QByteArray::number(i * 2) + ",25;" + (i % 2 ? "ja" : "nein") + "\n";
+    const QString csv = Write(QStringLiteral("komma.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    EXPECT_EQ(form.Preview()->item(1, 0)->text(), QStringLiteral("1,5"));
+    ChooseProblem(form, 1, QStringLiteral("klasse"));
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.ShareValidationOption()->setChecked(true);
+    form.ShareSpin()->setValue(25);
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Komma"))) << form.Message().toStdString();
+
+    const QString run = form.CreatedPath();
+    EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM TrainingSet"), "15");
+    EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM TestingSet"), "5");
+    EXPECT_EQ(QueryOne(run, "SELECT SUM(d0) FROM OriginalData"), "200.0");   // 0,5 + 1,5 + ... + 19,5
+    EXPECT_EQ(QueryOne(run, "SELECT SUM(d1) FROM OriginalData"), "385.0");   // 0,25 + 2,25 + ... + 38,25
+    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue FROM DataSetColumnCategories WHERE Name = 'd2' ORDER BY NumericValue"),
+              (std::vector<std::string>{"ja=0.0", "nein=1.0"}));
+    EXPECT_EQ(Param(run, "set_gen", "ProblemCategory", "intvalue"), "1");
+}
+
+TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
+{
+    const QString csv = Write(QStringLiteral("cars.csv"),
+                              "make,weight,doors,price\nvolvo,1200,4,20\nfiat,900,?,12\nvolvo,,2,25\nbmw,1400,4,30\nfiat,950,2,11\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    EXPECT_EQ(form.ResponseCombo()->itemText(0), QStringLiteral("make (text, 3 categories)"));
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.next();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Cars"))) << form.Message().toStdString();
+
+    const QString run = form.CreatedPath();
+    EXPECT_EQ(Query(run, "SELECT OriginalLabel || ',' || IsNominal || ',' || MissingCount FROM DataSetColumn ORDER BY ColumnIndex"),
+              (std::vector<std::string>{"make,1,0", "weight,0,1", "doors,0,1", "price,0,0"}));
+    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue || ':' || CategoryCount FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
+              (std::vector<std::string>{"bmw=0.0:1", "fiat=1.0:2", "volvo=2.0:2"}));
+    EXPECT_EQ(Query(run, "SELECT d0 FROM TrainingSet ORDER BY row"),
+              (std::vector<std::string>{"2.0", "1.0", "2.0", "0.0", "1.0"}));
+    // Missing numbers take the column average (mapping type 1).
+    EXPECT_EQ(Query(run, "SELECT ColumnIndex || ',' || MissingCount || ',[' || OriginalValue || '],' || Replacement || ',' || ReplacementType FROM MissingMappings ORDER BY ColumnIndex"),
+              (std::vector<std::string>{"1,1,[],1112.5,1", "2,1,[?],3.0,1"}));
+    EXPECT_EQ(Query(run, "SELECT d1 FROM TrainingSet WHERE row = 3"), std::vector<std::string>{"1112.5"});
+    EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM OriginalData WHERE d1 IS NULL OR d2 IS NULL"), "2");
+}
+
+TEST_F(NewRunWizardTest, BadInputShowsAMessageAndCreatesNothing)
+{
+    QString missingFile = m_data.filePath(QStringLiteral("absent.csv"));
+    const QString unreadable = Write(QStringLiteral("locked.csv"), "a,b\n1,2\n3,4\n");
+    QFile::setPermissions(unreadable, QFileDevice::Permissions());
+    const bool canStillRead = QFile(unreadable).open(QIODevice::ReadOnly);   // true when running as root
+    const struct {
+        const char* name;
+        QString path;
+        int category;
+        const char* response;
+        int failingPage;
+        const char* message;
+    } cases[] = {
+        {"empty file", Write(QStringLiteral("empty.csv"), ""), 0, "", frmNewRun::DataPage, "empty"},
+        {"ragged rows", Write(QStringLiteral("ragged.csv"), "a,b,c\n1,2,3\n4,5\n"), 0, "", frmNewRun::DataPage, "Line 3"},
+        {"missing file", missingFile, 0, "", frmNewRun::DataPage, "cannot be read"},
+        {"one class", Write(QStringLiteral("one.csv"), "a,y\n1,1\n2,1\n3,1\n"), 1, "y", frmNewRun::ProblemPage, "only one class"},
+        {"text in logic synthesis", Write(QStringLiteral("text.csv"), "a,b,y\n0,x,1\n1,z,0\n"), 3, "y", frmNewRun::ProblemPage, "holds text"},
+        {"three classes", Write(QStringLiteral("three.csv"), "a,y\n1,1\n2,2\n3,3\n"), 4, "y", frmNewRun::ProblemPage, "3 classes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmNewRun form(m_out.path());
+        form.show();
+        const bool loaded = EnterFile(form, c.path);
+        if (c.failingPage == frmNewRun::DataPage) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(form.currentId(), frmNewRun::DataPage);
+        } else {
+            ASSERT_TRUE(loaded) << form.Message().toStdString();
+            ChooseProblem(form, c.category, QString::fromUtf8(c.response));
+            form.next();
+            EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
+        }
+        EXPECT_TRUE(form.Message().contains(QString::fromUtf8(c.message))) << form.Message().toStdString();
+        EXPECT_TRUE(form.CreatedPath().isEmpty());
+    }
+    if (!canStillRead) {
+        frmNewRun form(m_out.path());
+        form.show();
+        EXPECT_FALSE(EnterFile(form, unreadable));
+        EXPECT_TRUE(form.Message().contains(QStringLiteral("cannot be read"))) << form.Message().toStdString();
+    }
+    EXPECT_EQ(OutputFiles(), QStringList{});
+}
+
+TEST_F(NewRunWizardTest, RefusesARunWithoutInputsOrAnEmptyValidationFile)
+{
+    const QString csv = Write(QStringLiteral("data.csv"), "a,b,y\n1,2,3\n4,5,7\n7,8,9\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    form.InputsList()->item(0)->setCheckState(Qt::Unchecked);
+    form.InputsList()->item(1)->setCheckState(Qt::Unchecked);
+    form.next();
+    EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("at least one input")));
+    form.InputsList()->item(1)->setCheckState(Qt::Checked);
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.FileValidationOption()->setChecked(true);
+    form.ValidationFileEdit()->setText(Write(QStringLiteral("valid.csv"), "a,b\n1,2\n"));
+    form.next();
+    EXPECT_EQ(form.currentId(), frmNewRun::ValidationPage);
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("2 columns where the data file has 3"))) << form.Message().toStdString();
+    form.ValidationFileEdit()->setText(Write(QStringLiteral("valid2.csv"), "a,b,y\n2,2,4\n3,3,6\n"));
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Two files"))) << form.Message().toStdString();
+    EXPECT_EQ(Query(form.CreatedPath(), "SELECT label FROM DataSetLabels WHERE SetId = 2 ORDER BY column"),
+              (std::vector<std::string>{"b", "y"}));
+    EXPECT_EQ(QueryOne(form.CreatedPath(), "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
+}
+
+TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
+{
+    const QString csv = Write(QStringLiteral("series.csv"), "year,spots\n1,5\n2,11\n3,16\n4,23\n5,36\n6,58\n7,29\n8,20\n");
+    NewRunWiz creator;
+    creator.SetOutputFolder(m_out.path());
+    QObject::connect(&creator, &NewRunWiz::WizardShown, [&](QWidget* w) {
+        QTimer::singleShot(0, w, [w, csv] {
+            auto* form = static_cast<frmNewRun*>(w);
+            form->FileEdit()->setText(csv);
+            form->next();
+            ChooseProblem(*form, 2, QStringLiteral("spots"));
+            form->next();
+            form->next();
+            Finish(*form, QStringLiteral("Spots"));
+        });
+    });
+    ASSERT_TRUE(creator.Run(nullptr));
+    EXPECT_EQ(creator.Name(), QStringLiteral("Spots"));
+    EXPECT_EQ(creator.Path(), QDir(m_out.path()).filePath(QStringLiteral("Spots.gep")));
+    EXPECT_EQ(Param(creator.Path(), "set_gen", "ProblemCategory", "intvalue"), "2");
+    EXPECT_EQ(QueryOne(creator.Path(), "SELECT COUNT(*) FROM DataSetColumn"), "1");
+
+    // Cancelled: no file, no path.
+    NewRunWiz cancelled;
+    cancelled.SetOutputFolder(m_out.path());
+    QObject::connect(&cancelled, &NewRunWiz::WizardShown, [](QWidget* w) {
+        QTimer::singleShot(0, w, [w] { static_cast<QWizard*>(w)->reject(); });
+    });
+    EXPECT_FALSE(cancelled.Run(nullptr));
+    EXPECT_TRUE(cancelled.Path().isEmpty());
+    EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Spots.gep")});
+}
+
+TEST(WizardClasses, AreCreatedByName)
+{
+    auto& registry = automation::ClassRegistry::Instance();
+    for (const char* name : {"MRVN5RunWizard.TemplateFile", "MRVN5RunWizard.NewRunWiz", "MRVN5RunWizard.ChangeSetWiz"}) {
+        std::unique_ptr<QObject> object(registry.Create(QString::fromUtf8(name)));
+        EXPECT_NE(object, nullptr) << name;
+    }
+    // The shell uses the configured creator through its interface.
+    std::unique_ptr<QObject> creator(registry.Create(QStringLiteral("MRVN5RunWizard.NewRunWiz")));
+    auto* documentCreator = dynamic_cast<IDocumentCreator*>(creator.get());
+    ASSERT_NE(documentCreator, nullptr);
+    EXPECT_TRUE(documentCreator->Path().isEmpty());
+
+    std::unique_ptr<QObject> templates(registry.Create(QStringLiteral("MRVN5RunWizard.TemplateFile")));
+    templates->setProperty("Folder", wizardtest::BinDir() + QStringLiteral("/templates"));
+    const struct { int category; const char* file; } cases[] = {
+        {0, "FF_1_3.db"}, {1, "CL_1_3.db"}, {2, "TS_1_5.db"}, {3, "LS_1_3.db"}, {4, "FF_1_3.db"},
+    };
+    for (const auto& c : cases) {
+        QString path;
+        ASSERT_TRUE(QMetaObject::invokeMethod(templates.get(), "GetTemplatePath", Q_RETURN_ARG(QString, path),
+                                              Q_ARG(int, 12), Q_ARG(int, c.category)));
+        EXPECT_TRUE(path.endsWith(QString::fromUtf8(c.file))) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+}
