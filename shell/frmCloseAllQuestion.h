@@ -22,7 +22,7 @@ public:
     int Result() const { return m_result; }
     QPushButton* Button(int index) const;
 
-protected:
+    // Escape is the Cancel button.
     void reject() override;
 
 private:

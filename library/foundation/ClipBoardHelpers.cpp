@@ -3,6 +3,7 @@
 #include "interfaces/IDataTable.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/FoundationLocale.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
 
 #include <QAbstractItemModel>
@@ -91,6 +92,7 @@ void CopyText(const QString& text)
 
 void NotifyCopyFailed()
 {
+    Logger::Log(QStringLiteral("ClipBoardHelpers"), QStringLiteral("The clipboard could not be written."));
     try {
         UserPromptLib::PromptWarn(QStringLiteral("The clipboard could not be written. Please try again."));
     } catch (const std::exception&) {

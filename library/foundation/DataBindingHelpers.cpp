@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -106,6 +107,11 @@ QString ValueText(const QVariant& value)
     }
 }
 
+bool ParseNumber(const QString& text, double& number)
+{
+    return detail::ParseUserDouble(text, number) || detail::ParseFixedDouble(text, number);
+}
+
 bool IsEmptyValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
@@ -145,6 +151,17 @@ QString CrLf(const QString& text)
 // Text boxes show CR LF line breaks; Qt's editors hold LF.
 void SetEditorText(QObject& control, const QString& text)
 {
+    if (auto* spin = qobject_cast<QSpinBox*>(&control)) {
+        spin->setValue(int(AsInteger(text)));
+        return;
+    }
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(&control)) {
+        double number = 0;
+        if (!ParseNumber(text, number))
+            throw MrvnError(13, kSource, "Type mismatch");
+        spin->setValue(number);
+        return;
+    }
     if (auto* line = qobject_cast<QLineEdit*>(&control))
         line->setText(text);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(&control))
@@ -157,6 +174,10 @@ void SetEditorText(QObject& control, const QString& text)
 
 QString EditorText(const QObject& control)
 {
+    if (auto* spin = qobject_cast<const QSpinBox*>(&control))
+        return QString::number(spin->value());
+    if (auto* spin = qobject_cast<const QDoubleSpinBox*>(&control))
+        return DisplayLocale().toString(spin->value(), 'g', 15);
     if (auto* line = qobject_cast<const QLineEdit*>(&control))
         return line->text();
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(&control))
@@ -378,10 +399,7 @@ void AppendText(pugi::xml_node element, const QString& text)
         element.append_child(pugi::node_pcdata).set_value(XMLSharedLib::ToXmlText(text).c_str());
 }
 
-bool ParseNumber(const QString& text, double& number)
-{
-    return detail::ParseUserDouble(text, number) || detail::ParseFixedDouble(text, number);
-}
+
 
 } // namespace
 
@@ -412,7 +430,8 @@ QString ControlKind(const QObject& control)
     if (qobject_cast<const QTableView*>(&control))
         return QStringLiteral("MSFlexGrid");
     if (qobject_cast<const QLineEdit*>(&control) || qobject_cast<const QPlainTextEdit*>(&control)
-        || qobject_cast<const QTextEdit*>(&control))
+        || qobject_cast<const QTextEdit*>(&control) || qobject_cast<const QSpinBox*>(&control)
+        || qobject_cast<const QDoubleSpinBox*>(&control))
         return QStringLiteral("TextBox");
     if (qobject_cast<const QLabel*>(&control))
         return QStringLiteral("Label");

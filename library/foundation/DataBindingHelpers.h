@@ -22,7 +22,8 @@ class IChartValueTable;
 //  - "DataField": the type code stored with the value ("3" Long, "5" Double,
 //    "8" String, "11" Boolean, "2" a list choice, "26".."29" result labels).
 // The control kind comes from its "BindingKind" property when it has one,
-// else from its class: QLineEdit/QPlainTextEdit/QTextEdit "TextBox", QLabel
+// else from its class: QLineEdit/QPlainTextEdit/QTextEdit and the spin boxes
+// "TextBox", QLabel
 // "Label", QComboBox "ComboBox", QListWidget "ListBox", QCheckBox
 // "CheckBox", QRadioButton "OptionButton", QTreeWidget "ListView",
 // QTableView "MSFlexGrid", an IChartValueTable "MSChart", and the library's

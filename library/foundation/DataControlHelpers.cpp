@@ -2,8 +2,7 @@
 
 #include "interfaces/IDataSet.h"
 #include "library/foundation/ChartStyles.h"
-
-#include <QDebug>
+#include "library/foundation/Logger.h"
 
 #include <exception>
 #include <stdexcept>
@@ -11,11 +10,6 @@
 namespace foundation::DataControlHelpers {
 
 namespace {
-void LogFailure(const QString& source, const QString& message)
-{
-    qWarning().noquote() << source + QStringLiteral(" - ") + message;
-}
-
 std::size_t Span(int first, int last)
 {
     return last >= first ? std::size_t(last - first + 1) : 0;
@@ -46,7 +40,7 @@ bool GetColumnNormalized(int first, int last, const IDataSet& dataSet, std::vect
             values[std::size_t(row - first)] = (dataSet.GetItem(column, row) - min) / (max - min);
         return true;
     } catch (const std::exception& error) {
-        LogFailure(QStringLiteral("GetColumnAsArrayNormalized"), QString::fromStdString(error.what()));
+        Logger::Log(QStringLiteral("GetColumnAsArrayNormalized"), QString::fromStdString(error.what()));
         return false;
     }
 }

@@ -1,5 +1,9 @@
 #include "library/foundation/HelpAddress.h"
 
+#include "interfaces/IConfiguration.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
+
 #include <QDesktopServices>
 #include <QStringList>
 
@@ -74,14 +78,22 @@ void SetBaseSource(BaseSource source)
 
 QString ConfiguredBase()
 {
-    return CurrentSource() ? CurrentSource()() : QString();
+    if (CurrentSource())
+        return CurrentSource()();
+    const IConfiguration* configuration = LibraryServices::Configuration();
+    if (!configuration)
+        return {};
+    return configuration->AppSettings().Value(QStringLiteral("App.Help"));
 }
 
 bool Open(const QString& context)
 {
     const QUrl url = Build(ConfiguredBase(), context);
-    if (!url.isValid())
+    if (!url.isValid()) {
+        Logger::Log(QStringLiteral("HelpAddress"),
+                    QStringLiteral("No web help address is configured (App.Help); help was not opened."));
         return false;
+    }
     return CurrentOpener()(url);
 }
 

@@ -20,8 +20,9 @@ using Opener = std::function<bool(const QUrl&)>;
 void SetOpener(Opener opener);
 void ResetOpener();
 
-// Where the configured help address comes from; the library wires it to its
-// configuration's "App.Help". Empty when not wired or not configured.
+// Where the help address comes from. By default the setting "App.Help" of
+// the configuration the shell handed the library; a source set here replaces
+// it (an empty source puts the default back).
 using BaseSource = std::function<QString()>;
 void SetBaseSource(BaseSource source);
 QString ConfiguredBase();

@@ -1,6 +1,7 @@
 #include "library/foundation/PrintHelpers.h"
 
 #include "interfaces/MrvnError.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/PrinterPage.h"
 #include "library/foundation/UserPromptLib.h"
 
@@ -25,7 +26,8 @@ constexpr double kSeparatorOffset = 30;
 void TellUser(const QString& what, const std::exception& error)
 {
     // The prompt itself may be unavailable (no hub yet); printing must not
-    // throw through a command handler either way.
+    // throw through a command handler either way, and the log keeps it.
+    Logger::Log(QStringLiteral("PrintHelpers"), what + QStringLiteral(" ") + QString::fromStdString(error.what()));
     try {
         UserPromptLib::PromptWarn(what + QStringLiteral("\r\n") + QString::fromStdString(error.what()));
     } catch (const std::exception&) {
@@ -91,6 +93,18 @@ bool PrintPicture(const QPixmap& picture, PrinterSurface& printer)
         TellUser(QStringLiteral("The picture could not be printed."), error);
         return false;
     }
+}
+
+bool PrintPicture(QWidget* pictureBox, QPrinter& printer)
+{
+    PrinterPage page(printer);
+    return PrintPicture(pictureBox ? pictureBox->grab(pictureBox->contentsRect()) : QPixmap(), page);
+}
+
+bool PrintListView(const QTreeWidget& listView, QPrinter& printer)
+{
+    PrinterPage page(printer);
+    return PrintListView(listView, page);
 }
 
 bool PrintListView(const QTreeWidget& listView, PrinterSurface& printer)

@@ -19,12 +19,16 @@ namespace PrintHelpers {
 // One blank line opens the document, then the picture at (0, 0) in its own
 // size. The picture goes straight to the printer, not through the clipboard.
 bool PrintPicture(const QPixmap& picture, PrinterSurface& printer);
+// The picture of a picture box (the widget's client area) on a printer.
+bool PrintPicture(QWidget* pictureBox, QPrinter& printer);
 
 // The list view as a table: a header row, a rule under it, one row per item,
 // a box around everything and a rule between columns. Column widths are the
 // widest text of the column plus 240 twips. Rows that do not fit on a page
 // continue on the next one under a repeated header.
 bool PrintListView(const QTreeWidget& listView, PrinterSurface& printer);
+// On the printer a panel's print command receives (IPrintable::PrintContents).
+bool PrintListView(const QTreeWidget& listView, QPrinter& printer);
 
 // Runs the printer dialog (the default shows QPrintDialog); answers false on
 // Cancel.

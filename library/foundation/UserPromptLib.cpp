@@ -1,5 +1,8 @@
 #include "library/foundation/UserPromptLib.h"
 
+#include "library/foundation/AutoDisposer.h"
+#include "library/foundation/LibraryServices.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,6 +85,11 @@ QString GetAppTitle()
 
 long PromptShow(const QString& prompt, long buttons)
 {
+    // The box counts as an open modal window for as long as it is shown, so
+    // the main window refuses to close underneath it. Without a hub (the
+    // library not wired yet) this raises and no box is shown.
+    AutoDisposer guard;
+    guard.WindowRegistration(LibraryServices::Hub());
     return CurrentPresenter()(prompt, buttons, GetAppTitle());
 }
 

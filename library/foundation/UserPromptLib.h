@@ -39,6 +39,8 @@ void ResetPresenter();
 // "Morvane 5.0": the library's own major and minor version.
 QString GetAppTitle();
 
+// Each prompt registers a modal window with the library's hub while it is
+// shown; without a hub it raises MrvnError 91 and shows nothing.
 long PromptShow(const QString& prompt, long buttons);
 bool PromptQuestion(const QString& prompt);
 void PromptInfo(const QString& prompt);

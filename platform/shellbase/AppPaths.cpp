@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace shellbase {
@@ -15,7 +16,9 @@ QString ProgramFolder()
         return fromEnvironment;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    // Before the application object exists: the running program's own file.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() ? QDir::currentPath() : QFileInfo(self).absolutePath();
 }
 
 } // namespace

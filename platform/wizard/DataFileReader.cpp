@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wizard {
@@ -21,25 +22,65 @@ const char* const kSource = "MRVN5RunWizard.DataFileReader";
     throw MrvnError(number, kSource, message.toStdString());
 }
 
+// Splits one line; a cell in double quotes may hold the separator, and a
+// doubled quote inside it stands for one quote.
 QStringList SplitLine(const QString& line, QChar separator)
 {
-    if (separator == QLatin1Char(' '))
+    if (separator == QLatin1Char(' ') && !line.contains(QLatin1Char('"')))
         return line.split(QRegularExpression(QStringLiteral("[ ]+")), Qt::SkipEmptyParts);
-    QStringList cells = line.split(separator);
-    for (QString& cell : cells) {
-        cell = cell.trimmed();
-        // Quoted cells: "a,b" stays one label only when not split; quotes are dropped.
-        if (cell.size() >= 2 && cell.front() == QLatin1Char('"') && cell.back() == QLatin1Char('"'))
-            cell = cell.mid(1, cell.size() - 2).trimmed();
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    cell += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += ch;
+            }
+        } else if (ch == QLatin1Char('"') && cell.trimmed().isEmpty()) {
+            quoted = true;
+            wasQuoted = true;
+            cell.clear();
+        } else if (ch == separator) {
+            if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
+                cells.append(wasQuoted ? cell : cell.trimmed());
+            cell.clear();
+            wasQuoted = false;
+        } else {
+            cell += ch;
+        }
     }
+    if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
+        cells.append(wasQuoted ? cell : cell.trimmed());
     return cells;
 }
 
 QChar DetectSeparator(const QStringList& lines)
 {
     // Tab and semicolon first: a semicolon file may use decimal commas, and
-    // a comma file may hold blanks inside its labels.
+    // a comma file may hold blanks inside its labels. A separator that splits
+    // the first lines alike wins over one that splits only the first line
+    // (a semicolon inside a quoted label).
     const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char(' ')};
+    const qsizetype sample = std::min<qsizetype>(lines.size(), 20);
+    for (QChar c : candidates) {
+        const qsizetype width = SplitLine(lines.front(), c).size();
+        if (width < 2)
+            continue;
+        bool alike = true;
+        for (qsizetype i = 1; i < sample && alike; ++i)
+            alike = SplitLine(lines[i], c).size() == width;
+        if (alike)
+            return c;
+    }
     for (QChar c : candidates) {
         if (SplitLine(lines.front(), c).size() > 1)
             return c;

@@ -24,22 +24,22 @@ QString Quoted(const QString& label) { return QStringLiteral("\"%1\"").arg(label
 
 // The input columns in file order, or in the order given when keepOrder
 // (a second file matched to the variables of the first).
-std::vector<int> ChosenColumns(const RawTable& table, const ImportSpec& spec, int& response, bool keepOrder = false)
+std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choices, int& response, bool keepOrder = false)
 {
     const int width = static_cast<int>(table.Labels.size());
-    response = spec.ResponseColumn < 0 ? width - 1 : spec.ResponseColumn;
+    response = choices.ResponseColumn < 0 ? width - 1 : choices.ResponseColumn;
     if (response >= width)
         Fail(QStringLiteral("The response column %1 does not exist in the file.").arg(response + 1));
     std::vector<int> inputs;
-    if (spec.Category == ProblemCategory::TimeSeries) {
+    if (choices.Category == ProblemCategory::TimeSeries) {
         // A time series is one series: the response alone.
-    } else if (spec.Inputs.empty()) {
+    } else if (choices.Inputs.empty()) {
         for (int c = 0; c < width; ++c)
             if (c != response)
                 inputs.push_back(c);
     } else {
         std::set<int> seen;
-        for (int c : spec.Inputs) {
+        for (int c : choices.Inputs) {
             if (c < 0 || c >= width)
                 Fail(QStringLiteral("The input column %1 does not exist in the file.").arg(c + 1));
             if (c != response && seen.insert(c).second)
@@ -48,7 +48,7 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportSpec& spec, in
         if (!keepOrder)
             std::sort(inputs.begin(), inputs.end());
     }
-    if (inputs.empty() && spec.Category != ProblemCategory::TimeSeries)
+    if (inputs.empty() && choices.Category != ProblemCategory::TimeSeries)
         Fail(QStringLiteral("Choose at least one input variable besides the response."));
     return inputs;
 }
@@ -96,17 +96,15 @@ ImportedColumn ReadColumn(const RawTable& table, int c)
         for (std::size_t r = 0; r < rows; ++r)
             if (!column.Missing[r])
                 ++counts[table.Rows[r][c].trimmed()];
+        std::map<QString, double> codes;
         int code = 0;
-        for (const auto& [text, count] : counts)
+        for (const auto& [text, count] : counts) {
+            codes[text] = code;
             column.Categories.push_back({text, static_cast<double>(code++), count});
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (column.Missing[r])
-                continue;
-            const QString text = table.Rows[r][c].trimmed();
-            for (const Category& cat : column.Categories)
-                if (cat.Text == text)
-                    column.Values[r] = cat.Code;
         }
+        for (std::size_t r = 0; r < rows; ++r)
+            if (!column.Missing[r])
+                column.Values[r] = codes[table.Rows[r][c].trimmed()];
     }
     return column;
 }
@@ -226,30 +224,30 @@ std::vector<ColumnSummary> DataImporter::Describe(const RawTable& table)
     return result;
 }
 
-ImportedData DataImporter::Import(const RawTable& table, const ImportSpec& spec)
+ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& choices)
 {
     int response = -1;
-    const std::vector<int> inputs = ChosenColumns(table, spec, response);
+    const std::vector<int> inputs = ChosenColumns(table, choices, response);
     ImportedData data;
     data.Rows = static_cast<int>(table.Rows.size());
     for (int c : inputs) {
         ImportedColumn column = ReadColumn(table, c);
-        CheckInput(column, spec.Category);
+        CheckInput(column, choices.Category);
         ReplaceMissing(column);
         data.Columns.push_back(std::move(column));
     }
     ImportedColumn target = ReadColumn(table, response);
-    CheckResponse(target, spec.Category);
+    CheckResponse(target, choices.Category);
     data.Columns.push_back(std::move(target));
-    if (spec.Category == ProblemCategory::TimeSeries && data.Rows < 3)
+    if (choices.Category == ProblemCategory::TimeSeries && data.Rows < 3)
         Fail(QStringLiteral("A time series needs more than %1 values.").arg(data.Rows));
     return data;
 }
 
-ImportedData DataImporter::ImportLike(const RawTable& table, const ImportSpec& spec, const ImportedData& reference)
+ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices& choices, const ImportedData& reference)
 {
     int response = -1;
-    const std::vector<int> inputs = ChosenColumns(table, spec, response, true);
+    const std::vector<int> inputs = ChosenColumns(table, choices, response, true);
     std::vector<int> columns = inputs;
     columns.push_back(response);
     if (columns.size() != reference.Columns.size())
@@ -264,22 +262,29 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportSpec& s
             Fail(QStringLiteral("The response variable %1 has %2 missing values in the validation file.")
                      .arg(Quoted(column.Label)).arg(column.MissingCount));
         if (!ref.Categories.empty()) {
-            // Use the training codes; a class or category unknown there is refused.
+            // Use the training codes; a class or category unknown there is
+            // refused. Classes that were numbers match by value ("1" = "1.0").
+            std::map<QString, double> byText;
+            std::map<double, double> byNumber;
+            for (const Category& cat : ref.Categories) {
+                byText[cat.Text] = cat.Code;
+                if (const auto n = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.')); n && !ref.IsNominal)
+                    byNumber[*n] = cat.Code;
+            }
             for (std::size_t r = 0; r < column.Values.size(); ++r) {
                 if (column.Missing[r])
                     continue;
                 const QString text = table.Rows[r][columns[i]].trimmed();
+                if (const auto t = byText.find(text); t != byText.end()) {
+                    column.Values[r] = t->second;
+                    continue;
+                }
                 const auto number = DataFileReader::ParseNumber(text, table.DecimalPoint);
-                const auto found = std::find_if(ref.Categories.begin(), ref.Categories.end(), [&](const Category& cat) {
-                    if (cat.Text == text)
-                        return true;
-                    const auto catNumber = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.'));
-                    return !ref.IsNominal && number && catNumber && *number == *catNumber;
-                });
-                if (found == ref.Categories.end())
+                const auto n = number ? byNumber.find(*number) : byNumber.end();
+                if (n == byNumber.end())
                     Fail(QStringLiteral("The value \"%1\" of %2 in the validation file is not in the training data.")
                              .arg(text, Quoted(column.Label)));
-                column.Values[r] = found->Code;
+                column.Values[r] = n->second;
             }
             column.IsNominal = ref.IsNominal;
             column.Categories = ref.Categories;
@@ -288,7 +293,7 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportSpec& s
                      .arg(Quoted(column.Label)));
         }
         if (!isResponse)
-            CheckInput(column, spec.Category);
+            CheckInput(column, choices.Category);
         column.Label = ref.Label;
         column.ReplacementKind = ref.ReplacementKind;
         column.Replacement = ref.MissingCount > 0 ? ref.Replacement : 0.0;

@@ -51,7 +51,7 @@ struct ImportedData {
 };
 
 // What the user chose in the wizard.
-struct ImportSpec {
+struct ImportChoices {
     ProblemCategory Category = ProblemCategory::FunctionFinding;
     int ResponseColumn = -1;      // column of the raw table; -1 = the last one
     std::vector<int> Inputs;      // columns to keep; empty = every column but the response
@@ -74,10 +74,10 @@ struct ColumnSummary {
 class DataImporter final {
 public:
     static std::vector<ColumnSummary> Describe(const RawTable& table);
-    static ImportedData Import(const RawTable& table, const ImportSpec& spec);
+    static ImportedData Import(const RawTable& table, const ImportChoices& choices);
     // Imports a second file (a validation set) with the codes and replacements
     // of the training data, so that both sets mean the same.
-    static ImportedData ImportLike(const RawTable& table, const ImportSpec& spec, const ImportedData& reference);
+    static ImportedData ImportLike(const RawTable& table, const ImportChoices& choices, const ImportedData& reference);
     // Splits off about share (0 < share < 1) of the records as validation set.
     // The records are drawn with a fixed seed so a sample run is repeatable;
     // both sets keep the file's order.

@@ -15,10 +15,10 @@ namespace {
 
 // Finds the run's variables in the table: by label when every label is
 // there, else by position when the widths agree.
-ImportSpec MatchColumns(const RawTable& table, const ImportedData& variables, ProblemCategory category)
+ImportChoices MatchColumns(const RawTable& table, const ImportedData& variables, ProblemCategory category)
 {
-    ImportSpec spec;
-    spec.Category = category;
+    ImportChoices choices;
+    choices.Category = category;
     std::vector<int> found;
     for (const ImportedColumn& column : variables.Columns) {
         const int at = static_cast<int>(table.Labels.indexOf(column.Label));
@@ -37,9 +37,9 @@ ImportSpec MatchColumns(const RawTable& table, const ImportedData& variables, Pr
         for (int c = 0; c < table.Labels.size(); ++c)
             found.push_back(c);
     }
-    spec.ResponseColumn = found.back();
-    spec.Inputs.assign(found.begin(), found.end() - 1);
-    return spec;
+    choices.ResponseColumn = found.back();
+    choices.Inputs.assign(found.begin(), found.end() - 1);
+    return choices;
 }
 
 } // namespace
@@ -65,11 +65,35 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
     if (variables.Columns.empty())
         Fail(QStringLiteral("The run file does not describe its variables."));
 
-    if (whatDataSet == 1 || whatDataSet == 2) {
-        if (whatDataSet == 2 && category == ProblemCategory::TimeSeries)
+    if (category == ProblemCategory::TimeSeries) {
+        // The run's data set is its series: the new series is windowed as the
+        // run's settings say, when they still fit it.
+        if (whatDataSet == 2)
             Fail(QStringLiteral("A time-series run has no separate validation set."));
-        const ImportSpec spec = MatchColumns(table, variables, category);
-        const ImportedData data = DataImporter::ImportLike(table, spec, variables);
+        ImportChoices choices;
+        choices.Category = category;
+        choices.ResponseColumn = static_cast<int>(table.Labels.indexOf(variables.Response().Label));
+        if (choices.ResponseColumn < 0 && table.Labels.size() == 1)
+            choices.ResponseColumn = 0;
+        if (choices.ResponseColumn < 0)
+            Fail(QStringLiteral("The file has no column \"%1\" for the series.").arg(variables.Response().Label));
+        NewRunData run;
+        run.Category = category;
+        run.TrainingSource = sourcePath;
+        run.Training = DataImporter::Import(table, choices);
+        const int embedding = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
+        const int delay = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
+        run.Embedding = delay == 1 ? embedding : 0;
+        run.Predictions = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
+        RunFileWriter::ReplaceAllData(runPath, run);
+        // Models read the window's inputs: another window makes them unfit.
+        return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0) != embedding
+            || delay != 1;
+    }
+
+    if (whatDataSet == 1 || whatDataSet == 2) {
+        const ImportChoices choices = MatchColumns(table, variables, category);
+        const ImportedData data = DataImporter::ImportLike(table, choices, variables);
         if (data.Rows < 1)
             Fail(QStringLiteral("The file holds no records."));
         RunFileWriter::ReplaceDataSet(runPath, whatDataSet, data, sourcePath);
@@ -79,13 +103,13 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         Fail(QStringLiteral("Unknown data set %1.").arg(whatDataSet));
 
     // New original data: the response keeps its label when the file has it.
-    ImportSpec spec;
-    spec.Category = category;
-    spec.ResponseColumn = static_cast<int>(table.Labels.indexOf(variables.Response().Label));
+    ImportChoices choices;
+    choices.Category = category;
+    choices.ResponseColumn = static_cast<int>(table.Labels.indexOf(variables.Response().Label));
     NewRunData run;
     run.Category = category;
     run.TrainingSource = sourcePath;
-    run.Training = DataImporter::Import(table, spec);
+    run.Training = DataImporter::Import(table, choices);
     RunFileWriter::ReplaceAllData(runPath, run);
     bool same = run.Training.Columns.size() == variables.Columns.size();
     for (std::size_t c = 0; same && c < variables.Columns.size(); ++c)

@@ -10,7 +10,8 @@ enum class DataSource : int { TextFile = 0, ExcelOrDatabase = 1, RunFile = 2 };
 
 // Replaces a data set of a run file: 1 the training set (the series of a
 // time-series run), 2 the validation set (added when the run has none), 100
-// the data as first brought into the run. Raises MrvnError with a message
+// the data as first brought into the run; a time-series run has one data
+// set, its series, windowed again as its settings say. Raises MrvnError with a message
 // for the user; the run file is changed only when everything was read.
 class DataSetChanger final {
 public:

@@ -20,13 +20,13 @@ ImportedData NewRunBuilder::ImportTraining() const
 {
     if (!HasData())
         throw MrvnError(5401, "MRVN5RunWizard.NewRun", "Choose a data file first.");
-    return DataImporter::Import(m_table, Spec);
+    return DataImporter::Import(m_table, Choices);
 }
 
 NewRunData NewRunBuilder::Prepare() const
 {
     NewRunData run;
-    run.Category = Spec.Category;
+    run.Category = Choices.Category;
     run.TrainingSource = m_path;
     ImportedData data = ImportTraining();
     switch (Validation) {
@@ -34,7 +34,7 @@ NewRunData NewRunBuilder::Prepare() const
         run.Training = std::move(data);
         break;
     case ValidationChoice::Share: {
-        if (Spec.Category == ProblemCategory::TimeSeries)
+        if (Choices.Category == ProblemCategory::TimeSeries)
             throw MrvnError(5402, "MRVN5RunWizard.NewRun",
                             "A time series is not split into records: choose no validation set or a second file.");
         auto [training, validation] = DataImporter::Split(data, ValidationShare);
@@ -54,7 +54,7 @@ NewRunData NewRunBuilder::Prepare() const
             throw MrvnError(5404, "MRVN5RunWizard.NewRun",
                             QStringLiteral("The validation file has %1 columns where the data file has %2.")
                                 .arg(second.Labels.size()).arg(m_table.Labels.size()).toStdString());
-        run.Validation = DataImporter::ImportLike(second, Spec, data);
+        run.Validation = DataImporter::ImportLike(second, Choices, data);
         run.ValidationSource = ValidationPath;
         run.Training = std::move(data);
         break;

@@ -19,7 +19,7 @@ public:
     const std::vector<ColumnSummary>& Columns() const { return m_columns; }
     QString DataPath() const { return m_path; }
 
-    ImportSpec Spec;
+    ImportChoices Choices;
     ValidationChoice Validation = ValidationChoice::None;
     QString ValidationPath;
     double ValidationShare = 0.2;   // of the records, for ValidationChoice::Share

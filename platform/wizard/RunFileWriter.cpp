@@ -169,17 +169,15 @@ QString ColumnList(int count, const QString& type)
     return parts.join(QStringLiteral(", "));
 }
 
-// Data tables: one FLOAT column per variable, the response last, then row.
-void CreateDataTable(Database& db, const QString& name, int columns, bool rowIsKey, const QString& index)
+// Data tables: one FLOAT column per variable, the response last, then the
+// record number as key, as the run library keeps them; each with its empty
+// Backup twin, the work table of the data preparation.
+void CreateDataTable(Database& db, const QString& name, int columns)
 {
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1Backup").arg(name));
-    db.Exec(QStringLiteral("CREATE TABLE %1 (%2, row INTEGER%3)")
-                .arg(name, ColumnList(columns, QStringLiteral(" FLOAT")),
-                     rowIsKey ? QStringLiteral(" PRIMARY KEY") : QString()));
+    db.Exec(QStringLiteral("CREATE TABLE %1 (%2, row INTEGER PRIMARY KEY)").arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
     db.Exec(QStringLiteral("CREATE TABLE %1Backup (%2, row INTEGER)").arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
-    if (!index.isEmpty())
-        db.Exec(QStringLiteral("CREATE INDEX %1 ON %2 (row)").arg(index, name));
 }
 
 // Writes records firstRow.. of data; missing cells become NULL when keepMissing
@@ -252,6 +250,20 @@ TimeSeriesWindow ChooseWindow(int n)
     if (w.Records < 1)
         Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
     return w;
+}
+
+// The run's own window when it leaves more than one record, else the default.
+TimeSeriesWindow WindowFor(const NewRunData& run)
+{
+    const int n = run.Training.Rows;
+    if (run.Embedding > 0 && run.Predictions >= 0 && n - run.Predictions - run.Embedding > 1) {
+        TimeSeriesWindow w;
+        w.Embedding = run.Embedding;
+        w.Predictions = run.Predictions;
+        w.Records = n - w.Predictions - w.Embedding;
+        return w;
+    }
+    return ChooseWindow(n);
 }
 
 // Record j: inputs s[j] .. s[j + E - 1], response s[j + E].
@@ -374,7 +386,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
 
     if (run.Category == ProblemCategory::TimeSeries) {
         // The training set holds the windows of the series.
-        const ImportedData windows = MakeWindows(train, ChooseWindow(train.Rows));
+        const ImportedData windows = MakeWindows(train, WindowFor(run));
         for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
             label.Bind(1, 1);
             label.Bind(2, static_cast<int>(c));
@@ -431,6 +443,14 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
+    if (category == ProblemCategory::TimeSeries) {
+        const TimeSeriesWindow window = WindowFor(run);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
+    }
 }
 
 // Parameters that follow from the data: bounds, cost/gain matrix, margins,
@@ -487,14 +507,6 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("hist"), QStringLiteral("WorkingStatistic"), ParamType::Long, 2);
         SetParam(db, QStringLiteral("run_status"), QStringLiteral("RightChartsSelection"), ParamType::Long, 1149);
     }
-    if (category == ProblemCategory::TimeSeries) {
-        const TimeSeriesWindow window = ChooseWindow(trainRows);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
-    }
 }
 
 void WriteData(Database& db, const NewRunData& run)
@@ -510,11 +522,11 @@ void WriteData(Database& db, const NewRunData& run)
         // The series as given, the training records windowed from it as the
         // run does when its time-series settings change, and the values held
         // back for testing predictions.
-        const TimeSeriesWindow window = ChooseWindow(n);
+        const TimeSeriesWindow window = WindowFor(run);
         const ImportedData windows = MakeWindows(run.Training, window);
-        CreateDataTable(db, QStringLiteral("TimeSeries"), columns, true, QString());
+        CreateDataTable(db, QStringLiteral("TimeSeries"), columns);
         InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
-        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1, true, QString());
+        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1);
         InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
@@ -525,19 +537,19 @@ void WriteData(Database& db, const NewRunData& run)
             column.Values.assign(column.Values.end() - window.Predictions, column.Values.end());
             column.Missing.assign(window.Predictions, false);
             held.Columns.push_back(std::move(column));
-            CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1, true, QString());
+            CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1);
             InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
         }
     } else {
-        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns);
         InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
         if (run.Validation) {
-            CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+            CreateDataTable(db, QStringLiteral("TestingSet"), columns);
             InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false);
         }
     }
 
-    CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
+    CreateDataTable(db, QStringLiteral("OriginalData"), columns);
     InsertRecords(db, QStringLiteral("OriginalData"), run.Training, 1, true);
     if (run.Validation && !timeSeries)
         InsertRecords(db, QStringLiteral("OriginalData"), *run.Validation, n + 1, true);
@@ -636,7 +648,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
 
     if (whatDataSet == 1) {
-        CreateDataTable(db, QStringLiteral("TrainingSet"), columns, true, QString());
+        CreateDataTable(db, QStringLiteral("TrainingSet"), columns);
         InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false);
         if (!timeSeries && count(QStringLiteral("TestingSet")) > 0) {
             // The validation records follow the training records.
@@ -650,7 +662,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
         }
     } else {
         const int n = count(QStringLiteral("TrainingSet"));
-        CreateDataTable(db, QStringLiteral("TestingSet"), columns, true, QString());
+        CreateDataTable(db, QStringLiteral("TestingSet"), columns);
         InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
         SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, 1);
     }
@@ -658,7 +670,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     // The original data follow the new sets.
     const int n = count(QStringLiteral("TrainingSet"));
     const int m = timeSeries ? 0 : std::max(0, count(QStringLiteral("TestingSet")));
-    CreateDataTable(db, QStringLiteral("OriginalData"), columns, true, QString());
+    CreateDataTable(db, QStringLiteral("OriginalData"), columns);
     db.Exec(QStringLiteral("INSERT INTO OriginalData SELECT * FROM TrainingSet"));
     if (m > 0)
         db.Exec(QStringLiteral("INSERT INTO OriginalData SELECT * FROM TestingSet"));
@@ -684,6 +696,15 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("OriginalSource"), ParamType::String, 0, source);
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("RowSelection"), ParamType::Integer, 0);
     db.Commit();
+}
+
+int RunFileWriter::ReadIntParameter(const QString& runPath, const QString& ns, const QString& element, int fallback)
+{
+    Database db(runPath);
+    Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = ? AND element = ?"));
+    s.Bind(1, ns);
+    s.Bind(2, element);
+    return s.Step() ? s.ColumnInt(0) : fallback;
 }
 
 int RunFileWriter::ReadProblemCategory(const QString& runPath)

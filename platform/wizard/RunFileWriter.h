@@ -13,6 +13,11 @@ struct NewRunData {
     std::optional<ImportedData> Validation;
     QString TrainingSource;     // the files the data came from, kept as run parameters
     QString ValidationSource;
+    // Time series: the window of past values and the values held back for
+    // testing predictions. Unset (0, -1) or too wide for the series: the
+    // default window, narrowed for short series.
+    int Embedding = 0;
+    int Predictions = -1;
 };
 
 // Writes a run file from a default run and imported data. The file is built
@@ -35,6 +40,8 @@ public:
     static void ReplaceAllData(const QString& runPath, const NewRunData& data);
 
     static int ReadProblemCategory(const QString& runPath);
+    // An integer run parameter ("set_gen", "tsEmbeddDim"); fallback when absent.
+    static int ReadIntParameter(const QString& runPath, const QString& ns, const QString& element, int fallback);
     // The training set of a run file as a table with the run's labels.
     static RawTable ReadTrainingTable(const QString& runPath);
 

@@ -3,12 +3,14 @@
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/DataSetChanger.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace wizard {
@@ -69,6 +71,8 @@ void frmChangeSet::accept()
         m_message->setText(tr("Choose a file."));
         return;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
         const RawTable table = DataSetChanger::ReadSource(path, static_cast<DataSource>(m_dataSourceType));
         m_discardModels = DataSetChanger::Apply(m_runPath, m_whatDataSet, table, path);

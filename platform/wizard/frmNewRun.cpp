@@ -3,6 +3,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/TemplateFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,15 @@ namespace wizard {
 namespace {
 
 constexpr int kPreviewRows = 20;
+
+// The wait cursor while a file is read or a run written.
+class WaitCursor final {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 QLabel* MakeMessageLabel(QWidget* parent)
 {
@@ -80,6 +90,8 @@ QWizardPage* frmNewRun::MakeDataPage()
     m_preview = new QTableWidget(page);
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_messages[DataPage] = MakeMessageLabel(page);
+    m_dataNote = new QLabel(page);
+    m_dataNote->setWordWrap(true);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileEdit);
@@ -92,6 +104,7 @@ QWizardPage* frmNewRun::MakeDataPage()
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(m_preview, 1);
+    layout->addWidget(m_dataNote);
     layout->addWidget(m_messages[DataPage]);
 
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -139,6 +152,13 @@ QWizardPage* frmNewRun::MakeProblemPage()
             QListWidgetItem* item = m_inputs->item(i);
             const bool enabled = !timeSeries && i != m_response->currentIndex();
             item->setFlags(enabled ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::NoItemFlags);
+        }
+        // A series is not split into records.
+        if (m_shareValidation) {
+            if (timeSeries && m_shareValidation->isChecked())
+                m_noValidation->setChecked(true);
+            m_shareValidation->setEnabled(!timeSeries);
+            m_share->setEnabled(!timeSeries);
         }
         ShowMessage(ProblemPage, QString());
     };
@@ -207,6 +227,8 @@ QWizardPage* frmNewRun::MakeNamePage()
     return page;
 }
 
+QString frmNewRun::DataNote() const { return m_dataNote->text(); }
+
 QString frmNewRun::RunName() const { return m_name->text().trimmed(); }
 
 QString frmNewRun::Message() const
@@ -229,6 +251,8 @@ bool frmNewRun::LoadData()
     m_preview->clear();
     m_preview->setRowCount(0);
     m_preview->setColumnCount(0);
+    m_dataNote->clear();
+    const WaitCursor wait;
     try {
         m_builder.LoadFile(m_fileEdit->text().trimmed(), options);
     } catch (const MrvnError& e) {
@@ -237,6 +261,25 @@ bool frmNewRun::LoadData()
     }
     ShowMessage(DataPage, QString());
     const RawTable& table = m_builder.Table();
+    int missing = 0;
+    int textColumns = 0;
+    for (const ColumnSummary& column : m_builder.Columns()) {
+        missing += column.Missing;
+        textColumns += column.IsNumeric ? 0 : 1;
+    }
+    QStringList notes;
+    auto count = [](qsizetype n, const QString& one, const QString& many) {
+        return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+    };
+    notes << QStringLiteral("%1, %2.").arg(count(static_cast<qsizetype>(table.Rows.size()), tr("record"), tr("records")),
+                                          count(table.Labels.size(), tr("variable"), tr("variables")));
+    if (textColumns > 0)
+        notes << tr("Text values are numbered by category in alphabetical order (0, 1, 2, ...).");
+    if (missing > 0)
+        notes << (missing == 1 ? tr("1 value is missing") : tr("%1 values are missing").arg(missing))
+                + tr(": a number takes the average of its column, a text the most frequent category. The data "
+                     "preparation can change these mappings later.");
+    m_dataNote->setText(notes.join(QLatin1Char(' ')));
     m_header->setChecked(table.HasHeader);
     const int rows = static_cast<int>(std::min<std::size_t>(table.Rows.size(), kPreviewRows));
     m_preview->setColumnCount(static_cast<int>(table.Labels.size()));
@@ -270,14 +313,14 @@ void frmNewRun::FillColumns()
 
 void frmNewRun::CollectChoices()
 {
-    ImportSpec& spec = m_builder.Spec;
-    spec.Category = static_cast<ProblemCategory>(m_category->currentData().toInt());
-    spec.ResponseColumn = m_response->currentIndex();
-    spec.Inputs.clear();
+    ImportChoices& choices = m_builder.Choices;
+    choices.Category = static_cast<ProblemCategory>(m_category->currentData().toInt());
+    choices.ResponseColumn = m_response->currentIndex();
+    choices.Inputs.clear();
     for (int i = 0; i < m_inputs->count(); ++i)
-        if (i != spec.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
-            spec.Inputs.push_back(i);
-    m_noInputs = spec.Inputs.empty() && spec.Category != ProblemCategory::TimeSeries;
+        if (i != choices.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
+            choices.Inputs.push_back(i);
+    m_noInputs = choices.Inputs.empty() && choices.Category != ProblemCategory::TimeSeries;
     m_builder.Validation = m_fileValidation->isChecked() ? ValidationChoice::SecondFile
         : m_shareValidation->isChecked()                 ? ValidationChoice::Share
                                                          : ValidationChoice::None;
@@ -324,6 +367,7 @@ bool frmNewRun::CreateRun()
     }
     CollectChoices();
     const QString path = QDir(m_outputFolder).filePath(RunName() + QStringLiteral(".gep"));
+    const WaitCursor wait;
     try {
         m_builder.Create(TemplateFile::DefaultFolder(), path);
     } catch (const MrvnError& e) {

@@ -46,6 +46,8 @@ public:
     QLineEdit* NameEdit() const { return m_name; }
     // The message shown on the current page ("" when all is well).
     QString Message() const;
+    // What the data page says about the file (missing and text values).
+    QString DataNote() const;
 
     // Reads the file named in the file box with the chosen reading options.
     bool LoadData();
@@ -68,6 +70,7 @@ private:
     QString m_outputFolder;
     QString m_createdPath;
     QLabel* m_messages[4] = {};
+    QLabel* m_dataNote = nullptr;
     QLineEdit* m_fileEdit = nullptr;
     QComboBox* m_separator = nullptr;
     QComboBox* m_decimal = nullptr;

@@ -193,6 +193,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
+    // Public so that tables of cases can reach the fixture through lambdas.
+
     // Starts the shell; returns Main's code.
     int Start(const QStringList& arguments = {});
     shell::MainForm* Form() const;

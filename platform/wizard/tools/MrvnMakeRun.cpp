@@ -114,15 +114,15 @@ int MakeSample(const QStringList& args)
 {
     using namespace wizard;
     const RawTable table = DataFileReader::Read(args[2]);
-    ImportSpec spec;
-    spec.Category = static_cast<ProblemCategory>(args[3].toInt());
-    spec.ResponseColumn = static_cast<int>(table.Labels.indexOf(args[4]));
-    if (spec.ResponseColumn < 0)
+    ImportChoices choices;
+    choices.Category = static_cast<ProblemCategory>(args[3].toInt());
+    choices.ResponseColumn = static_cast<int>(table.Labels.indexOf(args[4]));
+    if (choices.ResponseColumn < 0)
         throw MrvnError(6, "mrvn_make_run", "no column " + args[4].toStdString());
     NewRunData run;
-    run.Category = spec.Category;
+    run.Category = choices.Category;
     run.TrainingSource = QFileInfo(args[2]).fileName();
-    ImportedData data = DataImporter::Import(table, spec);
+    ImportedData data = DataImporter::Import(table, choices);
     const double share = args.size() > 5 ? args[5].toDouble() : 0.0;
     if (share > 0) {
         auto [training, validation] = DataImporter::Split(data, share);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -179,6 +180,23 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
          "/tmp/a b.csv", 8, text, "/tmp/a b.csv", {}, "/tmp/a b.csv", 8},
         {"text box Boolean", [](QWidget& p) { return Bound<QLineEdit>(p, "UseTestSet", "data", "11"); },
          "data#UseTestSet", true, 11, text, "True", {}, "True", 11},
+        {"spin box Long",
+         [](QWidget& p) {
+             auto* b = Bound<QSpinBox>(p, "Chromosomes", "set_gen", "3");
+             b->setRange(0, 1000);
+             return b;
+         },
+         "set_gen#Chromosomes", 30, 3, [](QWidget* w) { return QString::number(qobject_cast<QSpinBox*>(w)->value()); },
+         "30", [](QWidget* w) { qobject_cast<QSpinBox*>(w)->setValue(45); }, "45", 3},
+        {"double spin box Double",
+         [](QWidget& p) {
+             auto* b = Bound<QDoubleSpinBox>(p, "NClbound", "set_ncs", "5");
+             b->setRange(-100, 100);
+             b->setDecimals(4);
+             return b;
+         },
+         "set_ncs#NClbound", -10.5, 5, [](QWidget* w) { return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value()); },
+         "-10.5", {}, "-10.5", 5},
         {"multi-line text box", [](QWidget& p) { return Bound<QPlainTextEdit>(p, "Comments", "run_gen", "8"); },
          "run_gen#Comments", "first\nsecond", 8,
          [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w)->toPlainText(); }, "first\nsecond", {},

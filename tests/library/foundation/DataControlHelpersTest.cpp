@@ -2,25 +2,48 @@
 
 #include "ColumnDataSet.h"
 #include "library/foundation/GenericUIHelpers.h"
+#include "library/foundation/Logger.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+#include "platform/shellbase/LogWriter.h"
 #include "library/foundation/frmWait.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace foundation;
 
 namespace {
-// Collects the warnings the readers log while it lives.
+// Switches the library's log on into a file of its own while it lives.
 class CapturedLog {
 public:
-    CapturedLog() { s_lines.clear(); m_previous = qInstallMessageHandler(&CapturedLog::Handler); }
-    ~CapturedLog() { qInstallMessageHandler(m_previous); }
-    const QStringList& Lines() const { return s_lines; }
+    CapturedLog()
+    {
+        QFile config(m_dir.filePath("log.config.xml"));
+        config.open(QIODevice::WriteOnly);
+        config.write(QString("<configuration><appSettings><add key='Log' value='1'/>"
+                             "<add key='LogPath' value='%1'/></appSettings></configuration>")
+                         .arg(m_dir.filePath("library.log"))
+                         .toUtf8());
+        config.close();
+        m_configuration.Load(config.fileName());
+        Logger::ResetForTesting();
+        Logger::SetConfiguration(&m_configuration);
+    }
+    ~CapturedLog() { Logger::ResetForTesting(); }
+    QStringList Lines() const
+    {
+        Logger::Writer().Close();
+        QFile log(m_dir.filePath("library.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
 private:
-    static void Handler(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
+    QTemporaryDir m_dir;
+    shellbase::ConfigurationSettings m_configuration;
 };
 } // namespace
 
@@ -38,7 +61,8 @@ TEST(DataControlHelpers, ColumnPlainAndNormalised)
     CapturedLog log;
     EXPECT_FALSE(DataControlHelpers::GetColumnNormalized(0, 3, data, values, 1));  // constant column
     ASSERT_EQ(log.Lines().size(), 1);
-    EXPECT_TRUE(log.Lines()[0].startsWith("GetColumnAsArrayNormalized")) << log.Lines()[0].toStdString();
+    EXPECT_TRUE(log.Lines()[0].startsWith("[MRVN] ")) << log.Lines()[0].toStdString();
+    EXPECT_TRUE(log.Lines()[0].contains(" - GetColumnAsArrayNormalized - ")) << log.Lines()[0].toStdString();
     EXPECT_THROW(DataControlHelpers::GetColumnValues(0, 9, data, values, 0), MrvnError);
 }
 

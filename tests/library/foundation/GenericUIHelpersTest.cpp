@@ -2,6 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "library/foundation/UserPromptLib.h"
+#include "PromptRecorder.h"
 #include "library/foundation/frmWait.h"
 
 #include <QApplication>
@@ -127,9 +128,8 @@ TEST(GenericUIHelpers, CopyControlPicture)
     ASSERT_TRUE(GenericUIHelpers::CopyControlPicture(&widget));
     EXPECT_EQ(QGuiApplication::clipboard()->pixmap().size(), QSize(30, 20));
 
-    QStringList warnings;
-    UserPromptLib::SetPresenter([&](const QString& p, long, const QString&) { warnings << p; return 1L; });
+    PromptRecorder prompts;
     EXPECT_FALSE(GenericUIHelpers::CopyControlPicture(nullptr));
-    UserPromptLib::ResetPresenter();
-    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_EQ(prompts.Shown, QStringList({"The clipboard could not be written. Please try again."}));
+    EXPECT_EQ(prompts.WindowsWhileShown, (QList<long>{1}));
 }

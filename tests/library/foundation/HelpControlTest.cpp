@@ -2,6 +2,8 @@
 
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpIcon.h"
+#include "library/foundation/LibraryServices.h"
+#include "platform/shellbase/ConfigurationSettings.h"
 #include "library/foundation/frmID.h"
 
 #include <QMouseEvent>
@@ -112,4 +114,18 @@ TEST(frmID, NotesHelpUsesNotesContext)
     frmID form;
     form.findChild<HelpControl*>()->Button()->click();
     EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/morvane?location=notes"}));
+}
+
+TEST(HelpControl, DefaultAddressIsTheConfiguredHelpSetting)
+{
+    OpenedUrls opened("unused");
+    HelpAddress::SetBaseSource({});  // back to the library's configuration
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(QString(MRVN_BIN_DIR) + "/config/Morvane5.config.xml");  // the program's own
+    LibraryServices::SetConfiguration(&configuration);
+    frmID form;
+    form.findChild<HelpControl*>()->Button()->click();
+    LibraryServices::SetConfiguration(nullptr);
+    const QString base = configuration.AppSettings().Item("App.Help");
+    EXPECT_EQ(opened.Urls, QStringList({base + "location=notes"}));
 }

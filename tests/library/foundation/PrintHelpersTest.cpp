@@ -2,8 +2,10 @@
 
 #include "library/foundation/PrinterPage.h"
 #include "library/foundation/UserPromptLib.h"
+#include "PromptRecorder.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -88,20 +90,6 @@ void Fill(QTreeWidget& list, const QStringList& headers, const std::vector<QStri
         list.addTopLevelItem(new QTreeWidgetItem(row));
 }
 
-class Warnings {
-public:
-    Warnings()
-    {
-        UserPromptLib::SetPresenter([this](const QString& prompt, long flags, const QString&) {
-            Shown << prompt;
-            Flags << flags;
-            return long(UserPromptLib::AnswerOk);
-        });
-    }
-    ~Warnings() { UserPromptLib::ResetPresenter(); }
-    QStringList Shown;
-    QList<long> Flags;
-};
 
 } // namespace
 
@@ -201,7 +189,7 @@ TEST(PrintHelpers, LongListContinuesOnNewPagesWithHeader)
 
 TEST(PrintHelpers, FailedPrintTellsTheUser)
 {
-    Warnings warnings;
+    PromptRecorder warnings;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName("/nonexistent-folder/out.pdf");
@@ -256,7 +244,7 @@ TEST(PrintHelpers, LongTextBreaksInLastEighthWithTwoBlankLines)
 TEST(PrintHelpers, CancelledDialogPrintsNothing)
 {
     PdfFixture pdf;
-    Warnings warnings;
+    PromptRecorder warnings;
     EXPECT_FALSE(PrintHelpers::ShowPrinterDialog("text", pdf.printer, [](QPrinter&) { return false; }));
     EXPECT_TRUE(pdf.Pdf().isEmpty());
     EXPECT_TRUE(warnings.Shown.isEmpty());
@@ -284,4 +272,24 @@ TEST(PrintHelpers, FitTextAndPicture)
     EXPECT_EQ(rec.Pictures, 1);
     EXPECT_EQ(rec.Documents, 1);
     EXPECT_TRUE(pdf.Pdf().startsWith("%PDF"));
+}
+
+TEST(PrintHelpers, PrinterOverloadsWriteThePdf)
+{
+    PdfFixture pdf;
+    QTreeWidget list;
+    Fill(list, {"Model", "Fitness"}, {{"1", "2"}});
+    ASSERT_TRUE(PrintHelpers::PrintListView(list, pdf.printer));
+    EXPECT_EQ(pdf.PdfPages(), 1);
+
+    PdfFixture picturePdf;
+    QLabel box;
+    box.resize(50, 40);
+    ASSERT_TRUE(PrintHelpers::PrintPicture(&box, picturePdf.printer));
+    EXPECT_TRUE(picturePdf.Pdf().startsWith("%PDF"));
+
+    PromptRecorder warnings;
+    PdfFixture none;
+    EXPECT_FALSE(PrintHelpers::PrintPicture(nullptr, none.printer));
+    EXPECT_EQ(warnings.Shown.size(), 1);
 }

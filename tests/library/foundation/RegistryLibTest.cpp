@@ -30,6 +30,18 @@ TEST_F(SettingsFixture, ValuesAndDefaults)
     EXPECT_TRUE(RegistryLib::GetAllSettingValues("Empty").empty());
 }
 
+TEST_F(SettingsFixture, TextsComeBackExactly)
+{
+    const char* values[] = {"/runs/a,b.gep", " padded ", "@Variant(x)", "quote \" and ' ", "C:\\Runs\\x.gep",
+                            "/r/1.gep\t/r/2.gep", "1,5", "true", "", "a;b=c [x]"};
+    int i = 0;
+    for (const char* v : values) {
+        const QString key = QStringLiteral("k%1").arg(i++);
+        RegistryLib::SaveSettingValue("Texts", key, QString::fromUtf8(v));
+        EXPECT_EQ(RegistryLib::GetSettingValue("Texts", key, "<none>"), QString::fromUtf8(v)) << v;
+    }
+}
+
 TEST_F(SettingsFixture, MenuCheckedUnlessTheShellStoredZero)
 {
     EXPECT_TRUE(RegistryLib::IsMenuChecked());

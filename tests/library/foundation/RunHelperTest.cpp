@@ -1,3 +1,4 @@
+#include "PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
 #include "interfaces/MrvnError.h"
 
@@ -525,6 +526,8 @@ TEST_F(RunHelperRuns, ValidateSettingsWarnsWithTheReason)
 {
     QString shown;
     long flags = 0;
+    WindowCountingHub hub;  // prompts count as modal windows at the hub
+    foundation::LibraryServices::SetHub(&hub);
     foundation::UserPromptLib::SetPresenter([&](const QString& prompt, long f, const QString&) {
         shown = prompt;
         flags = f;
@@ -535,6 +538,7 @@ TEST_F(RunHelperRuns, ValidateSettingsWarnsWithTheReason)
     m_run.InvalidReason = "No functions.";
     EXPECT_FALSE(RunHelper::ValidateSettings(&m_run));
     foundation::UserPromptLib::ResetPresenter();
+    foundation::LibraryServices::SetHub(nullptr);
     EXPECT_EQ(shown, "Wrong settings.\n\nNo functions.");
     EXPECT_EQ(flags & 48, 48);
 }

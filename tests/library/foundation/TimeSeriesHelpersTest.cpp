@@ -40,6 +40,7 @@ TEST(TimeSeriesHelpers, InvalidSettingMessages)
 
 #include "FakeRun.h"
 #include "library/foundation/UserPromptLib.h"
+#include "PromptRecorder.h"
 
 class TimeSeriesRun : public testing::Test {
 protected:
@@ -49,13 +50,19 @@ protected:
         m_run.Params.Put("data#test_Samples", 100, kParamLong);
         m_training = std::make_shared<FakeDataSet>();
         m_run.DataSets[1] = m_training;
+        foundation::LibraryServices::SetHub(&m_hub);  // prompts count as modal windows at the hub
         foundation::UserPromptLib::SetPresenter([this](const QString& prompt, long, const QString&) {
             m_prompts << prompt;
             return 1L;
         });
     }
-    ~TimeSeriesRun() override { foundation::UserPromptLib::ResetPresenter(); }
+    ~TimeSeriesRun() override
+    {
+        foundation::UserPromptLib::ResetPresenter();
+        foundation::LibraryServices::SetHub(nullptr);
+    }
 
+    WindowCountingHub m_hub;
     FakeRun m_run;
     std::shared_ptr<FakeDataSet> m_training;
     QStringList m_prompts;

@@ -23,6 +23,15 @@ public:
     Q_INVOKABLE QVariant Echo(const QVariant& v) { return v; }
     Q_INVOKABLE QString Join(const QString& a, double b) { return a + QString::number(b); }
     Q_INVOKABLE void Enabled(bool value) { m_enabled = value; }
+    Q_INVOKABLE int Show(int modal, QObject* owner)
+    {
+        m_owner = owner;
+        return modal;
+    }
+    Q_INVOKABLE void Adopt(Target* child) { m_child = child; }
+
+    QObject* m_owner = nullptr;
+    Target* m_child = nullptr;
 
     bool m_locked = false;
     bool m_enabled = true;
@@ -49,6 +58,19 @@ TEST(LateBinding, CallsMethodsByNameWithConvertedArguments)
     EXPECT_EQ(automation::Call(&t, "Add", {2, QStringLiteral("3")}).toInt(), 5);
     EXPECT_EQ(automation::Call(&t, "Echo", {QStringLiteral("x")}).toString(), "x");
     EXPECT_EQ(automation::Call(&t, "Join", {QStringLiteral("v"), 1.5}).toString(), "v1.5");
+}
+
+TEST(LateBinding, PassesObjectsAsPointers)
+{
+    Target t;
+    Target other;
+    EXPECT_EQ(automation::Call(&t, "Show", {1, QVariant::fromValue<QObject*>(&other)}).toInt(), 1);
+    EXPECT_EQ(t.m_owner, &other);
+    automation::Call(&t, "Adopt", {QVariant::fromValue<QObject*>(&other)});
+    EXPECT_EQ(t.m_child, &other);
+    // An object of another class is refused, not passed as the wrong type.
+    QObject plain;
+    EXPECT_THROW(automation::Call(&t, "Adopt", {QVariant::fromValue<QObject*>(&plain)}), MrvnError);
 }
 
 TEST(LateBinding, GetsAndLetsPropertiesByName)

@@ -23,13 +23,13 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_run = m_dir.filePath(QStringLiteral("run.gep"));
-        ImportSpec spec;
-        spec.Category = ProblemCategory::Classification;
+        ImportChoices choices;
+        choices.Category = ProblemCategory::Classification;
         NewRunData run;
-        run.Category = spec.Category;
+        run.Category = choices.Category;
         run.TrainingSource = QStringLiteral("first.csv");
         run.Training = DataImporter::Import(
-            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), spec);
+            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), choices);
         RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), m_run, run);
     }
 
@@ -80,11 +80,11 @@ TEST_F(ChangeSetTest, RefusesDataThatDoNotFitAndLeavesTheRunAlone)
 TEST_F(ChangeSetTest, ReplacesTheOriginalDataFromAnotherRunFile)
 {
     const QString other = m_dir.filePath(QStringLiteral("other.gep"));
-    ImportSpec spec;
-    spec.Category = ProblemCategory::Classification;
+    ImportChoices choices;
+    choices.Category = ProblemCategory::Classification;
     NewRunData run;
-    run.Category = spec.Category;
-    run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), spec);
+    run.Category = choices.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), choices);
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), other, run);
 
     const bool discard = DataSetChanger::Apply(m_run, 100, DataSetChanger::ReadSource(other, DataSource::RunFile), other);
@@ -126,4 +126,38 @@ TEST_F(ChangeSetTest, DialogKeepsOpenOnABadFileAndChangesOnAGoodOne)
         QTimer::singleShot(0, w, [w] { static_cast<QDialog*>(w)->reject(); });
     });
     EXPECT_FALSE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
+}
+
+TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
+{
+    QTemporaryDir dir;
+    const QString runPath = dir.filePath(QStringLiteral("ts.gep"));
+    auto series = [](int n, int scale) {
+        QByteArray text = "spots\n";
+        for (int i = 1; i <= n; ++i)
+            text += QByteArray::number(i * scale) + "\n";
+        return text;
+    };
+    ImportChoices choices;
+    choices.Category = ProblemCategory::TimeSeries;
+    NewRunData run;
+    run.Category = choices.Category;
+    run.Training = DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(series(40, 1))), choices);
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), runPath, run);
+    ASSERT_EQ(Param(runPath, "set_gen", "tsEmbeddDim", "intvalue"), "10");
+
+    const QString longer = wizardtest::WriteText(dir, QStringLiteral("longer.csv"), series(60, 2));
+    EXPECT_FALSE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(longer, DataSource::TextFile), longer));
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "60");
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "40");   // 60 - 10 held back - 10
+    EXPECT_EQ(Param(runPath, "data", "train_Samples", "intvalue"), "40");
+    EXPECT_EQ(Param(runPath, "data", "test_Samples", "intvalue"), "60");
+    EXPECT_EQ(QueryOne(runPath, "SELECT d10 FROM TrainingSet WHERE row = 1"), "22.0");
+
+    // Too short for the run's window: the default narrows and the models go.
+    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(12, 1));
+    EXPECT_TRUE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter));
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "12");
+    EXPECT_THROW(DataSetChanger::Apply(runPath, 2, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter),
+                 MrvnError);
 }

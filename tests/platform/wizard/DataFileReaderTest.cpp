@@ -27,6 +27,7 @@ TEST(DataFileReader, DetectsSeparatorHeaderAndDecimalPoint)
         {"CRLF and blank lines", "p,q\r\n\r\n1,2\r\n3,4\r\n\r\n", ',', '.', true, 2, "2"},
         {"single column series", "sunactivity\n5\n11\n16\n", ',', '.', true, 1, nullptr},
         {"semicolon with point decimals", "a;b\n1.5;2\n", ';', '.', true, 2, "2"},
+        {"quoted cells with separators", "\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n", ',', '.', true, 2, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,10 +36,12 @@ TEST(DataFileReader, DetectsSeparatorHeaderAndDecimalPoint)
         EXPECT_EQ(t.DecimalPoint, QChar(c.decimal));
         EXPECT_EQ(t.HasHeader, c.header);
         ASSERT_EQ(t.Labels.size(), c.columns);
-        if (c.secondCell)
+        if (c.secondCell) {
             EXPECT_EQ(t.Rows.front()[1], QString::fromUtf8(c.secondCell));
-        if (!c.header)
+        }
+        if (!c.header) {
             EXPECT_EQ(t.Labels.front(), QStringLiteral("d0"));
+        }
     }
 }
 
@@ -53,8 +56,9 @@ TEST(DataFileReader, ParsesNumbersInTheFileDecimalPointOnly)
     for (const auto& c : cases) {
         const auto v = DataFileReader::ParseNumber(QString::fromUtf8(c.cell), QChar(c.decimal));
         EXPECT_EQ(v.has_value(), c.ok) << c.cell;
-        if (v && c.ok)
+        if (v && c.ok) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.cell;
+        }
     }
 }
 
@@ -87,6 +91,17 @@ TEST(DataFileReader, RefusesBadFilesWithAClearMessage)
     }
     EXPECT_THROW(DataFileReader::Read(dir.filePath("absent.csv")), MrvnError);
     EXPECT_THROW(DataFileReader::Read(dir.path()), MrvnError);   // a folder is no data file
+}
+
+TEST(DataFileReader, KeepsQuotedSeparatorsAndQuotes)
+{
+    const RawTable t = DataFileReader::Parse(QStringLiteral("\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n"));
+    EXPECT_EQ(t.Labels.front(), QStringLiteral("city, state"));
+    EXPECT_EQ(t.Rows[0][0], QStringLiteral("Paris, TX"));
+    EXPECT_EQ(t.Rows[1][0], QStringLiteral("say \"hi\""));
+    const RawTable blanks = DataFileReader::Parse(QStringLiteral("a b\n\"x y\" 2\n"));
+    EXPECT_EQ(blanks.Rows[0][0], QStringLiteral("x y"));
+    EXPECT_EQ(blanks.Rows[0][1], QStringLiteral("2"));
 }
 
 TEST(DataFileReader, HonoursTheUsersChoicesOverDetection)

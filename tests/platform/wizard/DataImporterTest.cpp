@@ -10,11 +10,11 @@ namespace {
 
 ImportedData ImportText(const char* text, ProblemCategory category, int response = -1, std::vector<int> inputs = {})
 {
-    ImportSpec spec;
-    spec.Category = category;
-    spec.ResponseColumn = response;
-    spec.Inputs = std::move(inputs);
-    return DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(text)), spec);
+    ImportChoices choices;
+    choices.Category = category;
+    choices.ResponseColumn = response;
+    choices.Inputs = std::move(inputs);
+    return DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(text)), choices);
 }
 
 std::string ErrorOf(const char* text, ProblemCategory category, int response = -1)
@@ -109,9 +109,9 @@ TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
     QString text = QStringLiteral("a,y\n");
     for (int i = 0; i < 100; ++i)
         text += QStringLiteral("%1,%2\n").arg(i).arg(i % 2);
-    ImportSpec spec;
-    spec.Category = ProblemCategory::Classification;
-    const ImportedData d = DataImporter::Import(DataFileReader::Parse(text), spec);
+    ImportChoices choices;
+    choices.Category = ProblemCategory::Classification;
+    const ImportedData d = DataImporter::Import(DataFileReader::Parse(text), choices);
     const auto [train, test] = DataImporter::Split(d, 0.25);
     EXPECT_EQ(train.Rows, 75);
     EXPECT_EQ(test.Rows, 25);
@@ -124,18 +124,30 @@ TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
 
 TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
 {
-    ImportSpec spec;
-    spec.Category = ProblemCategory::Classification;
+    ImportChoices choices;
+    choices.Category = ProblemCategory::Classification;
     const ImportedData train = DataImporter::Import(
-        DataFileReader::Parse(QStringLiteral("colour,w,y\nred,1,yes\nblue,2,no\ngreen,3,yes\n")), spec);
+        DataFileReader::Parse(QStringLiteral("colour,w,y\nred,1,yes\nblue,2,no\ngreen,3,yes\n")), choices);
     const ImportedData test = DataImporter::ImportLike(
-        DataFileReader::Parse(QStringLiteral("colour,w,y\ngreen,?,no\nred,5,yes\n")), spec, train);
+        DataFileReader::Parse(QStringLiteral("colour,w,y\ngreen,?,no\nred,5,yes\n")), choices, train);
     EXPECT_EQ(test.Columns[0].Values, (std::vector<double>{1, 2}));   // blue 0, green 1, red 2
     EXPECT_EQ(test.Response().Values, (std::vector<double>{0, 1}));
     EXPECT_EQ(test.Columns[1].MissingCount, 1);
     EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("colour,w,y\npink,1,no\nred,2,yes\n")),
-                                          spec, train),
+                                          choices, train),
                  MrvnError);
-    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("w,y\n1,no\n2,yes\n")), spec, train),
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("w,y\n1,no\n2,yes\n")), choices, train),
                  MrvnError);
+}
+
+TEST(DataImporter, MatchesNumericClassesOfAValidationFileByValue)
+{
+    ImportChoices choices;
+    choices.Category = ProblemCategory::LogisticRegression;
+    const ImportedData train = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,2\n2,4\n3,2\n")), choices);
+    const ImportedData test = DataImporter::ImportLike(
+        DataFileReader::Parse(QStringLiteral("a;y\n1,5;4,0\n2;2\n")), choices, train);
+    EXPECT_EQ(test.Response().Values, (std::vector<double>{1, 0}));
+    EXPECT_DOUBLE_EQ(test.Columns[0].Values[0], 1.5);
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a,y\n1,3\n")), choices, train), MrvnError);
 }

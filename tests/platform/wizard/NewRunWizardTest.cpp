@@ -2,6 +2,7 @@
 #include "platform/wizard/frmNewRun.h"
 #include "platform/wizard/TemplateFile.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
 
 #include "tests/platform/wizard/WizardTestSupport.h"
 
@@ -97,6 +98,27 @@ TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Plants.gep")});
 }
 
+TEST_F(NewRunWizardTest, UserChoicesOverrideWhatWasDetected)
+{
+    // A first line of numbers-as-text that the user says is a record.
+    const QString csv = Write(QStringLiteral("plain.txt"), "1\t2\t3\n4\t5\t6\n7\t8\t10\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    EXPECT_FALSE(form.HeaderCheck()->isChecked());
+    EXPECT_EQ(form.Preview()->rowCount(), 3);
+    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("d2"));
+    form.back();
+    form.HeaderCheck()->click();   // the user: the first line holds names
+    EXPECT_TRUE(form.HeaderCheck()->isChecked());
+    EXPECT_EQ(form.Preview()->rowCount(), 2);
+    EXPECT_EQ(form.Preview()->horizontalHeaderItem(0)->text(), QStringLiteral("1"));
+    // Forcing a separator that the file does not use gives one column.
+    form.SeparatorCombo()->setCurrentIndex(form.SeparatorCombo()->findData(QStringLiteral(";")));
+    emit form.SeparatorCombo()->activated(form.SeparatorCombo()->currentIndex());
+    EXPECT_EQ(form.Preview()->columnCount(), 1);
+}
+
 TEST_F(NewRunWizardTest, ReadsSemicolonsAndDecimalCommasWithAShareForValidation)
 {
     QByteArray text = "x;y;klasse\n";
@@ -134,6 +156,8 @@ TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
     EXPECT_EQ(form.ResponseCombo()->itemText(0), QStringLiteral("make (text, 3 categories)"));
+    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("5 records, 4 variables."))) << form.DataNote().toStdString();
+    EXPECT_TRUE(form.DataNote().contains(QStringLiteral("2 values are missing"))) << form.DataNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
     form.next();
@@ -240,6 +264,7 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
             form->next();
             ChooseProblem(*form, 2, QStringLiteral("spots"));
             form->next();
+            EXPECT_FALSE(form->ShareValidationOption()->isEnabled());   // a series is not split
             form->next();
             Finish(*form, QStringLiteral("Spots"));
         });
@@ -286,4 +311,8 @@ TEST(WizardClasses, AreCreatedByName)
         EXPECT_TRUE(path.endsWith(QString::fromUtf8(c.file))) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
+    // The functions panel calls it by name with Long arguments.
+    const QVariant answer = automation::Call(templates.get(), QStringLiteral("GetTemplatePath"),
+                                             {QVariant::fromValue(12L), QVariant::fromValue(3L)});
+    EXPECT_TRUE(answer.toString().endsWith(QStringLiteral("LS_1_3.db")));
 }

@@ -15,9 +15,9 @@ namespace {
 
 ImportedData Import(const QString& text, ProblemCategory category)
 {
-    ImportSpec spec;
-    spec.Category = category;
-    return DataImporter::Import(DataFileReader::Parse(text), spec);
+    ImportChoices choices;
+    choices.Category = category;
+    return DataImporter::Import(DataFileReader::Parse(text), choices);
 }
 
 NewRunData MakeRun(const QString& text, ProblemCategory category, double share = 0)
@@ -139,9 +139,9 @@ TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
     ASSERT_EQ(variables.Columns.size(), 2u);
     EXPECT_EQ(variables.Columns[1].Label, QStringLiteral("y"));
 
-    ImportSpec spec;
+    ImportChoices choices;
     const ImportedData more = DataImporter::ImportLike(
-        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), spec, variables);
+        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), choices, variables);
     RunFileWriter::ReplaceDataSet(path, 1, more, QStringLiteral("more.csv"));
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-3");
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
@@ -180,4 +180,18 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
                           MakeRun(QStringLiteral("v\n1\n2\n3\n"), ProblemCategory::TimeSeries));
     EXPECT_EQ(Param(shortPath, "set_gen", "tsEmbeddDim", "intvalue"), "1");
     EXPECT_EQ(QueryOne(shortPath, "SELECT COUNT(*) FROM TrainingSet"), "2");
+}
+
+TEST(RunFileWriter, StoresLabelsAndCategoriesWithQuotesAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quotes.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
+                          MakeRun(QStringLiteral("owner's car,\"x\"\"; DROP TABLE Models; --\",y\nO'Neil,1,0\nO'Hara,2,1\n"),
+                                  ProblemCategory::Classification));
+    EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
+              (std::vector<std::string>{"owner's car", "x\"; DROP TABLE Models; --", "y"}));
+    EXPECT_EQ(Query(path, "SELECT NominalValue FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
+              (std::vector<std::string>{"O'Hara", "O'Neil"}));
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Models'"), "1");
 }

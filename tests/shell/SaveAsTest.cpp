@@ -1,0 +1,79 @@
+#include "ShellTestSupport.h"
+
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace shelltest;
+
+namespace {
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class NewDocumentSaveAs : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_EQ(Start(), 0);
+    }
+};
+
+TEST_F(NewDocumentSaveAs, ReplacesAnExistingTargetOnlyWithTheCompleteFile)
+{
+    const QString made = MakeRunFile(QStringLiteral("new.tmp"), "NEW CONTENT");
+    const QString target = MakeRunFile(QStringLiteral("Target.gep"), "OLD CONTENT");
+    m_dialogs->Saves.push_back(target);
+    QString path = made;
+    EXPECT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("Target.gep")));
+    EXPECT_EQ(path, target);
+    EXPECT_EQ(Read(target), QByteArray("NEW CONTENT"));
+    EXPECT_FALSE(QFileInfo::exists(made));
+}
+
+TEST_F(NewDocumentSaveAs, FailedMoveKeepsTheTargetAndOffersRetry)
+{
+    const QString target = MakeRunFile(QStringLiteral("Keep.gep"), "OLD CONTENT");
+    const QString missing = m_dir.filePath(QStringLiteral("vanished.tmp"));
+    m_dialogs->Saves = {target, target};
+    m_answers = {6, 7};   // SAVEAS_ERROR: Yes (retry), then No
+    QString path = missing;
+    EXPECT_FALSE(Form()->NewDocumentSaveAs(path, QStringLiteral("Keep.gep")));
+    EXPECT_EQ(m_dialogs->SaveAsked, 2);
+    EXPECT_EQ(Read(target), QByteArray("OLD CONTENT"));
+    EXPECT_EQ(path, missing);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[0].Flags, 4);
+}
+
+TEST_F(NewDocumentSaveAs, RefusesAFileOpenInTheShell)
+{
+    OpenRun(QStringLiteral("Busy.gep"));
+    const QString made = MakeRunFile(QStringLiteral("new.tmp"), "NEW");
+    const QString open = m_dir.filePath(QStringLiteral("Busy.gep"));
+    const QString free = m_dir.filePath(QStringLiteral("Free.gep"));
+    m_dialogs->Saves = {open, free};
+    m_messages.clear();
+    QString path = made;
+    EXPECT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
+    EXPECT_EQ(path, free);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Text, QStringLiteral("This file already exists and is open. Please choose a different name."));
+    EXPECT_EQ(Read(open), QByteArray("SQLite format 3"));
+}
+
+TEST_F(NewDocumentSaveAs, CancelledDialogAnswersFalse)
+{
+    QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW");
+    EXPECT_FALSE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}

@@ -1,0 +1,144 @@
+#include "ShellTestSupport.h"
+
+#include "interfaces/IHub.h"
+#include "platform/controls/CommandBar.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace shelltest;
+
+class StatesAndLock : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_EQ(Start(), 0);
+    }
+};
+
+TEST_F(StatesAndLock, DefaultThenFileOpenThenTheDocumentsOwnStates)
+{
+    // No run window: "Default" only.
+    Form()->ApplyStates();
+    EXPECT_TRUE(Control(57601)->Enabled());
+    EXPECT_FALSE(Control(57603)->Enabled());
+    EXPECT_FALSE(Control(50004)->Enabled());   // the Run menu
+
+    // A recorded run window: "FileOpen", then the control's "ModelNotReady".
+    shell::BaseChild* run = OpenRun(QStringLiteral("States.gep"));
+    ASSERT_NE(run, nullptr);
+    TestBaseControl::Instances.back()->States = {QStringLiteral("ModelNotReady"), QStringLiteral("NoTestingSet")};
+    Form()->ApplyStates();
+    EXPECT_TRUE(Control(57603)->Enabled());
+    EXPECT_TRUE(Control(50004)->Enabled());
+    EXPECT_FALSE(Control(1066)->Enabled());
+    EXPECT_FALSE(Control(1031)->Enabled());
+    TestBaseControl::Instances.back()->States = {QStringLiteral("ModelReady")};
+    Form()->ApplyStates();
+    EXPECT_TRUE(Control(1066)->Enabled());
+
+    // A run window without a document record gets its own states but not
+    // "FileOpen".
+    auto args = Hub()->CreateArgs(-10, QStringLiteral("Loose"), QStringLiteral("MRVN5Control.Base"));
+    Hub()->SendEvent(&m_sender, *args);
+    Send(-1012, QStringLiteral("OnChildReady"));
+    ASSERT_NE(Form()->ActiveChild(), run);
+    TestBaseControl::Instances.back()->States = {QStringLiteral("ModelReady")};
+    Form()->ApplyStates();
+    EXPECT_FALSE(Control(57603)->Enabled());
+    EXPECT_TRUE(Control(1066)->Enabled());
+}
+
+TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
+{
+    shell::BaseChild* run = OpenRun(QStringLiteral("Lock.gep"));
+    ASSERT_NE(run, nullptr);
+    QWidget* control = qobject_cast<QWidget*>(run->DataSource());
+    ASSERT_NE(control, nullptr);
+    const int lockEvents = Pane()->Count(-1005);
+
+    Form()->SetLocked(true);
+    Form()->SetLocked(true);   // nested: CreateChild inside OpenDocument, say
+    EXPECT_TRUE(Form()->IsLocked());
+    EXPECT_FALSE(Control(50001)->Enabled());
+    EXPECT_FALSE(Form()->MainBar()->Item(2)->Control(1)->Enabled());
+    EXPECT_TRUE(run->Locked());
+    EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(Pane()->Count(-1005), lockEvents + 1);
+
+    Form()->SetLocked(false);   // the inner user is done; the outer is not
+    EXPECT_TRUE(Form()->IsLocked());
+    EXPECT_FALSE(Control(50001)->Enabled());
+    EXPECT_TRUE(run->Locked());
+
+    Form()->SetLocked(false);
+    EXPECT_FALSE(Form()->IsLocked());
+    EXPECT_TRUE(Control(50001)->Enabled());
+    EXPECT_TRUE(control->isEnabled());
+    EXPECT_FALSE(run->Locked());
+    ASSERT_EQ(Pane()->Count(-1005), lockEvents + 2);
+    EXPECT_EQ(Pane()->Received.back().Id, -1005);
+    EXPECT_EQ(Pane()->Received.back().ValueType, QStringLiteral("Boolean"));
+    EXPECT_FALSE(Pane()->Received.back().Value.toBool());
+    // Unlocking does not switch on commands that are off by their state.
+    EXPECT_FALSE(Control(57634)->Enabled());
+
+    Form()->SetLocked(false);   // an extra unlock changes nothing
+    EXPECT_FALSE(Form()->IsLocked());
+    EXPECT_EQ(Pane()->Count(-1005), lockEvents + 2);
+}
+
+TEST_F(StatesAndLock, LockedRunWindowRefusesToClose)
+{
+    shell::BaseChild* run = OpenRun(QStringLiteral("Busy.gep"));
+    QPointer<shell::BaseChild> guard(run);
+    Send(-1006, QStringLiteral("LockAll"));
+    EXPECT_TRUE(run->Locked());
+    EXPECT_FALSE(run->Unload());
+    EXPECT_TRUE(run->isVisible());
+    EXPECT_FALSE(run->IsUnloading());
+    Send(-1007, QStringLiteral("Unlock"));
+    EXPECT_TRUE(run->Unload());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(StatesAndLock, UserCloseAsksTheCloseLogicProgramCloseDoesNot)
+{
+    shell::BaseChild* run = OpenRun(QStringLiteral("User.gep"));
+    Pane()->CloseReply = QStringLiteral("CANCELLED");
+    auto* sub = qobject_cast<QMdiSubWindow*>(run->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->close());   // the user's close box: the pane said no
+    EXPECT_EQ(Pane()->Count(57602, QStringLiteral("MainBar_CloseChild")), 1);
+    EXPECT_EQ(Form()->Documents().Count(), 1);
+    Pane()->CloseReply = QStringLiteral("DOCUMENT_CLOSED");
+    EXPECT_TRUE(sub->close());
+    EXPECT_EQ(Form()->Documents().Count(), 0);
+    EXPECT_TRUE(TestBaseControl::Instances.empty() || TestBaseControl::Instances.back()->Disposed);
+
+    shell::BaseChild* other = OpenRun(QStringLiteral("Program.gep"));
+    const int closes = Pane()->Count(57602);
+    EXPECT_TRUE(other->Unload());
+    EXPECT_EQ(Pane()->Count(57602), closes);
+}
+
+TEST_F(StatesAndLock, BusyRunRefusesCloseWithMessage)
+{
+    OpenRun(QStringLiteral("Running.gep"));
+    Pane()->AnyBusy = true;
+    m_messages.clear();
+    EXPECT_FALSE(Form()->CloseAllChildren());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Flags, 64);
+    EXPECT_EQ(Form()->Documents().Count(), 1);
+    EXPECT_EQ(Pane()->Count(-1013), 0);
+    EXPECT_EQ(Hub()->RegisteredWindows(), 0);
+}
