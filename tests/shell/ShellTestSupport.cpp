@@ -369,6 +369,15 @@ int ShellFixture::Start(const QStringList& arguments)
 {
     static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR),
                                      QDir::tempPath());
+    if (m_editConfig) {
+        QFile file(m_configPath);
+        file.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        m_editConfig(text);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text.toUtf8());
+    }
     shell::StartupFactory factory;
     const QString configPath = m_configPath;
     if (!m_noConfiguration)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -223,6 +224,8 @@ public:
     bool m_failResources = false;
     bool m_noConfiguration = false;
     std::vector<QString> m_created;
+    // Changes the configuration text before the next Start.
+    std::function<void(QString&)> m_editConfig;
     QObject m_sender;
 };
 

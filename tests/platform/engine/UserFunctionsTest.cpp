@@ -1,0 +1,141 @@
+#include "platform/engine/UserFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "EngineFixtures.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/Statistics.h"
+
+namespace {
+
+using namespace engine;
+
+// Stands in for the library's script host: DDF 1000 is x0 * x0 + x1, static
+// UDF 2000 is the derived variable x0 + x1. Counts the threads that call it.
+class FakeScripts : public IUserFunctions {
+public:
+    bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override
+    {
+        Enter();
+        if (index != 1000 || arity != 2 || failDdf)
+            return Leave(false);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = args[0][i] * args[0][i] + args[1][i];
+        return Leave(true);
+    }
+    bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) override
+    {
+        if (index != 2000 || failUdf)
+            return false;
+        for (std::size_t r = 0; r < data.Rows; ++r)
+            out[r] = data.At(0, r) + data.At(1, r);
+        ++udfCalls;
+        return true;
+    }
+    bool IsThreadSafe() const override { return threadSafe; }
+
+    bool failDdf = false, failUdf = false, threadSafe = false;
+    int udfCalls = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> mostInside{0};
+
+private:
+    void Enter()
+    {
+        const int now = ++inside;
+        int seen = mostInside.load();
+        while (now > seen && !mostInside.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::yield();
+    }
+    bool Leave(bool ok)
+    {
+        --inside;
+        return ok;
+    }
+};
+
+FunctionSetEntry Ddf()
+{
+    FunctionSetEntry e;
+    e.Index = 1000;
+    e.Arity = 2;
+    e.Kind = FunctionKind::Ddf;
+    e.Symbol = "DDF0";
+    return e;
+}
+
+FunctionSetEntry Udf()
+{
+    FunctionSetEntry e;
+    e.Index = 2000;
+    e.Arity = 0;
+    e.Kind = FunctionKind::StaticUdf;
+    e.Symbol = "UDF0";
+    return e;
+}
+
+TEST(UserFunctions, ModelsCallDdfsAndReadUdfColumns)
+{
+    Problem p = enginetest::MakeProblem(6, 2, [](const double* x) { return x[0]; }, {0, 2});
+    p.Functions.push_back(Ddf());
+    p.Functions.push_back(Udf());
+    p.Settings.Genes = 1;
+    p.Settings.Head = 2;
+    p.Settings.Fitness.Id = 6;
+    FakeScripts scripts;
+    // DDF0(UDF0, x1) = (x0 + x1)^2 + x1
+    const std::vector<int> chromosome = {1000, 2000, codes::VariableCode(1), codes::VariableCode(0),
+                                         codes::VariableCode(0)};
+    std::vector<double> values;
+    std::vector<double> stats(45);
+    const TestRecordCallback cb = [&](long, double&, double& v, long isError, long&) {
+        EXPECT_EQ(isError, 0);
+        values.push_back(v);
+    };
+    ASSERT_EQ(TestProblem(p, cb, 1, 0, {}, stats, chromosome, {}, &scripts), 0);
+    ASSERT_EQ(values.size(), 6u);
+    for (std::size_t r = 0; r < 6; ++r) {
+        const double a = p.Training.At(0, r), b = p.Training.At(1, r);
+        EXPECT_NEAR(values[r], (a + b) * (a + b) + b, 1e-12);
+    }
+    EXPECT_EQ(scripts.udfCalls, 1) << "a derived variable is computed once per data set";
+
+    // A failing DDF makes the records undefined; without a host as well.
+    scripts.failDdf = true;
+    ASSERT_EQ(TestProblem(p, nullptr, 1, 0, {}, stats, chromosome, {}, &scripts), 0);
+    EXPECT_EQ(stats[stat::kCalcErrors], 6.0);
+    scripts.failUdf = true;
+    EXPECT_EQ(TestProblem(p, nullptr, 1, 0, {}, stats, chromosome, {}, &scripts), result::kUdfTraining);
+}
+
+TEST(UserFunctions, EvolutionUsesThemOnOneThreadUnlessTheHostIsThreadSafe)
+{
+    Problem p = enginetest::MakeProblem(300, 2, [](const double* x) { return x[0] * x[0] + x[1]; }, {0, 1});
+    p.Functions.push_back(Ddf());
+    p.Settings.Population = 200;
+    p.Settings.Fitness.Id = 6;
+    FakeScripts scripts;
+    RunRequest request;
+    request.StopCondition = 9;
+    request.StopValue = 30;
+    const RunOutcome out = Evolver(p, &scripts, 4).Run(request, {});
+    ASSERT_EQ(out.Code, result::kOk);
+    EXPECT_EQ(scripts.mostInside.load(), 1);
+    EXPECT_NEAR(out.Models.back().TrainFitness, 1000.0, 1e-6) << "the DDF is the answer";
+
+    scripts.threadSafe = true;
+    EXPECT_EQ(Evolver(p, &scripts, 4).Run(request, {}).Code, result::kOk);
+
+    // A static UDF that fails on the training data stops the run at once.
+    Problem withUdf = p;
+    withUdf.Functions.push_back(Udf());
+    scripts.failUdf = true;
+    EXPECT_EQ(Evolver(withUdf, &scripts, 1).Run(request, {}).Code, result::kUdfTraining);
+}
+
+}  // namespace
