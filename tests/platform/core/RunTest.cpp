@@ -1,0 +1,121 @@
+#include "RunFixture.h"
+#include "TempDir.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/MrvnError.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/RunFileReader.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_user = QString::fromStdString(m_dir.File("run.gep"));
+        fixture::WriteRunFile(m_user.toStdString());
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(m_dir.Path().string());
+        m_run = core::RunFiles::OpenRunFile(m_user, options);
+    }
+
+    int StoredRows(const char* table)
+    {
+        runfile::RunFileReader reader(m_run->Path().toStdString());
+        return reader.DataRowCount(std::string(table) == "TestingSet" ? runfile::DataTable::Testing
+                                                                     : runfile::DataTable::Training);
+    }
+
+    TempDir m_dir;
+    QString m_user;
+    std::shared_ptr<core::Run> m_run;
+};
+
+} // namespace
+
+TEST_F(RunTest, SavingToAnotherPathWritesACopyAndStaysOnTheWorkingFile)
+{
+    const QString working = m_run->Path();
+    const QString copy = QString::fromStdString(m_dir.File("copy.gep"));
+    m_run->Parameters()->Update("set_gen#Genes", 3, 4);
+    ASSERT_TRUE(m_run->Save(copy, 6));
+    EXPECT_EQ(m_run->Path(), working);
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), "set_gen#Genes"), 4);
+    // Later work goes to the working file, not to the copy.
+    m_run->Parameters()->Update("set_gen#Genes", 3, 5);
+    m_run->Save(m_run->Path(), 8);
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), "set_gen#Genes"), 4);
+}
+
+TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantResponse)
+{
+    int steps = 0;
+    const long deleted = m_run->DeleteRecords({2, 2, 8}, [&](long, long) { ++steps; }, [] { return true; });
+    EXPECT_EQ(deleted, 2);
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(m_run->Changed());
+    EXPECT_EQ(m_run->GetDataset(1)->Rows(), 5);
+    EXPECT_EQ(m_run->GetDataset(2)->Rows(), 2);
+    EXPECT_EQ(StoredRows("TrainingSet"), 5);
+    EXPECT_EQ(m_run->Parameters()->GetParamLong("data#train_Samples"), 5);
+
+    // Records 1 and 4 are the only class-0 records left in training.
+    EXPECT_EQ(m_run->DeleteRecords({1, 4}, {}, {}), IRun::kDeleteRefused);
+    EXPECT_EQ(m_run->GetDataset(1)->Rows(), 5);
+
+    // Stopping half way deletes nothing.
+    EXPECT_EQ(m_run->DeleteRecords({3}, {}, [] { return false; }), 0);
+    EXPECT_EQ(StoredRows("TrainingSet"), 5);
+}
+
+TEST_F(RunTest, DataEditsCommitOrRollBack)
+{
+    m_run->BeginDataEdit();
+    EXPECT_THROW(m_run->BeginDataEdit(), MrvnError);
+    m_run->DeleteValidationSet({}, {});
+    EXPECT_FALSE(m_run->HasTestingSet());
+    m_run->CancelDataEdit();
+    m_run->CancelDataEdit(); // a second cancel does no harm
+    EXPECT_TRUE(m_run->HasTestingSet());
+    EXPECT_EQ(StoredRows("TestingSet"), 3);
+
+    m_run->BeginDataEdit();
+    m_run->DeleteValidationSet({}, {});
+    m_run->CommitDataEdit();
+    EXPECT_FALSE(m_run->HasTestingSet());
+    EXPECT_EQ(m_run->GetDataset(2), nullptr);
+}
+
+TEST_F(RunTest, SettingsAnswersComeFromTheParameters)
+{
+    QString reason;
+    EXPECT_TRUE(m_run->ValidateSettings(reason)) << reason.toStdString();
+    m_run->Parameters()->Update("set_gen#Genes", 3, 70);
+    EXPECT_FALSE(m_run->ValidateSettings(reason));
+    EXPECT_FALSE(reason.isEmpty());
+
+    EXPECT_EQ(m_run->EngineKind(), 0);
+    m_run->Parameters()->Update("set_ncs#NCuse", 11, true);
+    EXPECT_EQ(m_run->EngineKind(), 2);
+    EXPECT_EQ(m_run->GeneSize(), 2 + 2 * 3);
+    EXPECT_TRUE(m_run->AppendToHistory());
+    EXPECT_DOUBLE_EQ(m_run->MaxFitness(1), 1000);
+    m_run->SetFitnessFunction(80);
+    EXPECT_TRUE(m_run->UsesIncrement(m_run->FitnessFunction()));
+}
+
+TEST_F(RunTest, StatisticsAreStoredPerDataSet)
+{
+    ASSERT_TRUE(m_run->SaveStatistics());
+    runfile::SqliteDb db(m_run->Path().toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT COUNT(*), MAX(Maximum) FROM DataSetStatistics WHERE DataSetId = 1");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.GetInt64(0), 3);
+    EXPECT_DOUBLE_EQ(s.GetDouble(1), 8);
+}
