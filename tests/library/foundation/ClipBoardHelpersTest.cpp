@@ -155,3 +155,24 @@ TEST(ClipBoardHelpers, DataGridWithRecordIdsAndDecimalCommas)
     EXPECT_TRUE(Clip().startsWith("Record_ID\td0\td1\ty\r\n10\t0,5\t.5\t1\r\n"));
     EXPECT_FALSE(Clip().endsWith("\r\n"));
 }
+
+TEST(ClipBoardHelpers, ActiveTextBoxOnly)
+{
+    QWidget window;
+    auto* box = new QLineEdit("focused text", &window);
+    auto* other = new QTreeWidget(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    box->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    ClipBoardHelpers::EditActiveTextBox(ClipBoardHelpers::EditSelectAll);
+    ClipBoardHelpers::EditActiveTextBox(ClipBoardHelpers::EditCopy);
+    EXPECT_EQ(Clip(), QString("focused text"));
+
+    ClipBoardHelpers::CopyText("unchanged");
+    other->setFocus();
+    QApplication::processEvents();
+    ClipBoardHelpers::EditActiveTextBox(ClipBoardHelpers::EditCopy);  // not a text box: nothing
+    EXPECT_EQ(Clip(), QString("unchanged"));
+}

@@ -179,8 +179,9 @@ TEST(PrintHelpers, LongListContinuesOnNewPagesWithHeader)
     for (const auto& t : rec.Texts) {
         printedRows += t.Value.startsWith("row");
         headers += t.Value == "Model";
-        if (t.Value.startsWith("row"))
+        if (t.Value.startsWith("row")) {
             EXPECT_LE(t.Y + page.TextHeight("X"), page.ScaleHeight()) << t.Value.toStdString();
+        }
     }
     EXPECT_EQ(printedRows, 200);
     EXPECT_EQ(headers, rec.NewPages + 1);
