@@ -104,6 +104,7 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     request.StartupTries = startupTries;
     request.Continue = continueRun != 0;
     request.HasTestingSet = hasTestingSet != 0;
+    request.SaveHistory = problem.Settings.SaveRunHistory;
     request.SeedCodes.assign(program.begin(), program.end());
     request.SeedConstants.assign(constants.begin(), constants.end());
     return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user);

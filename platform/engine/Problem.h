@@ -103,6 +103,7 @@ struct EvolutionSettings {
     FitnessSettings Fitness;
     std::uint64_t Seed = 1;
     int EmbeddingDimension = 0;  // time series: lagged inputs per record
+    bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
 
     bool HasConstants() const { return EngineKind >= 2; }
 };

@@ -66,6 +66,7 @@ Problem LoadProblem(const std::string& runPath)
     s.ConstantLower = Double(p, k::kNClbound, -10);
     s.ConstantUpper = Double(p, k::kNCubound, 10);
     s.EmbeddingDimension = static_cast<int>(Long(p, k::kTsEmbeddDim, 0));
+    s.SaveRunHistory = Bool(p, k::kSaveRunHistory, true);
     for (int i = 0; i < static_cast<int>(Operator::Count); ++i) {
         const auto op = static_cast<Operator>(i);
         s.Rates[op] = Double(p, std::string("set_gop#") + OperatorKey(op), s.Rates[op]);

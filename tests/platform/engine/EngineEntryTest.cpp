@@ -208,3 +208,29 @@ TEST(EngineEntry, CalculationErrorsAreFlaggedPerRecord)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineEntry, KeepBestModelOnlyWritesOneModel)
+{
+    TempFolder folder;
+    const std::string run = DiabetesRun(folder, 5);
+    if (run.empty())
+        GTEST_SKIP() << "the sample runs are not built";
+    {
+        runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(db, {"set_gen", "SaveRunHistory", runfile::ParamValue::FromBool(false)});
+    }
+    const std::string resultFile = (folder.Path() / "best.txt").string();
+    long count = 0;
+    double last = -1;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r.BestFitness; };
+    ASSERT_EQ(EvolveMainFF(cb, 40, 0, 50, 0, 0, 0, run, run, resultFile, {}, {}, count), result::kOk);
+    EXPECT_EQ(count, 1);
+    const auto models = runfile::ReadResultFile(resultFile);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_DOUBLE_EQ(models[0].TrainFitness, last);
+}
+
+}  // namespace

@@ -84,10 +84,12 @@ TEST(Operators, EveryOperatorKeepsChromosomesValidAndChangesThem)
                 ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, ind.Codes)) << name;
                 ASSERT_EQ(ind.Constants.size(), before.Constants.size()) << name;
                 changed += ind.Codes != before.Codes || ind.Constants != before.Constants;
-                if (name == "TailMutation" || name == "TailInversion")
+                if (name == "TailMutation" || name == "TailInversion") {
                     for (int g = 0; g < f.shape.Genes; ++g)
-                        for (int i = 0; i < f.shape.Head; ++i)
+                        for (int i = 0; i < f.shape.Head; ++i) {
                             ASSERT_EQ(ind.Codes[f.shape.GeneStart(g) + i], before.Codes[f.shape.GeneStart(g) + i]) << name;
+                        }
+                }
             }
             EXPECT_GT(changed, 100) << name << " seldom changes anything";
         }
@@ -180,8 +182,9 @@ TEST(Operators, ReproductionSparesTheEliteAndFollowsTheRates)
     for (std::size_t i = 1; i < offspring.size(); ++i) {
         ASSERT_TRUE(IsValidChromosome(f.shape, f.symbols, offspring[i].Codes));
         changed += offspring[i].Codes != parents[i].Codes;
-        if (offspring[i].Codes != parents[i].Codes)
+        if (offspring[i].Codes != parents[i].Codes) {
             EXPECT_FALSE(offspring[i].Evaluated);
+        }
     }
     EXPECT_GT(changed, 30);
 }

@@ -1,0 +1,734 @@
+#include "library/document/Base.h"
+
+#include "interfaces/IChangeState.h"
+#include "interfaces/IConstructor.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IPanel.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "library/document/PanelCalls.h"
+#include "library/document/PlaceholderPanel.h"
+#include "library/document/pages/WebBrowserEx.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/Hourglass.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "library/foundation/UserPromptLib.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/LateBinding.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace document {
+namespace {
+
+struct PanelSpec {
+    const char* ControlName;
+    const char* TypeName;
+    const char* FeatureName;
+    bool ModelRequired;
+};
+
+// Control names, types and keys of the ten panels in the fixed order.
+constexpr PanelSpec kPanels[Base::PanelCount] = {
+    {"ctlRunMain", "WebBrowserEx", "RunReport", false},
+    {"ctlDataSets", "ctlData", "Data", false},
+    {"ctlGenSetts", "ctlSettings", "Settings", false},
+    {"ctlFuncs", "ctlFunctions", "Functions", false},
+    {"ctlRunner", "ctlRun", "Run", false},
+    {"ctRunHistory", "ctlHistory", "History", true},
+    {"ctlRunResults", "ctlResults", "Results", true},
+    {"ctlPredictions", "ctlTimeSeriesRes", "Predictions", true},
+    {"ctlRunCode", "ctlCode", "Model", true},
+    {"ctScoring", "ctlScoring", "Scoring", true},
+};
+
+// The panels that take part in lock-all and unlock-all, in their order.
+constexpr int kLockOrder[] = {Base::Data, Base::Settings, Base::Functions, Base::RunPanel, Base::History,
+                              Base::Results, Base::Code, Base::Predictions, Base::Scoring};
+
+bool InRoutingSet(int panel, long id)
+{
+    using foundation::RunHelper;
+    switch (panel) {
+    case Base::RunPanel: return RunHelper::IsRunPanelCommand(id);
+    case Base::Settings: return RunHelper::IsSettingsCommand(id);
+    case Base::History: return RunHelper::IsHistoryCommand(id);
+    default: return false;
+    }
+}
+
+// Clears the busy flag on every way out of an event or a view switch.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyScope() { m_flag = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+IPanelHost* FindPanelHost(QObject* panel)
+{
+    for (QObject* o = panel ? panel->parent() : nullptr; o; o = o->parent())
+        if (auto* host = dynamic_cast<IPanelHost*>(o))
+            return host;
+    return nullptr;
+}
+
+Base::Base(QWidget* parent)
+    : QWidget(parent)
+    , m_delayChangeView(new QTimer(this))
+{
+    m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
+    m_delayChangeView->setInterval(500);
+    m_delayChangeView->setSingleShot(true);
+    connect(m_delayChangeView, &QTimer::timeout, this, [this] {
+        m_delayChangeView->stop();
+        try {
+            GotoRunPanel();
+        } catch (const std::exception& e) {
+            foundation::Logger::Log(QStringLiteral("Base_DelayChangeView"), QString::fromUtf8(e.what()));
+        }
+    });
+    CreatePanels();
+}
+
+Base::~Base() = default;
+
+void Base::CreatePanels()
+{
+    auto& registry = automation::ClassRegistry::Instance();
+    for (int i = 0; i < PanelCount; ++i) {
+        const PanelSpec& spec = kPanels[i];
+        const QString className = QStringLiteral("MRVN5Control.") + QLatin1String(spec.TypeName);
+        QWidget* panel = nullptr;
+        if (i == Report) {
+            panel = new WebBrowserEx(this);
+        } else if (registry.Contains(className)) {
+            panel = qobject_cast<QWidget*>(registry.Create(className, this));
+            if (panel)
+                panel->setParent(this);
+        }
+        if (!panel || !dynamic_cast<IPanel*>(panel)) {
+            delete panel;
+            panel = new PlaceholderPanel(QLatin1String(spec.TypeName), QLatin1String(spec.FeatureName),
+                                         spec.ModelRequired, this);
+        }
+        panel->setObjectName(QLatin1String(spec.ControlName));
+        m_panels[static_cast<size_t>(i)] = panel;
+    }
+}
+
+IPanel* Base::Panel(int index) const
+{
+    return dynamic_cast<IPanel*>(m_panels[static_cast<size_t>(index)]);
+}
+
+QString Base::LastStatus(const QString& featureName) const
+{
+    auto it = m_lastStatuses.find(featureName);
+    return it == m_lastStatuses.end() ? QString() : it->second;
+}
+
+void Base::Init()
+{
+    for (QWidget* panel : m_panels)
+        HidePanel(panel);
+    ShowPanel(m_panels[RunPanel]);
+    m_lastStatuses.clear();
+    for (int i = 0; i < PanelCount; ++i)
+        if (IPanel* panel = Panel(i))
+            m_lastStatuses[panel->FeatureName()] = panel->Status();
+}
+
+void Base::SetMDIParent(QObject* parent)
+{
+    m_mdiParent = parent;
+    for (int index : {Results, History}) {
+        QObject* panel = m_panels[static_cast<size_t>(index)];
+        if (automation::HasProperty(panel, QStringLiteral("MDIParent")))
+            automation::Let(panel, QStringLiteral("MDIParent"), QVariant::fromValue(parent));
+    }
+}
+
+void Base::HidePanel(QWidget* panel)
+{
+    panel->move(HiddenLeft, 0);
+}
+
+void Base::ShowPanel(QWidget* panel)
+{
+    panel->setGeometry(0, 0, width(), height());
+    panel->show();
+}
+
+void Base::HideAllBut(QWidget* keep)
+{
+    for (QWidget* panel : m_panels)
+        if (panel != keep)
+            HidePanel(panel);
+}
+
+bool Base::IsVisiblePanel(const QWidget* panel) const
+{
+    return panel->x() != HiddenLeft;
+}
+
+QWidget* Base::VisiblePanel() const
+{
+    QWidget* visible = nullptr;
+    for (QWidget* panel : m_panels)
+        if (IsVisiblePanel(panel))
+            visible = panel;
+    return visible;
+}
+
+QObject* Base::GetActivePanel() const
+{
+    QWidget* visible = VisiblePanel();
+    return dynamic_cast<IPanel*>(visible) ? visible : nullptr;
+}
+
+void Base::ForceInitialiseResult()
+{
+    if (m_run && m_run->HasModels())
+        PanelCalls::Set(m_panels[Results], "Initialized", false);
+}
+
+void Base::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_busy)
+        return;
+    QString lastError;
+    for (QWidget* panel : m_panels) {
+        try {
+            if (IsVisiblePanel(panel))
+                ShowPanel(panel);
+        } catch (const std::exception& e) {
+            lastError = QString::fromUtf8(e.what());
+        }
+    }
+    if (!lastError.isEmpty())
+        foundation::Logger::Log(QStringLiteral("Base_UserControl_Resize"), QStringLiteral("Base - ") + lastError);
+}
+
+long Base::WindowHandle() const
+{
+    for (QObject* o = parent(); o; o = o->parent())
+        if (automation::HasProperty(o, QStringLiteral("hWnd")))
+            return automation::Get(o, QStringLiteral("hWnd")).toLongLong();
+    return 0;
+}
+
+void Base::SetHub(IHub* hub)
+{
+    foundation::LibraryServices::SetHub(hub);
+}
+
+void Base::SendHubEvent(long id, const QString& name, const QString& valueType, const QVariant& value,
+                        const QVariant& refValue)
+{
+    IHub* hub = foundation::LibraryServices::Hub();
+    if (!hub)
+        return;
+    auto args = hub->CreateArgs(id, name, valueType, value, refValue);
+    hub->SendEvent(this, *args);
+}
+
+void Base::Handle(QObject* sender, IEventArgs& args)
+{
+    if (sender == this)
+        return;
+    BusyScope busy(m_busy);
+    if (args.Sequence() == m_lastSequence)
+        return;
+    m_lastSequence = args.Sequence();
+    QWidget* visible = VisiblePanel();
+    const long id = args.EventId();
+    if (id == -13) {
+        if (visible) {
+            QString value = args.Value().toString();
+            if (value == QString::number(WindowHandle()))
+                if (auto* panel = dynamic_cast<IPanel*>(visible))
+                    panel->ProcessCommand(PanelSender(this), -13, value);
+            foundation::StateHelper::UpdateClipboardStates(dynamic_cast<IPanel*>(visible));
+        }
+    } else if (id == -10) {
+        if (!m_run)
+            ReceiveRun(args);
+    } else if (id == -1 && m_run) {
+        if (args.EventName() == QLatin1String("Change_Run_View")) {
+            auto other = VariantToObject<IRun>(args.RefValue());
+            if (other && other->OriginalPath() == m_run->OriginalPath()) {
+                m_busy = false;
+                const bool ok = ChangeView(args.Value().toString());
+                m_busy = true;
+                args.SetRetValue(ok ? QStringLiteral("SUCCESS") : QStringLiteral("RUN_FAILED"));
+                args.SetHandled(true);
+            }
+        } else if (args.EventName() == QLatin1String("Document_Is_Dirty")) {
+            if (args.Value().toString() == QString::number(WindowHandle())) {
+                args.SetRetValueType(QStringLiteral("CBoolean"));
+                args.SetRetValue(QVariant::fromValue(static_cast<long long>(m_run->Changed() ? 1 : 0)));
+                args.SetEventName(m_run->Name());
+                args.SetHandled(true);
+            }
+        }
+    }
+    if (!m_run)
+        return;
+    for (int index : {RunPanel, Settings, History}) {
+        if (InRoutingSet(index, id) && args.Value().toString() == m_run->HashCode()) {
+            QString value = args.Value().toString();
+            if (IPanel* panel = Panel(index))
+                panel->ProcessCommand(PanelSender(this), id, value);
+            args.SetHandled(true);
+            break;
+        }
+    }
+    if (id == -50000) {
+        for (int index : {Data, RunPanel}) {
+            QString value = args.Value().toString();
+            if (IPanel* panel = Panel(index))
+                panel->ProcessCommand(PanelSender(this), -50000, value);
+        }
+    } else if (id == -50001) {
+        PanelCalls::Set(m_panels[Results], "Initialized", false);
+    } else if (id == -50002) {
+        auto other = VariantToObject<IRun>(args.RefValue());
+        if (other && other->OriginalPath() == m_run->OriginalPath()) {
+            const QVariant category = args.Value();
+            PanelCalls::Call(m_panels[Results], "ProblemCategoryChanged", {category});
+            PanelCalls::Call(m_panels[RunPanel], "ProblemCategoryChanged", {category});
+            PanelCalls::Call(m_panels[History], "newRun");
+            PanelCalls::Call(m_panels[Settings], "ProblemCategoryChanged", {ObjectToVariant<IRun>(m_run)});
+        }
+    }
+}
+
+void Base::ReceiveRun(IEventArgs& args)
+{
+    foundation::Hourglass wait;
+    m_run = VariantToObject<IRun>(args.RefValue());
+    if (!m_run)
+        return;
+    ConstructPanel(Settings);
+    if (m_run->HasModels())
+        ConstructPanel(History);
+    ConstructPanel(RunPanel);
+}
+
+void Base::ConstructPanel(int index)
+{
+    auto* constructor = dynamic_cast<IConstructor*>(m_panels[static_cast<size_t>(index)]);
+    if (!constructor)
+        return;
+    QVariantList arguments {ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
+    constructor->Init(arguments);
+    if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
+        m_run = adopted;
+}
+
+bool Base::ChangeView(const QString& viewName)
+{
+    BusyScope busy(m_busy);
+    if (QWidget* visible = VisiblePanel())
+        if (auto* panel = dynamic_cast<IPanel*>(visible))
+            m_lastStatuses[panel->FeatureName()] = panel->Status();
+
+    const int colon = viewName.indexOf(QLatin1Char(':'));
+    const QString head = colon < 0 ? viewName : viewName.left(colon);
+    bool numeric = false;
+    viewName.toLongLong(&numeric);
+    for (int i = 0; i < PanelCount; ++i) {
+        QWidget* widget = m_panels[static_cast<size_t>(i)];
+        IPanel* panel = Panel(i);
+        if (!panel)
+            continue;
+        QString status = colon < 0 ? LastStatus(panel->FeatureName()) : viewName.mid(colon + 1);
+        if (head == panel->FeatureName()) {
+            if (panel->ModelRequired()) {
+                IModelHistory* models = m_run ? m_run->Models() : nullptr;
+                const auto current = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
+                if (!current || !current->IsValid()) {
+                    foundation::UserPromptLib::PromptInfo(QStringLiteral("Evolve a model before selecting this panel."));
+                    return false;
+                }
+            }
+            HideAllBut(widget);
+            ShowPanel(widget);
+            panel->SetIsActive(true);
+            // The shell stays locked only while the panel fills: the unlock is
+            // sent on every way out, also when a panel raises.
+            SendHubEvent(-1006, QStringLiteral("LockAll"));
+            struct Unlock {
+                Base* Self;
+                ~Unlock() { Self->SendHubEvent(-1007, QStringLiteral("Unlock")); }
+            } unlock {this};
+            panel->ProcessCommand(PanelSender(this), -1015, status);
+            panel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, status);
+            foundation::StateHelper::UpdateClipboardStates(panel);
+            return true;
+        }
+        if (numeric) {
+            QWidget* report = m_panels[Report];
+            HideAllBut(report);
+            if (report->x() != 0)
+                ShowPanel(report);
+            IPanel* reportPanel = Panel(Report);
+            reportPanel->SetIsActive(true);
+            QString empty;
+            reportPanel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, empty);
+            return true;
+        }
+    }
+    return true;
+}
+
+void Base::GotoRunPanel()
+{
+    ChangeView(QStringLiteral("Run"));
+    SendHubEvent(-1014, QStringLiteral("SetRunNodeBold"));
+}
+
+void Base::RefreshActiveView()
+{
+    if (auto* panel = dynamic_cast<IPanel*>(VisiblePanel()))
+        ChangeView(panel->FeatureName());
+}
+
+QStringList Base::GetStatus()
+{
+    QStringList states;
+    if (!m_run)
+        return states;
+    states << (m_run->HasModels() ? QStringLiteral("ModelReady") : QStringLiteral("ModelNotReady"));
+    if (!m_run->HasTestingSet())
+        states << QStringLiteral("NoTestingSet");
+    return states;
+}
+
+namespace {
+IDocumentPersist& PanePersist()
+{
+    frmTree* pane = frmTree::Pane();
+    if (!pane)
+        throw MrvnError(91, "Base", "Object variable not set: the run tree pane is not loaded");
+    return *pane;
+}
+} // namespace
+
+bool Base::Load(const QString& path)
+{
+    return PanePersist().Load(path);
+}
+
+bool Base::Save(const QVariant& path)
+{
+    return PanePersist().Save(path);
+}
+
+bool Base::Changed() const
+{
+    return PanePersist().Changed();
+}
+
+QString Base::Path() const
+{
+    return PanePersist().Path();
+}
+
+void Base::Dispose(bool isDisposing)
+{
+    for (int index : {Data, Settings, Functions, RunPanel, History, Results, Predictions, Code})
+        if (auto* disposable = dynamic_cast<IDisposable*>(m_panels[static_cast<size_t>(index)]))
+            disposable->Dispose(isDisposing);
+    m_run.reset();
+    m_mdiParent = nullptr;
+    m_lastStatuses.clear();
+}
+
+void Base::SendEventToAllPanels(IEventArgs& args)
+{
+    for (int i = 0; i < PanelCount; ++i) {
+        QString empty;
+        if (IPanel* panel = Panel(i))
+            panel->ProcessCommand(PanelSender(&args), args.EventId(), empty);
+        if (args.Handled())
+            return;
+    }
+}
+
+void Base::ShowHistoryPanel()
+{
+    QWidget* history = m_panels[History];
+    HideAllBut(history);
+    ShowPanel(history);
+    if (IPanel* panel = Panel(History))
+        panel->SetIsActive(true);
+}
+
+void Base::DeploySelectedModelToExcel()
+{
+    foundation::UserPromptLib::PromptInfo(QStringLiteral("Deployment to spreadsheets is not available yet."));
+}
+
+void Base::DeploySelectedEnsembleToExcel()
+{
+    foundation::UserPromptLib::PromptInfo(QStringLiteral("Deployment to spreadsheets is not available yet."));
+}
+
+void Base::RecalculateConfusionMatrixCost()
+{
+    PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost");
+}
+
+void Base::LockAll()
+{
+    SendHubEvent(-1006, QStringLiteral("LockAll"));
+    for (int index : kLockOrder)
+        PanelCalls::Call(m_panels[static_cast<size_t>(index)], "LockAll");
+}
+
+void Base::UnlockAll()
+{
+    SendHubEvent(-1007, QStringLiteral("Unlock"));
+    for (int index : kLockOrder)
+        PanelCalls::Call(m_panels[static_cast<size_t>(index)], "UnlockAll");
+}
+
+void Base::ChangeRunIcon(const QString& iconKey)
+{
+    SendHubEvent(11047, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"), iconKey,
+                 ObjectToVariant<IRun>(m_run));
+}
+
+void Base::UpdateClipboardStates(int index)
+{
+    foundation::StateHelper::UpdateClipboardStates(Panel(index));
+}
+
+void Base::ModelChanged()
+{
+    PanelCalls::Set(m_panels[Results], "Initialized", false);
+    PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+    PanelCalls::Call(m_panels[Data], "CurrentModelChanged");
+}
+
+void Base::ClearHistory(bool gotoRunPanel)
+{
+    if (!m_run)
+        return;
+    IModelHistory* models = m_run->Models();
+    if (models && models->Count() > 0) {
+        models->Reload();
+        foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(),
+                                              foundation::InterfaceHelpers::SaveModelList);
+        m_run->SetChanged(true);
+    }
+    ChangeRunIcon(QStringLiteral("RESULTSOFF"));
+    foundation::StateHelper::UpdateRunStates(m_run.get());
+    PanelCalls::Call(m_panels[RunPanel], "ConsistencyBroken");
+    PanelCalls::Call(m_panels[Data], "ConsistencyBroken");
+    PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+    PanelCalls::Call(m_panels[Settings], "HistoryCleared");
+    if (auto* report = qobject_cast<WebBrowserEx*>(m_panels[Report]))
+        report->ShowRunPage();
+    PanelCalls::Call(m_panels[Functions], "HistoryChanged");
+    foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    if (gotoRunPanel)
+        GotoRunPanel();
+}
+
+int Base::IndexOf(QObject* panel) const
+{
+    for (int i = 0; i < PanelCount; ++i)
+        if (m_panels[static_cast<size_t>(i)] == panel)
+            return i;
+    return -1;
+}
+
+void Base::OnRunEnded()
+{
+    IModelHistory* models = m_run ? m_run->Models() : nullptr;
+    if (models && models->HasCurrentModel()) {
+        ChangeRunIcon(QStringLiteral("RESULTSON"));
+        PanelCalls::Call(m_panels[Results], "newRun");
+        PanelCalls::Call(m_panels[Data], "RunFinished");
+        if (PanelCalls::Get(m_panels[History], "IsInitialized").toBool()) {
+            PanelCalls::Call(m_panels[History], "newRun");
+        } else if (auto* constructor = dynamic_cast<IConstructor*>(m_panels[History])) {
+            QVariantList arguments {ObjectToVariant<IRun>(m_run)};
+            constructor->Init(arguments);
+            if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
+                m_run = adopted;
+        }
+    } else {
+        ChangeRunIcon(QStringLiteral("RESULTSOFF"));
+    }
+    SendHubEvent(-1007, QStringLiteral("Unlock"));
+    foundation::StateHelper::UpdateRunStates(m_run.get());
+    foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    PanelCalls::Call(m_panels[Data], "CurrentModelChanged");
+}
+
+void Base::OnTimeSeriesSettingsChanged(QVariantList& arguments)
+{
+    // Every step ignores its own failure, as the settings were already taken.
+    const auto guarded = [](const char* step, const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            foundation::Logger::Log(QStringLiteral("Base_TimeSeriesSettingsChanged"),
+                                    QLatin1String(step) + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
+        }
+    };
+    QCoreApplication::processEvents();
+    bool applied = false;
+    guarded("transform", [&] {
+        applied = foundation::TimeSeriesHelpers::ApplyTimeSeriesTransform(
+            m_run.get(), arguments.value(0).toInt(), arguments.value(1).toInt(), arguments.value(2).toInt());
+    });
+    if (!applied) {
+        if (arguments.size() > 4)
+            arguments[4] = true;
+    } else {
+        guarded("changed", [&] {
+            if (auto* state = dynamic_cast<IChangeState*>(m_run->GetDataset(1).get()))
+                state->SetChanged(false);
+        });
+        guarded("sampling", [&] { PanelCalls::Call(m_panels[RunPanel], "SamplingChanged", {-1}); });
+        guarded("reload", [&] { PanelCalls::Call(m_panels[Data], "ReloadDataSet", {false}); });
+        guarded("mode", [&] { PanelCalls::Call(m_panels[Predictions], "PredictionModeChanged"); });
+        guarded("cache", [&] { PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache"); });
+    }
+    guarded("states", [&] {
+        foundation::StateHelper::UpdateRunKindStates(this, m_run.get());
+        UpdateClipboardStates(Settings);
+    });
+}
+
+void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
+{
+    QWidget* const results = m_panels[Results];
+    const auto eventIs = [&](int index, int number) { return IndexOf(panel) == index && eventNumber == number; };
+
+    if (eventIs(Data, 1)) {
+        PanelCalls::Set(results, "Initialized", false);
+        PanelCalls::Call(results, "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[Code], "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+        PanelCalls::Call(m_panels[Functions], "HistoryChanged");
+    } else if (eventIs(Settings, 5)) {
+        OnTimeSeriesSettingsChanged(arguments);
+    } else if (eventIs(Settings, 6)) {
+        ClearHistory(false);
+        if (VisiblePanel() == m_panels[RunPanel]) {
+            QCoreApplication::processEvents();
+            m_delayChangeView->start();
+        }
+    } else if (eventIs(Settings, 9)) {
+        IHub* hub = foundation::LibraryServices::Hub();
+        if (hub) {
+            auto args = hub->CreateArgs(-1010, QString(), QString::number(arguments.value(1).toLongLong()),
+                                        arguments.value(0).toString());
+            hub->SendEvent(this, *args);
+            if (arguments.size() > 2)
+                arguments[2] = QVariant::fromValue(args->RetValueType().toLong());
+        }
+    } else if (eventIs(Settings, 10)) {
+        const long dataSet = arguments.value(0).toLongLong();
+        const long count = arguments.value(1).toLongLong();
+        PanelCalls::Call(m_panels[RunPanel], "DataSetSizeChanged");
+        PanelCalls::Call(m_panels[RunPanel], "SamplingChanged", {QVariant::fromValue(dataSet == 1 ? count : -1L)});
+        PanelCalls::Set(results, "Initialized", false);
+        PanelCalls::Call(results, "NumberOfSamplesChanged", {QVariant::fromValue(dataSet), QVariant::fromValue(count)});
+        PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+    } else if (eventIs(Settings, 11)) {
+        if (m_run && m_run->HasModels())
+            PanelCalls::Set(results, "Initialized", false);
+    } else if (eventIs(Settings, 12)) {
+        PanelCalls::Call(m_panels[RunPanel], "SamplingChanged", {-1});
+        PanelCalls::Set(results, "Initialized", false);
+        PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+    } else if (eventIs(Functions, 3)) {
+        ClearHistory(false);
+    } else if (eventIs(Functions, 4)) {
+        PanelCalls::Call(m_panels[Data], "UdfsChanged");
+    } else if (eventIs(RunPanel, 5)) {
+        SendHubEvent(-1006, QStringLiteral("LockAll"));
+        ChangeRunIcon(QStringLiteral("RUNNING"));
+    } else if (eventIs(RunPanel, 6)) {
+        OnRunEnded();
+    } else if (eventIs(RunPanel, 7)) {
+        SendHubEvent(arguments.value(0).toLongLong(), QStringLiteral("CheckOptionMenu"));
+    } else if (eventIs(RunPanel, 8) || eventIs(History, 5) || eventIs(Results, 8) || eventIs(Predictions, 4)
+               || eventIs(Code, 8)) {
+        ModelChanged();
+    } else if (eventIs(History, 1)) {
+        PanelCalls::Set(results, "Initialized", false);
+        UpdateClipboardStates(History);
+        PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+    } else if (eventIs(History, 3)) {
+        SendHubEvent(-1006, QStringLiteral("LockAll"));
+        QCoreApplication::processEvents();
+    } else if (eventIs(History, 4) || eventIs(Scoring, 2) || eventIs(Code, 7)) {
+        SendHubEvent(-1007, QStringLiteral("Unlock"));
+        if (!eventIs(History, 4))
+            UpdateClipboardStates(IndexOf(panel));
+    } else if (eventIs(History, 6)) {
+        DeploySelectedModelToExcel();
+    } else if (eventIs(History, 7)) {
+        DeploySelectedEnsembleToExcel();
+    } else if (eventIs(History, 8)) {
+        for (int index : {Data, Results, Code})
+            PanelCalls::Call(m_panels[static_cast<size_t>(index)], "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+        foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    } else if (eventIs(History, 9)) {
+        if (m_run && m_run->HasModels()) {
+            PanelCalls::Call(m_panels[Data], "ReloadModelIndexes");
+            PanelCalls::Call(results, "ReloadModelIndexes");
+            PanelCalls::Set(results, "Initialized", false);
+            PanelCalls::Call(m_panels[Code], "ReloadModelIndexes");
+            PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+            PanelCalls::Call(m_panels[Functions], "HistoryChanged");
+            PanelCalls::Call(m_panels[Data], "ConsistencyBroken");
+            RefreshActiveView();
+        } else {
+            ClearHistory(true);
+        }
+    } else if (eventIs(History, 10)) {
+        PanelCalls::Set(results, "Initialized", false);
+        PanelCalls::Call(results, "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[Code], "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
+        RefreshActiveView();
+    } else if (eventIs(Results, 3)) {
+        UpdateClipboardStates(Results);
+    } else if (eventIs(Results, 9)) {
+        QString empty;
+        if (IPanel* settings = Panel(Settings))
+            settings->ProcessCommand(PanelSender(this), -22, empty);
+    } else if (eventIs(Code, 6) || eventIs(Scoring, 1)) {
+        SendHubEvent(-1006, QStringLiteral("LockAll"));
+    }
+}
+
+} // namespace document

@@ -1,0 +1,138 @@
+#pragma once
+#include "interfaces/IBaseDocument.h"
+#include "interfaces/IDisposable.h"
+#include "interfaces/IDocumentPersist.h"
+#include "interfaces/IEventSink.h"
+#include "interfaces/IEventSuspend.h"
+#include "interfaces/IStateProvider.h"
+#include "library/document/IPanelHost.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <map>
+#include <memory>
+
+class IPanel;
+class IRun;
+class QTimer;
+
+namespace document {
+
+// The document control of one run window ("MRVN5Control.Base"): it owns the
+// ten panels of the run, shows exactly one of them filling the control,
+// switches views on the run tree pane's requests, routes workbench commands
+// to the panel that carries them out and passes the panels' events on.
+//
+// Panels are created by class name ("MRVN5Control.ctlData", ...) when the
+// library registers one; otherwise a placeholder keeps the panel's place.
+class Base final : public QWidget,
+                   public IEventSink,
+                   public IEventSuspend,
+                   public IStateProvider,
+                   public IDocumentPersist,
+                   public IDisposable,
+                   public IBaseDocument,
+                   public IPanelHost {
+    Q_OBJECT
+    Q_PROPERTY(QObject* MDIParent READ MDIParent WRITE SetMDIParentObject)
+public:
+    // The fixed panel order used by every visit of all panels.
+    enum PanelIndex {
+        Report = 0, Data, Settings, Functions, RunPanel, History, Results, Predictions, Code, Scoring,
+        PanelCount
+    };
+    static constexpr int HiddenLeft = -100000;
+
+    explicit Base(QWidget* parent = nullptr);
+    ~Base() override;
+
+    Q_INVOKABLE void Init();
+    QObject* MDIParent() const { return m_mdiParent; }
+    void SetMDIParentObject(QObject* parent) { SetMDIParent(parent); }
+    Q_INVOKABLE void SetMDIParent(QObject* parent);
+    Q_INVOKABLE QObject* GetActivePanel() const;
+    Q_INVOKABLE QObject* GetRunPanel() const { return m_panels[RunPanel]; }
+    Q_INVOKABLE QObject* GetHistoryPanel() const { return m_panels[History]; }
+    Q_INVOKABLE QObject* GetDataPanel() const { return m_panels[Data]; }
+    Q_INVOKABLE QObject* GetSettingsPanel() const { return m_panels[Settings]; }
+    Q_INVOKABLE QObject* GetCodePanel() const { return m_panels[Code]; }
+    Q_INVOKABLE void ForceInitialiseResult();
+    Q_INVOKABLE void GotoRunPanel();
+    Q_INVOKABLE void ClearHistory(bool gotoRunPanel);
+    Q_INVOKABLE void RecalculateConfusionMatrixCost();
+    // Sends -1006 and locks every panel but the report (and the reverse).
+    void LockAll();
+    void UnlockAll();
+
+    // The panel at a fixed position, as a widget and as a panel.
+    QWidget* PanelWidget(int index) const { return m_panels[static_cast<size_t>(index)]; }
+    IPanel* Panel(int index) const;
+    std::shared_ptr<IRun> Run() const { return m_run; }
+    QString LastStatus(const QString& featureName) const;
+    bool IsBusy() const { return m_busy; }
+    // The view switch: true when the view is showing, false when refused.
+    bool ChangeView(const QString& viewName);
+    // Switches to the visible panel again so that it shows the run's state.
+    void RefreshActiveView();
+
+    // IBaseDocument
+    void SendEventToAllPanels(IEventArgs& args) override;
+    Q_INVOKABLE void ShowHistoryPanel() override;
+    Q_INVOKABLE void DeploySelectedModelToExcel() override;
+    Q_INVOKABLE void DeploySelectedEnsembleToExcel() override;
+    // IEventSink
+    void SetHub(IHub* hub) override;
+    void Handle(QObject* sender, IEventArgs& args) override;
+    QString key() const override { return m_key; }
+    void SetKey(const QString& value) override { m_key = value; }
+    // IEventSuspend
+    bool SuspendEvents() const override { return m_busy; }
+    void SetSuspendEvents(bool value) override { m_busy = value; }
+    // IStateProvider
+    QStringList GetStatus() override;
+    // IDocumentPersist
+    bool Load(const QString& path) override;
+    bool Save(const QVariant& path) override;
+    bool Changed() const override;
+    QString Path() const override;
+    // IDisposable
+    void Dispose(bool isDisposing) override;
+    // IPanelHost
+    void PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreatePanels();
+    void HidePanel(QWidget* panel);
+    void ShowPanel(QWidget* panel);
+    void HideAllBut(QWidget* keep);
+    bool IsVisiblePanel(const QWidget* panel) const;
+    QWidget* VisiblePanel() const;
+    long WindowHandle() const;
+    void ReceiveRun(IEventArgs& args);
+    void ConstructPanel(int index);
+    void SendHubEvent(long id, const QString& name, const QString& valueType = QString(),
+                      const QVariant& value = QVariant(), const QVariant& refValue = QVariant());
+    void ChangeRunIcon(const QString& iconKey);
+    void ModelChanged();
+    void UpdateClipboardStates(int index);
+    void OnTimeSeriesSettingsChanged(QVariantList& arguments);
+    void OnRunEnded();
+    int IndexOf(QObject* panel) const;
+
+    std::array<QWidget*, PanelCount> m_panels {};
+    std::shared_ptr<IRun> m_run;
+    QPointer<QObject> m_mdiParent;
+    std::map<QString, QString> m_lastStatuses;
+    bool m_busy = false;
+    QString m_key;
+    long m_lastSequence = 0;
+    QTimer* m_delayChangeView;
+};
+
+} // namespace document

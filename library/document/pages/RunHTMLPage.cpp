@@ -1,0 +1,559 @@
+#include "library/document/pages/RunHTMLPage.h"
+
+#include "interfaces/FunctionItem.h"
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/MrvnError.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/FileHelpers.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/RunHelpersLib.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "interfaces/IAppPaths.h"
+
+#include <QFile>
+#include <QLocale>
+#include <cmath>
+#include <map>
+
+namespace document {
+namespace {
+
+using foundation::RunHelper;
+
+const QString kFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
+
+QString& TemplateFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString NumberText(double value)
+{
+    return QLocale().toString(value, 'g', 15);
+}
+
+// A parameter value as the report shows it: numbers in the user's locale,
+// anything else as escaped text.
+QString ValueText(const QVariant& value)
+{
+    bool numeric = false;
+    const double x = value.toDouble(&numeric);
+    if (numeric && value.typeId() != QMetaType::QString)
+        return NumberText(x);
+    return value.toString().toHtmlEscaped();
+}
+
+bool IsUpDownKey(const QString& key)
+{
+    return key == QLatin1String("results_status#train_UpDownAccuracy")
+        || key == QLatin1String("results_status#train_UpDownError")
+        || key == QLatin1String("results_status#test_UpDownAccuracy")
+        || key == QLatin1String("results_status#test_UpDownError");
+}
+
+// One row of the fitness settings; value is HTML already.
+QString SettingsRowText(const QString& id, const QString& label, const QString& value)
+{
+    const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
+    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td width='50%'>") + font + label
+         + QStringLiteral("</font></td>   <td width='50%' align='right'>") + font + value + QStringLiteral("</font></td></tr>");
+}
+
+// Names of the working statistic of the model history ("hist#WorkingStatistic").
+QString WorkingStatisticLabel(long statistic)
+{
+    switch (statistic) {
+    case 0: return QStringLiteral("Fitness");
+    case 1: return QStringLiteral("Correlation Coefficient");
+    case 2: return QStringLiteral("R-square");
+    case 3: return QStringLiteral("MSE");
+    case 4: return QStringLiteral("RMSE");
+    case 5: return QStringLiteral("Accuracy");
+    default: return QStringLiteral("Statistic");
+    }
+}
+
+QString Cell(const QString& value, bool space = true)
+{
+    return QStringLiteral("<td>") + kFont + value + (space ? QStringLiteral("&nbsp;") : QString())
+         + QStringLiteral("</font></td>");
+}
+
+} // namespace
+
+QString RunHTMLPage::TemplateName(long problemCategory)
+{
+    switch (problemCategory) {
+    case 1: case 4: return QStringLiteral("RunCL.htm");
+    case 3: return QStringLiteral("RunLS.htm");
+    case 2: return QStringLiteral("RunTS.htm");
+    default: return QStringLiteral("RunFF.htm");
+    }
+}
+
+QString RunHTMLPage::TemplateFolder()
+{
+    if (!TemplateFolderOverride().isEmpty())
+        return TemplateFolderOverride();
+    return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("config"));
+}
+
+void RunHTMLPage::SetTemplateFolder(const QString& folder)
+{
+    TemplateFolderOverride() = folder;
+}
+
+void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
+{
+    if (!run)
+        return;
+    m_run = std::move(run);
+    m_hasRndConstants = RunHelper::GetParam(QStringLiteral("set_ncs#NCuse"), m_run.get(), 0).toLongLong() == 1;
+    QString folder = TemplateFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QFile file(folder + TemplateName(m_run->ProblemCategory()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw MrvnError(53, "RunHTMLPage::Init", "File not found: " + file.fileName().toStdString());
+    m_page = QString::fromUtf8(file.readAll());
+    m_initialised = true;
+}
+
+void RunHTMLPage::Replace(const QString& placeholder, const QString& text)
+{
+    m_page.replace(placeholder, text);
+}
+
+bool RunHTMLPage::HasParam(const QString& key) const
+{
+    IRunParameters* parameters = m_run->Parameters();
+    return parameters && parameters->Exists(key);
+}
+
+QString RunHTMLPage::ParamText(const QString& key) const
+{
+    return ValueText(RunHelper::GetParam(key, m_run.get(), 0));
+}
+
+QString RunHTMLPage::GetHTML(bool showFullReport)
+{
+    if (!m_initialised)
+        throw MrvnError(40101, "Varnholt_RunHTMLPage_GetHTML", "Object uninitialised");
+    FillRunFields();
+    const long category = m_run->ProblemCategory();
+    const bool testing = category == 2
+        ? RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), m_run.get(), 0).toLongLong() == 1
+        : m_run->GetDataset(2) != nullptr;
+    const auto items = frmTree::RunPageItems();
+    if (!items)
+        return QString();
+    for (const ConfigNode& item : *items) {
+        const QString key = item.Text.trimmed();
+        if (key.isEmpty())
+            continue;
+        const bool statistic = !item.Attributes.empty() && item.Attributes.front().second == QLatin1String("1");
+        Replace(key, ItemText(key, statistic));
+    }
+    Replace(QStringLiteral("Run/GeneticOperators/Strategy"),
+            RunHelper::GetStrategyName(RunHelper::GetParam(QStringLiteral("set_gop#Strategies"), m_run.get(), 0).toLongLong()));
+    FillFunctionSet();
+    IModelHistory* models = m_run->Models();
+    if (models && models->Count() > 0)
+        Replace(QStringLiteral("<ModelHistory/>"), ModelHistory(showFullReport, testing));
+    return m_page;
+}
+
+QString RunHTMLPage::ItemText(const QString& key, bool statistic) const
+{
+    IRunParameters* parameters = m_run->Parameters();
+    if (!parameters || !parameters->Exists(key))
+        return QStringLiteral("--");
+    const QVariant value = parameters->ItemByKey(key).Value;
+    QString text;
+    bool numeric = false;
+    const double x = value.toString().toDouble(&numeric);
+    if (numeric) {
+        text = NumberText(x);
+        if (statistic && RunHelper::IsUndefinedStat(x)) {
+            text = QStringLiteral("UNDEFINED");
+        } else if (statistic && RunHelper::IsMissingStat(x)) {
+            text = QStringLiteral("--");
+        } else {
+            const double rounded = std::round(x * 1e15) / 1e15;
+            if (rounded == 0)
+                text = QStringLiteral("0");
+            else if (rounded == 1)
+                text = QStringLiteral("1");
+            else if (rounded == -1)
+                text = QStringLiteral("-1");
+            if (IsUpDownKey(key))
+                text = RunHelper::FormatPercent(x);
+        }
+    } else {
+        text = value.toString();
+        if (text.startsWith(QLatin1String("-1.#IN")) || text.startsWith(QLatin1String("1.#IN"))
+            || text == QLatin1String("-100%"))
+            text = QStringLiteral("UNDEFINED");
+        text = text.toHtmlEscaped();
+    }
+    return text.isEmpty() ? QStringLiteral("--") : text;
+}
+
+void RunHTMLPage::FillRunFields()
+{
+    IRun& run = *m_run;
+    Replace(QStringLiteral("<HashCode/>"), run.Name().toHtmlEscaped());
+    if (HasParam(QStringLiteral("run_gen#Comments"))) {
+        QString comments = RunHelper::GetParam(QStringLiteral("run_gen#Comments"), m_run.get(), QString()).toString();
+        comments = comments.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+        Replace(QStringLiteral("run_gen#Comments"), comments);
+    }
+    if (!run.HasTestingSet())
+        Replace(QStringLiteral("data#test_Samples"), QString());
+    IFunctionSet* functions = run.FunctionSet();
+    if (HasParam(QStringLiteral("set_gen#LinkingFunction")) && functions)
+        Replace(QStringLiteral("set_gen#LinkingFunction"),
+                functions->LinkingFunctionName(RunHelper::GetParam(QStringLiteral("set_gen#LinkingFunction"), m_run.get(), 0).toLongLong())
+                    .toHtmlEscaped());
+    if (HasParam(QStringLiteral("set_ncs#NCtype")))
+        Replace(QStringLiteral("set_ncs#NCtype"),
+                RunHelper::GetParam(QStringLiteral("set_ncs#NCtype"), m_run.get(), 0).toLongLong() == 1
+                    ? QStringLiteral("Floating-Point") : QStringLiteral("Integer"));
+    const long fitnessId = run.FitnessFunction();
+    Replace(QStringLiteral("set_ff#ErrorType"), foundation::RunHelpersLib::GetFitnessFunctionName(fitnessId, false).toHtmlEscaped());
+    if (fitnessId == 1 || fitnessId == 3) {
+        Replace(QStringLiteral("set_ff#SelectionRange"), QStringLiteral("--"));
+    } else if (fitnessId < 0 || fitnessId > 3) {
+        for (const char* key : {"set_ff#SelectionRange", "set_ff#Precision", "results_status#train_Outliers",
+                                "results_status#test_Outliers"})
+            Replace(QLatin1String(key), QStringLiteral("--"));
+    }
+    if (HasParam(QStringLiteral("set_ff#ThresholdType"))) {
+        Replace(QStringLiteral("set_ff#ThresholdType"),
+                foundation::RunHelpersLib::GetRoundingThresholdName(run.ThresholdType()).toHtmlEscaped());
+        const long category = run.ProblemCategory();
+        Replace(QStringLiteral("Run/RoundingThreshold/SpecificSettings"),
+                (category == 1 || category == 4) && run.ThresholdType() == 11 ? LogisticBinsRow() : QString());
+    }
+    Replace(QStringLiteral("gepfile/Path"), run.OriginalPath().toHtmlEscaped());
+    const long head = RunHelper::GetParam(QStringLiteral("set_gen#Head"), m_run.get(), 0).toLongLong();
+    const long maxArity = functions ? functions->MaxArity() : 0;
+    const long kind = run.EngineKind();
+    const long tail = RunHelper::GetTailLength(head, maxArity);
+    Replace(QStringLiteral("Run/GeneSize"), QString::number(RunHelper::GetGeneLength(head, maxArity, kind)));
+    Replace(QStringLiteral("Run/TailSize"), QString::number(tail));
+    Replace(QStringLiteral("Run/DcSize"), kind != 0 && kind != 1 ? QString::number(tail) : QStringLiteral("--"));
+    FillModelStatistics();
+    FillCategoryRows();
+    Replace(QStringLiteral("Run/FitnessFunction/SpecificSettings"), FitnessSettingsRows());
+}
+
+void RunHTMLPage::FillModelStatistics()
+{
+    const QString trainMax = ValueText(RunHelper::GetParamNumber(QStringLiteral("set_calc#train_MaxFitness"), m_run.get(), 0));
+    const QString testMax = ValueText(RunHelper::GetParamNumber(QStringLiteral("set_calc#test_MaxFitness"), m_run.get(), 0));
+    IModelHistory* models = m_run->Models();
+    std::shared_ptr<IModel> model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
+    if (!model) {
+        Replace(QStringLiteral("Model/Settings/TrainFit"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/TrainRS"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/TrainMaxFit"), trainMax);
+        Replace(QStringLiteral("Model/Settings/TestFit"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/TestRS"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/TestMaxFit"), testMax);
+        return;
+    }
+    for (const char* prefix : {"train", "test"}) {
+        const QString set = QLatin1String(prefix);
+        const QString key = QStringLiteral("results_status#") + set + QStringLiteral("_CalcErrors");
+        if (HasParam(key) && RunHelper::GetParam(key, m_run.get(), 0).toDouble() > 0) {
+            const QString t = set == QLatin1String("train") ? QStringLiteral("Train") : QStringLiteral("Test");
+            for (const QString& placeholder : {QStringLiteral("Model/Settings/") + t + QStringLiteral("Fit"),
+                                               QStringLiteral("Model/Settings/") + t + QStringLiteral("RS"),
+                                               QStringLiteral("Model/Result/") + t + QStringLiteral("ClassificationError"),
+                                               QStringLiteral("Model/Settings/Force") + t + QStringLiteral("RS"),
+                                               QStringLiteral("Model/Settings/Force") + t + QStringLiteral("CC")})
+                Replace(placeholder, QStringLiteral("--"));
+        }
+    }
+    Replace(QStringLiteral("Model/Settings/TrainFit"), RunHelper::FormatStatText(NumberText(model->TrainingFitness())));
+    Replace(QStringLiteral("Model/Settings/TrainRS"), FitText(*model, 1));
+    Replace(QStringLiteral("Model/Settings/TrainMaxFit"), trainMax);
+    Replace(QStringLiteral("Model/Settings/ProgramSize"), QString::number(std::max(0L, model->ProgramSize())));
+    Replace(QStringLiteral("Model/Settings/Literals"), QString::number(std::max(0L, model->NoLiterals())));
+    Replace(QStringLiteral("Model/Settings/Usage"), VariableUsageText(*model));
+    auto* stats = dynamic_cast<IModelStats*>(model.get());
+    const bool hasTestingData = m_run->ProblemCategory() == 2
+        ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
+        : m_run->GetDataset(2) != nullptr;
+    if (stats && stats->StatsCalculated(2) && hasTestingData) {
+        Replace(QStringLiteral("Model/Settings/TestFit"), RunHelper::FormatStatText(NumberText(model->TestingFitness())));
+        Replace(QStringLiteral("Model/Settings/TestRS"), FitText(*model, 2));
+    } else {
+        Replace(QStringLiteral("Model/Settings/TestFit"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/TestRS"), QStringLiteral("--"));
+    }
+    Replace(QStringLiteral("Model/Settings/TestMaxFit"), testMax);
+}
+
+void RunHTMLPage::FillCategoryRows()
+{
+    const long category = m_run->ProblemCategory();
+    if (category == 0) {
+        Replace(QStringLiteral("set_ff#Threshold"), QStringLiteral("--"));
+        if (m_run->HasTestingSet())
+            Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Validation Records:"));
+        return;
+    }
+    if (category == 2) {
+        Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Records in Time Series:"));
+        Replace(QStringLiteral("<PredictionMode/>"),
+                RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), m_run.get(), 0).toLongLong() == 1
+                    ? QStringLiteral("Testing") : QStringLiteral("Prediction"));
+        return;
+    }
+    if (m_run->HasTestingSet())
+        Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Validation Records:"));
+    IModelHistory* models = m_run->Models();
+    std::shared_ptr<IModel> current = models && models->HasCurrentModel() ? models->CurrentModel() : nullptr;
+    if (!current) {
+        for (const char* key : {"Model/Settings/ForceTrainRS", "Model/Settings/ForceTrainCC",
+                                "Model/Settings/ForceTestRS", "Model/Settings/ForceTestCC"})
+            Replace(QLatin1String(key), QStringLiteral("--"));
+        return;
+    }
+    Replace(QStringLiteral("Model/Settings/ForceTrainRS"), RunHelper::FormatStat(current->TrainingRSquare()));
+    Replace(QStringLiteral("Model/Settings/ForceTrainCC"), RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
+    Replace(QStringLiteral("Model/Result/TrainClassificationError"), RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
+    if (!m_run->HasDataSet(2)) {
+        Replace(QStringLiteral("Model/Settings/ForceTestRS"), QStringLiteral("--"));
+        Replace(QStringLiteral("Model/Settings/ForceTestCC"), QStringLiteral("--"));
+        return;
+    }
+    Replace(QStringLiteral("Model/Settings/ForceTestRS"), RunHelper::FormatStat(current->TestingRSquare()));
+    Replace(QStringLiteral("Model/Settings/ForceTestCC"), RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
+    auto* stats = dynamic_cast<IModelStats*>(current.get());
+    Replace(QStringLiteral("Model/Result/TestClassificationError"),
+            stats && stats->StatsCalculated(2) && current->TestingAccuracy() != -3
+                ? RunHelper::FormatPercent(100 - current->TestingAccuracy())
+                : QStringLiteral("--"));
+}
+
+QString RunHTMLPage::FitText(IModel& model, int dataSet) const
+{
+    if (RunHelper::IsRegressionLike(m_run.get()))
+        return RunHelper::FormatStat(dataSet == 1 ? model.TrainingRSquare() : model.TestingRSquare());
+    return RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy());
+}
+
+QString RunHTMLPage::SettingsRow(const QString& id, const QString& label, const QString& parameter) const
+{
+    return SettingsRowText(id, label, ParamText(parameter));
+}
+
+QString RunHTMLPage::FitnessSettingsRows() const
+{
+    const long id = m_run->FitnessFunction();
+    QString rows;
+    if (m_run->UsesCostGainMatrix(id)) {
+        rows += SettingsRow(QStringLiteral("costgainmatrixtp"), QStringLiteral("TP Cost:"), QStringLiteral("set_ff#CostGainTP"));
+        rows += SettingsRow(QStringLiteral("costgainmatrixtn"), QStringLiteral("TN Cost:"), QStringLiteral("set_ff#CostGainTN"));
+        rows += SettingsRow(QStringLiteral("costgainmatrixfp"), QStringLiteral("FP Cost:"), QStringLiteral("set_ff#CostGainFP"));
+        rows += SettingsRow(QStringLiteral("costgainmatrixfn"), QStringLiteral("FN Cost:"), QStringLiteral("set_ff#CostGainFN"));
+    }
+    if (m_run->UsesBounds(id)) {
+        rows += SettingsRow(QStringLiteral("lowerbound"), QStringLiteral("Lower Bound:"), QStringLiteral("set_ff#LimiteOutOfRangeLowerBound"));
+        rows += SettingsRow(QStringLiteral("upperbound"), QStringLiteral("Upper Bound:"), QStringLiteral("set_ff#LimiteOutOfRangeUpperBound"));
+    }
+    if (m_run->UsesRelativeSimpleModel(id)) {
+        const long simple = RunHelper::GetParam(QStringLiteral("set_ff#RelativeSimpleModel"), m_run.get(), 0).toLongLong();
+        QString value = foundation::RunHelpersLib::GetReferenceModelName(simple, -1).toHtmlEscaped();
+        if (simple == 3)
+            value += QStringLiteral(" d") + ParamText(QStringLiteral("set_ff#PredictorVariableIndex"));
+        rows += SettingsRowText(QStringLiteral("simplemodel"), QStringLiteral("Simple Model:"), value);
+    }
+    const auto in = [id](std::initializer_list<long> ids) {
+        for (long v : ids)
+            if (v == id)
+                return true;
+        return false;
+    };
+    if (in({0, 2})) {
+        rows += SettingsRow(QStringLiteral("selrange"), QStringLiteral("Selection Range:"), QStringLiteral("set_ff#SelectionRange"));
+        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), QStringLiteral("set_ff#Precision"));
+    } else if (in({1, 3}) || (id >= 116 && id <= 121)) {
+        rows += SettingsRow(QStringLiteral("rewardpunishprecision"), QStringLiteral("Reward:"), QStringLiteral("set_ff#Reward"));
+        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), QStringLiteral("set_ff#Punishment"));
+        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), QStringLiteral("set_ff#Precision"));
+    } else if (in({11, 34, 79, 86})) {
+        rows += SettingsRow(QStringLiteral("reward"), QStringLiteral("Reward:"), QStringLiteral("set_ff#Reward"));
+        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), QStringLiteral("set_ff#Punishment"));
+    } else if (id == 24) {
+        rows += SettingsRow(QStringLiteral("innermargin"), QStringLiteral("Inner Margin:"), QStringLiteral("set_ff#InnerMargin"));
+        rows += SettingsRow(QStringLiteral("outermargin"), QStringLiteral("Outer Margin:"), QStringLiteral("set_ff#OuterMargin"));
+    } else if (id == 25) {
+        rows += SettingsRow(QStringLiteral("singlemargin"), QStringLiteral("Margin:"), QStringLiteral("set_ff#InnerMargin"));
+    } else if ((id >= 80 && id <= 85) || (id >= 98 && id <= 100)) {
+        rows += SettingsRow(QStringLiteral("increment"), QStringLiteral("Increment:"), QStringLiteral("set_ff#Increment"));
+    } else if (in({122, 123})) {
+        rows = SettingsRow(QStringLiteral("fmeasure"), QStringLiteral("Beta:"), QStringLiteral("set_ff#BetaFMeasure"));
+    }
+    return rows;
+}
+
+QString RunHTMLPage::LogisticBinsRow() const
+{
+    return QStringLiteral("<tr><td width='50%'>") + kFont + QStringLiteral("Bins:</font></td>")
+         + QStringLiteral("<td width='50%' align='right'>") + kFont + ParamText(QStringLiteral("set_lr#Buckets"))
+         + QStringLiteral("</font></td></tr>");
+}
+
+void RunHTMLPage::FillFunctionSet()
+{
+    IFunctionSet* functions = m_run->FunctionSet();
+    QString rows;
+    if (functions) {
+        const bool udfs = RunHelper::GetParam(QStringLiteral("UDF#UseUDFs"), m_run.get(), 0).toLongLong() == 1;
+        const std::vector<FunctionItem> records = functions->GetFunctions();
+        const int count = std::min<int>(functions->FunctionCount(), static_cast<int>(records.size()));
+        const QString narrow = QStringLiteral("<td width='10%' align='center'>") + kFont;
+        for (int i = 0; i < count; ++i) {
+            const FunctionItem& f = records[static_cast<size_t>(i)];
+            if (!f.selected || (!udfs && f.itemtype == 2))
+                continue;
+            const QString wide = f.shortdef.isEmpty() ? f.name : f.shortdef;
+            rows += QStringLiteral("<tr><td width='80%'>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
+                  + narrow + f.symbol.toHtmlEscaped() + QStringLiteral("</font></td>")
+                  + narrow + QString::number(f.weight) + QStringLiteral("</font></td>")
+                  + narrow + QString::number(f.arity) + QStringLiteral("</font></td></tr>");
+        }
+    }
+    Replace(QStringLiteral("<FunctionSet/>"), rows);
+}
+
+QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
+{
+    const long category = m_run->ProblemCategory();
+    const bool classLike = category == 1 || category == 4;
+    IModelHistory* models = m_run->Models();
+    QString section;
+    bool untested = false;
+    if (showFullReport) {
+        for (const auto& model : models->Items()) {
+            if (!model)
+                continue;
+            if (!model->IsLoaded())
+                models->LoadModel(model);
+            AppendModelTable(*model, classLike, category, testing, section, untested);
+        }
+    } else if (auto current = models->CurrentModel()) {
+        AppendModelTable(*current, classLike, category, testing, section, untested);
+    }
+    if (untested)
+        section.prepend(QStringLiteral("<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>")
+                        + (category == 2 ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
+                                         : QStringLiteral("To evaluate the performance on the validation set, test all the "))
+                        + QStringLiteral("models in the History Panel.</font></p>"));
+    return section;
+}
+
+void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section,
+                                   bool& untested)
+{
+    section += QStringLiteral("<table width='100%' border='1' align='center' cellpadding=3 cellspacing=0 bgcolor='")
+             + (model.Selected() ? QStringLiteral("#FFFFDD") : QString()) + QStringLiteral("'>");
+    const QString w = WorkingStatisticName();
+    QStringList headers = {QStringLiteral("Model Id"), QStringLiteral("Generation"), QStringLiteral("Program Size"),
+                           QStringLiteral("Literals"), QStringLiteral("Used Variables")};
+    const QString other = category == 2 ? QStringLiteral("Testing") : QStringLiteral("Validation");
+    if (classLike)
+        headers << QStringLiteral("Rounding Threshold");
+    headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness") << QStringLiteral("Training ") + w
+            << other + QStringLiteral(" ") + w;
+    for (const QString& header : headers)
+        section += QStringLiteral("<th>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
+
+    auto* stats = dynamic_cast<IModelStats*>(&model);
+    const bool calculated = stats && stats->StatsCalculated(2);
+    const QString missing = QStringLiteral("<td>") + kFont + QStringLiteral("--</font></td>");
+    section += QStringLiteral("<tr><td>") + kFont + QString::number(model.Index()) + QStringLiteral("&nbsp;</font></td>");
+    section += Cell(QString::number(model.Generation()));
+    section += Cell(QString::number(model.ProgramSize()));
+    section += Cell(QString::number(model.NoLiterals()), !(testing && !calculated));
+    section += Cell(VariableUsageText(model));
+    if (classLike)
+        section += Cell(NumberText(model.RoundingThreshold()));
+    section += Cell(RunHelper::FormatStatText(NumberText(model.TrainingFitness())));
+    if (!testing) {
+        section += missing;
+        section += Cell(WorkingStatisticText(1, model), false);
+        section += missing;
+    } else if (calculated) {
+        section += Cell(RunHelper::FormatStatText(NumberText(model.TestingFitness())));
+        section += Cell(WorkingStatisticText(1, model));
+        section += Cell(WorkingStatisticText(2, model));
+    } else {
+        section += QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
+        section += Cell(WorkingStatisticText(1, model));
+        section += QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>");
+        untested = true;
+    }
+    section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
+             + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
+             + model.ChromosomeText().toHtmlEscaped() + QStringLiteral("</font></td></tr></table><br>");
+}
+
+QString RunHTMLPage::WorkingStatisticName() const
+{
+    const long statistic = RunHelper::GetParam(QStringLiteral("hist#WorkingStatistic"), m_run.get(), 0).toLongLong();
+    return WorkingStatisticLabel(statistic);
+}
+
+QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
+{
+    const double value = which == 1 ? model.TrainingWorkStats() : model.TestingWorkStats();
+    const long statistic = RunHelper::GetParam(QStringLiteral("hist#WorkingStatistic"), m_run.get(), 0).toLongLong();
+    return statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value);
+}
+
+QString RunHTMLPage::VariableUsageText(IModel& model) const
+{
+    try {
+        std::shared_ptr<IDataSet> training = m_run->GetDataset(1);
+        if (!training)
+            return QStringLiteral("0");
+        const int n = training->TerminalCount();
+        std::map<QString, long> counters;
+        for (int i = 0; i < n; ++i)
+            counters[QStringLiteral("d") + QString::number(i)] = 0;
+        for (const QString& variable : model.VariableList()) {
+            auto it = counters.find(variable);
+            if (it == counters.end())
+                return QStringLiteral("0");
+            ++it->second;
+        }
+        QString text;
+        for (int i = 0; i < n; ++i) {
+            const long count = counters[QStringLiteral("d") + QString::number(i)];
+            if (count > 0)
+                text += training->GetLabel(i).toHtmlEscaped() + QStringLiteral("(") + QString::number(count)
+                      + QStringLiteral("), ");
+        }
+        if (text.endsWith(QLatin1String(", ")))
+            text.chop(2);
+        text = text.trimmed();
+        return text.isEmpty() ? QStringLiteral("0") : text;
+    } catch (const std::exception&) {
+        return QStringLiteral("0");
+    }
+}
+
+} // namespace document

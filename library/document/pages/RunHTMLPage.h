@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class IModel;
+class IRun;
+
+namespace document {
+
+// Builds the HTML text of a run's report from the report template of its
+// problem category: the run's settings, facts about its data sets, the
+// current model's statistics, the function set and the model history. Every
+// text taken from the run is escaped before it goes into the page.
+//
+// One builder serves one fill: Init, then GetHTML.
+class RunHTMLPage final {
+public:
+    // Reads the template; raises the read's error when it cannot be read.
+    void Init(std::shared_ptr<IRun> run, void* reserved = nullptr);
+    // Raises 40101 "Object uninitialised" before Init.
+    QString GetHTML(bool showFullReport);
+    bool HasRndConstants() const { return m_hasRndConstants; }
+
+    // The template file of a problem category.
+    static QString TemplateName(long problemCategory);
+    // The folder templates are read from (the program's config folder);
+    // tests point it elsewhere.
+    static QString TemplateFolder();
+    static void SetTemplateFolder(const QString& folder);
+
+private:
+    void Replace(const QString& placeholder, const QString& text);
+    void FillRunFields();
+    void FillModelStatistics();
+    void FillCategoryRows();
+    QString ItemText(const QString& key, bool statistic) const;
+    QString FitText(IModel& model, int dataSet) const;
+    QString FitnessSettingsRows() const;
+    QString LogisticBinsRow() const;
+    void FillFunctionSet();
+    QString ModelHistory(bool showFullReport, bool testing);
+    void AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section,
+                          bool& untested);
+    QString WorkingStatisticName() const;
+    QString WorkingStatisticText(int which, IModel& model) const;
+    QString VariableUsageText(IModel& model) const;
+    QString SettingsRow(const QString& id, const QString& label, const QString& parameter) const;
+    QString ParamText(const QString& key) const;
+    bool HasParam(const QString& key) const;
+
+    std::shared_ptr<IRun> m_run;
+    QString m_page;
+    bool m_initialised = false;
+    bool m_hasRndConstants = false;
+};
+
+} // namespace document

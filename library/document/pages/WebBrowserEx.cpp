@@ -1,0 +1,223 @@
+#include "library/document/pages/WebBrowserEx.h"
+
+#include "interfaces/IErrorHandler.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRun.h"
+#include "interfaces/MrvnError.h"
+#include "library/document/pages/HtmlElements.h"
+#include "library/document/pages/RunHTMLPage.h"
+#include "library/document/pages/WebBrowserHelper.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/FileHelpers.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "library/foundation/UserPromptLib.h"
+
+#include <QClipboard>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTextBrowser>
+
+namespace document {
+
+using foundation::RunHelper;
+
+WebBrowserEx::WebBrowserEx(QWidget* parent)
+    : QWidget(parent)
+    , m_browser(new QTextBrowser(this))
+{
+    m_browser->setObjectName(QStringLiteral("wbBrowser"));
+    m_browser->setOpenLinks(false);
+    m_browser->move(0, 0);
+}
+
+void WebBrowserEx::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_browser->resize(width(), height());
+}
+
+void WebBrowserEx::SetSuspendEvents(bool value)
+{
+    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
+}
+
+bool WebBrowserEx::IsFullReportChecked()
+{
+    return foundation::RegistryLib::GetSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+                                                    QStringLiteral("1")).toLong() != 0;
+}
+
+void WebBrowserEx::AttachRun(std::shared_ptr<IRun> run)
+{
+    m_run = std::move(run);
+    m_enabled = true;
+    if (m_path.isEmpty())
+        m_path = QStringLiteral("report");
+    if (!m_run)
+        return;
+    try {
+        ShowRunPage();
+    } catch (const std::exception& e) {
+        // A report that cannot be built leaves the panel as it was; the run
+        // window goes on working.
+        foundation::Logger::Log(QStringLiteral("Varnholt_JSWebBrowser_Init"), QString::fromUtf8(e.what()));
+        WebBrowserHelper::WriteHtml(QStringLiteral("<p>The run report could not be shown: ")
+                                        + QString::fromUtf8(e.what()).toHtmlEscaped() + QStringLiteral("</p>"),
+                                    m_browser);
+    }
+}
+
+void WebBrowserEx::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString&)
+{
+    m_enabled = true;
+    AttachRun(run);
+}
+
+bool WebBrowserEx::Init(QVariantList& arguments)
+{
+    AttachRun(VariantToObject<IRun>(arguments.value(0)));
+    return false;
+}
+
+void WebBrowserEx::ProcessCommand(PanelSender, long id, QString&)
+{
+    if (id != -13 || !m_run)
+        return;
+    foundation::StateHelper::UpdateRunStates(m_run.get());
+    foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    foundation::StateHelper::UpdateRunKindStates(this, m_run.get());
+}
+
+void WebBrowserEx::ShowRunPage()
+{
+    if (m_path.isEmpty() || !m_run)
+        return;
+    RunHTMLPage page;
+    page.Init(m_run, nullptr);
+    HtmlElements html(page.GetHTML(IsFullReportChecked()));
+    m_runPath = m_run->OriginalPath();
+    IRun* run = m_run.get();
+    const long category = run->ProblemCategory();
+    QString warning;
+    if (category == 2) {
+        html.SetInnerText(QStringLiteral("TrainingFilePathTitle"), QStringLiteral("Time Series:"));
+        html.Hide(QStringLiteral("TestingFilePathTitle"));
+        html.Hide(QStringLiteral("TestingFilePath"));
+        if (!foundation::TimeSeriesHelpers::IsTimeSeriesTesting(run))
+            html.Hide(QStringLiteral("TimeSeriesTestingSamples"));
+        warning = QStringLiteral("To see all statistics, test the model in the Predictions Panel.");
+    } else {
+        html.SetInnerText(QStringLiteral("TrainingFilePathTitle"), QStringLiteral("Training Data:"));
+        html.Hide(QStringLiteral("TS"));
+        warning = QStringLiteral("To see all statistics, test the model in the Results Panel.");
+    }
+    if (RunHelper::GetParam(QStringLiteral("set_gen#ACIEnabled"), run, 0).toLongLong() != 1)
+        html.Hide(QStringLiteral("ComplexIncrease"));
+    if (RunHelper::GetParam(QStringLiteral("set_ff#WithParsimony"), run, 0).toLongLong() == 0)
+        html.Hide(QStringLiteral("parsimonypressure"));
+    if (RunHelper::GetParam(QStringLiteral("set_ff#WithVariablePressureRate"), run, 0).toLongLong() == 0)
+        html.Hide(QStringLiteral("variablepressure"));
+    if (!page.HasRndConstants()) {
+        html.Hide(QStringLiteral("NCs"));
+        for (int i = 1; i <= 8; ++i)
+            html.Hide(QStringLiteral("NCs") + QString::number(i));
+    }
+    if (category == 2) {
+        if (RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), run, 0).toLongLong() == 0)
+            html.Hide(QStringLiteral("TestingResults"));
+    } else if (!run->GetDataset(2)) {
+        for (const char* id : {"TestingResults", "TestingFilePathTitle", "TestingFilePath"})
+            html.Hide(QLatin1String(id));
+    }
+    IModelHistory* models = run->Models();
+    if (!models || models->Count() < 1) {
+        for (const char* id : {"TrainingResults", "TestingResults", "ModelHistoryTitle", "ModelHistory", "ProgramStructure"})
+            html.Hide(QLatin1String(id));
+    } else {
+        auto* stats = dynamic_cast<IModelStats*>(models->CurrentModel().get());
+        for (int set : {1, 2}) {
+            const QString p = set == 1 ? QStringLiteral("train_") : QStringLiteral("test_");
+            if (stats && stats->HasValues(set)) {
+                html.Hide(p + QStringLiteral("warn"));
+                continue;
+            }
+            html.Hide(p + QStringLiteral("ff"));
+            if (RunHelper::IsRegressionLike(run)) {
+                for (const char* id : {"outliers", "FFcalce", "adinfotitle"})
+                    html.Hide(p + QLatin1String(id));
+            } else {
+                for (const char* id : {"confmatrix", "classification"})
+                    html.Hide(p + QLatin1String(id));
+            }
+            html.SetInnerText(p + QStringLiteral("warn"), warning);
+        }
+        if (category == 3) {
+            html.Hide(QStringLiteral("train_FF_calcerrors"));
+            html.Hide(QStringLiteral("test_FF_calcerrors"));
+        }
+    }
+    m_pageHtml = html.Html();
+    WebBrowserHelper::WriteHtml(m_pageHtml, m_browser);
+}
+
+void WebBrowserEx::UpdateMRU()
+{
+    if (m_runPath == QLatin1String("ZEB"))
+        ShowZEBPage();
+}
+
+void WebBrowserEx::Copy()
+{
+    if (!Supports(1))
+        return;
+    const QString selected = m_browser->textCursor().selectedText();
+    const QString text = selected.isEmpty() ? m_browser->toPlainText() : selected;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+}
+
+bool WebBrowserEx::Supports(long operation)
+{
+    return operation == 1 && m_run != nullptr;
+}
+
+QString WebBrowserEx::GetCaption(long operation)
+{
+    return operation == 1 ? QStringLiteral("&Copy Report") : QString();
+}
+
+void WebBrowserEx::PrintContents(QPrinter* printer)
+{
+    try {
+        WebBrowserHelper::PrintBrowser(m_browser, QStringLiteral("Morvane"),
+                                       QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), printer);
+    } catch (const std::exception&) {
+        foundation::UserPromptLib::PromptShow(
+            QStringLiteral("Printer error. Please check that the printer is installed and ready."), 48);
+    }
+}
+
+void WebBrowserEx::Init(IMRUList*)
+{
+    ShowZEBPage();
+}
+
+void WebBrowserEx::Handle(QObject*, IEventArgs& args)
+{
+    const long id = args.EventId();
+    if (id == 57600 || id == 57601 || id == -1004)
+        ShowZEBPage();
+}
+
+} // namespace document

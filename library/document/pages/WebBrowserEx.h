@@ -1,0 +1,97 @@
+#pragma once
+#include "interfaces/IClipboard.h"
+#include "interfaces/IConstructor.h"
+#include "interfaces/IContextHelp.h"
+#include "interfaces/IEventSink.h"
+#include "interfaces/IMRUConsumer.h"
+#include "interfaces/IPanel.h"
+#include "interfaces/IPrintable.h"
+
+#include <QWidget>
+#include <cstdint>
+
+class QTextBrowser;
+
+namespace document {
+
+// The run report panel: an HTML summary of the run (data sets, settings, the
+// current model's statistics, the function set and the model history) that
+// the user can copy and print. It is rebuilt each time the panel is shown.
+class WebBrowserEx final : public QWidget,
+                           public IPanel,
+                           public IConstructor,
+                           public IClipboard,
+                           public IPrintable,
+                           public IMRUConsumer,
+                           public IEventSink,
+                           public IContextHelp {
+    Q_OBJECT
+    Q_PROPERTY(QString TypeName READ TypeName)
+public:
+    explicit WebBrowserEx(QWidget* parent = nullptr);
+
+    QString TypeName() const { return QStringLiteral("WebBrowserEx"); }
+    QString Path() const { return m_path; }
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool value) { m_enabled = value; }
+    QTextBrowser* Browser() const { return m_browser; }
+    // The page last written into the browser.
+    QString PageHtml() const { return m_pageHtml; }
+    Q_INVOKABLE void ShowRunPage();
+    Q_INVOKABLE void UpdateMRU();
+    Q_INVOKABLE void ShowZEBPage() {}
+    // The per-user check of command 1168 (all models or the current one).
+    static bool IsFullReportChecked();
+
+    // IPanel
+    bool IsActive() const override { return m_active; }
+    void SetIsActive(bool value) override { m_active = value; }
+    bool ModelRequired() const override { return false; }
+    QString Status() const override { return QString(); }
+    QString FeatureName() const override { return QStringLiteral("RunReport"); }
+    bool SuspendEvents() const override { return m_suspend > 0; }
+    void SetSuspendEvents(bool value) override;
+    void Clear() override {}
+    void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
+    void ProcessCommand(PanelSender sender, long id, QString& value) override;
+    // IConstructor
+    bool Init(QVariantList& arguments) override;
+    // IClipboard
+    void Cut() override {}
+    void Copy() override;
+    void Paste() override {}
+    bool Supports(long operation) override;
+    QString GetCaption(long operation) override;
+    // IPrintable
+    bool CanPrint() const override { return true; }
+    QString PrintCaption() const override { return QStringLiteral("&Print Report"); }
+    void PrintContents(QPrinter* printer) override;
+    // IMRUConsumer
+    void Init(IMRUList* list) override;
+    void Update() override { ShowZEBPage(); }
+    // IEventSink
+    void SetHub(IHub*) override {}
+    void Handle(QObject* sender, IEventArgs& args) override;
+    QString key() const override { return m_key; }
+    void SetKey(const QString& value) override { m_key = value; }
+    // IContextHelp
+    QString Context() const override { return QString(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AttachRun(std::shared_ptr<IRun> run);
+
+    QTextBrowser* m_browser;
+    std::shared_ptr<IRun> m_run;
+    QString m_path;
+    QString m_runPath;
+    QString m_key;
+    QString m_pageHtml;
+    bool m_active = false;
+    bool m_enabled = false;
+    std::int32_t m_suspend = 0;
+};
+
+} // namespace document

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+class IFeedback;
+class IRun;
+
+namespace document {
+
+// Turns the path of a run file into a loaded run that works on a working
+// copy; the user's file is only read. Files of the current version open
+// directly; older files go through the upgrader when one is installed (the
+// upgrade and conversion roads plug in there).
+class RunLoadHelper final {
+public:
+    RunLoadHelper() = delete;
+
+    // Receives the working copy and its version text; raises on failure.
+    using Upgrader = std::function<void(const QString& workingCopy, const QString& version)>;
+    static void SetUpgrader(Upgrader upgrader);
+
+    // 4 run file, 2 old XML run file, other numbers old databases, 0 missing.
+    static int GetRunFileKind(const QString& path);
+    static QString GetRunFileVersion(const QString& path);
+
+    // The loaded run, or nullptr when the file was refused (a newer version:
+    // the user is told why). Every other failure raises, with its number
+    // also written to errorNumber.
+    static std::shared_ptr<IRun> LoadRun(const QString& path, long& errorNumber, IFeedback* feedback);
+    // The run lets go of its working file, the file is copied over target
+    // (atomically) and the run is attached to it again.
+    static void CopyAndReload(IRun& run, const QString& source, const QString& target);
+};
+
+} // namespace document

@@ -1,0 +1,173 @@
+#pragma once
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IConfigurationConsumer.h"
+#include "interfaces/IDocumentPersist.h"
+#include "interfaces/IEventSink.h"
+#include "interfaces/IMRUConsumer.h"
+#include "interfaces/IResourceConsumer.h"
+#include "interfaces/IStateConsumer.h"
+#include "library/document/tree/TreeRunCollection.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IEventArgs;
+class IMRUList;
+class IPanel;
+class IRun;
+class IRunTreeStore;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace document {
+
+// The run tree pane: lists the open runs with their panel nodes and owns
+// them. It opens run files into runs with their own run windows, closes and
+// saves them, and turns tree clicks and workbench commands into hub events
+// for the shell and for each run's document control. The library holds one.
+class frmTree final : public QWidget,
+                      public IEventSink,
+                      public IMRUConsumer,
+                      public IConfigurationConsumer,
+                      public IResourceConsumer,
+                      public IStateConsumer,
+                      public IDocumentPersist {
+    Q_OBJECT
+    Q_PROPERTY(bool Redraw READ Redraw WRITE SetRedraw)
+    Q_PROPERTY(long hWnd READ hWnd)
+public:
+    explicit frmTree(QWidget* parent = nullptr);
+    ~frmTree() override;
+
+    // The library's one pane (set by FormLoader); nullptr before it loads.
+    static frmTree* Pane();
+    static void SetPane(frmTree* pane);
+    // The report items of the configuration ("RunMain"); empty until the
+    // pane received the configuration.
+    static std::optional<std::vector<ConfigNode>> RunPageItems();
+    static IMRUList* MruList();
+
+    long hWnd() const;
+    bool Redraw() const { return m_redraw; }
+    void SetRedraw(bool value);
+    QObject* MDIParent() const { return m_mdiParent; }
+    void SetMDIParent(QObject* parent) { m_mdiParent = parent; }
+    QTreeWidget* Tree() const { return m_tree; }
+    IRunTreeStore* OpenRuns() const { return m_store.get(); }
+    TreeRunCollection& TreeRuns() { return m_treeRuns; }
+    bool IsLocked() const { return m_locked; }
+
+    void Init(const QString& xmlText, const QString& xmlPath);
+    QString Add(const QString& name, const QString& hashCode, long problemCategory);
+    QTreeWidgetItem* AddActiveRunToTree(const std::shared_ptr<IRun>& run, long hwnd);
+    void SetRunIcon(int status, const QString& runKey);
+    void Remove(const QString& key);
+    void RemoveRun(const QString& hashCode);
+    // The handle of the new run window, or 0 when no run was opened.
+    long LoadRun(const QString& path, const QString& caption);
+    void OnFileOpen(IEventArgs& args);
+    // Dropped file names: each ".gep" one is offered to the shell to open.
+    void DropFiles(const QStringList& files);
+
+    std::shared_ptr<IRun> GetActiveRun() const;
+    QObject* GetActiveBase() const;
+    IPanel* GetActivePanel() const;
+    QObject* GetBaseOfRun(const std::shared_ptr<IRun>& run) const;
+    IPanel* GetBasePanel(const std::shared_ptr<IRun>& run, const char* accessor) const;
+
+    void tvTree_NodeClick(QTreeWidgetItem* node);
+    void SetBoldNode(QTreeWidgetItem* node);
+    void ShowRunPanelNode(QTreeWidgetItem* node);
+    void SelectRunPanelNode();
+    void RefreshView();
+    void SelectRunOfWindow(long runNumber);
+    void ClearHistory(const std::shared_ptr<IRun>& run);
+    void ProcessHistoryCommand(long id);
+    void SendPanelEvent(long id);
+    void SendEventToAllPanels(IEventArgs& args);
+    bool IsAnyRunBusy() const;
+    static bool IsModelPanel(IPanel* panel);
+    bool ProcessRunKindCommand(long id, IEventArgs& args);
+    bool ChangeRunView(IEventArgs& args);
+    // The help address for the active run and panel (App.Help + query).
+    QString HelpLink() const;
+    void ShowHelp();
+    void SaveSession();
+
+    void CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool fromCloseAll);
+    void CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IRun>& run, bool saveFirst);
+    // Saves and settles the flags; false when the save failed.
+    bool SaveRun(const std::shared_ptr<IRun>& run);
+    void SaveActiveRun();
+    void SaveActiveRunAs(IEventArgs& args);
+    bool WriteRun(const std::shared_ptr<IRun>& run);
+    void EditRunIdentification();
+
+    // IEventSink
+    void SetHub(IHub* hub) override;
+    void Handle(QObject* sender, IEventArgs& args) override;
+    QString key() const override { return m_key; }
+    void SetKey(const QString& value) override { m_key = value; }
+    // IMRUConsumer
+    void Init(IMRUList* list) override;
+    void Update() override {}
+    // IConfigurationConsumer
+    void Init(IConfiguration* configuration) override;
+    // IResourceConsumer
+    void SetResources(IResources* resources) override;
+    // IStateConsumer
+    void Init(IStateManager* stateManager) override;
+    void StateChanged(long, long, long) override {}
+    // IDocumentPersist
+    bool Load(const QString& path) override;
+    bool Save(const QVariant& path) override;
+    bool Changed() const override;
+    QString Path() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct NodeTemplate {
+        QStringList Attributes;
+    };
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text, const QString& image);
+    void ApplyNodeAttributes(QTreeWidgetItem* node, const QStringList& attributes);
+    void SetImage(QTreeWidgetItem* node, const QString& imageKey);
+    QTreeWidgetItem* SelectedNode() const;
+    QTreeWidgetItem* PanelNode(QTreeWidgetItem* runNode, int position) const;
+    std::shared_ptr<IRun> RunOfSelectedNode() const;
+    std::shared_ptr<IRun> StoreItem(const QVariant& hashCode) const;
+    void SendEvent(const std::shared_ptr<IEventArgs>& args);
+    QString ResourceText(const QString& key, const QString& fallback) const;
+    void DisposeRun(const std::shared_ptr<IRun>& run);
+    void DeleteWorkingCopy(const QString& hashCode, const QString& workingPath);
+    void DispatchDefault(IEventArgs& args, const std::shared_ptr<IRun>& activeRun);
+    void CallOnActiveBase(const char* member);
+
+    QTreeWidget* m_tree;
+    bool m_redraw = true;
+    bool m_loading = false;
+    bool m_locked = false;
+    std::shared_ptr<IRunTreeStore> m_store;
+    TreeRunCollection m_treeRuns;
+    QStringList m_rootAttributes;
+    NodeTemplate m_runTemplate;
+    std::vector<NodeTemplate> m_panelTemplates;
+    std::vector<NodeTemplate> m_timeSeriesTemplates;
+    bool m_hasTemplates = false;
+    QPointer<QObject> m_mdiParent;
+    QString m_key;
+    long m_lastSequence = 0;
+    // The working copies this pane made when it opened each run: the only
+    // files a close may delete.
+    std::map<QString, QString> m_workingCopies;
+};
+
+} // namespace document

@@ -1,0 +1,222 @@
+#include "DocumentShellFixture.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IRun.h"
+#include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/UserPromptLib.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/XTPHelper.h"
+#include "platform/shellbase/AppPaths.h"
+#include "platform/shellbase/ConfigurationSettings.h"
+#include "platform/shellbase/FileHelper.h"
+#include "platform/shellbase/RecentDocumentList.h"
+#include "platform/shellbase/Resources.h"
+#include "platform/shellbase/SettingsStore.h"
+#include "platform/shellbase/StateManager.h"
+#include "shell/BaseChild.h"
+#include "shell/Hub.h"
+#include "shell/MainForm.h"
+#include "shell/MainModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace documenttest {
+namespace {
+
+// The program's own configuration as the build installs it.
+class BuiltConfiguration final : public IConfiguration {
+public:
+    void Load(const QString&) override { m_inner.Load(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml")); }
+    const KeyedTextCollection& AppSettings() const override { return m_inner.AppSettings(); }
+    KeyedTextCollection SelectNodes(const QString& xpath, const XPathVariables& v = {}) const override
+    {
+        return m_inner.SelectNodes(xpath, v);
+    }
+    std::vector<ConfigNode> SelectElements(const QString& xpath, const XPathVariables& v = {}) const override
+    {
+        return m_inner.SelectElements(xpath, v);
+    }
+    QString SelectXml(const QString& xpath, const XPathVariables& v = {}) const override
+    {
+        return m_inner.SelectXml(xpath, v);
+    }
+    std::vector<KeyedTextCollection> NodeItems(const QString& xpath, const XPathVariables& v = {}) const override
+    {
+        return m_inner.NodeItems(xpath, v);
+    }
+
+private:
+    shellbase::ConfigurationSettings m_inner;
+};
+
+} // namespace
+
+QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, const QString&)
+{
+    if (Opens.empty())
+        return QString();
+    const QString path = Opens.front();
+    Opens.pop_front();
+    return path;
+}
+
+QString ScriptedDialogs::SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&)
+{
+    if (Saves.empty())
+        return QString();
+    const QString path = Saves.front();
+    Saves.pop_front();
+    return path;
+}
+
+void HubSpy::Handle(QObject*, IEventArgs& args)
+{
+    Events.push_back({args.EventId(), args.EventName(), args.Value().toString()});
+}
+
+int HubSpy::Count(long id) const
+{
+    return static_cast<int>(std::count_if(Events.begin(), Events.end(), [id](const Seen& s) { return s.Id == id; }));
+}
+
+void DocumentShellFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    QDir().mkpath(m_dir.filePath(QStringLiteral("settings")));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("log")));
+    shellbase::SettingsStore::SetRoot(m_dir.filePath(QStringLiteral("settings")));
+    qputenv("MRVN_LOG_DIR", m_dir.filePath(QStringLiteral("log")).toUtf8());
+    foundation::UserPromptLib::SetPresenter([this](const QString& text, long flags, const QString&) {
+        m_prompts.push_back({text, flags});
+        if (m_answers.empty())
+            return 1L;
+        const long answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+}
+
+void DocumentShellFixture::TearDown()
+{
+    if (m_module && Hub())
+        Hub()->Unsubscribe(&m_spy);
+    m_module.reset();
+    QApplication::processEvents();
+    foundation::UserPromptLib::ResetPresenter();
+}
+
+void DocumentShellFixture::Start()
+{
+    static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
+    shell::StartupFactory factory;
+    factory.CreateConfiguration = [] { return std::make_unique<BuiltConfiguration>(); };
+    factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
+    factory.CreateResources = [] { return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config")); };
+    factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
+    factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
+    factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
+    factory.AppPaths = &paths;
+    factory.FileHelper = &shellbase::FileHelper::Instance();
+    factory.CreateDialogs = [this] {
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs = dialogs.get();
+        return dialogs;
+    };
+    factory.MessagePresenter = [this](const QString& text, long flags, const QString&) {
+        m_prompts.push_back({text, flags});
+        if (m_answers.empty())
+            return 1L;
+        const long answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    };
+    m_module = std::make_unique<shell::MainModule>(std::move(factory));
+    ASSERT_EQ(m_module->Main({}), 0);
+    ASSERT_NE(Pane(), nullptr) << "the run tree pane was not loaded";
+    Hub()->Subscribe(&m_spy);
+}
+
+shell::MainForm* DocumentShellFixture::Form() const
+{
+    return m_module ? m_module->Window() : nullptr;
+}
+
+IHub* DocumentShellFixture::Hub() const
+{
+    return m_module ? m_module->Context().Hub : nullptr;
+}
+
+document::frmTree* DocumentShellFixture::Pane() const
+{
+    return document::frmTree::Pane();
+}
+
+QString DocumentShellFixture::Sample(const QString& name, const QString& copyName)
+{
+    const QString target = m_dir.filePath(copyName.isEmpty() ? name : copyName);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(MRVN_BIN_DIR "/samples/") + name, target)) << name.toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void DocumentShellFixture::Execute(long id)
+{
+    controls::CommandBars* bars = Form()->MainBar();
+    for (int i = 1; i <= bars->Count(); ++i)
+        if (auto* control = controls::XTPHelper::FindControl(id, bars->Item(i))) {
+            Form()->Execute(control);
+            return;
+        }
+    ADD_FAILURE() << "no command " << id;
+}
+
+void DocumentShellFixture::OpenWithCommand(const QString& path)
+{
+    m_dialogs->Opens.push_back(path);
+    Execute(57601);
+    QApplication::processEvents();
+}
+
+std::vector<shell::BaseChild*> DocumentShellFixture::RunWindows() const
+{
+    std::vector<shell::BaseChild*> windows;
+    for (QWidget* form : Form()->ChildForms())
+        if (auto* child = qobject_cast<shell::BaseChild*>(form); child && !child->IsUnloading())
+            if (qobject_cast<document::Base*>(child->DataSource()))
+                windows.push_back(child);
+    return windows;
+}
+
+document::Base* DocumentShellFixture::BaseOf(shell::BaseChild* window) const
+{
+    return window ? qobject_cast<document::Base*>(window->DataSource()) : nullptr;
+}
+
+std::shared_ptr<IRun> DocumentShellFixture::RunOf(shell::BaseChild* window) const
+{
+    document::Base* base = BaseOf(window);
+    return base ? base->Run() : nullptr;
+}
+
+std::shared_ptr<IEventArgs> DocumentShellFixture::Send(long id, const QString& name, const QString& valueType,
+                                                       const QVariant& value, const QVariant& refValue)
+{
+    auto args = Hub()->CreateArgs(id, name, valueType, value, refValue);
+    Hub()->SendEvent(&m_sender, *args);
+    return args;
+}
+
+bool DocumentShellFixture::Prompted(const QString& text) const
+{
+    return std::any_of(m_prompts.begin(), m_prompts.end(), [&](const Prompt& p) { return p.Text.contains(text); });
+}
+
+} // namespace documenttest

@@ -1,0 +1,492 @@
+#include "DocumentShellFixture.h"
+
+#include "interfaces/IDocumentPersist.h"
+#include "interfaces/IHub.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IPanel.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunTreeStore.h"
+#include "library/document/Base.h"
+#include "library/document/PlaceholderPanel.h"
+#include "library/document/pages/WebBrowserEx.h"
+#include "library/document/tree/RunTreeHelper.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/Run.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+using namespace documenttest;
+
+namespace {
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// Placeholders and parameter keys a filled report must not show.
+QStringList Leftovers(const QString& html)
+{
+    QStringList found;
+    static const QRegularExpression key(QStringLiteral("\\b(set_[a-z]+|data|run_gen|run_status|results_status|hist)#[A-Za-z_]+"));
+    for (auto it = key.globalMatch(html); it.hasNext();)
+        found << it.next().captured(0);
+    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<ModelHistory/>", "<TestSamplesTitle/>",
+                               "<PredictionMode/>", "Model/Settings/", "Model/Result/", "Run/GeneSize", "Run/TailSize",
+                               "Run/DcSize", "Run/FitnessFunction", "Run/RoundingThreshold", "Run/GeneticOperators",
+                               "gepfile/Path"})
+        if (html.contains(QLatin1String(marker)))
+            found << QLatin1String(marker);
+    return found;
+}
+
+// A panel whose sub-view command fails, standing for any panel that raises
+// while it is being shown. Created in place of the Scoring panel only while
+// armed.
+class FailingPanel final : public QWidget, public IPanel {
+public:
+    static bool Armed;
+    explicit FailingPanel(QWidget* parent) : QWidget(parent) {}
+    bool IsActive() const override { return false; }
+    void SetIsActive(bool) override {}
+    bool ModelRequired() const override { return false; }
+    QString Status() const override { return {}; }
+    QString FeatureName() const override { return QStringLiteral("Scoring"); }
+    bool SuspendEvents() const override { return false; }
+    void SetSuspendEvents(bool) override {}
+    void Clear() override {}
+    void Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString&) override {}
+    void ProcessCommand(PanelSender, long id, QString&) override
+    {
+        if (id == -1015)
+            throw MrvnError(5, "FailingPanel", "cannot show");
+    }
+};
+bool FailingPanel::Armed = false;
+
+class DocumentTest : public DocumentShellFixture {
+protected:
+    shell::BaseChild* Open(const QString& sample, const QString& copyName = QString())
+    {
+        const size_t before = RunWindows().size();
+        OpenWithCommand(Sample(sample, copyName));
+        auto windows = RunWindows();
+        EXPECT_EQ(windows.size(), before + 1) << "no run window for " << sample.toStdString();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+    QTreeWidgetItem* RunNode(const std::shared_ptr<IRun>& run) const
+    {
+        return document::RunTreeHelper::FindByKey(Pane()->Tree(), run->HashCode() + QStringLiteral(":RUNMAIN"));
+    }
+    QString VisibleFeature(document::Base* base) const
+    {
+        auto* panel = dynamic_cast<IPanel*>(base->GetActivePanel());
+        return panel ? panel->FeatureName() : QString();
+    }
+    std::shared_ptr<IEventArgs> ChangeView(const std::shared_ptr<IRun>& run, const QString& view)
+    {
+        return Send(-1, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
+    }
+    document::WebBrowserEx* Report(document::Base* base) const
+    {
+        return qobject_cast<document::WebBrowserEx*>(base->PanelWidget(document::Base::Report));
+    }
+};
+
+TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
+{
+    Start();
+    const QString path = Sample(QStringLiteral("Diabetes.gep"));
+    const QByteArray before = Digest(path);
+    OpenWithCommand(path);
+    auto windows = RunWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    document::Base* base = BaseOf(windows[0]);
+    std::shared_ptr<IRun> run = base->Run();
+    ASSERT_TRUE(run) << "Base did not take the run of -10";
+
+    // -10 answered "hwnd": the run is keyed by its window's handle.
+    EXPECT_EQ(run->HashCode(), QString::number(windows[0]->hWnd()));
+    EXPECT_EQ(run->OriginalPath(), path);
+    EXPECT_NE(run->Path(), path) << "the run must work on a copy";
+    EXPECT_EQ(Pane()->OpenRuns()->Count(), 1);
+    EXPECT_FALSE(run->Changed()) << "forcing the fitness provider does not count as a change";
+    EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("set_ff#CFFLibrary"), run.get()).toString(),
+              QStringLiteral("MRVNCustomFitnessJS.dll"));
+
+    QTreeWidgetItem* runNode = RunNode(run);
+    ASSERT_NE(runNode, nullptr);
+    EXPECT_EQ(runNode->text(0), run->Name());
+    EXPECT_EQ(document::RunTreeHelper::Tag(runNode), run->HashCode());
+    QStringList keys;
+    for (int i = 0; i < runNode->childCount(); ++i)
+        keys << document::RunTreeHelper::Key(runNode->child(i)).section(QLatin1Char(':'), 2);
+    EXPECT_EQ(keys, (QStringList {"DATA", "SETTINGS", "FUNCTIONS", "RUN", "HISTORY", "RESULTS", "CODE", "SCORING"}));
+    EXPECT_EQ(runNode->child(3)->data(0, document::RunTreeHelper::ImageRole).toString(),
+              run->HasModels() ? QStringLiteral("RESULTSON") : QStringLiteral("RESULTSOFF"));
+
+    // The selected run node asks for the numeric view: the report.
+    EXPECT_EQ(VisibleFeature(base), QStringLiteral("RunReport"));
+    const QString html = Report(base)->PageHtml();
+    EXPECT_TRUE(html.contains(run->Name().toHtmlEscaped()));
+    EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH")), path);
+    EXPECT_EQ(Digest(path), before) << "opening never writes the user's file";
+
+    // The same file again is refused by the shell and opens nothing.
+    OpenWithCommand(path);
+    EXPECT_EQ(RunWindows().size(), 1u);
+}
+
+TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    ASSERT_FALSE(run->HasModels()) << "the sample is expected to have no models";
+
+    const struct {
+        const char* View;
+        const char* Reply;
+        const char* Feature;
+        const char* Status;
+    } cases[] = {
+        {"Data:Current", "SUCCESS", "Data", "Current"},
+        {"Settings:1", "SUCCESS", "Settings", "1"},
+        {"Data", "SUCCESS", "Data", "Current"},  // no ":": the status it was left with
+        {"Data:", "SUCCESS", "Data", ""},
+        {"Results", "RUN_FAILED", "Data", ""},   // needs a model: refused, view unchanged
+        {"Model:1", "RUN_FAILED", "Data", ""},
+        {"Run", "SUCCESS", "Run", ""},
+    };
+    for (const auto& c : cases) {
+        m_prompts.clear();
+        const int locks = m_spy.Count(-1006);
+        const int unlocks = m_spy.Count(-1007);
+        auto reply = ChangeView(run, QLatin1String(c.View));
+        EXPECT_EQ(reply->RetValue().toString(), QLatin1String(c.Reply)) << c.View;
+        EXPECT_TRUE(reply->Handled()) << c.View;
+        EXPECT_EQ(VisibleFeature(base), QLatin1String(c.Feature)) << c.View;
+        auto* panel = dynamic_cast<document::PlaceholderPanel*>(base->GetActivePanel());
+        if (panel)
+            EXPECT_EQ(panel->LastStatus(), QLatin1String(c.Status)) << c.View;
+        EXPECT_EQ(Prompted(QStringLiteral("Evolve a model before selecting this panel.")),
+                  QLatin1String(c.Reply) == QLatin1String("RUN_FAILED")) << c.View;
+        EXPECT_EQ(m_spy.Count(-1006) - locks, m_spy.Count(-1007) - unlocks) << c.View;
+    }
+    // The view of the run's own window handle is its report.
+    ChangeView(run, run->HashCode());
+    EXPECT_EQ(VisibleFeature(base), QStringLiteral("RunReport"));
+    // Hidden panels lie outside the control; the visible one fills it.
+    for (int i = 0; i < document::Base::PanelCount; ++i) {
+        QWidget* panel = base->PanelWidget(i);
+        if (i == document::Base::Report)
+            EXPECT_EQ(panel->geometry(), base->rect());
+        else
+            EXPECT_EQ(panel->x(), document::Base::HiddenLeft);
+    }
+}
+
+TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
+{
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
+        return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
+    });
+    FailingPanel::Armed = true;
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    FailingPanel::Armed = false;
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const int locks = m_spy.Count(-1006);
+    const int unlocks = m_spy.Count(-1007);
+    EXPECT_THROW(BaseOf(window)->ChangeView(QStringLiteral("Scoring")), MrvnError);
+    EXPECT_EQ(m_spy.Count(-1006) - locks, 1);
+    EXPECT_EQ(m_spy.Count(-1007) - unlocks, 1) << "the lock sent before the switch must be released";
+    EXPECT_FALSE(BaseOf(window)->IsBusy());
+}
+
+TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    QTreeWidgetItem* runNode = RunNode(run);
+    ASSERT_NE(runNode, nullptr);
+    const QString hash = run->HashCode();
+    const auto image = [&] { return runNode->child(3)->data(0, document::RunTreeHelper::ImageRole).toString(); };
+    const auto selectedKey = [&] { return document::RunTreeHelper::Key(Pane()->Tree()->currentItem()); };
+
+    struct Case {
+        const char* Name;
+        long Id;
+        QString EventName;
+        QString ValueType;
+        QVariant Value;
+        QVariant RefValue;
+        std::function<void(IEventArgs&)> Check;
+    };
+    const std::vector<Case> cases = {
+        {"icon on", 11047, "ChangeRunIcon", "iconkey", "RESULTSON", ObjectToVariant<IRun>(run),
+         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
+        {"unknown icon", 11047, "ChangeRunIcon", "iconkey", "BLUE", ObjectToVariant<IRun>(run),
+         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
+        {"icon running", 11047, "ChangeRunIcon", "iconkey", "RUNNING", ObjectToVariant<IRun>(run),
+         [&](IEventArgs&) { EXPECT_EQ(image(), "RUNNING"); }},
+        {"busy query", -19, "QueryAnyRunBusy", {}, {}, {},
+         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(a.RetValue().toBool(), false); }},
+        {"copy query on the report", -18, "BM_QUERY_COPY_STATUS", {}, {}, {},
+         [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 1); EXPECT_EQ(a.RetValueType(), "BM_QUERY_COPY_STATUS"); }},
+        {"print query on the report", -11, "BM_QUERY_PRINT_STATUS", {}, {}, {},
+         [&](IEventArgs& a) { EXPECT_TRUE(a.RetValue().toBool()); EXPECT_TRUE(a.Handled()); }},
+        {"print caption", -12, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
+         [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toString(), "&Print Report"); }},
+        {"history command reaches the history panel", 1163, "", {}, {}, {},
+         [&](IEventArgs&) {
+             auto* history = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::History));
+             EXPECT_EQ(history->LastCommand(), 1163);
+         }},
+        {"settings view", 1032, "", {}, {}, {},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.Handled());
+             EXPECT_EQ(VisibleFeature(base), "Settings");
+             EXPECT_TRUE(selectedKey().endsWith(":SETTINGS"));
+         }},
+        {"results refused without a model", 1042, "", {}, {}, {},
+         [&](IEventArgs&) {
+             EXPECT_EQ(VisibleFeature(base), "Run");
+             EXPECT_TRUE(selectedKey().endsWith(":RUN")) << selectedKey().toStdString();
+         }},
+        {"copy query on a placeholder", -18, "BM_QUERY_COPY_STATUS", {}, {}, {},
+         [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 0); }},
+        {"lock", -1006, "LockAll", {}, {}, {},
+         [&](IEventArgs&) { EXPECT_FALSE(Pane()->Tree()->isEnabled()); EXPECT_TRUE(Pane()->IsLocked()); }},
+        {"view while locked does nothing", 1038, "", {}, {}, {},
+         [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Run"); }},
+        {"unlock", -1007, "Unlock", {}, {}, {},
+         [&](IEventArgs&) { EXPECT_TRUE(Pane()->Tree()->isEnabled()); EXPECT_FALSE(Pane()->IsLocked()); }},
+        {"functions view", 1038, "", {}, {}, {},
+         [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Functions"); }},
+        {"run-panel command", 1050, "", {}, {}, {},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.Handled());
+             EXPECT_EQ(VisibleFeature(base), "Run");
+             // The pane passes the command on as "IPanelEvent" with the run's
+             // key, and the run's document routes it to its Run panel.
+             auto* runPanel = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::RunPanel));
+             ASSERT_NE(runPanel, nullptr);
+             EXPECT_EQ(runPanel->LastCommand(), 1050);
+             EXPECT_EQ(runPanel->LastCommandValue(), hash);
+         }},
+        {"report command", 1079, "", {}, {}, {},
+         [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "RunReport"); EXPECT_EQ(selectedKey(), hash + ":RUNMAIN"); }},
+        {"dirty query", -1, "Document_Is_Dirty", {}, hash, {},
+         [&](IEventArgs& a) {
+             EXPECT_EQ(a.RetValueType(), "CBoolean");
+             EXPECT_EQ(a.RetValue().toLongLong(), 0);
+             EXPECT_EQ(a.EventName(), run->Name());
+         }},
+    };
+    for (const Case& c : cases) {
+        auto args = Send(c.Id, c.EventName, c.ValueType, c.Value, c.RefValue);
+        SCOPED_TRACE(c.Name);
+        c.Check(*args);
+    }
+    // One record delivered twice is handled once.
+    auto args = Hub()->CreateArgs(11047, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"),
+                                  QStringLiteral("RESULTSOFF"), ObjectToVariant<IRun>(run));
+    Hub()->SendEvent(&m_sender, *args);
+    runNode->child(3)->setData(0, document::RunTreeHelper::ImageRole, QStringLiteral("RESULTSON"));
+    Pane()->Handle(&m_sender, *args);
+    EXPECT_EQ(image(), QStringLiteral("RESULTSON"));
+}
+
+TEST_F(DocumentTest, ClosingAChangedRunFollowsTheAnswer)
+{
+    Start();
+    const struct {
+        const char* Name;
+        std::vector<long> Answers;
+        const char* Reply;
+        bool Closed;
+        bool Saved;
+    } cases[] = {
+        {"cancel", {2}, "CANCELLED", false, false},
+        {"no", {7}, "DOCUMENT_CLOSED", true, false},
+        {"yes", {6}, "DOCUMENT_CLOSED", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"), QLatin1String(c.Name) + QStringLiteral(".gep"));
+        ASSERT_NE(window, nullptr);
+        std::shared_ptr<IRun> run = RunOf(window);
+        const QString original = run->OriginalPath();
+        const QString working = run->Path();
+        const QByteArray before = Digest(original);
+        foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"), QStringLiteral("edited"), run.get());
+        run->SetChanged(true);
+        m_answers.assign(c.Answers.begin(), c.Answers.end());
+        m_prompts.clear();
+        auto args = Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
+        EXPECT_TRUE(Prompted(QStringLiteral("Do you want to save the changes to ")));
+        EXPECT_EQ(args->RetValue().toString(), QLatin1String(c.Reply));
+        EXPECT_EQ(Pane()->OpenRuns()->Contains(run->HashCode()), !c.Closed);
+        EXPECT_EQ(QFile::exists(working), !c.Closed) << "closing deletes the run's own working copy";
+        EXPECT_TRUE(QFile::exists(original));
+        EXPECT_EQ(Digest(original) != before, c.Saved);
+        if (c.Saved) {
+            auto reread = core::RunFiles::OpenRunFile(original);
+            EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("run_gen#Comments"), reread.get()).toString(),
+                      QStringLiteral("edited"));
+        }
+        if (!c.Closed)
+            Send(57602, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
+    }
+}
+
+TEST_F(DocumentTest, AFailedSaveKeepsTheRunOpen)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString working = run->Path();
+    run->SetOriginalPath(m_dir.filePath(QStringLiteral("missing-folder/run.gep")));
+    run->SetChanged(true);
+    m_answers = {6};
+    auto args = Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
+    EXPECT_TRUE(Prompted(QStringLiteral("The run could not be saved.")));
+    EXPECT_EQ(args->RetValue().toString(), QStringLiteral("CANCELLED"));
+    EXPECT_TRUE(Pane()->OpenRuns()->Contains(run->HashCode()));
+    EXPECT_TRUE(QFile::exists(working));
+    EXPECT_TRUE(run->Changed());
+}
+
+TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString working = run->Path();
+    const QString target = m_dir.filePath(QStringLiteral("exported.gep"));
+    auto* persist = dynamic_cast<IDocumentPersist*>(BaseOf(window));
+    ASSERT_TRUE(persist->Save(target));
+    EXPECT_EQ(persist->Path(), target);
+    const QString hash = run->HashCode();
+    run.reset();
+    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
+    EXPECT_FALSE(Pane()->OpenRuns()->Contains(hash));
+    EXPECT_TRUE(QFile::exists(target)) << "the file the document was saved to is the user's";
+    EXPECT_FALSE(QFile::exists(working)) << "the working copy made at opening goes";
+}
+
+TEST_F(DocumentTest, SaveAsWritesTheNewFileAndRenamesTheRun)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString target = m_dir.filePath(QStringLiteral("Renamed.gep"));
+    run->SetChanged(true);
+    auto args = Send(57604, QStringLiteral("MainBar_SaveAs"), QStringLiteral("PATH"), target);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(run->OriginalPath(), target);
+    EXPECT_FALSE(run->Changed());
+    EXPECT_EQ(RunNode(run)->text(0), run->Name());
+    EXPECT_NE(run->Path(), target) << "the run stays on its working copy";
+}
+
+TEST_F(DocumentTest, SessionListHoldsTheOpenRunsInOrder)
+{
+    Start();
+    shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("A.gep"));
+    shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("B.gep"));
+    ASSERT_TRUE(first && second);
+    Send(-1013, QStringLiteral("SaveSession"));
+    EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last")),
+              RunOf(first)->OriginalPath() + QStringLiteral("\t") + RunOf(second)->OriginalPath());
+}
+
+TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
+{
+    Start();
+    const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+    QFile(text).open(QIODevice::WriteOnly);
+    const QString a = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropA.gep"));
+    const QString upper = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropB.GEP"));
+    const QString c = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropC.gep"));
+    Pane()->DropFiles({text, a, upper, c});
+    QApplication::processEvents();
+    QStringList opened;
+    for (shell::BaseChild* window : RunWindows())
+        opened << QFileInfo(RunOf(window)->OriginalPath()).fileName();
+    EXPECT_EQ(opened, (QStringList {"DropA.gep", "DropC.gep"}));
+}
+
+TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
+{
+    Start();
+    const struct {
+        const char* Sample;
+        long Category;
+        const char* Row;
+    } cases[] = {
+        {"Diabetes.gep", 0, "Training Data:"},
+        {"BreastCancer.gep", 1, "Rounding Threshold:"},
+        {"Sunspots.gep", 2, "Time Series:"},
+        {"Multiplexer6.gep", 3, "Rounding Threshold:"},
+        {"BreastCancerLogistic.gep", 4, "Rounding Threshold:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sample);
+        shell::BaseChild* window = Open(QLatin1String(c.Sample));
+        ASSERT_NE(window, nullptr);
+        document::Base* base = BaseOf(window);
+        std::shared_ptr<IRun> run = base->Run();
+        EXPECT_EQ(run->ProblemCategory(), c.Category);
+        ChangeView(run, QStringLiteral("RunReport"));
+        const QString html = Report(base)->PageHtml();
+        EXPECT_TRUE(html.contains(QLatin1String(c.Row)));
+        EXPECT_TRUE(html.contains(QStringLiteral("<td width='80%'>"))) << "the selected functions are listed";
+        EXPECT_EQ(html.contains(QStringLiteral("id='TrainingResults'")), run->Models()->Count() > 0);
+        EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(Report(base)->Browser()->toPlainText().isEmpty());
+    }
+}
+
+TEST_F(DocumentTest, ReportEscapesTheRunsTexts)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"),
+                                    QStringLiteral("<script>x()</script>\r\nsecond & last"), run.get());
+    Report(base)->ShowRunPage();
+    const QString html = Report(base)->PageHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;x()&lt;/script&gt;<br>second &amp; last")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+} // namespace
