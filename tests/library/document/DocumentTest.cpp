@@ -20,6 +20,9 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QImage>
+#include <QPixmap>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -487,6 +490,33 @@ TEST_F(DocumentTest, ReportEscapesTheRunsTexts)
     const QString html = Report(base)->PageHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;x()&lt;/script&gt;<br>second &amp; last")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+} // namespace
+
+namespace {
+
+// The main window with the function-finding sample open, as a picture. Set
+// MRVN_RUN_WINDOW_PNG to a file path to keep it (docs/run-window.png).
+TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
+{
+    Start();
+    Form()->resize(1200, 760);
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    Form()->resize(1200, 760);
+    const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
+    if (!docks.isEmpty())
+        Form()->resizeDocks({docks.first()}, {260}, Qt::Horizontal);
+    QApplication::processEvents();
+    const QImage picture = Form()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), Form()->size() * Form()->devicePixelRatio());
+    EXPECT_EQ(VisibleFeature(BaseOf(window)), QStringLiteral("RunReport"));
+    EXPECT_TRUE(window->isVisible());
+    const QString target = qEnvironmentVariable("MRVN_RUN_WINDOW_PNG");
+    if (!target.isEmpty())
+        EXPECT_TRUE(picture.save(target));
 }
 
 } // namespace
