@@ -3,14 +3,13 @@
 
 namespace datasets {
 
-// The engine the calculators use unless they are given one. Until an engine
-// registers itself, a stand-in answers every call with a failure, so models
-// are shown as not tested rather than with made-up outputs.
+// The engine the calculators use unless they are given one: the evolution
+// engine's tests, or another engine set in its place.
 class ModelTestingEngine final {
 public:
     ModelTestingEngine() = delete;
     static IModelTestingEngine& Default();
-    // Not owned; null restores the stand-in.
+    // Not owned; null restores the evolution engine.
     static void SetDefault(IModelTestingEngine* engine);
 };
 

@@ -281,9 +281,9 @@ TEST(frmCalculateModels, CancelDuringATestBuildsNothing)
     EXPECT_TRUE(m.engine.importanceCalls.empty());
 }
 
-TEST(frmCalculateModels, WithoutAnEngineNoModelCountsAsTested)
+TEST(frmCalculateModels, AnEngineThatCannotReadTheRunTestsNothing)
 {
-    ModelRun m;
+    ModelRun m; // its working file does not exist
     frmCalculateModels form;
     form.Init(&m.run, m.training, 0, 0, true);
     form.Run();

@@ -520,3 +520,91 @@ TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    QTreeWidgetItem* runPanelNode = RunNode(run)->child(3);
+    const auto image = [&] { return runPanelNode->data(0, document::RunTreeHelper::ImageRole).toString(); };
+    QObject* runPanel = base->PanelWidget(document::Base::RunPanel);
+
+    QVariantList started {ObjectToVariant<IRun>(run)};
+    const int locks = m_spy.Count(-1006);
+    base->PanelEvent(runPanel, 5, started);
+    EXPECT_EQ(m_spy.Count(-1006), locks + 1);
+    EXPECT_EQ(image(), QStringLiteral("RUNNING"));
+    EXPECT_TRUE(Pane()->IsLocked());
+
+    const int unlocks = m_spy.Count(-1007);
+    QVariantList ended {ObjectToVariant<IRun>(run)};
+    base->PanelEvent(runPanel, 6, ended);
+    EXPECT_EQ(m_spy.Count(-1007), unlocks + 1);
+    EXPECT_EQ(image(), QStringLiteral("RESULTSOFF")) << "an evolution without a model";
+    EXPECT_FALSE(Pane()->IsLocked());
+
+    // A panel's yes/no question goes to the shell's message box.
+    m_answers = {6};
+    QVariantList question {QStringLiteral("Clear the history?"), 36, 0};
+    base->PanelEvent(base->PanelWidget(document::Base::Settings), 9, question);
+    EXPECT_EQ(question[2].toLongLong(), 6);
+    EXPECT_TRUE(Prompted(QStringLiteral("Clear the history?")));
+
+    // Clearing the history of a run without models still marks the icon.
+    runPanelNode->setData(0, document::RunTreeHelper::ImageRole, QStringLiteral("RESULTSON"));
+    base->ClearHistory(false);
+    EXPECT_EQ(image(), QStringLiteral("RESULTSOFF"));
+}
+
+TEST_F(DocumentTest, TreeClicksSwitchTheViewAndActivationSelectsTheRun)
+{
+    Start();
+    shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("First.gep"));
+    shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("Second.gep"));
+    ASSERT_TRUE(first && second);
+    std::shared_ptr<IRun> firstRun = RunOf(first);
+    std::shared_ptr<IRun> secondRun = RunOf(second);
+
+    QTreeWidgetItem* dataNode = RunNode(firstRun)->child(0);
+    Pane()->Tree()->setCurrentItem(dataNode);
+    Pane()->tvTree_NodeClick(dataNode);
+    EXPECT_EQ(VisibleFeature(BaseOf(first)), QStringLiteral("Data"));
+    EXPECT_EQ(VisibleFeature(BaseOf(second)), QStringLiteral("RunReport")) << "only the clicked run changes view";
+
+    // The second window becomes active: its run node is selected again.
+    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(second->hWnd()));
+    EXPECT_EQ(document::RunTreeHelper::Key(Pane()->Tree()->currentItem()), secondRun->HashCode() + QStringLiteral(":RUNMAIN"));
+    // The first one back: the node last clicked for it.
+    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(first->hWnd()));
+    EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
+    EXPECT_TRUE(dataNode->parent()->font(0).bold());
+
+    // Closing the second run leaves the first one's last node selected.
+    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), secondRun->HashCode());
+    EXPECT_EQ(RunNode(secondRun), nullptr);
+    EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
+}
+
+TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QByteArray before = Digest(run->OriginalPath());
+    run->SetChanged(true);
+    m_prompts.clear();
+    auto dirty = Send(-1, QStringLiteral("Document_Is_Dirty"), QString(), run->HashCode());
+    EXPECT_EQ(dirty->RetValue().toLongLong(), 1);
+    auto closed = Send(57602, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
+    EXPECT_EQ(closed->RetValue().toString(), QStringLiteral("DOCUMENT_CLOSED"));
+    EXPECT_TRUE(m_prompts.empty());
+    EXPECT_EQ(Digest(run->OriginalPath()), before);
+}
+
+} // namespace
