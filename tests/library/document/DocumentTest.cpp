@@ -2,6 +2,7 @@
 
 #include "interfaces/IDocumentPersist.h"
 #include "interfaces/IHub.h"
+#include "interfaces/IMRUList.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IPanel.h"
 #include "interfaces/IRun.h"
@@ -113,6 +114,7 @@ protected:
 TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
 {
     Start();
+    EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("location=main")));
     const QString path = Sample(QStringLiteral("Diabetes.gep"));
     const QByteArray before = Digest(path);
     OpenWithCommand(path);
@@ -188,8 +190,9 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
         EXPECT_TRUE(reply->Handled()) << c.View;
         EXPECT_EQ(VisibleFeature(base), QLatin1String(c.Feature)) << c.View;
         auto* panel = dynamic_cast<document::PlaceholderPanel*>(base->GetActivePanel());
-        if (panel)
+        if (panel) {
             EXPECT_EQ(panel->LastStatus(), QLatin1String(c.Status)) << c.View;
+        }
         EXPECT_EQ(Prompted(QStringLiteral("Evolve a model before selecting this panel.")),
                   QLatin1String(c.Reply) == QLatin1String("RUN_FAILED")) << c.View;
         EXPECT_EQ(m_spy.Count(-1006) - locks, m_spy.Count(-1007) - unlocks) << c.View;
@@ -515,8 +518,9 @@ TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
     EXPECT_EQ(VisibleFeature(BaseOf(window)), QStringLiteral("RunReport"));
     EXPECT_TRUE(window->isVisible());
     const QString target = qEnvironmentVariable("MRVN_RUN_WINDOW_PNG");
-    if (!target.isEmpty())
+    if (!target.isEmpty()) {
         EXPECT_TRUE(picture.save(target));
+    }
 }
 
 } // namespace
@@ -605,6 +609,65 @@ TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
     EXPECT_EQ(closed->RetValue().toString(), QStringLiteral("DOCUMENT_CLOSED"));
     EXPECT_TRUE(m_prompts.empty());
     EXPECT_EQ(Digest(run->OriginalPath()), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString original = run->OriginalPath();
+
+    foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"), QStringLiteral("saved once"), run.get());
+    run->SetChanged(true);
+    Execute(57603);
+    EXPECT_FALSE(run->Changed());
+    EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("run_gen#Comments"),
+                                              core::RunFiles::OpenRunFile(original).get()).toString(),
+              QStringLiteral("saved once"));
+
+    const QString target = m_dir.filePath(QStringLiteral("Copy of Diabetes.gep"));
+    m_dialogs->Saves.push_back(target);
+    run->SetChanged(true);
+    Execute(57604);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(run->OriginalPath(), target);
+    EXPECT_FALSE(run->Changed());
+    EXPECT_EQ(RunNode(run)->text(0), run->Name());
+    EXPECT_EQ(window->windowTitle(), run->Name());
+    IMRUList* mru = m_module->Context().MruList;
+    ASSERT_NE(mru, nullptr);
+    QString name, path;
+    QVariant extra;
+    mru->Reset();
+    ASSERT_TRUE(mru->NextItem(name, path, extra));
+    EXPECT_EQ(path, target) << "the new file heads the recent files";
+}
+
+TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
+{
+    Start();
+    shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("One.gep"));
+    shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("Two.gep"));
+    ASSERT_TRUE(first && second);
+    const QString paths = RunOf(first)->OriginalPath() + QStringLiteral("\t") + RunOf(second)->OriginalPath();
+    const QStringList working = {RunOf(first)->Path(), RunOf(second)->Path()};
+    EXPECT_TRUE(Form()->CloseAllChildren());
+    QApplication::processEvents();
+    EXPECT_TRUE(RunWindows().empty());
+    EXPECT_EQ(Pane()->OpenRuns()->Count(), 0);
+    EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last")), paths);
+    EXPECT_EQ(Pane()->Tree()->topLevelItem(0)->childCount(), 0);
+    for (const QString& copy : working)
+        EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
+    // After every run was closed the help link carries no query; before the
+    // first open it pointed to the main page.
+    EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("?")));
 }
 
 } // namespace
