@@ -447,6 +447,8 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     const QString a = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropA.gep"));
     const QString upper = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropB.GEP"));
     const QString c = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropC.gep"));
+    // What the tree's drop handler passes on (a headless platform delivers no
+    // desktop drag to it).
     Pane()->DropFiles({text, a, upper, c});
     QApplication::processEvents();
     QStringList opened;
