@@ -66,10 +66,16 @@ double PlainEngineStatistics::Average(std::span<const double> values) const
 double PlainEngineStatistics::Median(std::span<const double> values) const
 {
     RequireValues(values, "Median");
-    std::vector<double> sorted(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t mid = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2.0;
+    // Selection instead of a full sort: the data panel asks for the medians of
+    // every column of data sets with millions of records.
+    std::vector<double> work(values.begin(), values.end());
+    const std::size_t mid = work.size() / 2;
+    std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(mid), work.end());
+    const double upper = work[mid];
+    if (work.size() % 2)
+        return upper;
+    const double lower = *std::max_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2.0;
 }
 
 void PlainEngineStatistics::CalculateMinMax(std::span<const double> values, double& minimum, double& maximum) const

@@ -141,7 +141,9 @@ long Model::NoLiterals() const
     for (std::size_t g = 0; g < lengths.size(); ++g) {
         const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
         for (long i = 0; i < lengths[g]; ++i) {
-            if (!codes::IsFunction(gene[i]))
+            // Literals are the input variables the program reads, as the
+            // engine counts them; constants are not.
+            if (codes::IsVariable(gene[i]))
                 ++count;
         }
     }

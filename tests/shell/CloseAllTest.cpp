@@ -100,8 +100,9 @@ TEST_F(CloseAll, EveryAnswerOfTheQuestion)
         QuestionClicker clicker(c.buttons);
         EXPECT_EQ(Form()->CloseAllChildren(), c.result);
         EXPECT_EQ(static_cast<int>(clicker.Questions.size()), c.questions);
-        if (!clicker.Questions.empty())
+        if (!clicker.Questions.empty()) {
             EXPECT_EQ(clicker.Questions[0], QStringLiteral("Do you want to save R0 before closing?"));
+        }
         EXPECT_EQ(SavedCount(), c.saved);
         for (std::size_t i = 0; i < c.stillOpen.size(); ++i)
             EXPECT_EQ(Open(static_cast<int>(i)), c.stillOpen[i]) << "run " << i;

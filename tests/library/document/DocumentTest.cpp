@@ -2,6 +2,7 @@
 
 #include "interfaces/IDocumentPersist.h"
 #include "interfaces/IHub.h"
+#include "interfaces/IMRUList.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IPanel.h"
 #include "interfaces/IRun.h"
@@ -20,6 +21,15 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <sqlite3.h>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QDockWidget>
+#include <QImage>
+#include <QPixmap>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +120,7 @@ protected:
 TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
 {
     Start();
+    EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("location=main")));
     const QString path = Sample(QStringLiteral("Diabetes.gep"));
     const QByteArray before = Digest(path);
     OpenWithCommand(path);
@@ -185,8 +196,9 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
         EXPECT_TRUE(reply->Handled()) << c.View;
         EXPECT_EQ(VisibleFeature(base), QLatin1String(c.Feature)) << c.View;
         auto* panel = dynamic_cast<document::PlaceholderPanel*>(base->GetActivePanel());
-        if (panel)
+        if (panel) {
             EXPECT_EQ(panel->LastStatus(), QLatin1String(c.Status)) << c.View;
+        }
         EXPECT_EQ(Prompted(QStringLiteral("Evolve a model before selecting this panel.")),
                   QLatin1String(c.Reply) == QLatin1String("RUN_FAILED")) << c.View;
         EXPECT_EQ(m_spy.Count(-1006) - locks, m_spy.Count(-1007) - unlocks) << c.View;
@@ -435,6 +447,8 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     const QString a = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropA.gep"));
     const QString upper = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropB.GEP"));
     const QString c = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropC.gep"));
+    // What the tree's drop handler passes on (a headless platform delivers no
+    // desktop drag to it).
     Pane()->DropFiles({text, a, upper, c});
     QApplication::processEvents();
     QStringList opened;
@@ -487,6 +501,261 @@ TEST_F(DocumentTest, ReportEscapesTheRunsTexts)
     const QString html = Report(base)->PageHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;x()&lt;/script&gt;<br>second &amp; last")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+} // namespace
+
+namespace {
+
+// The main window with the function-finding sample open, as a picture. Set
+// MRVN_RUN_WINDOW_PNG to a file path to keep it (docs/run-window.png).
+TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
+{
+    Start();
+    Form()->resize(1200, 760);
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    Form()->resize(1200, 760);
+    const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
+    if (!docks.isEmpty())
+        Form()->resizeDocks({docks.first()}, {260}, Qt::Horizontal);
+    QApplication::processEvents();
+    const QImage picture = Form()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), Form()->size() * Form()->devicePixelRatio());
+    EXPECT_EQ(VisibleFeature(BaseOf(window)), QStringLiteral("RunReport"));
+    EXPECT_TRUE(window->isVisible());
+    const QString target = qEnvironmentVariable("MRVN_RUN_WINDOW_PNG");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    QTreeWidgetItem* runPanelNode = RunNode(run)->child(3);
+    const auto image = [&] { return runPanelNode->data(0, document::RunTreeHelper::ImageRole).toString(); };
+    QObject* runPanel = base->PanelWidget(document::Base::RunPanel);
+
+    QVariantList started {ObjectToVariant<IRun>(run)};
+    const int locks = m_spy.Count(-1006);
+    base->PanelEvent(runPanel, 5, started);
+    EXPECT_EQ(m_spy.Count(-1006), locks + 1);
+    EXPECT_EQ(image(), QStringLiteral("RUNNING"));
+    EXPECT_TRUE(Pane()->IsLocked());
+
+    const int unlocks = m_spy.Count(-1007);
+    QVariantList ended {ObjectToVariant<IRun>(run)};
+    base->PanelEvent(runPanel, 6, ended);
+    EXPECT_EQ(m_spy.Count(-1007), unlocks + 1);
+    EXPECT_EQ(image(), QStringLiteral("RESULTSOFF")) << "an evolution without a model";
+    EXPECT_FALSE(Pane()->IsLocked());
+
+    // A panel's yes/no question goes to the shell's message box.
+    m_answers = {6};
+    QVariantList question {QStringLiteral("Clear the history?"), 36, 0};
+    base->PanelEvent(base->PanelWidget(document::Base::Settings), 9, question);
+    EXPECT_EQ(question[2].toLongLong(), 6);
+    EXPECT_TRUE(Prompted(QStringLiteral("Clear the history?")));
+
+    // Clearing the history of a run without models still marks the icon.
+    runPanelNode->setData(0, document::RunTreeHelper::ImageRole, QStringLiteral("RESULTSON"));
+    base->ClearHistory(false);
+    EXPECT_EQ(image(), QStringLiteral("RESULTSOFF"));
+}
+
+TEST_F(DocumentTest, TreeClicksSwitchTheViewAndActivationSelectsTheRun)
+{
+    Start();
+    shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("First.gep"));
+    shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("Second.gep"));
+    ASSERT_TRUE(first && second);
+    std::shared_ptr<IRun> firstRun = RunOf(first);
+    std::shared_ptr<IRun> secondRun = RunOf(second);
+
+    QTreeWidgetItem* dataNode = RunNode(firstRun)->child(0);
+    Pane()->Tree()->setCurrentItem(dataNode);
+    Pane()->tvTree_NodeClick(dataNode);
+    EXPECT_EQ(VisibleFeature(BaseOf(first)), QStringLiteral("Data"));
+    EXPECT_EQ(VisibleFeature(BaseOf(second)), QStringLiteral("RunReport")) << "only the clicked run changes view";
+
+    // The second window becomes active: its run node is selected again.
+    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(second->hWnd()));
+    EXPECT_EQ(document::RunTreeHelper::Key(Pane()->Tree()->currentItem()), secondRun->HashCode() + QStringLiteral(":RUNMAIN"));
+    // The first one back: the node last clicked for it.
+    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(first->hWnd()));
+    EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
+    EXPECT_TRUE(dataNode->parent()->font(0).bold());
+
+    // Closing the second run leaves the first one's last node selected.
+    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), secondRun->HashCode());
+    EXPECT_EQ(RunNode(secondRun), nullptr);
+    EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
+}
+
+TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QByteArray before = Digest(run->OriginalPath());
+    run->SetChanged(true);
+    m_prompts.clear();
+    auto dirty = Send(-1, QStringLiteral("Document_Is_Dirty"), QString(), run->HashCode());
+    EXPECT_EQ(dirty->RetValue().toLongLong(), 1);
+    auto closed = Send(57602, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
+    EXPECT_EQ(closed->RetValue().toString(), QStringLiteral("DOCUMENT_CLOSED"));
+    EXPECT_TRUE(m_prompts.empty());
+    EXPECT_EQ(Digest(run->OriginalPath()), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString original = run->OriginalPath();
+
+    foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"), QStringLiteral("saved once"), run.get());
+    run->SetChanged(true);
+    Execute(57603);
+    EXPECT_FALSE(run->Changed());
+    EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("run_gen#Comments"),
+                                              core::RunFiles::OpenRunFile(original).get()).toString(),
+              QStringLiteral("saved once"));
+
+    const QString target = m_dir.filePath(QStringLiteral("Copy of Diabetes.gep"));
+    m_dialogs->Saves.push_back(target);
+    run->SetChanged(true);
+    Execute(57604);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(run->OriginalPath(), target);
+    EXPECT_FALSE(run->Changed());
+    EXPECT_EQ(RunNode(run)->text(0), run->Name());
+    EXPECT_EQ(window->windowTitle(), run->Name());
+    IMRUList* mru = m_module->Context().MruList;
+    ASSERT_NE(mru, nullptr);
+    QString name, path;
+    QVariant extra;
+    mru->Reset();
+    ASSERT_TRUE(mru->NextItem(name, path, extra));
+    EXPECT_EQ(path, target) << "the new file heads the recent files";
+}
+
+TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
+{
+    Start();
+    shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("One.gep"));
+    shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("Two.gep"));
+    ASSERT_TRUE(first && second);
+    const QString paths = RunOf(first)->OriginalPath() + QStringLiteral("\t") + RunOf(second)->OriginalPath();
+    const QStringList working = {RunOf(first)->Path(), RunOf(second)->Path()};
+    EXPECT_TRUE(Form()->CloseAllChildren());
+    QApplication::processEvents();
+    EXPECT_TRUE(RunWindows().empty());
+    EXPECT_EQ(Pane()->OpenRuns()->Count(), 0);
+    EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last")), paths);
+    EXPECT_EQ(Pane()->Tree()->topLevelItem(0)->childCount(), 0);
+    for (const QString& copy : working)
+        EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
+    // After every run was closed the help link carries no query; before the
+    // first open it pointed to the main page.
+    EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("?")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    QGuiApplication::clipboard()->clear();
+    auto copied = Send(57634, QStringLiteral("Copy"));
+    EXPECT_TRUE(copied->Handled());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(run->Name()));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Function Set")));
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
+    printer.setOutputFileName(pdf);
+    auto printed = Send(57607, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
+    EXPECT_TRUE(printed->Handled());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    ASSERT_FALSE(run->Changed());
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("A. Tester <lab>"));
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    Send(1021, QStringLiteral("RunIdentification"));
+    EXPECT_EQ(run->Author(), QStringLiteral("A. Tester <lab>"));
+    EXPECT_TRUE(run->Changed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindow)
+{
+    Start();
+    const QString bogus = m_dir.filePath(QStringLiteral("Bogus.gep"));
+    {
+        QFile file(bogus);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a run file");
+    }
+    const QString newer = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Newer.gep"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(newer).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE TemplateInfo SET version = '5.1'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const struct {
+        QString Path;
+        const char* Message;
+    } cases[] = {
+        {bogus, "Invalid gep file."},
+        {newer, "This file was created with a newer version of Morvane and therefore cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        m_prompts.clear();
+        OpenWithCommand(c.Path);
+        EXPECT_TRUE(RunWindows().empty()) << c.Message;
+        EXPECT_TRUE(Prompted(QLatin1String(c.Message))) << c.Message;
+    }
+    // A refusal leaves the pane ready for the next file.
+    EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);
 }
 
 } // namespace

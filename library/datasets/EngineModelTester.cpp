@@ -1,0 +1,31 @@
+#include "EngineModelTester.h"
+
+#include "platform/engine/EngineEntry.h"
+
+namespace datasets {
+
+long EngineModelTester::TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode,
+                                      long recordCount, long modelId, const std::string& workingPath,
+                                      const std::string& runFilePath, std::span<double> statistics,
+                                      std::span<const int> chromosome, std::span<const double> constants)
+{
+    // Kinds 0 and 1 have no random constants, whatever the model holds.
+    if (engineKind != 2 && engineKind != 3)
+        constants = {};
+    // The engine counts records from 0; the progress shows them from 1.
+    const engine::TestRecordCallback onRecord = [&callback](long record, double&, double& model, long, long& keepGoing) {
+        std::int32_t goOn = keepGoing != 0 ? 1 : 0;
+        callback(static_cast<std::int32_t>(record + 1), 0, model, 0, &goOn);
+        keepGoing = goOn;
+    };
+    long out = 0;
+    return engine::TestingMainFF(onRecord, dataSetCode, 0, recordCount, modelId, workingPath, runFilePath, 1, out,
+                                 statistics, chromosome, constants);
+}
+
+long EngineModelTester::CalculateVariableImportance(long, long, double, const std::string&, const std::string&)
+{
+    return 1;
+}
+
+} // namespace datasets

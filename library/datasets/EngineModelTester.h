@@ -1,0 +1,20 @@
+#pragma once
+#include "IModelTestingEngine.h"
+
+namespace datasets {
+
+// The model tests of the evolution engine, over the run's working file. The
+// engine reads the model's structure and the data from that file itself.
+// Variable importances are not computed by the engine yet: that call answers
+// "not done", which leaves the model as it was.
+class EngineModelTester final : public IModelTestingEngine {
+public:
+    long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
+                       long modelId, const std::string& workingPath, const std::string& runFilePath,
+                       std::span<double> statistics, std::span<const int> chromosome,
+                       std::span<const double> constants) override;
+    long CalculateVariableImportance(long engineKind, long modelId, double trainingRSquare,
+                                     const std::string& workingPath, const std::string& runFilePath) override;
+};
+
+} // namespace datasets

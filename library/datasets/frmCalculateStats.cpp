@@ -1,0 +1,87 @@
+#include "frmCalculateStats.h"
+
+#include "ColumnStatisticsCalculator.h"
+
+#include "interfaces/IDataSet.h"
+
+namespace datasets {
+
+frmCalculateStats::frmCalculateStats(QWidget* owner)
+    : CalculationProgressForm(QStringLiteral(" Calculating Statistics..."), owner)
+{
+    setObjectName(QStringLiteral("frmCalculateStats"));
+}
+
+void frmCalculateStats::Init(std::shared_ptr<IDataSet> dataSet, long count, const QString& mode)
+{
+    m_dataSet = std::move(dataSet);
+    SetBarRange(1, count > 1 ? count : 2);
+    SetBarValue(1);
+    m_mode = mode;
+    SetCompleted(true);
+}
+
+void frmCalculateStats::SetStatisticsRoutines(const IVariableStatistics* variables,
+                                              const IEngineStatistics* regression)
+{
+    m_variables = variables;
+    m_regression = regression;
+}
+
+void frmCalculateStats::Run()
+{
+    if (m_mode == QLatin1String("Statistics"))
+        CalculateColumnStatistics();
+    else
+        CalculateDataSetStatistics();
+}
+
+void frmCalculateStats::OnCancelClicked()
+{
+    CalculationProgressForm::OnCancelClicked();
+    m_continue = 0;
+}
+
+void frmCalculateStats::Advance()
+{
+    if (BarValue() < BarMaximum())
+        SetBarValue(BarValue() + 1);
+}
+
+void frmCalculateStats::CalculateColumnStatistics()
+{
+    if (!m_dataSet)
+        return;
+    const ColumnStatisticsCalculator calculator(m_variables, m_regression);
+    m_statistics = calculator.Calculate(
+        *m_dataSet, [this](const QString& text) { ShowMessage(text); },
+        [this] {
+            Advance();
+            LetEventsRun();
+            return m_continue != 0;
+        });
+    hide();
+}
+
+void frmCalculateStats::CalculateDataSetStatistics()
+{
+    if (!m_dataSet)
+        return;
+    m_dataSet->CalculateStatistics(this);
+    hide();
+}
+
+bool frmCalculateStats::Continue(long, const QString& pMessage)
+{
+    if (StopRequested()) {
+        SetCompleted(false);
+        hide();
+        return false;
+    }
+    ShowMessage(pMessage);
+    Advance();
+    LetEventsRun();
+    return true;
+}
+
+} // namespace datasets

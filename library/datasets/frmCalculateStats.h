@@ -1,0 +1,54 @@
+#pragma once
+#include "CalculationProgressForm.h"
+#include "ColumnStatisticsCollection.h"
+
+#include <memory>
+
+class IDataSet;
+class IEngineStatistics;
+
+namespace datasets {
+
+class IVariableStatistics;
+
+// Computes column statistics (mode "Statistics"), or lets a data set compute
+// its own statistics (any other mode) while it shows progress and offers
+// Cancel. Shown modally for large data sets; run directly for small ones.
+class frmCalculateStats final : public CalculationProgressForm {
+    Q_OBJECT
+public:
+    explicit frmCalculateStats(QWidget* owner = nullptr);
+
+    void Init(std::shared_ptr<IDataSet> dataSet, long count, const QString& mode);
+    void Run() override;
+    // Null until mode "Statistics" has run.
+    std::shared_ptr<ColumnStatisticsCollection> Statistics() const { return m_statistics; }
+    void ShowMessage(const QString& text) { ShowStatus(text); }
+
+    // 1 while the work may go on, 0 after Cancel was clicked.
+    long ContinueFlag() const { return m_continue; }
+
+    // IFeedback: the record value is not used; every answer of true advances
+    // the bar by one until it reaches its maximum.
+    bool Continue(long pRecord, const QString& pMessage) override;
+
+    // The routines of mode "Statistics"; the defaults when not set. Not owned.
+    void SetStatisticsRoutines(const IVariableStatistics* variables, const IEngineStatistics* regression);
+
+protected:
+    void OnCancelClicked() override;
+
+private:
+    void CalculateColumnStatistics();
+    void CalculateDataSetStatistics();
+    void Advance();
+
+    std::shared_ptr<IDataSet> m_dataSet;
+    QString m_mode;
+    long m_continue = 1;
+    std::shared_ptr<ColumnStatisticsCollection> m_statistics;
+    const IVariableStatistics* m_variables = nullptr;
+    const IEngineStatistics* m_regression = nullptr;
+};
+
+} // namespace datasets

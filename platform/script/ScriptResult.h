@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+namespace script {
+
+// What one piece of script gave: a value (as a number and as text) or an
+// error with its text. A script stopped by the time limit is an error that
+// also says so.
+struct ScriptResult {
+    bool Ok = false;
+    bool TimedOut = false;
+    // The value as a number, when it is one (see ScriptEngine::ToNumber).
+    bool IsNumber = false;
+    double Number = 0.0;
+    QString Text;
+    QString Error;
+    // Line of the error in the script, 0 when unknown.
+    int Line = 0;
+};
+
+} // namespace script

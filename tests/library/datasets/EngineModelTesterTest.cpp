@@ -1,0 +1,112 @@
+#include "TestDoubles.h"
+
+#include "library/datasets/DVDataset.h"
+#include "library/datasets/EngineModelTester.h"
+#include "library/datasets/frmCalculateModels.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/engine/EngineEntry.h"
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+using namespace datasets;
+using namespace datasets::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        m_path = fs::temp_directory_path() / ("mrvn-datasets-" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    fs::path Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// A run whose working file is the given run file.
+class FileRun : public FakeRun {
+public:
+    QString path;
+    QString Path() const override { return path; }
+    QString OriginalPath() const override { return path; }
+};
+
+} // namespace
+
+// The model outputs of the form are the engine's, record for record, with
+// the engine's statistics stored into the model.
+TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
+{
+    TempFolder folder;
+    const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "the sample runs are not built";
+    const fs::path runPath = folder.Path() / "Diabetes.gep";
+    fs::copy_file(sample, runPath);
+    const std::string run = runPath.string();
+    const std::string resultFile = (folder.Path() / "result.txt").string();
+    long count = 0;
+    ASSERT_EQ(engine::EvolveMainFF({}, 1, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), 0);
+    const auto models = runfile::ReadResultFile(resultFile);
+    ASSERT_FALSE(models.empty());
+    const auto& best = models.back();
+
+    // The engine's own answer.
+    std::vector<double> expected;
+    std::vector<double> engineStats(45);
+    long out = 0;
+    ASSERT_EQ(engine::TestingMainFF([&](long, double&, double& v, long, long&) { expected.push_back(v); }, 1, 0, 0, 0,
+                                    run, run, 1, out, engineStats, best.Chromosome, best.Constants),
+              0);
+    const int rows = static_cast<int>(expected.size());
+    ASSERT_GT(rows, 0);
+
+    FileRun fileRun;
+    fileRun.path = QString::fromStdString(run);
+    fileRun.category = 0;
+    fileRun.dataSets[IRun::kTraining] = std::make_shared<TableDataSet>(
+        std::vector<std::vector<double>>{std::vector<double>(static_cast<std::size_t>(rows), 0.0),
+                                         std::vector<double>(static_cast<std::size_t>(rows), 1.0)});
+    auto model = std::make_shared<FakeModel>();
+    model->id = 0;
+    model->chromosome = best.Chromosome;
+    model->constants = best.Constants;
+    fileRun.history.models.push_back(model);
+    fileRun.history.current = 1;
+
+    EngineModelTester engine;
+    frmCalculateModels form;
+    form.SetEngine(&engine);
+    form.Init(&fileRun, fileRun.dataSets[IRun::kTraining], 0, 0, true);
+    form.Run();
+    ASSERT_TRUE(form.Result());
+    for (int r = 0; r < rows; ++r)
+        ASSERT_DOUBLE_EQ(form.Result()->GetItem(0, r), expected[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(form.CalculationStatus(0), 1);
+    EXPECT_DOUBLE_EQ(form.GetModelStatistic(1), engineStats[1]);
+    EXPECT_DOUBLE_EQ(model->stored["TrainingFitness"], engineStats[1]);
+    // The engine has no importances yet: the model is not re-read.
+    EXPECT_TRUE(fileRun.reloaded.empty());
+
+    // A working file the engine cannot read: not tested, a column of zeros.
+    fileRun.path = QString::fromStdString((folder.Path() / "missing.gep").string());
+    frmCalculateModels missing;
+    missing.SetEngine(&engine);
+    missing.Init(&fileRun, fileRun.dataSets[IRun::kTraining], 0, 0, true);
+    missing.Run();
+    ASSERT_TRUE(missing.Result());
+    EXPECT_EQ(missing.CalculationStatus(0), 0);
+    EXPECT_EQ(missing.Result()->GetItem(0, 0), 0);
+}

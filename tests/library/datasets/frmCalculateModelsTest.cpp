@@ -1,0 +1,293 @@
+#include "TestDoubles.h"
+
+#include "library/datasets/DVDataset.h"
+#include "library/datasets/frmCalculateModels.h"
+
+#include <QPushButton>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using namespace datasets;
+using namespace datasets::test;
+
+namespace {
+
+// A classification run with training records whose response is 0, 1, 1, 0
+// and three models with ids 11, 12, 13 numbered 3, 5, 7.
+struct ModelRun {
+    FakeRun run;
+    FakeEngine engine;
+    std::shared_ptr<TableDataSet> training;
+
+    ModelRun()
+    {
+        training = std::make_shared<TableDataSet>(
+            std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 1, 0}}, std::vector<long>{1, 2, 3, 4});
+        run.dataSets[IRun::kTraining] = training;
+        run.dataSets[IRun::kValidation] =
+            std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{9, 9}, {1, 0}});
+        for (long i = 0; i < 3; ++i) {
+            auto model = std::make_shared<FakeModel>();
+            model->id = 11 + i;
+            model->index = 3 + 2 * i;
+            model->threshold = 0.5;
+            run.history.models.push_back(model);
+        }
+        run.history.current = 2;
+    }
+    FakeModel& Model(int position) { return *run.history.models[static_cast<std::size_t>(position - 1)]; }
+};
+
+std::vector<double> Column(const IDataSet& set, int column)
+{
+    std::vector<double> values;
+    for (int r = 0; r < set.Rows(); ++r)
+        values.push_back(set.GetItem(column, r));
+    return values;
+}
+
+} // namespace
+
+TEST(frmCalculateModels, EveryModelBecomesAColumnOfRawOutputs)
+{
+    ModelRun m;
+    m.engine.answers[11].outputs = {0.1, 0.9, 0.4, 0.2};
+    m.engine.answers[12].outputs = {5, 6, 7, 8};
+    m.engine.answers[12].statistics = {{1, 0.75}, {2, 0.5}, {11, 3}, {12, 1}, {13, 2}, {14, 4}};
+    m.engine.answers[13].result = 1; // the engine refuses this model
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    form.Run();
+    auto result = form.Result();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->Columns(), 4);
+    EXPECT_EQ(result->GetLabel(0), "Model_3");
+    EXPECT_EQ(result->GetLongLabel(2), "Model 7");
+    EXPECT_EQ(result->GetLabel(3), "y");
+    EXPECT_EQ(result->GetColumnIndex(1), -1);
+    EXPECT_EQ(result->GetColumnIndex(3), 0);
+    EXPECT_EQ(Column(*result, 0), (std::vector<double>{0.1, 0.9, 0.4, 0.2}));
+    EXPECT_EQ(Column(*result, 1), (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_EQ(Column(*result, 2), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(Column(*result, 3), (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(form.CalculationStatus(11), 1);
+    EXPECT_EQ(form.CalculationStatus(13), 0);
+    EXPECT_FALSE(result->HasErrors());
+    EXPECT_TRUE(result->HasGlobalRecordStatistics());
+
+    // The engine's call and what it gave back.
+    ASSERT_EQ(m.engine.calls.size(), 3u);
+    EXPECT_EQ(m.engine.calls[0].code, 1);
+    EXPECT_EQ(m.engine.calls[0].records, 4);
+    EXPECT_EQ(m.engine.calls[0].runFilePath, "C:\\\\runs\\\\a.gep");
+    EXPECT_EQ(m.engine.calls[0].workingPath, "/tmp/work.gep");
+    EXPECT_TRUE(m.engine.calls[0].constants.empty());
+    EXPECT_EQ(m.Model(2).stored["TrainingFitness"], 0.75);
+    EXPECT_EQ(m.Model(2).stored["CM1"], 3 * 1000 + 4 * 100 + 2 * 10 + 1);
+    // The last model's test failed: its statistics are the zeros it started
+    // with.
+    EXPECT_EQ(form.GetModelStatistic(1), 0);
+    // Importances are computed for tested models and re-read.
+    EXPECT_EQ(m.engine.importanceCalls, (std::vector<long>{11, 12}));
+    EXPECT_EQ(m.run.reloaded, (std::vector<long>{11, 12}));
+}
+
+TEST(frmCalculateModels, ProbabilityAndClassOfAClassificationModel)
+{
+    ModelRun m;
+    m.Model(1).average = 0.5;
+    m.Model(1).stdev = 0.25;
+    m.Model(1).threshold = 0.5;
+    m.engine.answers[11].outputs = {0.5, 0.75, 0.25, 0.5 - 1e-17};
+
+    frmCalculateModels probability;
+    probability.SetEngine(&m.engine);
+    probability.Init(&m.run, m.training, 0, 1, false);
+    probability.Run();
+    const auto p = Column(*probability.Result(), 0);
+    // z = (o - avg)/sd - (thr - avg)/sd = (o - 0.5) / 0.25
+    EXPECT_DOUBLE_EQ(p[0], 0.5);
+    EXPECT_DOUBLE_EQ(p[1], 1 / (1 + std::exp(-1.0)));
+    EXPECT_DOUBLE_EQ(p[2], 1 / (1 + std::exp(1.0)));
+
+    frmCalculateModels classes;
+    classes.SetEngine(&m.engine);
+    classes.Init(&m.run, m.training, 0, 2, false);
+    classes.Run();
+    // An output equal to the threshold (within the tolerance) is class 1.
+    EXPECT_EQ(Column(*classes.Result(), 0), (std::vector<double>{1, 1, 0, 1}));
+}
+
+TEST(frmCalculateModels, FillModelColumnByCategoryAndOutputType)
+{
+    FakeModel model;
+    model.slope = 2;
+    model.intercept = -1;
+    model.threshold = 0.5;
+    const std::vector<double> outputs{0.5, 1.5};
+    std::vector<double> column(2, 0);
+
+    EXPECT_TRUE(frmCalculateModels::FillModelColumn(column, outputs, model, 4, 1));
+    EXPECT_DOUBLE_EQ(column[0], 0.5); // 2 * 0.5 - 1 = 0
+    EXPECT_DOUBLE_EQ(column[1], 1 / (1 + std::exp(-2.0)));
+
+    EXPECT_TRUE(frmCalculateModels::FillModelColumn(column, outputs, model, 0, 2));
+    EXPECT_EQ(column, outputs); // regression outputs stay raw
+
+    // A zero deviation cannot give probabilities: the column stays 0.
+    model.stdev = 0;
+    std::vector<double> zero(2, 0);
+    EXPECT_FALSE(frmCalculateModels::FillModelColumn(zero, outputs, model, 1, 1));
+    EXPECT_EQ(zero, (std::vector<double>{0, 0}));
+
+    // An overflowing exponential stops at that row; earlier rows stay.
+    model.stdev = 1;
+    model.average = 0;
+    std::vector<double> partial(2, 0);
+    EXPECT_FALSE(frmCalculateModels::FillModelColumn(partial, {0.5, -1000}, model, 1, 1));
+    EXPECT_DOUBLE_EQ(partial[0], 0.5);
+    EXPECT_EQ(partial[1], 0);
+
+    // Fewer outputs than rows.
+    std::vector<double> longer(3, 0);
+    EXPECT_FALSE(frmCalculateModels::FillModelColumn(longer, outputs, model, 0, 0));
+    EXPECT_EQ(longer, (std::vector<double>{0.5, 1.5, 0}));
+}
+
+TEST(frmCalculateModels, CalculationErrorsNameEachModelOnce)
+{
+    ModelRun m;
+    for (long id : {11, 12, 13})
+        m.engine.answers[id].outputs = {1, 1, 1, 1};
+    m.engine.answers[11].statistics = {{4, 2}};
+    m.engine.answers[13].statistics = {{4, 1}};
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    form.Run();
+    EXPECT_TRUE(form.Result()->HasErrors());
+    EXPECT_EQ(form.Result()->ErrorMessage(),
+              "There were calculation or drawing errors showing Model 3, Model 7; these values were replaced by "
+              "zero.");
+}
+
+TEST(frmCalculateModels, AFailedTestIsNotNamedWithThePreviousModelsErrors)
+{
+    ModelRun m;
+    m.engine.answers[11].outputs = {1, 1, 1, 1};
+    m.engine.answers[11].statistics = {{4, 1}};
+    m.engine.answers[12].result = 1;
+    m.engine.answers[13].outputs = {1, 1, 1, 1};
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    form.Run();
+    EXPECT_EQ(form.Result()->ErrorMessage(),
+              "There were calculation or drawing errors showing Model 3; these values were replaced by zero.");
+}
+
+TEST(frmCalculateModels, OriginalDataTestsNothingButStillBuildsTheSet)
+{
+    ModelRun m;
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 3, 0, false);
+    form.Run();
+    EXPECT_TRUE(m.engine.calls.empty());
+    ASSERT_TRUE(form.Result());
+    EXPECT_EQ(Column(*form.Result(), 1), (std::vector<double>{0, 0, 0, 0}));
+    for (long id : {11, 12, 13})
+        EXPECT_EQ(form.CalculationStatus(id), 0);
+    EXPECT_TRUE(form.Result()->HasClassRecordStatistics());
+}
+
+TEST(frmCalculateModels, AnEmptyModelListGivesTheResponseAlone)
+{
+    ModelRun m;
+    m.run.history.models.clear();
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    form.Run();
+    ASSERT_TRUE(form.Result());
+    EXPECT_EQ(form.Result()->Columns(), 1);
+    EXPECT_EQ(form.Result()->GetLabel(0), "y");
+}
+
+TEST(frmCalculateModels, CurrentModelOnlyOnTheValidationSet)
+{
+    ModelRun m;
+    m.run.engineKind = 2;
+    m.Model(2).constants = {1.5, 2.5};
+    m.Model(2).loaded = false;
+    m.engine.answers[12].outputs = {0.3, 0.8};
+    m.engine.answers[12].statistics = {{1, 0.6}, {4, 1}, {26, 9}};
+    auto validation = m.run.dataSets[IRun::kValidation];
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, validation, 1, 2, true);
+    form.Run();
+    ASSERT_EQ(m.engine.calls.size(), 1u);
+    EXPECT_EQ(m.engine.calls[0].code, 2);
+    EXPECT_EQ(m.engine.calls[0].records, 2);
+    EXPECT_EQ(m.engine.calls[0].constants, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(m.run.history.loads, 1);
+    EXPECT_EQ(m.Model(2).stored["TestingFitness"], 0.6);
+    EXPECT_EQ(m.Model(2).stored.count("TrainAverage"), 0u);
+    auto result = form.Result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Columns(), 2);
+    EXPECT_EQ(result->GetLabel(0), "Model_5");
+    EXPECT_EQ(result->GetColumnIndex(0), 0);
+    EXPECT_EQ(result->GetColumnIndex(1), 1);
+    EXPECT_EQ(Column(*result, 0), (std::vector<double>{0, 1}));
+    EXPECT_EQ(result->ErrorMessage(),
+              "There were calculation or drawing errors showing Model 5; these values were replaced by zero.");
+    EXPECT_EQ(form.GetModelStatistic(26), 9);
+    EXPECT_EQ(ErrorNumberOf([&] { form.GetModelStatistic(45); }), 9);
+}
+
+TEST(frmCalculateModels, BothDataSetsTogether)
+{
+    ModelRun m;
+    m.engine.answers[12].outputs = {1, 2, 3, 4, 5, 6};
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 2, 0, true);
+    form.Run();
+    ASSERT_EQ(m.engine.calls.size(), 1u);
+    EXPECT_EQ(m.engine.calls[0].code, 100);
+    EXPECT_EQ(m.engine.calls[0].records, 6);
+}
+
+TEST(frmCalculateModels, CancelDuringATestBuildsNothing)
+{
+    ModelRun m;
+    // Enough records for the record callback to ask the form (every 10).
+    std::vector<double> many(20, 1.0);
+    m.engine.answers[11].outputs = many;
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    form.cmdStop->click();
+    form.Run();
+    EXPECT_TRUE(form.Cancelled());
+    EXPECT_FALSE(form.Completed());
+    EXPECT_FALSE(form.Dataset());
+    EXPECT_EQ(m.engine.calls.size(), 1u);
+    EXPECT_TRUE(m.engine.importanceCalls.empty());
+}
+
+TEST(frmCalculateModels, AnEngineThatCannotReadTheRunTestsNothing)
+{
+    ModelRun m; // its working file does not exist
+    frmCalculateModels form;
+    form.Init(&m.run, m.training, 0, 0, true);
+    form.Run();
+    ASSERT_TRUE(form.Result());
+    EXPECT_EQ(form.CalculationStatus(12), 0);
+    EXPECT_FALSE(form.Result()->HasGlobalRecordStatistics());
+}

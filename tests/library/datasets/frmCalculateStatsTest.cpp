@@ -1,0 +1,186 @@
+#include "ViewFixtures.h"
+
+#include "library/datasets/ColumnStatistics.h"
+#include "library/datasets/VariableStatistics.h"
+#include "library/datasets/frmCalculateStats.h"
+#include "library/foundation/RunHelper.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace datasets;
+using namespace datasets::test;
+
+namespace {
+
+std::shared_ptr<TableDataSet> ThreeInputs()
+{
+    return std::make_shared<TableDataSet>(
+        std::vector<std::vector<double>>{{1, 2, 3, 4}, {2, 4, 6, 8}, {4, 3, 2, 1}, {1, 2, 3, 5}});
+}
+
+} // namespace
+
+TEST(ColumnStatistics, StoresEveryValueAndStartsAtZero)
+{
+    ColumnStatistics s;
+    EXPECT_EQ(s.Min(), 0);
+    EXPECT_EQ(s.ColumnIndex(), 0);
+    s.SetMin(1);
+    s.SetMax(2);
+    s.SetAverage(3);
+    s.SetMedian(4);
+    s.SetStandardDeviation(5);
+    s.SetCorrel(6);
+    s.SetRSquare(7);
+    s.SetSlopeVsResponse(8);
+    s.SetInterceptVsResponse(9);
+    s.SetColumnIndex(10);
+    EXPECT_EQ((std::vector<double>{s.Min(), s.Max(), s.Average(), s.Median(), s.StandardDeviation(), s.Correl(),
+                                   s.RSquare(), s.SlopeVsResponse(), s.InterceptVsResponse()}),
+              (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(s.ColumnIndex(), 10);
+}
+
+TEST(frmCalculateStats, ColumnStatisticsOfEveryVariableAndTheResponse)
+{
+    frmCalculateStats form;
+    form.Init(ThreeInputs(), 3, "Statistics");
+    form.Run();
+    auto stats = form.Statistics();
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->Keys(), (QStringList{"d0", "d1", "d2", "y"}));
+    auto d1 = stats->Item("d1");
+    EXPECT_EQ(d1->ColumnIndex(), 11);
+    EXPECT_EQ(d1->Min(), 2);
+    EXPECT_EQ(d1->Max(), 8);
+    EXPECT_DOUBLE_EQ(d1->Average(), 5);
+    EXPECT_DOUBLE_EQ(d1->Median(), 5);
+    // y = 1, 2, 3, 5 against x1 = 2, 4, 6, 8: slope of y on x 0.65.
+    EXPECT_NEAR(d1->SlopeVsResponse(), 0.65, 1e-12);
+    EXPECT_NEAR(d1->InterceptVsResponse(), -0.5, 1e-12);
+    EXPECT_NEAR(d1->Correl(), 0.9827076298, 1e-9);
+    EXPECT_NEAR(d1->RSquare(), d1->Correl() * d1->Correl(), 1e-12);
+    EXPECT_LT(stats->Item("d2")->Correl(), 0);
+
+    auto y = stats->Item("y");
+    EXPECT_EQ(y->Max(), 5);
+    EXPECT_NEAR(y->Correl(), 1, 1e-12);
+    EXPECT_NEAR(y->SlopeVsResponse(), 1, 1e-12);
+    EXPECT_EQ(y->InterceptVsResponse(), 0);
+    EXPECT_EQ(y->ColumnIndex(), 0);
+    EXPECT_TRUE(form.Completed());
+    EXPECT_TRUE(form.isHidden());
+}
+
+TEST(frmCalculateStats, CancelAfterTheSecondVariableKeepsWhatWasDoneAndTheResponse)
+{
+    frmCalculateStats form;
+    // The form lets window messages run after each variable: the first time
+    // this posts the click, which the second time delivers.
+    QTimer::singleShot(0, &form, [&] { QTimer::singleShot(0, &form, [&] { form.cmdStop->click(); }); });
+    form.Init(ThreeInputs(), 3, "Statistics");
+    form.Run();
+    EXPECT_EQ(form.Statistics()->Keys(), (QStringList{"d0", "d1", "y"}));
+    EXPECT_EQ(form.ContinueFlag(), 0);
+    EXPECT_TRUE(form.Completed());
+}
+
+TEST(frmCalculateStats, ManyVariablesKeepTheirOrder)
+{
+    // More variables than one batch of the cores.
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c < 41; ++c)
+        columns.push_back({double(c), double(c) + 1, double(c) + 3});
+    columns.push_back({0, 1, 0});
+    auto data = std::make_shared<TableDataSet>(columns);
+    frmCalculateStats form;
+    form.Init(data, 41, "Statistics");
+    form.Run();
+    auto stats = form.Statistics();
+    ASSERT_EQ(stats->Count(), 42);
+    for (int c = 0; c < 41; ++c) {
+        const auto record = stats->Item(QStringLiteral("d%1").arg(c));
+        EXPECT_EQ(record->Min(), c);
+        EXPECT_EQ(record->ColumnIndex(), 10 + c);
+    }
+    EXPECT_EQ(stats->Keys().last(), "y");
+    EXPECT_EQ(form.BarValue(), 41);
+}
+
+TEST(frmCalculateStats, StatisticsOfADataSetWithoutRecordsAreNotComputed)
+{
+    frmCalculateStats form;
+    form.Init(std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{}, {}}), 0, "Statistics");
+    form.Run();
+    auto d0 = form.Statistics()->Item("d0");
+    EXPECT_TRUE(foundation::RunHelper::IsMissingStat(d0->Average()));
+    EXPECT_TRUE(foundation::RunHelper::IsMissingStat(d0->SlopeVsResponse()));
+}
+
+TEST(frmCalculateStats, InitSetsTheBar)
+{
+    const struct {
+        long count;
+        long maximum;
+    } cases[] = {{0, 2}, {1, 2}, {2, 2}, {50, 50}};
+    for (const auto& c : cases) {
+        frmCalculateStats form;
+        form.Init(nullptr, c.count, "");
+        EXPECT_EQ(form.BarMinimum(), 1);
+        EXPECT_EQ(form.BarMaximum(), c.maximum);
+        EXPECT_EQ(form.BarValue(), 1);
+        EXPECT_EQ(form.xpBar->maximum(), c.maximum);
+        // Nothing happens without a data set.
+        form.Run();
+        EXPECT_FALSE(form.Statistics());
+    }
+}
+
+TEST(frmCalculateStats, FeedbackAdvancesByOneWhateverTheRecord)
+{
+    frmCalculateStats form;
+    form.Init(nullptr, 3, "");
+    EXPECT_EQ(form.windowTitle(), " Calculating Statistics...");
+    EXPECT_EQ(form.cmdStop->text(), "&Cancel");
+    EXPECT_TRUE(form.Continue(1000, "Processing variable d0"));
+    EXPECT_EQ(form.BarValue(), 2);
+    EXPECT_EQ(form.lblValue->text(), "Processing variable d0");
+    EXPECT_TRUE(form.Continue(-5, "x"));
+    EXPECT_TRUE(form.Continue(0, "x"));
+    EXPECT_EQ(form.BarValue(), 3);
+}
+
+TEST(frmCalculateStats, DataSetStatisticsStopWhenEscapeIsPressed)
+{
+    auto view = MakeDV({{1, 2, 3}, {4, 5, 6}, {0, 1, 0}});
+    frmCalculateStats form;
+    form.Init(view, 6, "");
+    form.show();
+    // Escape on the form presses Cancel; the next report then answers false.
+    form.reject();
+    EXPECT_TRUE(form.StopRequested());
+    EXPECT_FALSE(form.Continue(1, "Processing variable d0"));
+    EXPECT_FALSE(form.Completed());
+    EXPECT_TRUE(form.isHidden());
+    form.Run();
+    EXPECT_FALSE(view->HasGlobalRecordStatistics());
+}
+
+TEST(frmCalculateStats, AModalShowRunsTheWorkAndEnds)
+{
+    auto view = MakeDV({{1, 2, 3}, {4, 5, 6}, {0, 1, 0}});
+    frmCalculateStats form;
+    form.Init(view, 6, "");
+    // Safety net: a form that never hides would hang the test.
+    QTimer::singleShot(10000, &form, [&] { form.hide(); });
+    form.exec();
+    EXPECT_TRUE(view->HasGlobalRecordStatistics());
+    EXPECT_TRUE(view->HasClassRecordStatistics());
+    EXPECT_FALSE(form.RunError().has_value());
+    EXPECT_EQ(form.BarValue(), 6);
+}

@@ -1,0 +1,112 @@
+#include "DocumentShellFixture.h"
+
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/MrvnError.h"
+#include "library/document/Base.h"
+#include "library/document/pages/RunHTMLPage.h"
+#include "library/document/pages/WebBrowserEx.h"
+#include "library/foundation/RegistryLib.h"
+#include "shell/BaseChild.h"
+
+#include <QFile>
+
+using namespace documenttest;
+
+namespace {
+
+class ReportPageTest : public DocumentShellFixture {
+protected:
+    std::shared_ptr<IRun> OpenSample(const QString& name)
+    {
+        Start();
+        m_dialogs->Opens.push_back(Sample(name));
+        Execute(57601);
+        auto windows = RunWindows();
+        return windows.empty() ? nullptr : RunOf(windows.back());
+    }
+    QString Page(const std::shared_ptr<IRun>& run, bool full = true)
+    {
+        document::RunHTMLPage page;
+        page.Init(run);
+        return page.GetHTML(full);
+    }
+};
+
+TEST_F(ReportPageTest, FitnessSettingsRowsFollowTheFitnessFunction)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    const struct {
+        long Id;
+        std::vector<const char*> Rows;
+        std::vector<const char*> Absent;
+    } cases[] = {
+        {0, {"id='selrange'", "id='precision'"}, {"id='reward'"}},
+        {24, {"id='innermargin'", "id='outermargin'"}, {"id='singlemargin'"}},
+        {25, {"id='singlemargin'", "Margin:"}, {"id='innermargin'"}},
+        {23, {"id='costgainmatrixtp'", "id='costgainmatrixfn'"}, {"id='selrange'"}},
+        {86, {"id='lowerbound'", "id='upperbound'", "id='reward'", "id='punishment'"}, {"id='precision'"}},
+        {122, {"id='fmeasure'", "Beta:"}, {"id='selrange'"}},
+    };
+    for (const auto& c : cases) {
+        run->SetFitnessFunction(c.Id);
+        const QString html = Page(run);
+        for (const char* row : c.Rows)
+            EXPECT_TRUE(html.contains(QLatin1String(row))) << c.Id << " " << row;
+        for (const char* row : c.Absent)
+            EXPECT_FALSE(html.contains(QLatin1String(row))) << c.Id << " " << row;
+    }
+}
+
+TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->HasTestingSet());
+    IModelHistory* models = run->Models();
+    auto first = models->NewModel(*run);
+    auto second = models->NewModel(*run);
+    first->SetIndex(1);
+    second->SetIndex(2);
+    second->SetSelected(true);
+    models->SetCurrentModel(second);
+
+    const QString full = Page(run, true);
+    EXPECT_EQ(full.count(QStringLiteral("<table width='100%' border='1'")), 2);
+    EXPECT_EQ(full.count(QStringLiteral("bgcolor='#FFFFDD'")), 1) << "the checked model is highlighted";
+    EXPECT_TRUE(full.contains(QStringLiteral("color='Red' size='1'>ne</font>")));
+    EXPECT_TRUE(full.contains(QStringLiteral("To evaluate the performance on the validation set, test all the models in the History Panel.")));
+    EXPECT_FALSE(full.contains(QStringLiteral("<ModelHistory/>")));
+
+    const QString current = Page(run, false);
+    EXPECT_EQ(current.count(QStringLiteral("<table width='100%' border='1'")), 1);
+
+    // The panel reads the full-report check from the per-user setting.
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"), QStringLiteral("0"));
+    EXPECT_FALSE(document::WebBrowserEx::IsFullReportChecked());
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"), QStringLiteral("1"));
+    EXPECT_TRUE(document::WebBrowserEx::IsFullReportChecked());
+}
+
+TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)
+{
+    document::RunHTMLPage empty;
+    empty.Init(nullptr);
+    try {
+        empty.GetHTML(true);
+        ADD_FAILURE() << "no error";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), 40101);
+        EXPECT_EQ(e.Description(), "Object uninitialised");
+    }
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    document::RunHTMLPage::SetTemplateFolder(m_dir.filePath(QStringLiteral("no-templates")));
+    document::RunHTMLPage page;
+    EXPECT_THROW(page.Init(run), MrvnError);
+    document::RunHTMLPage::SetTemplateFolder(QString());
+}
+
+} // namespace
