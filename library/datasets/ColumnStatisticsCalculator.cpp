@@ -10,13 +10,18 @@
 #include "library/foundation/RunHelper.h"
 
 #include <cmath>
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace datasets {
 
 namespace {
 
 constexpr double kNotComputed = foundation::RunHelper::StatMissing;
+// Cells of one batch of variables held at once (their copies and the
+// medians' work copies): about 400 MB of doubles at most.
+constexpr std::size_t kBatchCells = 25'000'000;
 
 void CopyColumn(IDataSet& data, int column, int rows, std::vector<double>& values)
 {
@@ -69,6 +74,23 @@ Figures Compute(const IVariableStatistics& variables, const IEngineStatistics& r
     return f;
 }
 
+void AddResponseRecord(ColumnStatisticsCollection& result, const IVariableStatistics& variables,
+                       const IEngineStatistics& regression, const std::vector<double>& y)
+{
+    // The response against itself; its intercept and column index stay 0.
+    const Figures f = Compute(variables, regression, y, y);
+    auto record = std::make_shared<ColumnStatistics>();
+    record->SetMin(f.Variable.Min);
+    record->SetMax(f.Variable.Max);
+    record->SetAverage(f.Variable.Average);
+    record->SetMedian(f.Variable.Median);
+    record->SetStandardDeviation(f.Variable.StandardDeviation);
+    record->SetSlopeVsResponse(f.Slope);
+    record->SetCorrel(f.Variable.Correl);
+    record->SetRSquare(f.Variable.RSquare);
+    result.Add(QStringLiteral("y"), record);
+}
+
 } // namespace
 
 ColumnStatisticsCalculator::ColumnStatisticsCalculator(const IVariableStatistics* variables,
@@ -91,42 +113,55 @@ std::shared_ptr<ColumnStatisticsCollection> ColumnStatisticsCalculator::Calculat
     const int k = data.TerminalCount();
     std::vector<double> y;
     CopyColumn(data, k, n, y);
-    std::vector<double> x;
-    x.reserve(y.size());
 
-    for (int i = 0; i < k; ++i) {
-        if (show)
-            show(QStringLiteral("Processing variable ") + data.GetLabel(i));
-        CopyColumn(data, i, n, x);
-        const Figures f = Compute(variables, regression, x, y);
-        auto record = std::make_shared<ColumnStatistics>();
-        record->SetColumnIndex(static_cast<std::int32_t>(data.GetColumnIndex(i)));
-        record->SetMin(f.Variable.Min);
-        record->SetMax(f.Variable.Max);
-        record->SetAverage(f.Variable.Average);
-        record->SetMedian(f.Variable.Median);
-        record->SetStandardDeviation(f.Variable.StandardDeviation);
-        record->SetCorrel(f.Variable.Correl);
-        record->SetRSquare(f.Variable.RSquare);
-        record->SetSlopeVsResponse(f.Slope);
-        record->SetInterceptVsResponse(f.Intercept);
-        result->Add(QStringLiteral("d") + QString::number(i), record);
-        if (afterVariable && !afterVariable())
-            break;
+    // Variables are computed a batch at a time on all cores; the data set is
+    // read on this thread only, and the records are added, shown and offered
+    // to the caller's stop check in column order, so a stop keeps exactly the
+    // variables before it.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t byMemory = std::max<std::size_t>(1, kBatchCells / std::max<std::size_t>(1, y.size()));
+    const int batch = static_cast<int>(std::min(cores, byMemory));
+    std::vector<std::vector<double>> xs(static_cast<std::size_t>(batch));
+    std::vector<Figures> figures(static_cast<std::size_t>(batch));
+
+    bool stopped = false;
+    for (int first = 0; first < k && !stopped; first += batch) {
+        const int count = std::min(batch, k - first);
+        for (int b = 0; b < count; ++b)
+            CopyColumn(data, first + b, n, xs[static_cast<std::size_t>(b)]);
+        {
+            std::vector<std::jthread> workers;
+            for (int b = 1; b < count; ++b)
+                workers.emplace_back([&, b] {
+                    figures[static_cast<std::size_t>(b)] =
+                        Compute(variables, regression, xs[static_cast<std::size_t>(b)], y);
+                });
+            figures[0] = Compute(variables, regression, xs[0], y);
+        }
+        for (int b = 0; b < count; ++b) {
+            const int i = first + b;
+            if (show)
+                show(QStringLiteral("Processing variable ") + data.GetLabel(i));
+            const Figures& f = figures[static_cast<std::size_t>(b)];
+            auto record = std::make_shared<ColumnStatistics>();
+            record->SetColumnIndex(static_cast<std::int32_t>(data.GetColumnIndex(i)));
+            record->SetMin(f.Variable.Min);
+            record->SetMax(f.Variable.Max);
+            record->SetAverage(f.Variable.Average);
+            record->SetMedian(f.Variable.Median);
+            record->SetStandardDeviation(f.Variable.StandardDeviation);
+            record->SetCorrel(f.Variable.Correl);
+            record->SetRSquare(f.Variable.RSquare);
+            record->SetSlopeVsResponse(f.Slope);
+            record->SetInterceptVsResponse(f.Intercept);
+            result->Add(QStringLiteral("d") + QString::number(i), record);
+            if (afterVariable && !afterVariable()) {
+                stopped = true;
+                break;
+            }
+        }
     }
-
-    // The response against itself; its intercept and column index stay 0.
-    const Figures f = Compute(variables, regression, y, y);
-    auto record = std::make_shared<ColumnStatistics>();
-    record->SetMin(f.Variable.Min);
-    record->SetMax(f.Variable.Max);
-    record->SetAverage(f.Variable.Average);
-    record->SetMedian(f.Variable.Median);
-    record->SetStandardDeviation(f.Variable.StandardDeviation);
-    record->SetSlopeVsResponse(f.Slope);
-    record->SetCorrel(f.Variable.Correl);
-    record->SetRSquare(f.Variable.RSquare);
-    result->Add(QStringLiteral("y"), record);
+    AddResponseRecord(*result, variables, regression, y);
     return result;
 }
 

@@ -17,6 +17,9 @@ class IVariableStatistics;
 // the caller: it is told the message of each variable and asked after each
 // one whether to go on; the response's record is added also after a stop.
 //
+// The variables are computed a batch at a time on all cores; the routines
+// must therefore be safe to call from several threads at once.
+//
 // A figure that cannot be computed (a data set without records, a failing
 // routine) is stored as the "not computed" sentinel.
 class ColumnStatisticsCalculator final {

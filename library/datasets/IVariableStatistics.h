@@ -16,7 +16,8 @@ struct VariableFigures {
 };
 
 // The engine's statistics of one variable x against the response y over the
-// first n elements. A failure is thrown.
+// first n elements. A failure is thrown. Called from several threads at
+// once (one variable each), so implementations keep no state between calls.
 class IVariableStatistics {
 public:
     virtual ~IVariableStatistics() = default;

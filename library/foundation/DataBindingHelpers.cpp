@@ -6,6 +6,7 @@
 #include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/FoundationLocale.h"
 #include "library/foundation/IChartValueTable.h"
+#include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/SimpleComboText.h"
 #include "library/foundation/XMLSharedLib.h"
 
@@ -707,3 +708,17 @@ void LoadListViewXml(QTreeWidget& listView, const QString& text)
 }
 
 } // namespace foundation::DataBindingHelpers
+
+namespace foundation {
+
+void ParamsSharedLib::LoadParamsToControls(IRunParameters& store, const QList<QObject*>& controls)
+{
+    DataBindingHelpers::LoadParamsToControls(store, controls);
+}
+
+void ParamsSharedLib::SaveControlsToParams(const QList<QObject*>& controls, IRunParameters& store)
+{
+    DataBindingHelpers::SaveControlsToParams(controls, store);
+}
+
+} // namespace foundation

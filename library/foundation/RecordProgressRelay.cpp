@@ -48,6 +48,15 @@ void RecordProgressRelay::OnRecordProgress(std::int32_t record, std::int32_t, do
         *goOn = answer ? 1 : 0;
 }
 
+std::function<void(long, double&, double&, long, long&)> RecordProgressRelay::TestRecordCallback()
+{
+    return [this](long record, double&, double& model, long isError, long& keepGoing) {
+        std::int32_t goOn = std::int32_t(keepGoing);
+        OnRecordProgress(std::int32_t(record), 0, model, std::int32_t(isError), &goOn);
+        keepGoing = goOn;
+    };
+}
+
 void RecordProgressRelay::GetRecordResults(std::vector<double>& results) const
 {
     results = m_results;

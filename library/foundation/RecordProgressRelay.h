@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class IFeedback;
@@ -18,6 +19,11 @@ public:
     // 1 to go on, 0 when the user asked to stop.
     void OnRecordProgress(std::int32_t record, std::int32_t unused1, double result, std::int32_t unused2,
                           std::int32_t* goOn);
+    // The relay in the form of the engine's per-record test callback (record,
+    // target, model value, error flag, keep-going flag); the model value is
+    // the result kept. The relay must outlive the engine call.
+    std::function<void(long, double&, double&, long, long&)> TestRecordCallback();
+
     // All n results, in the order the engine reported them.
     void GetRecordResults(std::vector<double>& results) const;
 

@@ -158,6 +158,34 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
     }
 }
 
+std::span<const Individual> Evolver::Population() const
+{
+    return m_current ? std::span<const Individual>(*m_current) : std::span<const Individual>();
+}
+
+void Evolver::BestOutputs(std::vector<double>& out)
+{
+    out.clear();
+    if (!m_current || m_current->empty() || m_workers.empty())
+        return;
+    const Individual& best = (*m_current)[m_bestIndex];
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    out.resize(m_train.Rows);
+    w.Eval.Evaluate(w.Prog, m_train, out, m_user);
+}
+
+void Evolver::BestUsage(std::vector<int>& counts)
+{
+    counts.clear();
+    if (!m_current || m_current->empty() || m_workers.empty())
+        return;
+    const Individual& best = (*m_current)[m_bestIndex];
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    CountVariables(w.Prog, m_train.Variables, counts);
+}
+
 std::size_t Evolver::Best(const std::vector<Individual>& pop) const
 {
     std::size_t best = 0;
@@ -328,6 +356,11 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
 RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
 {
     RunOutcome outcome;
+    // The population lives in this call only.
+    struct StateGuard {
+        const std::vector<Individual>*& current;
+        ~StateGuard() { current = nullptr; }
+    } guard{m_current};
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;
         return outcome;
@@ -364,6 +397,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             Score(seed);
             for (auto& ind : pop)
                 ind = seed;
+            m_current = &pop;
+            m_bestIndex = 0;
             accepted = true;
             FillReport(pop[0], pop, report);
             report.Generation = 0;
@@ -378,6 +413,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                 }
                 EvaluatePopulation(pop);
                 const std::size_t b = Best(pop);
+                m_current = &pop;
+                m_bestIndex = b;
                 accepted = pop[b].Fitness > 0;
                 FillReport(pop[b], pop, report);
                 report.Generation = 0;
@@ -392,6 +429,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
 
         long generation = 0;
         std::size_t best = Best(pop);
+        m_current = &pop;
+        m_bestIndex = best;
         double bestFitness = pop[best].Fitness;
         long changes = 0, lastChange = 0;
         std::vector<runfile::StoredModel> history;
@@ -426,6 +465,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             std::swap(pop, next);
             EvaluatePopulation(pop);
             best = Best(pop);
+            m_current = &pop;
+            m_bestIndex = best;
             if (pop[best].Fitness > bestFitness) {
                 bestFitness = pop[best].Fitness;
                 ++changes;

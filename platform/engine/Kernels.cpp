@@ -1,5 +1,6 @@
 #include "platform/engine/Kernels.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -188,7 +189,16 @@ __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const
         ApplyReference(*f, out, args, 0, n);
 }
 
-const bool g_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+// Static initialisation may run before the compiler's own processor probe,
+// so probe explicitly first.
+bool DetectAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+const bool g_haveAvx2 = DetectAvx2();
+std::atomic<bool> g_avx2{g_haveAvx2};
 
 #endif
 
@@ -197,16 +207,25 @@ const bool g_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fm
 bool KernelsVectorised()
 {
 #ifdef MRVN_HAVE_AVX2_KERNELS
-    return g_avx2;
+    return g_avx2.load(std::memory_order_relaxed);
 #else
     return false;
+#endif
+}
+
+void UseVectorisedKernels(bool on)
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    g_avx2.store(on && g_haveAvx2, std::memory_order_relaxed);
+#else
+    (void)on;
 #endif
 }
 
 void ApplyFunction(int index, double* out, const double* const* args, std::size_t n)
 {
 #ifdef MRVN_HAVE_AVX2_KERNELS
-    if (g_avx2)
+    if (g_avx2.load(std::memory_order_relaxed))
         return ApplyAvx2(index, out, args, n);
 #endif
     if (ApplyCommonScalar(index, out, args, n))

@@ -12,5 +12,8 @@ void ApplyFunction(int index, double* out, const double* const* args, std::size_
 
 // True when the vectorised kernels are in use on this processor.
 bool KernelsVectorised();
+// Switches to the portable kernels (false) or back to the vectorised ones
+// where the processor has them; lets tests check both on one machine.
+void UseVectorisedKernels(bool on);
 
 }  // namespace engine

@@ -17,25 +17,6 @@ using namespace datasets::test;
 
 namespace {
 
-// Calls the real statistics and runs an action when variable `at` (1-based)
-// is computed, so that a test can press Cancel in the middle of the work.
-class SteppingStatistics : public IVariableStatistics {
-public:
-    int at = 0;
-    std::function<void()> action;
-    mutable int calls = 0;
-    VariableFigures CalculateVariableStatistics(int n, std::span<const double> x,
-                                                std::span<const double> y) const override
-    {
-        if (++calls == at && action)
-            action();
-        return m_real.CalculateVariableStatistics(n, x, y);
-    }
-
-private:
-    VariableStatistics m_real;
-};
-
 std::shared_ptr<TableDataSet> ThreeInputs()
 {
     return std::make_shared<TableDataSet>(
@@ -99,15 +80,36 @@ TEST(frmCalculateStats, ColumnStatisticsOfEveryVariableAndTheResponse)
 TEST(frmCalculateStats, CancelAfterTheSecondVariableKeepsWhatWasDoneAndTheResponse)
 {
     frmCalculateStats form;
-    SteppingStatistics stepping;
-    stepping.at = 2;
-    stepping.action = [&] { form.cmdStop->click(); };
-    form.SetStatisticsRoutines(&stepping, nullptr);
+    // The form lets window messages run after each variable: the first time
+    // this posts the click, which the second time delivers.
+    QTimer::singleShot(0, &form, [&] { QTimer::singleShot(0, &form, [&] { form.cmdStop->click(); }); });
     form.Init(ThreeInputs(), 3, "Statistics");
     form.Run();
     EXPECT_EQ(form.Statistics()->Keys(), (QStringList{"d0", "d1", "y"}));
     EXPECT_EQ(form.ContinueFlag(), 0);
     EXPECT_TRUE(form.Completed());
+}
+
+TEST(frmCalculateStats, ManyVariablesKeepTheirOrder)
+{
+    // More variables than one batch of the cores.
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c < 41; ++c)
+        columns.push_back({double(c), double(c) + 1, double(c) + 3});
+    columns.push_back({0, 1, 0});
+    auto data = std::make_shared<TableDataSet>(columns);
+    frmCalculateStats form;
+    form.Init(data, 41, "Statistics");
+    form.Run();
+    auto stats = form.Statistics();
+    ASSERT_EQ(stats->Count(), 42);
+    for (int c = 0; c < 41; ++c) {
+        const auto record = stats->Item(QStringLiteral("d%1").arg(c));
+        EXPECT_EQ(record->Min(), c);
+        EXPECT_EQ(record->ColumnIndex(), 10 + c);
+    }
+    EXPECT_EQ(stats->Keys().last(), "y");
+    EXPECT_EQ(form.BarValue(), 41);
 }
 
 TEST(frmCalculateStats, StatisticsOfADataSetWithoutRecordsAreNotComputed)

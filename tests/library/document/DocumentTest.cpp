@@ -21,6 +21,12 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <sqlite3.h>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
@@ -441,6 +447,8 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     const QString a = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropA.gep"));
     const QString upper = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropB.GEP"));
     const QString c = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("DropC.gep"));
+    // What the tree's drop handler passes on (a headless platform delivers no
+    // desktop drag to it).
     Pane()->DropFiles({text, a, upper, c});
     QApplication::processEvents();
     QStringList opened;
@@ -668,6 +676,86 @@ TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
     // After every run was closed the help link carries no query; before the
     // first open it pointed to the main page.
     EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("?")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    QGuiApplication::clipboard()->clear();
+    auto copied = Send(57634, QStringLiteral("Copy"));
+    EXPECT_TRUE(copied->Handled());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(run->Name()));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Function Set")));
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
+    printer.setOutputFileName(pdf);
+    auto printed = Send(57607, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
+    EXPECT_TRUE(printed->Handled());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    ASSERT_FALSE(run->Changed());
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("A. Tester <lab>"));
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    Send(1021, QStringLiteral("RunIdentification"));
+    EXPECT_EQ(run->Author(), QStringLiteral("A. Tester <lab>"));
+    EXPECT_TRUE(run->Changed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindow)
+{
+    Start();
+    const QString bogus = m_dir.filePath(QStringLiteral("Bogus.gep"));
+    {
+        QFile file(bogus);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a run file");
+    }
+    const QString newer = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Newer.gep"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(newer).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE TemplateInfo SET version = '5.1'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const struct {
+        QString Path;
+        const char* Message;
+    } cases[] = {
+        {bogus, "Invalid gep file."},
+        {newer, "This file was created with a newer version of Morvane and therefore cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        m_prompts.clear();
+        OpenWithCommand(c.Path);
+        EXPECT_TRUE(RunWindows().empty()) << c.Message;
+        EXPECT_TRUE(Prompted(QLatin1String(c.Message))) << c.Message;
+    }
+    // A refusal leaves the pane ready for the next file.
+    EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "interfaces/ISimpleSerializable.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/IChartValueTable.h"
+#include "library/foundation/ParamsSharedLib.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +300,19 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
         EXPECT_EQ(store.At(c.key).Value.toString(), QString(c.expectedSaved)) << c.name;
         EXPECT_EQ(store.At(c.key).Type, c.expectedType) << c.name;
     }
+}
+
+TEST(DataBinding, PassesUnderTheirSharedNames)
+{
+    QWidget panel;
+    auto* genes = Bound<QLineEdit>(panel, "Genes", "set_gen", "3");
+    MemoryStore store;
+    store.Put("set_gen#Genes", 4, 3);
+    ParamsSharedLib::LoadParamsToControls(store, Binding::PanelControls(panel));
+    EXPECT_EQ(genes->text(), QString("4"));
+    genes->setText("5");
+    ParamsSharedLib::SaveControlsToParams(Binding::PanelControls(panel), store);
+    EXPECT_EQ(store.At("set_gen#Genes").Value.toString(), QString("5"));
 }
 
 TEST(DataBinding, DropDownListByItemData)

@@ -73,3 +73,27 @@ TEST(RecordProgressRelay, StopAnswerAndOverflow)
     relay.GetRecordResults(results);
     EXPECT_EQ(results, (std::vector<double>{0, 0, 0}));
 }
+
+TEST(RecordProgressRelay, EngineCallbackKeepsModelValues)
+{
+    FakeFeedback form;
+    RecordProgressRelay relay;
+    relay.BeginRecordProgress(20, &form);
+    auto callback = relay.TestRecordCallback();
+    long keepGoing = 1;
+    for (long r = 0; r < 20; ++r) {
+        double target = 100 + r;
+        double model = r * 2.0;
+        if (r == 14)
+            form.Answer = false;  // the user stops between the two reports
+        callback(r, target, model, 0, keepGoing);
+        if (r == 9) {
+            EXPECT_EQ(keepGoing, 1);
+        }
+    }
+    EXPECT_EQ(keepGoing, 0);
+    std::vector<double> results;
+    relay.GetRecordResults(results);
+    EXPECT_DOUBLE_EQ(results[19], 38);
+    EXPECT_EQ(form.Records, (std::vector<long>{9, 19}));
+}

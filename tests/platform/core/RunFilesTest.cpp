@@ -307,3 +307,32 @@ TEST_F(RunFilesTest, RunFileKinds)
     EXPECT_EQ(RunFiles::GetRunFileKind(m_user), 4);
     EXPECT_EQ(RunFiles::GetRunFileKind(QString::fromStdString(m_dir.File("none"))), 0);
 }
+
+TEST_F(RunFilesTest, TablesTheRunDoesNotHoldSurviveSaveAs)
+{
+    {
+        runfile::SqliteDb db(m_user.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Prepare("INSERT INTO DataSetColumn (ColumnIndex, Name, OriginalLabel, IsNominal, Categories, MissingCount, "
+                   "IsResponse) VALUES (0, 'd0', ?, 0, 0, 0, 0)")
+            .Bind(1, fixture::kHostileLabel)
+            .Run();
+        db.Exec("INSERT INTO OriginalDataMetaData (SetId, StartAt, EndAt, Records) VALUES (1, 1, 6, 6)");
+        db.Exec("INSERT INTO OriginalDataMetaData (SetId, StartAt, EndAt, Records) VALUES (2, 7, 9, 3)");
+        db.Exec("INSERT INTO ResponseEncoding VALUES (NULL, '1.0', 1.0, 0.0, 1.0, 0.0)");
+    }
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    EXPECT_EQ(run->OriginalDataSetCount(), 2);
+    EXPECT_EQ(run->OriginalTestingRecords(), 3);
+    run->Parameters()->Update("set_gen#Genes", 3, 6);
+    const QString target = QString::fromStdString(m_dir.File("copy.gep"));
+    RunFiles::SaveRunAs(*run, target);
+
+    runfile::SqliteDb db(target.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT OriginalLabel FROM DataSetColumn WHERE Name = 'd0'");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.GetText(0), fixture::kHostileLabel);
+    auto e = db.Prepare("SELECT COUNT(*) FROM ResponseEncoding");
+    ASSERT_TRUE(e.Step());
+    EXPECT_EQ(e.GetInt64(0), 1);
+    EXPECT_EQ(RunFiles::GetRunFileVersion(target), "5.0");
+}

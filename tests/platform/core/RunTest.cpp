@@ -2,6 +2,7 @@
 #include "TempDir.h"
 
 #include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetSeries.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
@@ -118,4 +119,41 @@ TEST_F(RunTest, StatisticsAreStoredPerDataSet)
     ASSERT_TRUE(s.Step());
     EXPECT_EQ(s.GetInt64(0), 3);
     EXPECT_DOUBLE_EQ(s.GetDouble(1), 8);
+}
+
+TEST(TimeSeriesRun, WindowsAreBuiltSavedAndReadBackWithTheirTestingSeries)
+{
+    TempDir dir;
+    const std::string path = dir.File("ts.gep");
+    fixture::WriteRunFile(path);
+    {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::DataMatrix raw;
+        raw.Rows = 10;
+        raw.Columns = 1;
+        for (int i = 0; i < 10; ++i)
+            raw.Values.push_back(i * 1.5);
+        runfile::writer::WriteData(db, runfile::DataTable::TimeSeries, raw);
+    }
+    core::RunFiles::OpenOptions options;
+    options.TempFolder = QString::fromStdString(dir.Path().string());
+    auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+    auto train = run->GetDataset(1);
+    train->SetProperty("3", "EmbeddingDimension");
+    train->SetProperty("1", "DelayTime");
+    train->SetProperty("2", "TestingSamples");
+    ASSERT_TRUE(train->FormatDataAs(1));
+    run->SaveDataSets();
+    run->Reload();
+
+    auto reloaded = run->GetDataset(1);
+    EXPECT_EQ(reloaded->Rows(), 5); // 8 training values, windows of 3 + target
+    EXPECT_EQ(reloaded->TerminalCount(), 3);
+    EXPECT_DOUBLE_EQ(reloaded->GetItem(3, 4), 7 * 1.5);
+    auto* series = dynamic_cast<IDataSetSeries*>(reloaded.get());
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->WindowCount(), 2);
+    EXPECT_DOUBLE_EQ(series->Value(0, 1), 9 * 1.5);
+    ASSERT_TRUE(run->HasDataSet(5));
+    EXPECT_EQ(run->GetDataset(5)->Rows(), 2);
 }

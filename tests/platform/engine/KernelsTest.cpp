@@ -14,7 +14,23 @@ namespace {
 // blocks of several lengths so that both the vector body and the scalar
 // remainder are exercised, with the output written over the first argument
 // as the evaluator does.
+void CheckAllCases();
+
 TEST(Kernels, FollowTheCatalogueDefinitionsIncludingUndefinedPoints)
+{
+    engine::UseVectorisedKernels(true);
+    CheckAllCases();
+}
+
+TEST(Kernels, ThePortableKernelsFollowThemToo)
+{
+    engine::UseVectorisedKernels(false);
+    EXPECT_FALSE(engine::KernelsVectorised());
+    CheckAllCases();
+    engine::UseVectorisedKernels(true);
+}
+
+void CheckAllCases()
 {
     for (const std::size_t n : {1u, 3u, 4u, 7u, 9u, 16u}) {
         for (const auto& c : enginetest::CatalogueCases()) {

@@ -1,0 +1,48 @@
+#include "interfaces/IPanel.h"
+#include "library/document/Base.h"
+
+#include <QResizeEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+using document::Base;
+
+TEST(Base, StartsOnTheRunPanelWithEveryOtherPanelHidden)
+{
+    Base base;
+    base.resize(640, 480);
+    base.Init();
+    auto* active = dynamic_cast<IPanel*>(base.GetActivePanel());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->FeatureName(), QStringLiteral("Run"));
+    const QStringList keys = {"RunReport", "Data", "Settings", "Functions", "Run", "History", "Results",
+                              "Predictions", "Model", "Scoring"};
+    for (int i = 0; i < Base::PanelCount; ++i) {
+        EXPECT_EQ(base.Panel(i)->FeatureName(), keys[i]) << "fixed panel order";
+        if (i == Base::RunPanel)
+            EXPECT_EQ(base.PanelWidget(i)->geometry(), QRect(0, 0, 640, 480));
+        else
+            EXPECT_EQ(base.PanelWidget(i)->x(), Base::HiddenLeft) << i;
+    }
+    // Panels that present a model say so; the host refuses them without one.
+    EXPECT_TRUE(base.Panel(Base::Results)->ModelRequired());
+    EXPECT_FALSE(base.Panel(Base::Data)->ModelRequired());
+    EXPECT_TRUE(base.GetStatus().isEmpty()) << "no states before the run arrives";
+}
+
+TEST(Base, ResizingWhileBusyLeavesThePanelsWhereTheyAre)
+{
+    Base base;
+    base.resize(640, 480);
+    base.Init();
+    base.show();
+    base.SetSuspendEvents(true);  // the busy flag
+    base.resize(800, 600);
+    EXPECT_EQ(base.PanelWidget(Base::RunPanel)->size(), QSize(640, 480));
+    base.SetSuspendEvents(false);
+    base.resize(820, 610);
+    EXPECT_EQ(base.PanelWidget(Base::RunPanel)->size(), QSize(820, 610));
+}
+
+} // namespace
