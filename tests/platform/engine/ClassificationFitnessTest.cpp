@@ -228,8 +228,9 @@ TEST(ClassificationFitness, BoundsAndReferenceModelFollowTheSettingsTable)
         const FitnessContext ref = FitnessContext::Make(f.data, median, false);
         const FitnessContext avg = FitnessContext::Make(f.data, wide.settings, false);
         const bool readsReference = fn.Raw(ref, f.outputs) != fn.Raw(avg, f.outputs) && !readsBounds;
-        if (readsReference)
+        if (readsReference) {
             EXPECT_TRUE(runfile::fitness::UsesRelativeSimpleModel(fn.Id)) << fn.Id << " " << fn.Name;
+        }
     }
 }
 
