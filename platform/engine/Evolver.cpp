@@ -12,7 +12,8 @@
 
 namespace engine {
 
-struct Evolver::Worker {
+// Aligned so that workers never share a cache line.
+struct alignas(64) Evolver::Worker {
     Evaluator Eval;
     Program Prog;
     std::vector<double> Out;
