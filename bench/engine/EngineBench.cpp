@@ -121,6 +121,8 @@ int main(int argc, char** argv)
     const double many = NodeRate(p, all, quick ? 2 : 10);
     std::printf("Node evaluations per second: %.3g on 1 core, %.3g on %u cores (scaling %.2fx)\n", one, many, all,
                 many / one);
+    for (unsigned t = 2; t < all; t *= 2)
+        std::printf("  on %u cores: %.3g\n", t, NodeRate(p, t, quick ? 1 : 5));
 
     p.Settings.Seed = 1;
     const RunFigures r1 = WholeRun(p, 1, quick ? 10 : 100);

@@ -5,12 +5,15 @@
 #include <exception>
 #include <numeric>
 
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/UserFunctions.h"
 
 namespace engine {
 
-struct Evolver::Worker {
+// Aligned so that workers never share a cache line.
+struct alignas(64) Evolver::Worker {
     Evaluator Eval;
     Program Prog;
     std::vector<double> Out;
@@ -156,6 +159,34 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
     }
 }
 
+std::span<const Individual> Evolver::Population() const
+{
+    return m_current ? std::span<const Individual>(*m_current) : std::span<const Individual>();
+}
+
+void Evolver::BestOutputs(std::vector<double>& out)
+{
+    out.clear();
+    if (!m_current || m_current->empty() || m_workers.empty())
+        return;
+    const Individual& best = (*m_current)[m_bestIndex];
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    out.resize(m_train.Rows);
+    w.Eval.Evaluate(w.Prog, m_train, out, m_user);
+}
+
+void Evolver::BestUsage(std::vector<int>& counts)
+{
+    counts.clear();
+    if (!m_current || m_current->empty() || m_workers.empty())
+        return;
+    const Individual& best = (*m_current)[m_bestIndex];
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    CountVariables(w.Prog, m_train.Variables, counts);
+}
+
 std::size_t Evolver::Best(const std::vector<Individual>& pop) const
 {
     std::size_t best = 0;
@@ -192,6 +223,17 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.Correlation = -200;
         report.RSquare = -1;
     }
+    const FitnessSettings& fs = m_problem.Settings.Fitness;
+    if (IsClassCategory(m_problem.Settings.ProblemCategory)) {
+        const double thr = RoundingThresholdFor(fs, m_train.Target, w.Out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, w.Out, thr, m_trainCtx.TargetMax);
+        report.RoundingThreshold = thr;
+        report.TP = c.TP;
+        report.TN = c.TN;
+        report.FP = c.FP;
+        report.FN = c.FN;
+        report.Accuracy = Measure(c).Accuracy;
+    }
 }
 
 bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const
@@ -213,6 +255,8 @@ bool Evolver::StopReached(const RunRequest& request, long generation, const Popu
         return atMax;
     case 4:  // accuracy threshold: for regression the R-square in percent
     case 8:
+        if (report.Accuracy >= 0)
+            return report.Accuracy >= std::min(v, 100.0);
         return report.RSquare * 100.0 >= std::min(v, 100.0);
     case 9:  // generation or maximum fitness
         return generation >= std::llround(v) || atMax;
@@ -262,6 +306,21 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     m.TrainMax = out.empty() ? 0 : *std::max_element(out.begin(), out.end());
     if (withResults)
         m.Results = out;
+    const bool classes = IsClassCategory(s.ProblemCategory);
+    if (classes) {
+        m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, out, m.RoundingThreshold, m_trainCtx.TargetMax);
+        m.TrainTP = c.TP;
+        m.TrainTN = c.TN;
+        m.TrainFP = c.FP;
+        m.TrainFN = c.FN;
+        m.TrainAccuracy = Measure(c).Accuracy;
+        if (s.ProblemCategory == 4) {
+            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
+            m.Slope = fit.Slope;
+            m.Intercept = fit.Intercept;
+        }
+    }
 
     if (m_test.Rows > 0) {
         std::vector<double> tout(m_test.Rows);
@@ -282,6 +341,15 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         m.TestRSquare = std::isnan(tr) ? -1 : tr * tr;
         m.TestCorreCoeff = std::isnan(tr) ? -200 : tr;
         m.TestCalcErrors = static_cast<long>(terr);
+        if (classes) {
+            // The testing records are classified at the training threshold.
+            const Confusion c = CountConfusion(m_test.Target, tout, m.RoundingThreshold, m_trainCtx.TargetMax);
+            m.TestTP = c.TP;
+            m.TestTN = c.TN;
+            m.TestFP = c.FP;
+            m.TestFN = c.FN;
+            m.TestAccuracy = Measure(c).Accuracy;
+        }
     }
     return m;
 }
@@ -289,6 +357,11 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
 RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
 {
     RunOutcome outcome;
+    // The population lives in this call only.
+    struct StateGuard {
+        const std::vector<Individual>*& current;
+        ~StateGuard() { current = nullptr; }
+    } guard{m_current};
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;
         return outcome;
@@ -325,6 +398,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             Score(seed);
             for (auto& ind : pop)
                 ind = seed;
+            m_current = &pop;
+            m_bestIndex = 0;
             accepted = true;
             FillReport(pop[0], pop, report);
             report.Generation = 0;
@@ -339,6 +414,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                 }
                 EvaluatePopulation(pop);
                 const std::size_t b = Best(pop);
+                m_current = &pop;
+                m_bestIndex = b;
                 accepted = pop[b].Fitness > 0;
                 FillReport(pop[b], pop, report);
                 report.Generation = 0;
@@ -353,6 +430,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
 
         long generation = 0;
         std::size_t best = Best(pop);
+        m_current = &pop;
+        m_bestIndex = best;
         double bestFitness = pop[best].Fitness;
         long changes = 0, lastChange = 0;
         std::vector<runfile::StoredModel> history;
@@ -387,6 +466,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             std::swap(pop, next);
             EvaluatePopulation(pop);
             best = Best(pop);
+            m_current = &pop;
+            m_bestIndex = best;
             if (pop[best].Fitness > bestFitness) {
                 bestFitness = pop[best].Fitness;
                 ++changes;

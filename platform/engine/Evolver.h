@@ -48,6 +48,7 @@ struct PopulationReport {
     long FitnessChanges = 0;
     long GenerationOfLastChange = 0;
     double RSquare = -1;  // of the best program (not passed to the panel)
+    double Accuracy = -1; // percent, classification categories only
 };
 
 // The seven callbacks of an evolution, in the order the caller passes them.
@@ -103,6 +104,15 @@ public:
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
 
+    // The state of the running evolution, for callers that chart it from
+    // inside a callback (on the calling thread). Empty outside Run.
+    std::span<const Individual> Population() const;
+    std::size_t BestIndex() const { return m_bestIndex; }
+    // The best program's outputs on the training records (NaN where
+    // undefined) and its use count per input variable.
+    void BestOutputs(std::vector<double>& out);
+    void BestUsage(std::vector<int>& counts);
+
 private:
     struct Worker;
 
@@ -127,6 +137,8 @@ private:
     long m_prepared = 1;  // 1 not yet, 0 ready, < 0 failure code
     std::uint64_t m_nodeEvaluations = 0;
     std::uint64_t m_runSeed = 0;
+    const std::vector<Individual>* m_current = nullptr;
+    std::size_t m_bestIndex = 0;
 };
 
 // Adds the static UDF columns of the function set after the inputs of a data

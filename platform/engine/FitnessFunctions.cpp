@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -346,6 +347,9 @@ std::span<const FitnessFunction> RegressionFitnessFunctions() { return kRegressi
 const FitnessFunction* FindFitnessFunction(long id)
 {
     for (const auto& f : kRegression)
+        if (f.Id == id)
+            return &f;
+    for (const auto& f : ClassificationFitnessFunctions())
         if (f.Id == id)
             return &f;
     return nullptr;

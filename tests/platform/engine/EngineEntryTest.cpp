@@ -234,3 +234,36 @@ TEST(EngineEntry, KeepBestModelOnlyWritesOneModel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineEntry, TheSunspotsTimeSeriesEvolvesOnItsWindowsAndReportsUpsAndDowns)
+{
+    const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Sunspots.gep";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "the sample runs are not built";
+    TempFolder folder;
+    const fs::path run = folder.Path() / "Sunspots.gep";
+    fs::copy_file(sample, run);
+    {
+        runfile::SqliteDb db(run.string(), runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(2)});
+    }
+    const std::string resultFile = (folder.Path() / "ts.txt").string();
+    long count = 0;
+    ASSERT_EQ(EvolveMainFF({}, 30, 0, 50, 0, 0, 0, run.string(), run.string(), resultFile, {}, {}, count), result::kOk);
+    const auto models = runfile::ReadResultFile(resultFile);
+    ASSERT_FALSE(models.empty());
+    const auto& best = models.back();
+    EXPECT_GT(best.TrainRSquare, 0.5) << "lagged values predict the next one";
+    std::vector<double> stats(45);
+    long out = 0;
+    ASSERT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, run.string(), run.string(), 1, out, stats, best.Chromosome,
+                            best.Constants),
+              0);
+    EXPECT_DOUBLE_EQ(stats[stat::kFitness], best.TrainFitness);
+    EXPECT_GT(stats[stat::kUpDownHits] + stats[stat::kUpDownErrors], 0.0);
+    EXPECT_NEAR(stats[stat::kUpDownAccuracy] + stats[stat::kUpDownError], 100.0, 1e-9);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,38 @@ TEST(Evolver, RunsThatCannotStart)
     tooLong.Settings.Genes = 65;
     tooLong.Settings.Head = 20;  // 65 * 41 > 2049
     EXPECT_EQ(Evolver(tooLong, nullptr, 1).Run(request, {}).Code, result::kBadSettings);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Evolver, CallbacksCanReadTheRunningPopulation)
+{
+    const Problem p = Quadratic(4);
+    Evolver evolver(p, nullptr, 2);
+    RunRequest request;
+    request.StopValue = 5;
+    int checked = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+        ASSERT_EQ(evolver.Population().size(), static_cast<std::size_t>(p.Settings.Population));
+        EXPECT_EQ(evolver.Population()[evolver.BestIndex()].Fitness, r.BestFitness);
+        std::vector<double> out;
+        evolver.BestOutputs(out);
+        ASSERT_EQ(out.size(), p.Training.Rows);
+        double sse = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            sse += (out[i] - p.Training.Target[i]) * (out[i] - p.Training.Target[i]);
+        EXPECT_NEAR(1000.0 / (1.0 + std::sqrt(sse / out.size())), r.BestFitness, 1e-9);
+        std::vector<int> usage;
+        evolver.BestUsage(usage);
+        EXPECT_EQ(usage.size(), 3u);
+        ++checked;
+    };
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_EQ(checked, 5);
+    EXPECT_TRUE(evolver.Population().empty()) << "nothing dangles after the run";
 }
 
 }  // namespace
