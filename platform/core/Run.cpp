@@ -386,18 +386,24 @@ void Run::ReloadDataSets()
     if (reader.HasData(runfile::DataTable::TimeSeries))
         content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
 
-    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content->Training));
-    m_validation = content->HasValidation
-        ? std::make_shared<CoreDataSet>(kValidation, std::move(content->Validation)) : nullptr;
+    AdoptDataSets(*content);
+}
+
+void Run::AdoptDataSets(Content& content)
+{
+    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content.Training));
+    m_validation = content.HasValidation
+        ? std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation)) : nullptr;
     m_testingSeries = nullptr;
-    if (content->HasTestingSeries) {
-        const auto& m = content->TestingSeries;
+    // The series of a time-series run are the last columns of their tables.
+    if (content.HasTestingSeries) {
+        const auto& m = content.TestingSeries;
         if (m.Columns > 0)
             m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
-        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content->TestingSeries));
+        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content.TestingSeries));
     }
-    if (content->TimeSeries.Columns > 0) {
-        const auto& t = content->TimeSeries;
+    if (content.TimeSeries.Columns > 0) {
+        const auto& t = content.TimeSeries;
         m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
     }
 }
@@ -544,19 +550,7 @@ void Run::Adopt(std::unique_ptr<Content> c)
     m_functions->LoadRows(c->Functions);
     m_models->Load(std::move(c->Models));
 
-    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(c->Training));
-    m_validation = c->HasValidation ? std::make_shared<CoreDataSet>(kValidation, std::move(c->Validation)) : nullptr;
-    m_testingSeries = nullptr;
-    if (c->HasTestingSeries) {
-        const auto& m = c->TestingSeries;
-        if (m.Columns > 0)
-            m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
-        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(c->TestingSeries));
-    }
-    if (c->TimeSeries.Columns > 0) {
-        const auto& t = c->TimeSeries;
-        m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
-    }
+    AdoptDataSets(*c);
     m_changed = false;
 }
 

@@ -132,6 +132,8 @@ private:
     struct Content;
     void LoadFrom(runfile::SqliteDb& db, bool readOnly);
     void Adopt(std::unique_ptr<Content> content);
+    // Makes the data sets of a loaded content current.
+    void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);
     runfile::SqliteDb& Db();
     void BindModel(class Model& model);
