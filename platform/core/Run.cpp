@@ -376,17 +376,21 @@ void Run::ReloadDataSets()
 {
     runfile::RunFileReader reader(Db());
     auto content = std::make_unique<Content>();
-    content->Training = reader.ReadData(runfile::DataTable::Training);
-    content->HasValidation = reader.HasData(runfile::DataTable::Testing);
-    if (content->HasValidation)
-        content->Validation = reader.ReadData(runfile::DataTable::Testing);
-    content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
-    if (content->HasTestingSeries)
-        content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
-    if (reader.HasData(runfile::DataTable::TimeSeries))
-        content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
-
+    ReadDataSets(reader, *content);
     AdoptDataSets(*content);
+}
+
+void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content)
+{
+    content.Training = reader.ReadData(runfile::DataTable::Training);
+    content.HasValidation = reader.HasData(runfile::DataTable::Testing);
+    if (content.HasValidation)
+        content.Validation = reader.ReadData(runfile::DataTable::Testing);
+    content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
+    if (content.HasTestingSeries)
+        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
+    if (reader.HasData(runfile::DataTable::TimeSeries))
+        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
 }
 
 void Run::AdoptDataSets(Content& content)
@@ -524,15 +528,7 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
         content->Parameters = reader.ReadParameterRows();
         content->Functions = reader.ReadFunctionSet();
         content->Models = reader.ReadModels();
-        content->Training = reader.ReadData(runfile::DataTable::Training);
-        content->HasValidation = reader.HasData(runfile::DataTable::Testing);
-        if (content->HasValidation)
-            content->Validation = reader.ReadData(runfile::DataTable::Testing);
-        content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
-        if (content->HasTestingSeries)
-            content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
-        if (reader.HasData(runfile::DataTable::TimeSeries))
-            content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+        ReadDataSets(reader, *content);
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
