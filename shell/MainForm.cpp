@@ -27,6 +27,7 @@
 #include "platform/shellbase/LogWriter.h"
 #include "shell/UserSettings.h"
 #include "shell/Utility.h"
+#include "shell/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,14 +43,6 @@ namespace {
 const QStringList kStoredProperties = {
     QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Width"), QStringLiteral("Height"),
     QStringLiteral("WindowState"), QStringLiteral("AutoHandleWM_MDIACTIVATE"),
-};
-
-class WaitCursor final {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace

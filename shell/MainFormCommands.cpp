@@ -40,6 +40,15 @@ void MainForm::Execute(controls::CommandBarControl* control)
         auto args = CreateArgs(id, QStringLiteral("MainBar_Execute"));
         BaseChild* active = ActiveChild();
         m_context.Log(QStringLiteral("MainBar_Execute"), QString::number(id) + QStringLiteral(" - ") + args->EventName());
+        // Save As and its converting forms tell the listeners the new path.
+        const auto saveAsAndSend = [&](bool converting) {
+            const QString path = SaveDocumentAs(converting);
+            if (path.isEmpty())
+                return;
+            args->SetValueType(QStringLiteral("NEWPATH"));
+            args->SetValue(path);
+            SendEvent(*args);
+        };
         switch (id) {
         case 1047: {
             auto help = CreateArgs(1047, QStringLiteral("ShowHelp"));
@@ -68,14 +77,8 @@ void MainForm::Execute(controls::CommandBarControl* control)
             return;
         case 1138:
         case 1140: {
-            if (!BeforeConversion(id))
-                return;
-            const QString path = SaveDocumentAs(true);
-            if (path.isEmpty())
-                return;
-            args->SetValueType(QStringLiteral("NEWPATH"));
-            args->SetValue(path);
-            SendEvent(*args);
+            if (BeforeConversion(id))
+                saveAsAndSend(true);
             return;
         }
         case 1141:
@@ -108,15 +111,9 @@ void MainForm::Execute(controls::CommandBarControl* control)
         case 57603:
             SendEvent(*args);
             return;
-        case 57604: {
-            const QString path = SaveDocumentAs(false);
-            if (path.isEmpty())
-                return;
-            args->SetValueType(QStringLiteral("NEWPATH"));
-            args->SetValue(path);
-            SendEvent(*args);
+        case 57604:
+            saveAsAndSend(false);
             return;
-        }
         case 57607:
             PrintActiveChild();
             return;

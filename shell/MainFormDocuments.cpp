@@ -21,6 +21,7 @@
 #include "shell/ShellContext.h"
 #include "shell/ShellFolders.h"
 #include "shell/UserSettings.h"
+#include "shell/WindowRegistration.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,25 +60,6 @@ public:
 
 private:
     MainForm& m_form;
-};
-
-class WindowRegistration final {
-public:
-    explicit WindowRegistration(IHub* hub) : m_hub(hub)
-    {
-        if (m_hub)
-            m_hub->RegisterWindow();
-    }
-    ~WindowRegistration()
-    {
-        if (m_hub)
-            m_hub->UnRegisterWindow();
-    }
-    WindowRegistration(const WindowRegistration&) = delete;
-    WindowRegistration& operator=(const WindowRegistration&) = delete;
-
-private:
-    IHub* m_hub;
 };
 
 // Puts the file at source in place of target without ever leaving the user

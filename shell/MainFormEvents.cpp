@@ -11,20 +11,13 @@
 #include "shell/DocumentType.h"
 #include "shell/MsgBoxHelper.h"
 #include "shell/ShellContext.h"
+#include "shell/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 
 namespace shell {
 namespace {
-
-class WaitCursor final {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 constexpr long kDialogCancelled = 32755;
 

@@ -1,35 +1,12 @@
 #include "shell/MsgBoxHelper.h"
 
-#include "interfaces/IHub.h"
+#include "shell/WindowRegistration.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 namespace shell {
-namespace {
-
-// Counts one modal window at the hub for the life of the guard.
-class WindowRegistration final {
-public:
-    explicit WindowRegistration(IHub* hub) : m_hub(hub)
-    {
-        if (m_hub)
-            m_hub->RegisterWindow();
-    }
-    ~WindowRegistration()
-    {
-        if (m_hub)
-            m_hub->UnRegisterWindow();
-    }
-    WindowRegistration(const WindowRegistration&) = delete;
-    WindowRegistration& operator=(const WindowRegistration&) = delete;
-
-private:
-    IHub* m_hub;
-};
-
-} // namespace
 
 MsgBoxHelper::MsgBoxHelper()
 {

@@ -32,7 +32,7 @@
 namespace document {
 namespace {
 
-struct PanelSpec {
+struct PanelEntry {
     const char* ControlName;
     const char* TypeName;
     const char* FeatureName;
@@ -40,7 +40,7 @@ struct PanelSpec {
 };
 
 // Control names, types and keys of the ten panels in the fixed order.
-constexpr PanelSpec kPanels[Base::PanelCount] = {
+constexpr PanelEntry kPanels[Base::PanelCount] = {
     {"ctlRunMain", "WebBrowserEx", "RunReport", false},
     {"ctlDataSets", "ctlData", "Data", false},
     {"ctlGenSetts", "ctlSettings", "Settings", false},
@@ -114,8 +114,8 @@ void Base::CreatePanels()
 {
     auto& registry = automation::ClassRegistry::Instance();
     for (int i = 0; i < PanelCount; ++i) {
-        const PanelSpec& spec = kPanels[i];
-        const QString className = QStringLiteral("MRVN5Control.") + QLatin1String(spec.TypeName);
+        const PanelEntry& entry = kPanels[i];
+        const QString className = QStringLiteral("MRVN5Control.") + QLatin1String(entry.TypeName);
         QWidget* panel = nullptr;
         if (i == Report) {
             panel = new WebBrowserEx(this);
@@ -126,10 +126,10 @@ void Base::CreatePanels()
         }
         if (!panel || !dynamic_cast<IPanel*>(panel)) {
             delete panel;
-            panel = new PlaceholderPanel(QLatin1String(spec.TypeName), QLatin1String(spec.FeatureName),
-                                         spec.ModelRequired, this);
+            panel = new PlaceholderPanel(QLatin1String(entry.TypeName), QLatin1String(entry.FeatureName),
+                                         entry.ModelRequired, this);
         }
-        panel->setObjectName(QLatin1String(spec.ControlName));
+        panel->setObjectName(QLatin1String(entry.ControlName));
         m_panels[static_cast<size_t>(i)] = panel;
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <QString>
@@ -11,24 +11,24 @@ namespace foundation::detail {
 
 inline QLocale UserLocale()
 {
-    return shellbase::NumberText::UserLocale();
+    return automation::NumberText::UserLocale();
 }
 
 inline QLocale FixedLocale()
 {
-    return shellbase::NumberText::FixedLocale();
+    return automation::NumberText::FixedLocale();
 }
 
 // The "ordinary" test of a text as a number: the user's locale, blanks around
 // the number allowed.
 inline bool ParseUserDouble(const QString& text, double& value)
 {
-    return shellbase::NumberText::ParseUser(text, value);
+    return automation::NumberText::ParseUser(text, value);
 }
 
 inline bool ParseFixedDouble(const QString& text, double& value)
 {
-    return shellbase::NumberText::ParseFixed(text, value);
+    return automation::NumberText::ParseFixed(text, value);
 }
 
 inline QString UserDecimalSeparator()

@@ -1,7 +1,7 @@
 #include "library/foundation/LocalizationLib.h"
 
 #include "interfaces/MrvnError.h"
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <array>
@@ -10,7 +10,7 @@ namespace foundation {
 
 namespace {
 
-using shellbase::NumberText;
+using automation::NumberText;
 
 struct LocaleId {
     long Id;
@@ -43,25 +43,7 @@ constexpr std::array<LocaleId, 16> KnownLocales{{
     throw MrvnError(13, "LocalizationLib", "Type mismatch: '" + text.toStdString() + "' is not a number");
 }
 
-bool IsNumericType(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsNumericType(const QVariant& value) { return NumberText::IsNumberOrBoolean(value); }
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "FoundationLocale.h"
 #include "PlainEngineStatistics.h"
 #include "interfaces/MrvnError.h"
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QRandomGenerator>
 
@@ -42,7 +42,7 @@ float NextUniform()
 // Halves to even, as the whole-number conversions of the numeric helpers do.
 double RoundHalfEven(double x)
 {
-    return shellbase::NumberText::RoundHalfEven(x);
+    return automation::NumberText::RoundHalfEven(x);
 }
 
 // A float as its shortest text of at most 7 significant digits, the way the

@@ -104,7 +104,7 @@ bool NumericValidationHelpers::ValidateLongText(QString& text, std::int32_t defa
 {
     double value = 0.0;
     if (detail::ParseUserDouble(text, value)) {
-        const double rounded = shellbase::NumberText::RoundHalfEven(value);
+        const double rounded = automation::NumberText::RoundHalfEven(value);
         if (rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max())
             return false;
     }

@@ -82,7 +82,7 @@ QString FormatPercentOf(const QVariant& statistic, bool complement)
 
 long RoundHalfEven(double value)
 {
-    return static_cast<long>(shellbase::NumberText::RoundHalfEven(value));
+    return static_cast<long>(automation::NumberText::RoundHalfEven(value));
 }
 
 // Model size statistics the run panel shows, kept with the run.
@@ -117,23 +117,13 @@ IRunParameters* ParametersOf(IRun* run, const char* routine)
 // outside the 32-bit range.
 long ToLong(double value, const char* routine)
 {
-    const double rounded = shellbase::NumberText::RoundHalfEven(value);
+    const double rounded = automation::NumberText::RoundHalfEven(value);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, std::string("RunHelper::") + routine, "Overflow");
     return static_cast<long>(rounded);
 }
 
-bool IsNumberType(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsNumberType(const QVariant& value) { return automation::NumberText::IsNumberOrBoolean(value); }
 
 // The "ordinary" numeric test of a variant: numbers, and texts the user's
 // locale reads as a number.

@@ -1,7 +1,7 @@
 #include "library/foundation/StringHelpers.h"
 
 #include "interfaces/MrvnError.h"
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -32,25 +32,7 @@ Kind KindOf(const QString& letter)
     return Kind::Integer;
 }
 
-bool IsNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsNumber(const QVariant& value) { return automation::NumberText::IsNumberOrBoolean(value); }
 
 // The value as the platform renders it to the user: whole numbers plainly,
 // other numbers with up to 15 significant digits and the user's separator.
@@ -73,14 +55,14 @@ double NumberOf(const QVariant& value)
         return value.toDouble();
     double parsed = 0;
     const QString text = value.toString();
-    if (shellbase::NumberText::ParseUser(text, parsed) || shellbase::NumberText::ParseFixed(text, parsed))
+    if (automation::NumberText::ParseUser(text, parsed) || automation::NumberText::ParseFixed(text, parsed))
         return parsed;
     throw MrvnError(13, SprintfSource, "Type mismatch: '" + text.toStdString() + "' is not a number");
 }
 
 QString HexDigits(const QVariant& value, bool upper)
 {
-    const long long whole = shellbase::NumberText::RoundHalfEvenToInteger(NumberOf(value));
+    const long long whole = automation::NumberText::RoundHalfEvenToInteger(NumberOf(value));
     // Negative values show their 32-bit two's complement, as a Long does.
     const auto bits = static_cast<unsigned long long>(whole < 0 ? static_cast<unsigned int>(whole) : whole);
     QString digits = QString::number(bits, 16);
@@ -92,7 +74,7 @@ QString Hashes(int width)
     return QString(width, QLatin1Char('#'));
 }
 
-struct Spec {
+struct Conversion {
     QChar Flag;
     int Width = 0;
     bool HasPrecision = false;
@@ -101,27 +83,27 @@ struct Spec {
     bool Upper = false;
 };
 
-Spec Parse(const QString& spec)
+Conversion Parse(const QString& conversion)
 {
-    // spec runs from "%" to its conversion letter(s).
-    Spec s;
+    // The conversion runs from "%" to its conversion letter(s).
+    Conversion s;
     int i = 1;
-    if (i < spec.size() && QStringLiteral("-+0 #").contains(spec[i]))
-        s.Flag = spec[i++];
+    if (i < conversion.size() && QStringLiteral("-+0 #").contains(conversion[i]))
+        s.Flag = conversion[i++];
     int widthEnd = i;
-    while (widthEnd < spec.size() && spec[widthEnd].isDigit())
+    while (widthEnd < conversion.size() && conversion[widthEnd].isDigit())
         ++widthEnd;
-    s.Width = spec.mid(i, widthEnd - i).toInt();
-    const int dot = spec.indexOf(QLatin1Char('.'));
+    s.Width = conversion.mid(i, widthEnd - i).toInt();
+    const int dot = conversion.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
         s.HasPrecision = true;
         int end = dot + 1;
-        while (end < spec.size() && spec[end].isDigit())
+        while (end < conversion.size() && conversion[end].isDigit())
             ++end;
-        s.Precision = spec.mid(dot + 1, end - dot - 1).toInt();
+        s.Precision = conversion.mid(dot + 1, end - dot - 1).toInt();
     }
-    s.KindOfValue = KindOf(spec);
-    s.Upper = spec.back() == QLatin1Char('X');
+    s.KindOfValue = KindOf(conversion);
+    s.Upper = conversion.back() == QLatin1Char('X');
     return s;
 }
 
@@ -136,9 +118,9 @@ QString RightAligned(const QString& text, int width)
 
 } // namespace
 
-QString StringHelpers::FormatSpec(const QString& spec, const QVariant& argument)
+QString StringHelpers::FormatSpec(const QString& conversion, const QVariant& argument)
 {
-    const Spec s = Parse(spec);
+    const Conversion s = Parse(conversion);
     const bool left = s.Flag == QLatin1Char('-');
 
     if (s.HasPrecision) {
@@ -146,7 +128,7 @@ QString StringHelpers::FormatSpec(const QString& spec, const QVariant& argument)
         case Kind::Floating: {
             if (s.Width < s.Precision + 2)
                 throw MrvnError(5, SprintfSource,
-                                "Invalid procedure call or argument: width below precision + 2 in " + spec.toStdString());
+                                "Invalid procedure call or argument: width below precision + 2 in " + conversion.toStdString());
             QLocale user;
             user.setNumberOptions(QLocale::OmitGroupSeparator);
             const QString text = user.toString(NumberOf(argument), 'f', s.Precision);
@@ -165,7 +147,7 @@ QString StringHelpers::FormatSpec(const QString& spec, const QVariant& argument)
             if (s.KindOfValue == Kind::Hex) {
                 digits = HexDigits(argument, s.Upper);
             } else {
-                const long long whole = shellbase::NumberText::RoundHalfEvenToInteger(NumberOf(argument));
+                const long long whole = automation::NumberText::RoundHalfEvenToInteger(NumberOf(argument));
                 negative = whole < 0;
                 digits = QString::number(negative ? -whole : whole);
             }
@@ -196,7 +178,7 @@ QString StringHelpers::FormatSpec(const QString& spec, const QVariant& argument)
     if (s.Flag == QLatin1Char('0') && (s.KindOfValue == Kind::Integer || s.KindOfValue == Kind::Hex)) {
         if (s.KindOfValue == Kind::Hex)
             return value.rightJustified(s.Width, QLatin1Char('0'));
-        const long long whole = shellbase::NumberText::RoundHalfEvenToInteger(NumberOf(argument));
+        const long long whole = automation::NumberText::RoundHalfEvenToInteger(NumberOf(argument));
         const QString digits = QString::number(whole < 0 ? -whole : whole);
         const int room = s.Width - (whole < 0 ? 1 : 0);
         if (digits.size() > room)
@@ -256,7 +238,7 @@ QString StringHelpers::SprintfList(const QString& format, const QVariantList& ar
                         "Mismatch of parameters for string " + format.toStdString() + ".  Expected "
                             + std::to_string(count) + " but received " + std::to_string(arguments.size()) + ".");
 
-    // Literal text is gathered and escaped piece by piece; a converted
+    // Literal text is gathered and escaped run by run; a converted
     // argument is appended as it is.
     QString result;
     QString literal;

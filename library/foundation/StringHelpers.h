@@ -22,8 +22,8 @@ public:
     // precision whose width is below precision + 2.
     static QString Sprintf(const QString& format, const QVariant& arguments);
     static QString SprintfList(const QString& format, const QVariantList& arguments);
-    // One conversion specification ("%-5s", "%8.2f") with its argument.
-    static QString FormatSpec(const QString& spec, const QVariant& argument);
+    // One conversion ("%-5s", "%8.2f") with its argument.
+    static QString FormatSpec(const QString& conversion, const QVariant& argument);
     // The escapes of a literal text.
     static QString ApplyEscapes(const QString& text);
 

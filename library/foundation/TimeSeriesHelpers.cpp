@@ -6,7 +6,7 @@
 #include "interfaces/IDataSetRebuild.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <cmath>
@@ -20,7 +20,7 @@ std::int32_t TimeSeriesHelpers::ComputeRecordCount(double samples, std::int32_t 
     if (delayTime == 0)
         throw MrvnError(11, "TimeSeriesHelpers::ComputeRecordCount", "Division by zero");
     const double records = samples / delayTime - testPredictions - embeddingDimension;
-    const double rounded = shellbase::NumberText::RoundHalfEven(records);
+    const double rounded = automation::NumberText::RoundHalfEven(records);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, "TimeSeriesHelpers::ComputeRecordCount", "Overflow");
     return static_cast<std::int32_t>(rounded);

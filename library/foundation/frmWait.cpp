@@ -21,6 +21,7 @@ frmWait::frmWait(QWidget* owner)
     , m_lblValue(new QLabel(this))
     , m_xpBar(new QProgressBar(this))
     , m_cmdStop(new QPushButton(tr("&Cancel"), this))
+    , m_progress(m_lblValue, m_xpBar)
 {
     setObjectName(QStringLiteral("frmWait"));
     setWindowTitle(QStringLiteral(" "));
@@ -41,31 +42,24 @@ frmWait::frmWait(QWidget* owner)
 
     connect(m_cmdStop, &QPushButton::clicked, this, &frmWait::OnStopClicked);
     m_cmdStop->installEventFilter(this);
-    ApplyBar();
 }
 
 void frmWait::MinValue(long value)
 {
-    m_min = value;
-    if (m_value < m_min)
-        m_value = m_min;
-    ApplyBar();
+    m_progress.SetMin(value);
 }
 
 void frmWait::MaxValue(long value)
 {
     if (value == 0)
         value = 1;
-    m_max = value;
-    if (m_value > m_max)
-        m_value = m_max;
     if (value < 100)
         m_modeValue = 1;
     else if (value < 1000)
         m_modeValue = 10;
     else
         m_modeValue = 100;
-    ApplyBar();
+    m_progress.SetMax(value);
 }
 
 void frmWait::SetCanCancel(bool canCancel)
@@ -84,78 +78,71 @@ void frmWait::SetFormCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
-QString frmWait::LabelText() const
-{
-    return m_lblValue->text();
-}
-
 void frmWait::Init()
 {
-    TrySetValue(1);
+    m_progress.TrySetValue(1);
 }
 
 void frmWait::Increment()
 {
-    if (m_value >= m_max) {
+    if (m_progress.Value() >= m_progress.Max()) {
         LetEventsRun();
         return;
     }
-    TrySetValue(m_value + 1);
-    SetLabel(QString::number(m_value) + m_captionText);
+    m_progress.TrySetValue(m_progress.Value() + 1);
+    m_progress.SetLabel(QString::number(m_progress.Value()) + m_captionText);
     LetEventsRun();
 }
 
 void frmWait::IncrementModed()
 {
-    if (m_value >= m_max) {
+    if (m_progress.Value() >= m_progress.Max()) {
         LetEventsRun();
         return;
     }
-    TrySetValue(m_value + 1);
+    m_progress.TrySetValue(m_progress.Value() + 1);
     if (m_modeValue == 0)
         m_modeValue = 1;
     // Repainting and letting events run on every step would cost more than
     // the work itself in loops over thousands of records.
-    if (m_value % m_modeValue != 0)
+    if (m_progress.Value() % m_modeValue != 0)
         return;
-    SetLabel(QString::number(m_value) + m_captionText);
+    m_progress.SetLabel(QString::number(m_progress.Value()) + m_captionText);
     LetEventsRun();
 }
 
 void frmWait::SetCounter(long value)
 {
-    if (m_value < m_max)
-        TrySetValue(value);
+    if (m_progress.Value() < m_progress.Max())
+        m_progress.TrySetValue(value);
     LetEventsRun();
 }
 
 void frmWait::UpdateCounter(long value)
 {
-    if (m_value < m_max) {
-        TrySetValue(value);
-        SetLabel(QString::number(value) + m_captionText);
+    if (m_progress.Value() < m_progress.Max()) {
+        m_progress.TrySetValue(value);
+        m_progress.SetLabel(QString::number(value) + m_captionText);
     }
     LetEventsRun();
 }
 
 void frmWait::SetMessage(const QString& text)
 {
-    SetLabel(text);
+    m_progress.SetLabel(text);
 }
 
 bool frmWait::Continue(long pRecord, const QString& pMessage)
 {
-    if (pRecord > m_max) {
-        SetLabel(QStringLiteral("Finishing..."));
-        m_displayMode = FinishingDisplay;
-        ApplyBar();
+    if (pRecord > m_progress.Max()) {
+        m_progress.ShowFinishing();
         LetEventsRun();
     } else {
-        TrySetValue(pRecord);
+        m_progress.TrySetValue(pRecord);
         if (!pMessage.isEmpty())
-            SetLabel(pMessage + QString::number(pRecord));
+            m_progress.SetLabel(pMessage + QString::number(pRecord));
         else
-            SetLabel(m_captionText + QString::number(pRecord));
+            m_progress.SetLabel(m_captionText + QString::number(pRecord));
     }
     const bool goOn = !m_stopSel;
     LetEventsRun();
@@ -164,23 +151,17 @@ bool frmWait::Continue(long pRecord, const QString& pMessage)
 
 void frmWait::Finished()
 {
-    m_displayMode = NormalDisplay;
-    ApplyBar();
+    m_progress.Finished();
 }
 
 void frmWait::Reset()
 {
-    m_value = m_min;
-    m_displayMode = NormalDisplay;
-    ApplyBar();
+    m_progress.Reset();
 }
 
 void frmWait::SetMaxValue(long pMaxValue)
 {
-    m_max = pMaxValue;
-    if (m_value > m_max)
-        m_value = m_max;
-    ApplyBar();
+    m_progress.SetMax(pMaxValue);
 }
 
 void frmWait::reject()
@@ -203,32 +184,6 @@ void frmWait::OnStopClicked()
 {
     m_stopSel = true;
     m_continue = 0;
-}
-
-bool frmWait::TrySetValue(long value)
-{
-    // A value outside the bar's range leaves the bar as it was.
-    if (value < m_min || value > m_max)
-        return false;
-    m_value = value;
-    ApplyBar();
-    return true;
-}
-
-void frmWait::SetLabel(const QString& text)
-{
-    m_lblValue->setText(text);
-    m_lblValue->repaint();
-}
-
-void frmWait::ApplyBar()
-{
-    if (m_displayMode == FinishingDisplay) {
-        m_xpBar->setRange(0, 0);
-        return;
-    }
-    m_xpBar->setRange(static_cast<int>(m_min), static_cast<int>(std::max(m_min, m_max)));
-    m_xpBar->setValue(static_cast<int>(m_value));
 }
 
 } // namespace foundation

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IFeedback.h"
+#include "library/foundation/WaitProgress.h"
 
 #include <QDialog>
 #include <QString>
@@ -19,7 +20,7 @@ class frmWait : public QDialog, public IFeedback {
 public:
     // Display modes of the bar: normal filling, or the running display shown
     // while work goes on beyond the announced maximum.
-    enum DisplayMode { NormalDisplay = 1, FinishingDisplay = 2 };
+    enum DisplayMode { NormalDisplay = WaitProgress::NormalDisplay, FinishingDisplay = WaitProgress::FinishingDisplay };
 
     explicit frmWait(QWidget* owner = nullptr);
 
@@ -34,18 +35,18 @@ public:
     // The bar's maximum; 0 is taken as 1. Also chooses the label step of
     // IncrementModed: 1 below 100, 10 below 1000, else 100.
     void MaxValue(long value);
-    long MaxValue() const { return m_max; }
-    long MinValue() const { return m_min; }
-    long Value() const { return m_value; }
+    long MaxValue() const { return m_progress.Max(); }
+    long MinValue() const { return m_progress.Min(); }
+    long Value() const { return m_progress.Value(); }
     int ModeValue() const { return m_modeValue; }
-    int DisplayModeValue() const { return m_displayMode; }
+    int DisplayModeValue() const { return m_progress.Mode(); }
 
     void SetCanCancel(bool canCancel);
     bool CanCancel() const;
     void SetFormCaption(const QString& caption);
     void SetCaptionText(const QString& text) { m_captionText = text; }
     QString CaptionText() const { return m_captionText; }
-    QString LabelText() const;
+    QString LabelText() const { return m_progress.LabelText(); }
 
     // Bar value 1, whatever the minimum. (The form's own reset; Reset is the
     // progress sink's, which goes back to the minimum.)
@@ -70,9 +71,6 @@ protected:
 
 private:
     void OnStopClicked();
-    bool TrySetValue(long value);
-    void SetLabel(const QString& text);
-    void ApplyBar();
 
     QLabel* m_lblValue = nullptr;
     QProgressBar* m_xpBar = nullptr;
@@ -81,10 +79,7 @@ private:
     long m_continue = 1;
     int m_modeValue = 1;
     QString m_captionText;
-    long m_min = 0;
-    long m_max = 100;
-    long m_value = 0;
-    int m_displayMode = NormalDisplay;
+    WaitProgress m_progress;
 };
 
 } // namespace foundation

@@ -8,8 +8,6 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace foundation {
 
 namespace {
@@ -22,6 +20,7 @@ frmWaitNoStop::frmWaitNoStop(QWidget* owner)
     , m_lblMessage(new QLabel(QStringLiteral("Opening run. Please wait..."), this))
     , m_lblValue(new QLabel(this))
     , m_xpBar(new QProgressBar(this))
+    , m_progress(m_lblValue, m_xpBar)
 {
     setObjectName(QStringLiteral("frmWaitNoStop"));
     setModal(false);
@@ -40,7 +39,6 @@ frmWaitNoStop::frmWaitNoStop(QWidget* owner)
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(UserPromptLib::GetAppTitle());
-    ApplyBar();
     LetEventsRun();
 }
 
@@ -60,32 +58,21 @@ QString frmWaitNoStop::MessageText() const
     return m_lblMessage->text();
 }
 
-QString frmWaitNoStop::LabelText() const
-{
-    return m_lblValue->text();
-}
-
 void frmWaitNoStop::SetMinValue(long value)
 {
-    m_min = value;
-    if (m_value < m_min)
-        m_value = m_min;
-    ApplyBar();
+    m_progress.SetMin(value);
 }
 
 bool frmWaitNoStop::Continue(long pRecord, const QString& pMessage)
 {
-    if (pRecord > m_max) {
-        SetLabel(QStringLiteral("Finishing..."));
-        m_displayMode = FinishingDisplay;
-        ApplyBar();
+    if (pRecord > m_progress.Max()) {
+        m_progress.ShowFinishing();
         LetEventsRun();
-    } else if (pRecord < m_min) {
-        SetLabel(pMessage);
+    } else if (pRecord < m_progress.Min()) {
+        m_progress.SetLabel(pMessage);
     } else {
-        m_value = pRecord;
-        ApplyBar();
-        SetLabel(pMessage.isEmpty() ? QString() : pMessage + QString::number(pRecord));
+        m_progress.TrySetValue(pRecord);
+        m_progress.SetLabel(pMessage.isEmpty() ? QString() : pMessage + QString::number(pRecord));
     }
     LetEventsRun();
     return true;
@@ -93,39 +80,17 @@ bool frmWaitNoStop::Continue(long pRecord, const QString& pMessage)
 
 void frmWaitNoStop::Finished()
 {
-    m_displayMode = NormalDisplay;
-    ApplyBar();
+    m_progress.Finished();
 }
 
 void frmWaitNoStop::Reset()
 {
-    m_value = m_min;
-    m_displayMode = NormalDisplay;
-    ApplyBar();
+    m_progress.Reset();
 }
 
 void frmWaitNoStop::SetMaxValue(long pMaxValue)
 {
-    m_max = pMaxValue;
-    if (m_value > m_max)
-        m_value = m_max;
-    ApplyBar();
-}
-
-void frmWaitNoStop::SetLabel(const QString& text)
-{
-    m_lblValue->setText(text);
-    m_lblValue->repaint();
-}
-
-void frmWaitNoStop::ApplyBar()
-{
-    if (m_displayMode == FinishingDisplay) {
-        m_xpBar->setRange(0, 0);
-        return;
-    }
-    m_xpBar->setRange(static_cast<int>(m_min), static_cast<int>(std::max(m_min, m_max)));
-    m_xpBar->setValue(static_cast<int>(m_value));
+    m_progress.SetMax(pMaxValue);
 }
 
 } // namespace foundation

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IFeedback.h"
+#include "library/foundation/WaitProgress.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,18 +15,18 @@ namespace foundation {
 class frmWaitNoStop : public QDialog, public IFeedback {
     Q_OBJECT
 public:
-    enum DisplayMode { NormalDisplay = 1, FinishingDisplay = 2 };
+    enum DisplayMode { NormalDisplay = WaitProgress::NormalDisplay, FinishingDisplay = WaitProgress::FinishingDisplay };
 
     explicit frmWaitNoStop(QWidget* owner = nullptr);
     ~frmWaitNoStop() override;
 
     void SetMessage(const QString& text);
     QString MessageText() const;
-    QString LabelText() const;
-    long MinValue() const { return m_min; }
-    long MaxValue() const { return m_max; }
-    long Value() const { return m_value; }
-    int DisplayModeValue() const { return m_displayMode; }
+    QString LabelText() const { return m_progress.LabelText(); }
+    long MinValue() const { return m_progress.Min(); }
+    long MaxValue() const { return m_progress.Max(); }
+    long Value() const { return m_progress.Value(); }
+    int DisplayModeValue() const { return m_progress.Mode(); }
     void SetMinValue(long value);
 
     // Progress sink members.
@@ -39,16 +40,10 @@ protected:
     void reject() override {}
 
 private:
-    void SetLabel(const QString& text);
-    void ApplyBar();
-
     QLabel* m_lblMessage = nullptr;
     QLabel* m_lblValue = nullptr;
     QProgressBar* m_xpBar = nullptr;
-    long m_min = 0;
-    long m_max = 100;
-    long m_value = 0;
-    int m_displayMode = NormalDisplay;
+    WaitProgress m_progress;
 };
 
 } // namespace foundation

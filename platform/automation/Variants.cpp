@@ -1,6 +1,7 @@
 #include "platform/automation/Variants.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <cstdint>
@@ -11,26 +12,12 @@ namespace automation {
 
 namespace {
 
+// Booleans are not numbers here: they convert to -1/0 on their own path.
 bool IsNumberType(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    const NumberText::Kind kind = NumberText::KindOf(value);
+    return kind == NumberText::Kind::Integer || kind == NumberText::Kind::Character
+        || kind == NumberText::Kind::Floating;
 }
 
 bool ReadNumber(const QString& text, double& value)

@@ -115,6 +115,16 @@ long FunctionSet::ArityOf(long index) const
     return i < 0 ? -1 : m_items[i].arity;
 }
 
+void FunctionSet::Store(const FunctionItem& item)
+{
+    const int i = FindIndex(item.index);
+    if (i >= 0)
+        m_items[i] = item;
+    else
+        m_items.push_back(item);
+    m_changed = true;
+}
+
 void FunctionSet::AddFunction(const FunctionItem& item, long flag)
 {
     FunctionItem f = item;
@@ -122,12 +132,7 @@ void FunctionSet::AddFunction(const FunctionItem& item, long flag)
         f.editable = true;
     else if (flag == 0)
         f.selected = true;
-    const int i = FindIndex(f.index);
-    if (i >= 0)
-        m_items[i] = f;
-    else
-        m_items.push_back(f);
-    m_changed = true;
+    Store(f);
 }
 
 void FunctionSet::SelectFunction(const FunctionItem& item)
@@ -158,12 +163,7 @@ void FunctionSet::UpdateFunction(const FunctionItem& item, long kind)
     FunctionItem f = item;
     if (kind == kStaticUdf)
         f.itemtype = kStaticUdf;
-    const int i = FindIndex(f.index);
-    if (i >= 0)
-        m_items[i] = f;
-    else
-        m_items.push_back(f);
-    m_changed = true;
+    Store(f);
 }
 
 void FunctionSet::SetFunctionAt(int position, const FunctionItem& item)

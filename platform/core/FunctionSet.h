@@ -54,6 +54,8 @@ public:
 
 private:
     int FindIndex(long index) const;
+    // Replaces the function with the item's index, or appends the item.
+    void Store(const FunctionItem& item);
     void ReplaceKinds(bool udfs, const std::vector<FunctionItem>& items);
 
     std::vector<FunctionItem> m_items;

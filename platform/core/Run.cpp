@@ -376,28 +376,38 @@ void Run::ReloadDataSets()
 {
     runfile::RunFileReader reader(Db());
     auto content = std::make_unique<Content>();
-    content->Training = reader.ReadData(runfile::DataTable::Training);
-    content->HasValidation = reader.HasData(runfile::DataTable::Testing);
-    if (content->HasValidation)
-        content->Validation = reader.ReadData(runfile::DataTable::Testing);
-    content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
-    if (content->HasTestingSeries)
-        content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
-    if (reader.HasData(runfile::DataTable::TimeSeries))
-        content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+    ReadDataSets(reader, *content);
+    AdoptDataSets(*content);
+}
 
-    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content->Training));
-    m_validation = content->HasValidation
-        ? std::make_shared<CoreDataSet>(kValidation, std::move(content->Validation)) : nullptr;
+void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content)
+{
+    content.Training = reader.ReadData(runfile::DataTable::Training);
+    content.HasValidation = reader.HasData(runfile::DataTable::Testing);
+    if (content.HasValidation)
+        content.Validation = reader.ReadData(runfile::DataTable::Testing);
+    content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
+    if (content.HasTestingSeries)
+        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
+    if (reader.HasData(runfile::DataTable::TimeSeries))
+        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+}
+
+void Run::AdoptDataSets(Content& content)
+{
+    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content.Training));
+    m_validation = content.HasValidation
+        ? std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation)) : nullptr;
     m_testingSeries = nullptr;
-    if (content->HasTestingSeries) {
-        const auto& m = content->TestingSeries;
+    // The series of a time-series run are the last columns of their tables.
+    if (content.HasTestingSeries) {
+        const auto& m = content.TestingSeries;
         if (m.Columns > 0)
             m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
-        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content->TestingSeries));
+        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content.TestingSeries));
     }
-    if (content->TimeSeries.Columns > 0) {
-        const auto& t = content->TimeSeries;
+    if (content.TimeSeries.Columns > 0) {
+        const auto& t = content.TimeSeries;
         m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
     }
 }
@@ -518,15 +528,7 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
         content->Parameters = reader.ReadParameterRows();
         content->Functions = reader.ReadFunctionSet();
         content->Models = reader.ReadModels();
-        content->Training = reader.ReadData(runfile::DataTable::Training);
-        content->HasValidation = reader.HasData(runfile::DataTable::Testing);
-        if (content->HasValidation)
-            content->Validation = reader.ReadData(runfile::DataTable::Testing);
-        content->HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
-        if (content->HasTestingSeries)
-            content->TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
-        if (reader.HasData(runfile::DataTable::TimeSeries))
-            content->TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+        ReadDataSets(reader, *content);
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
@@ -544,19 +546,7 @@ void Run::Adopt(std::unique_ptr<Content> c)
     m_functions->LoadRows(c->Functions);
     m_models->Load(std::move(c->Models));
 
-    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(c->Training));
-    m_validation = c->HasValidation ? std::make_shared<CoreDataSet>(kValidation, std::move(c->Validation)) : nullptr;
-    m_testingSeries = nullptr;
-    if (c->HasTestingSeries) {
-        const auto& m = c->TestingSeries;
-        if (m.Columns > 0)
-            m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
-        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(c->TestingSeries));
-    }
-    if (c->TimeSeries.Columns > 0) {
-        const auto& t = c->TimeSeries;
-        m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
-    }
+    AdoptDataSets(*c);
     m_changed = false;
 }
 

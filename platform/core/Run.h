@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace runfile {
+class RunFileReader;
 class SqliteDb;
 }
 
@@ -132,6 +133,10 @@ private:
     struct Content;
     void LoadFrom(runfile::SqliteDb& db, bool readOnly);
     void Adopt(std::unique_ptr<Content> content);
+    // Reads the data sets of a run file into content.
+    static void ReadDataSets(runfile::RunFileReader& reader, Content& content);
+    // Makes the data sets of a loaded content current.
+    void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);
     runfile::SqliteDb& Db();
     void BindModel(class Model& model);

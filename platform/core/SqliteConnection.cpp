@@ -1,6 +1,7 @@
 #include "platform/core/SqliteConnection.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 
 #include <QMetaType>
 #include <vector>
@@ -190,20 +191,12 @@ void SqliteConnection::BindValue(runfile::SqliteStatement& statement, int index,
         statement.BindNull(index);
         return;
     }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    switch (automation::NumberText::KindOf(value)) {
+    case automation::NumberText::Kind::Boolean:
+    case automation::NumberText::Kind::Integer:
         statement.Bind(index, value.toLongLong());
         break;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case automation::NumberText::Kind::Floating:
         statement.Bind(index, value.toDouble());
         break;
     default:

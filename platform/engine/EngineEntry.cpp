@@ -10,6 +10,8 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
@@ -135,6 +137,25 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
             return result::kUdfTraining;
         if (!AddDerivedColumns(symbols, problem.Functions, user, test))
             return result::kUdfTesting;
+        // Classes of every set are cut at the training threshold.
+        double threshold = structure.RoundingThreshold;
+        const bool classes = IsClassCategory(s.ProblemCategory);
+        double trainTargetMax = 0;
+        if (classes && train.Rows > 0) {
+            trainTargetMax = *std::max_element(train.Target.begin(), train.Target.end());
+            if (std::isnan(threshold)) {
+                Program trainProgram;
+                Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()),
+                       structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction, trainProgram);
+                Evaluator trainEvaluator;
+                std::vector<double> trainOut(train.Rows);
+                trainEvaluator.Evaluate(trainProgram, train, trainOut, user);
+                for (double& v : trainOut)
+                    if (std::isnan(v))
+                        v = 0.0;
+                threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax);
+            }
+        }
         Dataset data;
         switch (dataSet) {
         case 1: data = std::move(train); break;
@@ -184,6 +205,8 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         }
         FillRegressionStatistics(ctx, s.Fitness.Id, out, errors, fit, fitness->Max(ctx), s.ProblemCategory == 2,
                                  statistics);
+        if (classes)
+            FillClassificationStatistics(data.Target, out, trainTargetMax, threshold, statistics);
         return result::kOk;
     } catch (const std::bad_alloc&) {
         return -2147024882L;
@@ -208,6 +231,8 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
                 structure.Head = static_cast<int>(model->Head);
                 structure.LinkingFunction = static_cast<int>(model->LinkingFunction);
                 structure.ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
+                if (model->RoundingThreshold > -999999)
+                    structure.RoundingThreshold = model->RoundingThreshold;
             }
     } catch (...) {
         return result::kDataMissing;

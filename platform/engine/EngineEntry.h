@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -53,6 +54,9 @@ struct ModelStructure {
     int Head = 0;   // 0: the run's
     int LinkingFunction = -1;
     int ConstantsPerGene = -1;
+    // Classification: the model's stored threshold; NaN computes it from the
+    // model's outputs on the training records.
+    double RoundingThreshold = std::numeric_limits<double>::quiet_NaN();
 };
 
 long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,

@@ -5,6 +5,8 @@
 #include <exception>
 #include <numeric>
 
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -221,6 +223,17 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.Correlation = -200;
         report.RSquare = -1;
     }
+    const FitnessSettings& fs = m_problem.Settings.Fitness;
+    if (IsClassCategory(m_problem.Settings.ProblemCategory)) {
+        const double thr = RoundingThresholdFor(fs, m_train.Target, w.Out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, w.Out, thr, m_trainCtx.TargetMax);
+        report.RoundingThreshold = thr;
+        report.TP = c.TP;
+        report.TN = c.TN;
+        report.FP = c.FP;
+        report.FN = c.FN;
+        report.Accuracy = Measure(c).Accuracy;
+    }
 }
 
 bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const
@@ -242,6 +255,8 @@ bool Evolver::StopReached(const RunRequest& request, long generation, const Popu
         return atMax;
     case 4:  // accuracy threshold: for regression the R-square in percent
     case 8:
+        if (report.Accuracy >= 0)
+            return report.Accuracy >= std::min(v, 100.0);
         return report.RSquare * 100.0 >= std::min(v, 100.0);
     case 9:  // generation or maximum fitness
         return generation >= std::llround(v) || atMax;
@@ -291,6 +306,21 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     m.TrainMax = out.empty() ? 0 : *std::max_element(out.begin(), out.end());
     if (withResults)
         m.Results = out;
+    const bool classes = IsClassCategory(s.ProblemCategory);
+    if (classes) {
+        m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, out, m.RoundingThreshold, m_trainCtx.TargetMax);
+        m.TrainTP = c.TP;
+        m.TrainTN = c.TN;
+        m.TrainFP = c.FP;
+        m.TrainFN = c.FN;
+        m.TrainAccuracy = Measure(c).Accuracy;
+        if (s.ProblemCategory == 4) {
+            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
+            m.Slope = fit.Slope;
+            m.Intercept = fit.Intercept;
+        }
+    }
 
     if (m_test.Rows > 0) {
         std::vector<double> tout(m_test.Rows);
@@ -311,6 +341,15 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         m.TestRSquare = std::isnan(tr) ? -1 : tr * tr;
         m.TestCorreCoeff = std::isnan(tr) ? -200 : tr;
         m.TestCalcErrors = static_cast<long>(terr);
+        if (classes) {
+            // The testing records are classified at the training threshold.
+            const Confusion c = CountConfusion(m_test.Target, tout, m.RoundingThreshold, m_trainCtx.TargetMax);
+            m.TestTP = c.TP;
+            m.TestTN = c.TN;
+            m.TestFP = c.FP;
+            m.TestFN = c.FN;
+            m.TestAccuracy = Measure(c).Accuracy;
+        }
     }
     return m;
 }

@@ -48,6 +48,7 @@ struct PopulationReport {
     long FitnessChanges = 0;
     long GenerationOfLastChange = 0;
     double RSquare = -1;  // of the best program (not passed to the panel)
+    double Accuracy = -1; // percent, classification categories only
 };
 
 // The seven callbacks of an evolution, in the order the caller passes them.

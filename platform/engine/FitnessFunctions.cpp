@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/CustomFitness.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -193,7 +195,10 @@ double MaxCustom(const Ctx& c)
 double Custom(const Ctx& c, Out p)
 {
     double f = 0;
-    if (!c.User || !c.User->CustomFitness(c.Target, p, f) || std::isnan(f))
+    if (!c.User)
+        return 0.0;
+    const std::vector<double> parameters = CustomFitnessParameters(c), info = CustomFitnessModelInfo();
+    if (!c.User->CustomFitnessWithParameters(c.Target, p, parameters, info, f) || std::isnan(f))
         return 0.0;
     return f;
 }
@@ -346,6 +351,9 @@ std::span<const FitnessFunction> RegressionFitnessFunctions() { return kRegressi
 const FitnessFunction* FindFitnessFunction(long id)
 {
     for (const auto& f : kRegression)
+        if (f.Id == id)
+            return &f;
+    for (const auto& f : ClassificationFitnessFunctions())
         if (f.Id == id)
             return &f;
     return nullptr;

@@ -86,6 +86,14 @@ struct FitnessSettings {
     double VariablePressureRate = 0.01;
     double CustomTrainMaxFitness = 1000;
     double CustomTestMaxFitness = 1000;
+    // Classification, logic synthesis and logistic regression.
+    int ProblemCategory = 0;
+    long ThresholdType = 1;        // "set_ff#ThresholdType"
+    double Threshold = 0.5;        // "set_ff#Threshold" (user defined, active model)
+    double CostGainTP = 1, CostGainTN = 1, CostGainFP = -1, CostGainFN = -1;
+    double InnerMargin = 0.1, OuterMargin = 0.25;
+    double Beta = 1;               // "set_ff#BetaFMeasure"
+    long Buckets = 10;             // "set_lr#Buckets"
 };
 
 struct EvolutionSettings {

@@ -93,6 +93,17 @@ Problem LoadProblem(const std::string& runPath)
     f.VariablePressureRate = Double(p, "set_ff#VariablePressureRate", f.VariablePressureRate);
     f.CustomTrainMaxFitness = Double(p, "set_ff#CFFTrainMaxFitness", f.CustomTrainMaxFitness);
     f.CustomTestMaxFitness = Double(p, "set_ff#CFFTestMaxFitness", f.CustomTestMaxFitness);
+    f.ProblemCategory = s.ProblemCategory;
+    f.ThresholdType = Long(p, k::kThresholdType, f.ThresholdType);
+    f.Threshold = Double(p, k::kThreshold, f.Threshold);
+    f.CostGainTP = Double(p, k::kCostGainTP, f.CostGainTP);
+    f.CostGainTN = Double(p, k::kCostGainTN, f.CostGainTN);
+    f.CostGainFP = Double(p, k::kCostGainFP, f.CostGainFP);
+    f.CostGainFN = Double(p, k::kCostGainFN, f.CostGainFN);
+    f.InnerMargin = Double(p, "set_ff#InnerMargin", f.InnerMargin);
+    f.OuterMargin = Double(p, "set_ff#OuterMargin", f.OuterMargin);
+    f.Beta = Double(p, "set_ff#BetaFMeasure", f.Beta);
+    f.Buckets = Long(p, "set_lr#Buckets", f.Buckets);
 
     const long seed = Long(p, kSeedKey, 0);
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed) : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();

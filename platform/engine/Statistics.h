@@ -15,6 +15,7 @@ inline constexpr int kTP = 11, kFN = 12, kFP = 13, kTN = 14, kOutliers = 15;
 inline constexpr int kMse = 16, kRmse = 17, kMae = 18, kRae = 19, kRse = 20, kRrse = 21, kCorrelation = 22;
 inline constexpr int kThreshold = 23, kTargetMax = 24, kTargetMaxCount = 25;
 inline constexpr int kModelAverage = 26, kModelStdev = 27, kModelMin = 28, kModelMax = 29;
+inline constexpr int kJaccard = 31, kMatthews = 32, kRecall = 33, kPrecision = 34, kF1 = 35, kAuc = 36;
 inline constexpr int kHits = 37, kHits2 = 38, kErrors = 39;
 inline constexpr int kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownErrors = 43;
 inline constexpr double kUndefinedRSquare = -1;

@@ -27,6 +27,17 @@ public:
         (void)fitness;
         return false;
     }
+    // The same with the parameters and model information laid out as the
+    // custom fitness test lays them out (CustomFitness.h). Hosts that run
+    // the user's script implement this one; the default ignores the extras.
+    virtual bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
+                                             std::span<const double> parameters, std::span<const double> modelInfo,
+                                             double& fitness)
+    {
+        (void)parameters;
+        (void)modelInfo;
+        return CustomFitness(targets, outputs, fitness);
+    }
     // Whether the calls above may run on several threads at once. When not,
     // the engine evaluates models that call them on one thread.
     virtual bool IsThreadSafe() const { return false; }

@@ -3,7 +3,7 @@
 
 namespace script {
 
-// What one piece of script gave: a value (as a number and as text) or an
+// What one script run gave: a value (as a number and as text) or an
 // error with its text. A script stopped by the time limit is an error that
 // also says so.
 struct ScriptResult {

@@ -147,12 +147,12 @@ QString ConfigurationSettings::XPathLiteral(const QString& text)
         return QLatin1Char('"') + text + QLatin1Char('"');
     // Both quote kinds: concat('..', "'", '..').
     QStringList parts;
-    const QStringList pieces = text.split(QLatin1Char('\''));
-    for (int i = 0; i < pieces.size(); ++i) {
+    const QStringList segments = text.split(QLatin1Char('\''));
+    for (int i = 0; i < segments.size(); ++i) {
         if (i > 0)
             parts << QStringLiteral("\"'\"");
-        if (!pieces[i].isEmpty())
-            parts << QLatin1Char('\'') + pieces[i] + QLatin1Char('\'');
+        if (!segments[i].isEmpty())
+            parts << QLatin1Char('\'') + segments[i] + QLatin1Char('\'');
     }
     return QStringLiteral("concat(") + parts.join(QLatin1Char(',')) + QStringLiteral(",'')");
 }

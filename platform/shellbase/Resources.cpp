@@ -2,7 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QFile>
 #include <pugixml.hpp>
@@ -18,7 +18,7 @@ QString ArgumentText(const QVariant& value)
     switch (value.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return NumberText::UserLocale().toString(value.toDouble(), 'g', 15);
+        return automation::NumberText::UserLocale().toString(value.toDouble(), 'g', 15);
     default:
         return value.toString();
     }

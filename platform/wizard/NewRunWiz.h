@@ -11,11 +11,13 @@ namespace wizard {
 // "MRVN5RunWizard.NewRunWiz": the document creator of run files. Run shows the
 // new-run wizard; when the user finishes it, the new run file waits in a
 // folder of its own under the temporary folder until the shell saves it
-// where the user wants it.
+// where the user wants it. That folder goes when the creator goes (the shell
+// keeps the creator until it has moved the file out) or at the next Run.
 class NewRunWiz final : public QObject, public IDocumentCreator {
     Q_OBJECT
 public:
     explicit NewRunWiz(QObject* parent = nullptr);
+    ~NewRunWiz() override;
 
     // True when the user completed the creation.
     Q_INVOKABLE bool Run(QWidget* owner) override;
@@ -32,7 +34,10 @@ signals:
     void WizardShown(QWidget* wizard);
 
 private:
+    void RemoveTemporaryFolder();
+
     QString m_outputFolder;
+    QString m_temporaryFolder;   // made by Run when no output folder was set
     QString m_path;
     QString m_name;
 };

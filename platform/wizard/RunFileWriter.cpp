@@ -232,6 +232,26 @@ void EnsureDescriptionTables(Database& db)
                 QStringLiteral("CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
 }
 
+// Where the original data's sets lie: training in rows 1..n, the validation
+// set (when written) in the m rows after it.
+void WriteOriginalMetaData(Database& db, int n, int m, bool withValidation)
+{
+    db.Exec(QStringLiteral("DELETE FROM OriginalDataMetaData"));
+    Statement meta(db, QStringLiteral("INSERT INTO OriginalDataMetaData VALUES (NULL, ?, ?, ?, ?)"));
+    meta.Bind(1, 1);
+    meta.Bind(2, 1);
+    meta.Bind(3, n);
+    meta.Bind(4, n);
+    meta.Run();
+    if (withValidation) {
+        meta.Bind(1, 2);
+        meta.Bind(2, n + 1);
+        meta.Bind(3, n + m);
+        meta.Bind(4, m);
+        meta.Run();
+    }
+}
+
 struct TimeSeriesWindow {
     int Embedding = 10;
     int Predictions = 10;   // values held back for testing predictions
@@ -555,21 +575,8 @@ void WriteData(Database& db, const NewRunData& run)
         InsertRecords(db, QStringLiteral("OriginalData"), *run.Validation, n + 1, true);
 
     EnsureDescriptionTables(db);
-    db.Exec(QStringLiteral("DELETE FROM OriginalDataMetaData"));
     db.Exec(QStringLiteral("DELETE FROM OriginalDataInitialMetaData"));
-    Statement meta(db, QStringLiteral("INSERT INTO OriginalDataMetaData VALUES (NULL, ?, ?, ?, ?)"));
-    meta.Bind(1, 1);
-    meta.Bind(2, 1);
-    meta.Bind(3, n);
-    meta.Bind(4, n);
-    meta.Run();
-    if (run.Validation && !timeSeries) {
-        meta.Bind(1, 2);
-        meta.Bind(2, n + 1);
-        meta.Bind(3, n + m);
-        meta.Bind(4, m);
-        meta.Run();
-    }
+    WriteOriginalMetaData(db, n, m, run.Validation && !timeSeries);
     db.Exec(QStringLiteral("INSERT INTO OriginalDataInitialMetaData SELECT * FROM OriginalDataMetaData"));
     WriteDescriptions(db, run);
 }
@@ -675,20 +682,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     if (m > 0)
         db.Exec(QStringLiteral("INSERT INTO OriginalData SELECT * FROM TestingSet"));
     EnsureDescriptionTables(db);
-    db.Exec(QStringLiteral("DELETE FROM OriginalDataMetaData"));
-    Statement meta(db, QStringLiteral("INSERT INTO OriginalDataMetaData VALUES (NULL, ?, ?, ?, ?)"));
-    meta.Bind(1, 1);
-    meta.Bind(2, 1);
-    meta.Bind(3, n);
-    meta.Bind(4, n);
-    meta.Run();
-    if (m > 0) {
-        meta.Bind(1, 2);
-        meta.Bind(2, n + 1);
-        meta.Bind(3, n + m);
-        meta.Bind(4, m);
-        meta.Run();
-    }
+    WriteOriginalMetaData(db, n, m, m > 0);
 
     const QString prefix = whatDataSet == 1 ? QStringLiteral("train_") : QStringLiteral("test_");
     SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("Samples"), ParamType::Long, data.Rows);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/FixedPathConfiguration.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IStateManager.h"
@@ -9,7 +10,6 @@
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/FileHelper.h"
 #include "platform/shellbase/RecentDocumentList.h"
 #include "platform/shellbase/Resources.h"
@@ -37,34 +37,6 @@ QString TestCreator::NextName;
 int TestCreator::Runs = 0;
 
 namespace {
-
-// The real configuration file with the test doubles' class names.
-class FixedPathConfiguration final : public IConfiguration {
-public:
-    explicit FixedPathConfiguration(QString path) : m_path(std::move(path)) {}
-    void Load(const QString&) override { m_inner.Load(m_path); }
-    const KeyedTextCollection& AppSettings() const override { return m_inner.AppSettings(); }
-    KeyedTextCollection SelectNodes(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectNodes(xpath, v);
-    }
-    std::vector<ConfigNode> SelectElements(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectElements(xpath, v);
-    }
-    QString SelectXml(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectXml(xpath, v);
-    }
-    std::vector<KeyedTextCollection> NodeItems(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.NodeItems(xpath, v);
-    }
-
-private:
-    QString m_path;
-    shellbase::ConfigurationSettings m_inner;
-};
 
 class TestFormLoader final : public QObject, public IFormLoader {
 public:

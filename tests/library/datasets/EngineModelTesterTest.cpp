@@ -1,4 +1,5 @@
 #include "TestDoubles.h"
+#include "support/TempDir.h"
 
 #include "library/datasets/DVDataset.h"
 #include "library/datasets/EngineModelTester.h"
@@ -7,7 +8,6 @@
 #include "platform/engine/EngineEntry.h"
 
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,6 @@ using namespace datasets::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        m_path = fs::temp_directory_path() / ("mrvn-datasets-" + std::to_string(std::random_device{}()));
-        fs::create_directories(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    fs::path Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // A run whose working file is the given run file.
 class FileRun : public FakeRun {
@@ -49,7 +31,7 @@ public:
 // the engine's statistics stored into the model.
 TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
 {
-    TempFolder folder;
+    TempDir folder;
     const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
     if (!fs::exists(sample))
         GTEST_SKIP() << "the sample runs are not built";

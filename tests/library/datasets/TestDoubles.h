@@ -1,5 +1,6 @@
 #pragma once
 #include "InterfaceStubs.h"
+#include "support/ErrorNumber.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IEngineStatistics.h"
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace datasets::test {
-
-// Runs f and answers the number of the MrvnError it raised, 0 when none.
-template <typename F>
-long ErrorNumberOf(F f)
-{
-    try {
-        f();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 // A data set over given columns (the last is the response). Cells and
 // labels are checked like a core data set's; the statistics it reports are

@@ -1,4 +1,5 @@
 #include "DocumentShellFixture.h"
+#include "support/FixedPathConfiguration.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IHub.h"
@@ -12,7 +13,6 @@
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/FileHelper.h"
 #include "platform/shellbase/RecentDocumentList.h"
 #include "platform/shellbase/Resources.h"
@@ -28,35 +28,6 @@
 #include <QFile>
 
 namespace documenttest {
-namespace {
-
-// The program's own configuration as the build installs it.
-class BuiltConfiguration final : public IConfiguration {
-public:
-    void Load(const QString&) override { m_inner.Load(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml")); }
-    const KeyedTextCollection& AppSettings() const override { return m_inner.AppSettings(); }
-    KeyedTextCollection SelectNodes(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectNodes(xpath, v);
-    }
-    std::vector<ConfigNode> SelectElements(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectElements(xpath, v);
-    }
-    QString SelectXml(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.SelectXml(xpath, v);
-    }
-    std::vector<KeyedTextCollection> NodeItems(const QString& xpath, const XPathVariables& v = {}) const override
-    {
-        return m_inner.NodeItems(xpath, v);
-    }
-
-private:
-    shellbase::ConfigurationSettings m_inner;
-};
-
-} // namespace
 
 QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, const QString&)
 {
@@ -93,14 +64,17 @@ void DocumentShellFixture::SetUp()
     QDir().mkpath(m_dir.filePath(QStringLiteral("log")));
     shellbase::SettingsStore::SetRoot(m_dir.filePath(QStringLiteral("settings")));
     qputenv("MRVN_LOG_DIR", m_dir.filePath(QStringLiteral("log")).toUtf8());
-    foundation::UserPromptLib::SetPresenter([this](const QString& text, long flags, const QString&) {
-        m_prompts.push_back({text, flags});
-        if (m_answers.empty())
-            return 1L;
-        const long answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    });
+    foundation::UserPromptLib::SetPresenter([this](const QString& text, long flags, const QString&) { return Answer(text, flags); });
+}
+
+long DocumentShellFixture::Answer(const QString& text, long flags)
+{
+    m_prompts.push_back({text, flags});
+    if (m_answers.empty())
+        return 1L;
+    const long answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
 }
 
 void DocumentShellFixture::TearDown()
@@ -116,7 +90,10 @@ void DocumentShellFixture::Start()
 {
     static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
     shell::StartupFactory factory;
-    factory.CreateConfiguration = [] { return std::make_unique<BuiltConfiguration>(); };
+    // The program's own configuration as the build installs it.
+    factory.CreateConfiguration = [] {
+        return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
+    };
     factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
     factory.CreateResources = [] { return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config")); };
     factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
@@ -129,14 +106,7 @@ void DocumentShellFixture::Start()
         m_dialogs = dialogs.get();
         return dialogs;
     };
-    factory.MessagePresenter = [this](const QString& text, long flags, const QString&) {
-        m_prompts.push_back({text, flags});
-        if (m_answers.empty())
-            return 1L;
-        const long answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    };
+    factory.MessagePresenter = [this](const QString& text, long flags, const QString&) { return Answer(text, flags); };
     m_module = std::make_unique<shell::MainModule>(std::move(factory));
     ASSERT_EQ(m_module->Main({}), 0);
     ASSERT_NE(Pane(), nullptr) << "the run tree pane was not loaded";

@@ -85,6 +85,8 @@ protected:
     std::shared_ptr<IEventArgs> Send(long id, const QString& name, const QString& valueType = QString(),
                                      const QVariant& value = QVariant(), const QVariant& refValue = QVariant());
     bool Prompted(const QString& text) const;
+    // Records a message box and gives the next scripted answer (OK when none).
+    long Answer(const QString& text, long flags);
 
     QTemporaryDir m_dir;
     std::unique_ptr<shell::MainModule> m_module;

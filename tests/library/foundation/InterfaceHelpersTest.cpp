@@ -1,4 +1,5 @@
 #include "library/foundation/InterfaceHelpers.h"
+#include "support/ErrorNumber.h"
 
 #include "FakeRun.h"
 #include "FakeServices.h"
@@ -22,16 +23,6 @@ using foundation::InterfaceHelpers;
 using foundation::LibraryServices;
 
 namespace {
-
-long ErrorNumberOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 class StateOnly : public IStateConsumer {
 public:

@@ -1,4 +1,5 @@
 #include "library/foundation/ArrayHelpers.h"
+#include "support/ErrorNumber.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/PlainEngineStatistics.h"
 #include "interfaces/IEngineStatistics.h"
@@ -28,16 +29,6 @@ public:
     MOCK_METHOD(double, Median, (std::span<const double>), (const, override));
     MOCK_METHOD(void, CalculateMinMax, (std::span<const double>, double&, double&), (const, override));
 };
-
-long ErrorNumberOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "library/foundation/ControldHelpersLib.h"
+#include "support/ErrorNumber.h"
 #include "library/foundation/Templates.h"
 #include "library/foundation/XMLSharedLib.h"
 #include "interfaces/MrvnError.h"
@@ -55,16 +56,6 @@ protected:
 
     QTemporaryDir m_dir;
 };
-
-long ErrorNumberOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 } // namespace
 

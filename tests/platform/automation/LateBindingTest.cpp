@@ -1,4 +1,5 @@
 #include "platform/automation/LateBinding.h"
+#include "support/ErrorNumber.h"
 
 #include "interfaces/MrvnError.h"
 #include "platform/automation/TLIHelper.h"
@@ -38,16 +39,6 @@ public:
     int m_count = 0;
     int m_initCalls = 0;
 };
-
-long ErrorNumber(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST(LateBinding, CallsMethodsByNameWithConvertedArguments)
 {
@@ -90,12 +81,12 @@ TEST(LateBinding, GetsAndLetsPropertiesByName)
 TEST(LateBinding, FailuresRaiseTheAutomationErrors)
 {
     Target t;
-    EXPECT_EQ(ErrorNumber([&] { automation::Call(nullptr, "Init"); }), 91);
-    EXPECT_EQ(ErrorNumber([&] { automation::Call(&t, "Missing"); }), 438);
-    EXPECT_EQ(ErrorNumber([&] { automation::Call(&t, "Add", {1}); }), 438);
-    EXPECT_EQ(ErrorNumber([&] { automation::Call(&t, "Add", {QStringLiteral("one"), 2}); }), 13);
-    EXPECT_EQ(ErrorNumber([&] { automation::Let(&t, "Caption", QStringLiteral("x")); }), 438);
-    EXPECT_EQ(ErrorNumber([&] { automation::Get(&t, "Nothing"); }), 438);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Call(nullptr, "Init"); }), 91);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Call(&t, "Missing"); }), 438);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Call(&t, "Add", {1}); }), 438);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Call(&t, "Add", {QStringLiteral("one"), 2}); }), 13);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Let(&t, "Caption", QStringLiteral("x")); }), 438);
+    EXPECT_EQ(ErrorNumberOf([&] { automation::Get(&t, "Nothing"); }), 438);
 }
 
 TEST(TLIHelper, CountsOnlyReadableProperties)

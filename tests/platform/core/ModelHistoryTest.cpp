@@ -1,5 +1,5 @@
 #include "RunFixture.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -24,10 +24,7 @@ class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixture::WriteRunFile(m_dir.File("run.gep"));
-        core::RunFiles::OpenOptions options;
-        options.TempFolder = QString::fromStdString(m_dir.Path().string());
-        m_run = core::RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("run.gep")), options);
+        m_run = fixture::OpenRun(m_dir);
         m_history = m_run->Models();
     }
 

@@ -1,5 +1,5 @@
 #include "RunFixture.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -16,10 +16,7 @@ class ModelsExt5ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixture::WriteRunFile(m_dir.File("run.gep"));
-        core::RunFiles::OpenOptions options;
-        options.TempFolder = QString::fromStdString(m_dir.Path().string());
-        m_run = core::RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("run.gep")), options);
+        m_run = fixture::OpenRun(m_dir);
         m_id1 = m_run->Models()->Item(1)->ModelId();
         m_id2 = m_run->Models()->Item(2)->ModelId();
     }

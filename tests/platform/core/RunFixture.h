@@ -1,11 +1,14 @@
 #pragma once
+#include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "support/TempDir.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <memory>
 #include <string>
 
 // Builds a small version "5.0" run file through the run-file API: a
@@ -91,6 +94,16 @@ inline QByteArray ReadAll(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// Writes the fixture run as run.gep in dir and opens it, with its working
+// copy in dir as well.
+inline std::shared_ptr<core::Run> OpenRun(const TempDir& dir)
+{
+    WriteRunFile(dir.File("run.gep"));
+    core::RunFiles::OpenOptions options;
+    options.TempFolder = QString::fromStdString(dir.Path().string());
+    return core::RunFiles::OpenRunFile(QString::fromStdString(dir.File("run.gep")), options);
 }
 
 } // namespace fixture

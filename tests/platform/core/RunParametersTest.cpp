@@ -1,21 +1,10 @@
 #include "interfaces/MrvnError.h"
+#include "support/ErrorNumber.h"
 #include "platform/core/RunParameters.h"
 
 #include <gtest/gtest.h>
 
 using core::RunParameters;
-
-namespace {
-long ErrorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const MrvnError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-} // namespace
 
 TEST(RunParameters, ValuesAreStoredAsTheirTypeCode)
 {
@@ -67,7 +56,7 @@ TEST(RunParameters, BadKeysAndValuesRaiseTheirErrors)
         {"integer overflow", [&] { p.Update("set_gen#Genes", 2, 40000); }, 6},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorNumber(c.call), c.number) << c.what;
+        EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
     // A refused update leaves the value as it was.
     EXPECT_EQ(p.ItemByKey("set_gen#Genes").Value, 3);
 }
@@ -90,7 +79,7 @@ TEST(RunParameters, GetParamLongAnswersTheSentinel)
 TEST(RunParameters, ItemFollowsTheLastSuccessfulLookup)
 {
     RunParameters p;
-    EXPECT_EQ(ErrorNumber([&] { p.Item(); }), 91);
+    EXPECT_EQ(ErrorNumberOf([&] { p.Item(); }), 91);
     p.Add({"a", "x"}, {1, 3});
     p.Add({"a", "y"}, {2, 3});
     ASSERT_TRUE(p.Exists("a#y"));

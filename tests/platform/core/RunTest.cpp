@@ -1,5 +1,5 @@
 #include "RunFixture.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetSeries.h"

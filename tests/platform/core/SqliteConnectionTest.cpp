@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/SqliteConnection.h"

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -284,6 +286,43 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
     EXPECT_FALSE(cancelled.Run(nullptr));
     EXPECT_TRUE(cancelled.Path().isEmpty());
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Spots.gep")});
+}
+
+// Without an output folder the new run waits in a private temporary folder;
+// once the shell is done with the creator nothing of it may stay behind.
+TEST_F(NewRunWizardTest, TemporaryFolderGoesWithTheCreator)
+{
+    const QString csv = Write(QStringLiteral("pairs.csv"), "x,y\n1,2\n2,4\n3,6\n4,8\n5,10\n");
+    const auto finishWith = [csv](NewRunWiz& creator, const QString& name) {
+        QObject::connect(&creator, &NewRunWiz::WizardShown, [csv, name](QWidget* w) {
+            QTimer::singleShot(0, w, [w, csv, name] {
+                auto* form = static_cast<frmNewRun*>(w);
+                form->FileEdit()->setText(csv);
+                form->next();
+                form->next();
+                form->next();
+                Finish(*form, name);
+            });
+        });
+    };
+    QString firstFolder;
+    QString secondFolder;
+    {
+        NewRunWiz creator;
+        finishWith(creator, QStringLiteral("Pairs"));
+        ASSERT_TRUE(creator.Run(nullptr));
+        firstFolder = QFileInfo(creator.Path()).absolutePath();
+        EXPECT_TRUE(QFileInfo(creator.Path()).isFile());
+        EXPECT_TRUE(firstFolder.startsWith(QDir(QDir::tempPath()).absolutePath()));
+
+        // A second run replaces the first one's folder.
+        ASSERT_TRUE(creator.Run(nullptr));
+        secondFolder = QFileInfo(creator.Path()).absolutePath();
+        EXPECT_NE(secondFolder, firstFolder);
+        EXPECT_FALSE(QDir(firstFolder).exists());
+        EXPECT_TRUE(QFileInfo(creator.Path()).isFile());
+    }
+    EXPECT_FALSE(QDir(secondFolder).exists());
 }
 
 TEST(WizardClasses, AreCreatedByName)

@@ -1,6 +1,6 @@
 #include "platform/core/runfile/ResultFile.h"
 #include "interfaces/MrvnError.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

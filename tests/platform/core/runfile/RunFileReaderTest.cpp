@@ -4,7 +4,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "interfaces/MrvnError.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
-namespace shellbase {
+namespace automation {
 
 // Numbers as text. Everything stored (run parameters, XML, files, settings)
 // uses the fixed locale, English (United Kingdom) with "." as decimal point
@@ -12,6 +13,15 @@ namespace shellbase {
 class NumberText final {
 public:
     NumberText() = delete;
+
+    // What kind of number a variant holds by its type alone (a text that
+    // reads as a number is still Other). Callers differ in whether a Boolean
+    // or a character counts as a number, so the kinds are kept apart.
+    enum class Kind { Other, Boolean, Integer, Character, Floating };
+    static Kind KindOf(const QVariant& value);
+    // Boolean, Integer or Floating: the types the control library converts
+    // to a number without reading text.
+    static bool IsNumberOrBoolean(const QVariant& value);
 
     // en-GB with no group separators in output; input accepts "," groups.
     static QLocale FixedLocale();
@@ -35,4 +45,4 @@ public:
     static long long RoundHalfEvenToInteger(double value);
 };
 
-} // namespace shellbase
+} // namespace automation

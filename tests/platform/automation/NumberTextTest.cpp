@@ -1,4 +1,4 @@
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -16,7 +16,7 @@ private:
     QLocale m_previous;
 };
 
-using shellbase::NumberText;
+using automation::NumberText;
 
 TEST(NumberText, RoundsHalvesToEven)
 {
@@ -76,6 +76,34 @@ TEST(NumberText, FormattedValuesReadBack)
         double back = 0;
         ASSERT_TRUE(NumberText::ParseFixed(NumberText::FormatFixed(v), back)) << v;
         EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << v;
+    }
+}
+
+// Which variants count as numbers differs between callers (Booleans for the
+// control library, characters for late binding), so each type must land in
+// its own kind.
+TEST(NumberText, SortsVariantTypesIntoKinds)
+{
+    using Kind = NumberText::Kind;
+    const struct {
+        QVariant value;
+        Kind kind;
+        bool numberOrBoolean;
+    } cases[] = {
+        {QVariant(true), Kind::Boolean, true},
+        {QVariant(int(3)), Kind::Integer, true},
+        {QVariant(qlonglong(-4)), Kind::Integer, true},
+        {QVariant(ushort(5)), Kind::Integer, true},
+        {QVariant::fromValue(char('a')), Kind::Character, false},
+        {QVariant(2.5), Kind::Floating, true},
+        {QVariant(1.5f), Kind::Floating, true},
+        {QVariant(QStringLiteral("12")), Kind::Other, false},
+        {QVariant(), Kind::Other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.metaType().name());
+        EXPECT_EQ(NumberText::KindOf(c.value), c.kind);
+        EXPECT_EQ(NumberText::IsNumberOrBoolean(c.value), c.numberOrBoolean);
     }
 }
 

@@ -1,9 +1,41 @@
-#include "platform/shellbase/NumberText.h"
+#include "platform/automation/NumberText.h"
 
 #include <cfenv>
 #include <cmath>
 
-namespace shellbase {
+namespace automation {
+
+NumberText::Kind NumberText::KindOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return Kind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Kind::Integer;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Kind::Character;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Kind::Floating;
+    default:
+        return Kind::Other;
+    }
+}
+
+bool NumberText::IsNumberOrBoolean(const QVariant& value)
+{
+    const Kind kind = KindOf(value);
+    return kind == Kind::Boolean || kind == Kind::Integer || kind == Kind::Floating;
+}
 
 QLocale NumberText::FixedLocale()
 {
@@ -72,4 +104,4 @@ long long NumberText::RoundHalfEvenToInteger(double value)
     return static_cast<long long>(RoundHalfEven(value, 0));
 }
 
-} // namespace shellbase
+} // namespace automation

@@ -1,0 +1,96 @@
+#include "platform/engine/ClassificationStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "platform/engine/Statistics.h"
+
+namespace engine {
+namespace {
+
+double Share(double num, double den) { return den > 0 ? num / den : 0.0; }
+
+}  // namespace
+
+ConfusionMeasures Measure(const Confusion& c)
+{
+    ConfusionMeasures m;
+    const double tp = c.TP, tn = c.TN, fp = c.FP, fn = c.FN, n = c.Total();
+    m.Accuracy = 100.0 * Share(tp + tn, n);
+    m.Error = n > 0 ? 100.0 - m.Accuracy : 0.0;
+    m.Sensitivity = Share(tp, tp + fn);
+    m.Specificity = Share(tn, tn + fp);
+    m.Ppv = Share(tp, tp + fp);
+    m.Npv = Share(tn, tn + fn);
+    m.Jaccard = Share(tp, tp + fn + fp);
+    const double den = std::sqrt((tp + fp) * (tp + fn) * (tn + fp) * (tn + fn));
+    m.Matthews = den > 0 ? (tp * tn - fp * fn) / den : 0.0;
+    m.Recall = tp + fn > 0 ? tp / (tp + fn) : -1.0;
+    m.Precision = tp + fp > 0 ? tp / (tp + fp) : -1.0;
+    m.F1 = FMeasure(c, 1.0);
+    return m;
+}
+
+double FMeasure(const Confusion& c, double beta)
+{
+    const double b2 = beta * beta;
+    const double den = (1 + b2) * c.TP + b2 * c.FN + c.FP;
+    return den > 0 ? (1 + b2) * c.TP / den : 0.0;
+}
+
+double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax)
+{
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return outputs[a] < outputs[b]; });
+    // Sum of the positives' ranks, tied outputs sharing their mean rank.
+    double rankSum = 0;
+    long pos = 0;
+    for (std::size_t k = 0; k < n;) {
+        std::size_t e = k;
+        while (e < n && outputs[order[e]] == outputs[order[k]])
+            ++e;
+        const double rank = (static_cast<double>(k + 1) + static_cast<double>(e)) / 2;
+        for (std::size_t j = k; j < e; ++j)
+            if (targets[order[j]] == targetMax) {
+                rankSum += rank;
+                ++pos;
+            }
+        k = e;
+    }
+    const double neg = static_cast<double>(n) - pos;
+    if (pos == 0 || neg == 0)
+        return 0.5;
+    return (rankSum - pos * (pos + 1) / 2.0) / (pos * neg);
+}
+
+void FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  double roundingThreshold, std::span<double> stats)
+{
+    if (stats.size() < static_cast<std::size_t>(stat::kCount))
+        return;
+    const Confusion c = CountConfusion(targets, outputs, roundingThreshold, targetMax);
+    const ConfusionMeasures m = Measure(c);
+    stats[stat::kAccuracy] = m.Accuracy;
+    stats[stat::kError] = m.Error;
+    stats[stat::kSensitivity] = m.Sensitivity;
+    stats[stat::kSpecificity] = m.Specificity;
+    stats[stat::kPpv] = m.Ppv;
+    stats[stat::kNpv] = m.Npv;
+    stats[stat::kTP] = c.TP;
+    stats[stat::kFN] = c.FN;
+    stats[stat::kFP] = c.FP;
+    stats[stat::kTN] = c.TN;
+    stats[stat::kThreshold] = roundingThreshold;
+    stats[stat::kJaccard] = m.Jaccard;
+    stats[stat::kMatthews] = m.Matthews;
+    stats[stat::kRecall] = m.Recall;
+    stats[stat::kPrecision] = m.Precision;
+    stats[stat::kF1] = m.F1;
+    stats[stat::kAuc] = AreaUnderRoc(targets, outputs, targetMax);
+}
+
+}  // namespace engine

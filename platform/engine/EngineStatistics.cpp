@@ -1,0 +1,109 @@
+#include "platform/engine/EngineStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace engine {
+namespace {
+
+void RequireValues(std::span<const double> v)
+{
+    if (v.empty())
+        throw std::invalid_argument("no values");
+}
+
+VariableStatistics Compute(std::span<const double> x, std::span<const double> y, bool withMedian)
+{
+    RequireValues(x);
+    if (x.size() != y.size())
+        throw std::invalid_argument("blocks of different lengths");
+    const EngineStatistics s;
+    VariableStatistics v;
+    s.CalculateMinMax(x, v.Minimum, v.Maximum);
+    v.Average = s.Average(x);
+    v.StandardDeviation = s.StandardDeviation(x);
+    if (withMedian)
+        v.Median = s.Median(x);
+    const double my = s.Average(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - v.Average) * (y[i] - my);
+        sxx += (x[i] - v.Average) * (x[i] - v.Average);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    if (sxx > 0 && syy > 0) {
+        v.Correlation = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+        v.RSquare = v.Correlation * v.Correlation;
+    }
+    return v;
+}
+
+}  // namespace
+
+void EngineStatistics::LinearRegression(std::span<const double> x, std::span<const double> y, double& slope,
+                                        double& intercept) const
+{
+    RequireValues(x);
+    if (x.size() != y.size())
+        throw std::invalid_argument("blocks of different lengths");
+    const double mx = Average(x), my = Average(y);
+    double sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    if (!(sxx > 0))
+        throw std::invalid_argument("constant x");
+    slope = sxy / sxx;
+    intercept = my - slope * mx;
+}
+
+double EngineStatistics::StandardDeviation(std::span<const double> values) const
+{
+    RequireValues(values);
+    if (values.size() == 1)
+        return 0.0;
+    const double m = Average(values);
+    double ss = 0;
+    for (double v : values)
+        ss += (v - m) * (v - m);
+    return std::sqrt(ss / static_cast<double>(values.size() - 1));
+}
+
+double EngineStatistics::Average(std::span<const double> values) const
+{
+    RequireValues(values);
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+double EngineStatistics::Median(std::span<const double> values) const
+{
+    RequireValues(values);
+    std::vector<double> s(values.begin(), values.end());
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+void EngineStatistics::CalculateMinMax(std::span<const double> values, double& minimum, double& maximum) const
+{
+    RequireValues(values);
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    minimum = *lo;
+    maximum = *hi;
+}
+
+VariableStatistics CalculateVariableStatistics(std::span<const double> x, std::span<const double> y)
+{
+    return Compute(x, y, true);
+}
+
+VariableStatistics CalculateVariableStatisticsMinimal(std::span<const double> x, std::span<const double> y)
+{
+    return Compute(x, y, false);
+}
+
+}  // namespace engine

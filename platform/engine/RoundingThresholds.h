@@ -1,0 +1,71 @@
+#pragma once
+#include <span>
+
+#include "platform/engine/Problem.h"
+
+namespace engine {
+
+// Rounding-threshold types of "set_ff#ThresholdType".
+namespace threshold {
+inline constexpr long kUserDefined = 0, kRoc = 1, kAverage = 2, kMidrange = 3, kMidhinge = 4,
+                      kClassProportions = 5, kActiveModel = 6, kRms = 7, kInterdecileMean = 8,
+                      kInterquartileMean = 9, kTrimean = 10, kLogistic = 11, kGaussian = 12, kLargeMargin = 13;
+}  // namespace threshold
+
+// A record's predicted class: 1 when the output lies at the threshold (within
+// 1e-14) or above it, else 0. The bridge to the panels uses the same rule.
+inline bool PredictsPositive(double output, double roundingThreshold)
+{
+    const double d = output - roundingThreshold;
+    return d >= 0 || -d < 1e-14;
+}
+
+// A record is a positive when its target is the data set's largest target.
+struct Confusion {
+    long TP = 0, TN = 0, FP = 0, FN = 0;
+    long Total() const { return TP + TN + FP + FN; }
+    long Correct() const { return TP + TN; }
+};
+
+Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, double roundingThreshold,
+                         double targetMax);
+
+// Logistic fit P(positive) = 1 / (1 + exp(-(Slope * output + Intercept))),
+// by Newton's method on the log-likelihood with a tiny ridge so that
+// separable data still gives finite coefficients.
+struct LogisticFit {
+    double Slope = 0, Intercept = 0;
+    bool Ok = false;
+    // The output where the fitted probability is one half.
+    double Threshold() const { return Slope != 0 ? -Intercept / Slope : 0.0; }
+};
+LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax);
+
+// The rounding threshold of a model's outputs for a threshold type:
+// 0 user defined and 6 active model: `userThreshold`;
+// 1 ROC: the output at the point of the ROC curve farthest above the
+//   diagonal (largest sensitivity + specificity - 1);
+// 2 average, 3 midrange (min + max) / 2, 4 midhinge (Q1 + Q3) / 2,
+// 7 RMS sqrt(mean(o^2)), 8 interdecile mean (mean of the outputs between
+//   the 10th and 90th percentiles), 9 interquartile mean (between Q1 and
+//   Q3), 10 trimean (Q1 + 2 median + Q3) / 4;
+// 5 class proportions: the cut that predicts as many positives as there are;
+// 11 logistic: where the logistic fit of the targets on the outputs is 1/2;
+// 12 Gaussian: a normal fitted to each class's outputs, the point that lies
+//   equally many standard deviations from both means;
+// 13 large margin: the middle of the gap between the classes when they are
+//   separable, else the middle between the two class means.
+// An unknown type, or one that cannot be computed (a single class), falls
+// back to the average.
+double ComputeRoundingThreshold(long type, std::span<const double> targets, std::span<const double> outputs,
+                                double targetMax, double userThreshold);
+
+// The threshold a run of the category uses: 0.5 for logic synthesis, the
+// logistic fit for logistic regression, the run's type for classification.
+double RoundingThresholdFor(const FitnessSettings& settings, std::span<const double> targets,
+                            std::span<const double> outputs, double targetMax);
+
+// Quantile q in [0, 1] of sorted values, interpolated linearly.
+double SortedQuantile(std::span<const double> sorted, double q);
+
+}  // namespace engine

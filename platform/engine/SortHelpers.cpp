@@ -1,0 +1,92 @@
+#include "platform/engine/SortHelpers.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Applies the permutation `order` (new position -> old position) to an array.
+template <typename T> void Permute(std::span<T> values, const std::vector<std::size_t>& order)
+{
+    if (values.size() < order.size())
+        return;
+    std::vector<T> copy(values.begin(), values.begin() + order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        values[i] = copy[order[i]];
+}
+
+bool RangeFits(long first, long last, std::size_t a, std::size_t b, std::size_t c)
+{
+    const std::size_t n = std::min({a, b, c});
+    return first >= 0 && last >= first && static_cast<std::size_t>(last) < n;
+}
+
+}  // namespace
+
+void StableSortParallelArrays(std::span<double> keys, std::span<double> companion, std::span<int> indexes,
+                              bool descending)
+{
+    std::size_t n = keys.size();
+    if (!companion.empty())
+        n = std::min(n, companion.size());
+    if (!indexes.empty())
+        n = std::min(n, indexes.size());
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (descending)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    Permute(keys.first(n), order);
+    if (!companion.empty())
+        Permute(companion.first(n), order);
+    if (!indexes.empty())
+        Permute(indexes.first(n), order);
+}
+
+long SortArrays(long key, long first, long last, std::span<double> outputs, std::span<double> targets,
+                std::span<int> indexes)
+{
+    if (!RangeFits(first, last, outputs.size(), targets.size(), indexes.size()))
+        return -1;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    auto o = outputs.subspan(first, count), t = targets.subspan(first, count);
+    auto ix = indexes.subspan(first, count);
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (key == 1)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return o[a] < o[b]; });
+    else if (key == 2)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return t[a] < t[b]; });
+    else
+        return 0;
+    Permute(o, order);
+    Permute(t, order);
+    Permute(ix, order);
+    return 0;
+}
+
+long SortTargetAndModel(long first, long last, std::span<double> outputs, std::span<double> targets,
+                        std::span<int> indexes)
+{
+    if (!RangeFits(first, last, outputs.size(), targets.size(), indexes.size()))
+        return -1;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    auto o = outputs.subspan(first, count), t = targets.subspan(first, count);
+    auto ix = indexes.subspan(first, count);
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return t[a] < t[b] || (t[a] == t[b] && o[a] < o[b]);
+    });
+    Permute(o, order);
+    Permute(t, order);
+    Permute(ix, order);
+    return 0;
+}
+
+void SortArray(std::span<double> values) { std::sort(values.begin(), values.end()); }
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "platform/engine/TimeSeriesPrediction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/engine/Evaluator.h"
+#include "platform/engine/Genome.h"
+#include "platform/engine/Program.h"
+#include "platform/engine/RunFileProblem.h"
+
+namespace engine {
+namespace {
+
+struct Session {
+    std::mutex Lock;
+    bool Ready = false;
+    Problem Run;
+    std::vector<int> Chromosome;
+    std::vector<double> Constants;
+};
+
+Session& TheSession()
+{
+    static Session s;
+    return s;
+}
+
+bool HasStaticUdfs(const Problem& p)
+{
+    return std::any_of(p.Functions.begin(), p.Functions.end(),
+                       [](const FunctionSetEntry& f) { return f.Kind == FunctionKind::StaticUdf; });
+}
+
+}  // namespace
+
+long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, std::span<const double> constants,
+                       long count, std::span<double> values, std::span<int> flags, IUserFunctions* user)
+{
+    const Dataset& train = problem.Training;
+    const EvolutionSettings& s = problem.Settings;
+    if (count < 0 || train.Rows == 0 || train.Variables == 0 || HasStaticUdfs(problem))
+        return -1;
+    const std::size_t n = train.Rows + static_cast<std::size_t>(count);
+    if (values.size() < n || flags.size() < n)
+        return -1;
+    const SymbolSet symbols(problem.Functions, train.Variables, s.HasConstants());
+    if (!symbols.HasFunctions())
+        return -1;
+    GenomeShape shape = GenomeShape::Make(1, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
+    const int genes = static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
+    shape = GenomeShape::Make(genes, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
+    if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
+        static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
+        return -1;
+    Program program;
+    Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), s.LinkingFunction, program);
+    Evaluator evaluator;
+
+    // The training windows as they are.
+    std::vector<double> fitted(train.Rows);
+    evaluator.Evaluate(program, train, fitted, user);
+    for (std::size_t r = 0; r < train.Rows; ++r) {
+        flags[r] = std::isfinite(fitted[r]) ? 1 : 0;
+        values[r] = flags[r] ? fitted[r] : 0.0;
+    }
+
+    // Then one step at a time: the window after the last training record.
+    const std::size_t e = train.Variables;
+    std::vector<double> window(e);
+    for (std::size_t k = 0; k + 1 < e; ++k)
+        window[k] = train.At(k + 1, train.Rows - 1);
+    window[e - 1] = train.Target[train.Rows - 1];
+    Dataset step;
+    step.Rows = 1;
+    step.Variables = e;
+    step.Inputs.resize(e);
+    step.Target.assign(1, 0.0);
+    double out[1];
+    for (long i = 0; i < count; ++i) {
+        std::copy(window.begin(), window.end(), step.Inputs.begin());
+        double v = std::numeric_limits<double>::quiet_NaN();
+        if (std::all_of(window.begin(), window.end(), [](double x) { return std::isfinite(x); })) {
+            evaluator.Evaluate(program, step, std::span<double>(out, 1), user);
+            v = out[0];
+        }
+        const std::size_t at = train.Rows + static_cast<std::size_t>(i);
+        flags[at] = std::isfinite(v) ? 1 : 0;
+        values[at] = flags[at] ? v : 0.0;
+        std::rotate(window.begin(), window.begin() + 1, window.end());
+        window[e - 1] = flags[at] ? v : std::numeric_limits<double>::quiet_NaN();
+    }
+    return 0;
+}
+
+long TimeSeriesPredictionInit(const std::string& runPath, long /*count*/, const std::string& /*runFilePath*/,
+                              std::span<const int> chromosome, std::span<const double> constants)
+{
+    Session& s = TheSession();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.Ready = false;
+    try {
+        s.Run = LoadProblem(runPath);
+    } catch (...) {
+        return -1;
+    }
+    if (s.Run.Training.Rows == 0)
+        return -1;
+    s.Chromosome.assign(chromosome.begin(), chromosome.end());
+    s.Constants.assign(constants.begin(), constants.end());
+    s.Ready = true;
+    return 0;
+}
+
+long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags)
+{
+    Session& s = TheSession();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (!s.Ready)
+        return -1;
+    if (embeddingDimension > 0 && static_cast<std::size_t>(embeddingDimension) != s.Run.Training.Variables)
+        return -1;
+    try {
+        return PredictTimeSeries(s.Run, s.Chromosome, s.Constants, count, values, flags);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace engine

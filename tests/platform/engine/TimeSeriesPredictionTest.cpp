@@ -1,0 +1,79 @@
+#include "platform/engine/TimeSeriesPrediction.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+// A series windowed with embedding dimension 2: inputs (s[t-2], s[t-1]),
+// target s[t]. Functions: + (0), - (1), / (3); head 3.
+Problem Windows(const std::vector<double>& series)
+{
+    Problem p;
+    const std::size_t rows = series.size() - 2;
+    p.Training.Rows = rows;
+    p.Training.Variables = 2;
+    p.Training.Inputs.resize(2 * rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        p.Training.Inputs[r] = series[r];
+        p.Training.Inputs[rows + r] = series[r + 1];
+        p.Training.Target.push_back(series[r + 2]);
+    }
+    for (int index : {0, 1, 3}) {
+        FunctionSetEntry e;
+        e.Index = index;
+        p.Functions.push_back(e);
+    }
+    p.Settings.Head = 3;
+    p.Settings.Genes = 1;
+    p.Settings.ProblemCategory = 2;
+    return p;
+}
+
+const int d0 = codes::VariableCode(0), d1 = codes::VariableCode(1);
+
+TEST(TimeSeriesPrediction, ALinearTrendIsContinuedStepByStep)
+{
+    const Problem p = Windows({1, 2, 3, 4, 5, 6});
+    // d1 + (d1 - d0): the next value of a straight line.
+    const std::vector<int> model{0, d1, 1, d1, d0, d0, d0};
+    std::vector<double> values(4 + 3, -1);
+    std::vector<int> flags(7, -1);
+    ASSERT_EQ(PredictTimeSeries(p, model, {}, 3, values, flags), 0);
+    EXPECT_EQ(values, (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(TimeSeriesPrediction, AFailedStepIsFlaggedAndSpoilsTheStepsThatUseIt)
+{
+    const Problem p = Windows({1, 2, 3});
+    // d1 / (d1 - d0): 3 / (3 - 2) = 3, then the window (3, 3) divides by zero.
+    const std::vector<int> model{3, d1, 1, d1, d0, d0, d0};
+    std::vector<double> values(1 + 3, -1);
+    std::vector<int> flags(4, -1);
+    ASSERT_EQ(PredictTimeSeries(p, model, {}, 3, values, flags), 0);
+    EXPECT_EQ(values, (std::vector<double>{2, 3, 0, 0}));
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 0}));
+}
+
+TEST(TimeSeriesPrediction, ArraysShorterThanTheAnswerOrAForeignModelAreRefused)
+{
+    const Problem p = Windows({1, 2, 3, 4});
+    const std::vector<int> model{0, d1, 1, d1, d0, d0, d0};
+    std::vector<double> values(3, -1);
+    std::vector<int> flags(3, -1);
+    EXPECT_EQ(PredictTimeSeries(p, model, {}, 2, values, flags), -1) << "needs 2 + 2 elements";
+    EXPECT_EQ(values, (std::vector<double>{-1, -1, -1})) << "nothing written past or before";
+    std::vector<double> enough(4);
+    std::vector<int> enoughFlags(4);
+    EXPECT_EQ(PredictTimeSeries(p, std::vector<int>{0, d1}, {}, 2, enough, enoughFlags), -1);
+    EXPECT_EQ(PredictTimeSeries(p, std::vector<int>{d0, 0, 0, 0, 0, 0, 0}, {}, 2, enough, enoughFlags), -1)
+        << "functions in the tail";
+    EXPECT_NE(TimeSeriesPredictionInit("/nonexistent/run.gep", 2, "", model), 0);
+    EXPECT_NE(TimeSeriesPrediction(2, 2, enough, enoughFlags), 0);
+}
+
+}  // namespace
