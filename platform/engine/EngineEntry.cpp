@@ -13,6 +13,7 @@
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
@@ -140,6 +141,13 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
             static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
             return result::kBadModel;
+        // The genes are joined two at a time by the linking function.
+        const int linking = structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction;
+        if (shape.Genes > 1) {
+            const CatalogueFunction* link = FindCatalogueFunction(linking);
+            if (!link || link->Arity != 2)
+                return result::kBadModel;
+        }
 
         Dataset train = problem.Training, test = problem.Testing;
         if (!AddDerivedColumns(symbols, problem.Functions, user, train))
@@ -154,8 +162,7 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
             trainTargetMax = *std::max_element(train.Target.begin(), train.Target.end());
             if (std::isnan(threshold)) {
                 Program trainProgram;
-                Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()),
-                       structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction, trainProgram);
+                Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), linking, trainProgram);
                 Evaluator trainEvaluator;
                 std::vector<double> trainOut(train.Rows);
                 trainEvaluator.Evaluate(trainProgram, train, trainOut, user);
@@ -176,8 +183,7 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
             return result::kDataMissing;
 
         Program program;
-        Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()),
-               structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction, program);
+        Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), linking, program);
         Evaluator evaluator;
         std::vector<double> out(data.Rows);
         const std::size_t errors = evaluator.Evaluate(program, data, out, user);

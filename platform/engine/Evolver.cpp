@@ -7,6 +7,7 @@
 
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/UserFunctions.h"
@@ -99,6 +100,13 @@ long Evolver::Prepare()
     m_shape = GenomeShape::Make(s.Genes, s.Head, m_symbols.MaxArity(), s.HasConstants(), s.ConstantsPerGene);
     if (m_shape.Length() > kMaxChromosomeLength)
         return m_prepared = result::kBadSettings;
+    // The genes are joined two at a time: a linking code from a run file that
+    // is not a two-argument function would read past the evaluation stack.
+    if (m_shape.Genes > 1) {
+        const CatalogueFunction* link = FindCatalogueFunction(s.LinkingFunction);
+        if (!link || link->Arity != 2)
+            return m_prepared = result::kBadSettings;
+    }
     m_fitness = FindFitnessFunction(s.Fitness.Id);
     if (!m_fitness)
         return m_prepared = result::kBadSettings;

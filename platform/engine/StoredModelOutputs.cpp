@@ -3,10 +3,19 @@
 #include <algorithm>
 
 #include "platform/engine/Evaluator.h"
+#include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/Genome.h"
 
 namespace engine {
+
+bool CanLink(int linkingFunction, int genes)
+{
+    if (genes <= 1)
+        return true;
+    const CatalogueFunction* link = FindCatalogueFunction(linkingFunction);
+    return link && link->Arity == 2;
+}
 
 bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model, Program& program)
 {
@@ -27,6 +36,8 @@ bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model
         !IsValidChromosome(shape, symbols, model.Chromosome))
         return false;
     const int linking = model.Genes > 0 ? static_cast<int>(model.LinkingFunction) : s.LinkingFunction;
+    if (!CanLink(linking, genes))
+        return false;
     Decode(shape, symbols, model.Chromosome, std::span<const double>(model.Constants).first(shape.ConstantCount()),
            linking, program);
     return true;

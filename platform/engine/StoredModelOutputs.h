@@ -9,6 +9,11 @@ namespace engine {
 
 class IUserFunctions;
 
+// True when genes can be joined by the linking function: a two-argument
+// function of the catalogue (or a single gene, which needs none). A code
+// from a run file that is anything else would read past the evaluation stack.
+bool CanLink(int linkingFunction, int genes);
+
 // A stored model decoded against its run: its own genes, head, linking
 // function and constants per gene where the file records them, the run's
 // settings otherwise. False when the chromosome does not fit the run.

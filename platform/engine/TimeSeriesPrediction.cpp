@@ -10,6 +10,7 @@
 #include "platform/engine/Genome.h"
 #include "platform/engine/Program.h"
 #include "platform/engine/RunFileProblem.h"
+#include "platform/engine/StoredModelOutputs.h"
 
 namespace engine {
 namespace {
@@ -54,6 +55,8 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
     shape = GenomeShape::Make(genes, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
     if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
         static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
+        return -1;
+    if (!CanLink(s.LinkingFunction, genes))
         return -1;
     Program program;
     Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), s.LinkingFunction, program);

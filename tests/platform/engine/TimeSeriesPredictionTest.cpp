@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "EngineFixtures.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/StoredModelOutputs.h"
+
 namespace {
 
 using namespace engine;
@@ -74,6 +78,38 @@ TEST(TimeSeriesPrediction, ArraysShorterThanTheAnswerOrAForeignModelAreRefused)
         << "functions in the tail";
     EXPECT_NE(TimeSeriesPredictionInit("/nonexistent/run.gep", 2, "", model), 0);
     EXPECT_NE(TimeSeriesPrediction(2, 2, enough, enoughFlags), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkingFunction, OnlyTwoArgumentFunctionsJoinGenes)
+{
+    using namespace engine;
+    EXPECT_TRUE(CanLink(0, 3));
+    EXPECT_TRUE(CanLink(10002, 3));
+    EXPECT_TRUE(CanLink(10025, 2));
+    EXPECT_FALSE(CanLink(10009, 3)) << "three arguments";
+    EXPECT_FALSE(CanLink(4, 2)) << "one argument";
+    EXPECT_FALSE(CanLink(123456, 2)) << "unknown";
+    EXPECT_TRUE(CanLink(123456, 1)) << "one gene needs no link";
+
+    // A run whose linking code takes three arguments is refused, not run.
+    Problem p = enginetest::MakeProblem(20, 2, [](const double* x) { return x[0] + x[1]; }, {0, 1});
+    p.Settings.Genes = 2;
+    p.Settings.Head = 2;
+    p.Settings.LinkingFunction = 10009;
+    RunRequest rq;
+    rq.StopValue = 2;
+    long count = 0;
+    EXPECT_EQ(EvolveProblem(p, {}, rq, "/nonexistent/r.txt", count), result::kBadSettings);
+    std::vector<double> stats(45);
+    const int d0 = codes::VariableCode(0);
+    const std::vector<int> model{0, d0, d0, d0, d0, 0, d0, d0, d0, d0};
+    EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kBadModel);
+    p.Settings.LinkingFunction = 0;
+    EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kOk);
 }
 
 }  // namespace
