@@ -12,6 +12,7 @@
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
@@ -99,6 +100,14 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
         problem = LoadProblem(runPath);
     } catch (...) {
         return result::kDataMissing;
+    }
+    // The custom fitness function runs in the registered script provider
+    // unless the caller brings its own evaluator.
+    std::unique_ptr<IUserFunctions> custom;
+    if (!user && problem.Settings.Fitness.Id == 13) {
+        custom = MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
+                                            problem.Settings.Fitness.CustomTimeoutMs);
+        user = custom.get();
     }
     RunRequest request;
     request.StopValue = stopValue;
@@ -236,6 +245,12 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
             }
     } catch (...) {
         return result::kDataMissing;
+    }
+    std::unique_ptr<IUserFunctions> custom;
+    if (!user && problem.Settings.Fitness.Id == 13) {
+        custom = MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
+                                            problem.Settings.Fitness.CustomTimeoutMs);
+        user = custom.get();
     }
     const long code = TestProblem(problem, onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
     out = code;

@@ -18,7 +18,9 @@ class IUserFunctions;
 // to the deepest program seen and is then reused without allocation.
 class Evaluator final {
 public:
-    static constexpr std::size_t kBlock = 256;
+    // Rows per block: long enough to spread the per-step dispatch, short
+    // enough that a program's scratch blocks stay in the core's own cache.
+    static constexpr std::size_t kBlock = 1024;
 
     // Writes the program's value for every record of `data` into out
     // (out.size() == data.Rows) and answers how many records are undefined

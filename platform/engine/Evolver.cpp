@@ -7,6 +7,7 @@
 
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -234,6 +235,22 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.FN = c.FN;
         report.Accuracy = Measure(c).Accuracy;
     }
+    PublishLive(pop, w.Out, curve);
+}
+
+void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve)
+{
+    // What the live charts read from inside the callback that follows.
+    const Worker& w = *m_workers[0];
+    LiveRunData live;
+    live.Targets = m_train.Target;
+    live.BestOutputs.assign(bestOutputs.begin(), bestOutputs.begin() + std::min(curve, bestOutputs.size()));
+    live.BestGeneSizes.assign(w.Prog.GeneSizes.begin(), w.Prog.GeneSizes.end());
+    std::vector<int> usage;
+    CountVariables(w.Prog, m_problem.Training.Variables, usage);
+    live.BestUsage = std::move(usage);
+    MeasurePopulation(m_shape, m_symbols, pop, live.AllSizes, live.AllFitnesses);
+    PublishLiveRun(std::move(live));
 }
 
 bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const

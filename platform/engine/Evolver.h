@@ -120,6 +120,7 @@ private:
     std::size_t ScoreWith(Worker& w, Individual& ind);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
+    void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
     bool StopReached(const RunRequest& request, long generation, const PopulationReport& report) const;
     std::size_t Best(const std::vector<Individual>& pop) const;
 

@@ -94,6 +94,8 @@ struct FitnessSettings {
     double InnerMargin = 0.1, OuterMargin = 0.25;
     double Beta = 1;               // "set_ff#BetaFMeasure"
     long Buckets = 10;             // "set_lr#Buckets"
+    std::string CustomCode;        // "set_ff#CustomFitnessFunction"
+    long CustomTimeoutMs = 10;     // "set_ff#CFFTimeout"
 };
 
 struct EvolutionSettings {

@@ -104,6 +104,8 @@ Problem LoadProblem(const std::string& runPath)
     f.OuterMargin = Double(p, "set_ff#OuterMargin", f.OuterMargin);
     f.Beta = Double(p, "set_ff#BetaFMeasure", f.Beta);
     f.Buckets = Long(p, "set_lr#Buckets", f.Buckets);
+    f.CustomCode = runfile::GetParamText(p, "set_ff#CustomFitnessFunction", "");
+    f.CustomTimeoutMs = Long(p, "set_ff#CFFTimeout", f.CustomTimeoutMs);
 
     const long seed = Long(p, kSeedKey, 0);
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed) : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();

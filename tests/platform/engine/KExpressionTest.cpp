@@ -234,3 +234,35 @@ TEST(KExpression, InvalidSymbolsAreRefusedByRegion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KExpression, EvaluationCoversEveryBlockOfRows)
+{
+    const SymbolSet symbols(Arithmetic(), 3, false);
+    const std::size_t rows = 2 * Evaluator::kBlock + 37;
+    Dataset data;
+    data.Rows = rows;
+    data.Variables = 3;
+    Rng rng(4);
+    for (std::size_t i = 0; i < 3 * rows; ++i)
+        data.Inputs.push_back(rng.Uniform(0.5, 2.0));
+    data.Target.assign(rows, 0.0);
+    const GenomeShape shape = GenomeShape::Make(1, 6, 2, false, 0);
+    // (a + b) * c - a / b, as the K-expression - * / + c a b a b ...
+    const std::vector<int> codes = {Code('-'), Code('*'), Code('/'), Code('+'), Code('c'), Code('a'),
+                                    Code('b'), Code('a'), Code('b'), Code('a'), Code('a'), Code('a'), Code('a')};
+    ASSERT_TRUE(IsValidChromosome(shape, symbols, codes));
+    Program p;
+    Decode(shape, symbols, codes, {}, 0, p);
+    std::vector<double> out(rows);
+    Evaluator evaluator;
+    EXPECT_EQ(evaluator.Evaluate(p, data, out), 0u);
+    for (std::size_t r : {std::size_t{0}, Evaluator::kBlock - 1, Evaluator::kBlock, 2 * Evaluator::kBlock - 1,
+                          2 * Evaluator::kBlock, rows - 1}) {
+        const double a = data.At(0, r), b = data.At(1, r), c = data.At(2, r);
+        EXPECT_DOUBLE_EQ(out[r], (a + b) * c - a / b) << "row " << r;
+    }
+}
+
+}  // namespace

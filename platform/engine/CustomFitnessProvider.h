@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/UserFunctions.h"
+
+namespace engine {
+
+// The custom fitness function of a run is user script; the engine runs it
+// through a provider that the control library registers when it loads (its
+// script engine, with no file, process or network access and a time limit).
+// "Loading a provider" only switches that registered provider on: nothing is
+// ever loaded from a path, whatever name a run file carries.
+using CustomFitnessFactory =
+    std::function<std::unique_ptr<IUserFunctions>(const std::string& code, const std::string& runPath, long timeoutMs)>;
+
+// The name the run files and the run tree pane use for the built-in provider.
+inline constexpr const char* kBuiltInCustomFitnessProvider = "MRVNCustomFitnessJS.dll";
+
+// Registers (or, with an empty factory, removes) the built-in provider.
+void RegisterCustomFitnessProvider(CustomFitnessFactory factory);
+
+// Switches the registered provider on when `name` names the built-in one
+// (the file name part is compared, case-insensitively, so a path to a file of
+// that name is still never opened). Answers 0, or -1 for any other name or
+// when no provider is registered.
+long LoadCustomFitnessFunctionProvider(const std::string& name);
+void UnloadCustomFitnessFunctionProvider();
+
+// An evaluator of the run's custom fitness code from the loaded provider;
+// none when no provider is loaded or it refuses the code.
+std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& code, const std::string& runPath,
+                                                          long timeoutMs);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/engine/Genome.h"
+
+namespace engine {
+
+// What the run panel's live charts read while an evolution runs: the engine
+// publishes it before every generation callback, and the Get* entry points
+// below copy it into the caller's arrays (from inside a callback, or after
+// the run for the last generation). One evolution at a time.
+struct LiveRunData {
+    std::vector<double> Targets;      // every training target
+    std::vector<double> BestOutputs;  // the best model on the first (at most 1000) training records
+    std::vector<int> BestGeneSizes;   // expressed length of each gene of the best model
+    std::vector<int> BestUsage;       // uses of each input variable by the best model
+    std::vector<int> AllSizes;        // program size of each chromosome
+    std::vector<double> AllFitnesses; // fitness of each chromosome
+};
+
+// Replaces the published data.
+void PublishLiveRun(LiveRunData data);
+// The sizes and fitnesses of a population, for PublishLiveRun.
+void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::span<const Individual> population,
+                       std::vector<int>& sizes, std::vector<double>& fitnesses);
+
+// Each answers 0, or -1 when nothing is published or the arguments do not
+// fit the published data or the caller's arrays; nothing is written past an
+// array's end.
+
+// targets[i] = the training target of record indexes[i], i = first..last.
+long GetTargetValues(long first, long last, std::span<double> targets, std::span<const int> indexes);
+// The best model's fit records first..last: outputs, targets, record numbers.
+long GetAllData(long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes);
+// Gene sizes of the best model and the population's average program size.
+long GetProgramSizes(long geneCount, double& averageSize, std::span<int> sizes);
+long GetBestUsage(std::span<int> usage);
+long GetAllSizes(long geneCount, long chromosomeCount, std::span<int> sizes);
+long GetAllFitnesses(long chromosomeCount, std::span<double> fitnesses);
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "platform/engine/RunUpgradeStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/StoredModelOutputs.h"
+
+namespace engine {
+namespace {
+
+// The columns a statistic writes, from a fixed list.
+struct Figures {
+    std::vector<std::pair<const char*, double>> Values;
+};
+
+// Sets the columns of the model's latest ModelsExt5 row, or inserts one.
+void Store(runfile::SqliteDb& db, std::int64_t modelId, const Figures& f)
+{
+    std::int64_t rowId = 0;
+    {
+        auto s = db.Prepare("SELECT Id FROM ModelsExt5 WHERE ModelId = ? ORDER BY Id DESC LIMIT 1");
+        s.Bind(1, modelId);
+        if (s.Step())
+            rowId = s.GetInt64(0);
+    }
+    if (rowId == 0) {
+        db.Prepare("INSERT INTO ModelsExt5 (ModelId) VALUES (?)").Bind(1, modelId).Run();
+        rowId = db.LastInsertRowId();
+    }
+    for (const auto& [column, value] : f.Values) {
+        // Column names come from the fixed lists below, never from outside.
+        auto s = db.Prepare(std::string("UPDATE ModelsExt5 SET ") + column + " = ? WHERE Id = ?");
+        s.Bind(1, value).Bind(2, rowId).Run();
+    }
+}
+
+using Compute = std::function<bool(const Problem&, const runfile::StoredModel&, Figures&)>;
+
+long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute)
+{
+    try {
+        const Problem problem = LoadProblem(runPath);
+        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::RunFileReader reader(db);
+        std::vector<runfile::StoredModel> models;
+        if (onlyModel > 0) {
+            if (auto m = reader.ReadModel(onlyModel))
+                models.push_back(std::move(*m));
+            else
+                return -2;
+        } else {
+            models = reader.ReadModels(true);
+        }
+        runfile::SqliteTransaction tx(db);
+        for (const auto& m : models) {
+            Figures f;
+            if (compute(problem, m, f))
+                Store(db, m.Id, f);
+        }
+        tx.Commit();
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
+{
+    std::vector<double> out;
+    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out))
+        return false;
+    std::size_t errors = 0;
+    for (double& v : out)
+        if (!std::isfinite(v)) {
+            v = 0.0;
+            ++errors;
+        }
+    const double n = static_cast<double>(out.size());
+    double sum = 0;
+    for (double v : out)
+        sum += v;
+    const double mean = sum / n;
+    double ss = 0;
+    for (double v : out)
+        ss += (v - mean) * (v - mean);
+    const auto& t = p.Training.Target;
+    const double tmax = *std::max_element(t.begin(), t.end());
+    f.Values = {{"TrainAverage", mean},
+                {"TrainStdev", out.size() > 1 ? std::sqrt(ss / (n - 1)) : 0.0},
+                {"TrainMin", *std::min_element(out.begin(), out.end())},
+                {"TrainMax", *std::max_element(out.begin(), out.end())},
+                {"TrainSetTargetMaxValue", tmax},
+                {"TrainSetTargetMinValue", *std::min_element(t.begin(), t.end())},
+                {"TrainSetTargetNoOfMaxVals", static_cast<double>(std::count(t.begin(), t.end(), tmax))},
+                {"TrainCalcErrors", static_cast<double>(errors)}};
+    return true;
+}
+
+bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
+{
+    std::vector<double> out;
+    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out))
+        return false;
+    for (double& v : out)
+        if (!std::isfinite(v))
+            v = 0.0;
+    const auto& t = p.Training.Target;
+    const LogisticFit fit = FitLogistic(t, out, *std::max_element(t.begin(), t.end()));
+    f.Values = {{"Slope", fit.Ok ? fit.Slope : 0.0},
+                {"Intercept", fit.Ok ? fit.Intercept : 0.0},
+                {"RoundingThreshold", fit.Ok && fit.Slope != 0 ? fit.Threshold() : -999999.0}};
+    return true;
+}
+
+}  // namespace
+
+long CalculateSomeStatsForRunUpgrade(const std::string& runPath) { return ForModels(runPath, 0, OutputStats); }
+
+long CalculateAllLogisticRegressionStats(const std::string& runPath) { return ForModels(runPath, 0, LogisticStats); }
+
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId)
+{
+    return modelId > 0 ? ForModels(runPath, modelId, LogisticStats) : -2;
+}
+
+}  // namespace engine

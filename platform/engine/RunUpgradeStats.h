@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// The model-history entry points that work on the working run file itself:
+// each reads the run and its models, evaluates the models on the training
+// records and writes its figures into each model's ModelsExt5 row (the
+// latest row when an upgrade left several, a new row when there is none),
+// all in one transaction, so a failure leaves the file as it was. Each
+// answers 0, or a negative code: -1 the file cannot be read or written, -2
+// no such model.
+
+// Output statistics of every model: average, standard deviation, minimum,
+// maximum, with the training targets' maximum, minimum and the count of the
+// maximum, and the calculation errors.
+long CalculateSomeStatsForRunUpgrade(const std::string& runPath);
+
+// Logistic regression of the training targets on each model's output:
+// slope, intercept and the rounding threshold where the fitted probability
+// is one half.
+long CalculateAllLogisticRegressionStats(const std::string& runPath);
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId);
+
+}  // namespace engine

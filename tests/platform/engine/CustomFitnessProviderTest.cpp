@@ -1,0 +1,121 @@
+#include "platform/engine/CustomFitnessProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/EngineEntry.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// Stands in for the library's script provider: 1000 / (1 + mean |t - o|),
+// and records what it was given.
+struct Seen {
+    std::string Code, Path;
+    long Timeout = 0;
+    int Calls = 0;
+    double TpCost = 0;
+};
+
+class FakeScript final : public IUserFunctions {
+public:
+    explicit FakeScript(Seen& seen) : m_seen(seen) {}
+    bool EvaluateDdf(int, const double* const*, int, double*, std::size_t) override { return false; }
+    bool EvaluateUdf(int, const Dataset&, std::span<double>) override { return false; }
+    bool CustomFitnessWithParameters(std::span<const double> t, std::span<const double> o,
+                                     std::span<const double> parameters, std::span<const double>,
+                                     double& fitness) override
+    {
+        ++m_seen.Calls;
+        m_seen.TpCost = parameters[11];
+        double e = 0;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            e += std::fabs(t[i] - o[i]);
+        fitness = 1000.0 / (1.0 + e / t.size());
+        return true;
+    }
+
+private:
+    Seen& m_seen;
+};
+
+class CustomFitnessProvider : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("mrvn-engine2-cff-" + std::to_string(std::random_device{}()));
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+        if (!fs::exists(sample))
+            GTEST_SKIP() << "the sample runs are not built";
+        fs::create_directories(m_folder);
+        m_run = (m_folder / "run.gep").string();
+        fs::copy_file(sample, m_run);
+        runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+        using runfile::ParamValue;
+        runfile::writer::WriteParameter(db, {"set_gen", "Seed", ParamValue::FromLong(2)});
+        runfile::writer::WriteParameter(db, {"set_ff", "ErrorType", ParamValue::FromLong(13)});
+        runfile::writer::WriteParameter(db, {"set_ff", "CFFTimeout", ParamValue::FromLong(25)});
+        runfile::writer::WriteParameter(db, {"set_ff", "CostGainTP", ParamValue::FromDouble(0.75)});
+        runfile::writer::WriteParameter(db, {"set_ff", "CustomFitnessFunction", ParamValue::FromText("return 1;")});
+        RegisterCustomFitnessProvider([this](const std::string& code, const std::string& path, long timeout) {
+            m_seen.Code = code;
+            m_seen.Path = path;
+            m_seen.Timeout = timeout;
+            return std::make_unique<FakeScript>(m_seen);
+        });
+    }
+    void TearDown() override
+    {
+        UnloadCustomFitnessFunctionProvider();
+        RegisterCustomFitnessProvider({});
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    long Evolve(long& count)
+    {
+        return EvolveMainFF({}, 5, 0, 10, 0, -1, 0, m_run, m_run, (m_folder / "r.txt").string(), {}, {}, count);
+    }
+
+    fs::path m_folder;
+    std::string m_run;
+    Seen m_seen;
+};
+
+TEST_F(CustomFitnessProvider, OnlyTheBuiltInNameSwitchesTheRegisteredProviderOn)
+{
+    EXPECT_EQ(LoadCustomFitnessFunctionProvider("/tmp/other.so"), -1);
+    EXPECT_EQ(LoadCustomFitnessFunctionProvider("evil.dll"), -1);
+    EXPECT_EQ(MakeCustomFitnessEvaluator("x", "p", 1), nullptr);
+    EXPECT_EQ(LoadCustomFitnessFunctionProvider("mrvncustomfitnessjs.DLL"), 0);
+    EXPECT_NE(MakeCustomFitnessEvaluator("x", "p", 1), nullptr);
+    UnloadCustomFitnessFunctionProvider();
+    EXPECT_EQ(MakeCustomFitnessEvaluator("x", "p", 1), nullptr);
+    RegisterCustomFitnessProvider({});
+    EXPECT_EQ(LoadCustomFitnessFunctionProvider(kBuiltInCustomFitnessProvider), -1) << "nothing registered";
+}
+
+TEST_F(CustomFitnessProvider, AnEvolutionWithTheCustomFunctionRunsTheRunsCodeInTheProvider)
+{
+    ASSERT_EQ(LoadCustomFitnessFunctionProvider(kBuiltInCustomFitnessProvider), 0);
+    long count = 0;
+    ASSERT_EQ(Evolve(count), 0);
+    EXPECT_EQ(m_seen.Code, "return 1;");
+    EXPECT_EQ(m_seen.Path, m_run);
+    EXPECT_EQ(m_seen.Timeout, 25);
+    EXPECT_GT(m_seen.Calls, 30);
+    EXPECT_EQ(m_seen.TpCost, 0.75) << "the parameters reach the script";
+    const auto models = runfile::ReadResultFile((m_folder / "r.txt").string());
+    ASSERT_FALSE(models.empty());
+    EXPECT_GT(models.back().TrainFitness, 0);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "platform/engine/LiveRunData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <vector>
+
+#include "EngineFixtures.h"
+#include "platform/engine/EngineEntry.h"
+
+namespace {
+
+using namespace engine;
+
+TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
+{
+    Problem p = enginetest::MakeProblem(50, 3, [](const double* x) { return x[0] * x[1] + x[2]; }, {0, 1, 2});
+    p.Settings.Population = 20;
+    p.Settings.Genes = 2;
+    p.Settings.Head = 4;
+    RunRequest rq;
+    rq.StopValue = 5;
+    rq.StopCondition = 0;
+    rq.StartupTries = 10;
+    long checked = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+        std::vector<double> outputs(50), targets(50);
+        std::vector<int> indexes(50, -1);
+        ASSERT_EQ(GetAllData(0, 49, outputs, targets, indexes), 0);
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(indexes[i], i);
+            EXPECT_EQ(targets[i], p.Training.Target[i]);
+        }
+        std::vector<double> fitnesses(20);
+        ASSERT_EQ(GetAllFitnesses(20, fitnesses), 0);
+        EXPECT_DOUBLE_EQ(*std::max_element(fitnesses.begin(), fitnesses.end()), r.BestFitness);
+        std::vector<int> sizes(20);
+        ASSERT_EQ(GetAllSizes(2, 20, sizes), 0);
+        for (int s : sizes) {
+            EXPECT_GE(s, 2) << "at least one node per gene";
+            EXPECT_LE(s, 2 * (4 + 5));
+        }
+        std::vector<int> geneSizes(2);
+        double average = 0;
+        ASSERT_EQ(GetProgramSizes(2, average, geneSizes), 0);
+        EXPECT_DOUBLE_EQ(average, std::accumulate(sizes.begin(), sizes.end(), 0.0) / 20);
+        std::vector<int> usage(3, -1);
+        ASSERT_EQ(GetBestUsage(usage), 0);
+        // Terminals of the best program: its size less its functions, at
+        // least one use per gene's terminal.
+        const int uses = std::accumulate(usage.begin(), usage.end(), 0);
+        EXPECT_GE(uses, 1);
+        EXPECT_LE(uses, geneSizes[0] + geneSizes[1]);
+
+        std::vector<double> t(5);
+        const std::vector<int> pick{4, 0, 49, 7, 1};
+        ASSERT_EQ(GetTargetValues(0, 4, t, pick), 0);
+        EXPECT_EQ(t[2], p.Training.Target[49]);
+
+        // Arrays the data do not fit are refused.
+        EXPECT_EQ(GetAllData(0, 50, outputs, targets, indexes), -1);
+        std::vector<double> few(19);
+        EXPECT_EQ(GetAllFitnesses(20, few), -1);
+        ++checked;
+    };
+    long count = 0;
+    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-live-result.txt").string();
+    ASSERT_EQ(EvolveProblem(p, cb, rq, file, count), 0);
+    std::filesystem::remove(file);
+    EXPECT_EQ(checked, 5);
+}
+
+}  // namespace

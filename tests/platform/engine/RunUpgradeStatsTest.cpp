@@ -1,0 +1,188 @@
+#include "platform/engine/RunUpgradeStats.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/Rng.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/VariableImportance.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// A copy of the logistic-regression sample holding one evolved model.
+class RunWithModel {
+public:
+    RunWithModel()
+    {
+        m_folder = fs::temp_directory_path() / ("mrvn-engine2-up-" + std::to_string(std::random_device{}()));
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "BreastCancerLogistic.gep";
+        if (!fs::exists(sample))
+            return;
+        fs::create_directories(m_folder);
+        Path = (m_folder / "run.gep").string();
+        fs::copy_file(sample, Path);
+        {
+            runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(4)});
+        }
+        long count = 0;
+        const std::string result = (m_folder / "result.txt").string();
+        if (EvolveMainFF({}, 30, 0, 50, 0, -1, 0, Path, Path, result, {}, {}, count) != 0)
+            return;
+        Model = runfile::ReadResultFile(result).back();
+        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
+        Model.Id = runfile::writer::AppendModel(db, Model);
+    }
+    ~RunWithModel()
+    {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    std::string Path;
+    runfile::StoredModel Model;
+
+    int Rows(const char* table)
+    {
+        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadOnly);
+        auto s = db.Prepare(std::string("SELECT COUNT(*) FROM ") + table + " WHERE ModelId = ?");
+        s.Bind(1, Model.Id);
+        s.Step();
+        return static_cast<int>(s.GetInt64(0));
+    }
+    void ClearExt5()
+    {
+        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Prepare("DELETE FROM ModelsExt5 WHERE ModelId = ?").Bind(1, Model.Id).Run();
+    }
+
+private:
+    fs::path m_folder;
+};
+
+TEST(RunUpgradeStats, OutputStatisticsGoIntoModelsExt5)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        GTEST_SKIP() << "the sample runs are not built";
+    run.ClearExt5();
+    ASSERT_EQ(CalculateSomeStatsForRunUpgrade(run.Path), 0);
+    EXPECT_EQ(run.Rows("ModelsExt5"), 1) << "a missing row is added";
+    ASSERT_EQ(CalculateSomeStatsForRunUpgrade(run.Path), 0);
+    EXPECT_EQ(run.Rows("ModelsExt5"), 1) << "an existing row is updated, not doubled";
+
+    // Against the outputs the evolution reported for the model.
+    const std::vector<double>& out = run.Model.Results;
+    ASSERT_FALSE(out.empty());
+    double mean = 0;
+    for (double v : out)
+        mean += v;
+    mean /= out.size();
+    double ss = 0;
+    for (double v : out)
+        ss += (v - mean) * (v - mean);
+    runfile::RunFileReader reader(run.Path);
+    const auto m = reader.ReadModel(run.Model.Id);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->TrainAverage, mean, 1e-9);
+    EXPECT_NEAR(m->TrainStdev, std::sqrt(ss / (out.size() - 1)), 1e-9);
+    EXPECT_DOUBLE_EQ(m->TrainMin, *std::min_element(out.begin(), out.end()));
+    EXPECT_DOUBLE_EQ(m->TrainMax, *std::max_element(out.begin(), out.end()));
+    EXPECT_EQ(m->TargetMax, 1);
+    EXPECT_EQ(m->TargetMin, 0);
+    EXPECT_GT(m->TargetNoOfMaxVals, 0);
+    EXPECT_LT(m->TargetNoOfMaxVals, 455);
+}
+
+TEST(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        GTEST_SKIP() << "the sample runs are not built";
+    run.ClearExt5();
+    const Problem p = LoadProblem(run.Path);
+    const LogisticFit fit = FitLogistic(p.Training.Target, run.Model.Results, 1);
+    ASSERT_TRUE(fit.Ok);
+    ASSERT_EQ(CalculateAllLogisticRegressionStats(run.Path), 0);
+    {
+        runfile::RunFileReader reader(run.Path);
+        const auto m = reader.ReadModel(run.Model.Id);
+        EXPECT_NEAR(m->Slope, fit.Slope, 1e-9);
+        EXPECT_NEAR(m->Intercept, fit.Intercept, 1e-9);
+        EXPECT_NEAR(m->RoundingThreshold, -fit.Intercept / fit.Slope, 1e-9);
+    }
+    run.ClearExt5();
+    ASSERT_EQ(CalculateLogisticRegressionStatsForModel(run.Path, run.Model.Id), 0);
+    EXPECT_EQ(run.Rows("ModelsExt5"), 1);
+    EXPECT_EQ(CalculateLogisticRegressionStatsForModel(run.Path, 999999), -2);
+    EXPECT_EQ(CalculateAllLogisticRegressionStats("/nonexistent/run.gep"), -1);
+}
+
+TEST(VariableImportance, ImportancesOfTheUsedVariablesReplaceEarlierRows)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        GTEST_SKIP() << "the sample runs are not built";
+    ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path), 0);
+    const int rows = run.Rows("ModelsVarImp");
+    ASSERT_GT(rows, 0);
+    ASSERT_EQ(CalculateVariableImportanceFFRand(run.Model.Id, 0.5, run.Path, run.Path), 0);
+    EXPECT_EQ(run.Rows("ModelsVarImp"), rows) << "replaced, not appended";
+    runfile::RunFileReader reader(run.Path);
+    const auto m = reader.ReadModel(run.Model.Id);
+    ASSERT_TRUE(m);
+    double sum = 0;
+    for (const auto& imp : m->Importances) {
+        EXPECT_GE(imp.Importance, 0);
+        EXPECT_EQ(imp.Type, 0);
+        sum += imp.Importance;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-9);
+    EXPECT_EQ(CalculateVariableImportanceFF(424242, 0.5, run.Path, run.Path), -2);
+}
+
+TEST(VariableImportance, AHandModelOnKnownData)
+{
+    // y = 10 d0 + d1 over uniform inputs; the model d0 + d1 (+ with head 1).
+    Problem p;
+    p.Training.Rows = 200;
+    p.Training.Variables = 3;
+    Rng rng(9);
+    p.Training.Inputs.resize(600);
+    for (std::size_t r = 0; r < 200; ++r) {
+        for (std::size_t v = 0; v < 3; ++v)
+            p.Training.Inputs[v * 200 + r] = rng.Uniform(0, 1);
+        p.Training.Target.push_back(10 * p.Training.Inputs[r] + p.Training.Inputs[200 + r]);
+    }
+    FunctionSetEntry plus;
+    plus.Index = 0;
+    p.Functions = {plus};
+    p.Settings.Head = 1;
+    runfile::StoredModel m;
+    m.Genes = 1;
+    m.Head = 1;
+    m.Chromosome = {0, codes::VariableCode(0), codes::VariableCode(1)};
+    const auto imp = ComputeVariableImportances(p, m);
+    ASSERT_EQ(imp.size(), 2u) << "the unused d2 gets no entry";
+    EXPECT_EQ(imp[0].ColumnIndex, 0);
+    EXPECT_EQ(imp[1].ColumnIndex, 1);
+    EXPECT_GT(imp[0].Importance, imp[1].Importance);
+    EXPECT_NEAR(imp[0].Importance + imp[1].Importance, 1.0, 1e-12);
+    EXPECT_EQ(ComputeVariableImportances(p, m)[0].Importance, imp[0].Importance) << "repeatable";
+}
+
+}  // namespace
