@@ -43,7 +43,8 @@ double FMeasure(const Confusion& c, double beta)
 double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax)
 {
     const std::size_t n = std::min(targets.size(), outputs.size());
-    std::vector<std::size_t> order(n);
+    thread_local std::vector<std::size_t> order;  // called once per model by the fitness functions
+    order.resize(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return outputs[a] < outputs[b]; });
     // Sum of the positives' ranks, tied outputs sharing their mean rank.

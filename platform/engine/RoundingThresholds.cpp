@@ -29,7 +29,9 @@ double TrimmedMean(std::span<const double> sorted, double lo, double hi)
 double RocThreshold(std::span<const double> t, std::span<const double> o, double targetMax)
 {
     const std::size_t n = std::min(t.size(), o.size());
-    std::vector<std::size_t> order(n);
+    // Fitness functions call this once per model: reuse the buffer.
+    thread_local std::vector<std::size_t> order;
+    order.resize(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return o[a] > o[b]; });
     long pos = 0;
@@ -143,7 +145,8 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
     if (n == 0)
         return userThreshold;
     const auto o = outputs.first(n), t = targets.first(n);
-    std::vector<double> sorted(o.begin(), o.end());
+    thread_local std::vector<double> sorted;
+    sorted.assign(o.begin(), o.end());
     std::sort(sorted.begin(), sorted.end());
     const double average = Mean(o);
     double value = average;

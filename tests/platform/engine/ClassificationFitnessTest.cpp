@@ -235,3 +235,29 @@ TEST(ClassificationFitness, BoundsAndReferenceModelFollowTheSettingsTable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegressionFitness, EveryFunctionThatReadsTheBoundsIsMarkedSoInTheSettingsTable)
+{
+    using namespace engine;
+    Fixture f;
+    f.settings.ProblemCategory = 0;
+    f.settings.LowerBound = 0;
+    f.settings.UpperBound = 0.85;
+    Fixture wide;
+    wide.settings.ProblemCategory = 0;
+    wide.settings.LowerBound = -10;
+    wide.settings.UpperBound = 10;
+    for (const FitnessFunction& fn : RegressionFitnessFunctions()) {
+        if (fn.Id == 13)
+            continue;
+        const FitnessContext narrow = FitnessContext::Make(f.data, f.settings, false);
+        const FitnessContext open = FitnessContext::Make(wide.data, wide.settings, false);
+        if (fn.Raw(narrow, f.outputs) != fn.Raw(open, f.outputs)) {
+            EXPECT_TRUE(runfile::fitness::UsesBounds(fn.Id)) << fn.Id << " " << fn.Name;
+        }
+    }
+}
+
+}  // namespace
