@@ -7,28 +7,13 @@
 #include <functional>
 #include <memory>
 
-class IAppPaths;
-class IConfiguration;
-class IErrorHandlerSetup;
-class IFileHelper;
-class IHub;
-class IMRUList;
-class IResources;
-class IStateManager;
+// The interfaces and shell services named here come declared with
+// ShellContext.h.
 class QObject;
-
-namespace shellbase {
-class LogWriter;
-}
 
 namespace shell {
 
-class DefaultPrompt;
-class FileDialogs;
 class MainForm;
-class MsgBoxHelper;
-class PipelineModule;
-class UserSettings;
 
 // How start-up makes the shell's services. The program fills it with the
 // real classes; tests put doubles in to watch the order and make steps fail.

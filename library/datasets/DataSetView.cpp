@@ -1,8 +1,8 @@
 #include "DataSetView.h"
 
 #include "ViewErrors.h"
+#include "platform/automation/NumberText.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -80,9 +80,7 @@ std::span<const double> DataSetView::ColumnValues(int column) const
 
 QString DataSetView::NumberText(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return automation::NumberText::FormatUser(value);
 }
 
 } // namespace datasets

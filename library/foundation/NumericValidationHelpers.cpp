@@ -34,9 +34,7 @@ std::uint16_t Accept(std::uint16_t key, bool accepted) { return accepted ? key :
 
 QString UserNumberText(double value)
 {
-    QLocale locale = detail::UserLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return automation::NumberText::FormatUser(value);
 }
 
 template <typename Check>

@@ -35,9 +35,7 @@ namespace {
 // grouping, the user's decimal separator.
 QString UserNumberText(double value)
 {
-    QLocale locale = detail::UserLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return automation::NumberText::FormatUser(value);
 }
 
 // A variant's text as the user sees it.

@@ -39,11 +39,8 @@ bool IsNumber(const QVariant& value) { return automation::NumberText::IsNumberOr
 QString Rendered(const QVariant& value)
 {
     const int type = value.metaType().id();
-    if (type == QMetaType::Double || type == QMetaType::Float) {
-        QLocale user;
-        user.setNumberOptions(QLocale::OmitGroupSeparator);
-        return user.toString(value.toDouble(), 'g', 15);
-    }
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        return automation::NumberText::FormatUser(value.toDouble());
     if (type == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();

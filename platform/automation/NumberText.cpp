@@ -58,6 +58,13 @@ QString NumberText::FormatFixed(double value)
     return text;
 }
 
+QString NumberText::FormatUser(double value)
+{
+    QLocale locale = UserLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
 bool NumberText::ParseFixed(const QString& text, double& value)
 {
     bool ok = false;

@@ -8,8 +8,9 @@ namespace automation {
 // Numbers as text. Everything stored (run parameters, XML, files, settings)
 // uses the fixed locale, English (United Kingdom) with "." as decimal point
 // and no group separators, whatever the user's settings are; what the user
-// sees and types uses the user's locale, QLocale(). Both deliverables use
-// this one module.
+// sees and types uses the user's locale, QLocale(). It lives here, QtCore
+// only, because this is the one library the core, the shell and the control
+// library all load.
 class NumberText final {
 public:
     NumberText() = delete;
@@ -31,6 +32,9 @@ public:
     // exponent form for very large and very small magnitudes ("1e+20",
     // "1e-07"); "." as decimal point, never a group separator.
     static QString FormatFixed(double value);
+    // The value as the user reads it: up to 15 significant digits, the
+    // user's decimal separator, never a group separator.
+    static QString FormatUser(double value);
     // A text in the fixed locale; blanks around the number are allowed.
     static bool ParseFixed(const QString& text, double& value);
     // A text in the user's locale; blanks around the number are allowed.

@@ -51,6 +51,24 @@ TEST(NumberText, FormatsInTheFixedLocaleWhateverTheUserLocale)
         EXPECT_EQ(NumberText::FormatFixed(c.value).toStdString(), c.text) << c.value;
 }
 
+TEST(NumberText, FormatsForTheUserWithTheirSeparatorAndNoGroups)
+{
+    const struct {
+        QLocale locale;
+        double value;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), 1234567.25, "1234567,25"},
+        {QLocale(QLocale::German, QLocale::Germany), 0.1 + 0.2, "0,3"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1234567.25, "1234567.25"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1e20, "1E+20"},
+    };
+    for (const auto& c : cases) {
+        UserLocale user(c.locale);
+        EXPECT_EQ(NumberText::FormatUser(c.value).toStdString(), c.text) << c.locale.name().toStdString();
+    }
+}
+
 TEST(NumberText, ParsesFixedTextUnderADecimalCommaUserLocale)
 {
     UserLocale german(QLocale(QLocale::German, QLocale::Germany));
