@@ -1,5 +1,7 @@
 #include "library/foundation/ComboBoxAPI.h"
 
+#include "platform/automation/NumberText.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -66,8 +68,7 @@ int AverageCharWidth(const QWidget& window)
 
 int DropDownWidth(int longestItemLength, int averageCharWidth)
 {
-    // std::nearbyint rounds halves to even in the default rounding mode.
-    return int(std::nearbyint((longestItemLength - 2) * averageCharWidth * 1.2));
+    return int(automation::NumberText::RoundHalfEven((longestItemLength - 2) * averageCharWidth * 1.2));
 }
 
 void FitDropDownWidth(QComboBox& combo, const QWidget& window)

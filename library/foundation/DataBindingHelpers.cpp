@@ -9,6 +9,7 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/SimpleComboText.h"
 #include "library/foundation/XMLSharedLib.h"
+#include "platform/automation/NumberText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -131,7 +132,7 @@ long AsInteger(const QVariant& value)
     }
     if (!ok || !std::isfinite(number) || std::abs(number) > double(std::numeric_limits<int>::max()))
         throw MrvnError(13, kSource, "Type mismatch");
-    return long(std::nearbyint(number));
+    return long(automation::NumberText::RoundHalfEven(number));
 }
 
 QStringList CompositeTag(const QObject& control)
@@ -614,9 +615,11 @@ void LoadChartXml(IChartValueTable& chart, const QString& text)
     long step = 1;
     long rowCount = total;
     if (total > 500) {
-        step = long(std::nearbyint(double(total) / 500.0 + 1.0));
+        step = long(automation::NumberText::RoundHalfEven(double(total) / 500.0 + 1.0));
         const double perStep = double(total) / double(step);
-        rowCount = perStep >= 500 ? 500 : long(std::nearbyint(perStep + double(total % step) + 1.0));
+        rowCount = perStep >= 500
+            ? 500
+            : long(automation::NumberText::RoundHalfEven(perStep + double(total % step) + 1.0));
     }
 
     chart.SetColumnCount(columns);

@@ -9,6 +9,7 @@
 #include "library/foundation/SimpleComboText.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
+#include "platform/automation/NumberText.h"
 
 #include <QAbstractAxis>
 #include <QApplication>
@@ -46,7 +47,7 @@ bool AsShort(const QVariant& value, qint16& result)
     const double number = value.toDouble(&ok);
     if (!ok || number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max())
         return false;
-    result = qint16(std::nearbyint(number));
+    result = qint16(automation::NumberText::RoundHalfEven(number));
     return true;
 }
 

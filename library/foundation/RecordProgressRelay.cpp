@@ -1,6 +1,7 @@
 #include "library/foundation/RecordProgressRelay.h"
 
 #include "interfaces/IFeedback.h"
+#include "platform/automation/NumberText.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ std::int32_t RecordProgressRelay::ReportStepFor(std::int32_t recordCount)
         return 10;
     if (recordCount < 5000)
         return 500;
-    return std::int32_t(std::nearbyint(recordCount / 100.0));  // halves to even
+    return std::int32_t(automation::NumberText::RoundHalfEven(recordCount / 100.0));
 }
 
 void RecordProgressRelay::BeginRecordProgress(std::int32_t recordCount, IFeedback* form)

@@ -72,7 +72,7 @@ double Variants::ToDouble(const QVariant& value)
 long Variants::ToLong(const QVariant& value)
 {
     const double number = ToDouble(value);
-    const double rounded = std::nearbyint(number); // the default mode rounds halves to even
+    const double rounded = NumberText::RoundHalfEven(number);
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int32_t>::min()
         || rounded > std::numeric_limits<std::int32_t>::max())
         throw MrvnError(6, "automation", "Overflow: " + value.toString().toStdString());

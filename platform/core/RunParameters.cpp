@@ -1,6 +1,7 @@
 #include "platform/core/RunParameters.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -54,7 +55,7 @@ QVariant RunParameters::Coerce(const QVariant& value, long type, const QString& 
         if (!ToNumber(value, d) || !std::isfinite(d))
             TypeMismatch(key);
         // Whole-number conversion rounds halves to even.
-        const double r = std::nearbyint(d);
+        const double r = automation::NumberText::RoundHalfEven(d);
         const double limit = type == kParamInteger ? 32767.0 : 2147483647.0;
         if (r > limit || r < -limit - 1)
             throw MrvnError(6, kSource, "Overflow: " + key.toStdString());
@@ -186,7 +187,7 @@ long RunParameters::GetParamLong(const QString& key) const
     double d = 0;
     if (!ToNumber(m_entries[i].Value, d) || !std::isfinite(d))
         return kMissingLong;
-    return static_cast<long>(std::nearbyint(d));
+    return static_cast<long>(automation::NumberText::RoundHalfEven(d));
 }
 
 QStringList RunParameters::Keys() const

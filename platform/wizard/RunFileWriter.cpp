@@ -1,6 +1,7 @@
 #include "platform/wizard/RunFileWriter.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 
 #include <QDir>
 #include <QFile>
@@ -433,10 +434,10 @@ void WriteDescriptions(Database& db, const NewRunData& run)
 
 int RoundHalfEven(double v)
 {
-    return static_cast<int>(std::nearbyint(v));   // the default rounding mode rounds halves to even
+    return static_cast<int>(automation::NumberText::RoundHalfEven(v));
 }
 
-double Round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+double Round3(double v) { return automation::NumberText::RoundHalfEven(v * 1000.0) / 1000.0; }
 
 // The sizes, sources and labels of the data sets.
 void WriteSizeParameters(Database& db, const NewRunData& run)
