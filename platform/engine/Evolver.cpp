@@ -404,6 +404,12 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             outcome.Code = code;
             return outcome;
         };
+        {
+            // The targets the panel asks for in the callback below.
+            LiveRunData live;
+            live.Targets = m_train.Target;
+            PublishLiveRun(std::move(live));
+        }
         if (!Invoke(cb.SetTrainingTarget))
             return fail(result::kCallbackFailed);
 

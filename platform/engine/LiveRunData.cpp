@@ -50,15 +50,15 @@ void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::
     }
 }
 
-long GetTargetValues(long first, long last, std::span<double> targets, std::span<const int> indexes)
+long GetTargetValues(long first, long last, std::span<double> targets, std::span<int> indexes)
 {
     Store& s = TheStore();
     std::lock_guard<std::mutex> guard(s.Lock);
-    if (!s.Ready || !Fits(first, last, std::min(targets.size(), indexes.size())))
+    if (!s.Ready || !Fits(first, last, std::min({targets.size(), indexes.size(), s.Data.Targets.size()})))
         return -1;
     for (long i = first; i <= last; ++i) {
-        const int r = indexes[i];
-        targets[i] = r >= 0 && static_cast<std::size_t>(r) < s.Data.Targets.size() ? s.Data.Targets[r] : 0.0;
+        targets[i] = s.Data.Targets[i];
+        indexes[i] = static_cast<int>(i);
     }
     return 0;
 }

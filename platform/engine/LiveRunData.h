@@ -30,8 +30,11 @@ void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::
 // fit the published data or the caller's arrays; nothing is written past an
 // array's end.
 
-// targets[i] = the training target of record indexes[i], i = first..last.
-long GetTargetValues(long first, long last, std::span<double> targets, std::span<const int> indexes);
+// The fit records' targets before any generation: record i of the
+// training data at place i, i = first..last (indexes[i] = i, as GetAllData
+// numbers them). Published when the run has read its data, before the
+// callback that asks for them.
+long GetTargetValues(long first, long last, std::span<double> targets, std::span<int> indexes);
 // The best model's fit records first..last: outputs, targets, record numbers.
 long GetAllData(long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes);
 // Gene sizes of the best model and the population's average program size.

@@ -55,10 +55,11 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
         EXPECT_GE(uses, 1);
         EXPECT_LE(uses, geneSizes[0] + geneSizes[1]);
 
-        std::vector<double> t(5);
-        const std::vector<int> pick{4, 0, 49, 7, 1};
-        ASSERT_EQ(GetTargetValues(0, 4, t, pick), 0);
-        EXPECT_EQ(t[2], p.Training.Target[49]);
+        std::vector<double> t(50);
+        std::vector<int> pick(50, -1);
+        ASSERT_EQ(GetTargetValues(0, 49, t, pick), 0);
+        EXPECT_EQ(t, p.Training.Target);
+        EXPECT_EQ(pick[49], 49);
 
         // Arrays the data do not fit are refused.
         EXPECT_EQ(GetAllData(0, 50, outputs, targets, indexes), -1);
@@ -66,11 +67,19 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
         EXPECT_EQ(GetAllFitnesses(20, few), -1);
         ++checked;
     };
+    cb.SetTrainingTarget = [&]() {
+        // Before the first generation the targets are already there.
+        std::vector<double> t(50);
+        std::vector<int> ix(50);
+        ASSERT_EQ(GetTargetValues(0, 49, t, ix), 0);
+        EXPECT_EQ(t, p.Training.Target);
+        ++checked;
+    };
     long count = 0;
     const std::string file = (std::filesystem::temp_directory_path() / "mrvn-live-result.txt").string();
     ASSERT_EQ(EvolveProblem(p, cb, rq, file, count), 0);
     std::filesystem::remove(file);
-    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(checked, 6);
 }
 
 }  // namespace
