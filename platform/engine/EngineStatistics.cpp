@@ -106,4 +106,79 @@ VariableStatistics CalculateVariableStatisticsMinimal(std::span<const double> x,
     return Compute(x, y, false);
 }
 
+namespace {
+
+bool Block(long count, std::span<const double> v) { return count >= 1 && static_cast<std::size_t>(count) <= v.size(); }
+
+}  // namespace
+
+long CalculateVariableStatistics(long count, std::span<const double> x, std::span<const double> y, double& minimum,
+                                 double& maximum, double& average, double& median, double& standardDeviation,
+                                 double& correlation, double& rSquare)
+{
+    if (!Block(count, x) || !Block(count, y))
+        return -1;
+    const VariableStatistics v = Compute(x.first(count), y.first(count), true);
+    minimum = v.Minimum;
+    maximum = v.Maximum;
+    average = v.Average;
+    median = v.Median;
+    standardDeviation = v.StandardDeviation;
+    correlation = v.Correlation;
+    rSquare = v.RSquare;
+    return 0;
+}
+
+long CalculateVariableStatisticsMinimal(long count, std::span<const double> x, std::span<const double> y,
+                                        double& minimum, double& maximum, double& average, double& standardDeviation,
+                                        double& correlation, double& rSquare)
+{
+    if (!Block(count, x) || !Block(count, y))
+        return -1;
+    const VariableStatistics v = Compute(x.first(count), y.first(count), false);
+    minimum = v.Minimum;
+    maximum = v.Maximum;
+    average = v.Average;
+    standardDeviation = v.StandardDeviation;
+    correlation = v.Correlation;
+    rSquare = v.RSquare;
+    return 0;
+}
+
+long LinearRegression(long count, std::span<const double> x, std::span<const double> y, double& slope,
+                      double& intercept)
+{
+    if (!Block(count, x) || !Block(count, y))
+        return -1;
+    try {
+        EngineStatistics().LinearRegression(x.first(count), y.first(count), slope, intercept);
+        return 0;
+    } catch (const std::invalid_argument&) {
+        return -1;
+    }
+}
+
+double Average(long count, std::span<const double> values)
+{
+    return Block(count, values) ? EngineStatistics().Average(values.first(count)) : -9999.0;
+}
+
+double Median(long count, std::span<const double> values)
+{
+    return Block(count, values) ? EngineStatistics().Median(values.first(count)) : -9999.0;
+}
+
+double StandardDeviation(long count, std::span<const double> values)
+{
+    return Block(count, values) ? EngineStatistics().StandardDeviation(values.first(count)) : -9999.0;
+}
+
+long CalculateMinMax(long count, std::span<const double> values, double& minimum, double& maximum)
+{
+    if (!Block(count, values))
+        return -1;
+    EngineStatistics().CalculateMinMax(values.first(count), minimum, maximum);
+    return 0;
+}
+
 }  // namespace engine

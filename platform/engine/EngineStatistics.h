@@ -34,4 +34,20 @@ VariableStatistics CalculateVariableStatistics(std::span<const double> x, std::s
 // The same without the median (no sort).
 VariableStatistics CalculateVariableStatisticsMinimal(std::span<const double> x, std::span<const double> y);
 
+// The same as the library's numeric wrappers call them: a count first, then
+// the first value of each block. Each answers 0, or -1 (outputs untouched,
+// or -9999 for the figures) when count is below 1 or past an array's end.
+long CalculateVariableStatistics(long count, std::span<const double> x, std::span<const double> y, double& minimum,
+                                 double& maximum, double& average, double& median, double& standardDeviation,
+                                 double& correlation, double& rSquare);
+long CalculateVariableStatisticsMinimal(long count, std::span<const double> x, std::span<const double> y,
+                                        double& minimum, double& maximum, double& average, double& standardDeviation,
+                                        double& correlation, double& rSquare);
+long LinearRegression(long count, std::span<const double> x, std::span<const double> y, double& slope,
+                      double& intercept);
+double Average(long count, std::span<const double> values);
+double Median(long count, std::span<const double> values);
+double StandardDeviation(long count, std::span<const double> values);
+long CalculateMinMax(long count, std::span<const double> values, double& minimum, double& maximum);
+
 }  // namespace engine

@@ -101,3 +101,34 @@ TEST(EngineStatistics, DescriptiveStatisticsOnAKnownSample)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineStatistics, CountedEntryPointsReadOnlyTheirBlock)
+{
+    using namespace engine;
+    const std::vector<double> v{5, 1, 3, 100};  // the last value lies past the count
+    EXPECT_DOUBLE_EQ(Average(3, v), 3);
+    EXPECT_DOUBLE_EQ(Median(3, v), 3);
+    EXPECT_DOUBLE_EQ(StandardDeviation(3, v), 2);
+    EXPECT_DOUBLE_EQ(Average(5, v), -9999) << "count past the array";
+    EXPECT_DOUBLE_EQ(Average(0, v), -9999);
+    double lo = 0, hi = 0;
+    ASSERT_EQ(CalculateMinMax(3, v, lo, hi), 0);
+    EXPECT_EQ(hi, 5);
+    double slope = 7, intercept = 7;
+    EXPECT_EQ(LinearRegression(2, std::vector<double>{1, 1}, std::vector<double>{1, 2}, slope, intercept), -1);
+    double mn, mx, avg, med, sd, r, r2;
+    ASSERT_EQ(CalculateVariableStatistics(3, std::vector<double>{1, 2, 3}, std::vector<double>{2, 4, 7}, mn, mx, avg,
+                                          med, sd, r, r2),
+              0);
+    EXPECT_EQ(mn, 1);
+    EXPECT_EQ(mx, 3);
+    EXPECT_EQ(med, 2);
+    EXPECT_NEAR(r2, r * r, 1e-15);
+    EXPECT_EQ(CalculateVariableStatisticsMinimal(4, std::vector<double>{1, 2, 3}, std::vector<double>{2, 4, 7}, mn, mx,
+                                                 avg, sd, r, r2),
+              -1);
+}
+
+}  // namespace
