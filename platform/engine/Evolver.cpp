@@ -49,6 +49,48 @@ bool ConstantTarget(const Dataset& d)
 
 }  // namespace
 
+double SelectionShares(std::span<const Individual> pop, std::span<double> cumulative)
+{
+    // Offspring get several operator events each at the usual rates, so most
+    // of a generation scores far below its parents. Plain roulette on such a
+    // population is nearly blind among the good programs: they differ by a
+    // few percent of fitness and share the wheel with hundreds of damaged
+    // ones. Windowing the wheel at one standard deviation above the mean of
+    // the viable programs keeps the choice proportional to fitness but gives
+    // the good programs the whole wheel, in proportion to how far they lead.
+    double sum = 0, squares = 0;
+    std::size_t viable = 0;
+    for (const Individual& ind : pop)
+        if (ind.Fitness > 0) {
+            sum += ind.Fitness;
+            squares += ind.Fitness * ind.Fitness;
+            ++viable;
+        }
+    double floor = 0;
+    if (viable > 0) {
+        const double mean = sum / viable;
+        floor = mean + std::sqrt(std::max(0.0, squares / viable - mean * mean));
+    }
+    double total = 0;
+    for (std::size_t i = 0; i < pop.size(); ++i)
+        cumulative[i] = (total += std::max(0.0, pop[i].Fitness - floor));
+    if (total > 0)
+        return total;
+    // A population of equals (or of nothing viable): the plain wheel.
+    total = 0;
+    for (std::size_t i = 0; i < pop.size(); ++i)
+        cumulative[i] = (total += std::max(0.0, pop[i].Fitness));
+    return total;
+}
+
+int BestParentSlots(int population)
+{
+    // A tenth of the offspring descend from the best: it is the one parent
+    // known to be good, and variants of it are where improvements come from
+    // once the search has settled on a structure.
+    return std::max(1, population / 10);
+}
+
 bool AddDerivedColumns(const SymbolSet& symbols, const std::vector<FunctionSetEntry>& functions, IUserFunctions* user,
                        Dataset& data)
 {
@@ -474,15 +516,17 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         bool stopped = keepGoing == 0;
         bool done = accepted && !stopped && StopReached(request, 0, report);
         std::vector<double> cumulative(popSize);
+        const int bestShare = BestParentSlots(popSize);
 
         while (accepted && !stopped && !done) {
             ++generation;
-            // Fitness-proportional selection; the best goes on unchanged.
-            double total = 0;
-            for (int i = 0; i < popSize; ++i)
-                cumulative[i] = (total += pop[i].Fitness);
-            next[0] = pop[best];
-            for (int i = 1; i < popSize; ++i) {
+            // Fitness-proportional selection over the window (see
+            // SelectionShares); the best goes on unchanged in slot 0 and is
+            // the parent of a fixed share of the other slots.
+            const double total = SelectionShares(pop, cumulative);
+            for (int i = 0; i < bestShare; ++i)
+                next[i] = pop[best];
+            for (int i = bestShare; i < popSize; ++i) {
                 std::size_t pick;
                 if (total > 0) {
                     const double x = rng.Uniform() * total;

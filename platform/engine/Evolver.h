@@ -82,7 +82,9 @@ struct RunOutcome {
     std::vector<runfile::StoredModel> Models;  // in the order they improved; last is best
 };
 
-// One evolution of a problem. Owns its worker pool and scratch memory; the
+// One evolution of a problem: windowed roulette selection (SelectionShares),
+// a share of the offspring bred from the best (BestParentSlots) with one
+// unchanged clone, then the operators. Owns its worker pool and scratch memory; the
 // population is evaluated on all workers, everything else (selection,
 // operators, callbacks) runs on the calling thread.
 class Evolver final {
@@ -141,6 +143,16 @@ private:
     const std::vector<Individual>* m_current = nullptr;
     std::size_t m_bestIndex = 0;
 };
+
+// The roulette wheel of a generation: cumulative[i] is the summed selection
+// weight of individuals 0..i; answers the total (0 when nothing can be
+// chosen by fitness). The weight is the fitness above a window floor at one
+// standard deviation above the mean fitness of the viable (fitness > 0)
+// individuals; when nothing lies above it, the plain fitness.
+double SelectionShares(std::span<const Individual> pop, std::span<double> cumulative);
+// How many offspring slots are copies of the best before variation (slot 0
+// among them, which no operator touches).
+int BestParentSlots(int population);
 
 // Adds the static UDF columns of the function set after the inputs of a data
 // set. False when a UDF fails.

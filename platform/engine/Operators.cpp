@@ -491,9 +491,13 @@ void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring
                     fn(c, ind, rng);
                     ind.Evaluated = false;
                 }
+        // A recombination event changes two chromosomes: drawing half the
+        // rate here keeps each chromosome's share of events at rate * length,
+        // as for the other operators (it is the mate of others as often as it
+        // starts one itself).
         if (n > 2)
             for (const auto& [op, fn] : binary)
-                for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
+                for (int k = DrawEventCount(r[op] * 0.5, length, rng); k > 0; --k) {
                     int mate = 1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n - 1)));
                     if (mate == i)
                         mate = mate == n - 1 ? 1 : mate + 1;

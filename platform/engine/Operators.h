@@ -99,8 +99,9 @@ int DrawEventCount(double rate, int length, Rng& rng);
 // alone; each other offspring may become a random chromosome, a clone of a
 // random parent or a clone of the best (rates as probabilities per
 // chromosome), and then receives the events of every other operator.
-// Recombination partners are other offspring. An offspring that an operator
-// touched is marked for evaluation.
+// Recombination partners are other offspring; each chromosome takes part in
+// rate * length recombination events on average, as starter or as partner.
+// An offspring that an operator touched is marked for evaluation.
 void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
                     const Individual& best, Rng& rng);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,6 +308,104 @@ TEST(Evolver, CallbacksCanReadTheRunningPopulation)
     ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
     EXPECT_EQ(checked, 5);
     EXPECT_TRUE(evolver.Population().empty()) << "nothing dangles after the run";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Individual> WithFitness(std::initializer_list<double> fitnesses)
+{
+    std::vector<Individual> pop;
+    for (double f : fitnesses) {
+        pop.emplace_back();
+        pop.back().Fitness = f;
+    }
+    return pop;
+}
+
+// Weights read back from the cumulative wheel.
+std::vector<double> Weights(const std::vector<Individual>& pop, double& total)
+{
+    std::vector<double> cumulative(pop.size());
+    total = SelectionShares(pop, cumulative);
+    std::vector<double> w(pop.size());
+    for (std::size_t i = 0; i < pop.size(); ++i)
+        w[i] = cumulative[i] - (i > 0 ? cumulative[i - 1] : 0.0);
+    return w;
+}
+
+TEST(Evolver, SelectionWindowsTheWheelAboveTheCrowd)
+{
+    struct Case {
+        const char* name;
+        std::vector<Individual> pop;
+        std::vector<double> weights;
+    };
+    const Case cases[] = {
+        // Viable 2 4 4 4 5 5 7 9: mean 5, deviation 2, floor 7. The unviable
+        // program does not drag the floor down.
+        {"only the leaders share", WithFitness({0, 2, 4, 4, 4, 5, 5, 7, 9}), {0, 0, 0, 0, 0, 0, 0, 0, 2}},
+        // Viable 1 1 3 3 3 3 9 9 (mean 4, deviation 3, floor 7): the two
+        // leaders split the wheel evenly, as their fitnesses are equal.
+        {"equal leaders, equal shares", WithFitness({1, 9, 1, 3, 3, 3, 3, 9}), {0, 2, 0, 0, 0, 0, 0, 2}},
+        {"equals fall back to the plain wheel", WithFitness({5, 5, 0, 5}), {5, 5, 0, 5}},
+        {"nothing viable", WithFitness({0, 0, 0}), {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double total = 0;
+        const std::vector<double> w = Weights(c.pop, total);
+        ASSERT_EQ(w.size(), c.weights.size());
+        for (std::size_t i = 0; i < w.size(); ++i)
+            EXPECT_NEAR(w[i], c.weights[i], 1e-9) << "individual " << i;
+        double sum = 0;
+        for (double x : c.weights)
+            sum += x;
+        EXPECT_NEAR(total, sum, 1e-9);
+    }
+}
+
+TEST(Evolver, SelectionFavoursTheLeaderMoreThanThePlainWheel)
+{
+    // Close fitnesses, as late in a run: the plain wheel gives the leader
+    // barely more than anyone; the window gives it more than its plain share.
+    const auto pop = WithFitness({700, 710, 720, 730, 740, 750});
+    double total = 0;
+    const std::vector<double> w = Weights(pop, total);
+    ASSERT_GT(total, 0);
+    double plainTotal = 0;
+    for (const auto& i : pop)
+        plainTotal += i.Fitness;
+    EXPECT_GT(w.back() / total, 2 * pop.back().Fitness / plainTotal);
+    EXPECT_EQ(w.front(), 0);
+}
+
+TEST(Evolver, TheBestParentsATenthOfEveryGeneration)
+{
+    // Without variation the offspring are the selected parents themselves:
+    // a tenth of them are the best of the generation before.
+    Problem p = Quadratic(5);
+    p.Settings.Population = 60;
+    p.Settings.Rates = OperatorRates{};
+    Evolver evolver(p, nullptr, 2);
+    RunRequest request;
+    request.StopValue = 3;
+    std::vector<int> previousBest;
+    int generations = 0;
+    EvolveCallbacks cb;
+    auto remember = [&] { previousBest = evolver.Population()[evolver.BestIndex()].Codes; };
+    cb.InitUpdateScreen = [&](PopulationReport&, long&) { remember(); };
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        const auto pop = evolver.Population();
+        // The best's share comes first, ahead of the wheel's picks.
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(pop[i].Codes, previousBest) << "generation " << generations << ", offspring " << i;
+        remember();
+        ++generations;
+    };
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_EQ(generations, 3);
 }
 
 }  // namespace

@@ -189,6 +189,33 @@ TEST(Operators, ReproductionSparesTheEliteAndFollowsTheRates)
     EXPECT_GT(changed, 30);
 }
 
+TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
+{
+    // A chromosome takes part in rate * length recombination events on
+    // average, whether it starts them or is picked as the partner: with an
+    // expectation of one half, e^-0.5 of the offspring stay untouched.
+    Fixture f(false);
+    const double expected = std::exp(-0.5);
+    for (Operator op : {Operator::OnePointRec, Operator::TwoPointRec, Operator::GeneRec,
+                        Operator::UniformRecombination, Operator::UniformGeneRecombination}) {
+        SCOPED_TRACE(OperatorKey(op));
+        Rng rng(11);
+        std::vector<Individual> parents(4001);
+        for (auto& p : parents) {
+            p = f.Random(rng);
+            p.Evaluated = true;
+        }
+        f.settings.Rates = OperatorRates{};
+        f.settings.Rates[op] = 0.5 / f.shape.Length();
+        auto offspring = parents;
+        ApplyOperators(f.Context(), offspring, parents, parents[0], rng);
+        const auto untouched = std::count_if(offspring.begin() + 1, offspring.end(),
+                                             [](const Individual& i) { return i.Evaluated; });
+        EXPECT_NEAR(static_cast<double>(untouched) / (offspring.size() - 1), expected, 0.03);
+        EXPECT_TRUE(offspring[0].Evaluated);
+    }
+}
+
 TEST(Operators, EventCountsFollowTheRatePerPosition)
 {
     Rng rng(1);
