@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Statistics.h"
@@ -43,20 +44,23 @@ double FMeasure(const Confusion& c, double beta)
 double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax)
 {
     const std::size_t n = std::min(targets.size(), outputs.size());
-    thread_local std::vector<std::size_t> order;  // called once per model by the fitness functions
-    order.resize(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return outputs[a] < outputs[b]; });
+    // Called once per model by the fitness functions: (output, class) pairs
+    // sorted directly in a reused buffer.
+    thread_local std::vector<std::pair<double, bool>> ranked;
+    ranked.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ranked[i] = {outputs[i], targets[i] == targetMax};
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Sum of the positives' ranks, tied outputs sharing their mean rank.
     double rankSum = 0;
     long pos = 0;
     for (std::size_t k = 0; k < n;) {
         std::size_t e = k;
-        while (e < n && outputs[order[e]] == outputs[order[k]])
+        while (e < n && ranked[e].first == ranked[k].first)
             ++e;
         const double rank = (static_cast<double>(k + 1) + static_cast<double>(e)) / 2;
         for (std::size_t j = k; j < e; ++j)
-            if (targets[order[j]] == targetMax) {
+            if (ranked[j].second) {
                 rankSum += rank;
                 ++pos;
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -29,25 +30,28 @@ double TrimmedMean(std::span<const double> sorted, double lo, double hi)
 double RocThreshold(std::span<const double> t, std::span<const double> o, double targetMax)
 {
     const std::size_t n = std::min(t.size(), o.size());
-    // Fitness functions call this once per model: reuse the buffer.
-    thread_local std::vector<std::size_t> order;
-    order.resize(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return o[a] > o[b]; });
+    // Fitness functions call this once per model: sort (output, class)
+    // pairs directly, in a reused buffer; ties are walked as one group, so
+    // their order does not matter.
+    thread_local std::vector<std::pair<double, bool>> ranked;
+    ranked.resize(n);
     long pos = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        pos += t[i] == targetMax;
+    for (std::size_t i = 0; i < n; ++i) {
+        ranked[i] = {o[i], t[i] == targetMax};
+        pos += ranked[i].second;
+    }
     const long neg = static_cast<long>(n) - pos;
     if (pos == 0 || neg == 0)
         return std::numeric_limits<double>::quiet_NaN();
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     // Walk the cuts from the highest output down; a cut at a value counts
     // every record with that output as positive.
-    double best = -1, bestThreshold = o[order[0]] + 1;
+    double best = -1, bestThreshold = ranked[0].first + 1;
     long tp = 0, fp = 0;
     for (std::size_t k = 0; k < n;) {
-        const double v = o[order[k]];
-        for (; k < n && o[order[k]] == v; ++k)
-            (t[order[k]] == targetMax ? tp : fp) += 1;
+        const double v = ranked[k].first;
+        for (; k < n && ranked[k].first == v; ++k)
+            (ranked[k].second ? tp : fp) += 1;
         const double j = static_cast<double>(tp) / pos - static_cast<double>(fp) / neg;
         if (j > best) {
             best = j;
@@ -105,7 +109,7 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
         return fit;
     constexpr double kRidge = 1e-3;
     double a = 0, b = 0;  // intercept and slope on the standardised scale
-    for (int it = 0; it < 50; ++it) {
+    for (int it = 0; it < 30; ++it) {
         double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = kRidge;
         for (std::size_t i = 0; i < n; ++i) {
             const double x = (outputs[i] - mean) / sd;
@@ -125,7 +129,7 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
         const double da = (h11 * g0 - h01 * g1) / det, db = (h00 * g1 - h01 * g0) / det;
         a += da;
         b += db;
-        if (std::fabs(da) + std::fabs(db) < 1e-10)
+        if (std::fabs(da) + std::fabs(db) < 1e-9)
             break;
     }
     if (!std::isfinite(a) || !std::isfinite(b))
