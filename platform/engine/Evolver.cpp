@@ -1,6 +1,7 @@
 #include "platform/engine/Evolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <numeric>
@@ -27,6 +28,26 @@ namespace {
 
 // Calls a callback without letting an exception cross back into the engine;
 // false when it raised.
+// A 64-bit fingerprint of a decoded program (never 0): equal programs give
+// equal keys; different ones collide with odds of about 2^-64.
+std::uint64_t ProgramKey(const Program& prog)
+{
+    std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E37'79B9'7F4A'7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51'AFD7'ED55'8CCDull;
+        h ^= h >> 33;
+    };
+    for (const Op& op : prog.Ops) {
+        mix((static_cast<std::uint64_t>(op.Type) << 40) ^ (static_cast<std::uint64_t>(op.Arity) << 32) ^
+            static_cast<std::uint32_t>(op.Arg));
+        if (op.Type == OpType::Constant)
+            mix(std::bit_cast<std::uint64_t>(op.Value));
+    }
+    mix(prog.Ops.size());
+    return h == 0 ? 1 : h;
+}
+
 template <class F, class... A> bool Invoke(const F& fn, A&&... args)
 {
     if (!fn)
@@ -174,9 +195,15 @@ long Evolver::Prepare()
     return m_prepared = 0;
 }
 
-std::size_t Evolver::ScoreWith(Worker& w, Individual& ind)
+std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
 {
     Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    const std::uint64_t key = ProgramKey(w.Prog);
+    if (reuse && key == ind.ProgramKey) {
+        // Only non-coding symbols changed: the fitness still holds.
+        ind.Evaluated = true;
+        return 0;
+    }
     const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
     w.Nodes += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_train.Rows;
     ModelFacts facts;
@@ -188,6 +215,7 @@ std::size_t Evolver::ScoreWith(Worker& w, Individual& ind)
     facts.Variables = static_cast<int>(m_train.Variables);
     ind.Fitness = ComputeFitness(*m_fitness, m_trainCtx, w.Out, errors, facts);
     ind.Evaluated = true;
+    ind.ProgramKey = key;
     return errors;
 }
 
@@ -202,7 +230,7 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
 {
     m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
         if (!pop[i].Evaluated)
-            ScoreWith(*m_workers[worker], pop[i]);
+            ScoreWith(*m_workers[worker], pop[i], true);
     });
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;

@@ -119,7 +119,9 @@ private:
     struct Worker;
 
     void EvaluatePopulation(std::vector<Individual>& pop);
-    std::size_t ScoreWith(Worker& w, Individual& ind);
+    // With reuse, an individual whose expressed program is the one its
+    // fitness belongs to (ProgramKey) keeps that fitness unevaluated.
+    std::size_t ScoreWith(Worker& w, Individual& ind, bool reuse = false);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);

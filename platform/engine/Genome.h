@@ -83,6 +83,10 @@ struct Individual {
     double Fitness = 0.0;
     double RawFitness = 0.0;  // before parsimony and variable pressure
     bool Evaluated = false;
+    // Fingerprint of the expressed program that Fitness belongs to (0 none).
+    // Offspring inherit it with the fitness: when variation only touched the
+    // non-coding parts, the program and so the fitness are still the same.
+    std::uint64_t ProgramKey = 0;
 };
 
 // Random genomes and constants under the run's rules.

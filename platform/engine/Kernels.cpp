@@ -118,6 +118,40 @@ __m256d _ZGVdN4v_cbrt(__m256d);
 
 using VecFn = __m256d (*)(__m256d);
 
+// Eight-lane forms of the transcendental functions that evolved programs use
+// most; on processors with AVX-512 they take about half the time per value.
+extern "C" {
+__m512d _ZGVeN8v_sin(__m512d);
+__m512d _ZGVeN8v_cos(__m512d);
+__m512d _ZGVeN8v_exp(__m512d);
+__m512d _ZGVeN8v_log(__m512d);
+}
+
+using VecFn8 = __m512d (*)(__m512d);
+
+bool DetectAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+const bool g_haveAvx512 = DetectAvx512();
+
+__attribute__((target("avx512f"))) void UnaryVec8(VecFn8 fn, const CatalogueFunction& f, double* out,
+                                                  const double* const* args, std::size_t n)
+{
+    const double* x = args[0];
+    const __m512d nan = _mm512_set1_pd(kNaN);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d y = fn(_mm512_loadu_pd(x + i));
+        // Infinities and NaN become NaN, as in the four-lane path.
+        const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(y), _mm512_set1_pd(kMax), _CMP_LE_OQ);
+        _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, y));
+    }
+    ApplyReference(f, out, args, i, n);
+}
+
 __attribute__((target("avx2,fma"))) inline __m256d DefV(__m256d y)
 {
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
@@ -154,6 +188,20 @@ __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const
 {
     if (ApplyCommonAvx2(index, out, args, n))
         return;
+    if (g_haveAvx512) {
+        VecFn8 fn8 = nullptr;
+        switch (index) {
+        case 5: fn8 = _ZGVeN8v_exp; break;
+        case 6: fn8 = _ZGVeN8v_log; break;
+        case 10: fn8 = _ZGVeN8v_sin; break;
+        case 11: fn8 = _ZGVeN8v_cos; break;
+        default: break;
+        }
+        if (fn8) {
+            UnaryVec8(fn8, *FindCatalogueFunction(index), out, args, n);
+            return;
+        }
+    }
     VecFn fn = nullptr;
     switch (index) {
     case 5: fn = _ZGVdN4v_exp; break;
