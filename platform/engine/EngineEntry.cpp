@@ -42,6 +42,17 @@ Dataset Concatenate(const Dataset& a, const Dataset& b)
     return d;
 }
 
+// The custom fitness function runs in the registered script provider unless
+// the caller brings its own evaluator; null when none is needed.
+std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const std::string& runPath,
+                                                 const IUserFunctions* user)
+{
+    if (user || problem.Settings.Fitness.Id != 13)
+        return nullptr;
+    return MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
+                                      problem.Settings.Fitness.CustomTimeoutMs);
+}
+
 }  // namespace
 
 void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models)
@@ -102,14 +113,9 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     } catch (...) {
         return result::kDataMissing;
     }
-    // The custom fitness function runs in the registered script provider
-    // unless the caller brings its own evaluator.
-    std::unique_ptr<IUserFunctions> custom;
-    if (!user && problem.Settings.Fitness.Id == 13) {
-        custom = MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
-                                            problem.Settings.Fitness.CustomTimeoutMs);
+    std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
+    if (custom)
         user = custom.get();
-    }
     RunRequest request;
     request.StopValue = stopValue;
     request.StopCondition = stopCondition;
@@ -252,12 +258,9 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     } catch (...) {
         return result::kDataMissing;
     }
-    std::unique_ptr<IUserFunctions> custom;
-    if (!user && problem.Settings.Fitness.Id == 13) {
-        custom = MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
-                                            problem.Settings.Fitness.CustomTimeoutMs);
+    std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
+    if (custom)
         user = custom.get();
-    }
     const long code = TestProblem(problem, onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
     out = code;
     return code;

@@ -23,6 +23,27 @@ bool RangeFits(long first, long last, std::size_t a, std::size_t b, std::size_t 
     return first >= 0 && last >= first && static_cast<std::size_t>(last) < n;
 }
 
+// Stable-sorts records first..last of the three parallel arrays by `less`,
+// which compares (outputs, targets) of two records; -1 when the range does
+// not fit the arrays.
+template <typename Less>
+long SortRecords(long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes,
+                 Less less)
+{
+    if (!RangeFits(first, last, outputs.size(), targets.size(), indexes.size()))
+        return -1;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    auto o = outputs.subspan(first, count), t = targets.subspan(first, count);
+    auto ix = indexes.subspan(first, count);
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(o, t, a, b); });
+    Permute(o, order);
+    Permute(t, order);
+    Permute(ix, order);
+    return 0;
+}
+
 }  // namespace
 
 void StableSortParallelArrays(std::span<double> keys, std::span<double> companion, std::span<int> indexes,
@@ -49,42 +70,21 @@ void StableSortParallelArrays(std::span<double> keys, std::span<double> companio
 long SortArrays(long key, long first, long last, std::span<double> outputs, std::span<double> targets,
                 std::span<int> indexes)
 {
-    if (!RangeFits(first, last, outputs.size(), targets.size(), indexes.size()))
-        return -1;
-    const std::size_t count = static_cast<std::size_t>(last - first + 1);
-    auto o = outputs.subspan(first, count), t = targets.subspan(first, count);
-    auto ix = indexes.subspan(first, count);
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
     if (key == 1)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return o[a] < o[b]; });
-    else if (key == 2)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return t[a] < t[b]; });
-    else
-        return 0;
-    Permute(o, order);
-    Permute(t, order);
-    Permute(ix, order);
-    return 0;
+        return SortRecords(first, last, outputs, targets, indexes,
+                           [](auto o, auto, std::size_t a, std::size_t b) { return o[a] < o[b]; });
+    if (key == 2)
+        return SortRecords(first, last, outputs, targets, indexes,
+                           [](auto, auto t, std::size_t a, std::size_t b) { return t[a] < t[b]; });
+    return RangeFits(first, last, outputs.size(), targets.size(), indexes.size()) ? 0 : -1;
 }
 
 long SortTargetAndModel(long first, long last, std::span<double> outputs, std::span<double> targets,
                         std::span<int> indexes)
 {
-    if (!RangeFits(first, last, outputs.size(), targets.size(), indexes.size()))
-        return -1;
-    const std::size_t count = static_cast<std::size_t>(last - first + 1);
-    auto o = outputs.subspan(first, count), t = targets.subspan(first, count);
-    auto ix = indexes.subspan(first, count);
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return SortRecords(first, last, outputs, targets, indexes, [](auto o, auto t, std::size_t a, std::size_t b) {
         return t[a] < t[b] || (t[a] == t[b] && o[a] < o[b]);
     });
-    Permute(o, order);
-    Permute(t, order);
-    Permute(ix, order);
-    return 0;
 }
 
 void SortArray(std::span<double> values) { std::sort(values.begin(), values.end()); }
