@@ -104,6 +104,22 @@ double SelectionShares(std::span<const Individual> pop, std::span<double> cumula
     return total;
 }
 
+std::size_t FittestIndex(std::span<const Individual> pop)
+{
+    // Among equals the last one wins. The unchanged clone of the best sits in
+    // slot 0, so an offspring that matches it takes its place: the best then
+    // drifts through variants of equal fitness (different non-coding parts,
+    // or different programs scoring the same) instead of staying one fixed
+    // chromosome. On discrete fitness landscapes (logic synthesis, hits)
+    // whole generations tie at the best value, and this drift is what lets
+    // the search cross to the next step.
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < pop.size(); ++i)
+        if (pop[i].Fitness >= pop[best].Fitness)
+            best = i;
+    return best;
+}
+
 int BestParentSlots(int population)
 {
     // A tenth of the offspring descend from the best: it is the one parent
@@ -266,14 +282,7 @@ void Evolver::BestUsage(std::vector<int>& counts)
     CountVariables(w.Prog, m_train.Variables, counts);
 }
 
-std::size_t Evolver::Best(const std::vector<Individual>& pop) const
-{
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < pop.size(); ++i)
-        if (pop[i].Fitness > pop[best].Fitness)
-            best = i;
-    return best;
-}
+std::size_t Evolver::Best(const std::vector<Individual>& pop) const { return FittestIndex(pop); }
 
 void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
 {
@@ -591,8 +600,9 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
 
         if (accepted) {
             // The best of the run closes the list, with its outputs.
-            if (!history.empty() && history.back().Chromosome == pop[best].Codes &&
-                history.back().Constants == pop[best].Constants)
+            // A drifted variant of equal fitness replaces the model it drifted
+            // from: one entry per improvement.
+            if (!history.empty() && history.back().TrainFitness == pop[best].Fitness)
                 history.pop_back();
             history.push_back(MakeModel(pop[best], lastChange, true));
             if (!request.SaveHistory)

@@ -152,6 +152,8 @@ private:
 // standard deviation above the mean fitness of the viable (fitness > 0)
 // individuals; when nothing lies above it, the plain fitness.
 double SelectionShares(std::span<const Individual> pop, std::span<double> cumulative);
+// The index of the fittest individual; among equals the last one.
+std::size_t FittestIndex(std::span<const Individual> pop);
 // How many offspring slots are copies of the best before variation (slot 0
 // among them, which no operator touches).
 int BestParentSlots(int population);

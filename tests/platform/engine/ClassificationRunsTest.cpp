@@ -106,24 +106,35 @@ TEST_P(ClassificationRuns, TheSampleEvolvesBeyondTheMajorityClassOnItsValidation
 
 INSTANTIATE_TEST_SUITE_P(Samples, ClassificationRuns, ::testing::Values("BreastCancer.gep", "BreastCancerLogistic.gep"));
 
-TEST(LogicSynthesisRun, TheSixMultiplexerLearnsFarBeyondChance)
+TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
 {
-    SampleCopy s("Multiplexer6.gep", 3);
-    if (s.Run().empty())
-        GTEST_SKIP() << "the sample runs are not built";
-    // Stop at the maximum fitness or after 300 generations.
-    const RunOutcomeSummary r = Evolve(s, 300, 9);
-    ASSERT_EQ(r.Code, result::kOk);
-    ASSERT_FALSE(r.Models.empty());
-    const runfile::StoredModel& best = r.Models.back();
-    EXPECT_GE(best.TrainAccuracy, 80.0) << "half the records are ones";
-    EXPECT_DOUBLE_EQ(best.RoundingThreshold, 0.5);
-    EXPECT_EQ(best.TrainTP + best.TrainTN + best.TrainFP + best.TrainFN, 64);
-    // The fitness (sensitivity x specificity) agrees with the matrix.
-    const double se = static_cast<double>(best.TrainTP) / (best.TrainTP + best.TrainFN);
-    const double sp = static_cast<double>(best.TrainTN) / (best.TrainTN + best.TrainFP);
-    EXPECT_NEAR(best.TrainFitness, 1000 * se * sp, 1e-9);
-    EXPECT_LE(r.Last.Generation, 300);
+    // At the sample's own settings, most seeds reach the exact solution
+    // (every record right) within 300 generations; the runs are deterministic
+    // per seed, so the count is exact for this engine.
+    int solved = 0;
+    for (long seed = 1; seed <= 8; ++seed) {
+        SampleCopy s("Multiplexer6.gep", seed);
+        if (s.Run().empty())
+            GTEST_SKIP() << "the sample runs are not built";
+        // Stop at the maximum fitness or after 300 generations.
+        const RunOutcomeSummary r = Evolve(s, 300, 9);
+        ASSERT_EQ(r.Code, result::kOk);
+        ASSERT_FALSE(r.Models.empty());
+        const runfile::StoredModel& best = r.Models.back();
+        EXPECT_DOUBLE_EQ(best.RoundingThreshold, 0.5);
+        EXPECT_EQ(best.TrainTP + best.TrainTN + best.TrainFP + best.TrainFN, 64);
+        // The fitness (sensitivity x specificity) agrees with the matrix.
+        const double se = static_cast<double>(best.TrainTP) / (best.TrainTP + best.TrainFN);
+        const double sp = static_cast<double>(best.TrainTN) / (best.TrainTN + best.TrainFP);
+        EXPECT_NEAR(best.TrainFitness, 1000 * se * sp, 1e-9);
+        EXPECT_LE(r.Last.Generation, 300);
+        if (best.TrainAccuracy == 100.0) {
+            ++solved;
+            EXPECT_DOUBLE_EQ(best.TrainFitness, best.TrainMaxFitness);
+            EXPECT_LT(r.Last.Generation, 300) << "a solved run stops at the maximum fitness";
+        }
+    }
+    EXPECT_GE(solved, 6) << "of 8 seeds";
 }
 
 }  // namespace

@@ -408,4 +408,54 @@ TEST(Evolver, TheBestParentsATenthOfEveryGeneration)
     EXPECT_EQ(generations, 3);
 }
 
+TEST(Evolver, TheFittestIsTheLastAmongEquals)
+{
+    struct Case {
+        const char* name;
+        std::vector<Individual> pop;
+        std::size_t fittest;
+    };
+    const Case cases[] = {
+        {"a single leader", WithFitness({3, 9, 4}), 1},
+        {"the clone in slot 0 loses a tie", WithFitness({9, 2, 9, 5}), 2},
+        {"the last of several equals", WithFitness({9, 9, 1, 9, 0}), 3},
+        {"all equal", WithFitness({0, 0, 0}), 2},
+        {"one individual", WithFitness({4}), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FittestIndex(c.pop), c.fittest) << c.name;
+}
+
+TEST(Evolver, TheBestDriftsThroughVariantsOfEqualFitness)
+{
+    // Offspring of the best that differ only where nothing is expressed (or
+    // express another program of the same fitness) take over as the best,
+    // so the best chromosome keeps changing while its fitness holds. The
+    // models kept stay one per improvement.
+    Problem p = Quadratic(5);
+    p.Settings.Population = 60;
+    Evolver evolver(p, nullptr, 2);
+    RunRequest request;
+    request.StopValue = 40;
+    std::vector<int> previous;
+    double previousFitness = -1;
+    int drifts = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+        const Individual& best = evolver.Population()[evolver.BestIndex()];
+        if (best.Fitness == previousFitness && best.Codes != previous)
+            ++drifts;
+        EXPECT_GE(best.Fitness, previousFitness) << "generation " << r.Generation;
+        previous = best.Codes;
+        previousFitness = best.Fitness;
+    };
+    const RunOutcome out = evolver.Run(request, cb);
+    ASSERT_EQ(out.Code, result::kOk);
+    EXPECT_GT(drifts, 0);
+    ASSERT_FALSE(out.Models.empty());
+    EXPECT_EQ(out.Models.back().Chromosome, previous);
+    for (std::size_t i = 1; i < out.Models.size(); ++i)
+        EXPECT_GT(out.Models[i].TrainFitness, out.Models[i - 1].TrainFitness) << "model " << i;
+}
+
 }  // namespace
