@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -114,7 +116,19 @@ int main(int argc, char** argv)
 {
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
-    std::printf("Vectorised kernels: %s; hardware threads: %u\n", KernelsVectorised() ? "yes" : "no", all);
+    std::string cpu = "unknown processor";
+    if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "model name", 10) == 0) {
+                const char* colon = std::strchr(line, ':');
+                cpu = colon ? colon + 2 : line;
+                cpu.erase(cpu.find_last_not_of("\n") + 1);
+                break;
+            }
+        std::fclose(f);
+    }
+    std::printf("%s; hardware threads: %u; vectorised kernels: %s\n", cpu.c_str(), all, KernelsVectorised() ? "yes" : "no");
 
     Problem p = Friedman1(10000, 20240601);
     const double one = NodeRate(p, 1, quick ? 1 : 3);
@@ -124,22 +138,31 @@ int main(int argc, char** argv)
     for (unsigned t = 2; t < all; t *= 2)
         std::printf("  on %u cores: %.3g\n", t, NodeRate(p, t, quick ? 1 : 5));
 
-    p.Settings.Seed = 1;
-    const RunFigures r1 = WholeRun(p, 1, quick ? 10 : 100);
-    std::printf("Whole run, 1 core: %.2f s for %d generations (%.1f gen/s, %.3g nodes/s), R2 %.4f\n", r1.Seconds,
-                quick ? 10 : 100, (quick ? 10 : 100) / r1.Seconds, r1.Nodes / r1.Seconds, r1.RSquare);
-    const RunFigures rn = WholeRun(p, all, quick ? 10 : 100);
-    std::printf("Whole run, %u cores: %.2f s (%.1f gen/s, %.3g nodes/s), R2 %.4f\n", all, rn.Seconds,
-                (quick ? 10 : 100) / rn.Seconds, rn.Nodes / rn.Seconds, rn.RSquare);
-
+    // Whole runs: the time of a run depends on the programs it breeds, so
+    // the figures are means over the seeds whose median R-square is reported.
+    const int seeds = quick ? 1 : 5;
+    const long generations = quick ? 10 : 100;
     std::vector<double> r2;
-    for (std::uint64_t seed = 1; seed <= (quick ? 1u : 5u); ++seed) {
-        p.Settings.Seed = seed;
-        r2.push_back(WholeRun(p, all, 100).RSquare);
-        std::printf("  seed %llu: R2 %.4f\n", static_cast<unsigned long long>(seed), r2.back());
+    double oneCore = 0, allCores = 0, slowestOne = 0, slowestAll = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        p.Settings.Seed = static_cast<std::uint64_t>(seed);
+        const RunFigures r1 = WholeRun(p, 1, generations);
+        const RunFigures rn = WholeRun(p, all, generations);
+        oneCore += r1.Seconds;
+        allCores += rn.Seconds;
+        slowestOne = std::max(slowestOne, r1.Seconds);
+        slowestAll = std::max(slowestAll, rn.Seconds);
+        r2.push_back(rn.RSquare);
+        std::printf("  seed %d: %.2f s on 1 core (%.3g nodes/s), %.2f s on %u cores; R2 %.4f%s\n", seed, r1.Seconds,
+                    r1.Nodes / r1.Seconds, rn.Seconds, all, rn.RSquare,
+                    r1.RSquare == rn.RSquare ? "" : " (differs between thread counts!)");
     }
+    std::printf("Whole run of %ld generations: %.2f s on 1 core (slowest %.2f), %.2f s on %u cores (slowest %.2f)\n",
+                generations, oneCore / seeds, slowestOne, allCores / seeds, all, slowestAll);
+    std::printf("Generations per second: %.1f on 1 core, %.1f on %u cores\n", generations * seeds / oneCore,
+                generations * seeds / allCores, all);
     std::sort(r2.begin(), r2.end());
-    std::printf("Median R2 over %zu seeds after 100 generations: %.4f\n", r2.size(), r2[r2.size() / 2]);
+    std::printf("Median R2 over %zu seeds after %ld generations: %.4f\n", r2.size(), generations, r2[r2.size() / 2]);
 
     // Small symbolic regression: y = x0^2 + x0 x1 - x1 on 100 records.
     Problem s;

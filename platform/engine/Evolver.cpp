@@ -208,6 +208,19 @@ long Evolver::Prepare()
         m_workers.push_back(std::make_unique<Worker>());
         m_workers.back()->Out.resize(m_train.Rows);
     }
+    // Screening multiplies the programs scored per generation; scripts that
+    // must run on one thread would make that the whole run's cost.
+    m_screening = m_parallel && m_train.Rows >= kScreeningMinRows && s.Population > 1;
+    if (m_screening) {
+        m_sample.Rows = kScreeningRows;
+        m_sample.Variables = m_train.Variables;
+        m_sample.Inputs.resize(m_train.Inputs.size() / m_train.Rows * kScreeningRows);
+        m_sample.Target.resize(kScreeningRows);
+        m_rowOrder.resize(m_train.Rows);
+        std::iota(m_rowOrder.begin(), m_rowOrder.end(), std::size_t{0});
+        m_brood.resize(static_cast<std::size_t>(s.Population) * kBroodSize);
+        m_broodFitness.assign(m_brood.size(), 0.0);
+    }
     return m_prepared = 0;
 }
 
@@ -220,19 +233,84 @@ std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
         ind.Evaluated = true;
         return 0;
     }
-    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
-    w.Nodes += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_train.Rows;
+    std::size_t errors = 0;
+    ind.Fitness = FitnessOf(w, m_train, m_trainCtx, errors);
+    ind.Evaluated = true;
+    ind.ProgramKey = key;
+    return errors;
+}
+
+double Evolver::FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors)
+{
+    errors = w.Eval.Evaluate(w.Prog, data, std::span<double>(w.Out.data(), data.Rows), m_user);
+    w.Nodes += static_cast<std::uint64_t>(w.Prog.Ops.size()) * data.Rows;
     ModelFacts facts;
     facts.ProgramSize = w.Prog.Size;
     facts.MinSize = m_shape.Genes;
     facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
-    CountVariables(w.Prog, m_train.Variables, w.VarCounts);
+    CountVariables(w.Prog, data.Variables, w.VarCounts);
     facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
-    facts.Variables = static_cast<int>(m_train.Variables);
-    ind.Fitness = ComputeFitness(*m_fitness, m_trainCtx, w.Out, errors, facts);
-    ind.Evaluated = true;
-    ind.ProgramKey = key;
-    return errors;
+    facts.Variables = static_cast<int>(data.Variables);
+    return ComputeFitness(*m_fitness, ctx, std::span<const double>(w.Out.data(), data.Rows), errors, facts);
+}
+
+void Evolver::DrawScreeningSample(Rng& rng)
+{
+    // A fresh sample every generation: no program is bred to the quirks of
+    // one fixed subset. The first kScreeningRows entries of the partly
+    // shuffled order are the sample; sorted, they read the columns forwards.
+    const std::size_t rows = m_train.Rows, n = kScreeningRows;
+    for (std::size_t k = 0; k < n; ++k)
+        std::swap(m_rowOrder[k], m_rowOrder[k + rng.Below(static_cast<std::uint32_t>(rows - k))]);
+    std::sort(m_rowOrder.begin(), m_rowOrder.begin() + n);
+    const std::size_t columns = m_train.Inputs.size() / rows;  // inputs and static UDF columns
+    for (std::size_t c = 0; c < columns; ++c) {
+        const double* from = m_train.Inputs.data() + c * rows;
+        double* to = m_sample.Inputs.data() + c * n;
+        for (std::size_t k = 0; k < n; ++k)
+            to[k] = from[m_rowOrder[k]];
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        m_sample.Target[k] = m_train.Target[m_rowOrder[k]];
+    m_sampleCtx = FitnessContext::Make(m_sample, m_problem.Settings.Fitness, false);
+    m_sampleCtx.User = m_user;
+}
+
+void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng)
+{
+    // The brood is bred and varied already; slot 0 is the untouched clone.
+    DrawScreeningSample(rng);
+    const std::size_t n = m_brood.size();
+    m_pool->ParallelFor(n - 1, [&](std::size_t i, unsigned worker) {
+        Worker& w = *m_workers[worker];
+        const Individual& ind = m_brood[i + 1];
+        Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+        std::size_t errors = 0;
+        m_broodFitness[i + 1] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+    });
+    for (auto& w : m_workers) {
+        m_nodeEvaluations += w->Nodes;
+        w->Nodes = 0;
+    }
+    const std::size_t keep = next.size() - 1;
+    RankScreened(m_broodFitness, keep, m_broodOrder);
+    next[0] = pop[best];
+    for (std::size_t i = 0; i < keep; ++i)
+        std::swap(next[i + 1], m_brood[m_broodOrder[i]]);
+}
+
+void RankScreened(std::span<const double> scores, std::size_t keep, std::vector<std::size_t>& order)
+{
+    // Among equals the earlier bred goes first, so the outcome does not
+    // depend on the order the workers finished in.
+    const std::size_t n = scores.size();
+    keep = std::min(keep, n > 0 ? n - 1 : 0);
+    order.resize(n > 0 ? n - 1 : 0);
+    std::iota(order.begin(), order.end(), std::size_t{1});
+    std::partial_sort(order.begin(), order.begin() + keep, order.end(), [&](std::size_t a, std::size_t b) {
+        return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
+    });
+    order.resize(keep);
 }
 
 std::size_t Evolver::Score(Individual& ind)
@@ -561,20 +639,36 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             // SelectionShares); the best goes on unchanged in slot 0 and is
             // the parent of a fixed share of the other slots.
             const double total = SelectionShares(pop, cumulative);
-            for (int i = 0; i < bestShare; ++i)
-                next[i] = pop[best];
-            for (int i = bestShare; i < popSize; ++i) {
-                std::size_t pick;
-                if (total > 0) {
-                    const double x = rng.Uniform() * total;
-                    pick = std::upper_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin();
-                    pick = std::min<std::size_t>(pick, popSize - 1);
-                } else {
-                    pick = rng.Below(static_cast<std::uint32_t>(popSize));
-                }
-                next[i] = pop[pick];
+            // Each offspring is chosen and varied on its own generator (seed,
+            // generation, slot), so the workers can breed in parallel and the
+            // outcome does not depend on their number; recombination pairs
+            // offspring and follows on the run's generator.
+            auto breed = [&](std::vector<Individual>& offspring, std::size_t fromBest) {
+                offspring[0] = pop[best];
+                m_pool->ParallelFor(offspring.size() - 1, [&](std::size_t k, unsigned) {
+                    const std::size_t i = k + 1;
+                    Rng r = Rng::Derive(m_runSeed, 0x6000'0000ull + static_cast<std::uint64_t>(generation), i);
+                    std::size_t pick = best;
+                    if (i >= fromBest) {
+                        if (total > 0) {
+                            const double x = r.Uniform() * total;
+                            pick = std::upper_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin();
+                            pick = std::min<std::size_t>(pick, popSize - 1);
+                        } else {
+                            pick = r.Below(static_cast<std::uint32_t>(popSize));
+                        }
+                    }
+                    offspring[i] = pop[pick];
+                    VaryOffspring(ctx, offspring[i], pop, pop[best], r);
+                });
+                RecombineOffspring(ctx, offspring, rng);
+            };
+            if (m_screening) {
+                breed(m_brood, static_cast<std::size_t>(bestShare) * kBroodSize);
+                Screen(pop, best, next, rng);
+            } else {
+                breed(next, static_cast<std::size_t>(bestShare));
             }
-            ApplyOperators(ctx, next, pop, pop[best], rng);
             std::swap(pop, next);
             EvaluatePopulation(pop);
             best = Best(pop);

@@ -82,11 +82,26 @@ struct RunOutcome {
     std::vector<runfile::StoredModel> Models;  // in the order they improved; last is best
 };
 
+// Offspring screening on large data sets: each generation breeds
+// kBroodSize candidates per population slot, scores them all on a fresh
+// random sample of kScreeningRows training records, and keeps the best
+// population-size of them, which are then scored on all records. Data sets
+// below kScreeningMinRows records (and runs whose scripts must run on one
+// thread) breed one offspring per slot.
+// Screening costs kBroodSize * kScreeningRows / rows of a full scoring per
+// program. In return selection sees four times the variants: on Friedman-1
+// (bench/engine) the median R-square after 100 generations rises from about
+// 0.87 to 0.92 for a fifth more time.
+inline constexpr int kBroodSize = 4;
+inline constexpr std::size_t kScreeningRows = 250;
+inline constexpr std::size_t kScreeningMinRows = 2000;
+
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
-// unchanged clone, then the operators. Owns its worker pool and scratch memory; the
-// population is evaluated on all workers, everything else (selection,
-// operators, callbacks) runs on the calling thread.
+// unchanged clone, then the operators and, on large data sets, screening
+// (kBroodSize). Owns its worker pool and scratch memory; the population is
+// evaluated on all workers, everything else (selection, operators,
+// callbacks) runs on the calling thread.
 class Evolver final {
 public:
     Evolver(const Problem& problem, IUserFunctions* user, unsigned threads = 0);
@@ -100,6 +115,8 @@ public:
     const SymbolSet& Symbols() const { return m_symbols; }
     const FitnessContext& TrainingContext() const { return m_trainCtx; }
     const Dataset& TrainingData() const { return m_train; }
+    // True when generations are bred through screening (after Prepare).
+    bool Screening() const { return m_screening; }
     // Evaluates and scores one individual on the training data (fills its
     // fitness); answers the number of calculation errors.
     std::size_t Score(Individual& ind);
@@ -122,6 +139,12 @@ private:
     // With reuse, an individual whose expressed program is the one its
     // fitness belongs to (ProgramKey) keeps that fitness unevaluated.
     std::size_t ScoreWith(Worker& w, Individual& ind, bool reuse = false);
+    // The fitness of the program decoded in w.Prog on a data set; fills
+    // `errors` with its calculation errors there.
+    double FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors);
+    // Breeds the next population through screening (see kBroodSize).
+    void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
+    void DrawScreeningSample(Rng& rng);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
@@ -139,6 +162,13 @@ private:
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;
+    bool m_screening = false;
+    Dataset m_sample;                     // this generation's screening records
+    FitnessContext m_sampleCtx;
+    std::vector<std::size_t> m_rowOrder;  // training record indices, shuffled in part for each sample
+    std::vector<Individual> m_brood;
+    std::vector<double> m_broodFitness;
+    std::vector<std::size_t> m_broodOrder;
     long m_prepared = 1;  // 1 not yet, 0 ready, < 0 failure code
     std::uint64_t m_nodeEvaluations = 0;
     std::uint64_t m_runSeed = 0;
@@ -154,6 +184,9 @@ private:
 double SelectionShares(std::span<const Individual> pop, std::span<double> cumulative);
 // The index of the fittest individual; among equals the last one.
 std::size_t FittestIndex(std::span<const Individual> pop);
+// The brood members that screening keeps: the indices of the `keep` best
+// scores, best first, leaving out index 0 (the clone of the best).
+void RankScreened(std::span<const double> scores, std::size_t keep, std::vector<std::size_t>& order);
 // How many offspring slots are copies of the best before variation (slot 0
 // among them, which no operator touches).
 int BestParentSlots(int population);

@@ -7,6 +7,7 @@
 
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/CustomFitness.h"
+#include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -304,6 +305,7 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     for (std::size_t i = 0; i < n; ++i) {
         c.Centered[i] = c.Target[i] - c.TargetMean;
         c.TargetSsd += c.Centered[i] * c.Centered[i];
+        c.CenteredSum += c.Centered[i];
     }
 
     // The reference model of the relative measures ("set_ff#RelativeSimpleModel").
@@ -397,17 +399,13 @@ double Correlation(const FitnessContext& ctx, std::span<const double> p)
     const std::size_t n = ctx.Rows;
     if (n < 2 || ctx.TargetSsd <= 0)
         return std::numeric_limits<double>::quiet_NaN();
-    double mean = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        mean += p[i];
-    mean /= n;
-    double spt = 0, spp = 0;
-    const double* tc = ctx.Centered.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = p[i] - mean;
-        spt += d * tc[i];
-        spp += d * d;
-    }
+    // One pass over the outputs, summed shifted by the first one: that keeps
+    // the sum of squares exact enough when their mean is large beside their
+    // spread. The target is centred already.
+    const ShiftedSums sums = SumShifted(p.data(), ctx.Centered.data(), n, p[0]);
+    // sum (x - mean) tc = sum (x - shift) tc - (mean - shift) sum tc
+    const double spt = sums.DW - (sums.D / n) * ctx.CenteredSum;
+    const double spp = sums.DD - sums.D * sums.D / n;
     if (!(spp > 0))
         return std::numeric_limits<double>::quiet_NaN();
     return std::clamp(spt / std::sqrt(spp * ctx.TargetSsd), -1.0, 1.0);

@@ -18,6 +18,7 @@ struct FitnessContext {
     double TargetMean = 0, TargetMin = 0, TargetMax = 0;
     double TargetSsd = 0;              // sum of squared deviations from the mean
     std::vector<double> Centered;      // Target - TargetMean
+    double CenteredSum = 0;            // their sum: 0 but for rounding
     std::vector<double> Reference;     // the reference ("simple") model per record
     double RefSse = 0, RefSae = 0;     // sum of (T - ref)^2 and |T - ref|
     std::vector<double> Weights;       // weighted functions: 1 + Increment * j / (n - 1)

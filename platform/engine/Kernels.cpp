@@ -152,6 +152,43 @@ __attribute__((target("avx512f"))) void UnaryVec8(VecFn8 fn, const CatalogueFunc
     ApplyReference(f, out, args, i, n);
 }
 
+// The four arithmetic operators in eight lanes: the most common steps of
+// evolved programs. Same results as the loops below, twice the width.
+template <int Index>
+__attribute__((target("avx512f"))) void Arithmetic8(double* out, const double* const* args, std::size_t n)
+{
+    const double* x = args[0];
+    const double* y = args[1];
+    const __m512d nan = _mm512_set1_pd(kNaN);
+    const __m512d max = _mm512_set1_pd(kMax);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d a = _mm512_loadu_pd(x + i), b = _mm512_loadu_pd(y + i);
+        __m512d r;
+        if constexpr (Index == 0)
+            r = _mm512_add_pd(a, b);
+        else if constexpr (Index == 1)
+            r = _mm512_sub_pd(a, b);
+        else if constexpr (Index == 2)
+            r = _mm512_mul_pd(a, b);
+        else
+            r = _mm512_div_pd(a, b);
+        const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(r), max, _CMP_LE_OQ);
+        _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, r));
+    }
+    for (; i < n; ++i) {
+        const double a = x[i], b = y[i];
+        if constexpr (Index == 0)
+            out[i] = Def(a + b);
+        else if constexpr (Index == 1)
+            out[i] = Def(a - b);
+        else if constexpr (Index == 2)
+            out[i] = Def(a * b);
+        else
+            out[i] = Def(a / b);
+    }
+}
+
 __attribute__((target("avx2,fma"))) inline __m256d DefV(__m256d y)
 {
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
@@ -186,6 +223,14 @@ __attribute__((target("avx2,fma"))) bool ApplyCommonAvx2(int index, double* out,
 __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const double* const* args,
                                                    std::size_t n)
 {
+    if (g_haveAvx512 && index >= 0 && index <= 3) {
+        switch (index) {
+        case 0: return Arithmetic8<0>(out, args, n);
+        case 1: return Arithmetic8<1>(out, args, n);
+        case 2: return Arithmetic8<2>(out, args, n);
+        default: return Arithmetic8<3>(out, args, n);
+        }
+    }
     if (ApplyCommonAvx2(index, out, args, n))
         return;
     if (g_haveAvx512) {
@@ -251,6 +296,86 @@ std::atomic<bool> g_avx2{g_haveAvx2};
 #endif
 
 }  // namespace
+
+namespace {
+
+constexpr int kLanes = 8;
+
+// Adds the values from `from` on to the lane sums (the tail and the portable
+// path) and combines the lanes.
+ShiftedSums FinishSums(double* a, double* b, double* c, const double* x, const double* w, std::size_t from,
+                       std::size_t n, double shift)
+{
+    for (std::size_t i = from; i < n; ++i) {
+        const int k = static_cast<int>((i - from) % kLanes);
+        const double d = x[i] - shift;
+        a[k] += d;
+        b[k] = std::fma(d, d, b[k]);
+        c[k] = std::fma(d, w[i], c[k]);
+    }
+    auto combine = [](const double* v) { return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7])); };
+    return {combine(a), combine(b), combine(c)};
+}
+
+#ifdef MRVN_HAVE_AVX2_KERNELS
+__attribute__((target("avx512f"))) ShiftedSums SumShifted512(const double* x, const double* w, std::size_t n,
+                                                              double shift)
+{
+    const __m512d s = _mm512_set1_pd(shift);
+    __m512d a = _mm512_setzero_pd(), b = a, c = a;
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m512d d = _mm512_sub_pd(_mm512_loadu_pd(x + i), s);
+        a = _mm512_add_pd(a, d);
+        b = _mm512_fmadd_pd(d, d, b);
+        c = _mm512_fmadd_pd(d, _mm512_loadu_pd(w + i), c);
+    }
+    alignas(64) double la[kLanes], lb[kLanes], lc[kLanes];
+    _mm512_store_pd(la, a);
+    _mm512_store_pd(lb, b);
+    _mm512_store_pd(lc, c);
+    return FinishSums(la, lb, lc, x, w, i, n, shift);
+}
+
+__attribute__((target("avx2,fma"))) ShiftedSums SumShifted256(const double* x, const double* w, std::size_t n,
+                                                               double shift)
+{
+    // Lanes 0-3 in the first register of each pair, 4-7 in the second.
+    const __m256d s = _mm256_set1_pd(shift);
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0;
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(x + i), s);
+        const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(x + i + 4), s);
+        a0 = _mm256_add_pd(a0, d0);
+        a1 = _mm256_add_pd(a1, d1);
+        b0 = _mm256_fmadd_pd(d0, d0, b0);
+        b1 = _mm256_fmadd_pd(d1, d1, b1);
+        c0 = _mm256_fmadd_pd(d0, _mm256_loadu_pd(w + i), c0);
+        c1 = _mm256_fmadd_pd(d1, _mm256_loadu_pd(w + i + 4), c1);
+    }
+    alignas(32) double la[kLanes], lb[kLanes], lc[kLanes];
+    _mm256_store_pd(la, a0);
+    _mm256_store_pd(la + 4, a1);
+    _mm256_store_pd(lb, b0);
+    _mm256_store_pd(lb + 4, b1);
+    _mm256_store_pd(lc, c0);
+    _mm256_store_pd(lc + 4, c1);
+    return FinishSums(la, lb, lc, x, w, i, n, shift);
+}
+#endif
+
+}  // namespace
+
+ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift)
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    if (g_avx2.load(std::memory_order_relaxed))
+        return g_haveAvx512 ? SumShifted512(x, w, n, shift) : SumShifted256(x, w, n, shift);
+#endif
+    double a[kLanes] = {}, b[kLanes] = {}, c[kLanes] = {};
+    return FinishSums(a, b, c, x, w, 0, n, shift);
+}
 
 bool KernelsVectorised()
 {

@@ -10,6 +10,15 @@ namespace engine {
 // Vectorised (AVX2 with glibc's vector math) when the processor has it.
 void ApplyFunction(int index, double* out, const double* const* args, std::size_t n);
 
+// Sums over n values of d = x[i] - shift: of d, of d * d and of d * w[i].
+// Eight interleaved running sums per quantity, combined pairwise at the end,
+// with fused multiply-adds: every processor path adds in the same order and
+// gives the same bits.
+struct ShiftedSums {
+    double D = 0, DD = 0, DW = 0;
+};
+ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift);
+
 // True when the vectorised kernels are in use on this processor.
 bool KernelsVectorised();
 // Switches to the portable kernels (false) or back to the vectorised ones

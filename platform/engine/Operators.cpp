@@ -423,89 +423,104 @@ int DrawEventCount(double rate, int length, Rng& rng)
     return k;
 }
 
-void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
-                    const Individual& best, Rng& rng)
+namespace {
+
+using Unary = void (*)(const OperatorContext&, Individual&, Rng&);
+using Binary = void (*)(const OperatorContext&, Individual&, Individual&, Rng&);
+
+const std::pair<Operator, Unary> kUnary[] = {
+    {Operator::Mutation, ops::Mutation},
+    {Operator::BiasedMutation, ops::BiasedMutation},
+    {Operator::ConservativeMutation, ops::ConservativeMutation},
+    {Operator::ConservativeFunctionMutation, ops::ConservativeFunctionMutation},
+    {Operator::LeafMutation, ops::LeafMutation},
+    {Operator::BiasedLeafMutation, ops::BiasedLeafMutation},
+    {Operator::TailMutation, ops::TailMutation},
+    {Operator::StumblingMutation, ops::StumblingMutation},
+    {Operator::FunctionInsertion, ops::FunctionInsertion},
+    {Operator::Inversion, ops::Inversion},
+    {Operator::TailInversion, ops::TailInversion},
+    {Operator::Permutation, ops::Permutation},
+    {Operator::ConservativePermutation, ops::ConservativePermutation},
+    {Operator::IS, ops::IS},
+    {Operator::RIS, ops::RIS},
+    {Operator::GeneTransp, ops::GeneTransp},
+};
+const std::pair<Operator, Binary> kBinary[] = {
+    {Operator::OnePointRec, ops::OnePointRec},
+    {Operator::TwoPointRec, ops::TwoPointRec},
+    {Operator::GeneRec, ops::GeneRec},
+    {Operator::UniformRecombination, ops::UniformRecombination},
+    {Operator::UniformGeneRecombination, ops::UniformGeneRecombination},
+};
+const std::pair<ConstantOperator, Unary> kConstant[] = {
+    {ConstantOperator::NCmutation, ops::NCmutation},
+    {ConstantOperator::NCdcMutation, ops::NCdcMutation},
+    {ConstantOperator::NCdcTransp, ops::NCdcTransp},
+    {ConstantOperator::NCdcInversion, ops::NCdcInversion},
+    {ConstantOperator::NCPermutationDc, ops::NCPermutationDc},
+    {ConstantOperator::NCConstantFineTuning, ops::NCConstantFineTuning},
+    {ConstantOperator::NCConstantRangeFinding, ops::NCConstantRangeFinding},
+    {ConstantOperator::NCConstantInsertion, ops::NCConstantInsertion},
+};
+
+}  // namespace
+
+void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,
+                   const Individual& best, Rng& rng)
 {
-    using O = Operator;
-    using C = ConstantOperator;
     const OperatorRates& r = c.Settings.Rates;
-    const int n = static_cast<int>(offspring.size());
     const int length = c.Shape.Length();
-
-    using Unary = void (*)(const OperatorContext&, Individual&, Rng&);
-    using Binary = void (*)(const OperatorContext&, Individual&, Individual&, Rng&);
-    static const std::pair<O, Unary> unary[] = {
-        {O::Mutation, ops::Mutation},
-        {O::BiasedMutation, ops::BiasedMutation},
-        {O::ConservativeMutation, ops::ConservativeMutation},
-        {O::ConservativeFunctionMutation, ops::ConservativeFunctionMutation},
-        {O::LeafMutation, ops::LeafMutation},
-        {O::BiasedLeafMutation, ops::BiasedLeafMutation},
-        {O::TailMutation, ops::TailMutation},
-        {O::StumblingMutation, ops::StumblingMutation},
-        {O::FunctionInsertion, ops::FunctionInsertion},
-        {O::Inversion, ops::Inversion},
-        {O::TailInversion, ops::TailInversion},
-        {O::Permutation, ops::Permutation},
-        {O::ConservativePermutation, ops::ConservativePermutation},
-        {O::IS, ops::IS},
-        {O::RIS, ops::RIS},
-        {O::GeneTransp, ops::GeneTransp},
-    };
-    static const std::pair<O, Binary> binary[] = {
-        {O::OnePointRec, ops::OnePointRec},
-        {O::TwoPointRec, ops::TwoPointRec},
-        {O::GeneRec, ops::GeneRec},
-        {O::UniformRecombination, ops::UniformRecombination},
-        {O::UniformGeneRecombination, ops::UniformGeneRecombination},
-    };
-    static const std::pair<C, Unary> constant[] = {
-        {C::NCmutation, ops::NCmutation},
-        {C::NCdcMutation, ops::NCdcMutation},
-        {C::NCdcTransp, ops::NCdcTransp},
-        {C::NCdcInversion, ops::NCdcInversion},
-        {C::NCPermutationDc, ops::NCPermutationDc},
-        {C::NCConstantFineTuning, ops::NCConstantFineTuning},
-        {C::NCConstantRangeFinding, ops::NCConstantRangeFinding},
-        {C::NCConstantInsertion, ops::NCConstantInsertion},
-    };
-
-    for (int i = 1; i < n; ++i) {
-        Individual& ind = offspring[i];
-        // Replacements first: whatever replaces the chromosome still varies below.
-        if (rng.Chance(r[O::RandomChromosomes])) {
-            RandomizeIndividual(c.Shape, c.Symbols, c.Settings, ind, rng);
-        } else if (rng.Chance(r[O::BestCloning])) {
-            ind = best;
-        } else if (rng.Chance(r[O::RandomCloning]) && !parents.empty()) {
-            ind = parents[rng.Below(static_cast<std::uint32_t>(parents.size()))];
+    // Replacements first: whatever replaces the chromosome still varies below.
+    if (rng.Chance(r[Operator::RandomChromosomes])) {
+        RandomizeIndividual(c.Shape, c.Symbols, c.Settings, ind, rng);
+    } else if (rng.Chance(r[Operator::BestCloning])) {
+        ind = best;
+    } else if (rng.Chance(r[Operator::RandomCloning]) && !parents.empty()) {
+        ind = parents[rng.Below(static_cast<std::uint32_t>(parents.size()))];
+    }
+    for (const auto& [op, fn] : kUnary)
+        for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
+            fn(c, ind, rng);
+            ind.Evaluated = false;
         }
-        for (const auto& [op, fn] : unary)
+    if (c.Shape.HasConstants())
+        for (const auto& [op, fn] : kConstant)
             for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
                 fn(c, ind, rng);
                 ind.Evaluated = false;
             }
-        if (c.Shape.HasConstants())
-            for (const auto& [op, fn] : constant)
-                for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
-                    fn(c, ind, rng);
-                    ind.Evaluated = false;
-                }
-        // A recombination event changes two chromosomes: drawing half the
-        // rate here keeps each chromosome's share of events at rate * length,
-        // as for the other operators (it is the mate of others as often as it
-        // starts one itself).
-        if (n > 2)
-            for (const auto& [op, fn] : binary)
-                for (int k = DrawEventCount(r[op] * 0.5, length, rng); k > 0; --k) {
-                    int mate = 1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n - 1)));
-                    if (mate == i)
-                        mate = mate == n - 1 ? 1 : mate + 1;
-                    fn(c, ind, offspring[mate], rng);
-                    ind.Evaluated = false;
-                    offspring[mate].Evaluated = false;
-                }
-    }
+}
+
+void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng)
+{
+    const OperatorRates& r = c.Settings.Rates;
+    const int n = static_cast<int>(offspring.size());
+    const int length = c.Shape.Length();
+    if (n <= 2)
+        return;
+    // A recombination event changes two chromosomes: drawing half the rate
+    // per starter keeps each chromosome's share of events at rate * length,
+    // as for the other operators (it is the mate of others as often as it
+    // starts one itself).
+    for (int i = 1; i < n; ++i)
+        for (const auto& [op, fn] : kBinary)
+            for (int k = DrawEventCount(r[op] * 0.5, length, rng); k > 0; --k) {
+                int mate = 1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n - 1)));
+                if (mate == i)
+                    mate = mate == n - 1 ? 1 : mate + 1;
+                fn(c, offspring[i], offspring[mate], rng);
+                offspring[i].Evaluated = false;
+                offspring[mate].Evaluated = false;
+            }
+}
+
+void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
+                    const Individual& best, Rng& rng)
+{
+    for (std::size_t i = 1; i < offspring.size(); ++i)
+        VaryOffspring(c, offspring[i], parents, best, rng);
+    RecombineOffspring(c, offspring, rng);
 }
 
 }  // namespace engine

@@ -95,13 +95,20 @@ void NCConstantInsertion(const OperatorContext& c, Individual& ind, Rng& rng);
 // length L gets Poisson(rate * L) events.
 int DrawEventCount(double rate, int length, Rng& rng);
 
-// Reproduction after selection. offspring[0] is the elite clone and is left
-// alone; each other offspring may become a random chromosome, a clone of a
-// random parent or a clone of the best (rates as probabilities per
-// chromosome), and then receives the events of every other operator.
-// Recombination partners are other offspring; each chromosome takes part in
-// rate * length recombination events on average, as starter or as partner.
-// An offspring that an operator touched is marked for evaluation.
+// Reproduction after selection, in two steps. First each offspring alone
+// (VaryOffspring): it may become a random chromosome, a clone of a random
+// parent or a clone of the best (rates as probabilities per chromosome), and
+// then receives the events of every operator of one chromosome. Then the
+// offspring in pairs (RecombineOffspring): partners are other offspring, and
+// each chromosome takes part in rate * length recombination events on
+// average, as starter or as partner. offspring[0] is the elite clone and is
+// left alone. An offspring that an operator touched is marked for
+// evaluation. The first step touches one offspring only, so offspring can go
+// through it in parallel, each with its own generator.
+void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,
+                   const Individual& best, Rng& rng);
+void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng);
+// Both steps in turn on one generator.
 void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
                     const Individual& best, Rng& rng);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "platform/engine/UserFunctions.h"
 
 namespace {
 
@@ -456,6 +457,109 @@ TEST(Evolver, TheBestDriftsThroughVariantsOfEqualFitness)
     EXPECT_EQ(out.Models.back().Chromosome, previous);
     for (std::size_t i = 1; i < out.Models.size(); ++i)
         EXPECT_GT(out.Models[i].TrainFitness, out.Models[i - 1].TrainFitness) << "model " << i;
+}
+
+// Large enough for offspring screening.
+Problem LargeQuadratic(std::uint64_t seed)
+{
+    Problem p = enginetest::MakeProblem(
+        kScreeningMinRows + 500, 3, [](const double* x) { return x[0] * x[1] + x[2] * x[2] * x[0] - x[1]; },
+        {0, 1, 2, 3}, seed);
+    p.Settings.Population = 40;
+    p.Settings.Genes = 2;
+    p.Settings.Head = 5;
+    p.Settings.Fitness.Id = 4;  // R-square
+    return p;
+}
+
+TEST(Evolver, ScreenedPopulationsCarryTheirFitnessOnAllRecords)
+{
+    // Screening ranks a brood on a sample of the records; what enters the
+    // population must still be scored on every record, or selection would
+    // mix sample scores with full ones.
+    const Problem p = LargeQuadratic(4);
+    Evolver evolver(p, nullptr, 3);
+    RunRequest request;
+    request.StopValue = 8;
+    int checked = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        for (const Individual& ind : evolver.Population()) {
+            Individual copy = ind;
+            evolver.Score(copy);
+            ASSERT_EQ(copy.Fitness, ind.Fitness);
+            ++checked;
+        }
+    };
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_EQ(checked, 8 * 40);
+}
+
+TEST(Evolver, ScreenedRunsAreTheSameWhateverTheThreads)
+{
+    const Problem p = LargeQuadratic(9);
+    RunRequest request;
+    request.StopValue = 10;
+    const RunOutcome a = Evolver(p, nullptr, 1).Run(request, {});
+    const RunOutcome b = Evolver(p, nullptr, 4).Run(request, {});
+    ASSERT_EQ(a.Code, result::kOk);
+    ASSERT_EQ(a.Models.size(), b.Models.size());
+    for (std::size_t i = 0; i < a.Models.size(); ++i) {
+        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
+        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
+        EXPECT_EQ(a.Models[i].Generation, b.Models[i].Generation);
+    }
+}
+
+TEST(Evolver, ScreeningIsForLargeDataSets)
+{
+    Problem large = LargeQuadratic(2);
+    Evolver a(large, nullptr, 2);
+    ASSERT_EQ(a.Prepare(), 0);
+    EXPECT_TRUE(a.Screening());
+
+    const Problem small = Quadratic();
+    Evolver b(small, nullptr, 2);
+    ASSERT_EQ(b.Prepare(), 0);
+    EXPECT_FALSE(b.Screening()) << small.Training.Rows << " records";
+
+    // A custom fitness function on a host that is not thread-safe runs on
+    // one thread: four times the scripts per generation would be its cost.
+    large.Settings.Fitness.Id = 13;
+    struct SingleThreadUser final : IUserFunctions {
+        bool EvaluateDdf(int, const double* const*, int, double*, std::size_t) override { return false; }
+        bool EvaluateUdf(int, const Dataset&, std::span<double>) override { return false; }
+        bool CustomFitness(std::span<const double>, std::span<const double>, double& fitness) override
+        {
+            fitness = 1;
+            return true;
+        }
+    } user;
+    Evolver c(large, &user, 2);
+    ASSERT_EQ(c.Prepare(), 0);
+    EXPECT_FALSE(c.Screening());
+}
+
+TEST(Evolver, ScreeningKeepsTheBestScoresOfTheBrood)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> scores;  // index 0 is the clone and never ranked
+        std::size_t keep;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"the best first", {999, 1, 5, 3, 4}, 2, {2, 4}},
+        {"the clone's score plays no part", {0, 7, 9, 8}, 3, {2, 3, 1}},
+        {"equals in breeding order", {0, 5, 6, 5, 5}, 3, {2, 1, 3}},
+        {"keep no more than the brood", {0, 1, 2}, 5, {2, 1}},
+        {"an empty brood", {}, 3, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> order;
+        RankScreened(c.scores, c.keep, order);
+        EXPECT_EQ(order, c.kept) << c.name;
+    }
 }
 
 }  // namespace

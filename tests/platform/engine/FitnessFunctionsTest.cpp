@@ -198,6 +198,23 @@ TEST(Statistics, RegressionStatisticsOnTheHandComputedCase)
         EXPECT_EQ(s[i], 0.0) << "classification element " << i;
 }
 
+TEST(Statistics, CorrelationHoldsForOutputsFarFromZero)
+{
+    // A model whose outputs are the target scaled and moved far away
+    // correlates perfectly; summing squares around zero would lose it.
+    Fixture f;
+    const FitnessContext ctx = FitnessContext::Make(f.data, f.settings, false);
+    for (const double offset : {0.0, 1e6, -1e9, 1e12}) {
+        std::vector<double> up, down;
+        for (double t : ctx.Target) {
+            up.push_back(offset + 3 * t);
+            down.push_back(offset - 0.5 * t);
+        }
+        EXPECT_NEAR(Correlation(ctx, up), 1.0, 1e-9) << offset;
+        EXPECT_NEAR(Correlation(ctx, down), -1.0, 1e-9) << offset;
+    }
+}
+
 TEST(Statistics, UndefinedCorrelationAndShortArrays)
 {
     Fixture f;

@@ -78,4 +78,36 @@ TEST(Kernels, UnknownFunctionsGiveUndefinedValues)
         EXPECT_TRUE(std::isnan(v));
 }
 
+TEST(Kernels, ShiftedSumsAreExactAndTheSameOnEveryPath)
+{
+    // Lengths around the eight lanes, and data far from zero beside its
+    // spread, where a plain sum of squares loses its digits.
+    for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 17u, 1000u, 1003u}) {
+        std::vector<double> x(n), w(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = 1e8 + 0.001 * static_cast<double>((i * 7919) % 101);
+            w[i] = std::sin(static_cast<double>(i));
+        }
+        const double shift = n ? x[0] : 0.0;
+        long double d = 0, dd = 0, dw = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const long double v = static_cast<long double>(x[i]) - shift;
+            d += v;
+            dd += v * v;
+            dw += v * w[i];
+        }
+        engine::UseVectorisedKernels(true);
+        const engine::ShiftedSums fast = engine::SumShifted(x.data(), w.data(), n, shift);
+        engine::UseVectorisedKernels(false);
+        const engine::ShiftedSums portable = engine::SumShifted(x.data(), w.data(), n, shift);
+        engine::UseVectorisedKernels(true);
+        EXPECT_EQ(fast.D, portable.D) << n;
+        EXPECT_EQ(fast.DD, portable.DD) << n;
+        EXPECT_EQ(fast.DW, portable.DW) << n;
+        EXPECT_NEAR(fast.D, static_cast<double>(d), 1e-12 * (1 + std::fabs(static_cast<double>(d)))) << n;
+        EXPECT_NEAR(fast.DD, static_cast<double>(dd), 1e-12 * (1 + static_cast<double>(dd))) << n;
+        EXPECT_NEAR(fast.DW, static_cast<double>(dw), 1e-12 * (1 + std::fabs(static_cast<double>(dw)))) << n;
+    }
+}
+
 }  // namespace
