@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "CatalogueCases.h"
 #include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/Rng.h"
 
 namespace {
 
@@ -108,6 +111,44 @@ TEST(Kernels, ShiftedSumsAreExactAndTheSameOnEveryPath)
         EXPECT_NEAR(fast.DD, static_cast<double>(dd), 1e-12 * (1 + static_cast<double>(dd))) << n;
         EXPECT_NEAR(fast.DW, static_cast<double>(dw), 1e-12 * (1 + std::fabs(static_cast<double>(dw)))) << n;
     }
+}
+
+TEST(Kernels, SineAndCosineAreAccurateOverTheirRange)
+{
+    // Random arguments over several magnitudes, points next to multiples of
+    // pi/2 (where argument reduction matters most), huge arguments,
+    // infinities and NaN, through the vector and the portable kernels.
+    engine::Rng rng(17);
+    std::vector<double> x;
+    for (const double scale : {1e-300, 1e-8, 1.0, 10.0, 1e3, 1e6 - 1, 1e9})
+        for (int i = 0; i < 400; ++i)
+            x.push_back(rng.Uniform(-scale, scale));
+    for (int k = -2000; k <= 2000; k += 7)
+        for (const double d : {-1e-12, 0.0, 1e-12})
+            x.push_back(k * 1.5707963267948966 + d);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : {0.0, -0.0, 1048576.0, -1048577.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+        x.push_back(v);
+    x.push_back(1.0);  // a remainder after the last full vector
+    for (const bool vectorised : {true, false}) {
+        engine::UseVectorisedKernels(vectorised);
+        for (const int index : {10, 11}) {
+            std::vector<double> out(x.size());
+            const double* args[1] = {x.data()};
+            engine::ApplyFunction(index, out.data(), args, x.size());
+            double worst = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double expected = index == 10 ? std::sin(x[i]) : std::cos(x[i]);
+                if (!std::isfinite(expected)) {
+                    EXPECT_TRUE(std::isnan(out[i])) << x[i];
+                    continue;
+                }
+                worst = std::max(worst, std::fabs(out[i] - expected));
+            }
+            EXPECT_LT(worst, 1e-15) << (index == 10 ? "sin" : "cos") << (vectorised ? "" : " (portable)");
+        }
+    }
+    engine::UseVectorisedKernels(true);
 }
 
 }  // namespace
