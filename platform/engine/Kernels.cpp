@@ -137,17 +137,25 @@ bool DetectAvx512()
 
 const bool g_haveAvx512 = DetectAvx512();
 
-__attribute__((target("avx512f"))) void UnaryVec8(VecFn8 fn, const CatalogueFunction& f, double* out,
-                                                  const double* const* args, std::size_t n)
+// One template per function: a direct call, and no check where the function
+// cannot give an infinity (sine, cosine: NaN in, NaN out, else [-1, 1]).
+template <VecFn8 Fn, bool Bounded>
+__attribute__((target("avx512f"))) void UnaryVec8(const CatalogueFunction& f, double* out, const double* const* args,
+                                                  std::size_t n)
 {
     const double* x = args[0];
     const __m512d nan = _mm512_set1_pd(kNaN);
+    const __m512d max = _mm512_set1_pd(kMax);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m512d y = fn(_mm512_loadu_pd(x + i));
-        // Infinities and NaN become NaN, as in the four-lane path.
-        const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(y), _mm512_set1_pd(kMax), _CMP_LE_OQ);
-        _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, y));
+        const __m512d y = Fn(_mm512_loadu_pd(x + i));
+        if constexpr (Bounded) {
+            _mm512_storeu_pd(out + i, y);
+        } else {
+            // Infinities and NaN become NaN, as in the four-lane path.
+            const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(y), max, _CMP_LE_OQ);
+            _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, y));
+        }
     }
     ApplyReference(f, out, args, i, n);
 }
@@ -234,17 +242,12 @@ __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const
     if (ApplyCommonAvx2(index, out, args, n))
         return;
     if (g_haveAvx512) {
-        VecFn8 fn8 = nullptr;
         switch (index) {
-        case 5: fn8 = _ZGVeN8v_exp; break;
-        case 6: fn8 = _ZGVeN8v_log; break;
-        case 10: fn8 = _ZGVeN8v_sin; break;
-        case 11: fn8 = _ZGVeN8v_cos; break;
+        case 5: return UnaryVec8<_ZGVeN8v_exp, false>(*FindCatalogueFunction(index), out, args, n);
+        case 6: return UnaryVec8<_ZGVeN8v_log, false>(*FindCatalogueFunction(index), out, args, n);
+        case 10: return UnaryVec8<_ZGVeN8v_sin, true>(*FindCatalogueFunction(index), out, args, n);
+        case 11: return UnaryVec8<_ZGVeN8v_cos, true>(*FindCatalogueFunction(index), out, args, n);
         default: break;
-        }
-        if (fn8) {
-            UnaryVec8(fn8, *FindCatalogueFunction(index), out, args, n);
-            return;
         }
     }
     VecFn fn = nullptr;
