@@ -293,22 +293,28 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
         w->Nodes = 0;
     }
     const std::size_t keep = next.size() - 1;
-    RankScreened(m_broodFitness, keep, m_broodOrder);
+    RankScreened(m_broodFitness, keep, rng.Next(), m_broodOrder);
     next[0] = pop[best];
     for (std::size_t i = 0; i < keep; ++i)
         std::swap(next[i + 1], m_brood[m_broodOrder[i]]);
 }
 
-void RankScreened(std::span<const double> scores, std::size_t keep, std::vector<std::size_t>& order)
+void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt, std::vector<std::size_t>& order)
 {
-    // Among equals the earlier bred goes first, so the outcome does not
-    // depend on the order the workers finished in.
+    // Equal scores are common (hits-like measures, or a sample whose targets
+    // are all one class): among equals a shuffle drawn from the salt decides.
+    // Breeding order would favour the offspring of the best, which are bred
+    // first, and fill the population with them when nothing tells the brood
+    // apart.
     const std::size_t n = scores.size();
     keep = std::min(keep, n > 0 ? n - 1 : 0);
     order.resize(n > 0 ? n - 1 : 0);
     std::iota(order.begin(), order.end(), std::size_t{1});
     std::partial_sort(order.begin(), order.begin() + keep, order.end(), [&](std::size_t a, std::size_t b) {
-        return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
+        if (scores[a] != scores[b])
+            return scores[a] > scores[b];
+        const std::uint64_t ka = Rng::Mix(a ^ salt), kb = Rng::Mix(b ^ salt);
+        return ka < kb || (ka == kb && a < b);
     });
     order.resize(keep);
 }

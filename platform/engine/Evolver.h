@@ -185,8 +185,9 @@ double SelectionShares(std::span<const Individual> pop, std::span<double> cumula
 // The index of the fittest individual; among equals the last one.
 std::size_t FittestIndex(std::span<const Individual> pop);
 // The brood members that screening keeps: the indices of the `keep` best
-// scores, best first, leaving out index 0 (the clone of the best).
-void RankScreened(std::span<const double> scores, std::size_t keep, std::vector<std::size_t>& order);
+// scores, best first, leaving out index 0 (the clone of the best); equal
+// scores in an order that `salt` draws.
+void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt, std::vector<std::size_t>& order);
 // How many offspring slots are copies of the best before variation (slot 0
 // among them, which no operator touches).
 int BestParentSlots(int population);

@@ -50,18 +50,20 @@ public:
     // Standard normal (Box-Muller; one value per call keeps the stream simple).
     double Normal();
 
+    // SplitMix64's finaliser: a well-spread 64-bit value for any input.
+    static std::uint64_t Mix(std::uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
 private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     static std::uint64_t SplitMix(std::uint64_t& x)
     {
         std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
         return Mix(z);
-    }
-    static std::uint64_t Mix(std::uint64_t z)
-    {
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
     }
 
     std::uint64_t m_s[4];

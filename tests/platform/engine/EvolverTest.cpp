@@ -551,14 +551,38 @@ TEST(Evolver, ScreeningKeepsTheBestScoresOfTheBrood)
     const Case cases[] = {
         {"the best first", {999, 1, 5, 3, 4}, 2, {2, 4}},
         {"the clone's score plays no part", {0, 7, 9, 8}, 3, {2, 3, 1}},
-        {"equals in breeding order", {0, 5, 6, 5, 5}, 3, {2, 1, 3}},
         {"keep no more than the brood", {0, 1, 2}, 5, {2, 1}},
         {"an empty brood", {}, 3, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order;
-        RankScreened(c.scores, c.keep, order);
+        RankScreened(c.scores, c.keep, 12345, order);
         EXPECT_EQ(order, c.kept) << c.name;
+    }
+}
+
+TEST(Evolver, ScreeningShufflesEqualScores)
+{
+    // A brood that the sample cannot tell apart (all scores equal) is kept in
+    // a drawn order, not in breeding order: the offspring of the best come
+    // first in the brood and must not crowd out the rest. The same salt
+    // gives the same order; better scores still come first.
+    std::vector<double> scores(401, 5.0);
+    scores[300] = 6.0;
+    std::vector<std::size_t> a, b, c;
+    RankScreened(scores, 100, 1, a);
+    RankScreened(scores, 100, 1, b);
+    RankScreened(scores, 100, 2, c);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    for (const auto* order : {&a, &c}) {
+        ASSERT_EQ(order->size(), 100u);
+        EXPECT_EQ(order->front(), 300u);
+        // Breeding order would keep exactly 1..99; a shuffle keeps about a
+        // quarter of its picks from each quarter of the brood.
+        const auto early = std::count_if(order->begin(), order->end(), [](std::size_t i) { return i <= 100; });
+        EXPECT_LT(early, 50);
+        EXPECT_GT(early, 5);
     }
 }
 
