@@ -366,8 +366,6 @@ void Evolver::BestUsage(std::vector<int>& counts)
     CountVariables(w.Prog, m_train.Variables, counts);
 }
 
-std::size_t Evolver::Best(const std::vector<Individual>& pop) const { return FittestIndex(pop); }
-
 void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
 {
     Worker& w = *m_workers[0];
@@ -607,7 +605,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     RandomizeIndividual(m_shape, m_symbols, s, pop[i], r);
                 }
                 EvaluatePopulation(pop);
-                const std::size_t b = Best(pop);
+                const std::size_t b = FittestIndex(pop);
                 m_current = &pop;
                 m_bestIndex = b;
                 accepted = pop[b].Fitness > 0;
@@ -623,7 +621,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         }
 
         long generation = 0;
-        std::size_t best = Best(pop);
+        std::size_t best = FittestIndex(pop);
         m_current = &pop;
         m_bestIndex = best;
         double bestFitness = pop[best].Fitness;
@@ -677,7 +675,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             }
             std::swap(pop, next);
             EvaluatePopulation(pop);
-            best = Best(pop);
+            best = FittestIndex(pop);
             m_current = &pop;
             m_bestIndex = best;
             if (pop[best].Fitness > bestFitness) {

@@ -142,14 +142,14 @@ private:
     // The fitness of the program decoded in w.Prog on a data set; fills
     // `errors` with its calculation errors there.
     double FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors);
-    // Breeds the next population through screening (see kBroodSize).
+    // Fills the next population from the bred and varied brood: the clone of
+    // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
     void DrawScreeningSample(Rng& rng);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
     bool StopReached(const RunRequest& request, long generation, const PopulationReport& report) const;
-    std::size_t Best(const std::vector<Individual>& pop) const;
 
     const Problem& m_problem;
     IUserFunctions* m_user;

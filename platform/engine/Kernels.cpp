@@ -161,7 +161,8 @@ __attribute__((target("avx512f"))) void UnaryVec8(const CatalogueFunction& f, do
 }
 
 // The four arithmetic operators in eight lanes: the most common steps of
-// evolved programs. Same results as the loops below, twice the width.
+// evolved programs. Same results as the common loops, twice the width; the
+// last few elements go through those.
 template <int Index>
 __attribute__((target("avx512f"))) void Arithmetic8(double* out, const double* const* args, std::size_t n)
 {
@@ -184,17 +185,8 @@ __attribute__((target("avx512f"))) void Arithmetic8(double* out, const double* c
         const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(r), max, _CMP_LE_OQ);
         _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, r));
     }
-    for (; i < n; ++i) {
-        const double a = x[i], b = y[i];
-        if constexpr (Index == 0)
-            out[i] = Def(a + b);
-        else if constexpr (Index == 1)
-            out[i] = Def(a - b);
-        else if constexpr (Index == 2)
-            out[i] = Def(a * b);
-        else
-            out[i] = Def(a / b);
-    }
+    const double* rest[2] = {x + i, y + i};
+    ApplyCommonScalar(Index, out + i, rest, n - i);
 }
 
 __attribute__((target("avx2,fma"))) inline __m256d DefV(__m256d y)
