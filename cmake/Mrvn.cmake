@@ -1,5 +1,7 @@
 # Build helpers shared by every folder.
 
+include(GoogleTest)
+
 # Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
 # shallowest first, so each layer or test folder only has to exist to be built.
 function(mrvn_add_subdirectories dir)
@@ -26,8 +28,8 @@ function(mrvn_add_layer target)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# One test executable per folder, made of every .cpp in it, registered with
-# CTest and run offscreen. QT_APP gives it a main() that owns a QApplication.
+# One test executable per folder, made of every .cpp in it, whose test cases
+# are registered with CTest one by one and run offscreen. QT_APP gives it a main() that owns a QApplication.
 #   mrvn_add_test_folder([QT_APP] LIBS <libs...>)
 function(mrvn_add_test_folder)
   cmake_parse_arguments(ARG "QT_APP" "" "LIBS" ${ARGN})
@@ -51,10 +53,15 @@ function(mrvn_add_test_folder)
     MRVN_BIN_DIR="${MRVN_BIN_DIR}"
     MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(${name} mrvn_runtime_files)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MRVN_BIN_DIR=${MRVN_BIN_DIR}"
-    TIMEOUT 900)
+  # Each test case is a CTest test of its own ("ctest -R Suite.Name" runs
+  # one). The list is read from the executable when CTest starts, so a
+  # build does not run the tests' executables.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MRVN_BIN_DIR=${MRVN_BIN_DIR}"
+      TIMEOUT 900)
 endfunction()
 
 # A benchmark executable from the .cpp files of the current folder. Built by

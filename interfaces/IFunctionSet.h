@@ -44,7 +44,7 @@ public:
     virtual QString UdfsXml() const = 0;
     virtual void SetUdfsXml(const QString& xml) = 0;
 
-    // Names of the linking-function codes of "set_gen#LinkingFunction"
+    // Names of the linking-function codes of the run parameter set_gen#LinkingFunction
     // ("Addition" for 0, "And" for 10001, ...) and their symbols ("+", ...).
     virtual QString LinkingFunctionName(long code) const = 0;
     virtual QString LinkingFunctionLabel(long code) const = 0;

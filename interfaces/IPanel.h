@@ -19,9 +19,18 @@ struct PanelSender {
     IEventArgs* Record = nullptr;
 };
 
+// Ids the host passes to IPanel::ProcessCommand besides the command ids and
+// the hub events it forwards (hubevent::kChildActivated, kClassChanged, ...).
+namespace panelevent {
+enum PanelEventId : long {
+    kReloadBuckets = -22,  // the settings panel re-reads the bucket count
+    kShowStatus = -1015,   // the panel is shown; the value is its status
+};
+} // namespace panelevent
+
 // What every panel of the run document offers its host. The host shows a
-// panel by setting IsActive, passing id -1015 with the status to
-// ProcessCommand, then calling Restore; it reads Status when it leaves it.
+// panel by setting IsActive, passing panelevent::kShowStatus with the status
+// to ProcessCommand, then calling Restore; it reads Status when it leaves it.
 class IPanel {
 public:
     virtual ~IPanel() = default;

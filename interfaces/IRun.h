@@ -49,7 +49,7 @@ public:
     // Settings ---------------------------------------------------------
     virtual IRunParameters* Parameters() = 0;
     virtual long ProblemCategory() const = 0;
-    // 0-3; 2 and 3 use random numerical constants ("set_ncs#NCuse").
+    // 0-3; 2 and 3 use random numerical constants (run parameter set_ncs#NCuse).
     virtual long EngineKind() const = 0;
     virtual long FitnessFunction() const = 0;
     virtual void SetFitnessFunction(long id) = 0;

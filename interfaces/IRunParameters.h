@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The run's typed parameters, addressed by "section#name". An empty key, or a
+// The run's typed parameters, addressed by section#name. An empty key, or a
 // key without "#", raises MrvnError 25474 "Invalid key: " + key. A value that
 // cannot be converted to its type code raises MrvnError 13 "Type mismatch".
 class IRunParameters {

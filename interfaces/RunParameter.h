@@ -14,7 +14,7 @@ enum RunParameterType : long {
 };
 
 // A parameter's address: section ("set_gen") and name ("Genes"); written as
-// one key "set_gen#Genes".
+// one key set_gen#Genes.
 struct RunParameterKey {
     QString Section;
     QString Name;

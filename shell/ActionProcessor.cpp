@@ -6,6 +6,7 @@
 #include "platform/controls/ControlProperty.h"
 #include "platform/controls/XTPHelper.h"
 #include "shell/IActionTarget.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -43,18 +44,6 @@ private:
     std::vector<QString>& m_list;
 };
 
-// Lowers the busy mark however the list ends.
-class BusyScope final {
-public:
-    explicit BusyScope(IActionTarget& target) : m_target(target) { m_target.SetBusy(true); }
-    ~BusyScope() { m_target.SetBusy(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    IActionTarget& m_target;
-};
-
 } // namespace
 
 ActionProcessor::ActionProcessor(const IConfiguration* configuration, const IResources* resources)
@@ -82,7 +71,7 @@ bool ActionProcessor::RunActions(const std::vector<ConfigNode>& actions, IAction
 {
     if (actions.empty())
         return true;
-    BusyScope busy(target);
+    shellbase::ScopeGuard busy([&target] { target.SetBusy(true); }, [&target] { target.SetBusy(false); });
     try {
         for (const ConfigNode& action : actions)
             RunAction(action, target);

@@ -9,6 +9,7 @@
 #include "shell/DocumentType.h"
 #include "shell/PipelineModule.h"
 #include "shell/ShellContext.h"
+#include "interfaces/HubEvents.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -124,7 +125,7 @@ void BaseChild::OnActivated()
     if (!m_context.Hub)
         return;
     try {
-        auto args = m_context.Hub->CreateArgs(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
+        auto args = m_context.Hub->CreateArgs(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
                                               QVariant::fromValue(static_cast<int>(m_hWnd)));
         m_context.Hub->SendEvent(this, *args);
     } catch (const std::exception& e) {
@@ -146,9 +147,9 @@ void BaseChild::Handle(QObject* sender, IEventArgs& args)
     m_lastSequence = args.Sequence();
     if (auto* sink = dynamic_cast<IEventSink*>(m_control.data()))
         sink->Handle(sender, args);
-    if (args.EventId() == -1006)
+    if (args.EventId() == hubevent::kLockAll)
         m_locked = true;
-    else if (args.EventId() == -1007)
+    else if (args.EventId() == hubevent::kUnlock)
         m_locked = false;
 }
 

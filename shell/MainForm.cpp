@@ -28,6 +28,7 @@
 #include "shell/UserSettings.h"
 #include "shell/Utility.h"
 #include "shell/WaitCursor.h"
+#include "interfaces/HubEvents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -217,7 +218,7 @@ void MainForm::ApplyLock(bool locked)
         }
     }
     if (m_hub) {
-        auto args = CreateArgs(-1005, QStringLiteral("Lock_Status_Changed"), QStringLiteral("Boolean"), locked);
+        auto args = CreateArgs(hubevent::kLockStatusChanged, QStringLiteral("Lock_Status_Changed"), QStringLiteral("Boolean"), locked);
         SendEvent(*args);
     }
 }
@@ -336,7 +337,7 @@ long MainForm::WindowProc(long, long message, long wParam, long)
         }
     } else if (message == MHookMe::WM_USER) {
         try {
-            auto args = CreateArgs(-1011, QStringLiteral("MessageFromBackend"), QString(),
+            auto args = CreateArgs(hubevent::kMessageFromBackend, QStringLiteral("MessageFromBackend"), QString(),
                                    QVariant::fromValue(static_cast<int>(wParam)));
             SendEvent(*args);
         } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // status bar, docking panes, workspace and document types.
 #include "shell/MainForm.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IEventArgs.h"
@@ -73,7 +74,7 @@ void MainForm::LoadCommandBars()
         if (m_context.Pipeline)
             m_context.Pipeline->Services().MruList = m_mruList.get();
     }
-    auto* exit = filePopup->Add(false, 57665, ResourceText(QStringLiteral("EXIT")));
+    auto* exit = filePopup->Add(false, cmd::kExit, ResourceText(QStringLiteral("EXIT")));
     exit->SetBeginGroup(true);
 
     LoadWorkspace();

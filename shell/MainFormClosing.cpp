@@ -13,41 +13,14 @@
 #include "shell/ShellContext.h"
 #include "shell/UserSettings.h"
 #include "shell/frmCloseAllQuestion.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QFileInfo>
 
 namespace shell {
 namespace {
-
-class LockScope final {
-public:
-    explicit LockScope(MainForm& form) : m_form(form)
-    {
-        m_form.SetBusy(true);
-        m_form.SetLocked(true);
-    }
-    ~LockScope()
-    {
-        m_form.SetBusy(false);
-        m_form.SetLocked(false);
-    }
-    LockScope(const LockScope&) = delete;
-    LockScope& operator=(const LockScope&) = delete;
-
-private:
-    MainForm& m_form;
-};
-
-class RedrawOff final {
-public:
-    explicit RedrawOff(MainForm& form) : m_form(form) { m_form.SetClientRedraw(false); }
-    ~RedrawOff() { m_form.SetClientRedraw(true); }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    MainForm& m_form;
-};
 
 const QString kDocumentClosed = QStringLiteral("DOCUMENT_CLOSED");
 
@@ -55,7 +28,7 @@ const QString kDocumentClosed = QStringLiteral("DOCUMENT_CLOSED");
 
 bool MainForm::SomethingIsBusy()
 {
-    auto args = CreateArgs(-19, QStringLiteral("QueryAnyRunBusy"));
+    auto args = CreateArgs(hubevent::kQueryAnyRunBusy, QStringLiteral("QueryAnyRunBusy"));
     SendEvent(*args);
     return args->RetValue().isValid() && args->RetValue().toBool();
 }
@@ -102,7 +75,7 @@ bool MainForm::CloseChild(const QString& handle, bool childIsCalling, int)
         ShowBusyMessage();
         return false;
     }
-    auto args = CreateArgs(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), handle);
+    auto args = CreateArgs(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), handle);
     SendEvent(*args);
     if (args->RetValue().toString() != kDocumentClosed)
         return false;
@@ -113,14 +86,14 @@ bool MainForm::CloseChild(const QString& handle, bool childIsCalling, int)
 
 bool MainForm::CloseAllChildren()
 {
-    RedrawOff redraw(*this);
+    shellbase::ScopeGuard redraw([this] { SetClientRedraw(false); }, [this] { SetClientRedraw(true); });
     bool result = true;
     try {
         if (SomethingIsBusy()) {
             ShowBusyMessage();
             return false;
         }
-        auto session = CreateArgs(-1013, QStringLiteral("SaveSession"));
+        auto session = CreateArgs(hubevent::kSaveSession, QStringLiteral("SaveSession"));
         SendEvent(*session);
 
         std::vector<QPointer<BaseChild>> windows;
@@ -144,12 +117,12 @@ bool MainForm::CloseAllChildren()
             }
             const long hWnd = window->hWnd();
             const QVariant handleValue = QVariant::fromValue(static_cast<int>(hWnd));
-            auto dirty = CreateArgs(-1, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
+            auto dirty = CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
             dirty->SetRetValue(QVariant::fromValue(0));
             SendEvent(*dirty);
             const QString runName = dirty->EventName();
-            auto save = CreateArgs(57603, QStringLiteral("SaveRunFromCloseAll"), QString(), handleValue);
-            auto close = CreateArgs(57602, QStringLiteral("CloseRunFromCloseAll"), QString(), handleValue);
+            auto save = CreateArgs(cmd::kSave, QStringLiteral("SaveRunFromCloseAll"), QString(), handleValue);
+            auto close = CreateArgs(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QString(), handleValue);
 
             bool sendClose = true;
             bool saveFailed = false;
@@ -170,7 +143,7 @@ bool MainForm::CloseAllChildren()
                     // The save has no reply of its own: ask again whether the
                     // run still has unsaved changes. A run whose save failed
                     // must stay open, or its changes are lost.
-                    auto still = CreateArgs(-1, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
+                    auto still = CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
                     still->SetRetValue(QVariant::fromValue(0));
                     SendEvent(*still);
                     saveFailed = still->RetValue().toInt() == 1;
@@ -206,9 +179,17 @@ bool MainForm::CloseAllChildren()
 
 void MainForm::SaveAllChildren()
 {
-    LockScope lock(*this);
+    shellbase::ScopeGuard lock(
+        [this] {
+            SetBusy(true);
+            SetLocked(true);
+        },
+        [this] {
+            SetBusy(false);
+            SetLocked(false);
+        });
     try {
-        auto args = CreateArgs(1097, QStringLiteral("MainBar_SaveAllChildren"));
+        auto args = CreateArgs(cmd::kSaveAll, QStringLiteral("MainBar_SaveAllChildren"));
         for (QWidget* form : ChildForms()) {
             auto* child = qobject_cast<BaseChild*>(form);
             if (!child || !m_documents.ContainsHandle(child->hWnd()))

@@ -25,6 +25,8 @@
 #include "shell/MenuGroup.h"
 #include "shell/SafeOpen.h"
 #include "shell/ShellContext.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include <QDir>
 #include <QMdiSubWindow>
@@ -50,12 +52,12 @@ void MainForm::Execute(controls::CommandBarControl* control)
             SendEvent(*args);
         };
         switch (id) {
-        case 1047: {
-            auto help = CreateArgs(1047, QStringLiteral("ShowHelp"));
+        case cmd::kHelpTopics: {
+            auto help = CreateArgs(cmd::kHelpTopics, QStringLiteral("ShowHelp"));
             SendEvent(*help);
             return;
         }
-        case 1086: {
+        case cmd::kAbout: {
             const QString aboutClass = Setting(QStringLiteral("App.About"));
             if (aboutClass.isEmpty())
                 return;
@@ -69,64 +71,64 @@ void MainForm::Execute(controls::CommandBarControl* control)
             }
             return;
         }
-        case 1096:
+        case cmd::kCloseAll:
             CloseAllChildren();
             return;
-        case 1097:
+        case cmd::kSaveAll:
             SaveAllChildren();
             return;
-        case 1138:
-        case 1140: {
+        case cmd::kConvertToLogisticRegression:
+        case cmd::kConvertToClassification: {
             if (BeforeConversion(id))
                 saveAsAndSend(true);
             return;
         }
-        case 1141:
+        case cmd::kLogisticRegressionHelp:
             ShowLogisticRegressionHelp();
             return;
-        case 1161:
+        case cmd::kReopenLastSession:
             RestoreLastSession();
             return;
-        case 57600: {
+        case cmd::kNewRun: {
             if (!CanOpenMoreRuns())
                 return;
-            auto type = m_types.GetByMenuNewId(57600);
+            auto type = m_types.GetByMenuNewId(cmd::kNewRun);
             if (!type)
                 return;
             if (!CreateChild(type)) {
-                auto cancelled = CreateArgs(-16, QStringLiteral("FileNewCancelled"));
+                auto cancelled = CreateArgs(hubevent::kFileNewCancelled, QStringLiteral("FileNewCancelled"));
                 SendEvent(*cancelled);
             } else {
                 SendEvent(*args);
             }
             return;
         }
-        case 57601:
+        case cmd::kOpen:
             ShowOpenDialog();
             return;
-        case 57602:
+        case cmd::kClose:
             if (active && active->DocType() && active->DocType()->CanClose())
                 CloseChild(QString::number(active->hWnd()), false, 1);
             return;
-        case 57603:
+        case cmd::kSave:
             SendEvent(*args);
             return;
-        case 57604:
+        case cmd::kSaveAs:
             saveAsAndSend(false);
             return;
-        case 57607:
+        case cmd::kPrint:
             PrintActiveChild();
             return;
-        case 57665:
+        case cmd::kExit:
             RequestExit();
             return;
-        case 59393: {
+        case cmd::kStatusBar: {
             controls::StatusBar* bar = m_mainBar->GetStatusBar();
             bar->SetVisible(!bar->Visible());
             HandleMenuCheck(*args, control->Checked() ? 1 : 0);
             return;
         }
-        case -14:
+        case hubevent::kApplyState:
             if (m_context.StateManager)
                 m_context.StateManager->ApplyState(args->Value().toString());
             return;
@@ -153,7 +155,7 @@ void MainForm::InitCommandsPopup(controls::CommandBar* popup)
         ApplyStates();
         if (popup->BarId() == kFilePopupBarId) {
             FillRecentFiles(popup);
-            if (auto* session = popup->Find(1161, false))
+            if (auto* session = popup->Find(cmd::kReopenLastSession, false))
                 session->SetEnabled(HasLastSession());
         }
         UpdatePrintCommand();
@@ -208,25 +210,25 @@ void MainForm::FillRecentFiles(controls::CommandBar* popup)
 
 void MainForm::UpdatePrintCommand()
 {
-    auto status = CreateArgs(-11, QStringLiteral("BM_QUERY_PRINT_STATUS"));
+    auto status = CreateArgs(hubevent::kQueryPrintStatus, QStringLiteral("BM_QUERY_PRINT_STATUS"));
     SendEvent(*status);
     const bool canPrint = status->RetValueType() == QLatin1String("BM_QUERY_PRINT_STATUS") && status->RetValue().toBool();
-    controls::XTPHelper::SetControlProperty(57607, controls::ControlProperty::State, canPrint, m_mainBar);
+    controls::XTPHelper::SetControlProperty(cmd::kPrint, controls::ControlProperty::State, canPrint, m_mainBar);
 
-    auto caption = CreateArgs(-12, QStringLiteral("BM_QUERY_PRINT_CAPTION"));
+    auto caption = CreateArgs(hubevent::kQueryPrintCaption, QStringLiteral("BM_QUERY_PRINT_CAPTION"));
     SendEvent(*caption);
     const QString text = caption->RetValueType() == QLatin1String("BM_QUERY_PRINT_CAPTION")
                              ? caption->RetValue().toString()
                              : ResourceText(QStringLiteral("FILE_MENU_PRINT"));
-    controls::XTPHelper::SetControlProperty(57607, controls::ControlProperty::Text, text, m_mainBar);
+    controls::XTPHelper::SetControlProperty(cmd::kPrint, controls::ControlProperty::Text, text, m_mainBar);
 }
 
 void MainForm::UpdateCopyCommand()
 {
-    auto status = CreateArgs(-18, QStringLiteral("BM_QUERY_COPY_STATUS"));
+    auto status = CreateArgs(hubevent::kQueryCopyStatus, QStringLiteral("BM_QUERY_COPY_STATUS"));
     SendEvent(*status);
     const bool canCopy = status->RetValueType() == QLatin1String("BM_QUERY_COPY_STATUS") && status->RetValue().toBool();
-    controls::XTPHelper::SetControlProperty(57634, controls::ControlProperty::State, canCopy, m_mainBar);
+    controls::XTPHelper::SetControlProperty(cmd::kCopy, controls::ControlProperty::State, canCopy, m_mainBar);
 }
 
 void MainForm::UpdateMenuGroupChecks(controls::CommandBar* popup)
@@ -236,7 +238,7 @@ void MainForm::UpdateMenuGroupChecks(controls::CommandBar* popup)
             if (!control->Enabled() || !group->Contains(control->Id()))
                 continue;
             control->SetChecked(false);
-            auto query = CreateArgs(-20, QStringLiteral("BM_QUERY_CHECKBOX_GROUP_STATUS"), QStringLiteral("3"),
+            auto query = CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("BM_QUERY_CHECKBOX_GROUP_STATUS"), QStringLiteral("3"),
                                     QVariant::fromValue(static_cast<int>(control->Id())));
             auto answers = std::make_shared<QVariantList>();
             query->SetRefValue(ObjectToVariant<QVariantList>(answers));
@@ -261,7 +263,7 @@ void MainForm::Workspace_NewItem(QMdiSubWindow* item)
 
 bool MainForm::BeforeConversion(long id)
 {
-    auto args = CreateArgs(-50003, QStringLiteral("MainBar_BeforeConversion"), QStringLiteral("ProblemCategoryEnum"),
+    auto args = CreateArgs(hubevent::kBeforeConversion, QStringLiteral("MainBar_BeforeConversion"), QStringLiteral("ProblemCategoryEnum"),
                            QVariant::fromValue(static_cast<int>(id)));
     SendEvent(*args);
     return args->RetValue().isValid() && args->RetValue().toBool();
@@ -275,7 +277,7 @@ void MainForm::PrintActiveChild()
     if (!m_context.Dialogs->Print(this, m_printer, copies))
         return;
     for (int i = 0; i < copies; ++i) {
-        auto args = CreateArgs(57607, QStringLiteral("PrintActiveChild"), QStringLiteral("3"),
+        auto args = CreateArgs(cmd::kPrint, QStringLiteral("PrintActiveChild"), QStringLiteral("3"),
                                QVariant::fromValue<QPrinter*>(&m_printer));
         SendEvent(*args);
     }

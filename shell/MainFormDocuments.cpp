@@ -22,6 +22,9 @@
 #include "shell/ShellFolders.h"
 #include "shell/UserSettings.h"
 #include "shell/WindowRegistration.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,28 +42,6 @@ namespace {
 
 // A file error while a new document is moved to its chosen place.
 constexpr long kFileError = 75;
-
-class BusyScope final {
-public:
-    explicit BusyScope(MainForm& form) : m_form(form) { m_form.SetBusy(true); }
-    ~BusyScope() { m_form.SetBusy(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    MainForm& m_form;
-};
-
-class LockScope final {
-public:
-    explicit LockScope(MainForm& form) : m_form(form) { m_form.SetLocked(true); }
-    ~LockScope() { m_form.SetLocked(false); }
-    LockScope(const LockScope&) = delete;
-    LockScope& operator=(const LockScope&) = delete;
-
-private:
-    MainForm& m_form;
-};
 
 // Puts the file at source in place of target without ever leaving the user
 // without one of them: the new file is written beside the target first and
@@ -171,22 +152,22 @@ void MainForm::OpenCommandLineFile(const QString& path)
 
 void MainForm::OpenDocument(const QString& path, std::shared_ptr<DocumentType> type)
 {
-    BusyScope busy(*this);
+    shellbase::ScopeGuard busy([this] { SetBusy(true); }, [this] { SetBusy(false); });
     try {
         m_context.Log(QStringLiteral("OpenDocument"), path);
         const bool exists = m_context.FileHelper ? m_context.FileHelper->FileExists(path) : QFileInfo(path).isFile();
         if (!exists) {
             if (m_context.MruList)
                 m_context.MruList->Remove(path);
-            auto mru = CreateArgs(-17, QStringLiteral("MRU"));
+            auto mru = CreateArgs(hubevent::kMruChanged, QStringLiteral("MRU"));
             SendEvent(*mru);
             if (m_context.Prompt)
                 m_context.Prompt->PromptInfoResFormat(QStringLiteral("MAIN_OPEN_DOCUMENT_NOT_FOUND"), {path});
-            auto missing = CreateArgs(-1004, QStringLiteral("Document_Not_Found"), QStringLiteral("Path"), path);
+            auto missing = CreateArgs(hubevent::kDocumentNotFound, QStringLiteral("Document_Not_Found"), QStringLiteral("Path"), path);
             SendEvent(*missing);
             return;
         }
-        auto args = CreateArgs(57601, QStringLiteral("File_Open"), QStringLiteral("PATH"), path);
+        auto args = CreateArgs(cmd::kOpen, QStringLiteral("File_Open"), QStringLiteral("PATH"), path);
         m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("Send File Open Event"));
         SendEvent(*args);
         m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("After Event: RetValue=") + args->RetValue().toString());
@@ -199,7 +180,7 @@ void MainForm::OpenDocument(const QString& path, std::shared_ptr<DocumentType> t
         m_documents.AddNew(name, path, window, type);
         if (m_context.MruList)
             m_context.MruList->Add(name, path);
-        auto mru = CreateArgs(-17, QStringLiteral("MRU"));
+        auto mru = CreateArgs(hubevent::kMruChanged, QStringLiteral("MRU"));
         SendEvent(*mru);
         if (m_context.Pipeline)
             m_context.Pipeline->Pipeline(window);
@@ -241,7 +222,7 @@ QString MainForm::SaveDocumentAs(bool skipOpenTest)
         }
         document->SetPath(chosen);
         document->SetName(m_context.FileHelper ? m_context.FileHelper->FileName(chosen) : QFileInfo(chosen).fileName());
-        auto mru = CreateArgs(-17, QStringLiteral("MRU"));
+        auto mru = CreateArgs(hubevent::kMruChanged, QStringLiteral("MRU"));
         SendEvent(*mru);
         return chosen;
     }
@@ -291,7 +272,7 @@ BaseChild* MainForm::CreateChild(std::shared_ptr<DocumentType> type)
     m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("pBc Is Nothing: ") + (type ? "NO" : "YES"));
     if (!type)
         return nullptr;
-    LockScope lock(*this);
+    shellbase::ScopeGuard lock([this] { SetLocked(true); }, [this] { SetLocked(false); });
     BaseChild* result = nullptr;
     try {
         if (type->IsNewLoader()) {

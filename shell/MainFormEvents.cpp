@@ -12,6 +12,8 @@
 #include "shell/MsgBoxHelper.h"
 #include "shell/ShellContext.h"
 #include "shell/WaitCursor.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -33,31 +35,31 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
     m_lastSequence = args.Sequence();
     try {
         switch (args.EventId()) {
-        case -1:
+        case hubevent::kOpenSystem:
             if (args.EventName() == QLatin1String("OpenSystem"))
                 setWindowTitle(Setting(QStringLiteral("MainForm.Caption")) + args.Value().toString());
             break;
-        case -10:
+        case hubevent::kCreateDocumentWindow:
             CreateDocumentWindow(sender, args);
             break;
-        case -14:
+        case hubevent::kApplyState:
             if (m_context.StateManager)
                 m_context.StateManager->ApplyState(args.Value().toString());
             break;
-        case -21:
+        case hubevent::kCopyStatusChanged:
             UpdateCopyCommand();
             break;
-        case -1000:
+        case hubevent::kChangeFocus:
             ActivateChild(sender, args);
             break;
-        case -1001:
+        case hubevent::kChildRequestNew:
             if (auto type = m_types.GetByMenuNewId(args.Value().toLongLong()))
                 CreateChild(type);
             break;
-        case -1002:
+        case hubevent::kChildRequestOpen:
             ShowOpenDialog();
             break;
-        case -1003: {
+        case hubevent::kOpenPath: {
             const QString path = args.Value().toString();
             if (CanOpenMoreRuns()) {
                 if (m_documents.ContainsPath(path)) {
@@ -70,20 +72,20 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
             args.SetHandled(true);
             break;
         }
-        case -1006:
+        case hubevent::kLockAll:
             EnableCommands(0);
             break;
-        case -1007:
+        case hubevent::kUnlock:
             EnableCommands(1);
             break;
-        case -1008:
+        case hubevent::kProcessAction:
             args.SetHandled(m_actions->RunContext(args.Value().toString(), *this));
             break;
-        case -1009:
+        case hubevent::kStatusText:
             SetStatusText(args);
             args.SetHandled(true);
             break;
-        case -1010: {
+        case hubevent::kShowMessage: {
             const long style = args.ValueType().toLong();
             const long answer = m_context.MessageBoxes
                                     ? m_context.MessageBoxes->ShowMessage(args.Value().toString(), style,
@@ -92,13 +94,13 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
             args.SetRetValueType(QString::number(answer));
             break;
         }
-        case -1012:
+        case hubevent::kChildReady:
             if (BaseChild* pending = m_pendingChild) {
                 m_pendingChild = nullptr;
                 ShowChild(pending);
             }
             break;
-        case 1161:
+        case cmd::kReopenLastSession:
             RestoreLastSession();
             break;
         default:

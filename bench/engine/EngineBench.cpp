@@ -16,6 +16,7 @@
 #include "platform/engine/Evolver.h"
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
+#include "interfaces/StopCondition.h"
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
@@ -70,7 +71,7 @@ RunFigures WholeRun(const Problem& p, unsigned threads, long generations)
     Evolver evolver(p, nullptr, threads);
     RunRequest request;
     request.StopValue = static_cast<double>(generations);
-    request.StopCondition = 0;
+    request.StopCondition = stop::kGenerationNumber;
     EvolveCallbacks cb;
     const auto t0 = Clock::now();
     const RunOutcome out = evolver.Run(request, cb);

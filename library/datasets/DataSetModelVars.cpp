@@ -1,6 +1,6 @@
 #include "DataSetModelVars.h"
 
-#include "ColumnSelection.h"
+#include "platform/core/ColumnSelection.h"
 #include "ViewErrors.h"
 
 #include "interfaces/IModel.h"
@@ -43,14 +43,14 @@ void DataSetModelVars::ReadModelVariables(const IModel& model, std::vector<long>
     std::vector<long> used;
     for (const QString& name : variables)
         AddOnce(used, NumberAfter(name, 1, "ReadModelVariables"));
-    columns = ColumnSelection::Arrange(std::move(used));
+    columns = core::ColumnSelection::Arrange(std::move(used));
 
     std::vector<long> ids;
     for (const QString& name : functions) {
         if (name.startsWith(QLatin1String("UDF")))
             AddOnce(ids, 2000 + NumberAfter(name, 3, "ReadModelVariables"));
     }
-    udfIds = ColumnSelection::Arrange(std::move(ids));
+    udfIds = core::ColumnSelection::Arrange(std::move(ids));
 }
 
 void DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds)

@@ -20,7 +20,7 @@ public:
     void PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds);
 
     // The columns (source column numbers) and function ids a model uses, each
-    // once, in the order of ColumnSelection::Arrange.
+    // once, in the order of core::ColumnSelection::Arrange.
     static void ReadModelVariables(const IModel& model, std::vector<long>& columns, std::vector<long>& udfIds);
 
     int TerminalCount() const override { return Columns() == 0 ? 0 : Columns() - 1; }

@@ -1,4 +1,5 @@
 #include "frmCalculateModels.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "DVDataset.h"
 #include "ModelTestingEngine.h"
@@ -164,7 +165,7 @@ void frmCalculateModels::StoreModelStats(long dataSetCode, IModel& model,
         model.SetTrainingMaxFitness(s[3]);
         model.SetTrainingCorrelationCoefficient(s[22]);
         model.SetConfusionMatrix(1, count(11), count(14), count(13), count(12));
-        if (problemCategory != 1) {
+        if (problemCategory != categories::kClassification) {
             model.SetTrainAverage(s[26]);
             model.SetTrainStdev(s[27]);
         }
@@ -183,7 +184,8 @@ void frmCalculateModels::StoreModelStats(long dataSetCode, IModel& model,
 bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std::vector<double>& outputs,
                                          const IModel& model, long problemCategory, long outputType)
 {
-    const bool classifier = problemCategory == 1 || problemCategory == 4;
+    const bool classifier =
+        problemCategory == categories::kClassification || problemCategory == categories::kLogisticRegression;
     const double avg = model.TrainAverage();
     const double sd = model.TrainStdev();
     const double thr = model.RoundingThreshold();
@@ -196,7 +198,7 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
         double value = output;
         if (classifier && outputType == 1) {
             double e = 0.0;
-            if (problemCategory == 1) {
+            if (problemCategory == categories::kClassification) {
                 if (sd == 0.0)
                     return false;
                 const double z = (output - avg) / sd - (thr - avg) / sd;

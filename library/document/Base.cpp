@@ -25,6 +25,8 @@
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/LateBinding.h"
+#include "interfaces/HubEvents.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -67,18 +69,6 @@ bool InRoutingSet(int panel, long id)
     default: return false;
     }
 }
-
-// Clears the busy flag on every way out of an event or a view switch.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyScope() { m_flag = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -255,21 +245,21 @@ void Base::Handle(QObject* sender, IEventArgs& args)
 {
     if (sender == this)
         return;
-    BusyScope busy(m_busy);
+    shellbase::ScopeGuard busy([this] { m_busy = true; }, [this] { m_busy = false; });
     if (args.Sequence() == m_lastSequence)
         return;
     m_lastSequence = args.Sequence();
     QWidget* visible = VisiblePanel();
     const long id = args.EventId();
-    if (id == -13) {
+    if (id == hubevent::kChildActivated) {
         if (visible) {
             QString value = args.Value().toString();
             if (value == QString::number(WindowHandle()))
                 if (auto* panel = dynamic_cast<IPanel*>(visible))
-                    panel->ProcessCommand(PanelSender(this), -13, value);
+                    panel->ProcessCommand(PanelSender(this), hubevent::kChildActivated, value);
             foundation::StateHelper::UpdateClipboardStates(dynamic_cast<IPanel*>(visible));
         }
-    } else if (id == -10) {
+    } else if (id == hubevent::kCreateDocumentWindow) {
         if (!m_run)
             ReceiveRun(args);
     } else if (id == -1 && m_run) {
@@ -302,15 +292,15 @@ void Base::Handle(QObject* sender, IEventArgs& args)
             break;
         }
     }
-    if (id == -50000) {
+    if (id == hubevent::kClassChanged) {
         for (int index : {Data, RunPanel}) {
             QString value = args.Value().toString();
             if (IPanel* panel = Panel(index))
-                panel->ProcessCommand(PanelSender(this), -50000, value);
+                panel->ProcessCommand(PanelSender(this), hubevent::kClassChanged, value);
         }
-    } else if (id == -50001) {
+    } else if (id == hubevent::kCurrentModelChanged) {
         PanelCalls::Set(m_panels[Results], "Initialized", false);
-    } else if (id == -50002) {
+    } else if (id == hubevent::kProblemCategoryChanged) {
         auto other = VariantToObject<IRun>(args.RefValue());
         if (other && other->OriginalPath() == m_run->OriginalPath()) {
             const QVariant category = args.Value();
@@ -347,7 +337,7 @@ void Base::ConstructPanel(int index)
 
 bool Base::ChangeView(const QString& viewName)
 {
-    BusyScope busy(m_busy);
+    shellbase::ScopeGuard busy([this] { m_busy = true; }, [this] { m_busy = false; });
     if (QWidget* visible = VisiblePanel())
         if (auto* panel = dynamic_cast<IPanel*>(visible))
             m_lastStatuses[panel->FeatureName()] = panel->Status();
@@ -376,12 +366,9 @@ bool Base::ChangeView(const QString& viewName)
             panel->SetIsActive(true);
             // The shell stays locked only while the panel fills: the unlock is
             // sent on every way out, also when a panel raises.
-            SendHubEvent(-1006, QStringLiteral("LockAll"));
-            struct Unlock {
-                Base* Self;
-                ~Unlock() { Self->SendHubEvent(-1007, QStringLiteral("Unlock")); }
-            } unlock {this};
-            panel->ProcessCommand(PanelSender(this), -1015, status);
+            shellbase::ScopeGuard unlock([this] { SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll")); },
+                                         [this] { SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock")); });
+            panel->ProcessCommand(PanelSender(this), panelevent::kShowStatus, status);
             panel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, status);
             foundation::StateHelper::UpdateClipboardStates(panel);
             return true;
@@ -404,7 +391,7 @@ bool Base::ChangeView(const QString& viewName)
 void Base::GotoRunPanel()
 {
     ChangeView(QStringLiteral("Run"));
-    SendHubEvent(-1014, QStringLiteral("SetRunNodeBold"));
+    SendHubEvent(hubevent::kSetRunNodeBold, QStringLiteral("SetRunNodeBold"));
 }
 
 void Base::RefreshActiveView()
@@ -501,21 +488,21 @@ void Base::RecalculateConfusionMatrixCost()
 
 void Base::LockAll()
 {
-    SendHubEvent(-1006, QStringLiteral("LockAll"));
+    SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
     for (int index : kLockOrder)
         PanelCalls::Call(m_panels[static_cast<size_t>(index)], "LockAll");
 }
 
 void Base::UnlockAll()
 {
-    SendHubEvent(-1007, QStringLiteral("Unlock"));
+    SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
     for (int index : kLockOrder)
         PanelCalls::Call(m_panels[static_cast<size_t>(index)], "UnlockAll");
 }
 
 void Base::ChangeRunIcon(const QString& iconKey)
 {
-    SendHubEvent(11047, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"), iconKey,
+    SendHubEvent(hubevent::kChangeRunIcon, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"), iconKey,
                  ObjectToVariant<IRun>(m_run));
 }
 
@@ -582,7 +569,7 @@ void Base::OnRunEnded()
     } else {
         ChangeRunIcon(QStringLiteral("RESULTSOFF"));
     }
-    SendHubEvent(-1007, QStringLiteral("Unlock"));
+    SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
     foundation::StateHelper::UpdateRunStates(m_run.get());
     foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
     PanelCalls::Call(m_panels[Data], "CurrentModelChanged");
@@ -646,7 +633,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(Settings, 9)) {
         IHub* hub = foundation::LibraryServices::Hub();
         if (hub) {
-            auto args = hub->CreateArgs(-1010, QString(), QString::number(arguments.value(1).toLongLong()),
+            auto args = hub->CreateArgs(hubevent::kShowMessage, QString(), QString::number(arguments.value(1).toLongLong()),
                                         arguments.value(0).toString());
             hub->SendEvent(this, *args);
             if (arguments.size() > 2)
@@ -672,7 +659,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(Functions, 4)) {
         PanelCalls::Call(m_panels[Data], "UdfsChanged");
     } else if (eventIs(RunPanel, 5)) {
-        SendHubEvent(-1006, QStringLiteral("LockAll"));
+        SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
         ChangeRunIcon(QStringLiteral("RUNNING"));
     } else if (eventIs(RunPanel, 6)) {
         OnRunEnded();
@@ -686,10 +673,10 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         UpdateClipboardStates(History);
         PanelCalls::Call(m_panels[RunPanel], "CurrentModelChanged");
     } else if (eventIs(History, 3)) {
-        SendHubEvent(-1006, QStringLiteral("LockAll"));
+        SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
         QCoreApplication::processEvents();
     } else if (eventIs(History, 4) || eventIs(Scoring, 2) || eventIs(Code, 7)) {
-        SendHubEvent(-1007, QStringLiteral("Unlock"));
+        SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
         if (!eventIs(History, 4))
             UpdateClipboardStates(IndexOf(panel));
     } else if (eventIs(History, 6)) {
@@ -725,9 +712,9 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(Results, 9)) {
         QString empty;
         if (IPanel* settings = Panel(Settings))
-            settings->ProcessCommand(PanelSender(this), -22, empty);
+            settings->ProcessCommand(PanelSender(this), panelevent::kReloadBuckets, empty);
     } else if (eventIs(Code, 6) || eventIs(Scoring, 1)) {
-        SendHubEvent(-1006, QStringLiteral("LockAll"));
+        SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "library/document/PlaceholderPanel.h"
 
 #include "library/foundation/InterfaceHelpers.h"
+#include "interfaces/IPanel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ void PlaceholderPanel::ProcessCommand(PanelSender, long id, QString& value)
     m_lastCommand = id;
     m_lastCommandValue = value;
     // The view switch hands the sub-view in first; it is the panel's status.
-    if (id == -1015)
+    if (id == panelevent::kShowStatus)
         m_status = value;
 }
 

@@ -1,4 +1,5 @@
 #include "RunHelper.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "FoundationLocale.h"
 #include "LibraryServices.h"
@@ -17,6 +18,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/ClassRegistry.h"
+#include "interfaces/CommandIds.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QObject>
@@ -26,6 +28,8 @@
 
 #include <cmath>
 #include <limits>
+
+namespace keys = runfile::keys;
 
 namespace foundation {
 
@@ -82,13 +86,6 @@ long RoundHalfEven(double value)
 {
     return static_cast<long>(automation::NumberText::RoundHalfEven(value));
 }
-
-// Model size statistics the run panel shows, kept with the run.
-constexpr const char* kSubProgLengths = "run_status#SubProgLengths";
-constexpr const char* kProgLength = "run_status#ProgLength";
-constexpr const char* kProgramSize = "run_status#ProgramSize";
-constexpr const char* kNoLiterals = "run_status#NoLiterals";
-constexpr const char* kUsedVariables = "run_status#UsedVariables";
 
 // This library's own file-format version.
 constexpr const char* kCurrentVersion = "5.0";
@@ -452,11 +449,11 @@ QString RunHelper::GetFitnessFunctionName(long id, bool parsimony)
 QString RunHelper::GetStrategyName(long commandId)
 {
     switch (commandId) {
-    case 1178: return QStringLiteral("Optimal Evolution");
-    case 1179: return QStringLiteral("Constant Fine-Tuning");
-    case 1180: return QStringLiteral("Model Fine-Tuning");
-    case 1181: return QStringLiteral("Sub-set Selection");
-    case 1182: return QStringLiteral("Custom");
+    case cmd::kOptimalEvolution: return QStringLiteral("Optimal Evolution");
+    case cmd::kConstantFineTuning: return QStringLiteral("Constant Fine-Tuning");
+    case cmd::kModelFineTuning: return QStringLiteral("Model Fine-Tuning");
+    case cmd::kSubsetSelection: return QStringLiteral("Sub-set Selection");
+    case cmd::kCustomStrategy: return QStringLiteral("Custom");
     default: return {};
     }
 }
@@ -520,7 +517,7 @@ void RunHelper::FitChromosomeSize(long& genes, long& headSize, long maxArity, bo
 
 bool RunHelper::IsRegressionLikeCategory(long problemCategory)
 {
-    return problemCategory == 0 || problemCategory == 2;
+    return problemCategory == categories::kFunctionFinding || problemCategory == categories::kTimeSeries;
 }
 
 bool RunHelper::IsRegressionLike(IRun* run)
@@ -676,17 +673,17 @@ void RunHelper::AddNeutralGene(IRun* run, IFeedback* sink)
 void RunHelper::AddNeutralGeneToRun(IRun* run, IFeedback* sink)
 {
     AddNeutralGene(run, sink);
-    SetParam(QString::fromLatin1(kSubProgLengths), QString(), run);
-    SetParam(QString::fromLatin1(kProgLength), QString(), run);
+    SetParam(QString::fromLatin1(keys::kSubProgLengths), QString(), run);
+    SetParam(QString::fromLatin1(keys::kProgLength), QString(), run);
     const auto model = CurrentModelOf(run, "AddNeutralGeneToRun");
-    SetParam(QString::fromLatin1(kProgramSize), static_cast<qlonglong>(model->ProgramSize()), run);
-    SetParam(QString::fromLatin1(kNoLiterals), static_cast<qlonglong>(model->NoLiterals()), run);
+    SetParam(QString::fromLatin1(keys::kProgramSize), static_cast<qlonglong>(model->ProgramSize()), run);
+    SetParam(QString::fromLatin1(keys::kNoLiterals), static_cast<qlonglong>(model->NoLiterals()), run);
     SetParam(QString::fromLatin1(runfile::keys::kGenes), static_cast<qlonglong>(model->Genes()), run);
     QStringList functions;
     QStringList variables;
     model->GetUsedVariables(functions, variables);
     const auto distinct = QSet<QString>(variables.begin(), variables.end());
-    SetParam(QString::fromLatin1(kUsedVariables), static_cast<qlonglong>(distinct.size()), run);
+    SetParam(QString::fromLatin1(keys::kUsedVariables), static_cast<qlonglong>(distinct.size()), run);
     AdjustMaxComplexity(run);
     // The engine reads the working file, so a run that could not be saved
     // would go on with the old genes there: say so instead of carrying on.
@@ -713,24 +710,27 @@ void RunHelper::ApplyGeneCountToModels(IRun* run)
 
 bool RunHelper::IsSettingsCommand(long id)
 {
-    return id >= 1173 && id <= 1183;
+    return id >= cmd::kKeepBestModelOnly && id <= cmd::kUseRandomNumericalConstants;
 }
 
 bool RunHelper::IsRunViewCommand(long id)
 {
     switch (id) {
-    case 1072: case 1073: case 1074: case 1075: case 1078: case 1089: case 1090:
-    case 1119: case 1120: case 1121: case 1146: case 1147: case 1149: case 1150:
+    case cmd::kUsageVariables: case cmd::kUsageFunctions: case cmd::kUsageAbsolute: case cmd::kUsageRelative:
+    case cmd::kUsageConstants: case cmd::kTargetsAndOutputs: case cmd::kModelFit:
+    case cmd::kBestFitness: case cmd::kAllSizes: case cmd::kAllFitnesses: case cmd::kResiduals:
+    case cmd::kScatter: case cmd::kSortedFit: case cmd::kErrorDistribution:
         return true;
     default:
-        return id >= 1187 && id <= 1196;
+        return id >= cmd::kRocCurveChart && id <= cmd::kSubProgramLengths;
     }
 }
 
 bool RunHelper::IsRunPanelCommand(long id)
 {
     switch (id) {
-    case 1050: case 1065: case 1066: case 1067: case 1076: case 1110: case 1186:
+    case cmd::kRunPanel: case cmd::kStart: case cmd::kContinue: case cmd::kSimplify: case cmd::kStop:
+    case cmd::kTestBestModel: case cmd::kComplexify:
         return true;
     default:
         return IsRunViewCommand(id);
@@ -740,7 +740,9 @@ bool RunHelper::IsRunPanelCommand(long id)
 bool RunHelper::IsHistoryCommand(long id)
 {
     switch (id) {
-    case 1163: case 1164: case 1165: case 1167: case 1197: case 1202: case 1203:
+    case cmd::kSetWorkingStatistic: case cmd::kImportModels: case cmd::kAddSimpleModels:
+    case cmd::kDeleteActiveModel: case cmd::kKeepActiveModelOnly: case cmd::kUpdateAllThresholds:
+    case cmd::kUpdateCurrentThreshold:
         return true;
     default:
         return false;

@@ -11,7 +11,7 @@ class IRun;
 namespace foundation {
 
 // The one road by which the library reads and writes a run's parameters by
-// "section#name", and the shared questions and texts about a run: statistic
+// section#name, and the shared questions and texts about a run: statistic
 // texts with their sentinel values, percentages, names, gene and chromosome
 // sizes with their limits, and which panel carries out a command id.
 //

@@ -1,4 +1,5 @@
 #include "StateHelper.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "LibraryServices.h"
 #include "RunHelper.h"
@@ -119,7 +120,7 @@ void StateHelper::UpdateRunKindStates(QObject* sender, IRun* run)
     if (!hub)
         throw MrvnError(91, "StateHelper::UpdateRunKindStates", "Object variable or With block variable not set");
     const long category = run->ProblemCategory();
-    if (category == 2) {
+    if (category == categories::kTimeSeries) {
         SendProcessAction(*hub, sender, QStringLiteral("OtherAddNeutralGene"));
         SendProcessAction(*hub, sender,
                           TimeSeriesHelpers::IsTimeSeriesTesting(run) ? QStringLiteral("TimeSeriesRunTesting")
@@ -133,13 +134,15 @@ void StateHelper::UpdateRunKindStates(QObject* sender, IRun* run)
         SendProcessAction(*hub, sender,
                           linking == 10003 || linking == 10004 ? QStringLiteral("NandNorAddNeutralGenes")
                                                                : QStringLiteral("OtherAddNeutralGene"));
-        SendProcessAction(*hub, sender, category == 3 ? QStringLiteral("LSGrammars") : QStringLiteral("DefaultGrammars"));
+        SendProcessAction(*hub, sender,
+                          category == categories::kLogicSynthesis ? QStringLiteral("LSGrammars")
+                                                                  : QStringLiteral("DefaultGrammars"));
         SendProcessAction(*hub, sender, QStringLiteral("AllCategoriesRun"));
     }
     SendProcessAction(*hub, sender, QStringLiteral("Run.Type.") + QString::number(category));
-    if (category == 0 || category == 2)
+    if (category == categories::kFunctionFinding || category == categories::kTimeSeries)
         SendProcessAction(*hub, sender, QStringLiteral("FF_TS.CurveFitting.Menu.Caption"));
-    else if (category == 1 || category == 3)
+    else if (category == categories::kClassification || category == categories::kLogicSynthesis)
         SendProcessAction(*hub, sender, QStringLiteral("CL_LS.CurveFitting.Menu.Caption"));
     const bool usesConstants = RunHelper::GetParam(ParamKey(runfile::keys::kNCuse), run, 0).toBool();
     SendProcessAction(*hub, sender, usesConstants ? QStringLiteral("FFRandAlgoritm") : QStringLiteral("FFAlgoritm"));

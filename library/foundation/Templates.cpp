@@ -1,4 +1,5 @@
 #include "Templates.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "XMLSharedLib.h"
 #include "interfaces/MrvnError.h"
@@ -70,7 +71,8 @@ void Templates::Init(long problemCategory, const QString& path)
     const pugi::xml_parse_result loaded = m_document.load_file(QFile::encodeName(path).constData());
     if (!loaded)
         throw MrvnError(ErrorFileNotFound, "Templates", "Templates file not found.");
-    m_nativesName = problemCategory == 3 ? QStringLiteral("LSnatives") : QStringLiteral("FFnatives");
+    m_nativesName =
+        problemCategory == categories::kLogicSynthesis ? QStringLiteral("LSnatives") : QStringLiteral("FFnatives");
 }
 
 QString Templates::FunctionPath() const

@@ -1,4 +1,5 @@
 #include "TimeSeriesHelpers.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "RunHelper.h"
 #include "UserPromptLib.h"
@@ -37,7 +38,7 @@ double TestSamples(IRun* run)
 
 bool TimeSeriesHelpers::IsTimeSeriesTesting(IRun* run)
 {
-    if (!run || run->ProblemCategory() != 2)
+    if (!run || run->ProblemCategory() != categories::kTimeSeries)
         return false;
     return RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsIsTesting), run, 0).toLongLong() == 1;
 }

@@ -15,13 +15,13 @@ class TimeSeriesHelpers final {
 public:
     TimeSeriesHelpers() = delete;
 
-    // R = S / D - T - E, halves to even; S is the run's "data#test_Samples".
+    // R = S / D - T - E, halves to even; S is the run's runfile::keys::kTestSamples.
     // Raises the overflow error (6) outside the 32-bit range and the
     // division error (11) for D = 0.
     static std::int32_t ComputeRecordCount(double samples, std::int32_t embeddingDimension,
                                            std::int32_t delayTime, std::int32_t testPredictions);
 
-    // True only for a time-series run with "set_gen#tsIsTesting" = 1.
+    // True only for a time-series run with runfile::keys::kTsIsTesting = 1.
     static bool IsTimeSeriesTesting(IRun* run);
     static bool IsNotTimeSeriesTesting(IRun* run);
     static std::int32_t GetTestPredictions(IRun* run);

@@ -4,12 +4,11 @@
 
 namespace core {
 
-std::vector<long> ColumnSelection::Arrange(const std::vector<long>& columns) const
+std::vector<long> ColumnSelection::Arrange(std::vector<long> columns)
 {
-    std::vector<long> ordered = columns;
-    std::sort(ordered.begin(), ordered.end());
-    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    return ordered;
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    return columns;
 }
 
 } // namespace core

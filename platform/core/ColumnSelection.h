@@ -19,8 +19,10 @@ class ColumnSelection final : public QObject {
 public:
     explicit ColumnSelection(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The same column numbers, ascending, duplicates removed.
-    std::vector<long> Arrange(const std::vector<long>& columns) const;
+    // The one rule by which the views order a selection of column numbers
+    // (or function ids): ascending, each number once, so a model's variables
+    // appear in the order of the data set whatever order the model uses them.
+    static std::vector<long> Arrange(std::vector<long> columns);
     ColumnPair SelectPair(long x, long y) const { return {x, y}; }
 };
 

@@ -27,8 +27,6 @@ namespace keys = runfile::keys;
 
 namespace {
 constexpr const char* kSource = "Run";
-constexpr const char* kAppendOptimizationsKey = "set_gen#AppendOptimizations";
-constexpr const char* kEngineKindKey = "set_gen#EngineKind";
 
 // A savepoint works inside and outside an open data edit.
 class Savepoint {
@@ -162,7 +160,7 @@ long Run::ProblemCategory() const { return ParamLong(keys::kProblemCategory, 0);
 
 long Run::EngineKind() const
 {
-    const long kind = ParamLong(kEngineKindKey, -1);
+    const long kind = ParamLong(keys::kEngineKind, -1);
     if (kind >= 0 && kind <= 3)
         return kind;
     // Runs with random numerical constants need the engine that carries them.
@@ -197,12 +195,12 @@ void Run::SetAppendToHistory(bool value)
 
 void Run::SetLogisticSetting(long value)
 {
-    m_parameters->Add(RunParameters::SplitKey(QStringLiteral("set_lr#LogisticSetting")), {QVariant(static_cast<int>(value)), kParamLong});
+    m_parameters->Add(RunParameters::SplitKey(keys::kLogisticSetting), {QVariant(static_cast<int>(value)), kParamLong});
 }
 
 void Run::SetClassificationSetting(long value)
 {
-    m_parameters->Add(RunParameters::SplitKey(QStringLiteral("set_lr#ClassificationSetting")), {QVariant(static_cast<int>(value)), kParamLong});
+    m_parameters->Add(RunParameters::SplitKey(keys::kClassificationSetting), {QVariant(static_cast<int>(value)), kParamLong});
 }
 
 bool Run::UsesCostGainMatrix(long id) const { return runfile::fitness::UsesCostGainMatrix(id); }

@@ -10,7 +10,7 @@
 namespace core {
 
 // The run's parameter store: an ordered list of typed entries keyed by
-// "section#name" (keys compare case-sensitively, as the file stores them).
+// section#name (keys compare case-sensitively, as the file stores them).
 // Values are converted to their type code when stored, so a Long parameter
 // always reads back as an int.
 class RunParameters final : public IRunParameters {
@@ -32,7 +32,7 @@ public:
     bool Changed() const override { return m_changed; }
     void SetChanged(bool changed) override { m_changed = changed; }
 
-    // Splits "section#name" at the first "#"; raises 25474 for an empty key
+    // Splits section#name at the first "#"; raises 25474 for an empty key
     // or one without "#".
     static RunParameterKey SplitKey(const QString& key);
     // The value converted to its type code; raises 13 "Type mismatch".

@@ -1,4 +1,5 @@
 #include "platform/engine/Evolver.h"
+#include "interfaces/StopCondition.h"
 
 #include <algorithm>
 #include <bit>
@@ -428,23 +429,23 @@ bool Evolver::StopReached(const RunRequest& request, long generation, const Popu
     const double max = report.MaxFitness;
     const bool atMax = report.BestFitness >= max;
     switch (request.StopCondition) {
-    case 0:  // generation number (and its random form)
-    case 5:
+    case stop::kGenerationNumber:
+    case stop::kRandomGenerationNumber:
         return generation >= std::llround(v);
-    case 1:  // fitness threshold
-    case 6:
+    case stop::kFitnessThreshold:
+    case stop::kRandomFitnessThreshold:
         return report.BestFitness >= std::min(v, max);
-    case 2:  // R-square threshold
-    case 7:
+    case stop::kRSquareThreshold:
+    case stop::kRandomRSquareThreshold:
         return report.RSquare >= std::min(v, 1.0);
-    case 3:  // maximum fitness
+    case stop::kMaximumFitness:
         return atMax;
-    case 4:  // accuracy threshold: for regression the R-square in percent
-    case 8:
+    case stop::kAccuracyThreshold:  // for regression the R-square in percent
+    case stop::kRandomAccuracyThreshold:
         if (report.Accuracy >= 0)
             return report.Accuracy >= std::min(v, 100.0);
         return report.RSquare * 100.0 >= std::min(v, 100.0);
-    case 9:  // generation or maximum fitness
+    case stop::kGenerationOrMaximumFitness:
         return generation >= std::llround(v) || atMax;
     default:
         return generation >= std::llround(v);

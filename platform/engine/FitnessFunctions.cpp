@@ -308,7 +308,7 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
         c.CenteredSum += c.Centered[i];
     }
 
-    // The reference model of the relative measures ("set_ff#RelativeSimpleModel").
+    // The reference model of the relative measures (runfile::keys::kRelativeSimpleModel).
     c.Reference.assign(n, c.TargetMean);
     switch (settings.ReferenceModel) {
     case 4:  // target midrange

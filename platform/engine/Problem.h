@@ -69,7 +69,7 @@ struct OperatorRates {
 
 // The fitness settings of section "set_ff" that the fitness functions read.
 struct FitnessSettings {
-    long Id = 6;  // "set_ff#ErrorType"
+    long Id = 6;  // runfile::keys::kErrorType
     double SelectionRange = 10;
     double Precision = 0.1;
     double Reward = 1;
@@ -78,8 +78,8 @@ struct FitnessSettings {
     double UpperBound = 1e300;
     double Increment = 1;
     long Bins = 10;
-    long ReferenceModel = 0;       // "set_ff#RelativeSimpleModel"
-    long PredictorVariable = 0;    // "set_ff#PredictorVariableIndex"
+    long ReferenceModel = 0;       // runfile::keys::kRelativeSimpleModel
+    long PredictorVariable = 0;    // runfile::keys::kPredictorVariableIndex
     bool WithParsimony = false;
     double ParsimonyRate = 0.15;
     bool WithVariablePressure = false;
@@ -88,14 +88,14 @@ struct FitnessSettings {
     double CustomTestMaxFitness = 1000;
     // Classification, logic synthesis and logistic regression.
     int ProblemCategory = 0;
-    long ThresholdType = 1;        // "set_ff#ThresholdType"
-    double Threshold = 0.5;        // "set_ff#Threshold" (user defined, active model)
+    long ThresholdType = 1;        // runfile::keys::kThresholdType
+    double Threshold = 0.5;        // runfile::keys::kThreshold (user defined, active model)
     double CostGainTP = 1, CostGainTN = 1, CostGainFP = -1, CostGainFN = -1;
     double InnerMargin = 0.1, OuterMargin = 0.25;
-    double Beta = 1;               // "set_ff#BetaFMeasure"
-    long Buckets = 10;             // "set_lr#Buckets"
-    std::string CustomCode;        // "set_ff#CustomFitnessFunction"
-    long CustomTimeoutMs = 10;     // "set_ff#CFFTimeout"
+    double Beta = 1;               // runfile::keys::kBetaFMeasure
+    long Buckets = 10;             // runfile::keys::kBuckets
+    std::string CustomCode;        // runfile::keys::kCustomFitnessFunction
+    long CustomTimeoutMs = 10;     // runfile::keys::kCFFTimeout
 };
 
 struct EvolutionSettings {
@@ -103,7 +103,7 @@ struct EvolutionSettings {
     int EngineKind = 0;  // 0/1 plain, 2/3 with random numerical constants
     int Genes = 3;
     int Head = 8;
-    int Population = 30;  // "set_gen#Chromosomes"
+    int Population = 30;  // runfile::keys::kChromosomes
     int LinkingFunction = 0;
     int ConstantsPerGene = 10;
     int ConstantType = 1;  // 0 integer, 1 floating point

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-// Rounding-threshold types of "set_ff#ThresholdType".
+// Rounding-threshold types of runfile::keys::kThresholdType.
 namespace threshold {
 inline constexpr long kUserDefined = 0, kRoc = 1, kAverage = 2, kMidrange = 3, kMidhinge = 4,
                       kClassProportions = 5, kActiveModel = 6, kRms = 7, kInterdecileMean = 8,

@@ -6,6 +6,8 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
+namespace keys = runfile::keys;
+
 namespace engine {
 namespace {
 
@@ -84,15 +86,15 @@ Problem LoadProblem(const std::string& runPath)
     f.LowerBound = Double(p, k::kLowerBound, f.LowerBound);
     f.UpperBound = Double(p, k::kUpperBound, f.UpperBound);
     f.Increment = Double(p, k::kIncrement, f.Increment);
-    f.Bins = Long(p, "set_ff#Bins", f.Bins);
+    f.Bins = Long(p, keys::kBins, f.Bins);
     f.ReferenceModel = Long(p, k::kRelativeSimpleModel, f.ReferenceModel);
     f.PredictorVariable = Long(p, k::kPredictorVariableIndex, f.PredictorVariable);
     f.WithParsimony = Bool(p, k::kWithParsimony, false);
-    f.ParsimonyRate = Double(p, "set_ff#ParsimonyPressureRate", f.ParsimonyRate);
-    f.WithVariablePressure = Long(p, "set_ff#WithVariablePressureRate", 0) == 1;
-    f.VariablePressureRate = Double(p, "set_ff#VariablePressureRate", f.VariablePressureRate);
-    f.CustomTrainMaxFitness = Double(p, "set_ff#CFFTrainMaxFitness", f.CustomTrainMaxFitness);
-    f.CustomTestMaxFitness = Double(p, "set_ff#CFFTestMaxFitness", f.CustomTestMaxFitness);
+    f.ParsimonyRate = Double(p, keys::kParsimonyPressureRate, f.ParsimonyRate);
+    f.WithVariablePressure = Long(p, keys::kWithVariablePressureRate, 0) == 1;
+    f.VariablePressureRate = Double(p, keys::kVariablePressureRate, f.VariablePressureRate);
+    f.CustomTrainMaxFitness = Double(p, keys::kCFFTrainMaxFitness, f.CustomTrainMaxFitness);
+    f.CustomTestMaxFitness = Double(p, keys::kCFFTestMaxFitness, f.CustomTestMaxFitness);
     f.ProblemCategory = s.ProblemCategory;
     f.ThresholdType = Long(p, k::kThresholdType, f.ThresholdType);
     f.Threshold = Double(p, k::kThreshold, f.Threshold);
@@ -100,14 +102,14 @@ Problem LoadProblem(const std::string& runPath)
     f.CostGainTN = Double(p, k::kCostGainTN, f.CostGainTN);
     f.CostGainFP = Double(p, k::kCostGainFP, f.CostGainFP);
     f.CostGainFN = Double(p, k::kCostGainFN, f.CostGainFN);
-    f.InnerMargin = Double(p, "set_ff#InnerMargin", f.InnerMargin);
-    f.OuterMargin = Double(p, "set_ff#OuterMargin", f.OuterMargin);
-    f.Beta = Double(p, "set_ff#BetaFMeasure", f.Beta);
-    f.Buckets = Long(p, "set_lr#Buckets", f.Buckets);
-    f.CustomCode = runfile::GetParamText(p, "set_ff#CustomFitnessFunction", "");
-    f.CustomTimeoutMs = Long(p, "set_ff#CFFTimeout", f.CustomTimeoutMs);
+    f.InnerMargin = Double(p, keys::kInnerMargin, f.InnerMargin);
+    f.OuterMargin = Double(p, keys::kOuterMargin, f.OuterMargin);
+    f.Beta = Double(p, keys::kBetaFMeasure, f.Beta);
+    f.Buckets = Long(p, keys::kBuckets, f.Buckets);
+    f.CustomCode = runfile::GetParamText(p, keys::kCustomFitnessFunction, "");
+    f.CustomTimeoutMs = Long(p, keys::kCFFTimeout, f.CustomTimeoutMs);
 
-    const long seed = Long(p, kSeedKey, 0);
+    const long seed = Long(p, keys::kSeed, 0);
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed) : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
 
     for (const auto& row : reader.ReadFunctionSet()) {

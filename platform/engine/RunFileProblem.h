@@ -17,8 +17,4 @@ Problem LoadProblem(const std::string& runPath);
 // The stored model with that id, when the file has it.
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId);
 
-// The key of the run's random seed: the same run file and seed give the
-// same models. 0 or absent draws a new seed for every run.
-inline constexpr const char* kSeedKey = "set_gen#Seed";
-
 }  // namespace engine

@@ -6,7 +6,7 @@
 
 namespace wizard {
 
-// Problem categories as stored in "set_gen#ProblemCategory".
+// Problem categories as stored in runfile::keys::kProblemCategory.
 enum class ProblemCategory : int {
     FunctionFinding = 0,
     Classification = 1,

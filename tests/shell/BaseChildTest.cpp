@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IHub.h"
 #include "platform/shellbase/EventArgs.h"
@@ -115,21 +117,21 @@ TEST_F(BaseChildTest, EventsPassToTheControlOnceAndStopWhenUnloading)
     shell::BaseChild* child = Make(QStringLiteral("MRVN5Control.Base"));
     TestBaseControl* control = ControlOf(child);
     m_hub.Subscribe(child);   // the window after its control, as the shell does
-    auto args = m_hub.CreateArgs(-1006, QStringLiteral("LockAll"));
+    auto args = m_hub.CreateArgs(hubevent::kLockAll, QStringLiteral("LockAll"));
     m_hub.SendEvent(&m_recorder, *args);
     EXPECT_EQ(control->Handled, (std::vector<long>{-1006}));
     EXPECT_TRUE(child->Locked());
     child->Handle(&m_recorder, *args);   // the same record again
     EXPECT_EQ(control->Handled.size(), 1u);
 
-    auto unlock = m_hub.CreateArgs(-1007, QStringLiteral("Unlock"));
+    auto unlock = m_hub.CreateArgs(hubevent::kUnlock, QStringLiteral("Unlock"));
     m_hub.SendEvent(&m_recorder, *unlock);
     EXPECT_FALSE(child->Locked());
 
     EXPECT_TRUE(child->Unload());
     EXPECT_TRUE(child->IsUnloading());
     EXPECT_EQ(child->DataSource(), nullptr);
-    auto later = m_hub.CreateArgs(57601, QStringLiteral("File_Open"));
+    auto later = m_hub.CreateArgs(cmd::kOpen, QStringLiteral("File_Open"));
     child->Handle(&m_recorder, *later);
     EXPECT_EQ(child->LastSequence(), unlock->Sequence());
 }

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
 #include "shell/BaseChild.h"
@@ -165,7 +166,7 @@ TEST_F(CloseAll, NoRunKeepsThePreviousSession)
 
 TEST_F(CloseAll, LockedWindowStopsTheWalkAndHomeWindowStays)
 {
-    auto home = Hub()->CreateArgs(-10, QStringLiteral("Home"), QStringLiteral("MRVN5Control.Base"));
+    auto home = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"), QStringLiteral("MRVN5Control.Base"));
     Hub()->SendEvent(&m_sender, *home);
     auto windows = OpenRuns({false, false});
     windows[1]->SetLocked(true);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IHub.h"
 #include "platform/controls/CommandBar.h"
@@ -68,19 +69,19 @@ TEST_F(CommandDispatch, ForwardedCommandsReachThePaneAsTheTableSays)
 TEST_F(CommandDispatch, BusyWindowIgnoresCommands)
 {
     Form()->SetBusy(true);
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     EXPECT_EQ(Pane()->Count(1047), 0);
     Form()->SetBusy(false);
     Form()->SetBusy(false);   // floored at 0: one raise, two lowers
     EXPECT_FALSE(Form()->IsBusy());
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     EXPECT_EQ(Pane()->Count(1047), 1);
 }
 
 TEST_F(CommandDispatch, AboutIsCreatedByNameAndShownModal)
 {
     TestAbout::Shown = 0;
-    Execute(1086);
+    Execute(cmd::kAbout);
     EXPECT_EQ(TestAbout::Shown, 1);
     EXPECT_EQ(TestAbout::Owner, Form());
 }
@@ -93,13 +94,13 @@ TEST_F(CommandDispatch, OpenCommandUsesDialogAndRefusesOpenFile)
     EXPECT_EQ(Form()->Documents().Count(), 1);
     // Choosing the same file again: the prompt, no second window.
     m_dialogs->Opens.push_back(m_dir.filePath(QStringLiteral("Open.gep")));
-    Execute(57601);
+    Execute(cmd::kOpen);
     EXPECT_EQ(Form()->Documents().Count(), 1);
     EXPECT_EQ(Pane()->Count(57601), 1);
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back().Text, QStringLiteral("This run is already open."));
     // A cancelled dialog changes nothing.
-    Execute(57601);
+    Execute(cmd::kOpen);
     EXPECT_EQ(Pane()->Count(57601), 1);
 }
 
@@ -107,7 +108,7 @@ TEST_F(CommandDispatch, NewRunThroughCreatorAndCancel)
 {
     // Cancelled wizard: -16 and no forwarded 57600.
     TestCreator::NextAnswer = false;
-    Execute(57600);
+    Execute(cmd::kNewRun);
     EXPECT_EQ(TestCreator::Runs, 1);
     EXPECT_EQ(Pane()->Count(-16, QStringLiteral("FileNewCancelled")), 1);
     EXPECT_EQ(Pane()->Count(57600), 0);
@@ -119,7 +120,7 @@ TEST_F(CommandDispatch, NewRunThroughCreatorAndCancel)
     TestCreator::NextPath = made;
     TestCreator::NextName = QStringLiteral("Fresh");
     m_dialogs->Saves.push_back(chosen);
-    Execute(57600);
+    Execute(cmd::kNewRun);
     EXPECT_EQ(m_dialogs->SaveProposals.back(), QStringLiteral("Fresh.gep"));
     EXPECT_FALSE(QFileInfo::exists(made));
     EXPECT_TRUE(QFileInfo::exists(chosen));
@@ -130,7 +131,7 @@ TEST_F(CommandDispatch, NewRunThroughCreatorAndCancel)
     // A wizard whose save-as is cancelled leaves no file behind.
     const QString second = MakeRunFile(QStringLiteral("wizard2.tmp"), "NEWRUN");
     TestCreator::NextPath = second;
-    Execute(57600);
+    Execute(cmd::kNewRun);
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_EQ(Form()->Documents().Count(), 1);
     EXPECT_EQ(Hub()->RegisteredWindows(), 0);
@@ -143,7 +144,7 @@ TEST_F(CommandDispatch, RunLimitRefusesAndNamesTheLimit)
     const int opens = Pane()->Count(57601);
     m_messages.clear();
     m_dialogs->Opens.push_back(MakeRunFile(QStringLiteral("R10.gep")));
-    Execute(57601);
+    Execute(cmd::kOpen);
     EXPECT_EQ(Pane()->Count(57601), opens);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_TRUE(m_messages[0].Text.startsWith(
@@ -157,10 +158,10 @@ TEST_F(CommandDispatch, CloseCommandClosesActiveRunWhenTypeAllows)
     ASSERT_NE(child, nullptr);
     QPointer<shell::BaseChild> guard(child);
     child->DocType()->SetCanClose(false);
-    Execute(57602);
+    Execute(cmd::kClose);
     EXPECT_EQ(Pane()->Count(57602), 0);
     child->DocType()->SetCanClose(true);
-    Execute(57602);
+    Execute(cmd::kClose);
     const FakePane::Seen* seen = Last(Pane(), 57602);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->Name, QStringLiteral("MainBar_CloseChild"));
@@ -176,7 +177,7 @@ TEST_F(CommandDispatch, CloseCancelledByPaneKeepsWindow)
 {
     shell::BaseChild* child = OpenRun(QStringLiteral("Keep.gep"));
     Pane()->CloseReply = QStringLiteral("CANCELLED");
-    Execute(57602);
+    Execute(cmd::kClose);
     EXPECT_EQ(Form()->Documents().Count(), 1);
     EXPECT_FALSE(child->IsUnloading());
 }
@@ -188,7 +189,7 @@ TEST_F(CommandDispatch, SaveAsRefusesOpenPathsThenSends)
     const QString own = m_dir.filePath(QStringLiteral("SaveA.gep"));
     const QString target = m_dir.filePath(QStringLiteral("Renamed.gep"));
     m_dialogs->Saves = {own, target};
-    Execute(57604);
+    Execute(cmd::kSaveAs);
     EXPECT_EQ(m_dialogs->SaveAsked, 2);
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back().Text, QStringLiteral("The file is open in another window. Choose another name."));
@@ -208,7 +209,7 @@ TEST_F(CommandDispatch, ConversionAsksPaneFirstAndRefusesAnotherWindowsFile)
     ASSERT_EQ(Form()->ActiveChild(), b);
 
     Pane()->BeforeConversion = false;
-    Execute(1138);
+    Execute(cmd::kConvertToLogisticRegression);
     EXPECT_EQ(Pane()->Count(-50003, QStringLiteral("MainBar_BeforeConversion")), 1);
     EXPECT_EQ(m_dialogs->SaveAsked, 0);
     EXPECT_EQ(Pane()->Count(1138), 0);
@@ -217,7 +218,7 @@ TEST_F(CommandDispatch, ConversionAsksPaneFirstAndRefusesAnotherWindowsFile)
     // file of another window may not.
     Pane()->BeforeConversion = true;
     m_dialogs->Saves = {m_dir.filePath(QStringLiteral("Other.gep")), m_dir.filePath(QStringLiteral("Convert.gep"))};
-    Execute(1140);
+    Execute(cmd::kConvertToClassification);
     EXPECT_EQ(m_dialogs->SaveAsked, 2);
     const FakePane::Seen* seen = Last(Pane(), 1140);
     ASSERT_NE(seen, nullptr);
@@ -231,10 +232,10 @@ TEST_F(CommandDispatch, ConversionAsksPaneFirstAndRefusesAnotherWindowsFile)
 TEST_F(CommandDispatch, PrintSendsOneEventPerCopy)
 {
     OpenRun(QStringLiteral("Print.gep"));
-    Execute(57607);   // cancelled dialog
+    Execute(cmd::kPrint);   // cancelled dialog
     EXPECT_EQ(Pane()->Count(57607), 0);
     m_dialogs->PrintCopies = 2;
-    Execute(57607);
+    Execute(cmd::kPrint);
     EXPECT_EQ(Pane()->Count(57607, QStringLiteral("PrintActiveChild")), 2);
     ASSERT_EQ(Pane()->Printers.size(), 2u);
     EXPECT_NE(Pane()->Printers[0], nullptr);
@@ -244,7 +245,7 @@ TEST_F(CommandDispatch, SaveAllSendsOneRecordPerRunWindow)
 {
     shell::BaseChild* a = OpenRun(QStringLiteral("S1.gep"));
     shell::BaseChild* b = OpenRun(QStringLiteral("S2.gep"));
-    Execute(1097);
+    Execute(cmd::kSaveAll);
     EXPECT_EQ(Pane()->Count(1097, QStringLiteral("MainBar_SaveAllChildren")), 2);
     EXPECT_EQ(Pane()->Saved, (std::vector<long>{a->hWnd(), b->hWnd()}));
     EXPECT_FALSE(Form()->IsBusy());
@@ -256,11 +257,11 @@ TEST_F(CommandDispatch, StatusBarCommandTogglesAndRemembers)
     controls::StatusBar* bar = Form()->MainBar()->GetStatusBar();
     ASSERT_TRUE(bar->Visible());
     ASSERT_TRUE(Control(59393)->Checked());
-    Execute(59393);
+    Execute(cmd::kStatusBar);
     EXPECT_FALSE(bar->Visible());
     EXPECT_FALSE(Control(59393)->Checked());
     EXPECT_EQ(Setting(QStringLiteral("CheckedMenus"), QStringLiteral("59393")), QStringLiteral("0"));
-    Execute(59393);
+    Execute(cmd::kStatusBar);
     EXPECT_TRUE(bar->Visible());
     EXPECT_EQ(Setting(QStringLiteral("CheckedMenus"), QStringLiteral("59393")), QStringLiteral("1"));
 }
@@ -269,11 +270,11 @@ TEST_F(CommandDispatch, CloseAllAndReopenLastSession)
 {
     OpenRun(QStringLiteral("L1.gep"));
     OpenRun(QStringLiteral("L2.gep"));
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     EXPECT_EQ(Form()->Documents().Count(), 0);
     EXPECT_EQ(Setting(QStringLiteral("Sessions"), QStringLiteral("Last")),
               m_dir.filePath(QStringLiteral("L1.gep")) + QLatin1Char('\t') + m_dir.filePath(QStringLiteral("L2.gep")));
-    Execute(1161);
+    Execute(cmd::kReopenLastSession);
     EXPECT_EQ(Form()->Documents().Count(), 2);
 }
 
@@ -281,7 +282,7 @@ TEST_F(CommandDispatch, RecentFileCommandOpensItsPath)
 {
     const QString path = m_dir.filePath(QStringLiteral("Recent.gep"));
     OpenRun(QStringLiteral("Recent.gep"));
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     ASSERT_EQ(Form()->Documents().Count(), 0);
     controls::CommandBar* file = Form()->MainBar()->ActiveMenuBar()->Control(1)->PopupBar();
     Form()->InitCommandsPopup(file);
@@ -305,7 +306,7 @@ TEST_F(CommandDispatch, ExitAsksRunWindowsAndClearsFlagWhenCancelled)
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->findChild<QPushButton*>(QStringLiteral("btButton4"))->click();
     });
-    Execute(57665);
+    Execute(cmd::kExit);
     EXPECT_TRUE(Form()->isVisible());
     EXPECT_FALSE(Form()->ExitRequested());
     EXPECT_EQ(Form()->Documents().Count(), 2);
@@ -318,7 +319,7 @@ TEST_F(CommandDispatch, ExitAsksRunWindowsAndClearsFlagWhenCancelled)
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->findChild<QPushButton*>(QStringLiteral("btButton1"))->click();
     });
-    Execute(57665);
+    Execute(cmd::kExit);
     EXPECT_FALSE(Form()->isVisible());
     EXPECT_EQ(Form()->Documents().Count(), 0);
     Hub()->UnRegisterWindow();

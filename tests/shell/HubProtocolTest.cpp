@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
 #include "interfaces/MrvnError.h"
@@ -107,7 +108,7 @@ TEST_F(HubProtocol, ShellAnswersEveryIdOfItsTable)
 
 TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
 {
-    auto args = Hub()->CreateArgs(-10, QStringLiteral("Iris"), QStringLiteral("MRVN5Control.Base"), QVariant(),
+    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Iris"), QStringLiteral("MRVN5Control.Base"), QVariant(),
                                   QVariant(QStringLiteral("/runs/Iris.gep")));
     Hub()->SendEvent(&m_sender, *args);
     EXPECT_EQ(args->RetValueType(), QStringLiteral("hwnd"));
@@ -126,7 +127,7 @@ TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
     // passed the record on.
     EXPECT_EQ(std::count(TestBaseControl::Instances[0]->Handled.begin(), TestBaseControl::Instances[0]->Handled.end(), -10), 1);
 
-    Send(-1012, QStringLiteral("OnChildReady"));
+    Send(hubevent::kChildReady, QStringLiteral("OnChildReady"));
     EXPECT_EQ(Form()->PendingChild(), nullptr);
     EXPECT_TRUE(child->isVisible());
     EXPECT_TRUE(TestBaseControl::Instances[0]->isVisible());
@@ -136,7 +137,7 @@ TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
 
 TEST_F(HubProtocol, HomeWindowIsShownAtOnce)
 {
-    auto args = Hub()->CreateArgs(-10, QStringLiteral("Home"), QStringLiteral("Test.Unknown"), QVariant());
+    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"), QStringLiteral("Test.Unknown"), QVariant());
     Hub()->SendEvent(&m_sender, *args);
     EXPECT_EQ(Form()->PendingChild(), nullptr);
     shell::BaseChild* home = Form()->ActiveChild();
@@ -152,26 +153,26 @@ TEST_F(HubProtocol, ChangeFocusByCaptionAnyCaseOrHandle)
     shell::BaseChild* a = OpenRun(QStringLiteral("FocusA.gep"));
     shell::BaseChild* b = OpenRun(QStringLiteral("FocusB.gep"));
     ASSERT_EQ(Form()->ActiveChild(), b);
-    auto byCaption = Send(-1000, QStringLiteral("Change_Focus"), QStringLiteral("caption"), QStringLiteral("FocusA"));
+    auto byCaption = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("caption"), QStringLiteral("FocusA"));
     EXPECT_TRUE(byCaption->Handled());
     EXPECT_EQ(Form()->ActiveChild(), a);
-    auto byHandle = Send(-1000, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), QString::number(b->hWnd()));
+    auto byHandle = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), QString::number(b->hWnd()));
     EXPECT_TRUE(byHandle->Handled());
     EXPECT_EQ(Form()->ActiveChild(), b);
-    auto missing = Send(-1000, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("focusa"));
+    auto missing = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("focusa"));
     EXPECT_FALSE(missing->Handled());
-    auto otherType = Send(-1000, QStringLiteral("Change_Focus"), QStringLiteral("PATH"), QStringLiteral("FocusA"));
+    auto otherType = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("PATH"), QStringLiteral("FocusA"));
     EXPECT_FALSE(otherType->Handled());
 }
 
 TEST_F(HubProtocol, OpenRecentRequestIsAlwaysHandled)
 {
     const QString path = MakeRunFile(QStringLiteral("Mru.gep"));
-    auto first = Send(-1003, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path);
+    auto first = Send(hubevent::kOpenPath, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path);
     EXPECT_TRUE(first->Handled());
     EXPECT_EQ(Form()->Documents().Count(), 1);
     m_messages.clear();
-    auto again = Send(-1003, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"), path);
+    auto again = Send(hubevent::kOpenPath, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"), path);
     EXPECT_TRUE(again->Handled());
     EXPECT_EQ(Form()->Documents().Count(), 1);
     ASSERT_EQ(m_messages.size(), 1u);
@@ -181,7 +182,7 @@ TEST_F(HubProtocol, OpenRecentRequestIsAlwaysHandled)
 TEST_F(HubProtocol, MissingFileIsDroppedFromRecentListAndReported)
 {
     const QString path = m_dir.filePath(QStringLiteral("Gone.gep"));
-    Send(-1003, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path);
+    Send(hubevent::kOpenPath, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path);
     EXPECT_EQ(Pane()->Count(57601), 0);
     EXPECT_EQ(Pane()->Count(-17, QStringLiteral("MRU")), 1);
     EXPECT_EQ(Pane()->Count(-1004, QStringLiteral("Document_Not_Found")), 1);
@@ -201,11 +202,11 @@ TEST_F(HubProtocol, RefusedLoadAddsNoRecordButLogsTheReply)
 
 TEST_F(HubProtocol, OwnAndRepeatedRecordsAreIgnored)
 {
-    auto own = Hub()->CreateArgs(-1, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" own"));
+    auto own = Hub()->CreateArgs(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" own"));
     Form()->Handle(Form(), *own);
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0"));
 
-    auto args = Send(-1, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" once"));
+    auto args = Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" once"));
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0 once"));
     args->SetValue(QStringLiteral(" twice"));
     Form()->Handle(&m_sender, *args);   // same sequence number
@@ -215,7 +216,7 @@ TEST_F(HubProtocol, OwnAndRepeatedRecordsAreIgnored)
 TEST_F(HubProtocol, ErrorsReachTheSenderExceptDialogCancel)
 {
     // A status text for a pane that does not exist fails inside the handler.
-    auto args = Hub()->CreateArgs(-1009, QStringLiteral("7"), QString(), QStringLiteral("text"));
+    auto args = Hub()->CreateArgs(hubevent::kStatusText, QStringLiteral("7"), QString(), QStringLiteral("text"));
     EXPECT_THROW(Hub()->SendEvent(&m_sender, *args), MrvnError);
 }
 
@@ -228,14 +229,14 @@ TEST_F(HubProtocol, LockAllThenUnlockRestoresRunStates)
     ASSERT_TRUE(Control(1066)->Enabled());
     QMdiSubWindow* aTab = qobject_cast<QMdiSubWindow*>(a->parentWidget());
 
-    Send(-1006, QStringLiteral("LockAll"));
+    Send(hubevent::kLockAll, QStringLiteral("LockAll"));
     EXPECT_FALSE(Control(57601)->Enabled() && Control(50001)->Enabled());
     EXPECT_FALSE(Form()->Workspace()->TabEnabled(aTab));
     EXPECT_TRUE(Form()->Workspace()->TabEnabled(Form()->Workspace()->Selected()));
     for (shell::BaseChild* child : {a})
         EXPECT_TRUE(child->Locked());
 
-    Send(-1007, QStringLiteral("Unlock"));
+    Send(hubevent::kUnlock, QStringLiteral("Unlock"));
     EXPECT_TRUE(Control(50001)->Enabled());
     EXPECT_TRUE(Control(57603)->Enabled());    // FileOpen
     EXPECT_TRUE(Control(1066)->Enabled());     // the run's own ModelReady

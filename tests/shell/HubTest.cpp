@@ -1,4 +1,6 @@
 #include "shell/Hub.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IEventSink.h"
 #include "interfaces/MrvnError.h"
@@ -77,7 +79,7 @@ TEST_F(HubFixture, StopsAfterTheSubscriberThatHandlesAndTheSenderSeesTheReply)
         args.SetRetValueType(QStringLiteral("hwnd"));
         args.SetRetValue(42);
     };
-    auto args = hub.CreateArgs(-10, QStringLiteral("Run"));
+    auto args = hub.CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Run"));
     hub.SendEvent(&d, *args);
     EXPECT_EQ(journal, (std::vector<QString>{"C", "B"}));
     EXPECT_TRUE(args->Handled());
@@ -217,7 +219,7 @@ TEST(Hub, WindowCountIsFlooredAtZero)
 TEST(Hub, CreateArgsFillsOnlyWhatWasGiven)
 {
     shell::Hub hub;
-    auto bare = hub.CreateArgs(57601, QStringLiteral("File_Open"));
+    auto bare = hub.CreateArgs(cmd::kOpen, QStringLiteral("File_Open"));
     EXPECT_EQ(bare->EventId(), 57601);
     EXPECT_EQ(bare->EventName(), "File_Open");
     EXPECT_TRUE(bare->ValueType().isEmpty());

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IBaseSetter.h"
 #include "interfaces/IHub.h"
@@ -52,7 +53,7 @@ TEST_F(ShellFixture, DocumentTypesFirstControlWinsAndStartupWindows)
     EXPECT_TRUE(Form()->Workspace()->Closable(qobject_cast<QMdiSubWindow*>(runWindow->parentWidget())));
     // Closing from the Close command obeys the type.
     Form()->Workspace()->Select(homeTab);
-    Execute(57602);
+    Execute(cmd::kClose);
     EXPECT_EQ(Pane()->Count(57602), 0);
 }
 
@@ -63,7 +64,7 @@ TEST_F(ShellFixture, LayoutPlacementAndCheckedMenusSurviveARestart)
     Form()->MainBar()->Item(3)->SetVisible(false);   // the Run toolbar
     Form()->showNormal();
     Form()->setGeometry(30, 40, 900, 700);
-    Execute(57665);
+    Execute(cmd::kExit);
     EXPECT_FALSE(Form()->isVisible());
     EXPECT_NE(Setting(QStringLiteral("Controls.State"), QStringLiteral("MainBar")), QString());
     EXPECT_NE(Setting(QStringLiteral("Controls.State"), QStringLiteral("DockingPaneManager")), QString());

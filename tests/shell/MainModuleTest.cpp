@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
 #include "platform/controls/CommandBar.h"
@@ -77,7 +78,7 @@ TEST_F(ShellFixture, StartUpOrderOfServicesAndLogLines)
     }
     EXPECT_TRUE(log.contains(QStringLiteral(MRVN_BIN_DIR "/config/en.errors.xml")));
     // The main window is a hub subscriber and hears the library's events.
-    auto args = Send(-1, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" - Demo"));
+    auto args = Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" - Demo"));
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0 - Demo"));
 }
 

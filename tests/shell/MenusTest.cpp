@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IHub.h"
@@ -89,7 +90,7 @@ TEST_F(Menus, CheckedMenusFromConfigurationAndStore)
     EXPECT_EQ(Form()->CheckedMenus(), (std::vector<long>{1049, 59393}));
     EXPECT_TRUE(Control(1049)->Checked());
     // Toggling through the hub: the value is the state before the toggle.
-    auto off = Send(1049, QStringLiteral("x"), QString(), 1);
+    auto off = Send(cmd::kConfirmHistoryDeletion, QStringLiteral("x"), QString(), 1);
     EXPECT_TRUE(off->Handled());
     EXPECT_FALSE(Control(1049)->Checked());
     EXPECT_EQ(Setting(QStringLiteral("CheckedMenus"), QStringLiteral("1049")), QStringLiteral("0"));
@@ -98,7 +99,7 @@ TEST_F(Menus, CheckedMenusFromConfigurationAndStore)
     m_module.reset();
     ASSERT_EQ(Start(), 0);
     EXPECT_FALSE(Control(1049)->Checked());
-    auto on = Send(1049, QStringLiteral("x"), QString(), 0);
+    auto on = Send(cmd::kConfirmHistoryDeletion, QStringLiteral("x"), QString(), 0);
     EXPECT_TRUE(Control(1049)->Checked());
     EXPECT_EQ(Setting(QStringLiteral("CheckedMenus"), QStringLiteral("1049")), QStringLiteral("1"));
 }
@@ -109,7 +110,7 @@ TEST_F(Menus, GroupsStartAtTheirDefaultAndAreExclusive)
     EXPECT_TRUE(Control(1178)->Checked());
     for (long id : {1173, 1174, 1175, 1176, 1177})
         EXPECT_FALSE(Control(id)->Checked()) << id;
-    Execute(1180);
+    Execute(cmd::kModelFineTuning);
     for (long id : {1178, 1179, 1181, 1182})
         EXPECT_FALSE(Control(id)->Checked()) << id;
     EXPECT_TRUE(Control(1180)->Checked());
@@ -131,7 +132,7 @@ TEST_F(Menus, GroupChecksComeFromTheActivePanelWhenAPopupOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Execute(1173);   // something checked before the popup opens
+        Execute(cmd::kKeepBestModelOnly);   // something checked before the popup opens
         Pane()->GroupAnswers.clear();
         if (!c.answer.empty())
             Pane()->GroupAnswers[1173] = c.answer;

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 #include "support/FixedPathConfiguration.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IStateManager.h"
@@ -119,14 +121,14 @@ void FakePane::Handle(QObject*, IEventArgs& args)
             return;
         }
         const QString path = args.Value().toString();
-        auto create = Hub->CreateArgs(-10, QFileInfo(path).completeBaseName(), QStringLiteral("MRVN5Control.Base"),
+        auto create = Hub->CreateArgs(hubevent::kCreateDocumentWindow, QFileInfo(path).completeBaseName(), QStringLiteral("MRVN5Control.Base"),
                                       QVariant(), QVariant(path));
         Hub->SendEvent(this, *create);
         const long handle = create->RetValue().toLongLong();
         if (handle > 0) {
             Runs.push_back({path, QFileInfo(path).completeBaseName(), handle});
             if (SendReady) {
-                auto ready = Hub->CreateArgs(-1012, QStringLiteral("OnChildReady"));
+                auto ready = Hub->CreateArgs(hubevent::kChildReady, QStringLiteral("OnChildReady"));
                 Hub->SendEvent(this, *ready);
             }
         }
@@ -421,7 +423,7 @@ shell::BaseChild* ShellFixture::OpenRun(const QString& name)
 {
     const QString path = name.startsWith(QLatin1Char('/')) ? name : MakeRunFile(name);
     m_dialogs->Opens.push_back(path);
-    Execute(57601);
+    Execute(cmd::kOpen);
     if (!Pane())
         return nullptr;
     FakeRun* run = Pane()->RunAt(path);

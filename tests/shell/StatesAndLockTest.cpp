@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
 #include "platform/controls/CommandBar.h"
@@ -46,9 +47,9 @@ TEST_F(StatesAndLock, DefaultThenFileOpenThenTheDocumentsOwnStates)
 
     // A run window without a document record gets its own states but not
     // "FileOpen".
-    auto args = Hub()->CreateArgs(-10, QStringLiteral("Loose"), QStringLiteral("MRVN5Control.Base"));
+    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Loose"), QStringLiteral("MRVN5Control.Base"));
     Hub()->SendEvent(&m_sender, *args);
-    Send(-1012, QStringLiteral("OnChildReady"));
+    Send(hubevent::kChildReady, QStringLiteral("OnChildReady"));
     ASSERT_NE(Form()->ActiveChild(), run);
     TestBaseControl::Instances.back()->States = {QStringLiteral("ModelReady")};
     Form()->ApplyStates();
@@ -99,12 +100,12 @@ TEST_F(StatesAndLock, LockedRunWindowRefusesToClose)
 {
     shell::BaseChild* run = OpenRun(QStringLiteral("Busy.gep"));
     QPointer<shell::BaseChild> guard(run);
-    Send(-1006, QStringLiteral("LockAll"));
+    Send(hubevent::kLockAll, QStringLiteral("LockAll"));
     EXPECT_TRUE(run->Locked());
     EXPECT_FALSE(run->Unload());
     EXPECT_TRUE(run->isVisible());
     EXPECT_FALSE(run->IsUnloading());
-    Send(-1007, QStringLiteral("Unlock"));
+    Send(hubevent::kUnlock, QStringLiteral("Unlock"));
     EXPECT_TRUE(run->Unload());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());

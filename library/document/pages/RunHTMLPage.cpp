@@ -1,4 +1,7 @@
 #include "library/document/pages/RunHTMLPage.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "interfaces/FunctionItem.h"
 #include "interfaces/IConfiguration.h"
@@ -21,6 +24,9 @@
 #include <QLocale>
 #include <cmath>
 #include <map>
+
+namespace keys = runfile::keys;
+namespace fitness = runfile::fitness;
 
 namespace document {
 namespace {
@@ -53,10 +59,10 @@ QString ValueText(const QVariant& value)
 
 bool IsUpDownKey(const QString& key)
 {
-    return key == QLatin1String("results_status#train_UpDownAccuracy")
-        || key == QLatin1String("results_status#train_UpDownError")
-        || key == QLatin1String("results_status#test_UpDownAccuracy")
-        || key == QLatin1String("results_status#test_UpDownError");
+    return key == QLatin1String(keys::kTrainUpDownAccuracy)
+        || key == QLatin1String(keys::kTrainUpDownError)
+        || key == QLatin1String(keys::kTestUpDownAccuracy)
+        || key == QLatin1String(keys::kTestUpDownError);
 }
 
 // One row of the fitness settings; value is HTML already.
@@ -67,7 +73,7 @@ QString SettingsRowText(const QString& id, const QString& label, const QString& 
          + QStringLiteral("</font></td>   <td width='50%' align='right'>") + font + value + QStringLiteral("</font></td></tr>");
 }
 
-// Names of the working statistic of the model history ("hist#WorkingStatistic").
+// Names of the working statistic of the model history (keys::kWorkingStatistic).
 QString WorkingStatisticLabel(long statistic)
 {
     switch (statistic) {
@@ -116,7 +122,7 @@ void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
     if (!run)
         return;
     m_run = std::move(run);
-    m_hasRndConstants = RunHelper::GetParam(QStringLiteral("set_ncs#NCuse"), m_run.get(), 0).toLongLong() == 1;
+    m_hasRndConstants = RunHelper::GetParam(keys::kNCuse, m_run.get(), 0).toLongLong() == 1;
     QString folder = TemplateFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -149,8 +155,8 @@ QString RunHTMLPage::GetHTML(bool showFullReport)
         throw MrvnError(40101, "Varnholt_RunHTMLPage_GetHTML", "Object uninitialised");
     FillRunFields();
     const long category = m_run->ProblemCategory();
-    const bool testing = category == 2
-        ? RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), m_run.get(), 0).toLongLong() == 1
+    const bool testing = category == categories::kTimeSeries
+        ? RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
         : m_run->GetDataset(2) != nullptr;
     const auto items = frmTree::RunPageItems();
     if (!items)
@@ -163,7 +169,7 @@ QString RunHTMLPage::GetHTML(bool showFullReport)
         Replace(key, ItemText(key, statistic));
     }
     Replace(QStringLiteral("Run/GeneticOperators/Strategy"),
-            RunHelper::GetStrategyName(RunHelper::GetParam(QStringLiteral("set_gop#Strategies"), m_run.get(), 0).toLongLong()));
+            RunHelper::GetStrategyName(RunHelper::GetParam(keys::kStrategies, m_run.get(), 0).toLongLong()));
     FillFunctionSet();
     IModelHistory* models = m_run->Models();
     if (models && models->Count() > 0)
@@ -211,40 +217,43 @@ void RunHTMLPage::FillRunFields()
 {
     IRun& run = *m_run;
     Replace(QStringLiteral("<HashCode/>"), run.Name().toHtmlEscaped());
-    if (HasParam(QStringLiteral("run_gen#Comments"))) {
-        QString comments = RunHelper::GetParam(QStringLiteral("run_gen#Comments"), m_run.get(), QString()).toString();
+    if (HasParam(keys::kComments)) {
+        QString comments = RunHelper::GetParam(keys::kComments, m_run.get(), QString()).toString();
         comments = comments.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-        Replace(QStringLiteral("run_gen#Comments"), comments);
+        Replace(keys::kComments, comments);
     }
     if (!run.HasTestingSet())
-        Replace(QStringLiteral("data#test_Samples"), QString());
+        Replace(keys::kTestSamples, QString());
     IFunctionSet* functions = run.FunctionSet();
-    if (HasParam(QStringLiteral("set_gen#LinkingFunction")) && functions)
-        Replace(QStringLiteral("set_gen#LinkingFunction"),
-                functions->LinkingFunctionName(RunHelper::GetParam(QStringLiteral("set_gen#LinkingFunction"), m_run.get(), 0).toLongLong())
+    if (HasParam(keys::kLinkingFunction) && functions)
+        Replace(keys::kLinkingFunction,
+                functions->LinkingFunctionName(RunHelper::GetParam(keys::kLinkingFunction, m_run.get(), 0).toLongLong())
                     .toHtmlEscaped());
-    if (HasParam(QStringLiteral("set_ncs#NCtype")))
-        Replace(QStringLiteral("set_ncs#NCtype"),
-                RunHelper::GetParam(QStringLiteral("set_ncs#NCtype"), m_run.get(), 0).toLongLong() == 1
+    if (HasParam(keys::kNCtype))
+        Replace(keys::kNCtype,
+                RunHelper::GetParam(keys::kNCtype, m_run.get(), 0).toLongLong() == 1
                     ? QStringLiteral("Floating-Point") : QStringLiteral("Integer"));
     const long fitnessId = run.FitnessFunction();
-    Replace(QStringLiteral("set_ff#ErrorType"), foundation::RunHelpersLib::GetFitnessFunctionName(fitnessId, false).toHtmlEscaped());
-    if (fitnessId == 1 || fitnessId == 3) {
-        Replace(QStringLiteral("set_ff#SelectionRange"), QStringLiteral("--"));
-    } else if (fitnessId < 0 || fitnessId > 3) {
-        for (const char* key : {"set_ff#SelectionRange", "set_ff#Precision", "results_status#train_Outliers",
-                                "results_status#test_Outliers"})
+    Replace(keys::kErrorType, foundation::RunHelpersLib::GetFitnessFunctionName(fitnessId, false).toHtmlEscaped());
+    if (fitnessId == fitness::kRelativeErrorHits || fitnessId == fitness::kAbsoluteErrorHits) {
+        Replace(keys::kSelectionRange, QStringLiteral("--"));
+    } else if (fitnessId < fitness::kRelativeErrorWithSR || fitnessId > fitness::kAbsoluteErrorHits) {
+        for (const char* key : {keys::kSelectionRange, keys::kPrecision, keys::kTrainOutliers,
+                                keys::kTestOutliers})
             Replace(QLatin1String(key), QStringLiteral("--"));
     }
-    if (HasParam(QStringLiteral("set_ff#ThresholdType"))) {
-        Replace(QStringLiteral("set_ff#ThresholdType"),
+    if (HasParam(keys::kThresholdType)) {
+        Replace(keys::kThresholdType,
                 foundation::RunHelpersLib::GetRoundingThresholdName(run.ThresholdType()).toHtmlEscaped());
         const long category = run.ProblemCategory();
         Replace(QStringLiteral("Run/RoundingThreshold/SpecificSettings"),
-                (category == 1 || category == 4) && run.ThresholdType() == 11 ? LogisticBinsRow() : QString());
+                (category == categories::kClassification || category == categories::kLogisticRegression)
+                        && run.ThresholdType() == 11
+                    ? LogisticBinsRow()
+                    : QString());
     }
     Replace(QStringLiteral("gepfile/Path"), run.OriginalPath().toHtmlEscaped());
-    const long head = RunHelper::GetParam(QStringLiteral("set_gen#Head"), m_run.get(), 0).toLongLong();
+    const long head = RunHelper::GetParam(keys::kHead, m_run.get(), 0).toLongLong();
     const long maxArity = functions ? functions->MaxArity() : 0;
     const long kind = run.EngineKind();
     const long tail = RunHelper::GetTailLength(head, maxArity);
@@ -258,8 +267,8 @@ void RunHTMLPage::FillRunFields()
 
 void RunHTMLPage::FillModelStatistics()
 {
-    const QString trainMax = ValueText(RunHelper::GetParamNumber(QStringLiteral("set_calc#train_MaxFitness"), m_run.get(), 0));
-    const QString testMax = ValueText(RunHelper::GetParamNumber(QStringLiteral("set_calc#test_MaxFitness"), m_run.get(), 0));
+    const QString trainMax = ValueText(RunHelper::GetParamNumber(keys::kTrainMaxFitness, m_run.get(), 0));
+    const QString testMax = ValueText(RunHelper::GetParamNumber(keys::kTestMaxFitness, m_run.get(), 0));
     IModelHistory* models = m_run->Models();
     std::shared_ptr<IModel> model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
     if (!model) {
@@ -291,7 +300,7 @@ void RunHTMLPage::FillModelStatistics()
     Replace(QStringLiteral("Model/Settings/Literals"), QString::number(std::max(0L, model->NoLiterals())));
     Replace(QStringLiteral("Model/Settings/Usage"), VariableUsageText(*model));
     auto* stats = dynamic_cast<IModelStats*>(model.get());
-    const bool hasTestingData = m_run->ProblemCategory() == 2
+    const bool hasTestingData = m_run->ProblemCategory() == categories::kTimeSeries
         ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
         : m_run->GetDataset(2) != nullptr;
     if (stats && stats->StatsCalculated(2) && hasTestingData) {
@@ -307,16 +316,16 @@ void RunHTMLPage::FillModelStatistics()
 void RunHTMLPage::FillCategoryRows()
 {
     const long category = m_run->ProblemCategory();
-    if (category == 0) {
-        Replace(QStringLiteral("set_ff#Threshold"), QStringLiteral("--"));
+    if (category == categories::kFunctionFinding) {
+        Replace(keys::kThreshold, QStringLiteral("--"));
         if (m_run->HasTestingSet())
             Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Validation Records:"));
         return;
     }
-    if (category == 2) {
+    if (category == categories::kTimeSeries) {
         Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Records in Time Series:"));
         Replace(QStringLiteral("<PredictionMode/>"),
-                RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), m_run.get(), 0).toLongLong() == 1
+                RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
                     ? QStringLiteral("Testing") : QStringLiteral("Prediction"));
         return;
     }
@@ -364,20 +373,20 @@ QString RunHTMLPage::FitnessSettingsRows() const
     const long id = m_run->FitnessFunction();
     QString rows;
     if (m_run->UsesCostGainMatrix(id)) {
-        rows += SettingsRow(QStringLiteral("costgainmatrixtp"), QStringLiteral("TP Cost:"), QStringLiteral("set_ff#CostGainTP"));
-        rows += SettingsRow(QStringLiteral("costgainmatrixtn"), QStringLiteral("TN Cost:"), QStringLiteral("set_ff#CostGainTN"));
-        rows += SettingsRow(QStringLiteral("costgainmatrixfp"), QStringLiteral("FP Cost:"), QStringLiteral("set_ff#CostGainFP"));
-        rows += SettingsRow(QStringLiteral("costgainmatrixfn"), QStringLiteral("FN Cost:"), QStringLiteral("set_ff#CostGainFN"));
+        rows += SettingsRow(QStringLiteral("costgainmatrixtp"), QStringLiteral("TP Cost:"), keys::kCostGainTP);
+        rows += SettingsRow(QStringLiteral("costgainmatrixtn"), QStringLiteral("TN Cost:"), keys::kCostGainTN);
+        rows += SettingsRow(QStringLiteral("costgainmatrixfp"), QStringLiteral("FP Cost:"), keys::kCostGainFP);
+        rows += SettingsRow(QStringLiteral("costgainmatrixfn"), QStringLiteral("FN Cost:"), keys::kCostGainFN);
     }
     if (m_run->UsesBounds(id)) {
-        rows += SettingsRow(QStringLiteral("lowerbound"), QStringLiteral("Lower Bound:"), QStringLiteral("set_ff#LimiteOutOfRangeLowerBound"));
-        rows += SettingsRow(QStringLiteral("upperbound"), QStringLiteral("Upper Bound:"), QStringLiteral("set_ff#LimiteOutOfRangeUpperBound"));
+        rows += SettingsRow(QStringLiteral("lowerbound"), QStringLiteral("Lower Bound:"), keys::kLowerBound);
+        rows += SettingsRow(QStringLiteral("upperbound"), QStringLiteral("Upper Bound:"), keys::kUpperBound);
     }
     if (m_run->UsesRelativeSimpleModel(id)) {
-        const long simple = RunHelper::GetParam(QStringLiteral("set_ff#RelativeSimpleModel"), m_run.get(), 0).toLongLong();
+        const long simple = RunHelper::GetParam(keys::kRelativeSimpleModel, m_run.get(), 0).toLongLong();
         QString value = foundation::RunHelpersLib::GetReferenceModelName(simple, -1).toHtmlEscaped();
         if (simple == 3)
-            value += QStringLiteral(" d") + ParamText(QStringLiteral("set_ff#PredictorVariableIndex"));
+            value += QStringLiteral(" d") + ParamText(keys::kPredictorVariableIndex);
         rows += SettingsRowText(QStringLiteral("simplemodel"), QStringLiteral("Simple Model:"), value);
     }
     const auto in = [id](std::initializer_list<long> ids) {
@@ -386,25 +395,27 @@ QString RunHTMLPage::FitnessSettingsRows() const
                 return true;
         return false;
     };
-    if (in({0, 2})) {
-        rows += SettingsRow(QStringLiteral("selrange"), QStringLiteral("Selection Range:"), QStringLiteral("set_ff#SelectionRange"));
-        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), QStringLiteral("set_ff#Precision"));
-    } else if (in({1, 3}) || (id >= 116 && id <= 121)) {
-        rows += SettingsRow(QStringLiteral("rewardpunishprecision"), QStringLiteral("Reward:"), QStringLiteral("set_ff#Reward"));
-        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), QStringLiteral("set_ff#Punishment"));
-        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), QStringLiteral("set_ff#Precision"));
-    } else if (in({11, 34, 79, 86})) {
-        rows += SettingsRow(QStringLiteral("reward"), QStringLiteral("Reward:"), QStringLiteral("set_ff#Reward"));
-        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), QStringLiteral("set_ff#Punishment"));
-    } else if (id == 24) {
-        rows += SettingsRow(QStringLiteral("innermargin"), QStringLiteral("Inner Margin:"), QStringLiteral("set_ff#InnerMargin"));
-        rows += SettingsRow(QStringLiteral("outermargin"), QStringLiteral("Outer Margin:"), QStringLiteral("set_ff#OuterMargin"));
-    } else if (id == 25) {
-        rows += SettingsRow(QStringLiteral("singlemargin"), QStringLiteral("Margin:"), QStringLiteral("set_ff#InnerMargin"));
-    } else if ((id >= 80 && id <= 85) || (id >= 98 && id <= 100)) {
-        rows += SettingsRow(QStringLiteral("increment"), QStringLiteral("Increment:"), QStringLiteral("set_ff#Increment"));
-    } else if (in({122, 123})) {
-        rows = SettingsRow(QStringLiteral("fmeasure"), QStringLiteral("Beta:"), QStringLiteral("set_ff#BetaFMeasure"));
+    if (in({fitness::kRelativeErrorWithSR, fitness::kAbsoluteErrorWithSR})) {
+        rows += SettingsRow(QStringLiteral("selrange"), QStringLiteral("Selection Range:"), keys::kSelectionRange);
+        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), keys::kPrecision);
+    } else if (in({fitness::kRelativeErrorHits, fitness::kAbsoluteErrorHits})
+               || (id >= fitness::kFirstHitsWithReference && id <= fitness::kLastHitsWithReference)) {
+        rows += SettingsRow(QStringLiteral("rewardpunishprecision"), QStringLiteral("Reward:"), keys::kReward);
+        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), keys::kPunishment);
+        rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), keys::kPrecision);
+    } else if (in({fitness::kHitsWithPunishment, fitness::kLogicHitsWithPunishment, fitness::kTrendsWithPunishment,
+                   fitness::kBoundedTrends})) {
+        rows += SettingsRow(QStringLiteral("reward"), QStringLiteral("Reward:"), keys::kReward);
+        rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), keys::kPunishment);
+    } else if (id == fitness::kDualMargin) {
+        rows += SettingsRow(QStringLiteral("innermargin"), QStringLiteral("Inner Margin:"), keys::kInnerMargin);
+        rows += SettingsRow(QStringLiteral("outermargin"), QStringLiteral("Outer Margin:"), keys::kOuterMargin);
+    } else if (id == fitness::kMarginWithPenalty) {
+        rows += SettingsRow(QStringLiteral("singlemargin"), QStringLiteral("Margin:"), keys::kInnerMargin);
+    } else if (fitness::UsesIncrement(id)) {
+        rows += SettingsRow(QStringLiteral("increment"), QStringLiteral("Increment:"), keys::kIncrement);
+    } else if (in({fitness::kFMeasure, fitness::kFMeasureLogistic})) {
+        rows = SettingsRow(QStringLiteral("fmeasure"), QStringLiteral("Beta:"), keys::kBetaFMeasure);
     }
     return rows;
 }
@@ -412,7 +423,7 @@ QString RunHTMLPage::FitnessSettingsRows() const
 QString RunHTMLPage::LogisticBinsRow() const
 {
     return QStringLiteral("<tr><td width='50%'>") + kFont + QStringLiteral("Bins:</font></td>")
-         + QStringLiteral("<td width='50%' align='right'>") + kFont + ParamText(QStringLiteral("set_lr#Buckets"))
+         + QStringLiteral("<td width='50%' align='right'>") + kFont + ParamText(keys::kBuckets)
          + QStringLiteral("</font></td></tr>");
 }
 
@@ -421,7 +432,7 @@ void RunHTMLPage::FillFunctionSet()
     IFunctionSet* functions = m_run->FunctionSet();
     QString rows;
     if (functions) {
-        const bool udfs = RunHelper::GetParam(QStringLiteral("UDF#UseUDFs"), m_run.get(), 0).toLongLong() == 1;
+        const bool udfs = RunHelper::GetParam(keys::kUseUDFs, m_run.get(), 0).toLongLong() == 1;
         const std::vector<FunctionItem> records = functions->GetFunctions();
         const int count = std::min<int>(functions->FunctionCount(), static_cast<int>(records.size()));
         const QString narrow = QStringLiteral("<td width='10%' align='center'>") + kFont;
@@ -442,7 +453,7 @@ void RunHTMLPage::FillFunctionSet()
 QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
 {
     const long category = m_run->ProblemCategory();
-    const bool classLike = category == 1 || category == 4;
+    const bool classLike = category == categories::kClassification || category == categories::kLogisticRegression;
     IModelHistory* models = m_run->Models();
     QString section;
     bool untested = false;
@@ -459,7 +470,7 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
     }
     if (untested)
         section.prepend(QStringLiteral("<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>")
-                        + (category == 2 ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
+                        + (category == categories::kTimeSeries ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
                                          : QStringLiteral("To evaluate the performance on the validation set, test all the "))
                         + QStringLiteral("models in the History Panel.</font></p>"));
     return section;
@@ -473,7 +484,8 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     const QString w = WorkingStatisticName();
     QStringList headers = {QStringLiteral("Model Id"), QStringLiteral("Generation"), QStringLiteral("Program Size"),
                            QStringLiteral("Literals"), QStringLiteral("Used Variables")};
-    const QString other = category == 2 ? QStringLiteral("Testing") : QStringLiteral("Validation");
+    const QString other =
+        category == categories::kTimeSeries ? QStringLiteral("Testing") : QStringLiteral("Validation");
     if (classLike)
         headers << QStringLiteral("Rounding Threshold");
     headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness") << QStringLiteral("Training ") + w
@@ -513,14 +525,14 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
 
 QString RunHTMLPage::WorkingStatisticName() const
 {
-    const long statistic = RunHelper::GetParam(QStringLiteral("hist#WorkingStatistic"), m_run.get(), 0).toLongLong();
+    const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
     return WorkingStatisticLabel(statistic);
 }
 
 QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
 {
     const double value = which == 1 ? model.TrainingWorkStats() : model.TestingWorkStats();
-    const long statistic = RunHelper::GetParam(QStringLiteral("hist#WorkingStatistic"), m_run.get(), 0).toLongLong();
+    const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
     return statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value);
 }
 

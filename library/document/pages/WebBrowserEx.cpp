@@ -1,4 +1,8 @@
 #include "library/document/pages/WebBrowserEx.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "interfaces/IErrorHandler.h"
 #include "interfaces/IEventArgs.h"
@@ -26,6 +30,8 @@
 #include <QLocale>
 #include <QTextBrowser>
 
+namespace keys = runfile::keys;
+
 namespace document {
 
 using foundation::RunHelper;
@@ -52,7 +58,7 @@ void WebBrowserEx::SetSuspendEvents(bool value)
 
 bool WebBrowserEx::IsFullReportChecked()
 {
-    return foundation::RegistryLib::GetSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+    return foundation::RegistryLib::GetSettingValue(QStringLiteral("CheckedMenus"), QString::number(cmd::kRefreshReport),
                                                     QStringLiteral("1")).toLong() != 0;
 }
 
@@ -90,7 +96,7 @@ bool WebBrowserEx::Init(QVariantList& arguments)
 
 void WebBrowserEx::ProcessCommand(PanelSender, long id, QString&)
 {
-    if (id != -13 || !m_run)
+    if (id != hubevent::kChildActivated || !m_run)
         return;
     foundation::StateHelper::UpdateRunStates(m_run.get());
     foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
@@ -108,7 +114,7 @@ void WebBrowserEx::ShowRunPage()
     IRun* run = m_run.get();
     const long category = run->ProblemCategory();
     QString warning;
-    if (category == 2) {
+    if (category == categories::kTimeSeries) {
         html.SetInnerText(QStringLiteral("TrainingFilePathTitle"), QStringLiteral("Time Series:"));
         html.Hide(QStringLiteral("TestingFilePathTitle"));
         html.Hide(QStringLiteral("TestingFilePath"));
@@ -120,19 +126,19 @@ void WebBrowserEx::ShowRunPage()
         html.Hide(QStringLiteral("TS"));
         warning = QStringLiteral("To see all statistics, test the model in the Results Panel.");
     }
-    if (RunHelper::GetParam(QStringLiteral("set_gen#ACIEnabled"), run, 0).toLongLong() != 1)
+    if (RunHelper::GetParam(keys::kACIEnabled, run, 0).toLongLong() != 1)
         html.Hide(QStringLiteral("ComplexIncrease"));
-    if (RunHelper::GetParam(QStringLiteral("set_ff#WithParsimony"), run, 0).toLongLong() == 0)
+    if (RunHelper::GetParam(keys::kWithParsimony, run, 0).toLongLong() == 0)
         html.Hide(QStringLiteral("parsimonypressure"));
-    if (RunHelper::GetParam(QStringLiteral("set_ff#WithVariablePressureRate"), run, 0).toLongLong() == 0)
+    if (RunHelper::GetParam(keys::kWithVariablePressureRate, run, 0).toLongLong() == 0)
         html.Hide(QStringLiteral("variablepressure"));
     if (!page.HasRndConstants()) {
         html.Hide(QStringLiteral("NCs"));
         for (int i = 1; i <= 8; ++i)
             html.Hide(QStringLiteral("NCs") + QString::number(i));
     }
-    if (category == 2) {
-        if (RunHelper::GetParam(QStringLiteral("set_gen#tsIsTesting"), run, 0).toLongLong() == 0)
+    if (category == categories::kTimeSeries) {
+        if (RunHelper::GetParam(keys::kTsIsTesting, run, 0).toLongLong() == 0)
             html.Hide(QStringLiteral("TestingResults"));
     } else if (!run->GetDataset(2)) {
         for (const char* id : {"TestingResults", "TestingFilePathTitle", "TestingFilePath"})
@@ -160,7 +166,7 @@ void WebBrowserEx::ShowRunPage()
             }
             html.SetInnerText(p + QStringLiteral("warn"), warning);
         }
-        if (category == 3) {
+        if (category == categories::kLogicSynthesis) {
             html.Hide(QStringLiteral("train_FF_calcerrors"));
             html.Hide(QStringLiteral("test_FF_calcerrors"));
         }
@@ -216,7 +222,7 @@ void WebBrowserEx::Init(IMRUList*)
 void WebBrowserEx::Handle(QObject*, IEventArgs& args)
 {
     const long id = args.EventId();
-    if (id == 57600 || id == 57601 || id == -1004)
+    if (id == cmd::kNewRun || id == cmd::kOpen || id == hubevent::kDocumentNotFound)
         ShowZEBPage();
 }
 

@@ -40,7 +40,7 @@ public:
     Q_INVOKABLE void ShowRunPage();
     Q_INVOKABLE void UpdateMRU();
     Q_INVOKABLE void ShowZEBPage() {}
-    // The per-user check of command 1168 (all models or the current one).
+    // The per-user check of cmd::kRefreshReport (all models or the current one).
     static bool IsFullReportChecked();
 
     // IPanel

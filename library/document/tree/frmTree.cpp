@@ -1,4 +1,8 @@
 #include "library/document/tree/frmTree.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "interfaces/IBaseDocument.h"
 #include "interfaces/IClipboard.h"
@@ -44,6 +48,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <pugixml.hpp>
+
+namespace keys = runfile::keys;
 
 namespace document {
 namespace {
@@ -306,7 +312,7 @@ QString frmTree::Add(const QString& name, const QString& hashCode, long problemC
     const QString runKey = hashCode + QStringLiteral(":") + m_runTemplate.Attributes.value(0);
     QTreeWidgetItem* runNode = AddNode(root, runKey, name, m_runTemplate.Attributes.value(2));
     ApplyNodeAttributes(runNode, m_runTemplate.Attributes);
-    const auto& panels = problemCategory == 2 ? m_timeSeriesTemplates : m_panelTemplates;
+    const auto& panels = problemCategory == categories::kTimeSeries ? m_timeSeriesTemplates : m_panelTemplates;
     for (const NodeTemplate& panel : panels) {
         QTreeWidgetItem* node = AddNode(runNode, runKey + QStringLiteral(":") + panel.Attributes.value(0),
                                         panel.Attributes.value(1), panel.Attributes.value(2));
@@ -367,7 +373,7 @@ void frmTree::DropFiles(const QStringList& files)
         if (!file.endsWith(QLatin1String(".gep")))
             continue;
         if (IHub* hub = foundation::LibraryServices::Hub())
-            SendEvent(hub->CreateArgs(-1003, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"), file));
+            SendEvent(hub->CreateArgs(hubevent::kOpenPath, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"), file));
         if (i >= limit)
             break;
     }
@@ -402,18 +408,18 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
             return 0;
         }
         const QString workingCopy = run->Path();
-        foundation::RunHelper::AddParamLong(QStringLiteral("set_ff#CFFLibraryIndex"), 0, run.get());
-        foundation::RunHelper::AddParamString(QStringLiteral("set_ff#CFFLibrary"),
+        foundation::RunHelper::AddParamLong(keys::kCFFLibraryIndex, 0, run.get());
+        foundation::RunHelper::AddParamString(keys::kCFFLibrary,
                                               QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
-        foundation::RunHelper::SetParam(QStringLiteral("set_ff#CFFLibraryIndex"), QVariant::fromValue(0L), run.get());
-        foundation::RunHelper::SetParam(QStringLiteral("set_ff#CFFLibrary"), QStringLiteral("MRVNCustomFitnessJS.dll"),
+        foundation::RunHelper::SetParam(keys::kCFFLibraryIndex, QVariant::fromValue(0L), run.get());
+        foundation::RunHelper::SetParam(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"),
                                         run.get());
         foundation::RegistryLib::SaveSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH"), path);
 
         IHub* hub = foundation::LibraryServices::Hub();
         if (!hub)
             throw MrvnError(91, "frmTree::LoadRun", "Object variable not set: no hub");
-        auto args = hub->CreateArgs(-10, run->Name(), QStringLiteral("MRVN5Control.Base"), QVariant(),
+        auto args = hub->CreateArgs(hubevent::kCreateDocumentWindow, run->Name(), QStringLiteral("MRVN5Control.Base"), QVariant(),
                                     ObjectToVariant<IRun>(run));
         hub->SendEvent(this, *args);
         if (args->RetValueType() == QLatin1String("hwnd")) {
@@ -445,7 +451,7 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
             if (QObject* base = GetBaseOfRun(run))
                 automation::Call(base, QStringLiteral("SetMDIParent"), {QVariant::fromValue(m_mdiParent.data())});
             Log(kSourceLoad, QStringLiteral("OnChildReady"));
-            SendEvent(hub->CreateArgs(-1012, QStringLiteral("OnChildReady")));
+            SendEvent(hub->CreateArgs(hubevent::kChildReady, QStringLiteral("OnChildReady")));
             // The new window shows the view of the node the tree selected for
             // the run (its report when the run node is selected).
             if (RunTreeHelper::GetRunNode(SelectedNode()))
@@ -643,14 +649,14 @@ void frmTree::Handle(QObject*, IEventArgs& args)
         activeRun = GetActiveRun();
         const long id = args.EventId();
         switch (id) {
-        case 57601:
+        case cmd::kOpen:
             OnFileOpen(args);
             foundation::StateHelper::UpdateClipboardStates(GetActivePanel());
             break;
-        case 57602:
+        case cmd::kClose:
             CloseRun(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseRunFromCloseAll"));
             break;
-        case 57603:
+        case cmd::kSave:
             if (args.EventName() == QLatin1String("SaveRunFromCloseAll")) {
                 SaveRun(StoreItem(args.Value()));
             } else {
@@ -666,22 +672,22 @@ void frmTree::Handle(QObject*, IEventArgs& args)
                 }
             }
             break;
-        case 57604:
+        case cmd::kSaveAs:
             SaveActiveRunAs(args);
             break;
-        case 57607:
+        case cmd::kPrint:
             if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel()); printable && printable->CanPrint()) {
                 printable->PrintContents(args.Value().value<QPrinter*>());
                 args.SetHandled(true);
             }
             break;
-        case 57634:
+        case cmd::kCopy:
             if (auto* clipboard = dynamic_cast<IClipboard*>(GetActivePanel())) {
                 clipboard->Copy();
                 args.SetHandled(true);
             }
             break;
-        case 11047: {
+        case hubevent::kChangeRunIcon: {
             const QString value = args.Value().toString();
             const int status = value == QLatin1String("RESULTSON") ? 0
                              : value == QLatin1String("RESULTSOFF") ? 1
@@ -691,64 +697,64 @@ void frmTree::Handle(QObject*, IEventArgs& args)
             args.SetHandled(true);
             break;
         }
-        case 1021:
+        case cmd::kRunIdentification:
             EditRunIdentification();
             break;
-        case 1047:
+        case cmd::kHelpTopics:
             ShowHelp();
             break;
-        case 1096: {
+        case cmd::kCloseAll: {
             SetRedraw(false);
             CloseRunWithoutQuestion(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseAllAndSave"));
             if (!m_store || m_store->Count() == 0)
                 SetRedraw(true);
             break;
         }
-        case 1097:
+        case cmd::kSaveAll:
             if (auto run = StoreItem(args.Value()); run && WriteRun(run))
                 run->SetChanged(false);
             break;
-        case 1143: CallOnActiveBase("DeploySelectedModelToExcel"); break;
-        case 1144: CallOnActiveBase("DeploySelectedEnsembleToExcel"); break;
-        case 1145:
-        case 1148:
+        case cmd::kDeploySelectedModel: CallOnActiveBase("DeploySelectedModelToExcel"); break;
+        case cmd::kDeploySelectedEnsemble: CallOnActiveBase("DeploySelectedEnsembleToExcel"); break;
+        case cmd::kShowHistory:
+        case cmd::kRestoreHistory:
             ProcessHistoryCommand(id);
             break;
-        case 1152: CallOnActiveBase("ShowDataSetPartition"); break;
-        case 1153: CallOnActiveBase("ShowCategoryMapping"); break;
-        case 1154: CallOnActiveBase("ShowMissingMapping"); break;
-        case 1155: CallOnActiveBase("ShowClassMerging"); break;
-        case 1156: CallOnActiveBase("ShowNormalization"); break;
-        case 1157: CallOnActiveBase("ChangeDataSet"); break;
-        case 1158: CallOnActiveBase("DeleteValidationSet"); break;
-        case 1160: CallOnActiveBase("DeleteRecords"); break;
-        case 1166:
+        case cmd::kPartitionDataSets: CallOnActiveBase("ShowDataSetPartition"); break;
+        case cmd::kMapCategories: CallOnActiveBase("ShowCategoryMapping"); break;
+        case cmd::kMapMissingValues: CallOnActiveBase("ShowMissingMapping"); break;
+        case cmd::kMergeClasses: CallOnActiveBase("ShowClassMerging"); break;
+        case cmd::kNormalize: CallOnActiveBase("ShowNormalization"); break;
+        case cmd::kChangeDataSet: CallOnActiveBase("ChangeDataSet"); break;
+        case cmd::kDeleteValidationSet: CallOnActiveBase("DeleteValidationSet"); break;
+        case cmd::kDeleteRecords: CallOnActiveBase("DeleteRecords"); break;
+        case cmd::kClearHistory:
             ClearHistory(activeRun);
             break;
-        case -1:
+        case hubevent::kChangeRunView:  // and the other named requests of -1: for the documents
             break;
-        case -11:
+        case hubevent::kQueryPrintStatus:
             if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel())) {
                 args.SetRetValueType(QStringLiteral("BM_QUERY_PRINT_STATUS"));
                 args.SetRetValue(printable->CanPrint());
                 args.SetHandled(true);
             }
             break;
-        case -12:
+        case hubevent::kQueryPrintCaption:
             if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel())) {
                 args.SetRetValueType(QStringLiteral("BM_QUERY_PRINT_CAPTION"));
                 args.SetRetValue(printable->PrintCaption());
                 args.SetHandled(true);
             }
             break;
-        case -13:
+        case hubevent::kChildActivated:
             SelectRunOfWindow(args.Value().toLongLong());
             break;
-        case -16:
+        case hubevent::kFileNewCancelled:
             foundation::StateHelper::UpdateRunStates(activeRun.get());
             foundation::StateHelper::GetRunSummaryText(activeRun.get(), 1);
             break;
-        case -18:
+        case hubevent::kQueryCopyStatus:
             if (IPanel* panel = GetActivePanel()) {
                 auto* clipboard = dynamic_cast<IClipboard*>(panel);
                 args.SetRetValueType(QStringLiteral("BM_QUERY_COPY_STATUS"));
@@ -756,37 +762,37 @@ void frmTree::Handle(QObject*, IEventArgs& args)
                 args.SetHandled(true);
             }
             break;
-        case -19:
+        case hubevent::kQueryAnyRunBusy:
             args.SetRetValue(IsAnyRunBusy());
             args.SetHandled(true);
             break;
-        case -20:
+        case hubevent::kQueryCheckboxGroupStatus:
             SendEventToAllPanels(args);
             break;
-        case -1005:
+        case hubevent::kLockStatusChanged:
             m_tree->setEnabled(!args.Value().toBool());
             break;
-        case -1006:
+        case hubevent::kLockAll:
             SetRedraw(false);
             m_tree->setEnabled(false);
             if (QObject* base = GetActiveBase())
                 automation::Let(base, QStringLiteral("Enabled"), false);
             m_locked = true;
             break;
-        case -1007:
+        case hubevent::kUnlock:
             SetRedraw(true);
             m_tree->setEnabled(true);
             if (QObject* base = GetActiveBase())
                 automation::Let(base, QStringLiteral("Enabled"), true);
             m_locked = false;
             break;
-        case -1013:
+        case hubevent::kSaveSession:
             SaveSession();
             break;
-        case -1014:
+        case hubevent::kSetRunNodeBold:
             SelectRunPanelNode();
             break;
-        case -1016:
+        case hubevent::kRepeatNodeClick:
             RefreshView();
             break;
         default:
@@ -833,11 +839,11 @@ void frmTree::tvTree_NodeClick(QTreeWidgetItem* node)
         if (TreeRun* entry = m_treeRuns.Find(run->HashCode()))
             entry->SetLastSelectedNode(RunTreeHelper::Key(node));
         if (hub)
-            SendEvent(hub->CreateArgs(-1000, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), run->HashCode()));
+            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), run->HashCode()));
         foundation::StateHelper::UpdateRunKindStates(this, run.get());
         foundation::StateHelper::GetRunSummaryText(run.get(), 1);
         if (hub) {
-            auto view = hub->CreateArgs(-1, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+            auto view = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
                                         RunTreeHelper::Tag(node), ObjectToVariant<IRun>(run));
             hub->SendEvent(this, *view);
             if (view->RetValue().toString() == QLatin1String("RUN_FAILED"))
@@ -845,7 +851,7 @@ void frmTree::tvTree_NodeClick(QTreeWidgetItem* node)
         }
     } else {
         if (hub)
-            SendEvent(hub->CreateArgs(-1000, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("Home")));
+            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("Home")));
         foundation::StateHelper::GetRunSummaryText(nullptr, 0);
     }
     foundation::StateHelper::UpdateClipboardStates(GetActivePanel());
@@ -996,36 +1002,35 @@ bool frmTree::ChangeRunView(IEventArgs& args)
     int child = -1;  // 0: the run node itself
     const QString number = QString::number(id);
     switch (id) {
-    case 1023: view = QStringLiteral("Data:1@CHANGE"); child = 1; break;
-    case 1024: view = QStringLiteral("Data:2@CHANGE"); child = 1; break;
-    case 1030: view = QStringLiteral("Data:1"); child = 1; break;
-    case 1031: case 1111: view = QStringLiteral("Data:2"); child = 1; break;
-    case 1205: view = QStringLiteral("Data:Current"); child = 1; break;
-    case 1032: view = QStringLiteral("Settings:0"); child = 2; break;
-    case 1033: view = QStringLiteral("Settings:1"); child = 2; break;
-    case 1037: view = QStringLiteral("Settings:2"); child = 2; break;
-    case 1036: view = QStringLiteral("Settings:3"); child = 2; break;
-    case 1124: case 1206: view = QStringLiteral("Settings:11"); child = 2; break;
-    case 1038: view = QStringLiteral("Functions:0"); child = 3; break;
-    case 1039: view = QStringLiteral("Functions:1"); child = 3; break;
-    case 1122: case 1123: case 1151: case 1204: view = QStringLiteral("Functions:") + number; child = 3; break;
-    case 1041: view = QStringLiteral("History"); child = 5; break;
-    case 1042: case 1043: case 1084: case 1085:
-        view = (run->ProblemCategory() == 2 ? QStringLiteral("Predictions:") : QStringLiteral("Results:")) + number;
+    case cmd::kChangeTrainingData: view = QStringLiteral("Data:1@CHANGE"); child = 1; break;
+    case cmd::kChangeTestingData: view = QStringLiteral("Data:2@CHANGE"); child = 1; break;
+    case cmd::kTrainingData: view = QStringLiteral("Data:1"); child = 1; break;
+    case cmd::kTestingData: case cmd::kValidationData: view = QStringLiteral("Data:2"); child = 1; break;
+    case cmd::kCurrentDataSet: view = QStringLiteral("Data:Current"); child = 1; break;
+    case cmd::kGeneralSettings: view = QStringLiteral("Settings:0"); child = 2; break;
+    case cmd::kFitnessFunction: view = QStringLiteral("Settings:1"); child = 2; break;
+    case cmd::kGeneticOperators: view = QStringLiteral("Settings:2"); child = 2; break;
+    case cmd::kNumericalConstants: view = QStringLiteral("Settings:3"); child = 2; break;
+    case cmd::kTimeSeriesSettings: case cmd::kLinkingFunction: view = QStringLiteral("Settings:11"); child = 2; break;
+    case cmd::kBuiltInFunctions: view = QStringLiteral("Functions:0"); child = 3; break;
+    case cmd::kUserFunctions: view = QStringLiteral("Functions:1"); child = 3; break;
+    case cmd::kNewDynamicFunction: case cmd::kNewStaticFunction: case cmd::kImportFunctionSet:
+    case cmd::kImportUDFs: view = QStringLiteral("Functions:") + number; child = 3; break;
+    case cmd::kHistory: view = QStringLiteral("History"); child = 5; break;
+    case cmd::kTrainingResults: case cmd::kTestingResults: case cmd::kCurveFitting: case cmd::kResultsStatistics:
+        view = (run->ProblemCategory() == categories::kTimeSeries ? QStringLiteral("Predictions:")
+                                                                  : QStringLiteral("Results:"))
+             + number;
         child = 6;
         break;
-    case 1044: view = QStringLiteral("Model:0"); child = 7; break;
-    case 1045: view = QStringLiteral("Model:1"); child = 7; break;
-    case 1091: view = QStringLiteral("Model"); child = 7; break;
-    case 1063: case 1064: case 1092: case 1093: case 1094:
-    case 1098: case 1099: case 1100: case 1101: case 1102: case 1103: case 1104: case 1105: case 1106: case 1107: case 1108:
-    case 1199: case 1200: case 1201:
-        view = QStringLiteral("Model:") + args.EventName(); child = 7; break;
-    case 1046: view = QStringLiteral("Scoring"); child = 8; break;
-    case 1125: view = QStringLiteral("Scoring:0"); child = 8; break;
-    case 1126: view = QStringLiteral("Scoring:1"); child = 8; break;
-    case 1079: view = QStringLiteral("RunReport"); child = 0; break;
-    case 1168: {
+    case cmd::kModelCode: view = QStringLiteral("Model:0"); child = 7; break;
+    case cmd::kExpressionTrees: view = QStringLiteral("Model:1"); child = 7; break;
+    case cmd::kModel: view = QStringLiteral("Model"); child = 7; break;
+    case cmd::kScoring: view = QStringLiteral("Scoring"); child = 8; break;
+    case cmd::kScoreDataSet: view = QStringLiteral("Scoring:0"); child = 8; break;
+    case cmd::kScoreDatabase: view = QStringLiteral("Scoring:1"); child = 8; break;
+    case cmd::kRunReport: view = QStringLiteral("RunReport"); child = 0; break;
+    case cmd::kRefreshReport: {
         IPanel* active = GetActivePanel();
         if (active && active->FeatureName() == QLatin1String("RunReport")) {
             view = QStringLiteral("RunReport");
@@ -1033,9 +1038,14 @@ bool frmTree::ChangeRunView(IEventArgs& args)
         }
         break;
     }
-    default: break;
+    default:
+        if (cmd::IsCodeLanguageCommand(id)) {
+            view = QStringLiteral("Model:") + args.EventName();
+            child = 7;
+        }
+        break;
     }
-    const bool inTable = child >= 0 || id == 1168;
+    const bool inTable = child >= 0 || id == cmd::kRefreshReport;
     bool handled = inTable;
     if (!inTable)
         handled = !ProcessRunKindCommand(id, args);
@@ -1059,7 +1069,7 @@ bool frmTree::ChangeRunView(IEventArgs& args)
     IHub* hub = foundation::LibraryServices::Hub();
     if (!hub)
         return false;
-    auto event = hub->CreateArgs(-1, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view,
+    auto event = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view,
                                  ObjectToVariant<IRun>(run));
     hub->SendEvent(this, *event);
     if (event->RetValue().toString() == QLatin1String("RUN_FAILED"))
@@ -1258,7 +1268,7 @@ bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)
     if (IMRUList* mru = SharedMruList())
         mru->Add(run->Name(), run->OriginalPath(), QVariant::fromValue(run->ProblemCategory()));
     if (IHub* hub = foundation::LibraryServices::Hub())
-        SendEvent(hub->CreateArgs(-17, QStringLiteral("MRU")));
+        SendEvent(hub->CreateArgs(hubevent::kMruChanged, QStringLiteral("MRU")));
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace runfile {
 // Used by the core's run object and by the engine, which gets only the path.
 //
 //   runfile::RunFileReader reader(path);              // read-only
-//   auto params = reader.ReadParameters();            // "set_gen#Genes" -> value
+//   auto params = reader.ReadParameters();            // keys::kGenes -> value
 //   long genes = GetParamLong(params, keys::kGenes);  // -999999 when missing
 //   DataMatrix train = reader.ReadData(DataTable::Training);
 //   auto model = reader.ReadCurrentModel();
@@ -32,7 +32,7 @@ public:
     std::string Version();
     std::string TemplateName();
     std::vector<ParamEntry> ReadParameterRows();
-    // Keyed by "section#name"; a later row of the same key wins.
+    // Keyed by section#name; a later row of the same key wins.
     std::map<std::string, ParamValue> ReadParameters();
 
     bool HasData(DataTable table);

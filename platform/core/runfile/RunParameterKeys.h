@@ -1,8 +1,8 @@
 #pragma once
 
-// The "section#name" keys of run parameters that the core and the engine
-// read. The keys are the run file's contract: use these constants, never
-// literals.
+// The "section#name" keys of run parameters that the core, the engine, the
+// document and the panels read and write. The keys are the run file's
+// contract: use these constants, never literals.
 namespace runfile::keys {
 
 // set_gen: general settings
@@ -19,6 +19,11 @@ inline constexpr const char* kTsIsTesting = "set_gen#tsIsTesting";
 inline constexpr const char* kTsTestSamples = "set_gen#tsTestSamples";
 inline constexpr const char* kTsEmbeddDim = "set_gen#tsEmbeddDim";
 inline constexpr const char* kTsDelayTime = "set_gen#tsDelayTime";
+// The random seed: the same run file and seed give the same models. 0 or
+// absent draws a new seed for every run.
+inline constexpr const char* kSeed = "set_gen#Seed";
+inline constexpr const char* kAppendOptimizations = "set_gen#AppendOptimizations";
+inline constexpr const char* kEngineKind = "set_gen#EngineKind";
 
 // set_ff: fitness function
 inline constexpr const char* kErrorType = "set_ff#ErrorType";
@@ -38,6 +43,34 @@ inline constexpr const char* kCostGainTP = "set_ff#CostGainTP";
 inline constexpr const char* kCostGainTN = "set_ff#CostGainTN";
 inline constexpr const char* kCostGainFP = "set_ff#CostGainFP";
 inline constexpr const char* kCostGainFN = "set_ff#CostGainFN";
+inline constexpr const char* kBins = "set_ff#Bins";
+inline constexpr const char* kParsimonyPressureRate = "set_ff#ParsimonyPressureRate";
+inline constexpr const char* kWithVariablePressureRate = "set_ff#WithVariablePressureRate";
+inline constexpr const char* kVariablePressureRate = "set_ff#VariablePressureRate";
+inline constexpr const char* kInnerMargin = "set_ff#InnerMargin";
+inline constexpr const char* kOuterMargin = "set_ff#OuterMargin";
+inline constexpr const char* kBetaFMeasure = "set_ff#BetaFMeasure";
+inline constexpr const char* kMiniBatchMode = "set_ff#MiniBatchMode";
+inline constexpr const char* kMiniBatchModePeriod = "set_ff#MiniBatchModePeriod";
+// The custom fitness function: its code, time limit, library and maxima.
+inline constexpr const char* kCustomFitnessFunction = "set_ff#CustomFitnessFunction";
+inline constexpr const char* kCFFTimeout = "set_ff#CFFTimeout";
+inline constexpr const char* kCFFLibrary = "set_ff#CFFLibrary";
+inline constexpr const char* kCFFLibraryIndex = "set_ff#CFFLibraryIndex";
+inline constexpr const char* kCFFTrainMaxFitness = "set_ff#CFFTrainMaxFitness";
+inline constexpr const char* kCFFTestMaxFitness = "set_ff#CFFTestMaxFitness";
+
+// set_lr: logistic regression and classification settings
+inline constexpr const char* kBuckets = "set_lr#Buckets";
+inline constexpr const char* kLogisticSetting = "set_lr#LogisticSetting";
+inline constexpr const char* kClassificationSetting = "set_lr#ClassificationSetting";
+inline constexpr const char* kSelectedChart = "set_lr#SelectedChart";
+
+// set_gop: genetic operators
+inline constexpr const char* kStrategies = "set_gop#Strategies";
+inline constexpr const char* kMutation = "set_gop#Mutation";
+inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
+inline constexpr const char* kUniformGeneRecombination = "set_gop#UniformGeneRecombination";
 
 // set_ncs: random numerical constants
 inline constexpr const char* kNCuse = "set_ncs#NCuse";
@@ -45,6 +78,8 @@ inline constexpr const char* kNCtype = "set_ncs#NCtype";
 inline constexpr const char* kNCnumconsts = "set_ncs#NCnumconsts";
 inline constexpr const char* kNClbound = "set_ncs#NClbound";
 inline constexpr const char* kNCubound = "set_ncs#NCubound";
+inline constexpr const char* kNCConstantFineTuning = "set_ncs#NCConstantFineTuning";
+inline constexpr const char* kNCConstantRangeFinding = "set_ncs#NCConstantRangeFinding";
 
 // set_calc: maximum fitness per data set
 inline constexpr const char* kTrainMaxFitness = "set_calc#train_MaxFitness";
@@ -57,13 +92,58 @@ inline constexpr const char* kTrainTerminalCount = "data#train_TerminalCount";
 inline constexpr const char* kTrainRowSelection = "data#train_RowSelection";
 inline constexpr const char* kTestRowSelection = "data#test_RowSelection";
 inline constexpr const char* kUseTestSet = "data#UseTestSet";
+inline constexpr const char* kPartitionType = "data#PartitionType";
+inline constexpr const char* kMerging = "data#Merging";
+inline constexpr const char* kDiscretization = "data#Discretization";
+inline constexpr const char* kDiscretizationThreshold = "data#DiscretizationThreshold";
+inline constexpr const char* kDiscretizationThresholdType = "data#DiscretizationThresholdType";
+inline constexpr const char* kNormalizationType = "data#NormalizationType";
+
+// Function set: the math functions, the user functions, the selectors
+inline constexpr const char* kUseMathFunctions = "FF#UseMathFunctions";
+inline constexpr const char* kUseUDFs = "UDF#UseUDFs";
+inline constexpr const char* kSelectorMaxArity = "functions#SelectorMaxArity";
+inline constexpr const char* kSelectorFunctions = "functions#SelectorFunctions";
+
+// hist: the model history
+inline constexpr const char* kWorkingStatistic = "hist#WorkingStatistic";
+
+// res_code: the code generator
+inline constexpr const char* kCodeLanguage = "res_code#Language";
 
 // run_gen: identification of the run
 inline constexpr const char* kComments = "run_gen#Comments";
 inline constexpr const char* kAuthor = "run_gen#Author";
 inline constexpr const char* kRunName = "run_gen#Name";
+inline constexpr const char* kNotes = "run_gen#Notes";
 
 // run_status
 inline constexpr const char* kRunCount = "run_status#RunCount";
+inline constexpr const char* kEvolveUntil = "run_status#EvolveUntil";
+inline constexpr const char* kStopValue = "run_status#StopValue";
+inline constexpr const char* kBestOfRunTrainMaxFit = "run_status#BestOfRunTrainMaxFit";
+inline constexpr const char* kLeftChartsSelection = "run_status#LeftChartsSelection";
+inline constexpr const char* kRightChartsSelection = "run_status#RightChartsSelection";
+inline constexpr const char* kRealTimeChart = "run_status#rtchart";
+inline constexpr const char* kModels = "run_status#Models";
+// The size of the active model, refreshed by RunHelper::UpdateChromosomeSize.
+inline constexpr const char* kSubProgLengths = "run_status#SubProgLengths";
+inline constexpr const char* kProgLength = "run_status#ProgLength";
+inline constexpr const char* kProgramSize = "run_status#ProgramSize";
+inline constexpr const char* kNoLiterals = "run_status#NoLiterals";
+inline constexpr const char* kUsedVariables = "run_status#UsedVariables";
+
+// results_status: statistics of the active model on each data set
+inline constexpr const char* kTrainRMSE = "results_status#train_RMSE";
+inline constexpr const char* kTestRMSE = "results_status#test_RMSE";
+inline constexpr const char* kTrainTP = "results_status#train_TP";
+inline constexpr const char* kTrainRecall = "results_status#train_recall";
+inline constexpr const char* kTrainAUCROC = "results_status#train_AUCROC";
+inline constexpr const char* kTrainOutliers = "results_status#train_Outliers";
+inline constexpr const char* kTestOutliers = "results_status#test_Outliers";
+inline constexpr const char* kTrainUpDownAccuracy = "results_status#train_UpDownAccuracy";
+inline constexpr const char* kTrainUpDownError = "results_status#train_UpDownError";
+inline constexpr const char* kTestUpDownAccuracy = "results_status#test_UpDownAccuracy";
+inline constexpr const char* kTestUpDownError = "results_status#test_UpDownError";
 
 } // namespace runfile::keys

@@ -1,5 +1,6 @@
 #include "DocumentShellFixture.h"
 #include "support/FixedPathConfiguration.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IHub.h"
@@ -151,7 +152,7 @@ void DocumentShellFixture::Execute(long id)
 void DocumentShellFixture::OpenWithCommand(const QString& path)
 {
     m_dialogs->Opens.push_back(path);
-    Execute(57601);
+    Execute(cmd::kOpen);
     QApplication::processEvents();
 }
 

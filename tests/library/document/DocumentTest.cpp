@@ -1,4 +1,7 @@
 #include "DocumentShellFixture.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IDocumentPersist.h"
 #include "interfaces/IHub.h"
@@ -36,6 +39,8 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTreeWidget>
+
+namespace keys = runfile::keys;
 
 using namespace documenttest;
 
@@ -82,7 +87,7 @@ public:
     void Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString&) override {}
     void ProcessCommand(PanelSender, long id, QString&) override
     {
-        if (id == -1015)
+        if (id == panelevent::kShowStatus)
             throw MrvnError(5, "FailingPanel", "cannot show");
     }
 };
@@ -109,7 +114,7 @@ protected:
     }
     std::shared_ptr<IEventArgs> ChangeView(const std::shared_ptr<IRun>& run, const QString& view)
     {
-        return Send(-1, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
+        return Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
     }
     document::WebBrowserEx* Report(document::Base* base) const
     {
@@ -136,7 +141,7 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     EXPECT_NE(run->Path(), path) << "the run must work on a copy";
     EXPECT_EQ(Pane()->OpenRuns()->Count(), 1);
     EXPECT_FALSE(run->Changed()) << "forcing the fitness provider does not count as a change";
-    EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("set_ff#CFFLibrary"), run.get()).toString(),
+    EXPECT_EQ(foundation::RunHelper::GetParam(keys::kCFFLibrary, run.get()).toString(),
               QStringLiteral("MRVNCustomFitnessJS.dll"));
 
     QTreeWidgetItem* runNode = RunNode(run);
@@ -189,8 +194,8 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
     };
     for (const auto& c : cases) {
         m_prompts.clear();
-        const int locks = m_spy.Count(-1006);
-        const int unlocks = m_spy.Count(-1007);
+        const int locks = m_spy.Count(hubevent::kLockAll);
+        const int unlocks = m_spy.Count(hubevent::kUnlock);
         auto reply = ChangeView(run, QLatin1String(c.View));
         EXPECT_EQ(reply->RetValue().toString(), QLatin1String(c.Reply)) << c.View;
         EXPECT_TRUE(reply->Handled()) << c.View;
@@ -201,7 +206,7 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
         }
         EXPECT_EQ(Prompted(QStringLiteral("Evolve a model before selecting this panel.")),
                   QLatin1String(c.Reply) == QLatin1String("RUN_FAILED")) << c.View;
-        EXPECT_EQ(m_spy.Count(-1006) - locks, m_spy.Count(-1007) - unlocks) << c.View;
+        EXPECT_EQ(m_spy.Count(hubevent::kLockAll) - locks, m_spy.Count(hubevent::kUnlock) - unlocks) << c.View;
     }
     // The view of the run's own window handle is its report.
     ChangeView(run, run->HashCode());
@@ -227,11 +232,11 @@ TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
     FailingPanel::Armed = false;
     ASSERT_NE(window, nullptr);
     std::shared_ptr<IRun> run = RunOf(window);
-    const int locks = m_spy.Count(-1006);
-    const int unlocks = m_spy.Count(-1007);
+    const int locks = m_spy.Count(hubevent::kLockAll);
+    const int unlocks = m_spy.Count(hubevent::kUnlock);
     EXPECT_THROW(BaseOf(window)->ChangeView(QStringLiteral("Scoring")), MrvnError);
-    EXPECT_EQ(m_spy.Count(-1006) - locks, 1);
-    EXPECT_EQ(m_spy.Count(-1007) - unlocks, 1) << "the lock sent before the switch must be released";
+    EXPECT_EQ(m_spy.Count(hubevent::kLockAll) - locks, 1);
+    EXPECT_EQ(m_spy.Count(hubevent::kUnlock) - unlocks, 1) << "the lock sent before the switch must be released";
     EXPECT_FALSE(BaseOf(window)->IsBusy());
 }
 
@@ -258,47 +263,47 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
         std::function<void(IEventArgs&)> Check;
     };
     const std::vector<Case> cases = {
-        {"icon on", 11047, "ChangeRunIcon", "iconkey", "RESULTSON", ObjectToVariant<IRun>(run),
+        {"icon on", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "RESULTSON", ObjectToVariant<IRun>(run),
          [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
-        {"unknown icon", 11047, "ChangeRunIcon", "iconkey", "BLUE", ObjectToVariant<IRun>(run),
+        {"unknown icon", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "BLUE", ObjectToVariant<IRun>(run),
          [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
-        {"icon running", 11047, "ChangeRunIcon", "iconkey", "RUNNING", ObjectToVariant<IRun>(run),
+        {"icon running", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "RUNNING", ObjectToVariant<IRun>(run),
          [&](IEventArgs&) { EXPECT_EQ(image(), "RUNNING"); }},
-        {"busy query", -19, "QueryAnyRunBusy", {}, {}, {},
+        {"busy query", hubevent::kQueryAnyRunBusy, "QueryAnyRunBusy", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(a.RetValue().toBool(), false); }},
-        {"copy query on the report", -18, "BM_QUERY_COPY_STATUS", {}, {}, {},
+        {"copy query on the report", hubevent::kQueryCopyStatus, "BM_QUERY_COPY_STATUS", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 1); EXPECT_EQ(a.RetValueType(), "BM_QUERY_COPY_STATUS"); }},
-        {"print query on the report", -11, "BM_QUERY_PRINT_STATUS", {}, {}, {},
+        {"print query on the report", hubevent::kQueryPrintStatus, "BM_QUERY_PRINT_STATUS", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_TRUE(a.RetValue().toBool()); EXPECT_TRUE(a.Handled()); }},
-        {"print caption", -12, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
+        {"print caption", hubevent::kQueryPrintCaption, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toString(), "&Print Report"); }},
-        {"history command reaches the history panel", 1163, "", {}, {}, {},
+        {"history command reaches the history panel", cmd::kSetWorkingStatistic, "", {}, {}, {},
          [&](IEventArgs&) {
              auto* history = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::History));
-             EXPECT_EQ(history->LastCommand(), 1163);
+             EXPECT_EQ(history->LastCommand(), cmd::kSetWorkingStatistic);
          }},
-        {"settings view", 1032, "", {}, {}, {},
+        {"settings view", cmd::kGeneralSettings, "", {}, {}, {},
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Settings");
              EXPECT_TRUE(selectedKey().endsWith(":SETTINGS"));
          }},
-        {"results refused without a model", 1042, "", {}, {}, {},
+        {"results refused without a model", cmd::kTrainingResults, "", {}, {}, {},
          [&](IEventArgs&) {
              EXPECT_EQ(VisibleFeature(base), "Run");
              EXPECT_TRUE(selectedKey().endsWith(":RUN")) << selectedKey().toStdString();
          }},
-        {"copy query on a placeholder", -18, "BM_QUERY_COPY_STATUS", {}, {}, {},
+        {"copy query on a placeholder", hubevent::kQueryCopyStatus, "BM_QUERY_COPY_STATUS", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 0); }},
-        {"lock", -1006, "LockAll", {}, {}, {},
+        {"lock", hubevent::kLockAll, "LockAll", {}, {}, {},
          [&](IEventArgs&) { EXPECT_FALSE(Pane()->Tree()->isEnabled()); EXPECT_TRUE(Pane()->IsLocked()); }},
-        {"view while locked does nothing", 1038, "", {}, {}, {},
+        {"view while locked does nothing", cmd::kBuiltInFunctions, "", {}, {}, {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Run"); }},
-        {"unlock", -1007, "Unlock", {}, {}, {},
+        {"unlock", hubevent::kUnlock, "Unlock", {}, {}, {},
          [&](IEventArgs&) { EXPECT_TRUE(Pane()->Tree()->isEnabled()); EXPECT_FALSE(Pane()->IsLocked()); }},
-        {"functions view", 1038, "", {}, {}, {},
+        {"functions view", cmd::kBuiltInFunctions, "", {}, {}, {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Functions"); }},
-        {"run-panel command", 1050, "", {}, {}, {},
+        {"run-panel command", cmd::kRunPanel, "", {}, {}, {},
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Run");
@@ -306,12 +311,12 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
              // key, and the run's document routes it to its Run panel.
              auto* runPanel = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::RunPanel));
              ASSERT_NE(runPanel, nullptr);
-             EXPECT_EQ(runPanel->LastCommand(), 1050);
+             EXPECT_EQ(runPanel->LastCommand(), cmd::kRunPanel);
              EXPECT_EQ(runPanel->LastCommandValue(), hash);
          }},
-        {"report command", 1079, "", {}, {}, {},
+        {"report command", cmd::kRunReport, "", {}, {}, {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "RunReport"); EXPECT_EQ(selectedKey(), hash + ":RUNMAIN"); }},
-        {"dirty query", -1, "Document_Is_Dirty", {}, hash, {},
+        {"dirty query", hubevent::kDocumentIsDirty, "Document_Is_Dirty", {}, hash, {},
          [&](IEventArgs& a) {
              EXPECT_EQ(a.RetValueType(), "CBoolean");
              EXPECT_EQ(a.RetValue().toLongLong(), 0);
@@ -324,7 +329,7 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
         c.Check(*args);
     }
     // One record delivered twice is handled once.
-    auto args = Hub()->CreateArgs(11047, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"),
+    auto args = Hub()->CreateArgs(hubevent::kChangeRunIcon, QStringLiteral("ChangeRunIcon"), QStringLiteral("iconkey"),
                                   QStringLiteral("RESULTSOFF"), ObjectToVariant<IRun>(run));
     Hub()->SendEvent(&m_sender, *args);
     runNode->child(3)->setData(0, document::RunTreeHelper::ImageRole, QStringLiteral("RESULTSON"));
@@ -354,11 +359,11 @@ TEST_F(DocumentTest, ClosingAChangedRunFollowsTheAnswer)
         const QString original = run->OriginalPath();
         const QString working = run->Path();
         const QByteArray before = Digest(original);
-        foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"), QStringLiteral("edited"), run.get());
+        foundation::RunHelper::SetParam(keys::kComments, QStringLiteral("edited"), run.get());
         run->SetChanged(true);
         m_answers.assign(c.Answers.begin(), c.Answers.end());
         m_prompts.clear();
-        auto args = Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
+        auto args = Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
         EXPECT_TRUE(Prompted(QStringLiteral("Do you want to save the changes to ")));
         EXPECT_EQ(args->RetValue().toString(), QLatin1String(c.Reply));
         EXPECT_EQ(Pane()->OpenRuns()->Contains(run->HashCode()), !c.Closed);
@@ -367,11 +372,11 @@ TEST_F(DocumentTest, ClosingAChangedRunFollowsTheAnswer)
         EXPECT_EQ(Digest(original) != before, c.Saved);
         if (c.Saved) {
             auto reread = core::RunFiles::OpenRunFile(original);
-            EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("run_gen#Comments"), reread.get()).toString(),
+            EXPECT_EQ(foundation::RunHelper::GetParam(keys::kComments, reread.get()).toString(),
                       QStringLiteral("edited"));
         }
         if (!c.Closed)
-            Send(57602, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
+            Send(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
     }
 }
 
@@ -385,7 +390,7 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheRunOpen)
     run->SetOriginalPath(m_dir.filePath(QStringLiteral("missing-folder/run.gep")));
     run->SetChanged(true);
     m_answers = {6};
-    auto args = Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
+    auto args = Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), run->HashCode());
     EXPECT_TRUE(Prompted(QStringLiteral("The run could not be saved.")));
     EXPECT_EQ(args->RetValue().toString(), QStringLiteral("CANCELLED"));
     EXPECT_TRUE(Pane()->OpenRuns()->Contains(run->HashCode()));
@@ -406,7 +411,7 @@ TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
     EXPECT_EQ(persist->Path(), target);
     const QString hash = run->HashCode();
     run.reset();
-    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
+    Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
     EXPECT_FALSE(Pane()->OpenRuns()->Contains(hash));
     EXPECT_TRUE(QFile::exists(target)) << "the file the document was saved to is the user's";
     EXPECT_FALSE(QFile::exists(working)) << "the working copy made at opening goes";
@@ -420,7 +425,7 @@ TEST_F(DocumentTest, SaveAsWritesTheNewFileAndRenamesTheRun)
     std::shared_ptr<IRun> run = RunOf(window);
     const QString target = m_dir.filePath(QStringLiteral("Renamed.gep"));
     run->SetChanged(true);
-    auto args = Send(57604, QStringLiteral("MainBar_SaveAs"), QStringLiteral("PATH"), target);
+    auto args = Send(cmd::kSaveAs, QStringLiteral("MainBar_SaveAs"), QStringLiteral("PATH"), target);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(run->OriginalPath(), target);
     EXPECT_FALSE(run->Changed());
@@ -434,7 +439,7 @@ TEST_F(DocumentTest, SessionListHoldsTheOpenRunsInOrder)
     shell::BaseChild* first = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("A.gep"));
     shell::BaseChild* second = Open(QStringLiteral("Diabetes.gep"), QStringLiteral("B.gep"));
     ASSERT_TRUE(first && second);
-    Send(-1013, QStringLiteral("SaveSession"));
+    Send(hubevent::kSaveSession, QStringLiteral("SaveSession"));
     EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last")),
               RunOf(first)->OriginalPath() + QStringLiteral("\t") + RunOf(second)->OriginalPath());
 }
@@ -495,7 +500,7 @@ TEST_F(DocumentTest, ReportEscapesTheRunsTexts)
     ASSERT_NE(window, nullptr);
     document::Base* base = BaseOf(window);
     std::shared_ptr<IRun> run = base->Run();
-    foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"),
+    foundation::RunHelper::SetParam(keys::kComments,
                                     QStringLiteral("<script>x()</script>\r\nsecond & last"), run.get());
     Report(base)->ShowRunPage();
     const QString html = Report(base)->PageHtml();
@@ -547,16 +552,16 @@ TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
     QObject* runPanel = base->PanelWidget(document::Base::RunPanel);
 
     QVariantList started {ObjectToVariant<IRun>(run)};
-    const int locks = m_spy.Count(-1006);
+    const int locks = m_spy.Count(hubevent::kLockAll);
     base->PanelEvent(runPanel, 5, started);
-    EXPECT_EQ(m_spy.Count(-1006), locks + 1);
+    EXPECT_EQ(m_spy.Count(hubevent::kLockAll), locks + 1);
     EXPECT_EQ(image(), QStringLiteral("RUNNING"));
     EXPECT_TRUE(Pane()->IsLocked());
 
-    const int unlocks = m_spy.Count(-1007);
+    const int unlocks = m_spy.Count(hubevent::kUnlock);
     QVariantList ended {ObjectToVariant<IRun>(run)};
     base->PanelEvent(runPanel, 6, ended);
-    EXPECT_EQ(m_spy.Count(-1007), unlocks + 1);
+    EXPECT_EQ(m_spy.Count(hubevent::kUnlock), unlocks + 1);
     EXPECT_EQ(image(), QStringLiteral("RESULTSOFF")) << "an evolution without a model";
     EXPECT_FALSE(Pane()->IsLocked());
 
@@ -589,15 +594,15 @@ TEST_F(DocumentTest, TreeClicksSwitchTheViewAndActivationSelectsTheRun)
     EXPECT_EQ(VisibleFeature(BaseOf(second)), QStringLiteral("RunReport")) << "only the clicked run changes view";
 
     // The second window becomes active: its run node is selected again.
-    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(second->hWnd()));
+    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(second->hWnd()));
     EXPECT_EQ(document::RunTreeHelper::Key(Pane()->Tree()->currentItem()), secondRun->HashCode() + QStringLiteral(":RUNMAIN"));
     // The first one back: the node last clicked for it.
-    Send(-13, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(first->hWnd()));
+    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(first->hWnd()));
     EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
     EXPECT_TRUE(dataNode->parent()->font(0).bold());
 
     // Closing the second run leaves the first one's last node selected.
-    Send(57602, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), secondRun->HashCode());
+    Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), secondRun->HashCode());
     EXPECT_EQ(RunNode(secondRun), nullptr);
     EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
 }
@@ -611,9 +616,9 @@ TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
     const QByteArray before = Digest(run->OriginalPath());
     run->SetChanged(true);
     m_prompts.clear();
-    auto dirty = Send(-1, QStringLiteral("Document_Is_Dirty"), QString(), run->HashCode());
+    auto dirty = Send(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), run->HashCode());
     EXPECT_EQ(dirty->RetValue().toLongLong(), 1);
-    auto closed = Send(57602, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
+    auto closed = Send(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
     EXPECT_EQ(closed->RetValue().toString(), QStringLiteral("DOCUMENT_CLOSED"));
     EXPECT_TRUE(m_prompts.empty());
     EXPECT_EQ(Digest(run->OriginalPath()), before);
@@ -631,18 +636,18 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     std::shared_ptr<IRun> run = RunOf(window);
     const QString original = run->OriginalPath();
 
-    foundation::RunHelper::SetParam(QStringLiteral("run_gen#Comments"), QStringLiteral("saved once"), run.get());
+    foundation::RunHelper::SetParam(keys::kComments, QStringLiteral("saved once"), run.get());
     run->SetChanged(true);
-    Execute(57603);
+    Execute(cmd::kSave);
     EXPECT_FALSE(run->Changed());
-    EXPECT_EQ(foundation::RunHelper::GetParam(QStringLiteral("run_gen#Comments"),
+    EXPECT_EQ(foundation::RunHelper::GetParam(keys::kComments,
                                               core::RunFiles::OpenRunFile(original).get()).toString(),
               QStringLiteral("saved once"));
 
     const QString target = m_dir.filePath(QStringLiteral("Copy of Diabetes.gep"));
     m_dialogs->Saves.push_back(target);
     run->SetChanged(true);
-    Execute(57604);
+    Execute(cmd::kSaveAs);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(run->OriginalPath(), target);
     EXPECT_FALSE(run->Changed());
@@ -689,7 +694,7 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     ASSERT_NE(window, nullptr);
     std::shared_ptr<IRun> run = RunOf(window);
     QGuiApplication::clipboard()->clear();
-    auto copied = Send(57634, QStringLiteral("Copy"));
+    auto copied = Send(cmd::kCopy, QStringLiteral("Copy"));
     EXPECT_TRUE(copied->Handled());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(run->Name()));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Function Set")));
@@ -698,7 +703,7 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
     printer.setOutputFileName(pdf);
-    auto printed = Send(57607, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
+    auto printed = Send(cmd::kPrint, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
     EXPECT_TRUE(printed->Handled());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
@@ -716,7 +721,7 @@ TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
         dialog->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("A. Tester <lab>"));
         dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
-    Send(1021, QStringLiteral("RunIdentification"));
+    Send(cmd::kRunIdentification, QStringLiteral("RunIdentification"));
     EXPECT_EQ(run->Author(), QStringLiteral("A. Tester <lab>"));
     EXPECT_TRUE(run->Changed());
 }

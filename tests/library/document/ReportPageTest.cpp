@@ -1,4 +1,5 @@
 #include "DocumentShellFixture.h"
+#include "interfaces/CommandIds.h"
 
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -22,7 +23,7 @@ protected:
     {
         Start();
         m_dialogs->Opens.push_back(Sample(name));
-        Execute(57601);
+        Execute(cmd::kOpen);
         auto windows = RunWindows();
         return windows.empty() ? nullptr : RunOf(windows.back());
     }

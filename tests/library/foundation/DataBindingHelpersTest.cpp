@@ -1,4 +1,6 @@
 #include "library/foundation/DataBindingHelpers.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "support/MadeUpKey.h"
 
 #include "interfaces/IRunParameters.h"
 #include "interfaces/ISimpleSerializable.h"
@@ -20,6 +22,8 @@
 
 #include <functional>
 #include <map>
+
+namespace keys = runfile::keys;
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -54,7 +58,13 @@ using bindingtest::ctlFunctionList;
 
 namespace {
 
-// The run's parameter store as the passes use it: entries by "section#name",
+// A binding's key in a section no run file has.
+QString Key(const char* section, const char* name)
+{
+    return QString::fromStdString(MadeUpKey(section, name));
+}
+
+// The run's parameter store as the passes use it: entries by section#name,
 // values kept as handed over with their type code.
 class MemoryStore final : public IRunParameters {
 public:
@@ -171,23 +181,23 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
     const auto text = [](QWidget* w) { return qobject_cast<QLineEdit*>(w)->text(); };
     const auto caption = [](QWidget* w) { return qobject_cast<QLabel*>(w)->text(); };
     const std::vector<Case> cases = {
-        {"text box Long", [](QWidget& p) { return Bound<QLineEdit>(p, "Genes", "set_gen", "3"); }, "set_gen#Genes",
+        {"text box Long", [](QWidget& p) { return Bound<QLineEdit>(p, "Genes", "set_gen", "3"); }, keys::kGenes,
          10, 3, text, "10", [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText("12"); }, "12", 3},
-        {"text box Integer", [](QWidget& p) { return Bound<QLineEdit>(p, "Head", "set_gen", "2"); }, "set_gen#Head", 7,
+        {"text box Integer", [](QWidget& p) { return Bound<QLineEdit>(p, "Head", "set_gen", "2"); }, keys::kHead, 7,
          2, text, "7", {}, "7", 2},
         {"text box Double", [](QWidget& p) { return Bound<QLineEdit>(p, "Mutation", "set_gop", "5"); },
-         "set_gop#Mutation", 0.044, 5, text, "0.044", {}, "0.044", 5},
-        {"text box String", [](QWidget& p) { return Bound<QLineEdit>(p, "Path", "scoring", "8"); }, "scoring#Path",
+         keys::kMutation, 0.044, 5, text, "0.044", {}, "0.044", 5},
+        {"text box String", [](QWidget& p) { return Bound<QLineEdit>(p, "Path", "scoring", "8"); }, Key("scoring", "Path"),
          "/tmp/a b.csv", 8, text, "/tmp/a b.csv", {}, "/tmp/a b.csv", 8},
         {"text box Boolean", [](QWidget& p) { return Bound<QLineEdit>(p, "UseTestSet", "data", "11"); },
-         "data#UseTestSet", true, 11, text, "True", {}, "True", 11},
+         keys::kUseTestSet, true, 11, text, "True", {}, "True", 11},
         {"spin box Long",
          [](QWidget& p) {
              auto* b = Bound<QSpinBox>(p, "Chromosomes", "set_gen", "3");
              b->setRange(0, 1000);
              return b;
          },
-         "set_gen#Chromosomes", 30, 3, [](QWidget* w) { return QString::number(qobject_cast<QSpinBox*>(w)->value()); },
+         keys::kChromosomes, 30, 3, [](QWidget* w) { return QString::number(qobject_cast<QSpinBox*>(w)->value()); },
          "30", [](QWidget* w) { qobject_cast<QSpinBox*>(w)->setValue(45); }, "45", 3},
         {"double spin box Double",
          [](QWidget& p) {
@@ -196,20 +206,20 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              b->setDecimals(4);
              return b;
          },
-         "set_ncs#NClbound", -10.5, 5, [](QWidget* w) { return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value()); },
+         keys::kNClbound, -10.5, 5, [](QWidget* w) { return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value()); },
          "-10.5", {}, "-10.5", 5},
         {"multi-line text box", [](QWidget& p) { return Bound<QPlainTextEdit>(p, "Comments", "run_gen", "8"); },
-         "run_gen#Comments", "first\nsecond", 8,
+         keys::kComments, "first\nsecond", 8,
          [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w)->toPlainText(); }, "first\nsecond", {},
          "first\r\nsecond", 8},
         {"label 26", [](QWidget& p) { return Bound<QLabel>(p, "train_TP", "results_status", "26"); },
-         "results_status#train_TP", "41", 26, caption, "41", {}, "41", 26},
+         keys::kTrainTP, "41", 26, caption, "41", {}, "41", 26},
         {"label 27", [](QWidget& p) { return Bound<QLabel>(p, "train_recall", "results_status", "27"); },
-         "results_status#train_recall", "0.91", 27, caption, "0.91", {}, "0.91", 27},
+         keys::kTrainRecall, "0.91", 27, caption, "0.91", {}, "0.91", 27},
         {"label 28", [](QWidget& p) { return Bound<QLabel>(p, "train_AUCROC", "results_status", "28"); },
-         "results_status#train_AUCROC", "UNDEFINED", 28, caption, "UNDEFINED", {}, "UNDEFINED", 28},
+         keys::kTrainAUCROC, "UNDEFINED", 28, caption, "UNDEFINED", {}, "UNDEFINED", 28},
         {"label 29", [](QWidget& p) { return Bound<QLabel>(p, "train_RMSE", "results_status", "29"); },
-         "results_status#train_RMSE", "1.25", 29, caption, "1.25", {}, "1.25", 29},
+         keys::kTrainRMSE, "1.25", 29, caption, "1.25", {}, "1.25", 29},
         {"list box choice",
          [](QWidget& p) {
              auto* l = Bound<QListWidget>(p, "ThresholdType", "set_ff", "2");
@@ -217,7 +227,7 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
                  (new QListWidgetItem(QString("t%1").arg(i), l))->setData(Qt::UserRole, i * 10);
              return l;
          },
-         "set_ff#ThresholdType", 20, 2, [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
+         keys::kThresholdType, 20, 2, [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
          "t2", [](QWidget* w) { qobject_cast<QListWidget*>(w)->setCurrentRow(1); }, "10", 2},
         {"list box text",
          [](QWidget& p) {
@@ -225,9 +235,9 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              l->addItems({"alpha", "beta", "gamma"});
              return l;
          },
-         "res_code#Language", "beta", 8, [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
+         keys::kCodeLanguage, "beta", 8, [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
          "beta", {}, "beta", 8},
-        {"drop-down list", [](QWidget& p) { return ListCombo(p, "ErrorType"); }, "set_ff#ErrorType", 2, 2,
+        {"drop-down list", [](QWidget& p) { return ListCombo(p, "ErrorType"); }, keys::kErrorType, 2, 2,
          [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); }, "choice 2",
          [](QWidget* w) { qobject_cast<QComboBox*>(w)->setCurrentIndex(0); }, "0", 2},
         {"drop-down combo",
@@ -237,7 +247,7 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              c->addItems({",", ";"});
              return c;
          },
-         "scoring#Separator", "|", 8, [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); }, "|", {},
+         Key("scoring", "Separator"), "|", 8, [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); }, "|", {},
          "|", 8},
         {"simple combo",
          [](QWidget& p) {
@@ -247,7 +257,7 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              c->addItem("stale");
              return c;
          },
-         "tsp_main#Choices", "<item id='1'>A</item><item id='2'>B</item>", 8,
+         Key("tsp_main", "Choices"), "<item id='1'>A</item><item id='2'>B</item>", 8,
          [](QWidget* w) {
              auto* c = qobject_cast<QComboBox*>(w);
              return QString::number(c->count()) + ":" + c->itemText(0) + c->itemText(1);
@@ -255,33 +265,33 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
          "2:AB", [](QWidget* w) { qobject_cast<QComboBox*>(w)->addItem("C&D"); },
          "<item id='1'>A</item><item id='2'>B</item><item id='3'>C&amp;D</item>", 8},
         {"check box Boolean", [](QWidget& p) { return Bound<QCheckBox>(p, "SaveRunHistory", "set_gen", "11"); },
-         "set_gen#SaveRunHistory", true, 11,
+         keys::kSaveRunHistory, true, 11,
          [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->checkState() == Qt::Checked); }, "1",
          [](QWidget* w) { qobject_cast<QCheckBox*>(w)->setChecked(false); }, "0", 11},
-        {"check box grayed", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, "UDF#UseUDFs", 2, 3,
+        {"check box grayed", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, keys::kUseUDFs, 2, 3,
          [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->checkState() == Qt::PartiallyChecked); },
          "1", {}, "2", 3},
-        {"check box Long", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, "UDF#UseUDFs", 1, 3,
+        {"check box Long", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, keys::kUseUDFs, 1, 3,
          [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->isChecked()); }, "1", {}, "1", 3},
         {"option button",
          [](QWidget& p) { return Bound<QRadioButton>(p, "set_ff;opt;WithParsimony", "", "3"); },
-         "set_ff#WithParsimony", 1, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
+         keys::kWithParsimony, 1, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
          "1", {}, "1", 3},
         {"option button not one", [](QWidget& p) {
              auto* o = Bound<QRadioButton>(p, "set_ff;opt;WithParsimony", "", "3");
              o->setChecked(true);
              return o;
          },
-         "set_ff#WithParsimony", 5, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
+         keys::kWithParsimony, 5, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
          "0", {}, "0", 3},
         {"function list", [](QWidget& p) { return Bound<ctlFunctionList>(p, "functions;x;SelectorFunctions", "", "8"); },
-         "functions#SelectorFunctions", "1;0;1", 8,
+         keys::kSelectorFunctions, "1;0;1", 8,
          [](QWidget* w) { return qobject_cast<ctlFunctionList*>(w)->Value().toString(); }, "1;0;1", {}, "1;0;1", 8},
-        {"code editor always String", [](QWidget& p) { return Bound<CodeEdit>(p, "UDF;x;Body", "", "3"); }, "UDF#Body",
+        {"code editor always String", [](QWidget& p) { return Bound<CodeEdit>(p, "UDF;x;Body", "", "3"); }, Key("UDF", "Body"),
          "function f(x) {\n  return x;\n}", 8, [](QWidget* w) { return qobject_cast<CodeEdit*>(w)->toPlainText(); },
          "function f(x) {\n  return x;\n}", {}, "function f(x) {\r\n  return x;\r\n}", 8},
         {"serializable control", [](QWidget& p) { return Bound<SerialWidget>(p, "rtchart", "run_status", "8"); },
-         "run_status#rtchart", "<simple>state</simple>", 8, [](QWidget* w) { return static_cast<SerialWidget*>(w)->State; },
+         keys::kRealTimeChart, "<simple>state</simple>", 8, [](QWidget* w) { return static_cast<SerialWidget*>(w)->State; },
          "<simple>state</simple>", {}, "<simple><simple>state</simple></simple>", 8},
     };
 
@@ -307,12 +317,12 @@ TEST(DataBinding, PassesUnderTheirSharedNames)
     QWidget panel;
     auto* genes = Bound<QLineEdit>(panel, "Genes", "set_gen", "3");
     MemoryStore store;
-    store.Put("set_gen#Genes", 4, 3);
+    store.Put(keys::kGenes, 4, 3);
     ParamsSharedLib::LoadParamsToControls(store, Binding::PanelControls(panel));
     EXPECT_EQ(genes->text(), QString("4"));
     genes->setText("5");
     ParamsSharedLib::SaveControlsToParams(Binding::PanelControls(panel), store);
-    EXPECT_EQ(store.At("set_gen#Genes").Value.toString(), QString("5"));
+    EXPECT_EQ(store.At(keys::kGenes).Value.toString(), QString("5"));
 }
 
 TEST(DataBinding, DropDownListByItemData)
@@ -325,13 +335,13 @@ TEST(DataBinding, DropDownListByItemData)
     };
     for (const auto& c : cases) {
         combo->setCurrentIndex(c.startIndex);
-        store.Put("set_ff#ErrorType", c.stored, 2);
+        store.Put(keys::kErrorType, c.stored, 2);
         Binding::LoadParamsToControls(store, Binding::PanelControls(panel));
         EXPECT_EQ(combo->currentIndex(), c.index) << c.stored.toString().toStdString();
     }
     combo->setCurrentIndex(-1);
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);
-    EXPECT_EQ(store.At("set_ff#ErrorType").Value.toString(), QString("-1"));
+    EXPECT_EQ(store.At(keys::kErrorType).Value.toString(), QString("-1"));
 }
 
 TEST(DataBinding, AbsentKeyKeepsContentsAndUnboundControlsAreLeftAlone)
@@ -343,13 +353,13 @@ TEST(DataBinding, AbsentKeyKeepsContentsAndUnboundControlsAreLeftAlone)
     partial->setText("mine");
     auto* button = Bound<QPushButton>(panel, "Head", "set_gen", "3");
     MemoryStore store;
-    store.Put("set_gen#Head", 9, 3);
+    store.Put(keys::kHead, 9, 3);
     Binding::LoadParamsToControls(store, Binding::PanelControls(panel));
     EXPECT_EQ(bound->text(), QString("keep"));
     EXPECT_EQ(partial->text(), QString("mine"));
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);
-    EXPECT_EQ(store.At("set_gen#Genes").Value.toString(), QString("keep"));
-    EXPECT_EQ(store.At("set_gen#Head").Value.toInt(), 9);  // neither the partial box nor the button wrote
+    EXPECT_EQ(store.At(keys::kGenes).Value.toString(), QString("keep"));
+    EXPECT_EQ(store.At(keys::kHead).Value.toInt(), 9);  // neither the partial box nor the button wrote
     EXPECT_FALSE(Binding::IsBindable(*button));
 }
 
@@ -403,7 +413,7 @@ TEST(DataBinding, PrefixRule)
     EXPECT_EQ(twoUnderscores->property("Tag").toString(), QString("test_Up_Down"));
 
     MemoryStore store;
-    store.Put("results_status#test_RMSE", "0.5", 29);
+    store.Put(keys::kTestRMSE, "0.5", 29);
     Binding::LoadParamsToControls(store, Binding::PanelControls(panel));
     EXPECT_EQ(rmse->text(), QString("0.5"));
 
@@ -428,9 +438,9 @@ TEST(DataBinding, ErrorsAfterTheFirstLoadedValueAreSkipped)
     broken->setCurrentIndex(1);
     auto* last = Bound<QLineEdit>(panel, "Head", "set_gen", "3");
     MemoryStore store;
-    store.Put("set_gen#Genes", 3, 3);
-    store.Put("set_ff#ErrorType", "abc", 2);
-    store.Put("set_gen#Head", 8, 3);
+    store.Put(keys::kGenes, 3, 3);
+    store.Put(keys::kErrorType, "abc", 2);
+    store.Put(keys::kHead, 8, 3);
     Binding::LoadParamsToControls(store, Binding::PanelControls(panel));
     EXPECT_EQ(first->text(), QString("3"));
     EXPECT_EQ(broken->currentIndex(), 1);
@@ -450,10 +460,10 @@ TEST(DataBinding, UnreadableTypeKeepsTheStoredValue)
     auto* next = Bound<QLineEdit>(panel, "Head", "set_gen", "3");
     next->setText("6");
     MemoryStore store;
-    store.Put("set_gen#Genes", 10, 3);
+    store.Put(keys::kGenes, 10, 3);
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);
-    EXPECT_EQ(store.At("set_gen#Genes").Value.toInt(), 10);
-    EXPECT_EQ(store.At("set_gen#Head").Value.toString(), QString("6"));
+    EXPECT_EQ(store.At(keys::kGenes).Value.toInt(), 10);
+    EXPECT_EQ(store.At(keys::kHead).Value.toString(), QString("6"));
 }
 
 TEST(DataBinding, ChartValueText)
@@ -542,7 +552,7 @@ TEST(DataBinding, ListViewValueText)
 
     MemoryStore store;
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);
-    EXPECT_EQ(store.At("run_status#Models").Value.toString(), text);
+    EXPECT_EQ(store.At(keys::kModels).Value.toString(), text);
 
     // Loading replaces the items and gives back texts, tags, keys and checks.
     Binding::LoadParamsToControls(store, Binding::PanelControls(panel));

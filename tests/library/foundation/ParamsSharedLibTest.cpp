@@ -1,9 +1,13 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "support/MadeUpKey.h"
 
 #include "FakeRun.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using foundation::ParamsSharedLib;
 
@@ -26,13 +30,13 @@ TEST(ParamsSharedLib, InvalidKeysRaise25474AndChangeNothing)
 TEST(ParamsSharedLib, AddsOrReplacesValueAndType)
 {
     MemoryRunParameters store;
-    ParamsSharedLib::AddUpdateParam("set_gen#Genes", 3, kParamLong, &store);
-    ASSERT_NE(store.Find("set_gen#Genes"), nullptr);
-    EXPECT_EQ(store.Find("set_gen#Genes")->Type, kParamLong);
+    ParamsSharedLib::AddUpdateParam(keys::kGenes, 3, kParamLong, &store);
+    ASSERT_NE(store.Find(keys::kGenes), nullptr);
+    EXPECT_EQ(store.Find(keys::kGenes)->Type, kParamLong);
 
-    ParamsSharedLib::AddUpdateParam("set_gen#Genes", "three", kParamString, &store);
-    EXPECT_EQ(store.Find("set_gen#Genes")->Type, kParamString);
-    EXPECT_EQ(store.Find("set_gen#Genes")->Value, QVariant("three"));
+    ParamsSharedLib::AddUpdateParam(keys::kGenes, "three", kParamString, &store);
+    EXPECT_EQ(store.Find(keys::kGenes)->Type, kParamString);
+    EXPECT_EQ(store.Find(keys::kGenes)->Value, QVariant("three"));
     EXPECT_EQ(store.AddCount, 1);
 }
 
@@ -40,9 +44,10 @@ TEST(ParamsSharedLib, AKeyWithASecondHashIsStoredUnderTheWholeName)
 {
     // Read back by the same key it was written with, as the run's adders do.
     MemoryRunParameters store;
-    ParamsSharedLib::AddUpdateParam("run_status#Chart#2", "x", kParamString, &store);
-    EXPECT_TRUE(store.Exists("run_status#Chart#2"));
-    ParamsSharedLib::AddUpdateParam("run_status#Chart#2", "y", kParamString, &store);
+    const QString key = QString::fromStdString(MadeUpKey("run_status", "Chart#2"));
+    ParamsSharedLib::AddUpdateParam(key, "x", kParamString, &store);
+    EXPECT_TRUE(store.Exists(key));
+    ParamsSharedLib::AddUpdateParam(key, "y", kParamString, &store);
     EXPECT_EQ(store.Count(), 1);
-    EXPECT_EQ(store.Find("run_status#Chart#2")->Value, QVariant("y"));
+    EXPECT_EQ(store.Find(key)->Value, QVariant("y"));
 }

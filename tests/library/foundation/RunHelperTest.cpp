@@ -1,10 +1,21 @@
 #include "PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "support/MadeUpKey.h"
 
 #include "ScopedUserLocale.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
+
+namespace {
+QString Key(const char* section, const char* name)
+{
+    return QString::fromStdString(MadeUpKey(section, name));
+}
+}  // namespace
 
 using foundation::RunHelper;
 
@@ -216,11 +227,11 @@ class RunHelperParams : public testing::Test {
 protected:
     RunHelperParams()
     {
-        m_run.Params.Put("set_gen#Genes", 3, kParamLong);
-        m_run.Params.Put("set_ff#Threshold", 0.5, kParamDouble);
-        m_run.Params.Put("set_ff#Text", "2.5", kParamString);
-        m_run.Params.Put("set_ff#PointText", "2.5", kParamDouble);
-        m_run.Params.Put("run_gen#Comments", "hello", kParamString);
+        m_run.Params.Put(keys::kGenes, 3, kParamLong);
+        m_run.Params.Put(keys::kThreshold, 0.5, kParamDouble);
+        m_run.Params.Put(Key("set_ff", "Text"), "2.5", kParamString);
+        m_run.Params.Put(Key("set_ff", "PointText"), "2.5", kParamDouble);
+        m_run.Params.Put(keys::kComments, "hello", kParamString);
     }
 
     FakeRun m_run;
@@ -228,28 +239,28 @@ protected:
 
 TEST_F(RunHelperParams, ReadersAnswerDefaultsForAbsentKeys)
 {
-    EXPECT_EQ(RunHelper::GetParam("set_gen#Nothing", &m_run, 0), QVariant(0));
-    EXPECT_FALSE(RunHelper::GetParam("set_gen#Nothing", &m_run).isValid());
-    EXPECT_EQ(RunHelper::GetParam("set_gen#Nothing", &m_run, "x"), QVariant("x"));
-    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Nothing", &m_run), -999999);
-    EXPECT_EQ(RunHelper::GetParamLong("run_gen#Comments", &m_run), -999999);
-    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Genes", &m_run), 3);
-    EXPECT_TRUE(RunHelper::HasParam("set_gen#Genes", &m_run));
-    EXPECT_FALSE(RunHelper::HasParam("set_gen#Head", &m_run));
+    EXPECT_EQ(RunHelper::GetParam(Key("set_gen", "Nothing"), &m_run, 0), QVariant(0));
+    EXPECT_FALSE(RunHelper::GetParam(Key("set_gen", "Nothing"), &m_run).isValid());
+    EXPECT_EQ(RunHelper::GetParam(Key("set_gen", "Nothing"), &m_run, "x"), QVariant("x"));
+    EXPECT_EQ(RunHelper::GetParamLong(Key("set_gen", "Nothing"), &m_run), -999999);
+    EXPECT_EQ(RunHelper::GetParamLong(keys::kComments, &m_run), -999999);
+    EXPECT_EQ(RunHelper::GetParamLong(keys::kGenes, &m_run), 3);
+    EXPECT_TRUE(RunHelper::HasParam(keys::kGenes, &m_run));
+    EXPECT_FALSE(RunHelper::HasParam(keys::kHead, &m_run));
 }
 
 TEST_F(RunHelperParams, TypeFiveIsADoubleInEveryLocale)
 {
     for (const QLocale& locale : {ScopedUserLocale::PointDecimal(), ScopedUserLocale::CommaDecimal()}) {
         ScopedUserLocale user(locale);
-        const QVariant threshold = RunHelper::GetParam("set_ff#Threshold", &m_run, 0);
+        const QVariant threshold = RunHelper::GetParam(keys::kThreshold, &m_run, 0);
         EXPECT_EQ(threshold.typeId(), QMetaType::Double);
         EXPECT_EQ(threshold.toDouble(), 0.5);
         // A point-decimal text stored with type 5 is read with the point.
-        EXPECT_EQ(RunHelper::GetParam("set_ff#PointText", &m_run, 0).toDouble(), 2.5);
+        EXPECT_EQ(RunHelper::GetParam(Key("set_ff", "PointText"), &m_run, 0).toDouble(), 2.5);
         // The same text with type 8 stays a text.
-        EXPECT_EQ(RunHelper::GetParam("set_ff#Text", &m_run, 0), QVariant("2.5"));
-        EXPECT_EQ(RunHelper::GetParamNumber("set_ff#Threshold", &m_run, 0).toDouble(), 0.5);
+        EXPECT_EQ(RunHelper::GetParam(Key("set_ff", "Text"), &m_run, 0), QVariant("2.5"));
+        EXPECT_EQ(RunHelper::GetParamNumber(keys::kThreshold, &m_run, 0).toDouble(), 0.5);
     }
 }
 
@@ -264,9 +275,9 @@ TEST_F(RunHelperParams, ParamToDoubleReadsCommaTextsInTheUsersLocale)
 
 TEST_F(RunHelperParams, SafeReaderNeverFails)
 {
-    EXPECT_FALSE(RunHelper::GetParamSafe("set_gen#Genes", nullptr, 5).isValid());
-    EXPECT_THROW(RunHelper::GetParam("set_gen#Genes", nullptr, 5), MrvnError);
-    EXPECT_EQ(RunHelper::GetParamSafe("set_gen#Genes", &m_run, 5), QVariant(3));
+    EXPECT_FALSE(RunHelper::GetParamSafe(keys::kGenes, nullptr, 5).isValid());
+    EXPECT_THROW(RunHelper::GetParam(keys::kGenes, nullptr, 5), MrvnError);
+    EXPECT_EQ(RunHelper::GetParamSafe(keys::kGenes, &m_run, 5), QVariant(3));
 }
 
 TEST_F(RunHelperParams, ReadsDoNotDependOnTheStoresLastLookup)
@@ -278,70 +289,70 @@ TEST_F(RunHelperParams, ReadsDoNotDependOnTheStoresLastLookup)
         bool Exists(const QString& key) override
         {
             const bool found = MemoryRunParameters::Exists(key);
-            MemoryRunParameters::Exists("run_gen#Comments");
+            MemoryRunParameters::Exists(keys::kComments);
             return found;
         }
     } store;
-    store.Put("set_gen#Genes", 4, kParamLong);
-    store.Put("run_gen#Comments", "hello", kParamString);
+    store.Put(keys::kGenes, 4, kParamLong);
+    store.Put(keys::kComments, "hello", kParamString);
     struct RunWithStore : FakeRun {
         IRunParameters* Store = nullptr;
         IRunParameters* Parameters() override { return Store; }
     } run;
     run.Store = &store;
-    EXPECT_EQ(RunHelper::GetParam("set_gen#Genes", &run), QVariant(4));
-    EXPECT_EQ(RunHelper::GetParamLong("set_gen#Genes", &run), 4);
-    RunHelper::SetParam("set_gen#Genes", 5, &run);
+    EXPECT_EQ(RunHelper::GetParam(keys::kGenes, &run), QVariant(4));
+    EXPECT_EQ(RunHelper::GetParamLong(keys::kGenes, &run), 4);
+    RunHelper::SetParam(keys::kGenes, 5, &run);
     ASSERT_EQ(store.Updates.size(), 1u);
     EXPECT_EQ(store.Updates[0].Type, kParamLong);
 }
 
 TEST_F(RunHelperParams, SetParamKeepsTheStoredTypeAndIgnoresAbsentKeys)
 {
-    RunHelper::SetParam("set_gen#Genes", QString("7"), &m_run);
+    RunHelper::SetParam(keys::kGenes, QString("7"), &m_run);
     ASSERT_EQ(m_run.Params.Updates.size(), 1u);
     EXPECT_EQ(m_run.Params.Updates[0].Type, kParamLong);
     EXPECT_EQ(m_run.Params.Updates[0].Value, QVariant("7"));
 
     const int before = m_run.Params.Count();
-    RunHelper::SetParam("set_gen#Absent", 1, &m_run);
+    RunHelper::SetParam(Key("set_gen", "Absent"), 1, &m_run);
     EXPECT_EQ(m_run.Params.Count(), before);
     EXPECT_EQ(m_run.Params.Updates.size(), 1u);
 }
 
 TEST_F(RunHelperParams, AddersLeavePresentKeysAndSplitAtTheFirstHash)
 {
-    RunHelper::AddParamLong("set_gen#Genes", 99, &m_run);
-    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Value, QVariant(3));
+    RunHelper::AddParamLong(keys::kGenes, 99, &m_run);
+    EXPECT_EQ(m_run.Params.Find(keys::kGenes)->Value, QVariant(3));
 
-    RunHelper::AddParamLong("set_gen#Head", 8, &m_run);
-    RunHelper::AddParamString("run_status#Chart#1", "x", &m_run);
-    RunHelper::SetParamDouble("set_ff#Rate", 0.25, &m_run);
-    const struct { const char* key; long type; QVariant value; } cases[] = {
-        {"set_gen#Head", kParamLong, 8}, {"run_status#Chart#1", kParamString, "x"}, {"set_ff#Rate", kParamDouble, 0.25},
+    RunHelper::AddParamLong(keys::kHead, 8, &m_run);
+    RunHelper::AddParamString(Key("run_status", "Chart#1"), "x", &m_run);
+    RunHelper::SetParamDouble(Key("set_ff", "Rate"), 0.25, &m_run);
+    const struct { QString key; long type; QVariant value; } cases[] = {
+        {keys::kHead, kParamLong, 8}, {Key("run_status", "Chart#1"), kParamString, "x"}, {Key("set_ff", "Rate"), kParamDouble, 0.25},
     };
     for (const auto& c : cases) {
         const RunParameter* entry = m_run.Params.Find(c.key);
-        ASSERT_NE(entry, nullptr) << c.key;
-        EXPECT_EQ(entry->Type, c.type) << c.key;
-        EXPECT_EQ(entry->Value.toString(), c.value.toString()) << c.key;
+        ASSERT_NE(entry, nullptr) << c.key.toStdString();
+        EXPECT_EQ(entry->Type, c.type) << c.key.toStdString();
+        EXPECT_EQ(entry->Value.toString(), c.value.toString()) << c.key.toStdString();
     }
     // SetParamDouble on a present key updates it as a double.
-    RunHelper::SetParamDouble("set_ff#Threshold", 0.75, &m_run);
-    EXPECT_EQ(m_run.Params.Find("set_ff#Threshold")->Value.toDouble(), 0.75);
+    RunHelper::SetParamDouble(keys::kThreshold, 0.75, &m_run);
+    EXPECT_EQ(m_run.Params.Find(keys::kThreshold)->Value.toDouble(), 0.75);
     EXPECT_THROW(RunHelper::AddParamLong("nohash", 1, &m_run), MrvnError);
 }
 
 TEST_F(RunHelperParams, StoreParamKeepsAUsersInputForAnAbsentKey)
 {
-    RunHelper::StoreParam("set_ff#CustomFitnessFunction", "function f() {}", kParamString, &m_run);
-    RunHelper::StoreParam("set_ff#CFFTimeout", 30, kParamLong, &m_run);
-    ASSERT_NE(m_run.Params.Find("set_ff#CustomFitnessFunction"), nullptr);
-    EXPECT_EQ(m_run.Params.Find("set_ff#CustomFitnessFunction")->Value, QVariant("function f() {}"));
+    RunHelper::StoreParam(keys::kCustomFitnessFunction, "function f() {}", kParamString, &m_run);
+    RunHelper::StoreParam(keys::kCFFTimeout, 30, kParamLong, &m_run);
+    ASSERT_NE(m_run.Params.Find(keys::kCustomFitnessFunction), nullptr);
+    EXPECT_EQ(m_run.Params.Find(keys::kCustomFitnessFunction)->Value, QVariant("function f() {}"));
     // A present key keeps its stored type.
-    RunHelper::StoreParam("set_gen#Genes", 9, kParamString, &m_run);
-    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Type, kParamLong);
-    EXPECT_EQ(m_run.Params.Find("set_gen#Genes")->Value, QVariant(9));
+    RunHelper::StoreParam(keys::kGenes, 9, kParamString, &m_run);
+    EXPECT_EQ(m_run.Params.Find(keys::kGenes)->Type, kParamLong);
+    EXPECT_EQ(m_run.Params.Find(keys::kGenes)->Value, QVariant(9));
 }
 
 // --- Run queries -------------------------------------------------------------
@@ -350,20 +361,20 @@ class RunHelperRuns : public testing::Test {
 protected:
     RunHelperRuns()
     {
-        m_run.Params.Put("set_gen#Genes", 3, kParamLong);
-        m_run.Params.Put("set_gen#Head", 7, kParamLong);
-        m_run.Params.Put("set_gen#ACIMaxComplexity", 3, kParamLong);
-        m_run.Params.Put("run_status#SubProgLengths", "15;15;15", kParamString);
-        m_run.Params.Put("run_status#ProgLength", "45", kParamString);
-        m_run.Params.Put("run_status#ProgramSize", 0, kParamLong);
-        m_run.Params.Put("run_status#NoLiterals", 0, kParamLong);
-        m_run.Params.Put("run_status#UsedVariables", 0, kParamLong);
+        m_run.Params.Put(keys::kGenes, 3, kParamLong);
+        m_run.Params.Put(keys::kHead, 7, kParamLong);
+        m_run.Params.Put(keys::kACIMaxComplexity, 3, kParamLong);
+        m_run.Params.Put(keys::kSubProgLengths, "15;15;15", kParamString);
+        m_run.Params.Put(keys::kProgLength, "45", kParamString);
+        m_run.Params.Put(keys::kProgramSize, 0, kParamLong);
+        m_run.Params.Put(keys::kNoLiterals, 0, kParamLong);
+        m_run.Params.Put(keys::kUsedVariables, 0, kParamLong);
     }
 
     void SetSize(long genes, long head)
     {
-        m_run.Params.Put("set_gen#Genes", static_cast<int>(genes), kParamLong);
-        m_run.Params.Put("set_gen#Head", static_cast<int>(head), kParamLong);
+        m_run.Params.Put(keys::kGenes, static_cast<int>(genes), kParamLong);
+        m_run.Params.Put(keys::kHead, static_cast<int>(head), kParamLong);
     }
     long Param(const char* key) { return RunHelper::GetParamLong(key, &m_run); }
 
@@ -377,33 +388,33 @@ TEST_F(RunHelperRuns, ChromosomeOfExactly2049IsValidAndLeftAlone)
     EXPECT_EQ(RunHelper::GetRunChromosomeLength(&m_run), 2049);
     EXPECT_TRUE(RunHelper::IsChromosomeSizeValid(&m_run));
     RunHelper::LimitChromosomeLength(&m_run, false);
-    EXPECT_EQ(Param("set_gen#Genes"), 3);
-    EXPECT_EQ(Param("set_gen#Head"), 341);
+    EXPECT_EQ(Param(keys::kGenes), 3);
+    EXPECT_EQ(Param(keys::kHead), 341);
 
     SetSize(2, 512); // 2 x 1025 = 2050
     EXPECT_FALSE(RunHelper::IsChromosomeSizeValid(&m_run));
     RunHelper::LimitChromosomeLength(&m_run, false);
     // (1024.5 - 1) / 2 rounds to 512, still 2050: one gene with head 1024.
-    EXPECT_EQ(Param("set_gen#Genes"), 1);
-    EXPECT_EQ(Param("set_gen#Head"), 1024);
-    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 1);
+    EXPECT_EQ(Param(keys::kGenes), 1);
+    EXPECT_EQ(Param(keys::kHead), 1024);
+    EXPECT_EQ(Param(keys::kACIMaxComplexity), 1);
 
     SetSize(200, 7);
     m_run.Kind = 2;
     RunHelper::LimitChromosomeLength(&m_run, true);
-    EXPECT_EQ(Param("set_gen#Genes"), 89);
-    EXPECT_EQ(Param("set_gen#Head"), 7);
-    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 89);
+    EXPECT_EQ(Param(keys::kGenes), 89);
+    EXPECT_EQ(Param(keys::kHead), 7);
+    EXPECT_EQ(Param(keys::kACIMaxComplexity), 89);
 }
 
 TEST_F(RunHelperRuns, MaxComplexityFollowsTheGenes)
 {
-    m_run.Params.Put("set_gen#ACIMaxComplexity", 2, kParamLong);
+    m_run.Params.Put(keys::kACIMaxComplexity, 2, kParamLong);
     RunHelper::AdjustMaxComplexity(&m_run);
-    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 3);
-    m_run.Params.Put("set_gen#ACIMaxComplexity", 6, kParamLong);
+    EXPECT_EQ(Param(keys::kACIMaxComplexity), 3);
+    m_run.Params.Put(keys::kACIMaxComplexity, 6, kParamLong);
     RunHelper::AdjustMaxComplexity(&m_run);
-    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 6);
+    EXPECT_EQ(Param(keys::kACIMaxComplexity), 6);
 }
 
 TEST_F(RunHelperRuns, NeutralGeneLimits)
@@ -431,7 +442,7 @@ TEST_F(RunHelperRuns, AddNeutralGeneToRunRefreshesEveryModelAndSaves)
     second->Variables = {"d0", "d2", "d0"};
     std::vector<long> genesAtRefresh;
     m_run.History->OnRefresh = [&](const std::shared_ptr<IModel>& model) {
-        genesAtRefresh.push_back(RunHelper::GetParamLong("set_gen#Genes", &m_run));
+        genesAtRefresh.push_back(RunHelper::GetParamLong(keys::kGenes, &m_run));
         std::static_pointer_cast<FakeModel>(model)->GenesValue += 1;
     };
     struct Sink : IFeedback {
@@ -455,12 +466,12 @@ TEST_F(RunHelperRuns, AddNeutralGeneToRunRefreshesEveryModelAndSaves)
     EXPECT_EQ(sink.Max, 2);
     EXPECT_EQ(sink.Positions, (std::vector<long>{1, 2}));
     EXPECT_EQ(sink.Message, "Adding neutral gene to model ");
-    EXPECT_EQ(Param("set_gen#Genes"), 4);
-    EXPECT_EQ(Param("set_gen#ACIMaxComplexity"), 4);
-    EXPECT_EQ(m_run.Params.Find("run_status#SubProgLengths")->Value, QVariant(QString()));
-    EXPECT_EQ(Param("run_status#ProgramSize"), 20);
-    EXPECT_EQ(Param("run_status#NoLiterals"), 4);
-    EXPECT_EQ(Param("run_status#UsedVariables"), 2);
+    EXPECT_EQ(Param(keys::kGenes), 4);
+    EXPECT_EQ(Param(keys::kACIMaxComplexity), 4);
+    EXPECT_EQ(m_run.Params.Find(keys::kSubProgLengths)->Value, QVariant(QString()));
+    EXPECT_EQ(Param(keys::kProgramSize), 20);
+    EXPECT_EQ(Param(keys::kNoLiterals), 4);
+    EXPECT_EQ(Param(keys::kUsedVariables), 2);
     ASSERT_EQ(m_run.Saves.size(), 1u);
     EXPECT_EQ(m_run.Saves[0], std::make_pair(QString("/tmp/iris.gep"), 8L));
 }
@@ -482,7 +493,7 @@ TEST_F(RunHelperRuns, ApplyGeneCountSkipsTheCurrentModel)
     ASSERT_EQ(m_run.History->Refreshed.size(), 2u);
     for (const auto& model : m_run.History->Refreshed)
         EXPECT_NE(model, current);
-    EXPECT_EQ(Param("set_gen#Genes"), 5);
+    EXPECT_EQ(Param(keys::kGenes), 5);
 }
 
 TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
@@ -499,10 +510,10 @@ TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
     data->Columns = {{0.1, 0.2, 0.3, 0.4, 0.5}, {1, 0, 1, 1, 0}};
     m_run.DataSets[1] = data;
     EXPECT_THROW(RunHelper::GetMaxClassProportion(&m_run, 1), MrvnError); // no data#train_Samples
-    m_run.Params.Put("data#train_Samples", 5, kParamLong);
+    m_run.Params.Put(keys::kTrainSamples, 5, kParamLong);
     EXPECT_DOUBLE_EQ(RunHelper::GetMaxClassProportion(&m_run, 1), 0.6);
     EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.4);
-    m_run.Params.Put("data#train_Samples", 0, kParamLong);
+    m_run.Params.Put(keys::kTrainSamples, 0, kParamLong);
     EXPECT_THROW(RunHelper::GetMinClassProportion(&m_run, 1), MrvnError);
 }
 

@@ -1,4 +1,6 @@
 #include "library/foundation/StateHelper.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "FakeRun.h"
 #include "FakeServices.h"
@@ -8,6 +10,8 @@
 #include "interfaces/IPrintable.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using foundation::StateHelper;
 
@@ -137,9 +141,9 @@ TEST_F(StateHelperTest, RunKindContextsPerCategory)
         run.Category = c.category;
         if (c.testingSet)
             run.DataSets[2] = std::make_shared<FakeDataSet>();
-        run.Params.Put("set_gen#LinkingFunction", c.linking, kParamInteger);
-        run.Params.Put("set_ncs#NCuse", c.constants, kParamBoolean);
-        run.Params.Put("set_gen#tsIsTesting", c.tsTesting, kParamInteger);
+        run.Params.Put(keys::kLinkingFunction, c.linking, kParamInteger);
+        run.Params.Put(keys::kNCuse, c.constants, kParamBoolean);
+        run.Params.Put(keys::kTsIsTesting, c.tsTesting, kParamInteger);
         m_services.Hub.Events.clear();
         QObject sender;
         StateHelper::UpdateRunKindStates(&sender, &run);
@@ -169,8 +173,8 @@ TEST_F(StateHelperTest, StatusTextsOfBothPanes)
     m_run.Fitness = 15;
     m_run.Threshold = 1;
     m_run.RelativeSimpleModel = true;
-    m_run.Params.Put("set_ff#RelativeSimpleModel", 3, kParamInteger);
-    m_run.Params.Put("set_ff#PredictorVariableIndex", 2, kParamInteger);
+    m_run.Params.Put(keys::kRelativeSimpleModel, 3, kParamInteger);
+    m_run.Params.Put(keys::kPredictorVariableIndex, 2, kParamInteger);
     m_services.Hub.Events.clear();
     StateHelper::GetRunSummaryText(&m_run, 1);
     EXPECT_EQ(Panes(), (QStringList{
@@ -215,7 +219,7 @@ TEST_F(StateHelperTest, StatusTextsOfBothPanes)
         m_services.Hub.Events.clear();
         StateHelper::GetRunSummaryText(&m_run, 1);
         EXPECT_TRUE(Panes().value(0).startsWith(c.start)) << Panes().value(0).toStdString();
-        EXPECT_EQ(Panes().value(0).contains("Threshold"), c.category == 4) << c.category;
+        EXPECT_EQ(Panes().value(0).contains("Threshold"), c.category == categories::kLogisticRegression) << c.category;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using foundation::TimeSeriesHelpers;
 
@@ -47,7 +50,7 @@ protected:
     TimeSeriesRun()
     {
         m_run.Category = 2;
-        m_run.Params.Put("data#test_Samples", 100, kParamLong);
+        m_run.Params.Put(keys::kTestSamples, 100, kParamLong);
         m_training = std::make_shared<FakeDataSet>();
         m_run.DataSets[1] = m_training;
         foundation::LibraryServices::SetHub(&m_hub);  // prompts count as modal windows at the hub
@@ -70,16 +73,16 @@ protected:
 
 TEST_F(TimeSeriesRun, TestingModeOnlyForTimeSeriesRuns)
 {
-    m_run.Params.Put("set_gen#tsIsTesting", 1, kParamInteger);
+    m_run.Params.Put(keys::kTsIsTesting, 1, kParamInteger);
     EXPECT_TRUE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
     EXPECT_FALSE(TimeSeriesHelpers::IsNotTimeSeriesTesting(&m_run));
     m_run.Category = 1;
     EXPECT_FALSE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
     EXPECT_TRUE(TimeSeriesHelpers::IsNotTimeSeriesTesting(&m_run));
     m_run.Category = 2;
-    m_run.Params.Put("set_gen#tsIsTesting", 0, kParamInteger);
+    m_run.Params.Put(keys::kTsIsTesting, 0, kParamInteger);
     EXPECT_FALSE(TimeSeriesHelpers::IsTimeSeriesTesting(&m_run));
-    m_run.Params.Put("set_gen#tsTestSamples", 12, kParamLong);
+    m_run.Params.Put(keys::kTsTestSamples, 12, kParamLong);
     EXPECT_EQ(TimeSeriesHelpers::GetTestPredictions(&m_run), 12);
 }
 

@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 #include "support/TempDir.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IFunctionSet.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using core::RunFiles;
 namespace errors = core::errors;
@@ -72,7 +75,7 @@ TEST_F(RunFilesTest, OpensACurrentFileOnAWorkingCopyWithEverythingInIt)
     EXPECT_EQ(run->ProblemCategory(), 1);
     EXPECT_EQ(run->FitnessFunction(), 23);
     EXPECT_TRUE(run->UsesCostGainMatrix(run->FitnessFunction()));
-    EXPECT_EQ(run->Parameters()->GetParamLong("set_gen#Genes"), 2);
+    EXPECT_EQ(run->Parameters()->GetParamLong(keys::kGenes), 2);
     EXPECT_EQ(run->Comments().toStdString(), fixture::kHostileLabel);
     EXPECT_EQ(run->EngineKind(), 0);
 
@@ -96,7 +99,7 @@ TEST_F(RunFilesTest, OpensACurrentFileOnAWorkingCopyWithEverythingInIt)
     EXPECT_EQ(run->RecordCount(), 9);
 
     // Work on the run never touches the user's file.
-    run->Parameters()->Update("set_gen#Genes", 3, 5);
+    run->Parameters()->Update(keys::kGenes, 3, 5);
     run->Save(run->Path(), 8);
     EXPECT_EQ(fixture::ReadAll(m_user), before);
 }
@@ -196,7 +199,7 @@ TEST_F(RunFilesTest, SaveAsAndReopenRoundTripEveryPart)
 {
     auto run = RunFiles::OpenRunFile(m_user, m_options);
     run->Parameters()->Add({"run_gen", "Notes"}, {QString::fromStdString(fixture::kHostileLabel), 8});
-    run->Parameters()->Update("set_ff#Threshold", 5, 0.25);
+    run->Parameters()->Update(keys::kThreshold, 5, 0.25);
     FunctionItem udf;
     udf.index = 2001;
     udf.name = "Static UDF1";
@@ -221,9 +224,9 @@ TEST_F(RunFilesTest, SaveAsAndReopenRoundTripEveryPart)
     EXPECT_NE(run->Path(), target);
 
     auto reopened = RunFiles::OpenRunFile(target, m_options);
-    EXPECT_EQ(reopened->Parameters()->ItemByKey("run_gen#Notes").Value.toString().toStdString(), fixture::kHostileLabel);
-    EXPECT_DOUBLE_EQ(reopened->Parameters()->ItemByKey("set_ff#Threshold").Value.toDouble(), 0.25);
-    EXPECT_EQ(reopened->Parameters()->ItemByKey("set_ff#Threshold").Type, 5);
+    EXPECT_EQ(reopened->Parameters()->ItemByKey(keys::kNotes).Value.toString().toStdString(), fixture::kHostileLabel);
+    EXPECT_DOUBLE_EQ(reopened->Parameters()->ItemByKey(keys::kThreshold).Value.toDouble(), 0.25);
+    EXPECT_EQ(reopened->Parameters()->ItemByKey(keys::kThreshold).Type, 5);
     EXPECT_EQ(reopened->FunctionSet()->GetFunction(2001).definition, "return d(0) + 'a\"b';");
     EXPECT_TRUE(reopened->UsesUdfs());
     ASSERT_EQ(reopened->Models()->Count(), 3);
@@ -240,7 +243,7 @@ TEST_F(RunFilesTest, AFailedRenameLeavesTheUsersFileWholeAndTheRunAttached)
 {
     auto run = RunFiles::OpenRunFile(m_user, m_options);
     const QByteArray before = fixture::ReadAll(m_user);
-    run->Parameters()->Update("set_gen#Genes", 3, 7);
+    run->Parameters()->Update(keys::kGenes, 3, 7);
     const QString working = run->Path();
 
     EXPECT_EQ(ErrorOf([&] { RunFiles::SaveRunAs(*run, m_user, FailingRename()); }), errors::kFileCopy);
@@ -254,7 +257,7 @@ TEST_F(RunFilesTest, AFailedRenameLeavesTheUsersFileWholeAndTheRunAttached)
     // The run goes on working and a later save succeeds.
     RunFiles::SaveRunAs(*run, m_user);
     auto reopened = RunFiles::OpenRunFile(m_user, m_options);
-    EXPECT_EQ(reopened->Parameters()->GetParamLong("set_gen#Genes"), 7);
+    EXPECT_EQ(reopened->Parameters()->GetParamLong(keys::kGenes), 7);
 }
 
 TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)
@@ -323,7 +326,7 @@ TEST_F(RunFilesTest, TablesTheRunDoesNotHoldSurviveSaveAs)
     auto run = RunFiles::OpenRunFile(m_user, m_options);
     EXPECT_EQ(run->OriginalDataSetCount(), 2);
     EXPECT_EQ(run->OriginalTestingRecords(), 3);
-    run->Parameters()->Update("set_gen#Genes", 3, 6);
+    run->Parameters()->Update(keys::kGenes, 3, 6);
     const QString target = QString::fromStdString(m_dir.File("copy.gep"));
     RunFiles::SaveRunAs(*run, target);
 

@@ -1,8 +1,19 @@
 #include "interfaces/MrvnError.h"
 #include "support/ErrorNumber.h"
 #include "platform/core/RunParameters.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "support/MadeUpKey.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
+
+namespace {
+QString Key(const char* section, const char* name)
+{
+    return QString::fromStdString(MadeUpKey(section, name));
+}
+}  // namespace
 
 using core::RunParameters;
 
@@ -50,15 +61,15 @@ TEST(RunParameters, BadKeysAndValuesRaiseTheirErrors)
         {"key without #", [&] { p.Update("set_genGenes", 3, 1); }, 25474},
         {"empty section", [&] { p.MakeKey("", "Genes"); }, 25474},
         {"add empty name", [&] { p.Add({"set_gen", ""}, {1, 3}); }, 25474},
-        {"update missing", [&] { p.Update("set_gen#Head", 3, 1); }, 5},
-        {"item by missing key", [&] { p.ItemByKey("set_gen#Head"); }, 5},
-        {"not a number", [&] { p.Update("set_gen#Genes", 3, QString("many")); }, 13},
-        {"integer overflow", [&] { p.Update("set_gen#Genes", 2, 40000); }, 6},
+        {"update missing", [&] { p.Update(keys::kHead, 3, 1); }, 5},
+        {"item by missing key", [&] { p.ItemByKey(keys::kHead); }, 5},
+        {"not a number", [&] { p.Update(keys::kGenes, 3, QString("many")); }, 13},
+        {"integer overflow", [&] { p.Update(keys::kGenes, 2, 40000); }, 6},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
     // A refused update leaves the value as it was.
-    EXPECT_EQ(p.ItemByKey("set_gen#Genes").Value, 3);
+    EXPECT_EQ(p.ItemByKey(keys::kGenes).Value, 3);
 }
 
 TEST(RunParameters, GetParamLongAnswersTheSentinel)
@@ -68,11 +79,11 @@ TEST(RunParameters, GetParamLongAnswersTheSentinel)
     p.Add({"a", "d"}, {2.5, 5});
     p.Add({"a", "s"}, {QString("abc"), 8});
     p.Add({"a", "sn"}, {QString("-4"), 8});
-    EXPECT_EQ(p.GetParamLong("a#n"), 12);
-    EXPECT_EQ(p.GetParamLong("a#d"), 2);
-    EXPECT_EQ(p.GetParamLong("a#s"), -999999);
-    EXPECT_EQ(p.GetParamLong("a#sn"), -4);
-    EXPECT_EQ(p.GetParamLong("a#missing"), -999999);
+    EXPECT_EQ(p.GetParamLong(Key("a", "n")), 12);
+    EXPECT_EQ(p.GetParamLong(Key("a", "d")), 2);
+    EXPECT_EQ(p.GetParamLong(Key("a", "s")), -999999);
+    EXPECT_EQ(p.GetParamLong(Key("a", "sn")), -4);
+    EXPECT_EQ(p.GetParamLong(Key("a", "missing")), -999999);
     EXPECT_EQ(p.GetParamLong(""), -999999);
 }
 
@@ -82,23 +93,23 @@ TEST(RunParameters, ItemFollowsTheLastSuccessfulLookup)
     EXPECT_EQ(ErrorNumberOf([&] { p.Item(); }), 91);
     p.Add({"a", "x"}, {1, 3});
     p.Add({"a", "y"}, {2, 3});
-    ASSERT_TRUE(p.Exists("a#y"));
-    EXPECT_FALSE(p.Exists("a#z"));
+    ASSERT_TRUE(p.Exists(Key("a", "y")));
+    EXPECT_FALSE(p.Exists(Key("a", "z")));
     EXPECT_EQ(p.Item().Value, 2); // the failed lookup does not move it
     ASSERT_TRUE(p.ContainsKey({"a", "x"}));
-    EXPECT_EQ(p.Item().Key, "a#x");
+    EXPECT_EQ(p.Item().Key, Key("a", "x"));
 }
 
 TEST(RunParameters, UpdateRecordAddsAndKeysSplitAtTheFirstHash)
 {
     RunParameters p;
     p.UpdateRecord({"results_status", "train_RMSE"}, {QString("1.5"), 29});
-    EXPECT_EQ(p.ItemByKey("results_status#train_RMSE").Type, 29);
-    EXPECT_EQ(RunParameters::SplitKey("a#b#c").Section, "a");
-    EXPECT_EQ(RunParameters::SplitKey("a#b#c").Name, "b#c");
+    EXPECT_EQ(p.ItemByKey(keys::kTrainRMSE).Type, 29);
+    EXPECT_EQ(RunParameters::SplitKey(Key("a", "Name#2")).Section, "a");
+    EXPECT_EQ(RunParameters::SplitKey(Key("a", "Name#2")).Name, "Name#2");
     EXPECT_TRUE(p.Changed());
     p.SetChanged(false);
-    EXPECT_TRUE(p.Remove("results_status#train_RMSE"));
+    EXPECT_TRUE(p.Remove(keys::kTrainRMSE));
     EXPECT_EQ(p.Count(), 0);
     EXPECT_TRUE(p.Changed());
 }

@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 #include "support/TempDir.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetSeries.h"
@@ -12,6 +13,8 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 namespace {
 
@@ -44,14 +47,14 @@ TEST_F(RunTest, SavingToAnotherPathWritesACopyAndStaysOnTheWorkingFile)
 {
     const QString working = m_run->Path();
     const QString copy = QString::fromStdString(m_dir.File("copy.gep"));
-    m_run->Parameters()->Update("set_gen#Genes", 3, 4);
+    m_run->Parameters()->Update(keys::kGenes, 3, 4);
     ASSERT_TRUE(m_run->Save(copy, 6));
     EXPECT_EQ(m_run->Path(), working);
-    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), "set_gen#Genes"), 4);
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), keys::kGenes), 4);
     // Later work goes to the working file, not to the copy.
-    m_run->Parameters()->Update("set_gen#Genes", 3, 5);
+    m_run->Parameters()->Update(keys::kGenes, 3, 5);
     m_run->Save(m_run->Path(), 8);
-    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), "set_gen#Genes"), 4);
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), keys::kGenes), 4);
 }
 
 TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantResponse)
@@ -64,7 +67,7 @@ TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantRespons
     EXPECT_EQ(m_run->GetDataset(1)->Rows(), 5);
     EXPECT_EQ(m_run->GetDataset(2)->Rows(), 2);
     EXPECT_EQ(StoredRows("TrainingSet"), 5);
-    EXPECT_EQ(m_run->Parameters()->GetParamLong("data#train_Samples"), 5);
+    EXPECT_EQ(m_run->Parameters()->GetParamLong(keys::kTrainSamples), 5);
 
     // Records 1 and 4 are the only class-0 records left in training.
     EXPECT_EQ(m_run->DeleteRecords({1, 4}, {}, {}), IRun::kDeleteRefused);
@@ -97,12 +100,12 @@ TEST_F(RunTest, SettingsAnswersComeFromTheParameters)
 {
     QString reason;
     EXPECT_TRUE(m_run->ValidateSettings(reason)) << reason.toStdString();
-    m_run->Parameters()->Update("set_gen#Genes", 3, 70);
+    m_run->Parameters()->Update(keys::kGenes, 3, 70);
     EXPECT_FALSE(m_run->ValidateSettings(reason));
     EXPECT_FALSE(reason.isEmpty());
 
     EXPECT_EQ(m_run->EngineKind(), 0);
-    m_run->Parameters()->Update("set_ncs#NCuse", 11, true);
+    m_run->Parameters()->Update(keys::kNCuse, 11, true);
     EXPECT_EQ(m_run->EngineKind(), 2);
     EXPECT_EQ(m_run->GeneSize(), 2 + 2 * 3);
     EXPECT_TRUE(m_run->AppendToHistory());

@@ -25,8 +25,20 @@ TEST(RunTreeStore, KeysAreUniqueAndPositionsOneBased)
 
 TEST(ColumnSelection, ArrangeOrdersAndDropsDuplicates)
 {
+    const struct {
+        std::vector<long> given;
+        std::vector<long> arranged;
+    } cases[] = {
+        {{3, 1, 3, 0}, {0, 1, 3}},
+        {{}, {}},
+        {{2003, 2001, 2003}, {2001, 2003}},  // function ids of user functions
+        {{5, 5, 5}, {5}},
+        {{1, 2, 3}, {1, 2, 3}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::ColumnSelection::Arrange(c.given), c.arranged);
     core::ColumnSelection selection;
-    EXPECT_EQ(selection.Arrange({3, 1, 3, 0}), (std::vector<long>{0, 1, 3}));
+    EXPECT_EQ(selection.SelectPair(2, 5).First(), 2);
     EXPECT_EQ(selection.SelectPair(2, 5).Second(), 5);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/engine/Evolver.h"
+#include "interfaces/StopCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(Evolver, FitnessRisesAndTheBestModelCloses)
     Evolver evolver(p, nullptr, 2);
     RunRequest request;
     request.StopValue = 60;
-    request.StopCondition = 0;
+    request.StopCondition = stop::kGenerationNumber;
     std::vector<double> best;
     EvolveCallbacks cb;
     cb.InitUpdateScreen = [&](PopulationReport& r, long&) { best.push_back(r.BestFitness); };
@@ -135,11 +136,15 @@ TEST(Evolver, StopConditions)
         double value;
         const char* what;
     } cases[] = {
-        {0, 7, "generation number"}, {5, 7, "random generation number"},
-        {1, 500, "fitness threshold"}, {6, 500, "random fitness threshold"},
-        {2, 0.9, "R-square threshold"}, {7, 0.9, "random R-square threshold"},
-        {3, 1000, "maximum fitness"}, {9, 100000, "generation or maximum fitness"},
-        {9, 3, "generation or maximum fitness (generation first)"},
+        {stop::kGenerationNumber, 7, "generation number"},
+        {stop::kRandomGenerationNumber, 7, "random generation number"},
+        {stop::kFitnessThreshold, 500, "fitness threshold"},
+        {stop::kRandomFitnessThreshold, 500, "random fitness threshold"},
+        {stop::kRSquareThreshold, 0.9, "R-square threshold"},
+        {stop::kRandomRSquareThreshold, 0.9, "random R-square threshold"},
+        {stop::kMaximumFitness, 1000, "maximum fitness"},
+        {stop::kGenerationOrMaximumFitness, 100000, "generation or maximum fitness"},
+        {stop::kGenerationOrMaximumFitness, 3, "generation or maximum fitness (generation first)"},
     };
     for (const auto& c : cases) {
         Evolver evolver(easy, nullptr, 1);

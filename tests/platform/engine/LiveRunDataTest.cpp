@@ -1,4 +1,5 @@
 #include "platform/engine/LiveRunData.h"
+#include "interfaces/StopCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
     p.Settings.Head = 4;
     RunRequest rq;
     rq.StopValue = 5;
-    rq.StopCondition = 0;
+    rq.StopCondition = stop::kGenerationNumber;
     rq.StartupTries = 10;
     long checked = 0;
     EvolveCallbacks cb;

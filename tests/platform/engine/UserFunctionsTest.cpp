@@ -1,4 +1,5 @@
 #include "platform/engine/UserFunctions.h"
+#include "interfaces/StopCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST(UserFunctions, EvolutionUsesThemOnOneThreadUnlessTheHostIsThreadSafe)
     p.Settings.Fitness.Id = 6;
     FakeScripts scripts;
     RunRequest request;
-    request.StopCondition = 9;
+    request.StopCondition = stop::kGenerationOrMaximumFitness;
     request.StopValue = 30;
     const RunOutcome out = Evolver(p, &scripts, 4).Run(request, {});
     ASSERT_EQ(out.Code, result::kOk);

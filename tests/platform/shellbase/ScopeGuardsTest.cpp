@@ -1,5 +1,6 @@
 #include "platform/shellbase/AutoDisposer.h"
 #include "platform/shellbase/Hourglass.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include "interfaces/IHub.h"
 #include "interfaces/MrvnError.h"
@@ -159,3 +160,41 @@ TEST(Hourglass, AnyReleaseShowsTheDefaultPointer)
 } // namespace
 
 #include "ScopeGuardsTest.moc"
+
+TEST(ScopeGuard, ExitRunsOnEveryWayOutAndOnlyOnce)
+{
+    const struct {
+        const char* what;
+        bool raise;
+        bool dismiss;
+        std::vector<QString> journal;
+    } cases[] = {
+        {"normal exit", false, false, {"enter", "body", "exit"}},
+        {"error exit", true, false, {"enter", "body", "exit", "caught"}},
+        {"dismissed", false, true, {"enter", "body"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QString> journal;
+        try {
+            shellbase::ScopeGuard guard([&] { journal.push_back("enter"); }, [&] { journal.push_back("exit"); });
+            journal.push_back("body");
+            if (c.dismiss)
+                guard.Dismiss();
+            if (c.raise)
+                throw std::runtime_error("failed");
+        } catch (const std::runtime_error&) {
+            journal.push_back("caught");
+        }
+        EXPECT_EQ(journal, c.journal) << c.what;
+    }
+}
+
+TEST(ScopeGuard, NestedGuardsUnwindInReverseOrder)
+{
+    std::vector<QString> journal;
+    {
+        shellbase::ScopeGuard outer([&] { journal.push_back("outer off"); });
+        shellbase::ScopeGuard inner([&] { journal.push_back("inner off"); });
+    }
+    EXPECT_EQ(journal, (std::vector<QString>{"inner off", "outer off"}));
+}

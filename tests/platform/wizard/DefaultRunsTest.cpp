@@ -1,7 +1,10 @@
 #include "tests/platform/wizard/WizardTestSupport.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using wizardtest::Param;
 using wizardtest::Query;
@@ -9,21 +12,21 @@ using wizardtest::QueryOne;
 
 // Keys that the panels, the engine and the run library read from every run.
 static const char* const kRequiredKeys[] = {
-    "set_gen#Genes", "set_gen#Head", "set_gen#Chromosomes", "set_gen#LinkingFunction", "set_gen#ProblemCategory",
-    "set_gen#ACIEnabled", "set_gen#ACIMaxComplexity", "set_gen#SaveRunHistory", "set_gen#AppendToHistory",
-    "set_gen#tsEmbeddDim", "set_gen#tsDelayTime", "set_gen#tsTestSamples", "set_gen#tsIsTesting",
-    "set_ff#ErrorType", "set_ff#ParsimonyPressureRate", "set_ff#VariablePressureRate", "set_ff#WithVariablePressureRate",
-    "set_ff#RelativeSimpleModel", "set_ff#MiniBatchMode", "set_ff#MiniBatchModePeriod", "set_ff#BetaFMeasure",
-    "set_ff#Threshold", "set_ff#ThresholdType", "set_ff#CostGainTP", "set_ff#LimiteOutOfRangeLowerBound",
-    "set_ff#CFFLibrary", "set_ff#CustomFitnessFunction", "set_ff#CFFTimeout",
-    "set_gop#Strategies", "set_gop#Mutation", "set_gop#RandomChromosomes", "set_gop#UniformGeneRecombination",
-    "set_ncs#NCuse", "set_ncs#NCnumconsts", "set_ncs#NCConstantFineTuning", "set_ncs#NCConstantRangeFinding",
-    "set_lr#Buckets", "set_lr#SelectedChart", "set_calc#train_MaxFitness",
-    "data#PartitionType", "data#Merging", "data#Discretization", "data#DiscretizationThreshold",
-    "data#DiscretizationThresholdType", "data#NormalizationType", "data#train_RowSelection",
-    "hist#WorkingStatistic", "run_status#EvolveUntil", "run_status#StopValue", "run_status#RunCount",
-    "run_status#LeftChartsSelection", "run_status#RightChartsSelection", "run_status#BestOfRunTrainMaxFit",
-    "FF#UseMathFunctions", "UDF#UseUDFs", "functions#SelectorMaxArity",
+    keys::kGenes, keys::kHead, keys::kChromosomes, keys::kLinkingFunction, keys::kProblemCategory,
+    keys::kACIEnabled, keys::kACIMaxComplexity, keys::kSaveRunHistory, keys::kAppendToHistory,
+    keys::kTsEmbeddDim, keys::kTsDelayTime, keys::kTsTestSamples, keys::kTsIsTesting,
+    keys::kErrorType, keys::kParsimonyPressureRate, keys::kVariablePressureRate, keys::kWithVariablePressureRate,
+    keys::kRelativeSimpleModel, keys::kMiniBatchMode, keys::kMiniBatchModePeriod, keys::kBetaFMeasure,
+    keys::kThreshold, keys::kThresholdType, keys::kCostGainTP, keys::kLowerBound,
+    keys::kCFFLibrary, keys::kCustomFitnessFunction, keys::kCFFTimeout,
+    keys::kStrategies, keys::kMutation, keys::kRandomChromosomes, keys::kUniformGeneRecombination,
+    keys::kNCuse, keys::kNCnumconsts, keys::kNCConstantFineTuning, keys::kNCConstantRangeFinding,
+    keys::kBuckets, keys::kSelectedChart, keys::kTrainMaxFitness,
+    keys::kPartitionType, keys::kMerging, keys::kDiscretization, keys::kDiscretizationThreshold,
+    keys::kDiscretizationThresholdType, keys::kNormalizationType, keys::kTrainRowSelection,
+    keys::kWorkingStatistic, keys::kEvolveUntil, keys::kStopValue, keys::kRunCount,
+    keys::kLeftChartsSelection, keys::kRightChartsSelection, keys::kBestOfRunTrainMaxFit,
+    keys::kUseMathFunctions, keys::kUseUDFs, keys::kSelectorMaxArity,
 };
 
 TEST(DefaultRuns, ExistWithEveryParameterAndTheirCategory)
@@ -136,10 +139,10 @@ TEST(SampleRuns, OpenThroughTheRunFileReader)
         runfile::RunFileReader reader(QFile::encodeName(path).toStdString());
         EXPECT_EQ(reader.Version(), "5.0");
         const auto params = reader.ReadParameters();
-        EXPECT_EQ(runfile::GetParamLong(params, "set_gen#ProblemCategory"), run.category);
+        EXPECT_EQ(runfile::GetParamLong(params, keys::kProblemCategory), run.category);
         const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
         EXPECT_EQ(training.Columns, run.columns);
-        EXPECT_EQ(training.Rows, runfile::GetParamLong(params, "data#train_Samples"));
+        EXPECT_EQ(training.Rows, runfile::GetParamLong(params, keys::kTrainSamples));
         ASSERT_EQ(training.Labels.size(), static_cast<std::size_t>(run.columns));
         EXPECT_FALSE(training.Labels.front().empty());
         EXPECT_EQ(reader.HasData(runfile::DataTable::Testing), run.validation);

@@ -5,8 +5,11 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "interfaces/MrvnError.h"
 #include "support/TempDir.h"
+#include "support/MadeUpKey.h"
 
 #include <gtest/gtest.h>
+
+namespace keys = runfile::keys;
 
 using namespace runfile;
 
@@ -49,35 +52,35 @@ TEST_F(RunFileTest, ParametersKeepTheirTypesAndTheStoredColumns)
     EXPECT_EQ(s.GetText(4), "1");
 
     const auto read = RunFileReader(m_db).ReadParameters();
-    EXPECT_EQ(read.at("set_gen#Genes").Type, kLong);
-    EXPECT_EQ(read.at("set_gen#Genes").Int, 3);
-    EXPECT_EQ(read.at("set_gen#Head").Type, kInteger);
-    EXPECT_DOUBLE_EQ(read.at("set_ff#Threshold").Float, 0.5);
-    EXPECT_EQ(read.at("run_gen#Comments").Text, "It's a \"test\"; DROP TABLE Models; --");
-    EXPECT_TRUE(read.at("set_gen#AppendToHistory").AsBool());
+    EXPECT_EQ(read.at(keys::kGenes).Type, kLong);
+    EXPECT_EQ(read.at(keys::kGenes).Int, 3);
+    EXPECT_EQ(read.at(keys::kHead).Type, kInteger);
+    EXPECT_DOUBLE_EQ(read.at(keys::kThreshold).Float, 0.5);
+    EXPECT_EQ(read.at(keys::kComments).Text, "It's a \"test\"; DROP TABLE Models; --");
+    EXPECT_TRUE(read.at(keys::kAppendToHistory).AsBool());
     EXPECT_TRUE(m_db.TableExists("Models"));
 }
 
 TEST(ParamValue, GetParamLongAnswersTheSentinelForMissingOrNonNumericValues)
 {
     const std::map<std::string, ParamValue> params = {
-        {"a#long", ParamValue::FromLong(42)},
-        {"a#double", ParamValue::FromDouble(2.5)},
-        {"a#double2", ParamValue::FromDouble(3.5)},
-        {"a#numtext", ParamValue::FromText("17")},
-        {"a#text", ParamValue::FromText("abc")},
-        {"a#empty", ParamValue::FromText("")},
-        {"a#bool", ParamValue::FromBool(true)},
+        {MadeUpKey("a", "long"), ParamValue::FromLong(42)},
+        {MadeUpKey("a", "double"), ParamValue::FromDouble(2.5)},
+        {MadeUpKey("a", "double2"), ParamValue::FromDouble(3.5)},
+        {MadeUpKey("a", "numtext"), ParamValue::FromText("17")},
+        {MadeUpKey("a", "text"), ParamValue::FromText("abc")},
+        {MadeUpKey("a", "empty"), ParamValue::FromText("")},
+        {MadeUpKey("a", "bool"), ParamValue::FromBool(true)},
     };
-    const struct { const char* key; long expected; } cases[] = {
-        {"a#long", 42},
-        {"a#double", 2},       // halves round to even
-        {"a#double2", 4},
-        {"a#numtext", 17},
-        {"a#text", kMissingLong},
-        {"a#empty", kMissingLong},
-        {"a#bool", 1},
-        {"a#missing", kMissingLong},
+    const struct { std::string key; long expected; } cases[] = {
+        {MadeUpKey("a", "long"), 42},
+        {MadeUpKey("a", "double"), 2},       // halves round to even
+        {MadeUpKey("a", "double2"), 4},
+        {MadeUpKey("a", "numtext"), 17},
+        {MadeUpKey("a", "text"), kMissingLong},
+        {MadeUpKey("a", "empty"), kMissingLong},
+        {MadeUpKey("a", "bool"), 1},
+        {MadeUpKey("a", "missing"), kMissingLong},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetParamLong(params, c.key), c.expected) << c.key;

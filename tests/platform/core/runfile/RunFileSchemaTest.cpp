@@ -4,10 +4,13 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "interfaces/MrvnError.h"
 #include "support/TempDir.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+namespace keys = runfile::keys;
 
 using namespace runfile;
 
@@ -90,5 +93,5 @@ TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
         writer::WriteParameter(db, {"set_gen", "Genes", ParamValue::FromLong(3)});
         t.Commit();
     }
-    EXPECT_EQ(GetParamLong(RunFileReader(db).ReadParameters(), "set_gen#Genes"), 3);
+    EXPECT_EQ(GetParamLong(RunFileReader(db).ReadParameters(), keys::kGenes), 3);
 }
