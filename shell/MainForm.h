@@ -63,6 +63,8 @@ class MainForm final : public QMainWindow,
 public:
     static constexpr long kFilePopupBarId = 16777216;
     static constexpr long kMruFirstId = -9000;
+    // View > Status Bar.
+    static constexpr long kStatusBarCommand = 59393;
 
     explicit MainForm(ShellContext& context, QWidget* parent = nullptr);
     ~MainForm() override;

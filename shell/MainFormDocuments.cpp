@@ -165,7 +165,13 @@ bool MainForm::OpenMruItem(long id, controls::CommandBarControl* control)
 void MainForm::OpenCommandLineFile(const QString& path)
 {
     const bool exists = m_context.FileHelper ? m_context.FileHelper->FileExists(path) : QFileInfo(path).isFile();
-    if (exists && !m_documents.ContainsPath(path))
+    if (!exists) {
+        m_context.Log(QStringLiteral("OpenCommandLineFile"), QStringLiteral("Not found: ") + path);
+        if (m_context.Prompt)
+            m_context.Prompt->PromptInfoResFormat(QStringLiteral("COMMAND_LINE_FILE_NOT_FOUND"), {path});
+        return;
+    }
+    if (!m_documents.ContainsPath(path))
         OpenDocument(path, TypeOfPath(path));
 }
 

@@ -61,6 +61,8 @@ public:
     const std::vector<int>& SkippedSteps() const { return m_skipped; }
 
 private:
+    // Makes the program's data and log folders when they are missing.
+    void CreateDataFolders();
     bool Step(int number, const std::function<void()>& body);
 
     StartupFactory m_factory;

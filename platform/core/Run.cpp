@@ -661,6 +661,29 @@ void Run::Open(ISqliteConnection*, const QString& path)
     m_path = path;
 }
 
+void Run::SetPath(const QString& path)
+{
+    if (!m_connection->IsOpen() || path.isEmpty()
+        || QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath()) {
+        m_path = path;
+        return;
+    }
+    if (m_inDataEdit)
+        throw MrvnError(5, kSource, "The run's file cannot change while its data is being edited.");
+    auto connection = new SqliteConnection(this);
+    try {
+        connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
+                                                             : runfile::SqliteDb::Mode::ReadWrite);
+    } catch (...) {
+        delete connection;
+        throw;
+    }
+    m_connection->Close();
+    delete m_connection;
+    m_connection = connection;
+    m_path = path;
+}
+
 void Run::Close(long)
 {
     if (m_inDataEdit) {

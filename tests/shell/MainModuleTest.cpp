@@ -11,6 +11,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QToolBar>
@@ -147,15 +148,28 @@ TEST_F(ShellFixture, CommandLineRunOpensAsFileOpenAndEndsInRunWindow)
     EXPECT_EQ(TestBaseControl::Instances[0]->InitCalls, 1);
 }
 
-TEST_F(ShellFixture, CommandLineMissingOrOpenFileDoesNothing)
+TEST_F(ShellFixture, CommandLineMissingFileIsToldAndAnOpenFileIsNotOpenedTwice)
 {
-    ASSERT_EQ(Start({m_dir.filePath(QStringLiteral("absent.gep"))}), 0);
+    const QString absent = m_dir.filePath(QStringLiteral("absent.gep"));
+    ASSERT_EQ(Start({absent}), 0);
     EXPECT_EQ(Pane()->Count(57601), 0);
-    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("The file ") + absent + QStringLiteral(" named on the command line could not be found."));
     const QString run = MakeRunFile(QStringLiteral("Once.gep"));
     Form()->OpenCommandLineFile(run);
     Form()->OpenCommandLineFile(run);
     EXPECT_EQ(Pane()->Count(57601), 1);
+}
+
+TEST_F(ShellFixture, StartUpMakesTheMissingLogFolderAndWritesTheLog)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("log"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(folder).permission(QFileDevice::ReadOther));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Loaded MainForm")));
 }
 
 TEST(MainModule, CommandLinePath)

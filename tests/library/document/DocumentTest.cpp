@@ -17,6 +17,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/Run.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
@@ -412,6 +413,22 @@ TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
     EXPECT_FALSE(QFile::exists(working)) << "the working copy made at opening goes";
 }
 
+TEST_F(DocumentTest, SavingAfterADocumentSaveToAPathWritesThatFile)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString target = m_dir.filePath(QStringLiteral("exported.gep"));
+    auto* persist = dynamic_cast<IDocumentPersist*>(BaseOf(window));
+    ASSERT_TRUE(persist->Save(target));
+    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kComments), QStringLiteral("after the move"), run.get());
+    ASSERT_TRUE(persist->Save(QVariant()));
+    EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kComments),
+                                              core::RunFiles::OpenRunFile(target).get()).toString(),
+              QStringLiteral("after the move"));
+}
+
 TEST_F(DocumentTest, SaveAsWritesTheNewFileAndRenamesTheRun)
 {
     Start();
@@ -693,6 +710,11 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     EXPECT_TRUE(copied->Handled());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(run->Name()));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Function Set")));
+    // Every line ends with CR LF, as the other copies of the program do.
+    const QString copiedText = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copiedText.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(copiedText.count(QLatin1Char('\n')), copiedText.count(QStringLiteral("\r\n")));
+    EXPECT_FALSE(copiedText.contains(QChar::ParagraphSeparator));
 
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
