@@ -154,6 +154,8 @@ bool MainForm::HandleMenuCheck(IEventArgs& args, long value)
 
 void MainForm::EnableCommands(long state)
 {
+    if (state != 1)
+        RememberCommandsBeforeLock();
     if (controls::CommandBar* menuBar = m_mainBar->ActiveMenuBar())
         for (auto* control : menuBar->Controls())
             controls::XTPHelper::EnableControl(control->Id(), state, m_mainBar);
