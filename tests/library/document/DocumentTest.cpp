@@ -20,6 +20,8 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/StatusBar.h"
 
 #include <QApplication>
 #include <sqlite3.h>
@@ -674,6 +676,22 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     EXPECT_EQ(path, target) << "the new file heads the recent files";
 }
 
+TEST_F(DocumentTest, StatusBarFollowsSaveAsAndIsClearedWhenTheLastRunCloses)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    controls::StatusBar* status = Form()->MainBar()->GetStatusBar();
+    EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Diabetes ")));
+    m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed.gep")));
+    Execute(57604);
+    EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Renamed "))) << status->PaneText(0).toStdString();
+    Execute(1096);
+    ASSERT_TRUE(RunWindows().empty());
+    EXPECT_EQ(status->PaneText(0), QStringLiteral("Ready"));
+    EXPECT_EQ(status->PaneText(1), QString());
+}
+
 TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
 {
     Start();
@@ -747,34 +765,44 @@ TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
 
 namespace {
 
-TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindow)
+TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
 {
     Start();
-    const QString bogus = m_dir.filePath(QStringLiteral("Bogus.gep"));
-    {
-        QFile file(bogus);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a run file");
-    }
-    const QString newer = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Newer.gep"));
-    {
+    const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const auto changed = [&](const QString& name, const char* sql) {
+        const QString path = Sample(QStringLiteral("Diabetes.gep"), name);
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(newer).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE TemplateInfo SET version = '5.1'", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(db);
-    }
+        return path;
+    };
     const struct {
         QString Path;
-        const char* Message;
+        const char* Cause;
     } cases[] = {
-        {bogus, "Invalid gep file."},
-        {newer, "This file was created with a newer version of Morvane and therefore cannot be opened."},
+        {writeFile(QStringLiteral("Bogus.gep"), "not a run file"), "The file is not a Morvane run file."},
+        {writeFile(QStringLiteral("Iris.csv"), "a,b,class\n1,2,x\n"), "To make a run of it, use File > New Run."},
+        {changed(QStringLiteral("Newer.gep"), "UPDATE TemplateInfo SET version = '5.1'"),
+         "This file was created with a newer version of Morvane and therefore cannot be opened."},
+        {changed(QStringLiteral("Older.gep"), "UPDATE TemplateInfo SET version = '4.0'"), "older version of Morvane"},
+        {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
     };
     for (const auto& c : cases) {
         m_prompts.clear();
         OpenWithCommand(c.Path);
-        EXPECT_TRUE(RunWindows().empty()) << c.Message;
-        EXPECT_TRUE(Prompted(QLatin1String(c.Message))) << c.Message;
+        EXPECT_TRUE(RunWindows().empty()) << c.Cause;
+        ASSERT_EQ(m_prompts.size(), 1u) << c.Cause;
+        const QStringList lines = m_prompts[0].Text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << m_prompts[0].Text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Invalid gep file."));
+        EXPECT_TRUE(lines[1].contains(QLatin1String(c.Cause))) << lines[1].toStdString();
     }
     // A refusal leaves the pane ready for the next file.
     EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);
