@@ -141,6 +141,32 @@ TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
     roundTrip("after close all");
 }
 
+TEST_F(StatesAndLock, CommandsOfFeaturesStillToComeAreOffInEveryState)
+{
+    // Seed model, neutral genes, the data set operations and deployment.
+    const long unbuilt[] = {1022, 1208, 1087, 1207, 1152, 1153, 1154, 1155, 1156, 1157, 1158, 1160, 50012, 1143, 1144};
+    shell::BaseChild* run = OpenRun(QStringLiteral("Unbuilt.gep"));
+    ASSERT_NE(run, nullptr);
+    const std::vector<QStringList> stateSets = {
+        {},
+        {QStringLiteral("ModelNotReady"), QStringLiteral("NoTestingSet")},
+        {QStringLiteral("ModelReady"), QStringLiteral("AddedTestingSet"), QStringLiteral("CanCopy")},
+    };
+    for (const QStringList& states : stateSets) {
+        TestBaseControl::Instances.back()->States = states;
+        Form()->ApplyStates();
+        Send(-1006, QStringLiteral("LockAll"));
+        Send(-1007, QStringLiteral("Unlock"));
+        for (long id : unbuilt) {
+            ASSERT_NE(Control(id), nullptr) << id;
+            EXPECT_FALSE(Control(id)->Enabled()) << id << " with " << states.join(' ').toStdString();
+        }
+        // The commands around them are on.
+        EXPECT_TRUE(Control(1021)->Enabled());
+        EXPECT_TRUE(Control(50006)->Enabled());
+    }
+}
+
 TEST_F(StatesAndLock, LockedRunWindowRefusesToClose)
 {
     shell::BaseChild* run = OpenRun(QStringLiteral("Busy.gep"));
