@@ -93,6 +93,23 @@ QString MainModule::CommandLinePath(const QStringList& arguments, const std::fun
     return first;
 }
 
+QString MainModule::MissingDisplayMessage(const std::function<QString(const char*)>& environment,
+                                          const QStringList& arguments)
+{
+    if (!environment("QT_QPA_PLATFORM").isEmpty())
+        return QString();
+    for (const QString& argument : arguments)
+        if (argument == QLatin1String("-platform") || argument.startsWith(QLatin1String("-platform=")))
+            return QString();
+    if (!environment("DISPLAY").isEmpty() || !environment("WAYLAND_DISPLAY").isEmpty())
+        return QString();
+    return QStringLiteral(
+        "Morvane5 needs a desktop session to show its window, and none was found\n"
+        "(the DISPLAY and WAYLAND_DISPLAY variables are empty).\n"
+        "Start it from a terminal inside your desktop, or without a desktop under a\n"
+        "virtual display: xvfb-run -a build/bin/Morvane5 (Debian package xvfb).");
+}
+
 void MainModule::CreateDataFolders()
 {
     // On a fresh machine none of the program's own folders exist yet; logs

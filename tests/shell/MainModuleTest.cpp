@@ -12,6 +12,8 @@
 #include "shell/MainModule.h"
 
 #include <QDir>
+#include <map>
+#include <string>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QToolBar>
@@ -190,4 +192,33 @@ TEST(MainModule, CommandLinePath)
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::MainModule::CommandLinePath(c.args, exists), c.expected) << c.args.join(' ').toStdString();
+}
+
+TEST(MainModule, SaysPlainlyWhenThereIsNoDisplay)
+{
+    struct Case {
+        std::map<std::string, QString> environment;
+        QStringList arguments;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{{"DISPLAY", ":0"}}, {}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        {{}, {"-platform", "offscreen"}, false},
+        {{{"DISPLAY", ""}}, {"run.gep"}, true},
+    };
+    for (const Case& c : cases) {
+        const auto environment = [&](const char* name) {
+            const auto it = c.environment.find(name);
+            return it == c.environment.end() ? QString() : it->second;
+        };
+        const QString message = shell::MainModule::MissingDisplayMessage(environment, c.arguments);
+        EXPECT_EQ(!message.isEmpty(), c.refused) << c.arguments.join(' ').toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(message.contains(QStringLiteral("desktop session")));
+            EXPECT_TRUE(message.contains(QStringLiteral("xvfb-run")));
+        }
+    }
 }
