@@ -508,7 +508,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
              + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
-             + model.ChromosomeText().toHtmlEscaped() + QStringLiteral("</font></td></tr></table><br>");
+             + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
 }
 
 QString RunHTMLPage::WorkingStatisticName() const
