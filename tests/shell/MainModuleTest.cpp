@@ -11,6 +11,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 
+#include <QApplication>
 #include <QDir>
 #include <map>
 #include <string>
@@ -221,4 +222,16 @@ TEST(MainModule, SaysPlainlyWhenThereIsNoDisplay)
             EXPECT_TRUE(message.contains(QStringLiteral("xvfb-run")));
         }
     }
+}
+
+TEST_F(ShellFixture, RunTreePaneStartsAtItsConfiguredWidth)
+{
+    ASSERT_EQ(Start(), 0);
+    Form()->resize(1200, 800);
+    QApplication::processEvents();
+    controls::DockingPane* pane = Form()->DockingPaneManager()->Panes().front();
+    ASSERT_TRUE(pane->isVisible());
+    // The configuration gives the run tree 260 pixels; a dock left to the
+    // window's layout would get only its minimum and show "R...".
+    EXPECT_GE(pane->width(), 200) << pane->width();
 }

@@ -18,6 +18,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
 #include "library/foundation/Hourglass.h"
@@ -1074,6 +1075,15 @@ bool frmTree::ChangeRunView(IEventArgs& args)
 
 QString frmTree::HelpLink() const
 {
+    QString address;
+    if (IConfiguration* configuration = foundation::LibraryServices::Configuration())
+        if (configuration->AppSettings().Contains(QStringLiteral("App.Help")))
+            address = configuration->AppSettings().Item(QStringLiteral("App.Help"));
+    return address + HelpContext();
+}
+
+QString frmTree::HelpContext() const
+{
     QString query;
     if (!m_store) {
         query = QStringLiteral("location=main");
@@ -1097,16 +1107,16 @@ QString frmTree::HelpLink() const
             query = QStringLiteral("location=main");
         }
     }
-    QString address;
-    if (IConfiguration* configuration = foundation::LibraryServices::Configuration())
-        if (configuration->AppSettings().Contains(QStringLiteral("App.Help")))
-            address = configuration->AppSettings().Item(QStringLiteral("App.Help"));
-    return address + query;
+    return query;
 }
 
 void frmTree::ShowHelp()
 {
-    WebBrowserHelper::ShellOpen(HelpLink());
+    // The help shipped with the program, or the configured web address.
+    if (!foundation::HelpAddress::Open(HelpContext()))
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The help pages could not be found. They are installed in the folder help beside the "
+                           "program; the setting App.Help names the start page."));
 }
 
 void frmTree::SaveSession()
