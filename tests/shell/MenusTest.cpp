@@ -10,6 +10,9 @@
 #include "platform/shellbase/SettingsStore.h"
 #include "shell/MainForm.h"
 #include "shell/MenuGroup.h"
+#include "shell/SafeOpen.h"
+#include "shell/ShellContext.h"
+#include "interfaces/IConfiguration.h"
 
 #include <QAction>
 #include <QFile>
@@ -188,4 +191,16 @@ TEST_F(Menus, UsualKeysRunTheirCommandsAndNoKeyIsGivenTwice)
             ++owners[action->shortcut().toString(QKeySequence::PortableText)];
     for (auto it = owners.constBegin(); it != owners.constEnd(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST_F(Menus, LogisticRegressionHelpPageIsShippedWhereTheConfigurationSays)
+{
+    // Help > Logistic Regression Help opens default.htm of the configured
+    // folder beside the program; that page must be there to open.
+    const QString folder = m_module->Context().Configuration->AppSettings().Item(QStringLiteral("App.Help.LogisticRegression"));
+    const QString page = QStringLiteral(MRVN_BIN_DIR "/") + folder + QStringLiteral("default.htm");
+    EXPECT_TRUE(shell::SafeOpen::IsOpenable(page)) << page.toStdString();
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Logistic regression"));
 }

@@ -12,6 +12,7 @@
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/RunTreeHelper.h"
 #include "library/document/tree/frmTree.h"
+#include "library/foundation/HelpAddress.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/ClassRegistry.h"
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QTreeWidget>
 
 using namespace documenttest;
@@ -690,6 +692,37 @@ TEST_F(DocumentTest, StatusBarFollowsSaveAsAndIsClearedWhenTheLastRunCloses)
     ASSERT_TRUE(RunWindows().empty());
     EXPECT_EQ(status->PaneText(0), QStringLiteral("Ready"));
     EXPECT_EQ(status->PaneText(1), QString());
+}
+
+TEST_F(DocumentTest, HelpOpensTheShippedPageOfTheActiveViewAndEveryViewHasOne)
+{
+    Start();
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    // Before any run: the start page.
+    Execute(1047);
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    Execute(1047);
+    foundation::HelpAddress::ResetOpener();
+    const QString help = QStringLiteral(MRVN_BIN_DIR "/help/");
+    EXPECT_EQ(opened, (QStringList{help + QStringLiteral("index.html"), help + QStringLiteral("RunReport.html")}));
+
+    // Every panel's help key names a page of its own.
+    document::Base* base = BaseOf(window);
+    const QString start = Pane()->HelpLink().section(QLatin1Char('?'), 0, 0);
+    for (int i = 0; i < document::Base::PanelCount; ++i) {
+        auto* panel = dynamic_cast<IPanel*>(base->PanelWidget(i));
+        ASSERT_NE(panel, nullptr) << i;
+        const QString page = help + panel->FeatureName() + QStringLiteral(".html");
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        EXPECT_EQ(foundation::HelpAddress::Build(start + QLatin1Char('?'), QStringLiteral("location=") + panel->FeatureName())
+                      .toLocalFile(),
+                  page);
+    }
 }
 
 TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
