@@ -1,5 +1,6 @@
 #include "DocumentShellFixture.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IDocumentPersist.h"
 #include "interfaces/IHub.h"
 #include "interfaces/IMRUList.h"
@@ -39,6 +40,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 #include <QTreeWidget>
 
@@ -60,7 +63,7 @@ QStringList Leftovers(const QString& html)
     static const QRegularExpression key(QStringLiteral("\\b(set_[a-z]+|data|run_gen|run_status|results_status|hist)#[A-Za-z_]+"));
     for (auto it = key.globalMatch(html); it.hasNext();)
         found << it.next().captured(0);
-    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<ModelHistory/>", "<TestSamplesTitle/>",
+    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<Variables/>", "<ModelHistory/>", "<TestSamplesTitle/>",
                                "<PredictionMode/>", "Model/Settings/", "Model/Result/", "Run/GeneSize", "Run/TailSize",
                                "Run/DcSize", "Run/FitnessFunction", "Run/RoundingThreshold", "Run/GeneticOperators",
                                "gepfile/Path"})
@@ -478,6 +481,61 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     EXPECT_EQ(opened, (QStringList {"DropA.gep", "DropC.gep"}));
 }
 
+TEST_F(DocumentTest, ReportTablesAreLaidOutForReading)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    ChangeView(run, QStringLiteral("RunReport"));
+    QTextBrowser* browser = Report(base)->Browser();
+    browser->resize(1000, 700);
+    QApplication::processEvents();
+    QTextDocument* page = browser->document();
+    const auto left = [&](const QTextCursor& at) { return browser->cursorRect(at).left(); };
+    // The cell beside a label's cell.
+    const auto valueOf = [&](const QString& label) {
+        QTextCursor found = page->find(label);
+        EXPECT_FALSE(found.isNull()) << label.toStdString();
+        QTextTable* table = found.currentTable();
+        EXPECT_NE(table, nullptr) << label.toStdString();
+        if (!table)
+            return std::make_pair(found, QTextCursor());
+        const QTextTableCell cell = table->cellAt(found);
+        return std::make_pair(found, table->cellAt(cell.row(), cell.column() + 1).firstCursorPosition());
+    };
+
+    // A value stands close to its label, not at the far edge of the page.
+    for (const QString& label : {QStringLiteral("Training Records:"), QStringLiteral("Number of Genes:")}) {
+        const auto [labelAt, valueAt] = valueOf(label);
+        ASSERT_FALSE(valueAt.isNull()) << label.toStdString();
+        EXPECT_LT(left(valueAt) - left(labelAt), 300) << label.toStdString();
+    }
+    // Column headings of the function set are not broken inside a word.
+    for (const QString& heading : {QStringLiteral("Weight"), QStringLiteral("Arity"), QStringLiteral("Symbol")}) {
+        QTextCursor found = page->find(heading);
+        ASSERT_FALSE(found.isNull()) << heading.toStdString();
+        QTextCursor start = found;
+        start.setPosition(found.selectionStart());
+        EXPECT_EQ(browser->cursorRect(start).top(), browser->cursorRect(found).top()) << heading.toStdString();
+    }
+    // The response and the input variables are listed by name.
+    std::shared_ptr<IDataSet> training = run->GetDataset(1);
+    ASSERT_TRUE(training);
+    const auto [responseLabel, response] = valueOf(QStringLiteral("Response:"));
+    ASSERT_FALSE(response.isNull());
+    QTextCursor responseText = response;
+    responseText.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_EQ(responseText.selectedText(), training->GetLabel(training->Columns() - 1));
+    const auto [inputsLabel, inputs] = valueOf(QStringLiteral("Input Variables"));
+    ASSERT_FALSE(inputs.isNull());
+    QTextCursor inputsText = inputs;
+    inputsText.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(inputsText.selectedText().startsWith(training->GetLabel(0) + QStringLiteral(" (d0), ")))
+        << inputsText.selectedText().toStdString();
+}
+
 TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
 {
     Start();
@@ -502,7 +560,8 @@ TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
         ChangeView(run, QStringLiteral("RunReport"));
         const QString html = Report(base)->PageHtml();
         EXPECT_TRUE(html.contains(QLatin1String(c.Row)));
-        EXPECT_TRUE(html.contains(QStringLiteral("<td width='80%'>"))) << "the selected functions are listed";
+        EXPECT_TRUE(html.contains(QStringLiteral("<tr><td nowrap>"))) << "the selected functions are listed";
+        EXPECT_TRUE(html.contains(QStringLiteral("id='Variables'"))) << "the variables are listed";
         EXPECT_EQ(html.contains(QStringLiteral("id='TrainingResults'")), run->Models()->Count() > 0);
         EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(Report(base)->Browser()->toPlainText().isEmpty());
