@@ -596,9 +596,6 @@ TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
     Form()->resize(1200, 760);
-    const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
-    if (!docks.isEmpty())
-        Form()->resizeDocks({docks.first()}, {260}, Qt::Horizontal);
     QApplication::processEvents();
     const QImage picture = Form()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
