@@ -249,7 +249,10 @@ QString MainForm::SaveDocumentAs(bool skipOpenTest)
                                                            document->Path());
         if (answer.isEmpty())
             return QString();
-        const QString chosen = CompleteSaveName(answer, active->DocType() ? active->DocType()->Extension() : QString());
+        QString extension = active->DocType() ? active->DocType()->Extension() : QString();
+        if (extension.isEmpty())
+            extension = QFileInfo(document->Path()).suffix();
+        const QString chosen = CompleteSaveName(answer, extension);
         if (chosen.isEmpty())
             continue;
         bool refused = false;
