@@ -60,7 +60,9 @@ function(mrvn_add_test_folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MRVN_BIN_DIR=${MRVN_BIN_DIR}"
+      # One variable per property: a list would be split by the discovery.
+      ENVIRONMENT "MRVN_BIN_DIR=${MRVN_BIN_DIR}"
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen"
       TIMEOUT 900)
 endfunction()
 
