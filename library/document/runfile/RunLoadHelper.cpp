@@ -11,6 +11,9 @@
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 
+#include <exception>
+#include <new>
+
 namespace document {
 namespace {
 
@@ -73,6 +76,19 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
         Log(QString::fromStdString(e.Description()));
         errorNumber = e.Number();
         throw;
+    } catch (const std::bad_alloc&) {
+        // A file whose content needs more memory than there is: refused like
+        // any other file that cannot be opened, never the end of the program.
+        constexpr long kOutOfMemory = 7;
+        const std::string message = "There is not enough memory to open the run file " + path.toStdString() + ".";
+        Log(QString::fromStdString(message));
+        errorNumber = kOutOfMemory;
+        throw MrvnError(kOutOfMemory, "RunLoadHelper::LoadRun", message);
+    } catch (const std::exception& e) {
+        const std::string message = "The file is not a run file or is damaged: " + std::string(e.what());
+        Log(QString::fromStdString(message));
+        errorNumber = core::errors::kNotRunFile;
+        throw MrvnError(core::errors::kNotRunFile, "RunLoadHelper::LoadRun", message);
     }
 }
 
