@@ -734,6 +734,9 @@ void Run::ReloadModel(long modelId)
     auto* core = dynamic_cast<Model*>(model.get());
     if (!core)
         return;
+    const std::string why = runfile::CheckModelStructure(*stored);
+    if (!why.empty())
+        Damaged("model " + std::to_string(stored->Index) + ": " + why + ".");
     const bool selected = core->Selected();
     core->Data() = std::move(*stored);
     core->SetSelected(selected);

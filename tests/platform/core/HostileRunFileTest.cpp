@@ -114,6 +114,24 @@ TEST_F(HostileRunFileTest, ConstantsPerGeneBeyondTheLimitAreRefused)
     EXPECT_NE(r.Message.find("constants per gene is 1000000000"), std::string::npos) << r.Message;
 }
 
+TEST_F(HostileRunFileTest, AModelDamagedInTheWorkingFileIsNotReloaded)
+{
+    auto run = RunFiles::OpenRunFile(QString::fromStdString(m_user), m_options);
+    auto model = run->Models()->Item(1);
+    const auto before = model->Chromosome();
+    auto& db = dynamic_cast<core::SqliteConnection*>(run->Connection())->Db();
+    db.Exec("UPDATE ModelItems SET i = 4294967296, g = 4294967296");
+    try {
+        run->ReloadModel(model->ModelId());
+        ADD_FAILURE() << "a damaged model was reloaded";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), errors::kNotRunFile);
+    }
+    EXPECT_EQ(model->Chromosome(), before);
+    EXPECT_EQ(model->Genes(), 2);
+    EXPECT_TRUE(model->IsValid());
+}
+
 // A model built in memory with numbers that do not describe its chromosome:
 // every reader answers "no program" and none reads past the codes.
 TEST(HostileModel, ReadersOfAModelWithBrokenNumbersStayInsideItsChromosome)
