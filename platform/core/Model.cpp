@@ -257,10 +257,11 @@ QString Model::CodeText(long form) const
     const bool kExpressions = form == 3;
     bool complete = false;
     const std::vector<long> lengths = ExpressedLengths(complete);
-    if (m_data.Genes <= 0 || m_data.GeneLength <= 0
-        || static_cast<long>(m_data.Chromosome.size()) < m_data.Genes * m_data.GeneLength)
+    // Structure numbers come from files: only numbers that describe the
+    // chromosome may index it.
+    if (m_data.Genes <= 0 || m_data.Chromosome.empty() || !runfile::CheckModelStructure(m_data).empty())
         return QString();
-    const long coding = m_data.Head + TailSize();
+    const long coding = std::min(m_data.GeneLength, m_data.Head + TailSize());
     QStringList lines;
     for (long g = 0; g < m_data.Genes; ++g) {
         const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;

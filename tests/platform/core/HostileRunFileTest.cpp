@@ -166,6 +166,8 @@ TEST(HostileModel, ReadersOfAModelWithBrokenNumbersStayInsideItsChromosome)
         EXPECT_FALSE(model.UsesFunction(0));
         EXPECT_EQ(model.SubProgLengths(), std::vector<long>{3}); // the stored sizes
         EXPECT_TRUE(model.VariableList().isEmpty());
+        for (long form : {1L, 3L})
+            EXPECT_TRUE(model.CodeText(form).isEmpty()) << form;
         model.AddNeutralGene();
         EXPECT_EQ(model.Chromosome().size(), 5u);
         EXPECT_THROW(model.SetConstant(0, codes::ConstantCode(0), 1.0), MrvnError);
