@@ -23,7 +23,7 @@ using foundation::LocalizationLib;
 // entities; calls onElement for each start element with the names of its
 // ancestors, and onText with the text directly inside the element.
 template <typename Start, typename End>
-bool Walk(const QString& text, Start onStart, End onEnd)
+bool Walk(const QString& text, Start&& onStart, End& onEnd)
 {
     if (text.isEmpty() || text.size() > MaxTextLength)
         return false;
