@@ -285,6 +285,7 @@ void ChartControl::RebuildSeries()
     m_secondary.clear();
     m_drawnRevision.clear();
     m_drawnWidth.clear();
+    m_inLegend.clear();
     for (int i = 0; i < m_model.SeriesCount(); ++i) {
         const ChartSeries& model = std::as_const(m_model).Series(i);
         QXYSeries* series = nullptr;
@@ -305,6 +306,7 @@ void ChartControl::RebuildSeries()
         m_secondary.push_back(model.SecondaryAxis);
         m_drawnRevision.push_back(~quint64(0));
         m_drawnWidth.push_back(-1);
+        m_inLegend.push_back(-1);
     }
 }
 
@@ -364,8 +366,12 @@ void ChartControl::Synchronise()
             series->setPointLabelsVisible(s.LabelsVisible);
         if (series->isVisible() != s.Visible)
             series->setVisible(s.Visible);
-        for (QLegendMarker* marker : m_chart->legend()->markers(series))
-            marker->setVisible(s.ShowInLegend && s.Visible);
+        const bool inLegend = s.ShowInLegend && s.Visible;
+        if (m_inLegend[i] != static_cast<int>(inLegend)) {
+            for (QLegendMarker* marker : m_chart->legend()->markers(series))
+                marker->setVisible(inLegend);
+            m_inLegend[i] = inLegend;
+        }
         anyInLegend = anyInLegend || (s.ShowInLegend && s.Visible);
         SyncSeriesPoints(i, m_x0, m_x1);
     }
@@ -441,7 +447,12 @@ void ChartControl::SyncAxes()
         if (!(b > a))  // never an empty or inverted range on screen
             b = a + (a == 0 ? 1 : std::abs(a) * 0.1);
     };
-    resolve(diagram.X, xAny, xLo, xHi, false, m_x0, m_x1);
+    // Lines get whole steps on X too, so a growing series does not move the
+    // axis at every point; bars keep their exact extent.
+    bool anyPainted = false;
+    for (int i = 0; i < model.SeriesCount(); ++i)
+        anyPainted = anyPainted || Painted(model.Series(i).Kind);
+    resolve(diagram.X, xAny, xLo, xHi, !anyPainted, m_x0, m_x1);
     resolve(diagram.Y, yAny, yLo, yHi, true, m_y0, m_y1);
     resolve(diagram.SecondaryY, sAny, sLo, sHi, true, m_s0, m_s1);
 

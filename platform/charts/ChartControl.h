@@ -105,6 +105,7 @@ private:
     std::vector<bool> m_secondary;
     std::vector<quint64> m_drawnRevision;
     std::vector<int> m_drawnWidth;
+    std::vector<int> m_inLegend;  // -1 unknown, else what the legend shows
     QList<QPointF> m_buffer;
     double m_x0 = 0, m_x1 = 1, m_y0 = 0, m_y1 = 1, m_s0 = 0, m_s1 = 1;
     bool m_axisTitles = true;
