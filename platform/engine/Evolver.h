@@ -95,6 +95,17 @@ struct RunOutcome {
 inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr std::size_t kScreeningMinRows = 2000;
+// Models judged by classes are screened on a sample that keeps the class
+// proportions; each class must bring at least this many records to it.
+inline constexpr std::size_t kScreeningMinClassRows = 25;
+
+// True when a sample of the training records ranks offspring the way all of
+// them would, so that screening may pick the brood's best on it. Not for
+// fitness functions that compare neighbouring records (the trend functions),
+// nor for a custom fitness (its script must see every record), nor for
+// classes of which a proportional sample holds fewer than
+// kScreeningMinClassRows records (a rare class would be missing from it).
+bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train);
 
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
@@ -166,6 +177,8 @@ private:
     Dataset m_sample;                     // this generation's screening records
     FitnessContext m_sampleCtx;
     std::vector<std::size_t> m_rowOrder;  // training record indices, shuffled in part for each sample
+    std::size_t m_positives = 0;          // classes: m_rowOrder holds the positives first
+    std::vector<std::size_t> m_samplePicks;  // this generation's sample, in record order
     std::vector<Individual> m_brood;
     std::vector<double> m_broodFitness;
     std::vector<std::size_t> m_broodOrder;

@@ -1,6 +1,37 @@
 #include "platform/engine/Problem.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
+
+std::size_t KeepEvaluatedRecords(const Dataset& data, std::span<const double> outputs, Dataset& kept,
+                                 std::vector<double>& keptOutputs)
+{
+    const std::size_t rows = std::min(data.Rows, outputs.size());
+    std::vector<std::size_t> keep;
+    keep.reserve(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        if (!std::isnan(outputs[r]))
+            keep.push_back(r);
+    const std::size_t columns = data.Rows > 0 ? data.Inputs.size() / data.Rows : 0;  // with derived columns
+    kept.Rows = keep.size();
+    kept.Variables = data.Variables;
+    kept.Inputs.resize(columns * kept.Rows);
+    kept.Target.resize(kept.Rows);
+    keptOutputs.resize(kept.Rows);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const double* from = data.Column(c);
+        double* to = kept.Inputs.data() + c * kept.Rows;
+        for (std::size_t k = 0; k < keep.size(); ++k)
+            to[k] = from[keep[k]];
+    }
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+        kept.Target[k] = data.Target[keep[k]];
+        keptOutputs[k] = outputs[keep[k]];
+    }
+    return rows - keep.size();
+}
 
 const char* OperatorKey(Operator op)
 {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct Dataset {
     const double* Column(std::size_t c) const { return Inputs.data() + c * Rows; }
     double At(std::size_t c, std::size_t r) const { return Inputs[c * Rows + r]; }
 };
+
+// The records of `data` whose output is defined (not NaN), with all their
+// columns, into `kept`, and their outputs into `keptOutputs`. Answers the
+// number of records left out. Model tests compute their statistics over the
+// records that evaluate and count the others as calculation errors.
+std::size_t KeepEvaluatedRecords(const Dataset& data, std::span<const double> outputs, Dataset& kept,
+                                 std::vector<double>& keptOutputs);
 
 enum class FunctionKind { BuiltIn = 0, Ddf = 1, StaticUdf = 2 };
 
@@ -113,6 +121,7 @@ struct EvolutionSettings {
     FitnessSettings Fitness;
     std::uint64_t Seed = 1;
     int EmbeddingDimension = 0;  // time series: lagged inputs per record
+    int DelayTime = 1;           // time series: steps between two lags of a record
     bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
 
     bool HasConstants() const { return EngineKind >= 2; }

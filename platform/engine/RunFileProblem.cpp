@@ -66,6 +66,7 @@ Problem LoadProblem(const std::string& runPath)
     s.ConstantLower = Double(p, k::kNClbound, -10);
     s.ConstantUpper = Double(p, k::kNCubound, 10);
     s.EmbeddingDimension = static_cast<int>(Long(p, k::kTsEmbeddDim, 0));
+    s.DelayTime = static_cast<int>(std::max(1L, Long(p, k::kTsDelayTime, 1)));
     s.SaveRunHistory = Bool(p, k::kSaveRunHistory, true);
     for (int i = 0; i < static_cast<int>(Operator::Count); ++i) {
         const auto op = static_cast<Operator>(i);
