@@ -194,6 +194,20 @@ long Evolver::Prepare()
         return m_prepared = result::kUdfTraining;
     if (!AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_test))
         return m_prepared = result::kUdfTesting;
+    // The records the settings pick; mini-batches keep all of them to draw
+    // from.
+    if (s.RowSelection != rows::kAll) {
+        m_miniBatch = s.MiniBatch && rows::IsRandom(s.RowSelection);
+        const std::vector<std::size_t> picked =
+            SelectRows(m_train, s.RowSelection, s.TrainSamples, Rng::Mix(s.Seed ^ 0x5E1EC7ull));
+        if (picked.empty())
+            return m_prepared = result::kDataMissing;
+        Dataset selected = PickRows(m_train, picked);
+        if (m_miniBatch)
+            m_allTrain = std::move(m_train);
+        m_train = std::move(selected);
+        m_miniBatch = m_miniBatch && m_train.Rows < m_allTrain.Rows;
+    }
     m_trainCtx = FitnessContext::Make(m_train, s.Fitness, false);
     m_trainCtx.User = m_user;
     if (m_test.Rows > 0) {
@@ -211,7 +225,7 @@ long Evolver::Prepare()
     }
     // Screening multiplies the programs scored per generation; scripts that
     // must run on one thread would make that the whole run's cost.
-    m_screening = m_parallel && m_train.Rows >= kScreeningMinRows && s.Population > 1 &&
+    m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1 &&
                   SampleRanksLikeWholeData(s, m_train);
     if (m_screening) {
         m_sample.Rows = kScreeningRows;
@@ -232,6 +246,30 @@ long Evolver::Prepare()
         m_broodFitness.assign(m_brood.size(), 0.0);
     }
     return m_prepared = 0;
+}
+
+void Evolver::SetTrainingRecords(Dataset records)
+{
+    m_train = std::move(records);
+    m_trainCtx = FitnessContext::Make(m_train, m_problem.Settings.Fitness, false);
+    m_trainCtx.User = m_user;
+    for (auto& w : m_workers)
+        w->Out.resize(m_train.Rows);
+}
+
+void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
+{
+    const EvolutionSettings& s = m_problem.Settings;
+    const std::vector<std::size_t> picked =
+        SelectRows(m_allTrain, s.RowSelection, s.TrainSamples,
+                   Rng::Mix(s.Seed ^ 0x5E1EC7ull ^ (static_cast<std::uint64_t>(generation) << 20)));
+    SetTrainingRecords(PickRows(m_allTrain, picked));
+    // Fitnesses of the last batch mean nothing on this one.
+    for (auto& ind : pop) {
+        ind.Evaluated = false;
+        ind.ProgramKey = 0;
+    }
+    EvaluatePopulation(pop);
 }
 
 std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
@@ -691,8 +729,16 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         std::vector<double> cumulative(popSize);
         const int bestShare = BestParentSlots(popSize);
 
+        const long period = std::max(1L, s.MiniBatchPeriod);
         while (accepted && !stopped && !done) {
             ++generation;
+            // A new mini-batch every `period` generations: the population
+            // is judged on it, and the best of it is the one to beat.
+            if (m_miniBatch && generation > 1 && (generation - 1) % period == 0) {
+                NextBatch(generation, pop);
+                best = FittestIndex(pop);
+                bestFitness = pop[best].Fitness;
+            }
             // Fitness-proportional selection over the window (see
             // SelectionShares); the best goes on unchanged in slot 0 and is
             // the parent of a fixed share of the other slots.

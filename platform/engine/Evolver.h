@@ -128,6 +128,8 @@ public:
     const Dataset& TrainingData() const { return m_train; }
     // True when generations are bred through screening (after Prepare).
     bool Screening() const { return m_screening; }
+    // True when the training records are drawn anew every few generations.
+    bool MiniBatches() const { return m_miniBatch; }
     // Evaluates and scores one individual on the training data (fills its
     // fitness); answers the number of calculation errors.
     std::size_t Score(Individual& ind);
@@ -157,6 +159,10 @@ private:
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
     void DrawScreeningSample(Rng& rng);
+    // Mini-batches: the training records of the batch that starts at this
+    // generation, drawn from all of them; the population is scored anew.
+    void NextBatch(long generation, std::vector<Individual>& pop);
+    void SetTrainingRecords(Dataset records);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
@@ -170,6 +176,8 @@ private:
     GenomeShape m_shape;
     SymbolSet m_symbols;
     Dataset m_train, m_test;  // with the static UDF columns after the inputs
+    Dataset m_allTrain;       // mini-batches: every training record, m_train the current batch
+    bool m_miniBatch = false;
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;

@@ -123,9 +123,37 @@ struct EvolutionSettings {
     int EmbeddingDimension = 0;  // time series: lagged inputs per record
     int DelayTime = 1;           // time series: steps between two lags of a record
     bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
+    // The training records an evolution uses ("data#train_RowSelection",
+    // "data#train_Samples"; see RowScheme), and whether the random schemes
+    // draw them anew every MiniBatchPeriod generations ("set_ff#MiniBatchMode").
+    int RowSelection = 0;
+    long TrainSamples = 0;  // 0: all records
+    bool MiniBatch = false;
+    long MiniBatchPeriod = 1;
 
     bool HasConstants() const { return EngineKind >= 2; }
 };
+
+// Row-selection schemes of the training records (the codes the settings
+// store).
+namespace rows {
+inline constexpr int kAll = 0, kTop = 1, kRandom = 2, kShuffled = 3, kBalancedRandom = 4, kBalancedShuffled = 5,
+                     kBottom = 6, kOdd = 7, kEven = 8, kBottomHalf = 9, kTopHalf = 10;
+// The schemes that draw at random: the only ones mini-batches draw anew.
+inline bool IsRandom(int scheme) { return scheme >= kRandom && scheme <= kBalancedShuffled; }
+}  // namespace rows
+
+// The records of `data` a scheme picks, as indices in the order to use:
+// all; the first or last `count` (top n, bottom n) or half of them (top,
+// bottom half: at least one); the odd-numbered (1st, 3rd, ...) or
+// even-numbered records; `count` drawn at random, kept in record order
+// (random) or in the order drawn (shuffled); the balanced forms draw half of
+// `count` from each class (positives: the largest target), the rest from the
+// other class when one runs short. `count` is capped at the records there
+// are; 0 or less means all. An unknown scheme picks all.
+std::vector<std::size_t> SelectRows(const Dataset& data, int scheme, long count, std::uint64_t seed);
+// A data set of the picked records, with every column (derived ones too).
+Dataset PickRows(const Dataset& data, const std::vector<std::size_t>& picked);
 
 // Everything an evolution or a test needs, independent of where it came from.
 struct Problem {
