@@ -74,6 +74,17 @@ public:
     virtual double Constant(long gene, long code) const = 0;
     virtual void SetConstant(long gene, long code, double value) = 0;
     virtual QString ChromosomeText() const = 0;
+    // The model in Karva notation, one line per gene, symbols joined by ".":
+    // functions by their symbol, inputs as d0, d1, ..., the constant terminal
+    // as "?". Genes of models with numerical constants add a "Dc:" line and a
+    // "Numerical Constants:" line.
+    //   CodeText(1): the whole genes (head, tail and Dc) as plain text;
+    //   CodeText(3): the K-expressions, the expressed part of each gene, each
+    //   "?" named by the constant it takes (c0, c1, ...), as plain text.
+    virtual QString CodeText(long form) const = 0;
+    // CodeText(1) and CodeText(3) as HTML (escaped, lines joined by <br>).
+    virtual QString Expression() const = 0;
+    virtual QString ExpressionHtml() const = 0;
     virtual bool SetChromosomeText(const QString& text, QString& error) = 0;
     virtual QString ConstantsText() const = 0;
     virtual bool SetConstantsText(const QString& text, QString& error) = 0;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,7 +40,17 @@ QString QtFileDialogs::SaveFile(QWidget* owner, const QString& title, const QStr
     QString start = fileName;
     if (!initialFolder.isEmpty() && QDir::isRelativePath(fileName))
         start = QDir(initialFolder).filePath(fileName);
-    return QFileDialog::getSaveFileName(owner, title, start, ToQtFilter(pattern));
+    QFileDialog dialog(owner, title, start, ToQtFilter(pattern));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The first pattern's extension completes a name typed without one, and
+    // the dialog asks before replacing the completed name.
+    static const QRegularExpression firstGlob(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = firstGlob.match(pattern);
+    if (match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 bool QtFileDialogs::Print(QWidget* owner, QPrinter& printer, int& copies)

@@ -199,6 +199,8 @@ void MainForm::SetLocked(bool locked)
 
 void MainForm::ApplyLock(bool locked)
 {
+    if (locked)
+        RememberCommandsBeforeLock();
     controls::XTPHelper::EnableAllControls(!locked, m_mainBar);
     if (!locked)
         ResyncCommandStates();
@@ -222,18 +224,45 @@ void MainForm::ApplyLock(bool locked)
     }
 }
 
+void MainForm::ForEachCommand(const std::function<void(controls::CommandBarControl*)>& visit) const
+{
+    std::function<void(controls::CommandBar*)> walk = [&](controls::CommandBar* bar) {
+        if (!bar)
+            return;
+        for (auto* control : bar->Controls()) {
+            visit(control);
+            walk(control->PopupBar());
+        }
+    };
+    for (int i = 1; i <= m_mainBar->Count(); ++i)
+        walk(m_mainBar->Item(i));
+}
+
 void MainForm::ResyncCommandStates()
 {
     // Enabling every control after a lock would also enable commands whose
-    // state is off; put back what the state manager last said for each.
-    if (!m_context.StateManager)
-        return;
-    for (int i = 1; i <= m_mainBar->Count(); ++i)
-        for (auto* control : m_mainBar->Item(i)->Controls()) {
-            const long state = m_context.StateManager->CommandState(control->Id());
-            if (state == 0 || state == 1)
-                control->SetEnabled(state == 1);
+    // state is off, and a lock reaches menu entries through their toolbar
+    // twins: put back, on every control of every bar and popup, what the
+    // state manager last said; a control without a state gets back what it
+    // had when the lock began.
+    ForEachCommand([this](controls::CommandBarControl* control) {
+        const long state = m_context.StateManager ? m_context.StateManager->CommandState(control->Id()) : -1;
+        if (state == 0 || state == 1) {
+            control->SetEnabled(state == 1);
+            return;
         }
+        const auto before = m_enabledBeforeLock.constFind(control);
+        if (before != m_enabledBeforeLock.constEnd())
+            control->SetEnabled(before.value());
+    });
+    m_enabledBeforeLock.clear();
+}
+
+void MainForm::RememberCommandsBeforeLock()
+{
+    if (!m_enabledBeforeLock.isEmpty())
+        return;
+    ForEachCommand([this](controls::CommandBarControl* control) { m_enabledBeforeLock.insert(control, control->Enabled()); });
 }
 
 void MainForm::ApplyStates()

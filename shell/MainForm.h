@@ -10,10 +10,12 @@
 #include "shell/DocumentTypeCollection.h"
 #include "shell/IActionTarget.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,10 @@ class MainForm final : public QMainWindow,
 public:
     static constexpr long kFilePopupBarId = 16777216;
     static constexpr long kMruFirstId = -9000;
+    // View > Status Bar.
+    static constexpr long kStatusBarCommand = 59393;
+    // path, with ".extension" added unless it already ends so (any case).
+    static QString WithExtension(const QString& path, const QString& extension);
 
     explicit MainForm(ShellContext& context, QWidget* parent = nullptr);
     ~MainForm() override;
@@ -189,7 +195,15 @@ private:
     bool QueryUnload();
     void Unload();
     void ApplyLock(bool locked);
+    // The save dialog's answer with the document's extension added when it
+    // was left out; empty when the completed name exists and the user does
+    // not want it replaced.
+    QString CompleteSaveName(const QString& answer, const QString& extension);
     void ResyncCommandStates();
+    // Notes whether each command is enabled when a lock begins (once per lock).
+    void RememberCommandsBeforeLock();
+    // Every control of every bar, popups included.
+    void ForEachCommand(const std::function<void(controls::CommandBarControl*)>& visit) const;
     void AddForm(QWidget* form);
     void ShowChild(BaseChild* child);
     void SendEvent(IEventArgs& args);
@@ -228,6 +242,7 @@ private:
 
     int m_busyCounter = 0;
     int m_lockCount = 0;
+    QHash<const controls::CommandBarControl*, bool> m_enabledBeforeLock;
     long m_lastSequence = 0;
     bool m_exitRequested = false;
     bool m_queryUnloadInProgress = false;

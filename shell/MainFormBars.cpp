@@ -154,6 +154,8 @@ bool MainForm::HandleMenuCheck(IEventArgs& args, long value)
 
 void MainForm::EnableCommands(long state)
 {
+    if (state != 1)
+        RememberCommandsBeforeLock();
     if (controls::CommandBar* menuBar = m_mainBar->ActiveMenuBar())
         for (auto* control : menuBar->Controls())
             controls::XTPHelper::EnableControl(control->Id(), state, m_mainBar);
@@ -183,6 +185,11 @@ void MainForm::LoadStatusBar()
             bar->SetIdleText(values.Item(QStringLiteral("IdleText")));
         if (values.Contains(QStringLiteral("Visible")))
             bar->SetVisible(Utility::IsTrue(values.Item(QStringLiteral("Visible"))));
+        // When View > Status Bar is a remembered check, the user's last
+        // choice wins over the configured default, and menu and bar agree.
+        if (std::find(m_checkedMenus.begin(), m_checkedMenus.end(), kStatusBarCommand) != m_checkedMenus.end())
+            if (auto* toggle = controls::XTPHelper::FindControl(kStatusBarCommand, m_mainBar->ActiveMenuBar()))
+                bar->SetVisible(toggle->Checked());
         for (const auto& pane :
              m_context.Configuration->NodeItems(QStringLiteral("//configuration/MainForm/StatusBar/Panes/Pane")))
             bar->AddPane(ToLong(pane.Item(QStringLiteral("Id")), QStringLiteral("Id")));

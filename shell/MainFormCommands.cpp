@@ -120,10 +120,11 @@ void MainForm::Execute(controls::CommandBarControl* control)
         case 57665:
             RequestExit();
             return;
-        case 59393: {
-            controls::StatusBar* bar = m_mainBar->GetStatusBar();
-            bar->SetVisible(!bar->Visible());
-            HandleMenuCheck(*args, control->Checked() ? 1 : 0);
+        case kStatusBarCommand: {
+            // The check says what the bar shows, so the two cannot drift.
+            const bool show = !control->Checked();
+            m_mainBar->GetStatusBar()->SetVisible(show);
+            HandleMenuCheck(*args, show ? 0 : 1);
             return;
         }
         case -14:

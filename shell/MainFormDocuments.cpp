@@ -165,7 +165,13 @@ bool MainForm::OpenMruItem(long id, controls::CommandBarControl* control)
 void MainForm::OpenCommandLineFile(const QString& path)
 {
     const bool exists = m_context.FileHelper ? m_context.FileHelper->FileExists(path) : QFileInfo(path).isFile();
-    if (exists && !m_documents.ContainsPath(path))
+    if (!exists) {
+        m_context.Log(QStringLiteral("OpenCommandLineFile"), QStringLiteral("Not found: ") + path);
+        if (m_context.Prompt)
+            m_context.Prompt->PromptInfoResFormat(QStringLiteral("COMMAND_LINE_FILE_NOT_FOUND"), {path});
+        return;
+    }
+    if (!m_documents.ContainsPath(path))
         OpenDocument(path, TypeOfPath(path));
 }
 
@@ -210,6 +216,25 @@ void MainForm::OpenDocument(const QString& path, std::shared_ptr<DocumentType> t
     }
 }
 
+QString MainForm::WithExtension(const QString& path, const QString& extension)
+{
+    if (extension.isEmpty() || QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+QString MainForm::CompleteSaveName(const QString& answer, const QString& extension)
+{
+    // A name typed without the extension would make a file that the Open
+    // dialog does not list. The dialog confirmed replacing the name it was
+    // given, not the completed one: ask again when that one exists.
+    const QString completed = WithExtension(answer, extension);
+    if (completed == answer || !QFileInfo::exists(completed) || !m_context.Prompt)
+        return completed;
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(completed);
+    return m_context.Prompt->PromptShow(question, 4 + 48) == 6 ? completed : QString();
+}
+
 QString MainForm::SaveDocumentAs(bool skipOpenTest)
 {
     BaseChild* active = ActiveChild();
@@ -219,11 +244,17 @@ QString MainForm::SaveDocumentAs(bool skipOpenTest)
     if (!m_context.Dialogs)
         return QString();
     for (;;) {
-        const QString chosen = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
+        const QString answer = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
                                                            Setting(QStringLiteral("FileOpen.Pattern")), QString(),
                                                            document->Path());
-        if (chosen.isEmpty())
+        if (answer.isEmpty())
             return QString();
+        QString extension = active->DocType() ? active->DocType()->Extension() : QString();
+        if (extension.isEmpty())
+            extension = QFileInfo(document->Path()).suffix();
+        const QString chosen = CompleteSaveName(answer, extension);
+        if (chosen.isEmpty())
+            continue;
         bool refused = false;
         if (!skipOpenTest) {
             refused = m_documents.ContainsPath(chosen);
@@ -365,11 +396,14 @@ bool MainForm::NewDocumentSaveAs(QString& path, const QString& proposedName)
                                        ShellFolders::GetDefaultFolder(*m_context.Settings, QStringLiteral("*.*")));
     const QString folder = m_context.FileHelper ? m_context.FileHelper->FolderName(last) : QFileInfo(last).path();
     for (;;) {
-        const QString chosen = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
+        const QString answer = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
                                                            Setting(QStringLiteral("FileOpen.Pattern")), folder,
                                                            proposedName);
-        if (chosen.isEmpty())
+        if (answer.isEmpty())
             return false;
+        const QString chosen = CompleteSaveName(answer, QFileInfo(proposedName).suffix());
+        if (chosen.isEmpty())
+            continue;
         if (m_documents.ContainsPath(chosen)) {
             if (m_context.Prompt)
                 m_context.Prompt->PromptInfo(

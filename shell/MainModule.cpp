@@ -9,6 +9,7 @@
 #include "interfaces/IResources.h"
 #include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
+#include "platform/shellbase/AppPaths.h"
 #include "platform/shellbase/LogWriter.h"
 #include "shell/DefaultPrompt.h"
 #include "shell/FileDialogs.h"
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace shell {
 
@@ -90,6 +93,39 @@ QString MainModule::CommandLinePath(const QStringList& arguments, const std::fun
     return first;
 }
 
+QString MainModule::MissingDisplayMessage(const std::function<QString(const char*)>& environment,
+                                          const QStringList& arguments)
+{
+    if (!environment("QT_QPA_PLATFORM").isEmpty())
+        return QString();
+    for (const QString& argument : arguments)
+        if (argument == QLatin1String("-platform") || argument.startsWith(QLatin1String("-platform=")))
+            return QString();
+    if (!environment("DISPLAY").isEmpty() || !environment("WAYLAND_DISPLAY").isEmpty())
+        return QString();
+    return QStringLiteral(
+        "Morvane5 needs a desktop session to show its window, and none was found\n"
+        "(the DISPLAY and WAYLAND_DISPLAY variables are empty).\n"
+        "Start it from a terminal inside your desktop, or without a desktop under a\n"
+        "virtual display: xvfb-run -a build/bin/Morvane5 (Debian package xvfb).");
+}
+
+void MainModule::CreateDataFolders()
+{
+    // On a fresh machine none of the program's own folders exist yet; logs
+    // and the error log are written only into folders that do.
+    QStringList folders = {shellbase::AppPaths::LocalDataFolder()};
+    if (m_factory.AppPaths)
+        folders << m_factory.AppPaths->LogPath();
+    const QString configured = m_configuration->AppSettings().Value(QStringLiteral("LogPath"));
+    const QString upper = configured.toUpper();
+    if (!configured.isEmpty() && upper != QLatin1String("APPPATH") && upper != QLatin1String("LOCALPATH"))
+        folders << QFileInfo(configured).absolutePath();
+    for (const QString& folder : folders)
+        if (!shellbase::AppPaths::CreateFolder(folder))
+            std::fprintf(stderr, "Morvane5: the folder %s could not be created\n", qPrintable(folder));
+}
+
 int MainModule::Main(const QStringList& arguments)
 {
     // 1. Log everything until the configuration says otherwise.
@@ -116,6 +152,7 @@ int MainModule::Main(const QStringList& arguments)
     }
     m_context.Configuration = m_configuration.get();
     m_logger->SetConfiguration(m_configuration.get());
+    CreateDataFolders();
 
     // 4. The hub.
     Step(4, [&] {

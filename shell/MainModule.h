@@ -53,6 +53,12 @@ public:
     // around it removed; the arguments joined by spaces when they are the
     // parts of one path that was not quoted. Empty when none.
     static QString CommandLinePath(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
+    // Why the program cannot show its window, in plain words, before Qt is
+    // asked to: no platform chosen (QT_QPA_PLATFORM, -platform) and neither
+    // an X11 nor a Wayland display in the environment. Empty when a window
+    // can be shown. environment answers the value of a variable.
+    static QString MissingDisplayMessage(const std::function<QString(const char*)>& environment,
+                                         const QStringList& arguments);
 
     ShellContext& Context() { return m_context; }
     MainForm* Window() const { return m_window; }
@@ -61,6 +67,8 @@ public:
     const std::vector<int>& SkippedSteps() const { return m_skipped; }
 
 private:
+    // Makes the program's data and log folders when they are missing.
+    void CreateDataFolders();
     bool Step(int number, const std::function<void()>& body);
 
     StartupFactory m_factory;

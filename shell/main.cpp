@@ -17,6 +17,18 @@
 
 int main(int argc, char* argv[])
 {
+    // Without a display Qt would abort with a message about reinstalling;
+    // say plainly what is missing instead.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString noDisplay = shell::MainModule::MissingDisplayMessage(
+        [](const char* name) { return qEnvironmentVariable(name); }, arguments);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noDisplay));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvane 5.0"));
     QApplication::setOrganizationName(QStringLiteral("Morvane"));

@@ -79,8 +79,17 @@ QString FileHelpers::GetTempFileName()
 
 QString FileHelpers::WriteTempFile(const QString& text)
 {
+    // The file was created private to the user, atomically; it is written
+    // where it stands, never removed and made again by its name.
     const QString path = GetTempFileName();
-    WriteTextFile(text, path, true);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly))
+        throw MrvnError(75, "FileHelpers::WriteTempFile",
+                        "Path/File access error: " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray bytes = text.toLocal8Bit();
+    if (file.write(bytes) != bytes.size())
+        throw MrvnError(75, "FileHelpers::WriteTempFile",
+                        "Path/File access error: " + path.toStdString() + ": " + file.errorString().toStdString());
     return path;
 }
 

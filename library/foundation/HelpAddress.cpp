@@ -1,10 +1,15 @@
 #include "library/foundation/HelpAddress.h"
 
+#include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -44,15 +49,69 @@ QString EncodeContext(const QString& context)
     return pairs.join(QLatin1Char('&'));
 }
 
+QString& LocalRoot()
+{
+    static QString root;
+    return root;
+}
+
+bool IsPage(const QFileInfo& file)
+{
+    const QString suffix = file.suffix().toLower();
+    return file.isFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
+}
+
+// The page of the shipped help for a context, or an invalid URL.
+QUrl LocalPage(const QString& base, const QString& context)
+{
+    QString path = base.left(base.indexOf(QLatin1Char('?')));
+    if (path.isEmpty())
+        return {};
+    if (QDir::isRelativePath(path)) {
+        const QString root = LocalRoot().isEmpty() ? FileHelpers::GetAppPaths().AppPath() : LocalRoot();
+        path = QDir(root).filePath(path);
+    }
+    QFileInfo start(path);
+    if (start.isDir())
+        start = QFileInfo(QDir(path).filePath(QStringLiteral("index.html")));
+    if (!IsPage(start))
+        return {};
+    // A location names a page only by letters, digits, "-" and "_": it can
+    // never reach outside the help folder.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    for (const QString& pair : context.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        if (!pair.startsWith(QLatin1String("location=")))
+            continue;
+        const QString location = pair.mid(9);
+        if (!plainName.match(location).hasMatch())
+            break;
+        const QFileInfo page(start.dir().filePath(location + QStringLiteral(".html")));
+        if (IsPage(page))
+            return QUrl::fromLocalFile(page.absoluteFilePath());
+        break;
+    }
+    return QUrl::fromLocalFile(start.absoluteFilePath());
+}
+
 } // namespace
+
+void SetLocalRoot(const QString& folder)
+{
+    LocalRoot() = folder;
+}
 
 QUrl Build(const QString& baseAddress, const QString& context)
 {
     const QString base = baseAddress.trimmed();
-    const QUrl baseUrl(base, QUrl::StrictMode);
-    if (base.isEmpty() || !baseUrl.isValid() || baseUrl.host().isEmpty())
+    if (base.isEmpty())
         return {};
+    const QUrl baseUrl(base, QUrl::StrictMode);
     const QString scheme = baseUrl.scheme().toLower();
+    // A plain path is the shipped help; any scheme but the web's is refused.
+    if (scheme.isEmpty())
+        return LocalPage(base, context);
+    if (!baseUrl.isValid() || baseUrl.host().isEmpty())
+        return {};
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {};
     // The context goes right behind the configured address, as configured
@@ -91,7 +150,8 @@ bool Open(const QString& context)
     const QUrl url = Build(ConfiguredBase(), context);
     if (!url.isValid()) {
         Logger::Log(QStringLiteral("HelpAddress"),
-                    QStringLiteral("No web help address is configured (App.Help); help was not opened."));
+                    QStringLiteral("No help address or help page was found (App.Help: ") + ConfiguredBase()
+                        + QStringLiteral("); help was not opened."));
         return false;
     }
     return CurrentOpener()(url);

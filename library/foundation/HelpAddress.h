@@ -6,14 +6,25 @@
 namespace foundation {
 
 // Builds and opens help addresses: the configured help address ("App.Help")
-// followed by a context in query form ("location=notes&sel=2"). Keys and
-// values of the context are percent-encoded, so a value can never add a
-// parameter, a fragment or a path to the address; and the result is only
-// ever opened as a web address, never handed to a command line.
+// and a context in query form ("location=notes&sel=2").
+//  - A web address (http or https) gets the context right behind it. Keys
+//    and values of the context are percent-encoded, so a value can never add
+//    a parameter, a fragment or a path to the address.
+//  - Any other address is the start page of the help shipped with the
+//    program ("help/index.html?"), a path relative to the program folder
+//    unless absolute. The page of the context's "location" beside it
+//    ("help/Data.html" for "location=Data") is opened when there is one,
+//    else the start page. Only existing .html/.htm files are opened.
+// The result is only ever opened as an address, never handed to a command
+// line.
 namespace HelpAddress {
 
-// An invalid QUrl when the base is empty or not an http(s) address.
+// An invalid QUrl when the base is empty, neither a web address nor an
+// existing local help page, or the page is missing.
 QUrl Build(const QString& baseAddress, const QString& context);
+// The folder a relative local help address starts from: the program folder
+// unless set (an empty folder puts that back).
+void SetLocalRoot(const QString& folder);
 
 // Opens a URL; the default asks the desktop (QDesktopServices::openUrl).
 using Opener = std::function<bool(const QUrl&)>;

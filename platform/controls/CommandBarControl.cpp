@@ -3,6 +3,7 @@
 #include "platform/controls/CommandBar.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace controls {
@@ -81,6 +82,13 @@ void CommandBarControl::SetDescription(const QString& description)
     m_description = description;
     if (m_action)
         m_action->setStatusTip(description);
+}
+
+void CommandBarControl::SetShortcut(const QString& shortcut)
+{
+    m_shortcut = shortcut;
+    if (m_action)
+        m_action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
 }
 
 void CommandBarControl::SetVisible(bool visible)

@@ -39,6 +39,10 @@ public:
     void SetVisible(bool visible);
     bool BeginGroup() const { return m_beginGroup; }
     void SetBeginGroup(bool beginGroup);
+    // The key that runs the command from anywhere in the window, in portable
+    // text ("Ctrl+O", "F5"); empty for none.
+    QString Shortcut() const { return m_shortcut; }
+    void SetShortcut(const QString& shortcut);
     bool Checked() const { return m_checked; }
     void SetChecked(bool checked);
     // Free text carried by the control (the recent-file path).
@@ -74,6 +78,7 @@ private:
     bool m_enabled = true;
     QString m_toolTip;
     QString m_description;
+    QString m_shortcut;
     bool m_visible = true;
     bool m_beginGroup = false;
     bool m_checked = false;

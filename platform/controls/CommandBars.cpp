@@ -41,6 +41,8 @@ void LoadControls(CommandBar* bar, const pugi::xml_node& node)
         control->SetToolTip(QString::fromUtf8(child.attribute("tooltip").value()));
         control->SetDescription(QString::fromUtf8(child.attribute("description").value()));
         control->SetBeginGroup(AttrTrue(child, "begingroup"));
+        if (child.attribute("shortcut"))
+            control->SetShortcut(QString::fromUtf8(child.attribute("shortcut").value()));
         if (popup)
             LoadControls(control->PopupBar(), child);
     }

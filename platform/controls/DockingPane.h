@@ -20,6 +20,10 @@ public:
     void SetHandle(QWidget* form);
     QWidget* Handle() const { return widget(); }
 
+    // The size the configuration gives the pane.
+    int Cx() const { return m_cx; }
+    int Cy() const { return m_cy; }
+
     QSize sizeHint() const override;
 
 private:

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+class QEvent;
 class QMainWindow;
 
 namespace controls {
@@ -38,7 +39,18 @@ public:
     void SetAlphaDockingContext(bool on);
     bool AlphaDockingContext() const { return m_alphaContext; }
 
+    // Gives every docked pane the width (side panes) or height (top and
+    // bottom panes) it was created with, or only those that have shrunk
+    // below half of it. Done by itself when the window is first shown.
+    void FitPanes(bool onlyShrunk);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool m_fitted = false;
+    // A remembered layout is kept, except panes that shrank to nothing.
+    bool m_restored = false;
     QMainWindow* m_host;
     CommandBars* m_bars = nullptr;
     std::vector<DockingPane*> m_panes;

@@ -48,6 +48,12 @@ void Model::Init(IRun& run)
             return -1;
         return functions->GetFunction(index).arity;
     };
+    m_symbol = [functions](long index) -> QString {
+        bool found = false;
+        if (!functions || !functions->Contains(index, found))
+            return QString();
+        return functions->Symbol(index);
+    };
     if (m_data.Genes == 0 || m_data.Chromosome.empty()) {
         IRunParameters* p = run.Parameters();
         SetStructure(ParamOr(p, runfile::keys::kGenes, 1), ParamOr(p, runfile::keys::kHead, 1),
@@ -227,6 +233,79 @@ void Model::SetConstant(long gene, long code, double value)
 QString Model::ChromosomeText() const
 {
     return QString::fromStdString(runfile::FormatChromosome(m_data.Chromosome));
+}
+
+QString Model::KarvaSymbol(int code) const
+{
+    if (codes::IsFunction(code)) {
+        const QString symbol = m_symbol ? m_symbol(code) : QString();
+        return symbol.isEmpty() ? QStringLiteral("F") + QString::number(code) : symbol;
+    }
+    if (codes::IsVariable(code))
+        return QStringLiteral("d") + QString::number(codes::VariableIndex(code));
+    if (code == codes::kConstantTerminal)
+        return QStringLiteral("?");
+    if (codes::IsConstantIndex(code))
+        return QString::number(codes::ConstantIndex(code));
+    return QStringLiteral("#") + QString::number(code);
+}
+
+QString Model::CodeText(long form) const
+{
+    const bool kExpressions = form == 3;
+    bool complete = false;
+    const std::vector<long> lengths = ExpressedLengths(complete);
+    if (m_data.Genes <= 0 || m_data.GeneLength <= 0
+        || static_cast<long>(m_data.Chromosome.size()) < m_data.Genes * m_data.GeneLength)
+        return QString();
+    const long coding = m_data.Head + TailSize();
+    QStringList lines;
+    for (long g = 0; g < m_data.Genes; ++g) {
+        const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
+        const int* dc = gene + coding;
+        const long dcLength = HasConstants() ? m_data.GeneLength - coding : 0;
+        QStringList symbols;
+        if (kExpressions) {
+            // Each "?" of the expressed part takes the constant the next Dc
+            // position names.
+            const long expressed = static_cast<std::size_t>(g) < lengths.size() && lengths[g] > 0 ? lengths[g] : coding;
+            long next = 0;
+            for (long i = 0; i < expressed; ++i) {
+                if (gene[i] == codes::kConstantTerminal && next < dcLength)
+                    symbols << QStringLiteral("c") + QString::number(codes::ConstantIndex(dc[next++]));
+                else
+                    symbols << KarvaSymbol(gene[i]);
+            }
+        } else {
+            for (long i = 0; i < coding; ++i)
+                symbols << KarvaSymbol(gene[i]);
+        }
+        lines << QStringLiteral("Gene %1: ").arg(g + 1) + symbols.join(QLatin1Char('.'));
+        if (dcLength <= 0)
+            continue;
+        if (!kExpressions) {
+            QStringList domain;
+            for (long i = 0; i < dcLength; ++i)
+                domain << KarvaSymbol(dc[i]);
+            lines << QStringLiteral("Dc: ") + domain.join(QLatin1Char('.'));
+        }
+        QStringList constants;
+        const std::vector<double> values = GeneConstants(g);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            constants << QStringLiteral("c%1 = %2").arg(k).arg(QLocale::c().toString(values[k], 'g', 10));
+        lines << QStringLiteral("Numerical Constants: ") + constants.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Model::Expression() const
+{
+    return CodeText(1).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+QString Model::ExpressionHtml() const
+{
+    return CodeText(3).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
 bool Model::SetChromosomeText(const QString& text, QString& error)

@@ -13,6 +13,7 @@ namespace core {
 class Model final : public IModel, public IModelStats {
 public:
     using ArityLookup = std::function<long(long functionIndex)>;
+    using SymbolLookup = std::function<QString(long functionIndex)>;
 
     Model() = default;
     explicit Model(runfile::StoredModel data) : m_data(std::move(data)) {}
@@ -21,6 +22,9 @@ public:
     runfile::StoredModel& Data() { return m_data; }
     void SetModelId(long id) { m_data.Id = id; }
     void BindArity(ArityLookup arity) { m_arity = std::move(arity); }
+    // Function symbols for the Karva text; without them a function shows as
+    // "F" and its index.
+    void BindSymbols(SymbolLookup symbol) { m_symbol = std::move(symbol); }
     // Structure defaults when the run's settings are not at hand.
     void SetStructure(long genes, long head, long maxArity, long engineKind, long linking, long constantsPerGene);
 
@@ -61,6 +65,9 @@ public:
     double Constant(long gene, long code) const override;
     void SetConstant(long gene, long code, double value) override;
     QString ChromosomeText() const override;
+    QString CodeText(long form) const override;
+    QString Expression() const override;
+    QString ExpressionHtml() const override;
     bool SetChromosomeText(const QString& text, QString& error) override;
     QString ConstantsText() const override;
     bool SetConstantsText(const QString& text, QString& error) override;
@@ -142,7 +149,10 @@ private:
     void CheckGene(long gene) const;
 
     runfile::StoredModel m_data;
+    // One symbol of a gene in Karva notation.
+    QString KarvaSymbol(int code) const;
     ArityLookup m_arity;
+    SymbolLookup m_symbol;
     bool m_imported = false;
     bool m_hasValues[2] = {false, false};
     bool m_statsCalculated[2] = {false, false};

@@ -104,6 +104,7 @@ void Run::BindModel(Model& model)
 {
     core::FunctionSet* functions = m_functions.get();
     model.BindArity([functions](long index) { return functions->ArityOf(index); });
+    model.BindSymbols([functions](long index) { return functions->ArityOf(index) < 0 ? QString() : functions->Symbol(index); });
 }
 
 // ------------------------------------------------------------------ identity
@@ -658,6 +659,29 @@ void Run::Open(ISqliteConnection*, const QString& path)
 {
     m_connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
                                                           : runfile::SqliteDb::Mode::ReadWrite);
+    m_path = path;
+}
+
+void Run::SetPath(const QString& path)
+{
+    if (!m_connection->IsOpen() || path.isEmpty()
+        || QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath()) {
+        m_path = path;
+        return;
+    }
+    if (m_inDataEdit)
+        throw MrvnError(5, kSource, "The run's file cannot change while its data is being edited.");
+    auto connection = new SqliteConnection(this);
+    try {
+        connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
+                                                             : runfile::SqliteDb::Mode::ReadWrite);
+    } catch (...) {
+        delete connection;
+        throw;
+    }
+    m_connection->Close();
+    delete m_connection;
+    m_connection = connection;
     m_path = path;
 }
 

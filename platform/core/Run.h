@@ -42,7 +42,10 @@ public:
     // IRun: identity
     QString Name() const override;
     QString Path() const override { return m_path; }
-    void SetPath(const QString& path) override { m_path = path; }
+    // The run's working file and its open connection move together: when the
+    // run is open, the connection is reopened on path first, and a path that
+    // cannot be opened raises and leaves the run where it was.
+    void SetPath(const QString& path) override;
     QString OriginalPath() const override { return m_originalPath; }
     void SetOriginalPath(const QString& path) override { m_originalPath = path; }
     QString HashCode() const override { return m_hashCode; }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -39,6 +40,19 @@ QString AppPaths::LocalDataFolder()
     if (base.isEmpty())
         base = QDir::homePath();
     return WithSeparator(base) + QStringLiteral("Morvane 5.0/");
+}
+
+bool AppPaths::CreateFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists() || !QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 AppPaths::AppPaths()

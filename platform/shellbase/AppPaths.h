@@ -31,6 +31,9 @@ public:
     static QString WithSeparator(const QString& path);
     // The user's local application-data folder for this program.
     static QString LocalDataFolder();
+    // Makes a folder and its parents when missing; a folder made here is the
+    // user's alone. Returns whether the folder exists afterwards.
+    static bool CreateFolder(const QString& path);
 
 private:
     QString m_appPath;

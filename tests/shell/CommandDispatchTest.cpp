@@ -265,6 +265,22 @@ TEST_F(CommandDispatch, StatusBarCommandTogglesAndRemembers)
     EXPECT_EQ(Setting(QStringLiteral("CheckedMenus"), QStringLiteral("59393")), QStringLiteral("1"));
 }
 
+TEST_F(CommandDispatch, HiddenStatusBarStaysHiddenAfterARestart)
+{
+    Execute(shell::MainForm::kStatusBarCommand);
+    ASSERT_FALSE(Form()->MainBar()->GetStatusBar()->Visible());
+    m_module.reset();
+    ASSERT_EQ(Start(), 0);
+    EXPECT_FALSE(Form()->MainBar()->GetStatusBar()->Visible());
+    EXPECT_FALSE(Control(shell::MainForm::kStatusBarCommand)->Checked());
+    // Shown again, it is shown at the next start as well.
+    Execute(shell::MainForm::kStatusBarCommand);
+    m_module.reset();
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(Form()->MainBar()->GetStatusBar()->Visible());
+    EXPECT_TRUE(Control(shell::MainForm::kStatusBarCommand)->Checked());
+}
+
 TEST_F(CommandDispatch, CloseAllAndReopenLastSession)
 {
     OpenRun(QStringLiteral("L1.gep"));

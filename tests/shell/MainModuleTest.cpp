@@ -11,6 +11,10 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 
+#include <QApplication>
+#include <QDir>
+#include <map>
+#include <string>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QToolBar>
@@ -147,15 +151,28 @@ TEST_F(ShellFixture, CommandLineRunOpensAsFileOpenAndEndsInRunWindow)
     EXPECT_EQ(TestBaseControl::Instances[0]->InitCalls, 1);
 }
 
-TEST_F(ShellFixture, CommandLineMissingOrOpenFileDoesNothing)
+TEST_F(ShellFixture, CommandLineMissingFileIsToldAndAnOpenFileIsNotOpenedTwice)
 {
-    ASSERT_EQ(Start({m_dir.filePath(QStringLiteral("absent.gep"))}), 0);
+    const QString absent = m_dir.filePath(QStringLiteral("absent.gep"));
+    ASSERT_EQ(Start({absent}), 0);
     EXPECT_EQ(Pane()->Count(57601), 0);
-    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("The file ") + absent + QStringLiteral(" named on the command line could not be found."));
     const QString run = MakeRunFile(QStringLiteral("Once.gep"));
     Form()->OpenCommandLineFile(run);
     Form()->OpenCommandLineFile(run);
     EXPECT_EQ(Pane()->Count(57601), 1);
+}
+
+TEST_F(ShellFixture, StartUpMakesTheMissingLogFolderAndWritesTheLog)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("log"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(folder).permission(QFileDevice::ReadOther));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Loaded MainForm")));
 }
 
 TEST(MainModule, CommandLinePath)
@@ -176,4 +193,45 @@ TEST(MainModule, CommandLinePath)
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::MainModule::CommandLinePath(c.args, exists), c.expected) << c.args.join(' ').toStdString();
+}
+
+TEST(MainModule, SaysPlainlyWhenThereIsNoDisplay)
+{
+    struct Case {
+        std::map<std::string, QString> environment;
+        QStringList arguments;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{{"DISPLAY", ":0"}}, {}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        {{}, {"-platform", "offscreen"}, false},
+        {{{"DISPLAY", ""}}, {"run.gep"}, true},
+    };
+    for (const Case& c : cases) {
+        const auto environment = [&](const char* name) {
+            const auto it = c.environment.find(name);
+            return it == c.environment.end() ? QString() : it->second;
+        };
+        const QString message = shell::MainModule::MissingDisplayMessage(environment, c.arguments);
+        EXPECT_EQ(!message.isEmpty(), c.refused) << c.arguments.join(' ').toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(message.contains(QStringLiteral("desktop session")));
+            EXPECT_TRUE(message.contains(QStringLiteral("xvfb-run")));
+        }
+    }
+}
+
+TEST_F(ShellFixture, RunTreePaneStartsAtItsConfiguredWidth)
+{
+    ASSERT_EQ(Start(), 0);
+    Form()->resize(1200, 800);
+    QApplication::processEvents();
+    controls::DockingPane* pane = Form()->DockingPaneManager()->Panes().front();
+    ASSERT_TRUE(pane->isVisible());
+    // The configuration gives the run tree 260 pixels; a dock left to the
+    // window's layout would get only its minimum and show "R...".
+    EXPECT_GE(pane->width(), 200) << pane->width();
 }

@@ -10,8 +10,14 @@
 #include "platform/shellbase/SettingsStore.h"
 #include "shell/MainForm.h"
 #include "shell/MenuGroup.h"
+#include "shell/SafeOpen.h"
+#include "shell/ShellContext.h"
+#include "interfaces/IConfiguration.h"
 
+#include <QAction>
 #include <QFile>
+#include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 
 using namespace shelltest;
@@ -162,4 +168,39 @@ TEST(MenuGroup, SelectAndContains)
     group.SelectMenu(12);   // not a member: everything unchecked
     EXPECT_EQ(group.Selected(), 0);
     EXPECT_FALSE(controls::XTPHelper::FindControl(12, bars.ActiveMenuBar())->Checked());
+}
+
+TEST_F(Menus, UsualKeysRunTheirCommandsAndNoKeyIsGivenTwice)
+{
+    const struct {
+        long id;
+        const char* key;
+    } cases[] = {
+        {57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {57603, "Ctrl+S"}, {57607, "Ctrl+P"},
+        {1047, "F1"},      {1065, "F5"},      {1076, "Esc"},
+    };
+    for (const auto& c : cases) {
+        QAction* action = Control(c.id)->Action();
+        ASSERT_NE(action, nullptr) << c.id;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.key), QKeySequence::PortableText)) << c.id;
+    }
+    // Two actions of the window with one key would make Qt run neither.
+    QHash<QString, int> owners;
+    for (QAction* action : Form()->findChildren<QAction*>())
+        if (!action->shortcut().isEmpty())
+            ++owners[action->shortcut().toString(QKeySequence::PortableText)];
+    for (auto it = owners.constBegin(); it != owners.constEnd(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST_F(Menus, LogisticRegressionHelpPageIsShippedWhereTheConfigurationSays)
+{
+    // Help > Logistic Regression Help opens default.htm of the configured
+    // folder beside the program; that page must be there to open.
+    const QString folder = m_module->Context().Configuration->AppSettings().Item(QStringLiteral("App.Help.LogisticRegression"));
+    const QString page = QStringLiteral(MRVN_BIN_DIR "/") + folder + QStringLiteral("default.htm");
+    EXPECT_TRUE(shell::SafeOpen::IsOpenable(page)) << page.toStdString();
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Logistic regression"));
 }

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "shell/BaseChild.h"
+#include "shell/Document.h"
 #include "shell/MainForm.h"
 
 #include <QFile>
@@ -76,4 +77,48 @@ TEST_F(NewDocumentSaveAs, CancelledDialogAnswersFalse)
     QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW");
     EXPECT_FALSE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(NewDocumentSaveAs, ANameTypedWithoutTheExtensionGetsIt)
+{
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"Plain", "Plain.gep"},
+        {"Shouting.GEP", "Shouting.GEP"},
+        {"two.parts", "two.parts.gep"},
+    };
+    for (const auto& c : cases) {
+        QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW");
+        m_dialogs->Saves.push_back(m_dir.filePath(QLatin1String(c.typed)));
+        ASSERT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep"))) << c.typed;
+        EXPECT_EQ(path, m_dir.filePath(QLatin1String(c.saved)));
+        EXPECT_TRUE(QFileInfo::exists(path)) << c.saved;
+    }
+}
+
+TEST_F(NewDocumentSaveAs, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QString existing = MakeRunFile(QStringLiteral("Taken.gep"), "OLD CONTENT");
+    QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW CONTENT");
+    m_dialogs->Saves = {m_dir.filePath(QStringLiteral("Taken")), m_dir.filePath(QStringLiteral("Taken"))};
+    m_answers = {7, 6};   // No: the dialog comes back; Yes: replaced
+    m_messages.clear();
+    ASSERT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
+    EXPECT_EQ(m_dialogs->SaveAsked, 2);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_TRUE(m_messages[0].Text.startsWith(existing + QStringLiteral(" already exists.")));
+    EXPECT_EQ(path, existing);
+    EXPECT_EQ(Read(existing), QByteArray("NEW CONTENT"));
+}
+
+TEST_F(NewDocumentSaveAs, SaveAsOfAnOpenRunAddsTheExtension)
+{
+    shell::BaseChild* window = OpenRun(QStringLiteral("Open.gep"));
+    ASSERT_NE(window, nullptr);
+    m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed")));
+    Execute(57604);
+    const auto document = Form()->Documents().Item(QString::number(window->hWnd()));
+    EXPECT_EQ(document->Path(), m_dir.filePath(QStringLiteral("Renamed.gep")));
 }

@@ -8,6 +8,7 @@
 #include "shell/MainForm.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -93,6 +94,77 @@ TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
     Form()->SetLocked(false);   // an extra unlock changes nothing
     EXPECT_FALSE(Form()->IsLocked());
     EXPECT_EQ(Pane()->Count(-1005), lockEvents + 2);
+}
+
+namespace {
+
+// Caption and enabled flag of every control of every bar, popups included.
+std::vector<std::pair<QString, bool>> CommandSnapshot(controls::CommandBars* bars)
+{
+    std::vector<std::pair<QString, bool>> seen;
+    std::function<void(controls::CommandBar*, const QString&)> walk = [&](controls::CommandBar* bar,
+                                                                         const QString& path) {
+        if (!bar)
+            return;
+        for (auto* control : bar->Controls()) {
+            const QString name = path + QLatin1Char('/') + QString::number(control->Id());
+            seen.emplace_back(name, control->Enabled());
+            walk(control->PopupBar(), name);
+        }
+    };
+    for (int i = 1; i <= bars->Count(); ++i)
+        walk(bars->Item(i), QString::number(i));
+    return seen;
+}
+
+} // namespace
+
+TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
+{
+    // Without a run window, with one, and after it closed again: a lock for a
+    // view switch and its unlock change no command, menu entry or button.
+    const auto roundTrip = [&](const char* when) {
+        Form()->ApplyStates();
+        const auto before = CommandSnapshot(Form()->MainBar());
+        Send(-1006, QStringLiteral("LockAll"));
+        EXPECT_FALSE(Control(57600)->Enabled()) << when;
+        Send(-1007, QStringLiteral("Unlock"));
+        EXPECT_EQ(CommandSnapshot(Form()->MainBar()), before) << when;
+        EXPECT_TRUE(Control(57600)->Enabled()) << when;
+        EXPECT_TRUE(Control(57601)->Enabled()) << when;
+    };
+    roundTrip("no run");
+    ASSERT_NE(OpenRun(QStringLiteral("Switch.gep")), nullptr);
+    roundTrip("a run open");
+    Execute(1096);
+    ASSERT_EQ(Form()->Documents().Count(), 0);
+    roundTrip("after close all");
+}
+
+TEST_F(StatesAndLock, CommandsOfFeaturesStillToComeAreOffInEveryState)
+{
+    // Seed model, neutral genes, the data set operations and deployment.
+    const long unbuilt[] = {1022, 1208, 1087, 1207, 1152, 1153, 1154, 1155, 1156, 1157, 1158, 1160, 50012, 1143, 1144};
+    shell::BaseChild* run = OpenRun(QStringLiteral("Unbuilt.gep"));
+    ASSERT_NE(run, nullptr);
+    const std::vector<QStringList> stateSets = {
+        {},
+        {QStringLiteral("ModelNotReady"), QStringLiteral("NoTestingSet")},
+        {QStringLiteral("ModelReady"), QStringLiteral("AddedTestingSet"), QStringLiteral("CanCopy")},
+    };
+    for (const QStringList& states : stateSets) {
+        TestBaseControl::Instances.back()->States = states;
+        Form()->ApplyStates();
+        Send(-1006, QStringLiteral("LockAll"));
+        Send(-1007, QStringLiteral("Unlock"));
+        for (long id : unbuilt) {
+            ASSERT_NE(Control(id), nullptr) << id;
+            EXPECT_FALSE(Control(id)->Enabled()) << id << " with " << states.join(' ').toStdString();
+        }
+        // The commands around them are on.
+        EXPECT_TRUE(Control(1021)->Enabled());
+        EXPECT_TRUE(Control(50006)->Enabled());
+    }
 }
 
 TEST_F(StatesAndLock, LockedRunWindowRefusesToClose)

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -28,6 +29,8 @@ namespace {
 using foundation::RunHelper;
 
 const QString kFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
+// The value beside a label: close to it, not pushed to the page's edge.
+const QString kValueCell = QStringLiteral("<td style='padding-left: 24px'>");
 
 QString& TemplateFolderOverride()
 {
@@ -63,8 +66,8 @@ bool IsUpDownKey(const QString& key)
 QString SettingsRowText(const QString& id, const QString& label, const QString& value)
 {
     const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
-    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td width='50%'>") + font + label
-         + QStringLiteral("</font></td>   <td width='50%' align='right'>") + font + value + QStringLiteral("</font></td></tr>");
+    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td>") + font + label
+         + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
 }
 
 // Names of the working statistic of the model history ("hist#WorkingStatistic").
@@ -165,6 +168,7 @@ QString RunHTMLPage::GetHTML(bool showFullReport)
     Replace(QStringLiteral("Run/GeneticOperators/Strategy"),
             RunHelper::GetStrategyName(RunHelper::GetParam(QStringLiteral("set_gop#Strategies"), m_run.get(), 0).toLongLong()));
     FillFunctionSet();
+    Replace(QStringLiteral("<Variables/>"), VariablesSection());
     IModelHistory* models = m_run->Models();
     if (models && models->Count() > 0)
         Replace(QStringLiteral("<ModelHistory/>"), ModelHistory(showFullReport, testing));
@@ -411,9 +415,34 @@ QString RunHTMLPage::FitnessSettingsRows() const
 
 QString RunHTMLPage::LogisticBinsRow() const
 {
-    return QStringLiteral("<tr><td width='50%'>") + kFont + QStringLiteral("Bins:</font></td>")
-         + QStringLiteral("<td width='50%' align='right'>") + kFont + ParamText(QStringLiteral("set_lr#Buckets"))
+    return QStringLiteral("<tr><td>") + kFont + QStringLiteral("Bins:</font></td>")
+         + kValueCell + kFont + ParamText(QStringLiteral("set_lr#Buckets"))
          + QStringLiteral("</font></td></tr>");
+}
+
+QString RunHTMLPage::VariablesSection() const
+{
+    // The response is the training data's last column; the inputs are the
+    // columns before it, named d0, d1, ... in the models.
+    std::shared_ptr<IDataSet> training;
+    try {
+        training = m_run->GetDataset(1);
+    } catch (const std::exception&) {
+        return QString();
+    }
+    if (!training || training->Columns() < 1)
+        return QString();
+    const int inputs = std::min(training->TerminalCount(), training->Columns() - 1);
+    QStringList names;
+    for (int i = 0; i < inputs; ++i)
+        names << training->GetLabel(i).toHtmlEscaped() + QStringLiteral(" (d") + QString::number(i) + QLatin1Char(')');
+    const QString response = training->GetLabel(training->Columns() - 1).toHtmlEscaped();
+    return QStringLiteral("<div id='Variables'><h4>Variables</h4><table border='0' cellpadding='2' cellspacing='0'>")
+         + QStringLiteral("<tr><td valign='top'>") + kFont + QStringLiteral("Response:</font></td>") + kValueCell + kFont
+         + response + QStringLiteral("</font></td></tr>")
+         + QStringLiteral("<tr><td valign='top' nowrap>") + kFont + QStringLiteral("Input Variables (")
+         + QString::number(inputs) + QStringLiteral("):</font></td>") + kValueCell + kFont + names.join(QStringLiteral(", "))
+         + QStringLiteral("</font></td></tr></table></div>");
 }
 
 void RunHTMLPage::FillFunctionSet()
@@ -424,13 +453,13 @@ void RunHTMLPage::FillFunctionSet()
         const bool udfs = RunHelper::GetParam(QStringLiteral("UDF#UseUDFs"), m_run.get(), 0).toLongLong() == 1;
         const std::vector<FunctionItem> records = functions->GetFunctions();
         const int count = std::min<int>(functions->FunctionCount(), static_cast<int>(records.size()));
-        const QString narrow = QStringLiteral("<td width='10%' align='center'>") + kFont;
+        const QString narrow = QStringLiteral("<td align='center' style='padding-left: 12px'>") + kFont;
         for (int i = 0; i < count; ++i) {
             const FunctionItem& f = records[static_cast<size_t>(i)];
             if (!f.selected || (!udfs && f.itemtype == 2))
                 continue;
             const QString wide = f.shortdef.isEmpty() ? f.name : f.shortdef;
-            rows += QStringLiteral("<tr><td width='80%'>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
+            rows += QStringLiteral("<tr><td nowrap>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
                   + narrow + f.symbol.toHtmlEscaped() + QStringLiteral("</font></td>")
                   + narrow + QString::number(f.weight) + QStringLiteral("</font></td>")
                   + narrow + QString::number(f.arity) + QStringLiteral("</font></td></tr>");
@@ -479,7 +508,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness") << QStringLiteral("Training ") + w
             << other + QStringLiteral(" ") + w;
     for (const QString& header : headers)
-        section += QStringLiteral("<th>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
+        section += QStringLiteral("<th nowrap>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
 
     auto* stats = dynamic_cast<IModelStats*>(&model);
     const bool calculated = stats && stats->StatsCalculated(2);
@@ -508,7 +537,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
              + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
-             + model.ChromosomeText().toHtmlEscaped() + QStringLiteral("</font></td></tr></table><br>");
+             + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
 }
 
 QString RunHTMLPage::WorkingStatisticName() const

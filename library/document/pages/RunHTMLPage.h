@@ -37,6 +37,8 @@ private:
     QString FitText(IModel& model, int dataSet) const;
     QString FitnessSettingsRows() const;
     QString LogisticBinsRow() const;
+    // The response and the input variables of the training data.
+    QString VariablesSection() const;
     void FillFunctionSet();
     QString ModelHistory(bool showFullReport, bool testing);
     void AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section,

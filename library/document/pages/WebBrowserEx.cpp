@@ -179,12 +179,8 @@ void WebBrowserEx::Copy()
 {
     if (!Supports(1))
         return;
-    const QString selected = m_browser->textCursor().selectedText();
-    const QString text = selected.isEmpty() ? m_browser->toPlainText() : selected;
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->clear();
-        clipboard->setText(text);
-    }
+    if (!foundation::ClipBoardHelpers::SetClipboardText(foundation::ClipBoardHelpers::GetDocumentText(m_browser)))
+        foundation::ClipBoardHelpers::NotifyCopyFailed();
 }
 
 bool WebBrowserEx::Supports(long operation)

@@ -6,10 +6,12 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
-#include "library/foundation/UserPromptLib.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 namespace document {
 namespace {
@@ -23,6 +25,30 @@ RunLoadHelper::Upgrader& InstalledUpgrader()
 void Log(const QString& message)
 {
     foundation::Logger::Log(QStringLiteral("CreateRun"), message);
+}
+
+// Files that the new-run wizard reads to build a run.
+bool IsDataFile(const QString& path)
+{
+    static const QStringList kDataExtensions = {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("tsv"),
+                                                QStringLiteral("dat"), QStringLiteral("xls"), QStringLiteral("xlsx")};
+    return kDataExtensions.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString LoadFailureCause(const QString& path, long errorNumber)
+{
+    if (errorNumber == core::errors::kNewerVersion)
+        return QString::fromLatin1(core::errors::kNewerVersionMessage);
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The file could not be found.");
+    if (IsDataFile(path))
+        return QStringLiteral("This is a data file, not a run. To make a run of it, use File > New Run.");
+    const int kind = core::RunFiles::GetRunFileKind(path);
+    if (errorNumber == core::errors::kOlderVersion || errorNumber == core::errors::kOldDatabase || kind == 2)
+        return QStringLiteral("The run was made by an older version of Morvane, which this version cannot open.");
+    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty())
+        return QStringLiteral("The run file is damaged.");
+    return QStringLiteral("The file is not a Morvane run file.");
 }
 
 } // namespace
@@ -67,13 +93,19 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
         return run;
     } catch (const MrvnError& e) {
         if (e.Number() == core::errors::kNewerVersion) {
-            foundation::UserPromptLib::PromptInfo(QString::fromLatin1(core::errors::kNewerVersionMessage));
+            Log(QString::fromStdString(e.Description()));
+            errorNumber = e.Number();
             return nullptr;
         }
         Log(QString::fromStdString(e.Description()));
         errorNumber = e.Number();
         throw;
     }
+}
+
+QString RunLoadHelper::LoadFailureMessage(const QString& path, long errorNumber)
+{
+    return QStringLiteral("Invalid gep file.\n") + LoadFailureCause(path, errorNumber);
 }
 
 void RunLoadHelper::CopyAndReload(IRun& run, const QString& source, const QString& target)

@@ -24,10 +24,14 @@ public:
     static int GetRunFileKind(const QString& path);
     static QString GetRunFileVersion(const QString& path);
 
-    // The loaded run, or nullptr when the file was refused (a newer version:
-    // the user is told why). Every other failure raises, with its number
-    // also written to errorNumber.
+    // The loaded run, or nullptr when the file was refused because a newer
+    // version made it (errorNumber then holds that error's number). Every
+    // other failure raises, with its number also written to errorNumber.
     static std::shared_ptr<IRun> LoadRun(const QString& path, long& errorNumber, IFeedback* feedback);
+    // What the user is told when a file cannot be opened as a run: "Invalid
+    // gep file." and, on a second line, why, from the error number of the
+    // failed load and a look at the file itself.
+    static QString LoadFailureMessage(const QString& path, long errorNumber);
     // The run lets go of its working file, the file is copied over target
     // (atomically) and the run is attached to it again.
     static void CopyAndReload(IRun& run, const QString& source, const QString& target);

@@ -18,6 +18,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
 #include "library/foundation/Hourglass.h"
@@ -354,6 +355,9 @@ void frmTree::RemoveRun(const QString& hashCode)
     if (!previousNode.isEmpty())
         if (QTreeWidgetItem* node = RunTreeHelper::FindByKey(m_tree, previousNode))
             m_tree->setCurrentItem(node);
+    // With the last run gone, the status bar no longer speaks of it.
+    if (m_treeRuns.Count() == 0)
+        foundation::StateHelper::GetRunSummaryText(nullptr, 0);
 }
 
 void frmTree::DropFiles(const QStringList& files)
@@ -383,6 +387,7 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
     auto* progress = new foundation::frmWaitNoStop(qobject_cast<QWidget*>(m_mdiParent.data()));
     SetRedraw(false);
     long result = 0;
+    long errorNumber = 0;
     const auto cleanUp = [&] {
         progress->hide();
         delete progress;
@@ -393,10 +398,9 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
         progress->SetMessage(caption);
         progress->show();
         QCoreApplication::processEvents();
-        long errorNumber = 0;
         std::shared_ptr<IRun> run = RunLoadHelper::LoadRun(path, errorNumber, progress);
         if (!run) {
-            foundation::UserPromptLib::PromptInfo(QStringLiteral("Invalid gep file."));
+            foundation::UserPromptLib::PromptInfo(RunLoadHelper::LoadFailureMessage(path, errorNumber));
             Log(kSourceLoad, QStringLiteral("Done"));
             cleanUp();
             return 0;
@@ -459,7 +463,9 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
     } catch (const std::exception& e) {
         cleanUp();
         Log(QStringLiteral("frmTree_LoadRun ERROR "), Describe(e));
-        foundation::UserPromptLib::PromptInfo(QStringLiteral("Invalid gep file."));
+        if (const auto* error = dynamic_cast<const MrvnError*>(&e); error && errorNumber == 0)
+            errorNumber = error->Number();
+        foundation::UserPromptLib::PromptInfo(RunLoadHelper::LoadFailureMessage(path, errorNumber));
         throw;
     }
     cleanUp();
@@ -1069,6 +1075,15 @@ bool frmTree::ChangeRunView(IEventArgs& args)
 
 QString frmTree::HelpLink() const
 {
+    QString address;
+    if (IConfiguration* configuration = foundation::LibraryServices::Configuration())
+        if (configuration->AppSettings().Contains(QStringLiteral("App.Help")))
+            address = configuration->AppSettings().Item(QStringLiteral("App.Help"));
+    return address + HelpContext();
+}
+
+QString frmTree::HelpContext() const
+{
     QString query;
     if (!m_store) {
         query = QStringLiteral("location=main");
@@ -1092,16 +1107,16 @@ QString frmTree::HelpLink() const
             query = QStringLiteral("location=main");
         }
     }
-    QString address;
-    if (IConfiguration* configuration = foundation::LibraryServices::Configuration())
-        if (configuration->AppSettings().Contains(QStringLiteral("App.Help")))
-            address = configuration->AppSettings().Item(QStringLiteral("App.Help"));
-    return address + query;
+    return query;
 }
 
 void frmTree::ShowHelp()
 {
-    WebBrowserHelper::ShellOpen(HelpLink());
+    // The help shipped with the program, or the configured web address.
+    if (!foundation::HelpAddress::Open(HelpContext()))
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The help pages could not be found. They are installed in the folder help beside the "
+                           "program; the setting App.Help names the start page."));
 }
 
 void frmTree::SaveSession()
@@ -1307,6 +1322,8 @@ void frmTree::SaveActiveRunAs(IEventArgs& args)
     }
     if (QTreeWidgetItem* runNode = RunTreeHelper::GetRunNode(SelectedNode()))
         runNode->setText(0, run->Name());
+    // The status bar names the run by its new name.
+    foundation::StateHelper::GetRunSummaryText(run.get(), 1);
 }
 
 void frmTree::EditRunIdentification()

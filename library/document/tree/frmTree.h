@@ -96,6 +96,8 @@ public:
     bool ChangeRunView(IEventArgs& args);
     // The help address for the active run and panel (App.Help + query).
     QString HelpLink() const;
+    // The help context of the active run and panel ("location=Data&...").
+    QString HelpContext() const;
     void ShowHelp();
     void SaveSession();
 

@@ -1,5 +1,6 @@
 #include "DocumentShellFixture.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IDocumentPersist.h"
 #include "interfaces/IHub.h"
 #include "interfaces/IMRUList.h"
@@ -12,13 +13,17 @@
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/RunTreeHelper.h"
 #include "library/document/tree/frmTree.h"
+#include "library/foundation/HelpAddress.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/Run.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/StatusBar.h"
 
 #include <QApplication>
 #include <sqlite3.h>
@@ -35,6 +40,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
 #include <QTreeWidget>
 
 using namespace documenttest;
@@ -55,7 +63,7 @@ QStringList Leftovers(const QString& html)
     static const QRegularExpression key(QStringLiteral("\\b(set_[a-z]+|data|run_gen|run_status|results_status|hist)#[A-Za-z_]+"));
     for (auto it = key.globalMatch(html); it.hasNext();)
         found << it.next().captured(0);
-    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<ModelHistory/>", "<TestSamplesTitle/>",
+    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<Variables/>", "<ModelHistory/>", "<TestSamplesTitle/>",
                                "<PredictionMode/>", "Model/Settings/", "Model/Result/", "Run/GeneSize", "Run/TailSize",
                                "Run/DcSize", "Run/FitnessFunction", "Run/RoundingThreshold", "Run/GeneticOperators",
                                "gepfile/Path"})
@@ -412,6 +420,22 @@ TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
     EXPECT_FALSE(QFile::exists(working)) << "the working copy made at opening goes";
 }
 
+TEST_F(DocumentTest, SavingAfterADocumentSaveToAPathWritesThatFile)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString target = m_dir.filePath(QStringLiteral("exported.gep"));
+    auto* persist = dynamic_cast<IDocumentPersist*>(BaseOf(window));
+    ASSERT_TRUE(persist->Save(target));
+    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kComments), QStringLiteral("after the move"), run.get());
+    ASSERT_TRUE(persist->Save(QVariant()));
+    EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kComments),
+                                              core::RunFiles::OpenRunFile(target).get()).toString(),
+              QStringLiteral("after the move"));
+}
+
 TEST_F(DocumentTest, SaveAsWritesTheNewFileAndRenamesTheRun)
 {
     Start();
@@ -457,6 +481,61 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     EXPECT_EQ(opened, (QStringList {"DropA.gep", "DropC.gep"}));
 }
 
+TEST_F(DocumentTest, ReportTablesAreLaidOutForReading)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    document::Base* base = BaseOf(window);
+    std::shared_ptr<IRun> run = base->Run();
+    ChangeView(run, QStringLiteral("RunReport"));
+    QTextBrowser* browser = Report(base)->Browser();
+    browser->resize(1000, 700);
+    QApplication::processEvents();
+    QTextDocument* page = browser->document();
+    const auto left = [&](const QTextCursor& at) { return browser->cursorRect(at).left(); };
+    // The cell beside a label's cell.
+    const auto valueOf = [&](const QString& label) {
+        QTextCursor found = page->find(label);
+        EXPECT_FALSE(found.isNull()) << label.toStdString();
+        QTextTable* table = found.currentTable();
+        EXPECT_NE(table, nullptr) << label.toStdString();
+        if (!table)
+            return std::make_pair(found, QTextCursor());
+        const QTextTableCell cell = table->cellAt(found);
+        return std::make_pair(found, table->cellAt(cell.row(), cell.column() + 1).firstCursorPosition());
+    };
+
+    // A value stands close to its label, not at the far edge of the page.
+    for (const QString& label : {QStringLiteral("Training Records:"), QStringLiteral("Number of Genes:")}) {
+        const auto [labelAt, valueAt] = valueOf(label);
+        ASSERT_FALSE(valueAt.isNull()) << label.toStdString();
+        EXPECT_LT(left(valueAt) - left(labelAt), 300) << label.toStdString();
+    }
+    // Column headings of the function set are not broken inside a word.
+    for (const QString& heading : {QStringLiteral("Weight"), QStringLiteral("Arity"), QStringLiteral("Symbol")}) {
+        QTextCursor found = page->find(heading);
+        ASSERT_FALSE(found.isNull()) << heading.toStdString();
+        QTextCursor start = found;
+        start.setPosition(found.selectionStart());
+        EXPECT_EQ(browser->cursorRect(start).top(), browser->cursorRect(found).top()) << heading.toStdString();
+    }
+    // The response and the input variables are listed by name.
+    std::shared_ptr<IDataSet> training = run->GetDataset(1);
+    ASSERT_TRUE(training);
+    const auto [responseLabel, response] = valueOf(QStringLiteral("Response:"));
+    ASSERT_FALSE(response.isNull());
+    QTextCursor responseText = response;
+    responseText.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_EQ(responseText.selectedText(), training->GetLabel(training->Columns() - 1));
+    const auto [inputsLabel, inputs] = valueOf(QStringLiteral("Input Variables"));
+    ASSERT_FALSE(inputs.isNull());
+    QTextCursor inputsText = inputs;
+    inputsText.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(inputsText.selectedText().startsWith(training->GetLabel(0) + QStringLiteral(" (d0), ")))
+        << inputsText.selectedText().toStdString();
+}
+
 TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
 {
     Start();
@@ -481,7 +560,8 @@ TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
         ChangeView(run, QStringLiteral("RunReport"));
         const QString html = Report(base)->PageHtml();
         EXPECT_TRUE(html.contains(QLatin1String(c.Row)));
-        EXPECT_TRUE(html.contains(QStringLiteral("<td width='80%'>"))) << "the selected functions are listed";
+        EXPECT_TRUE(html.contains(QStringLiteral("<tr><td nowrap>"))) << "the selected functions are listed";
+        EXPECT_TRUE(html.contains(QStringLiteral("id='Variables'"))) << "the variables are listed";
         EXPECT_EQ(html.contains(QStringLiteral("id='TrainingResults'")), run->Models()->Count() > 0);
         EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(Report(base)->Browser()->toPlainText().isEmpty());
@@ -516,9 +596,6 @@ TEST_F(DocumentTest, MainWindowWithAnOpenRunCanBePictured)
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
     Form()->resize(1200, 760);
-    const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
-    if (!docks.isEmpty())
-        Form()->resizeDocks({docks.first()}, {260}, Qt::Horizontal);
     QApplication::processEvents();
     const QImage picture = Form()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
@@ -657,6 +734,53 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     EXPECT_EQ(path, target) << "the new file heads the recent files";
 }
 
+TEST_F(DocumentTest, StatusBarFollowsSaveAsAndIsClearedWhenTheLastRunCloses)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    controls::StatusBar* status = Form()->MainBar()->GetStatusBar();
+    EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Diabetes ")));
+    m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed.gep")));
+    Execute(57604);
+    EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Renamed "))) << status->PaneText(0).toStdString();
+    Execute(1096);
+    ASSERT_TRUE(RunWindows().empty());
+    EXPECT_EQ(status->PaneText(0), QStringLiteral("Ready"));
+    EXPECT_EQ(status->PaneText(1), QString());
+}
+
+TEST_F(DocumentTest, HelpOpensTheShippedPageOfTheActiveViewAndEveryViewHasOne)
+{
+    Start();
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    // Before any run: the start page.
+    Execute(1047);
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    Execute(1047);
+    foundation::HelpAddress::ResetOpener();
+    const QString help = QStringLiteral(MRVN_BIN_DIR "/help/");
+    EXPECT_EQ(opened, (QStringList{help + QStringLiteral("index.html"), help + QStringLiteral("RunReport.html")}));
+
+    // Every panel's help key names a page of its own.
+    document::Base* base = BaseOf(window);
+    const QString start = Pane()->HelpLink().section(QLatin1Char('?'), 0, 0);
+    for (int i = 0; i < document::Base::PanelCount; ++i) {
+        auto* panel = dynamic_cast<IPanel*>(base->PanelWidget(i));
+        ASSERT_NE(panel, nullptr) << i;
+        const QString page = help + panel->FeatureName() + QStringLiteral(".html");
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        EXPECT_EQ(foundation::HelpAddress::Build(start + QLatin1Char('?'), QStringLiteral("location=") + panel->FeatureName())
+                      .toLocalFile(),
+                  page);
+    }
+}
+
 TEST_F(DocumentTest, ExitClosesEveryRunAndRemembersTheSession)
 {
     Start();
@@ -693,6 +817,11 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     EXPECT_TRUE(copied->Handled());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(run->Name()));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Function Set")));
+    // Every line ends with CR LF, as the other copies of the program do.
+    const QString copiedText = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copiedText.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(copiedText.count(QLatin1Char('\n')), copiedText.count(QStringLiteral("\r\n")));
+    EXPECT_FALSE(copiedText.contains(QChar::ParagraphSeparator));
 
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -725,34 +854,44 @@ TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
 
 namespace {
 
-TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindow)
+TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
 {
     Start();
-    const QString bogus = m_dir.filePath(QStringLiteral("Bogus.gep"));
-    {
-        QFile file(bogus);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a run file");
-    }
-    const QString newer = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Newer.gep"));
-    {
+    const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const auto changed = [&](const QString& name, const char* sql) {
+        const QString path = Sample(QStringLiteral("Diabetes.gep"), name);
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(newer).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE TemplateInfo SET version = '5.1'", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(db);
-    }
+        return path;
+    };
     const struct {
         QString Path;
-        const char* Message;
+        const char* Cause;
     } cases[] = {
-        {bogus, "Invalid gep file."},
-        {newer, "This file was created with a newer version of Morvane and therefore cannot be opened."},
+        {writeFile(QStringLiteral("Bogus.gep"), "not a run file"), "The file is not a Morvane run file."},
+        {writeFile(QStringLiteral("Iris.csv"), "a,b,class\n1,2,x\n"), "To make a run of it, use File > New Run."},
+        {changed(QStringLiteral("Newer.gep"), "UPDATE TemplateInfo SET version = '5.1'"),
+         "This file was created with a newer version of Morvane and therefore cannot be opened."},
+        {changed(QStringLiteral("Older.gep"), "UPDATE TemplateInfo SET version = '4.0'"), "older version of Morvane"},
+        {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
     };
     for (const auto& c : cases) {
         m_prompts.clear();
         OpenWithCommand(c.Path);
-        EXPECT_TRUE(RunWindows().empty()) << c.Message;
-        EXPECT_TRUE(Prompted(QLatin1String(c.Message))) << c.Message;
+        EXPECT_TRUE(RunWindows().empty()) << c.Cause;
+        ASSERT_EQ(m_prompts.size(), 1u) << c.Cause;
+        const QStringList lines = m_prompts[0].Text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << m_prompts[0].Text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Invalid gep file."));
+        EXPECT_TRUE(lines[1].contains(QLatin1String(c.Cause))) << lines[1].toStdString();
     }
     // A refusal leaves the pane ready for the next file.
     EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);

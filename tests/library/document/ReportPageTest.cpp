@@ -90,6 +90,26 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
     EXPECT_TRUE(document::WebBrowserEx::IsFullReportChecked());
 }
 
+TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    IModelHistory* models = run->Models();
+    auto model = models->NewModel(*run);
+    model->SetIndex(1);
+    // Every position an input: the first gene reads d0.d1.d0...
+    std::vector<int> chromosome(static_cast<size_t>(model->Genes() * model->GeneSize()));
+    for (size_t i = 0; i < chromosome.size(); ++i)
+        chromosome[i] = -1 - static_cast<int>(i % 2);
+    QString error;
+    ASSERT_TRUE(model->SetChromosome(model->Genes(), model->HeadSize(), chromosome, error)) << error.toStdString();
+    models->SetCurrentModel(model);
+
+    const QString html = Page(run, false);
+    EXPECT_TRUE(html.contains(QStringLiteral("Gene 1: d0.d1.d0"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("-1,-2,")));
+}
+
 TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)
 {
     document::RunHTMLPage empty;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +36,20 @@ TEST(FileHelpers, TempFilesAreCreatedAtOnceAndNeverShared)
     }
     const QString written = FileHelpers::WriteTempFile("payload");
     EXPECT_EQ(ReadAll(written), "payload");
+    QFile::remove(written);
+}
+
+TEST(FileHelpers, AWrittenTempFileStaysPrivateUnderAnOpenMask)
+{
+    // With the usual mask a file made again by its name would be readable by
+    // everyone; the one made at creation is the user's alone.
+    const mode_t before = ::umask(022);
+    const QString written = FileHelpers::WriteTempFile("secret");
+    ::umask(before);
+    const QFileInfo info(written);
+    EXPECT_EQ(ReadAll(written), "secret");
+    EXPECT_FALSE(info.permission(QFileDevice::ReadOther));
+    EXPECT_FALSE(info.permission(QFileDevice::ReadGroup));
     QFile::remove(written);
 }
 

@@ -6,7 +6,11 @@
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "library/foundation/frmID.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -126,6 +130,41 @@ TEST(HelpControl, DefaultAddressIsTheConfiguredHelpSetting)
     frmID form;
     form.findChild<HelpControl*>()->Button()->click();
     LibraryServices::SetConfiguration(nullptr);
-    const QString base = configuration.AppSettings().Item("App.Help");
-    EXPECT_EQ(opened.Urls, QStringList({base + "location=notes"}));
+    // The program's own help: the page of the dialog's key beside the start
+    // page in the help folder shipped with the program.
+    EXPECT_EQ(opened.Urls,
+              QStringList({QUrl::fromLocalFile(QString(MRVN_BIN_DIR) + "/help/notes.html").toString(QUrl::FullyEncoded)}));
+}
+
+TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("help");
+    for (const char* name : {"help/index.html", "help/Data.html", "help/notes.txt", "outside.html"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    HelpAddress::SetLocalRoot(dir.path());
+    const QString start = QUrl::fromLocalFile(dir.filePath("help/index.html")).toString(QUrl::FullyEncoded);
+    const QString data = QUrl::fromLocalFile(dir.filePath("help/Data.html")).toString(QUrl::FullyEncoded);
+    const struct { QString base; const char* context; QString expected; } cases[] = {
+        {"help/index.html?", "location=Data&rcat=0&rvar=8", data},
+        {"help/index.html?", "rcat=0&location=Data", data},
+        {"help/", "location=Data", data},
+        {dir.filePath("help/index.html") + "?", "location=Data", data},
+        {"help/index.html?", "location=main", start},
+        {"help/index.html?", "", start},
+        // A location is a page name only: no other file and nothing outside.
+        {"help/index.html?", "location=notes", start},
+        {"help/index.html?", "location=../outside", start},
+        {"help/index.html?", "location=%2E%2E/outside", start},
+        // Only existing pages open.
+        {"help/missing.html?", "location=Data", ""},
+        {"help/notes.txt", "location=Data", ""},
+        {"outside", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelpAddress::Build(c.base, c.context).toString(QUrl::FullyEncoded), c.expected)
+            << c.base.toStdString() << " + " << c.context;
+    HelpAddress::SetLocalRoot(QString());
 }

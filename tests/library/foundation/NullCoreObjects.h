@@ -120,6 +120,9 @@ public:
     std::vector<double> GeneConstants(long gene) const override { return {}; }
     double Constant(long gene, long code) const override { return 0; }
     void SetConstant(long gene, long code, double value) override {  }
+    QString CodeText(long) const override { return {}; }
+    QString Expression() const override { return {}; }
+    QString ExpressionHtml() const override { return {}; }
     QString ChromosomeText() const override { return {}; }
     bool SetChromosomeText(const QString& text, QString& error) override { return false; }
     QString ConstantsText() const override { return {}; }

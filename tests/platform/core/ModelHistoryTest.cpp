@@ -181,3 +181,58 @@ TEST(Model, NeutralGeneAndSimpleModels)
     EXPECT_EQ(copy.Chromosome(), model.Chromosome());
     EXPECT_FALSE(copy.InitSimpleModel(5, nullptr, 1)); // not a variable code
 }
+
+TEST(Model, KarvaTextOfGenesAndKExpressions)
+{
+    core::FunctionSet functions;
+    FunctionItem add;
+    add.index = 1;
+    add.arity = 2;
+    add.symbol = QStringLiteral("+");
+    add.selected = true;
+    functions.AddFunction(add, 0);
+    FunctionItem less = add;
+    less.index = 2;
+    less.symbol = QStringLiteral("<");
+    functions.AddFunction(less, 0);
+    const auto bind = [&](core::Model& model) {
+        model.BindArity([&](long i) { return functions.ArityOf(i); });
+        model.BindSymbols([&](long i) { return functions.Symbol(i); });
+    };
+
+    // Two genes of head 2 and tail 3, without constants.
+    core::Model plain(fixture::MakeModel(1, 0));
+    bind(plain);
+    struct Case {
+        const core::Model* model;
+        long form;
+        const char* text;
+    };
+
+    // One gene with constants: head 2, tail 3, Dc 3; the first "?" of the
+    // expressed part takes constant 1, as the first Dc position says.
+    core::Model rnc;
+    rnc.SetStructure(1, 2, 2, 2, 0, 2);
+    bind(rnc);
+    QString error;
+    ASSERT_TRUE(rnc.SetChromosome(1, 2,
+                                  {2, codes::kConstantTerminal, codes::VariableCode(0), codes::kConstantTerminal,
+                                   codes::VariableCode(1), codes::ConstantCode(1), codes::ConstantCode(0),
+                                   codes::ConstantCode(1)},
+                                  error))
+        << error.toStdString();
+    rnc.SetConstants({1.5, -0.25});
+
+    const Case cases[] = {
+        {&plain, 1, "Gene 1: +.d0.d1.d0.d0\nGene 2: d1.+.d0.d0.d0"},
+        {&plain, 3, "Gene 1: +.d0.d1\nGene 2: d1"},
+        {&rnc, 1, "Gene 1: <.?.d0.?.d1\nDc: 1.0.1\nNumerical Constants: c0 = 1.5, c1 = -0.25"},
+        {&rnc, 3, "Gene 1: <.c1.d0\nNumerical Constants: c0 = 1.5, c1 = -0.25"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.model->CodeText(c.form), QString::fromLatin1(c.text)) << c.text;
+    EXPECT_EQ(rnc.ExpressionHtml(), QStringLiteral("Gene 1: &lt;.c1.d0<br>Numerical Constants: c0 = 1.5, c1 = -0.25"));
+    EXPECT_EQ(plain.Expression(), QStringLiteral("Gene 1: +.d0.d1.d0.d0<br>Gene 2: d1.+.d0.d0.d0"));
+    // A model without a program has no text.
+    EXPECT_EQ(core::Model().Expression(), QString());
+}

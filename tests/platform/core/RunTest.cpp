@@ -9,6 +9,7 @@
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -52,6 +53,28 @@ TEST_F(RunTest, SavingToAnotherPathWritesACopyAndStaysOnTheWorkingFile)
     m_run->Parameters()->Update("set_gen#Genes", 3, 5);
     m_run->Save(m_run->Path(), 8);
     EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), "set_gen#Genes"), 4);
+}
+
+TEST_F(RunTest, MovingTheRunToAnotherFileMovesItsConnectionOrNothing)
+{
+    const QString working = m_run->Path();
+    const QString moved = QString::fromStdString(m_dir.File("moved.gep"));
+    ASSERT_TRUE(m_run->Save(moved, 0));
+    m_run->SetPath(moved);
+    EXPECT_EQ(m_run->Path(), moved);
+    // A later save writes the file the run now names, not its former one.
+    m_run->Parameters()->Update(runfile::keys::kGenes, 3, 6);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 6);
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(working.toStdString()).ReadParameters(), runfile::keys::kGenes), 2);
+
+    // A path that cannot be opened leaves path and connection as they were.
+    const QString missing = QString::fromStdString(m_dir.File("no/such/folder/x.gep"));
+    EXPECT_THROW(m_run->SetPath(missing), MrvnError);
+    EXPECT_EQ(m_run->Path(), moved);
+    m_run->Parameters()->Update(runfile::keys::kGenes, 3, 7);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
+    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 7);
 }
 
 TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantResponse)
