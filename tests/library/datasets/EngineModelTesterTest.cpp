@@ -82,7 +82,7 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     ASSERT_TRUE(form.Result());
     for (int r = 0; r < rows; ++r)
         ASSERT_DOUBLE_EQ(form.Result()->GetItem(0, r), expected[static_cast<std::size_t>(r)]) << r;
-    EXPECT_EQ(form.CalculationStatus(0), 1);
+    EXPECT_EQ(form.CalculationStatus(static_cast<long>(best.Id)), 1);
     EXPECT_DOUBLE_EQ(form.GetModelStatistic(1), engineStats[1]);
     EXPECT_DOUBLE_EQ(model->stored["TrainingFitness"], engineStats[1]);
     // The engine wrote the model's variable importances into the run file,
@@ -104,6 +104,6 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     missing.Init(&fileRun, fileRun.dataSets[IRun::kTraining], 0, 0, true);
     missing.Run();
     ASSERT_TRUE(missing.Result());
-    EXPECT_EQ(missing.CalculationStatus(0), 0);
+    EXPECT_EQ(missing.CalculationStatus(static_cast<long>(best.Id)), 0);
     EXPECT_EQ(missing.Result()->GetItem(0, 0), 0);
 }
