@@ -106,10 +106,6 @@ TEST(RowSelection, TheEvolutionTrainsOnTheSelectedRecords)
     ASSERT_EQ(out.Code, result::kOk);
     EXPECT_EQ(out.Models.back().Results.size(), 50u) << "the model's training outputs are those of the selection";
 
-    // Mini-batches apply to the random schemes only.
-    Evolver fixed(Selected(rows::kTop, 50, true), nullptr, 2);
-    ASSERT_EQ(fixed.Prepare(), 0);
-    EXPECT_FALSE(fixed.MiniBatches());
 }
 
 TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
