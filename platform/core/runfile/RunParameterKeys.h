@@ -30,6 +30,8 @@ inline constexpr const char* kErrorType = "set_ff#ErrorType";
 inline constexpr const char* kWithParsimony = "set_ff#WithParsimony";
 inline constexpr const char* kThreshold = "set_ff#Threshold";
 inline constexpr const char* kThresholdType = "set_ff#ThresholdType";
+inline constexpr const char* kMiniBatchMode = "set_ff#MiniBatchMode";
+inline constexpr const char* kMiniBatchModePeriod = "set_ff#MiniBatchModePeriod";
 inline constexpr const char* kRelativeSimpleModel = "set_ff#RelativeSimpleModel";
 inline constexpr const char* kPredictorVariableIndex = "set_ff#PredictorVariableIndex";
 inline constexpr const char* kSelectionRange = "set_ff#SelectionRange";
@@ -145,5 +147,11 @@ inline constexpr const char* kTrainUpDownAccuracy = "results_status#train_UpDown
 inline constexpr const char* kTrainUpDownError = "results_status#train_UpDownError";
 inline constexpr const char* kTestUpDownAccuracy = "results_status#test_UpDownAccuracy";
 inline constexpr const char* kTestUpDownError = "results_status#test_UpDownError";
+// The stored charts of the run panel: the live fitness and size charts and
+// the bar charts beside them.
+inline constexpr const char* kRTData = "run_status#RTData";
+inline constexpr const char* kRTSizes = "run_status#RTSizes";
+inline constexpr const char* kAllFitnessesChart = "run_status#AllFitnessesChart";
+inline constexpr const char* kAllSizesChart = "run_status#AllSizesChart";
 
 } // namespace runfile::keys
