@@ -52,8 +52,6 @@ inline constexpr const char* kVariablePressureRate = "set_ff#VariablePressureRat
 inline constexpr const char* kInnerMargin = "set_ff#InnerMargin";
 inline constexpr const char* kOuterMargin = "set_ff#OuterMargin";
 inline constexpr const char* kBetaFMeasure = "set_ff#BetaFMeasure";
-inline constexpr const char* kMiniBatchMode = "set_ff#MiniBatchMode";
-inline constexpr const char* kMiniBatchModePeriod = "set_ff#MiniBatchModePeriod";
 // The custom fitness function: its code, time limit, library and maxima.
 inline constexpr const char* kCustomFitnessFunction = "set_ff#CustomFitnessFunction";
 inline constexpr const char* kCFFTimeout = "set_ff#CFFTimeout";
