@@ -7,6 +7,7 @@
 #include "interfaces/IRunParameters.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunHelpersLib.h"
+#include "library/foundation/TimeSeriesHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "library/settings/SettingsKeys.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
@@ -659,6 +660,11 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
             AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
         }
     }
+    if ((b.Box == BoxEmbedding || b.Box == BoxDelay || b.Box == BoxTestingPredictions)
+        && !ApplyTimeSeries(b.Key, value, false)) {
+        m_texts[key] = before;
+        return false;
+    }
     SetNumber(b.Key, value);
     if (b.Box == BoxGenes || b.Box == BoxHead)
         FitChromosome(b.Box == BoxHead);
@@ -748,6 +754,8 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         return false;
     if (key == QLatin1String(k::kTsIsTesting) && !ConfirmStructural(QStringLiteral("the Prediction Mode")))
         return false;
+    if (key == QLatin1String(k::kTsIsTesting) && !ApplyTimeSeries(b->Key, static_cast<double>(code), true))
+        return false;
     SetNumber(b->Key, static_cast<double>(code));
     if (key == QLatin1String(k::kErrorType)) {
         m_run->SetChanged(true);
@@ -763,6 +771,42 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         }
     }
     StoreAll();
+    return true;
+}
+
+// Checks a new time-series window against the records it leaves and hands it
+// to the host, which rebuilds the training data. False when it was refused;
+// the shown values are then those stored.
+bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool modeChanged)
+{
+    if (Category() != TimeSeries)
+        return true;
+    const auto current = [&](const char* name) {
+        return static_cast<std::int32_t>(std::lround(QLatin1String(name) == QLatin1String(key) ? value : Number(name)));
+    };
+    const std::int32_t e = current(k::kTsEmbeddDim);
+    const std::int32_t d = current(k::kTsDelayTime);
+    std::int32_t t = current(k::kTsTestSamples);
+    if (modeChanged && value == 0)
+        t = 0; // prediction mode keeps no records for testing
+    if (!foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(m_run.get(), e, d, t)) {
+        const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim) ? BoxEmbedding
+                      : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
+                                                                             : BoxTestingPredictions;
+        if (Inform)
+            Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
+        return false;
+    }
+    if (TimeSeriesChanged && !TimeSeriesChanged(e, d, t, modeChanged))
+        return false;
+    if (modeChanged)
+        SetNumber(k::kTsTestSamples, t);
+    // The data sets now hold the records of the new window.
+    for (const auto& [code, samples] : {std::pair {1, k::kTrainSamples}, std::pair {2, k::kTestSamples}}) {
+        auto data = m_run->HasDataSet(code) ? m_run->GetDataset(code) : nullptr;
+        if (data && TimeSeriesChanged)
+            SetNumber(samples, data->Rows());
+    }
     return true;
 }
 

@@ -101,6 +101,12 @@ public:
     std::function<bool(const QString& question)> AskYesNo;
     std::function<void()> ClearHistoryRequested;
     std::function<void(long fitnessId)> FitnessFunctionChanged;
+    // The time-series window changed (embedding dimension, delay time,
+    // testing predictions, and whether the prediction mode changed): the
+    // host rebuilds the training data and answers false when it could not.
+    std::function<bool(long embedding, long delay, long testing, bool modeChanged)> TimeSeriesChanged;
+    // An information message for the user.
+    std::function<void(const QString& message)> Inform;
     // Called after each save, with false when the run could not take it.
     std::function<void(bool ok, const QString& error)> Saved;
 
@@ -168,6 +174,7 @@ private:
     void StoreAll();
     bool ConfirmStructural(const QString& phrase);
     bool EditNumber(const Binding& binding, QString text);
+    bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
     void FitChromosome(bool headChanged);
     void AdjustMaxComplexity();
     void SetText(const char* key, const QString& text);

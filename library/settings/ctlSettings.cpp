@@ -82,6 +82,14 @@ ctlSettings::ctlSettings(QWidget* parent)
             foundation::UserPromptLib::PromptInfo(QStringLiteral("The settings could not be stored in the run: ")
                                                   + error);
     };
+    m_presenter.Inform = [](const QString& message) { foundation::UserPromptLib::PromptInfo(message); };
+    m_presenter.TimeSeriesChanged = [this](long embedding, long delay, long testing, bool modeChanged) {
+        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(embedding)),
+                                QVariant::fromValue(static_cast<qlonglong>(delay)),
+                                QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
+        Raise(TimeSeriesValuesChanged, arguments);
+        return !arguments.value(4).toBool();
+    };
     m_presenter.FitnessFunctionChanged = [this](long id) {
         QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(id))};
         Raise(FitnessFunctionChanged, arguments);

@@ -608,3 +608,40 @@ TEST_F(SettingsPresenterTest, FitnessPageLayoutFollowsTheFitnessTable)
         EXPECT_EQ(layout.Custom, c.Id == 13) << c.Id;
     }
 }
+
+// A new time-series window is checked against the records it leaves, then
+// handed to the host; a refusal on either side keeps the stored window.
+TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        bool HostAccepts;
+        bool Taken;
+        bool Informed;
+    } cases[] = {
+        {k::kTsEmbeddDim, "5", true, true, false},
+        {k::kTsEmbeddDim, "5", false, false, false},
+        {k::kTsEmbeddDim, "99", true, false, true},   // 100 / 1 - 1 - 99 leaves no record
+        {k::kTsDelayTime, "40", true, false, true},   // 100 / 40 - 1 - 1 < 1
+        {k::kTsTestSamples, "10", true, true, false},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(TimeSeries);
+        run->Params.Put(k::kTestSamples, 100LL, TypeLong);
+        SettingsPresenter presenter;
+        std::vector<long> handed;
+        QString informed;
+        presenter.TimeSeriesChanged = [&](long e, long d, long t, bool) {
+            handed = {e, d, t};
+            return c.HostAccepts;
+        };
+        presenter.Inform = [&](const QString& message) { informed = message; };
+        presenter.SetRun(run);
+        EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), c.Taken) << c.Key << c.Typed;
+        EXPECT_EQ(Stored(run, c.Key).toString(), c.Taken ? QLatin1String(c.Typed) : QStringLiteral("1"))
+            << c.Key << c.Typed;
+        EXPECT_EQ(!informed.isEmpty(), c.Informed) << c.Key << c.Typed;
+        EXPECT_EQ(handed.empty(), c.Informed) << c.Key << c.Typed;
+    }
+}
