@@ -22,6 +22,11 @@ inline constexpr const char* kInnerMargin = "set_ff#InnerMargin";
 inline constexpr const char* kOuterMargin = "set_ff#OuterMargin";
 inline constexpr const char* kMiniBatchMode = "set_ff#MiniBatchMode";
 inline constexpr const char* kMiniBatchModePeriod = "set_ff#MiniBatchModePeriod";
+// The custom fitness function: its script, time limit and maxima.
+inline constexpr const char* kCustomFitnessFunction = "set_ff#CustomFitnessFunction";
+inline constexpr const char* kCFFTimeout = "set_ff#CFFTimeout";
+inline constexpr const char* kCFFTrainMaxFitness = "set_ff#CFFTrainMaxFitness";
+inline constexpr const char* kCFFTestMaxFitness = "set_ff#CFFTestMaxFitness";
 
 // set_lr
 inline constexpr const char* kBuckets = "set_lr#Buckets";

@@ -774,6 +774,38 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
     return true;
 }
 
+SettingsPresenter::CustomFitness SettingsPresenter::CurrentCustomFitness() const
+{
+    CustomFitness custom;
+    if (!m_run)
+        return custom;
+    IRun* run = m_run.get();
+    custom.Script = RunHelper::GetParam(QLatin1String(ks::kCustomFitnessFunction), run, QString()).toString();
+    custom.TrainMaxFitness =
+        RunHelper::GetParam(QLatin1String(ks::kCFFTrainMaxFitness), run, custom.TrainMaxFitness).toDouble();
+    custom.TestMaxFitness =
+        RunHelper::GetParam(QLatin1String(ks::kCFFTestMaxFitness), run, custom.TestMaxFitness).toDouble();
+    custom.TimeoutMs = RunHelper::GetParam(QLatin1String(ks::kCFFTimeout), run,
+                                           static_cast<qlonglong>(custom.TimeoutMs))
+                           .toLongLong();
+    return custom;
+}
+
+bool SettingsPresenter::StoreCustomFitness(const CustomFitness& custom)
+{
+    if (!m_run || !(custom.TrainMaxFitness > 0) || !(custom.TestMaxFitness > 0) || custom.TimeoutMs < 1)
+        return false;
+    IRun* run = m_run.get();
+    RunHelper::StoreParam(QLatin1String(ks::kCustomFitnessFunction), custom.Script, 8, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTrainMaxFitness), custom.TrainMaxFitness, TypeDouble, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTestMaxFitness), custom.TestMaxFitness, TypeDouble, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTimeout), static_cast<qlonglong>(custom.TimeoutMs), TypeLong, run);
+    m_run->SetChanged(true);
+    if (FitnessFunctionChanged)
+        FitnessFunctionChanged(Code(QLatin1String(k::kErrorType)));
+    return true;
+}
+
 // Checks a new time-series window against the records it leaves and hands it
 // to the host, which rebuilds the training data. False when it was refused;
 // the shown values are then those stored.

@@ -136,6 +136,19 @@ public:
     bool IsSuspended() const { return m_suspend > 0; }
     int SuspendCount() const { return m_suspend; }
 
+    // The custom fitness function: its script, the maximum fitness on the
+    // training and validation records and its time limit in milliseconds.
+    // Stored also when the run lacks the keys. False when a number is out of
+    // range (maxima above 0, time limit 1 or more); nothing is stored then.
+    struct CustomFitness {
+        QString Script;
+        double TrainMaxFitness = 1000;
+        double TestMaxFitness = 1000;
+        long TimeoutMs = 10;
+    };
+    CustomFitness CurrentCustomFitness() const;
+    bool StoreCustomFitness(const CustomFitness& custom);
+
     // Strategies and rates.
     void ApplyStrategy(long strategyId);
     QString CopyRatesText() const;

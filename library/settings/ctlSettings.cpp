@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,11 +23,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace settings {
 namespace {
@@ -238,6 +243,10 @@ QWidget* ctlSettings::BuildFitnessPage()
     bold.setBold(true);
     m_fitnessName->setFont(bold);
     form->addRow(m_fitnessName);
+    m_customFitness = new QPushButton(QStringLiteral("Custom Fitness..."));
+    m_customFitness->setObjectName(QStringLiteral("cmdCustomFitness"));
+    connect(m_customFitness, &QPushButton::clicked, this, &ctlSettings::EditCustomFitness);
+    form->addRow(m_customFitness);
     AddCheck(form, k::kWithParsimony, QStringLiteral("Parsimony Pressure"));
     AddNumber(form, ks::kParsimonyPressureRate, QStringLiteral("Parsimony Pressure Rate:"));
     AddCheck(form, ks::kWithVariablePressureRate, QStringLiteral("Variable Pressure"));
@@ -425,6 +434,7 @@ void ctlSettings::Show()
     m_fitnessName->setText(foundation::RunHelpersLib::GetFitnessFunctionName(fitness));
     const FitnessLayout layout = m_presenter.CurrentLayout();
     m_costGain->setVisible(layout.CostGainMatrix);
+    m_customFitness->setVisible(layout.Custom);
     m_bounds->setVisible(layout.Bounds);
     const auto showRow = [this](const char* key, bool visible) {
         if (QWidget* control = ControlFor(QLatin1String(key)))
@@ -468,6 +478,10 @@ void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QSt
 {
     bool ok = false;
     int page = status.toInt(&ok);
+    // Status 11 is the fitness page with the custom fitness editor open.
+    const bool openCustomFitness = ok && page == CustomFitnessStatus;
+    if (openCustomFitness)
+        page = FitnessPage;
     if (!ok || page < 0 || page >= PageCount)
         page = 0;
     status = QString::number(page);
@@ -481,6 +495,8 @@ void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QSt
         m_presenter.Reload();
     }
     Show();
+    if (openCustomFitness)
+        QMetaObject::invokeMethod(this, &ctlSettings::EditCustomFitness, Qt::QueuedConnection);
 }
 
 void ctlSettings::ProcessCommand(PanelSender, long id, QString& value)
@@ -549,6 +565,47 @@ void ctlSettings::RecalculateConfusionMatrixCost()
 {
     m_presenter.Reload();
     Show();
+}
+
+void ctlSettings::EditCustomFitness()
+{
+    if (!m_presenter.Run())
+        return;
+    SettingsPresenter::CustomFitness custom = m_presenter.CurrentCustomFitness();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmCustomFitnessFunction"));
+    dialog.setWindowTitle(QStringLiteral("Custom Fitness Function"));
+    auto* form = new QFormLayout(&dialog);
+    auto* script = new QPlainTextEdit(custom.Script);
+    script->setObjectName(QStringLiteral("txtScript"));
+    form->addRow(script);
+    auto* train = new QLineEdit(SettingsPresenter::FormatNumber(custom.TrainMaxFitness));
+    auto* test = new QLineEdit(SettingsPresenter::FormatNumber(custom.TestMaxFitness));
+    auto* timeout = new QLineEdit(QString::number(custom.TimeoutMs));
+    form->addRow(QStringLiteral("Max Training Fitness:"), train);
+    form->addRow(QStringLiteral("Max Validation Fitness:"), test);
+    form->addRow(QStringLiteral("Timeout:"), timeout);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        double trainMax = 0;
+        double testMax = 0;
+        double limit = 0;
+        custom.Script = script->toPlainText();
+        const bool numbers = SettingsPresenter::ParseNumber(train->text(), trainMax)
+                          && SettingsPresenter::ParseNumber(test->text(), testMax)
+                          && SettingsPresenter::ParseNumber(timeout->text(), limit);
+        custom.TrainMaxFitness = trainMax;
+        custom.TestMaxFitness = testMax;
+        custom.TimeoutMs = std::lround(limit);
+        if (numbers && m_presenter.StoreCustomFitness(custom))
+            dialog.accept();
+        else
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialog.exec();
 }
 
 void ctlSettings::CopyAllRates()

@@ -39,6 +39,9 @@ public:
         CommandFirstStrategy = 1178, CommandLastStrategy = 1182, CommandToggleConstants = 1183
     };
 
+    // The status that opens the fitness page with the custom fitness editor.
+    static constexpr int CustomFitnessStatus = 11;
+
     explicit ctlSettings(QWidget* parent = nullptr);
 
     SettingsPresenter& Presenter() { return m_presenter; }
@@ -70,6 +73,9 @@ public:
     Q_INVOKABLE void FunctionSetChanged();
     Q_INVOKABLE void RecalculateConfusionMatrixCost();
 
+    // The custom fitness editor: a dialog with the script, the two maxima
+    // and the time limit.
+    Q_INVOKABLE void EditCustomFitness();
     Q_INVOKABLE void CopyAllRates();
     Q_INVOKABLE void PasteAllRates();
 
@@ -96,6 +102,7 @@ private:
     QGroupBox* m_timeSeries = nullptr;
     QGroupBox* m_costGain = nullptr;
     QGroupBox* m_bounds = nullptr;
+    QPushButton* m_customFitness = nullptr;
     QComboBox* m_strategies = nullptr;
     QComboBox* m_strategiesNoRand = nullptr;
     bool m_active = false;

@@ -645,3 +645,27 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
         EXPECT_EQ(handed.empty(), c.Informed) << c.Key << c.Typed;
     }
 }
+
+// The custom fitness script is kept also by a run that never had one.
+TEST_F(SettingsPresenterTest, TheCustomFitnessScriptIsStoredInARunWithoutItsKeys)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    SettingsPresenter::CustomFitness custom;
+    custom.Script = QStringLiteral("function fitness(t, m) { return 1; }");
+    custom.TrainMaxFitness = 500;
+    custom.TestMaxFitness = 250;
+    custom.TimeoutMs = 40;
+    ASSERT_TRUE(presenter.StoreCustomFitness(custom));
+    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), custom.Script);
+    EXPECT_EQ(StoredType(run, ks::kCustomFitnessFunction), 8);
+    EXPECT_DOUBLE_EQ(Stored(run, ks::kCFFTestMaxFitness).toDouble(), 250);
+    EXPECT_EQ(Stored(run, ks::kCFFTimeout).toLongLong(), 40);
+    EXPECT_EQ(presenter.CurrentCustomFitness().Script, custom.Script);
+
+    custom.TimeoutMs = 0;
+    custom.Script = QStringLiteral("other");
+    EXPECT_FALSE(presenter.StoreCustomFitness(custom));
+    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), QStringLiteral("function fitness(t, m) { return 1; }"));
+}
