@@ -358,7 +358,11 @@ QString SettingsPresenter::FormatNumber(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+    // Plain decimals for the numbers a user types; exponents for the extremes
+    // (the open bounds are +-1E+300).
+    const double size = std::fabs(value);
+    const char format = size >= 1e-6 && size < 1e15 ? 'f' : 'g';
+    QString text = QLocale::c().toString(value, format, QLocale::FloatingPointShortest).toUpper();
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 

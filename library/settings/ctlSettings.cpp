@@ -111,7 +111,6 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
 {
     auto* box = new QLineEdit;
     box->setObjectName(QLatin1String(key));
-    box->setMaxLength(16);
     const QString name = QLatin1String(key);
     connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
         if (m_showing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))

@@ -669,3 +669,30 @@ TEST_F(SettingsPresenterTest, TheCustomFitnessScriptIsStoredInARunWithoutItsKeys
     EXPECT_FALSE(presenter.StoreCustomFitness(custom));
     EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), QStringLiteral("function fitness(t, m) { return 1; }"));
 }
+
+TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm)
+{
+    const struct {
+        double Value;
+        const char* Point;
+        const char* Comma;
+    } shown[] = {{0, "0", "0"},           {0.000085, "0.000085", "0,000085"}, {0.0026, "0.0026", "0,0026"},
+                 {-10, "-10", "-10"},     {1e300, "1E+300", "1E+300"},         {-1e300, "-1E+300", "-1E+300"},
+                 {12.5, "12.5", "12,5"}};
+    for (const auto& c : shown) {
+        EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Point);
+        double back = 0;
+        ASSERT_TRUE(SettingsPresenter::ParseNumber(QLatin1String(c.Point), back)) << c.Point;
+        EXPECT_DOUBLE_EQ(back, c.Value);
+    }
+    ScopedUserLocale comma {ScopedUserLocale::CommaDecimal()};
+    for (const auto& c : shown) {
+        EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Comma);
+        double back = 0;
+        ASSERT_TRUE(SettingsPresenter::ParseNumber(QLatin1String(c.Comma), back)) << c.Comma;
+        EXPECT_DOUBLE_EQ(back, c.Value);
+    }
+    double typed = 0;
+    EXPECT_TRUE(SettingsPresenter::ParseNumber(QStringLiteral("1E-3"), typed));
+    EXPECT_DOUBLE_EQ(typed, 0.001);
+}
