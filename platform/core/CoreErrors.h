@@ -13,6 +13,10 @@ inline constexpr long kNotRunFile = 42002;
 inline constexpr long kOldDatabase = -2147221248;
 // The working copy could not be made or the user's file not replaced.
 inline constexpr long kFileCopy = 2600;
+// Saving ran out of disk space; the run file is unchanged.
+inline constexpr long kDiskFull = 61;
+// Saving failed in the file system; the run file is unchanged.
+inline constexpr long kDeviceIoError = 57;
 
 inline constexpr const char* kNewerVersionMessage =
     "This file was created with a newer version of Morvane and therefore cannot be opened.";

@@ -5,6 +5,7 @@
 #include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
@@ -71,7 +72,7 @@ long Model::Arity(int code) const
 
 long Model::TailSize() const
 {
-    if (m_data.GeneLength <= 0 || m_data.Head <= 0)
+    if (m_data.GeneLength <= m_data.Head || m_data.Head <= 0)
         return 0;
     const long rest = m_data.GeneLength - m_data.Head;
     return m_data.EngineKind >= 2 ? rest / 2 : rest;
@@ -81,12 +82,13 @@ std::vector<long> Model::ExpressedLengths(bool& complete) const
 {
     complete = true;
     std::vector<long> lengths;
-    const long coding = m_data.Head + TailSize();
-    if (m_data.Genes <= 0 || m_data.GeneLength <= 0
-        || static_cast<long>(m_data.Chromosome.size()) < m_data.Genes * m_data.GeneLength) {
+    // Structure numbers come from files: a model whose numbers do not
+    // describe its chromosome has no program to read.
+    if (m_data.Genes <= 0 || m_data.Chromosome.empty() || !runfile::CheckModelStructure(m_data).empty()) {
         complete = false;
         return lengths;
     }
+    const long coding = std::min(m_data.GeneLength, m_data.Head + TailSize());
     for (long g = 0; g < m_data.Genes; ++g) {
         const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
         long need = 1;
@@ -192,7 +194,7 @@ bool Model::SetChromosome(long genes, long headSize, const std::vector<int>& chr
 
 void Model::CheckGene(long gene) const
 {
-    if (gene < 0 || gene >= m_data.Genes)
+    if (gene < 0 || gene >= m_data.Genes || !runfile::CheckModelStructure(m_data).empty())
         throw MrvnError(9, kSource, "Subscript out of range");
 }
 
@@ -255,10 +257,11 @@ QString Model::CodeText(long form) const
     const bool kExpressions = form == 3;
     bool complete = false;
     const std::vector<long> lengths = ExpressedLengths(complete);
-    if (m_data.Genes <= 0 || m_data.GeneLength <= 0
-        || static_cast<long>(m_data.Chromosome.size()) < m_data.Genes * m_data.GeneLength)
+    // Structure numbers come from files: only numbers that describe the
+    // chromosome may index it.
+    if (m_data.Genes <= 0 || m_data.Chromosome.empty() || !runfile::CheckModelStructure(m_data).empty())
         return QString();
-    const long coding = m_data.Head + TailSize();
+    const long coding = std::min(m_data.GeneLength, m_data.Head + TailSize());
     QStringList lines;
     for (long g = 0; g < m_data.Genes; ++g) {
         const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
@@ -344,7 +347,7 @@ bool Model::SetConstantsText(const QString& text, QString& error)
 
 void Model::AddNeutralGene()
 {
-    if (m_data.GeneLength <= 0)
+    if (m_data.GeneLength <= 0 || !runfile::CheckModelStructure(m_data).empty())
         return;
     // A gene whose value leaves the linking function's result unchanged: the
     // constant 0 (sums) or 1 (products) where the model has constants,

@@ -11,6 +11,7 @@
 #include "platform/core/SqliteConnection.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -55,6 +56,25 @@ private:
     runfile::SqliteDb& m_db;
     bool m_done = false;
 };
+} // namespace
+
+namespace {
+// Largest number of arguments of a function of a function set.
+constexpr long kMaxFunctionArity = 4;
+
+[[noreturn]] void Damaged(const std::string& why)
+{
+    throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + why);
+}
+
+// Refuses a file that fails SQLite's quick integrity check: such a file can
+// read back altered data.
+void CheckIntegrity(runfile::SqliteDb& db)
+{
+    std::string problem;
+    if (!db.QuickCheck(problem))
+        Damaged("its database fails the integrity check (" + problem + ").");
+}
 } // namespace
 
 struct Run::Content {
@@ -224,9 +244,17 @@ bool Run::ValidateSettings(QString& reason) const
         reason = QStringLiteral("The head size must be between 1 and 257.");
         return false;
     }
-    if (ParamLong(keys::kChromosomes, 1) < 1) {
-        reason = QStringLiteral("The number of chromosomes must be at least 1.");
+    const long population = ParamLong(keys::kChromosomes, 1);
+    if (population < 1 || population > 4097) {
+        reason = QStringLiteral("The number of chromosomes must be between 1 and 4097.");
         return false;
+    }
+    if (EngineKind() >= 2) {
+        const long constants = ParamLong(keys::kNCnumconsts, 1);
+        if (constants < 1 || constants > 101) {
+            reason = QStringLiteral("The number of constants per gene must be between 1 and 101.");
+            return false;
+        }
     }
     if (m_functions->SelectedCount() == 0) {
         reason = QStringLiteral("The function set is empty.");
@@ -235,6 +263,24 @@ bool Run::ValidateSettings(QString& reason) const
     if (!m_training || m_training->Rows() == 0) {
         reason = QStringLiteral("The run has no training data.");
         return false;
+    }
+    // Classification, logic synthesis and logistic regression tell two
+    // classes apart; the response is the last column of both sets.
+    const long category = ProblemCategory();
+    if (category == 1 || category == 3 || category == 4) {
+        std::set<double> classes;
+        for (const auto* set : {m_training.get(), m_validation.get()}) {
+            if (!set)
+                continue;
+            const auto& data = set->Data();
+            if (data.Columns > 0)
+                classes.insert(data.Column(data.Columns - 1), data.Column(data.Columns - 1) + data.Rows);
+        }
+        if (classes.size() > 2) {
+            reason = QStringLiteral("The response variable has %1 classes: this problem needs exactly two.")
+                         .arg(classes.size());
+            return false;
+        }
     }
     reason.clear();
     return true;
@@ -512,10 +558,12 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
     auto content = std::make_unique<Content>();
     try {
         content->Version = reader.Version();
-    } catch (const MrvnError& e) {
-        throw MrvnError(errors::kNotRunFile, kSource,
-                        "The file is not a run file or is damaged: " + e.Description());
+    } catch (const MrvnError&) {
+        content->Version.clear();
     }
+    if (content->Version.empty())
+        throw MrvnError(errors::kNotRunFile, kSource,
+                        "The file is not a run file or is damaged: it names no run-file version.");
     if (content->Version != "5.0") {
         bool ok = false;
         const double value = QLocale::c().toDouble(QString::fromStdString(content->Version), &ok);
@@ -534,9 +582,33 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
     if (content->Training.Columns == 0)
-        throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: it has no training data.");
+        Damaged("it has no training data.");
+    CheckContent(*content);
     m_readOnly = readOnly;
     Adopt(std::move(content));
+}
+
+void Run::CheckContent(const Content& c)
+{
+    // Every model reader indexes the chromosome by these numbers.
+    for (std::size_t i = 0; i < c.Models.size(); ++i) {
+        const std::string why = runfile::CheckModelStructure(c.Models[i]);
+        if (!why.empty())
+            Damaged("model " + std::to_string(c.Models[i].Index) + " (entry " + std::to_string(i + 1)
+                    + " of the history): " + why + ".");
+    }
+    // Gene lengths are computed from the largest arity.
+    for (const auto& f : c.Functions) {
+        if (f.Arity < 0 || f.Arity > kMaxFunctionArity)
+            Damaged("the function \"" + f.Name + "\" has " + std::to_string(f.Arity) + " arguments (at most "
+                    + std::to_string(kMaxFunctionArity) + ").");
+    }
+    // Records are read across the two sets by the same column numbers. The
+    // windows of a time-series run are rebuilt from its series, and the
+    // engine checks them against any validation table when it starts.
+    if (c.HasValidation && c.TimeSeries.Columns == 0 && c.Validation.Columns != c.Training.Columns)
+        Damaged("its validation data have " + std::to_string(c.Validation.Columns)
+                + " columns where its training data have " + std::to_string(c.Training.Columns) + ".");
 }
 
 void Run::Adopt(std::unique_ptr<Content> c)
@@ -557,6 +629,7 @@ void Run::Load(const QString& path, bool, bool& success)
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        CheckIntegrity(connection->Db());
         LoadFrom(connection->Db(), false);
     } catch (const MrvnError& e) {
         delete connection;
@@ -584,6 +657,7 @@ void Run::OpenFile(const QString& path)
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+        CheckIntegrity(connection->Db());
         LoadFrom(connection->Db(), true);
     } catch (...) {
         delete connection;
@@ -622,7 +696,22 @@ bool Run::Save(const QString& path, long)
     if (m_readOnly)
         throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
     auto& db = Db();
-    WriteAll(db);
+    try {
+        WriteAll(db);
+    } catch (const MrvnError& e) {
+        // SQLite's primary result codes for a full disk and a failed write.
+        constexpr long kSqliteIoError = 10;
+        constexpr long kSqliteFull = 13;
+        if (e.Number() == kSqliteFull)
+            throw MrvnError(errors::kDiskFull, kSource,
+                            "The run cannot be saved: the disk is full. Free some space on the disk of "
+                                + QFileInfo(m_path).absolutePath().toStdString()
+                                + " and save again; nothing was changed.");
+        if ((e.Number() & 0xff) == kSqliteIoError)
+            throw MrvnError(errors::kDeviceIoError, kSource,
+                            "The run cannot be saved: writing to the disk failed; nothing was changed.");
+        throw;
+    }
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath()) {
         // Another file receives a copy; this run stays on its working file.
         RunFiles::ReplaceFile(m_path, path);
@@ -646,6 +735,9 @@ void Run::ReloadModel(long modelId)
     auto* core = dynamic_cast<Model*>(model.get());
     if (!core)
         return;
+    const std::string why = runfile::CheckModelStructure(*stored);
+    if (!why.empty())
+        Damaged("model " + std::to_string(stored->Index) + ": " + why + ".");
     const bool selected = core->Selected();
     core->Data() = std::move(*stored);
     core->SetSelected(selected);

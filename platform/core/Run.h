@@ -135,6 +135,8 @@ public:
 private:
     struct Content;
     void LoadFrom(runfile::SqliteDb& db, bool readOnly);
+    // Refuses content whose numbers do not describe what it holds.
+    static void CheckContent(const Content& content);
     void Adopt(std::unique_ptr<Content> content);
     // Reads the data sets of a run file into content.
     static void ReadDataSets(runfile::RunFileReader& reader, Content& content);

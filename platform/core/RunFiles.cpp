@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +25,16 @@ constexpr const char* kSource = "RunFiles";
 [[noreturn]] void CopyFailed(const QString& what)
 {
     throw MrvnError(errors::kFileCopy, kSource, what.toStdString());
+}
+
+// A failed write: a full disk gets its own number and a message that says so.
+[[noreturn]] void WriteFailed(const QString& temp, const QString& target, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        throw MrvnError(errors::kDiskFull, kSource,
+                        "The run cannot be saved as " + target.toStdString()
+                            + ": the disk is full. Free some space and save again; the file is unchanged.");
+    CopyFailed(QStringLiteral("Cannot write ") + temp);
 }
 
 // Flushes a file's content to the disk so that a rename after it never
@@ -69,10 +80,15 @@ QString RunFiles::GetRunFileVersion(const QString& path)
     } catch (const MrvnError&) {
         return {};
     }
-    if (!db.TableExists("TemplateInfo"))
+    // A table without the column, or a damaged one, names no version.
+    try {
+        if (!db.TableExists("TemplateInfo"))
+            return {};
+        auto s = db.Prepare("SELECT version FROM TemplateInfo");
+        return s.Step() ? QString::fromStdString(s.GetText(0)) : QString();
+    } catch (const MrvnError&) {
         return {};
-    auto s = db.Prepare("SELECT version FROM TemplateInfo");
-    return s.Step() ? QString::fromStdString(s.GetText(0)) : QString();
+    }
 }
 
 QString RunFiles::NewWorkingCopyPath(const QString& folder)
@@ -108,7 +124,8 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     const QString version = GetRunFileVersion(working);
     if (version.isEmpty())
         throw MrvnError(errors::kNotRunFile, kSource,
-                        "The file is not a run file or is damaged: " + userPath.toStdString());
+                        "The file is not a run file or is damaged: it names no run-file version: "
+                            + userPath.toStdString());
     bool numeric = false;
     const double value = version.toDouble(&numeric);
     if (numeric && value > 5.0)
@@ -144,21 +161,27 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
         char buffer[1 << 16];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);
+            errno = 0;
             if (n < 0 || (n > 0 && tempFile.write(buffer, n) != n)) {
+                const int error = errno;
                 tempFile.remove();
-                CopyFailed(QStringLiteral("Cannot write ") + temp);
+                WriteFailed(temp, target, error);
             }
             if (n == 0)
                 break;
         }
+        errno = 0;
         if (!tempFile.flush()) {
+            const int error = errno;
             tempFile.remove();
-            CopyFailed(QStringLiteral("Cannot write ") + temp);
+            WriteFailed(temp, target, error);
         }
     }
+    errno = 0;
     if (!SyncFile(temp)) {
+        const int error = errno;
         QFile::remove(temp);
-        CopyFailed(QStringLiteral("Cannot write ") + temp);
+        WriteFailed(temp, target, error);
     }
     if (!ops.Rename(temp, target)) {
         QFile::remove(temp);

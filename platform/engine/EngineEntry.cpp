@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/RunFileProblem.h"
+#include "platform/engine/SettingsCheck.h"
 #include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -53,6 +55,41 @@ std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const s
                                       problem.Settings.Fitness.CustomTimeoutMs);
 }
 
+// Reads the problem (and the structure of the stored model modelId, when
+// structure is given) from a run file; 0, or the result code of a refusal
+// with its reason kept for LastResultMessage.
+long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId)
+{
+    SetLastResultMessage({});
+    try {
+        problem = LoadProblem(runPath);
+        if (structure && modelId > 0)
+            if (const auto model = LoadModel(runPath, modelId)) {
+                // The numbers come from the file: they must describe the
+                // chromosome before they are narrowed and used.
+                const std::string why = runfile::CheckModelStructure(*model);
+                if (!why.empty()) {
+                    SetLastResultMessage("The model " + std::to_string(model->Index) + " is damaged: " + why + ".");
+                    return result::kBadModel;
+                }
+                structure->Genes = static_cast<int>(model->Genes);
+                structure->Head = static_cast<int>(model->Head);
+                structure->LinkingFunction = static_cast<int>(model->LinkingFunction);
+                structure->ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
+                if (model->RoundingThreshold > -999999)
+                    structure->RoundingThreshold = model->RoundingThreshold;
+            }
+    } catch (const MrvnError& e) {
+        SetLastResultMessage(e.Description());
+        return e.Number() == result::kBadSettings ? result::kBadSettings : result::kDataMissing;
+    } catch (const std::bad_alloc&) {
+        return -2147024882L;
+    } catch (...) {
+        return result::kDataMissing;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models)
@@ -82,6 +119,10 @@ long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, con
                    const std::string& resultFile, long& resultCount, IUserFunctions* user, unsigned threads)
 {
     resultCount = 0;
+    const std::string refused = CheckProblem(problem);
+    SetLastResultMessage(refused);
+    if (!refused.empty())
+        return result::kBadSettings;
     try {
         Evolver evolver(problem, user, threads);
         RunOutcome outcome = evolver.Run(request, callbacks);
@@ -108,11 +149,8 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
 {
     resultCount = 0;
     Problem problem;
-    try {
-        problem = LoadProblem(runPath);
-    } catch (...) {
-        return result::kDataMissing;
-    }
+    if (const long refused = Load(runPath, problem, nullptr, 0); refused != 0)
+        return refused;
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)
         user = custom.get();
@@ -132,6 +170,10 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
                  std::span<const double> constants, IUserFunctions* user)
 {
+    const std::string refused = CheckProblem(problem);
+    SetLastResultMessage(refused);
+    if (!refused.empty())
+        return result::kBadSettings;
     try {
         const EvolutionSettings& s = problem.Settings;
         const FitnessFunction* fitness = FindFitnessFunction(s.Fitness.Id);
@@ -244,19 +286,9 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     out = 0;
     Problem problem;
     ModelStructure structure;
-    try {
-        problem = LoadProblem(runPath);
-        if (modelId > 0)
-            if (const auto model = LoadModel(runPath, modelId)) {
-                structure.Genes = static_cast<int>(model->Genes);
-                structure.Head = static_cast<int>(model->Head);
-                structure.LinkingFunction = static_cast<int>(model->LinkingFunction);
-                structure.ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
-                if (model->RoundingThreshold > -999999)
-                    structure.RoundingThreshold = model->RoundingThreshold;
-            }
-    } catch (...) {
-        return result::kDataMissing;
+    if (const long refused = Load(runPath, problem, &structure, modelId); refused != 0) {
+        out = refused;
+        return refused;
     }
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)

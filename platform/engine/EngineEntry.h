@@ -15,7 +15,11 @@ class IUserFunctions;
 // callbacks as functions. Both read the run's settings, function set and data
 // from the working run file `runPath`; `runFilePath` (the user's file, with
 // doubled backslashes) is accepted for the callers' sake and not read. Both
-// catch every error and answer it as a result code.
+// catch every error and answer it as a result code. A start refused for a
+// setting outside its limit (result::kBadSettings), a model that does not fit
+// its chromosome (result::kBadModel) or a run file that cannot be read
+// (result::kDataMissing) leaves its reason, naming the setting, in
+// LastResultMessage() (SettingsCheck.h) on the calling thread.
 
 // Evolves models. `continueRun` non-zero starts from `program` and
 // `constants` (the current model); 0 starts from random populations, with up

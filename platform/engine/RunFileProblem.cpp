@@ -1,15 +1,24 @@
 #include "platform/engine/RunFileProblem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
+
+#include "interfaces/MrvnError.h"
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/Evolver.h"
+#include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/SettingsCheck.h"
 
 namespace engine {
 namespace {
 
 using Params = std::map<std::string, runfile::ParamValue>;
+
+constexpr const char* kSource = "Engine";
 
 long Long(const Params& p, const std::string& key, long fallback)
 {
@@ -34,6 +43,35 @@ bool Bool(const Params& p, const std::string& key, bool fallback)
     return it->second.AsBool(fallback);
 }
 
+[[noreturn]] void Refuse(std::string message)
+{
+    throw MrvnError(result::kBadSettings, kSource, std::move(message));
+}
+
+// A setting that sizes memory, refused outside its limit before it is
+// narrowed to an int; a missing or non-numeric value takes the fallback.
+int Bounded(const Params& p, const SettingLimit& limit, int fallback)
+{
+    const auto it = p.find(limit.Key);
+    double v = 0;
+    if (it == p.end() || !it->second.TryDouble(v))
+        return fallback;
+    const double rounded = std::nearbyint(v);
+    if (!(rounded >= static_cast<double>(limit.Min) && rounded <= static_cast<double>(limit.Max)))
+        Refuse(OutOfLimitMessage(limit, v));
+    return static_cast<int>(rounded);
+}
+
+// A function-set number narrowed to an int after a range check.
+int FunctionNumber(long value, long min, long max, const std::string& what, const runfile::FunctionRow& row)
+{
+    if (value < min || value > max)
+        Refuse("The function \"" + (row.Symbol.empty() ? row.Name : row.Symbol) + "\" has the " + what + " "
+               + std::to_string(value) + ": it must be between " + std::to_string(min) + " and "
+               + std::to_string(max) + ".");
+    return static_cast<int>(value);
+}
+
 Dataset ToDataset(const runfile::DataMatrix& m)
 {
     Dataset d;
@@ -56,12 +94,15 @@ Problem LoadProblem(const std::string& runPath)
     Problem problem;
     EvolutionSettings& s = problem.Settings;
     s.ProblemCategory = static_cast<int>(Long(p, k::kProblemCategory, 0));
-    s.Genes = static_cast<int>(Long(p, k::kGenes, 3));
-    s.Head = static_cast<int>(Long(p, k::kHead, 8));
-    s.Population = static_cast<int>(Long(p, k::kChromosomes, 30));
+    s.Genes = Bounded(p, kGenesLimit, 3);
+    s.Head = Bounded(p, kHeadLimit, 8);
+    s.Population = Bounded(p, kPopulationLimit, 30);
     s.LinkingFunction = static_cast<int>(Long(p, k::kLinkingFunction, s.ProblemCategory == 3 ? 10001 : 0));
     s.EngineKind = Bool(p, k::kNCuse, false) ? 2 : 0;
-    s.ConstantsPerGene = static_cast<int>(Long(p, k::kNCnumconsts, 10));
+    // The number of constants sizes memory only where constants are used.
+    s.ConstantsPerGene = s.HasConstants()
+        ? Bounded(p, kConstantsLimit, 10)
+        : static_cast<int>(std::clamp(Long(p, k::kNCnumconsts, 10), kConstantsLimit.Min, kConstantsLimit.Max));
     s.ConstantType = static_cast<int>(Long(p, k::kNCtype, 0));
     s.ConstantLower = Double(p, k::kNClbound, -10);
     s.ConstantUpper = Double(p, k::kNCubound, 10);
@@ -114,9 +155,10 @@ Problem LoadProblem(const std::string& runPath)
         if (!row.Selected)
             continue;
         FunctionSetEntry e;
-        e.Index = static_cast<int>(row.Index);
-        e.Weight = std::max(1, static_cast<int>(row.Weight));  // a selected function takes part
-        e.Arity = static_cast<int>(row.Arity);
+        e.Index = FunctionNumber(row.Index, 0, std::numeric_limits<int>::max(), "index", row);
+        // A selected function takes part.
+        e.Weight = std::max(1, FunctionNumber(row.Weight, 0, kMaxFunctionWeight, "weight", row));
+        e.Arity = FunctionNumber(row.Arity, 0, kMaxCatalogueArity, "arity", row);
         e.Kind = row.ItemType == 1 ? FunctionKind::Ddf : row.ItemType == 2 ? FunctionKind::StaticUdf : FunctionKind::BuiltIn;
         e.Symbol = row.Symbol;
         problem.Functions.push_back(e);

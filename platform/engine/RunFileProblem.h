@@ -11,7 +11,10 @@ namespace engine {
 // Reads what an evolution or a test needs from a working run file: the
 // settings of sections "set_gen", "set_ff", "set_gop" and "set_ncs", the
 // selected functions and the training and testing data. Raises MrvnError
-// when the file cannot be read.
+// when the file cannot be read, and MrvnError numbered result::kBadSettings,
+// with a message that names the setting, for a setting that sizes memory
+// (genes, head, population, constants per gene, a function's index, arity or
+// weight) outside its limit.
 Problem LoadProblem(const std::string& runPath);
 
 // The stored model with that id, when the file has it.

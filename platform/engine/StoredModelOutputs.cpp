@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/runfile/ModelStructure.h"
 #include "platform/engine/Evaluator.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/Evolver.h"
@@ -20,6 +21,11 @@ bool CanLink(int linkingFunction, int genes)
 bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model, Program& program)
 {
     const EvolutionSettings& s = problem.Settings;
+    // Structure numbers from a file are narrowed to int below: a sound model
+    // has no more genes, and no longer a head, than it has codes.
+    const auto codes = static_cast<long>(model.Chromosome.size());
+    if (model.Genes > codes || model.Head > codes || model.ConstantsPerGene > runfile::kMaxModelConstantsPerGene)
+        return false;
     const bool withConstants = model.EngineKind >= 2 || !model.Constants.empty() || s.HasConstants();
     const SymbolSet symbols(problem.Functions, problem.Training.Variables, withConstants);
     if (!symbols.HasFunctions())

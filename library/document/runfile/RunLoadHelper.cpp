@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <exception>
+#include <new>
+
 namespace document {
 namespace {
 
@@ -27,6 +30,9 @@ void Log(const QString& message)
 {
     foundation::Logger::Log(QStringLiteral("CreateRun"), message);
 }
+
+// The error number of a run too large for the memory there is.
+constexpr long kOutOfMemory = 7;
 
 // Files that the new-run wizard reads to build a run.
 bool IsDataFile(const QString& path)
@@ -42,6 +48,8 @@ QString LoadFailureCause(const QString& path, long errorNumber)
         return QString::fromLatin1(core::errors::kNewerVersionMessage);
     if (!QFileInfo(path).isFile())
         return QStringLiteral("The file could not be found.");
+    if (errorNumber == kOutOfMemory)
+        return QStringLiteral("There is not enough memory to open this run.");
     if (IsDataFile(path))
         return QStringLiteral("This is a data file, not a run. To make a run of it, use File > New Run.");
     const int kind = core::RunFiles::GetRunFileKind(path);
@@ -101,6 +109,18 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
         Log(QString::fromStdString(e.Description()));
         errorNumber = e.Number();
         throw;
+    } catch (const std::bad_alloc&) {
+        // A file whose content needs more memory than there is: refused like
+        // any other file that cannot be opened, never the end of the program.
+        const std::string message = "There is not enough memory to open the run file " + path.toStdString() + ".";
+        Log(QString::fromStdString(message));
+        errorNumber = kOutOfMemory;
+        throw MrvnError(kOutOfMemory, "RunLoadHelper::LoadRun", message);
+    } catch (const std::exception& e) {
+        const std::string message = "The file is not a run file or is damaged: " + std::string(e.what());
+        Log(QString::fromStdString(message));
+        errorNumber = core::errors::kNotRunFile;
+        throw MrvnError(core::errors::kNotRunFile, "RunLoadHelper::LoadRun", message);
     }
 }
 

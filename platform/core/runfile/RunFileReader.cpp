@@ -18,6 +18,21 @@ long NullableLong(const SqliteStatement& s, int column, long fallback)
 {
     return s.IsNull(column) ? fallback : static_cast<long>(s.GetInt64(column));
 }
+
+// SQLite's storage classes as SqliteStatement::ColumnType answers them.
+constexpr int kSqliteInteger = 1;
+constexpr int kSqliteFloat = 2;
+constexpr int kSqliteText = 3;
+constexpr int kSqliteBlob = 4;
+
+const char* CellKindName(int type)
+{
+    switch (type) {
+    case kSqliteText: return "text";
+    case kSqliteBlob: return "binary data";
+    default: return "an empty cell";
+    }
+}
 } // namespace
 
 RunFileReader::RunFileReader(const std::string& path)
@@ -118,9 +133,16 @@ DataMatrix RunFileReader::ReadData(DataTable table)
         if (r >= rows)
             throw MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
         double* cell = m.Values.data() + r;
-        for (int c = 0; c < columns; ++c, cell += rows)
-            *cell = s.GetDouble(c);
         m.RowIds[r] = s.GetInt64(columns);
+        for (int c = 0; c < columns; ++c, cell += rows) {
+            const int type = s.ColumnType(c);
+            if (type != kSqliteInteger && type != kSqliteFloat)
+                throw MrvnError(13, kSource,
+                                std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
+                                    + " in record " + std::to_string(m.RowIds[r]) + ", column " + DataColumnName(c)
+                                    + " where a number belongs.");
+            *cell = s.GetDouble(c);
+        }
         ++r;
     }
     if (r != rows)

@@ -175,6 +175,36 @@ bool SqliteDb::TableExists(std::string_view name)
     return stmt.Step();
 }
 
+bool SqliteDb::QuickCheck(std::string& problem)
+{
+    problem.clear();
+    if (!m_db) {
+        problem = "The database is not open.";
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    bool sound = rc == SQLITE_OK;
+    int rows = 0;
+    while (sound && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const std::string line = text ? text : "";
+        ++rows;
+        if (line == "ok")
+            continue;
+        sound = false;
+        problem = line;
+    }
+    if (sound && (rc != SQLITE_DONE || rows == 0)) {
+        sound = false;
+        problem = sqlite3_errmsg(m_db);
+    }
+    if (!sound && problem.empty())
+        problem = sqlite3_errstr(rc);
+    sqlite3_finalize(stmt);
+    return sound;
+}
+
 std::int64_t SqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 int SqliteDb::Changes() const { return sqlite3_changes(m_db); }
 

@@ -75,6 +75,10 @@ public:
     void Exec(std::string_view sql);
     SqliteStatement Prepare(std::string_view sql) { return SqliteStatement(*this, sql); }
     bool TableExists(std::string_view name);
+    // SQLite's quick integrity check of the whole file. True when the file
+    // is sound; otherwise false with the first problems found in `problem`.
+    // Never raises for a damaged file.
+    bool QuickCheck(std::string& problem);
     std::int64_t LastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int Changes() const;

@@ -1,0 +1,143 @@
+#include "platform/engine/SettingsCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/FunctionCatalogue.h"
+
+namespace engine {
+namespace {
+
+std::string NumberText(double value)
+{
+    if (std::isfinite(value) && value == std::nearbyint(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+bool Within(const SettingLimit& limit, long value) { return value >= limit.Min && value <= limit.Max; }
+
+std::string CheckFunction(const FunctionSetEntry& f)
+{
+    const std::string name = "The function " + (f.Symbol.empty() ? std::to_string(f.Index) : "\"" + f.Symbol + "\"");
+    if (f.Weight < 0 || f.Weight > kMaxFunctionWeight)
+        return name + " has the weight " + std::to_string(f.Weight) + ": a weight must be between 0 and "
+            + std::to_string(kMaxFunctionWeight) + ".";
+    switch (f.Kind) {
+    case FunctionKind::BuiltIn: {
+        const CatalogueFunction* known = FindCatalogueFunction(f.Index);
+        if (!known)
+            return "The function index " + std::to_string(f.Index) + " names no built-in function.";
+        if (known->Arity != f.Arity)
+            return name + " takes " + std::to_string(known->Arity) + " arguments, not " + std::to_string(f.Arity) + ".";
+        return {};
+    }
+    case FunctionKind::Ddf:
+        if (f.Index < kFirstDdfIndex || f.Index >= kFirstUdfIndex)
+            return "The function index " + std::to_string(f.Index) + " is not that of a dynamic UDF ("
+                + std::to_string(kFirstDdfIndex) + " to " + std::to_string(kFirstUdfIndex - 1) + ").";
+        if (f.Arity < 1 || f.Arity > kMaxCatalogueArity)
+            return name + " has " + std::to_string(f.Arity) + " arguments: a dynamic UDF takes 1 to "
+                + std::to_string(kMaxCatalogueArity) + ".";
+        return {};
+    case FunctionKind::StaticUdf:
+        if (f.Index < kFirstUdfIndex || f.Index > kLastUdfIndex)
+            return "The function index " + std::to_string(f.Index) + " is not that of a static UDF ("
+                + std::to_string(kFirstUdfIndex) + " to " + std::to_string(kLastUdfIndex) + ").";
+        if (f.Arity < 0 || f.Arity > kMaxCatalogueArity)
+            return name + " has " + std::to_string(f.Arity) + " arguments.";
+        return {};
+    }
+    return "The function index " + std::to_string(f.Index) + " has an unknown kind.";
+}
+
+std::string CheckShape(const Dataset& d, const char* name)
+{
+    if (d.Rows == 0)
+        return {};
+    if (d.Target.size() != d.Rows || d.Inputs.size() != d.Variables * d.Rows)
+        return std::string("The ") + name + " data do not hold " + std::to_string(d.Rows) + " complete records.";
+    return {};
+}
+
+thread_local std::string t_lastMessage;
+
+}  // namespace
+
+std::string OutOfLimitMessage(const SettingLimit& limit, double value)
+{
+    return std::string(limit.Label) + " is " + NumberText(value) + ": it must be between " + std::to_string(limit.Min)
+        + " and " + std::to_string(limit.Max) + ".";
+}
+
+std::string CheckProblem(const Problem& problem)
+{
+    const EvolutionSettings& s = problem.Settings;
+    for (const auto& [limit, value] : {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head},
+                                       std::pair{kPopulationLimit, s.Population}}) {
+        if (!Within(limit, value))
+            return OutOfLimitMessage(limit, value);
+    }
+    if (s.EngineKind < 0 || s.EngineKind > 3)
+        return "The engine kind " + std::to_string(s.EngineKind) + " is unknown.";
+    if (s.HasConstants() && !Within(kConstantsLimit, s.ConstantsPerGene))
+        return OutOfLimitMessage(kConstantsLimit, s.ConstantsPerGene);
+
+    int maxArity = 1;
+    for (const auto& f : problem.Functions) {
+        const std::string why = CheckFunction(f);
+        if (!why.empty())
+            return why;
+        if (f.Kind != FunctionKind::StaticUdf)
+            maxArity = std::max(maxArity, f.Arity);
+    }
+    // Genes x (head + tail [+ Dc]) with the limits above fits an int.
+    const long tail = static_cast<long>(s.Head) * (maxArity - 1) + 1;
+    const long length = static_cast<long>(s.Genes) * (s.Head + tail + (s.HasConstants() ? tail : 0));
+    if (length > kMaxChromosomeLength)
+        return "The chromosone size exceeds the maximum allowable size.\nPlease reduce either the Head Size or the "
+               "Number of Genes.";
+
+    for (const auto& [data, name] : {std::pair{&problem.Training, "training"}, std::pair{&problem.Testing, "validation"}}) {
+        const std::string why = CheckShape(*data, name);
+        if (!why.empty())
+            return why;
+    }
+    if (problem.Testing.Rows > 0 && problem.Testing.Variables != problem.Training.Variables)
+        return "The validation data have " + std::to_string(problem.Testing.Variables + 1) + " columns where the "
+            + "training data have " + std::to_string(problem.Training.Variables + 1) + ".";
+
+    if (IsClassCategory(s.ProblemCategory)) {
+        std::set<double> classes;
+        for (const Dataset* d : {&problem.Training, &problem.Testing}) {
+            for (double v : d->Target) {
+                if (std::isnan(v))
+                    continue;
+                classes.insert(v);
+                if (classes.size() > 2)
+                    break;
+            }
+        }
+        if (classes.size() > 2) {
+            // Count them all for the message only when there are too many.
+            for (const Dataset* d : {&problem.Training, &problem.Testing})
+                for (double v : d->Target)
+                    if (!std::isnan(v))
+                        classes.insert(v);
+            return "The response variable has " + std::to_string(classes.size())
+                + " classes: this problem needs exactly two.";
+        }
+    }
+    return {};
+}
+
+const std::string& LastResultMessage() { return t_lastMessage; }
+
+void SetLastResultMessage(std::string message) { t_lastMessage = std::move(message); }
+
+}  // namespace engine
