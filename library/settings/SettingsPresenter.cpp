@@ -11,6 +11,7 @@
 #include "library/settings/AnalysisHelper.h"
 #include "library/settings/SettingsKeys.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/engine/SettingsCheck.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -45,9 +46,11 @@ std::vector<Binding> MakeBindings()
 {
     std::vector<Binding> b = {
         // General Settings
-        {k::kGenes, TypeLong, GeneralPage, BoxGenes, 1, 65},
-        {k::kHead, TypeLong, GeneralPage, BoxHead, 1, 257},
-        {k::kChromosomes, TypeLong, GeneralPage, BoxChromosomes, 1, 4097},
+        // The engine refuses these outside the same limits.
+        {k::kGenes, TypeLong, GeneralPage, BoxGenes, engine::kGenesLimit.Min, engine::kGenesLimit.Max},
+        {k::kHead, TypeLong, GeneralPage, BoxHead, engine::kHeadLimit.Min, engine::kHeadLimit.Max},
+        {k::kChromosomes, TypeLong, GeneralPage, BoxChromosomes, engine::kPopulationLimit.Min,
+         engine::kPopulationLimit.Max},
         {k::kLinkingFunction, TypeLong, GeneralPage, NoBox, kNoMin, kNoMax},
         {k::kACIEnabled, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
         {ks::kACIGenerations, TypeLong, GeneralPage, BoxACIGenerations, 1, 32767},
@@ -102,7 +105,8 @@ std::vector<Binding> MakeBindings()
         b.push_back({key, TypeDouble, OperatorsPage, NoBox, 0, 1});
     // Numerical Constants
     b.push_back({k::kNCuse, TypeBoolean, ConstantsPage, NoBox, kNoMin, kNoMax});
-    b.push_back({k::kNCnumconsts, TypeLong, ConstantsPage, NoBox, 1, 101});
+    b.push_back({k::kNCnumconsts, TypeLong, ConstantsPage, NoBox, static_cast<double>(engine::kConstantsLimit.Min),
+                 static_cast<double>(engine::kConstantsLimit.Max)});
     b.push_back({k::kNCtype, TypeInteger, ConstantsPage, NoBox, 0, 1});
     b.push_back({k::kNClbound, TypeDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
     b.push_back({k::kNCubound, TypeDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
@@ -587,8 +591,8 @@ void SettingsPresenter::FitChromosome(bool headChanged)
     if (RunHelper::GetChromosomeLength(genes, head, arity, kind) > RunHelper::MaxChromosomeLength) {
         // Keep the setting just typed; give way on the other one.
         RunHelper::FitChromosomeSize(genes, head, arity, headChanged, kind);
-        genes = std::clamp(genes, 1L, 65L);
-        head = std::clamp(head, 1L, 257L);
+        genes = std::clamp(genes, engine::kGenesLimit.Min, engine::kGenesLimit.Max);
+        head = std::clamp(head, engine::kHeadLimit.Min, engine::kHeadLimit.Max);
         SetNumber(k::kGenes, static_cast<double>(genes));
         SetNumber(k::kHead, static_cast<double>(head));
     }
@@ -605,7 +609,8 @@ void SettingsPresenter::AdjustMaxComplexity()
     if (RunHelper::GetChromosomeLength(maxComplexity, head, MaxArity(), EngineKind())
         > RunHelper::MaxChromosomeLength)
         RunHelper::FitChromosomeSize(maxComplexity, head, MaxArity(), true, EngineKind());
-    SetNumber(k::kACIMaxComplexity, static_cast<double>(std::clamp(maxComplexity, 1L, 65L)));
+    SetNumber(k::kACIMaxComplexity,
+              static_cast<double>(std::clamp(maxComplexity, engine::kGenesLimit.Min, engine::kGenesLimit.Max)));
 }
 
 void SettingsPresenter::SelectCustomStrategy()
