@@ -15,13 +15,19 @@ function(mrvn_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# A static platform layer made of every .cpp/.h in the current folder.
-#   mrvn_add_layer(<target> [QT] LIBS <libs...>)
+# A platform layer made of every .cpp/.h in the current folder: static, or
+# SHARED for a layer that both the program and the control library use, so
+# that one process holds one copy of it.
+#   mrvn_add_layer(<target> [SHARED] LIBS <libs...>)
 function(mrvn_add_layer target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${target} STATIC ${srcs})
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${srcs})
+  else()
+    add_library(${target} STATIC ${srcs})
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()

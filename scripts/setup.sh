@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev qt6-declarative-dev qt6-svg-dev libgl-dev
+  qml6-module-qtquick qml6-module-qtqml-workerscript
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core

@@ -30,6 +30,10 @@ DocumentTypeCollection::TypePtr DocumentTypeCollection::GetByMenuNewId(long id) 
 
 DocumentTypeCollection::TypePtr DocumentTypeCollection::GetByExtension(const QString& extension) const
 {
+    // Types without files (the home window) carry no extension: a file
+    // without one is no document of theirs.
+    if (extension.isEmpty())
+        return nullptr;
     for (const auto& item : m_items)
         if (item->Extension() == extension)
             return item;

@@ -83,7 +83,6 @@ void frmCalculateDVs::Calculate(bool all)
     QStringList errorKeys;
 
     script::ScriptEngine engine(m_timeLimit);
-    std::vector<double> inputs(static_cast<std::size_t>(std::max(terminals, 0)));
     int j = 0;
     bool stopped = false;
     for (int i = 0; i < n && !stopped; ++i) {
@@ -103,34 +102,49 @@ void frmCalculateDVs::Calculate(bool all)
                             "frmCalculateDVs::Run", (name + QStringLiteral(": ") + added.Error).toStdString());
 
         auto& column = values[static_cast<std::size_t>(i)];
-        for (j = 0; j < rows;) {
-            for (int t = 0; t < terminals; ++t)
-                inputs[static_cast<std::size_t>(t)] = source.GetItem(t, j);
-            engine.SetGlobalArray(UdfScript::TerminalsName(), inputs);
-            const script::ScriptResult result = engine.Call(function.symbol);
-            if (!result.Ok)
-                throw MrvnError(result.TimedOut ? script::ScriptEngine::kScriptTimedOut
-                                                : script::ScriptEngine::kScriptError,
-                                "frmCalculateDVs::Run",
-                                (name + QStringLiteral(", record ") + QString::number(j + 1) + QStringLiteral(": ")
-                                 + result.Error)
-                                    .toStdString());
-            if (!result.IsNumber)
-                throw MrvnError(13, "frmCalculateDVs::Run",
-                                (name + QStringLiteral(", record ") + QString::number(j + 1)
-                                 + QStringLiteral(": Type mismatch: the function gave '") + result.Text
-                                 + QStringLiteral("', which is not a number."))
-                                    .toStdString());
-            if (std::isfinite(result.Number)) {
-                column[static_cast<std::size_t>(j)] = result.Number;
-            } else if (all && !errorKeys.contains(key)) {
-                errorKeys.append(key);
+        // The records go to the script engine in batches: one exchange per
+        // batch, each record still reported and able to stop the work.
+        constexpr int kBatch = 512;
+        const std::size_t width = static_cast<std::size_t>(std::max(terminals, 1));
+        std::vector<double> batch;
+        for (j = 0; j < rows && !stopped;) {
+            const int count = std::min(kBatch, rows - j);
+            batch.assign(width * static_cast<std::size_t>(count), 0.0);
+            for (int r = 0; r < count; ++r)
+                for (int t = 0; t < terminals; ++t)
+                    batch[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(t)] = source.GetItem(t, j + r);
+            const std::vector<script::ScriptResult> results
+                = engine.CallEach(function.symbol, UdfScript::TerminalsName(), width, batch);
+            for (int r = 0; r < count; ++r, ++j) {
+                if (static_cast<std::size_t>(r) >= results.size())
+                    throw MrvnError(script::ScriptEngine::kScriptError, "frmCalculateDVs::Run",
+                                    (name + QStringLiteral(", record ") + QString::number(j + 1)
+                                     + QStringLiteral(": the script engine gave no result."))
+                                        .toStdString());
+                const script::ScriptResult& result = results[static_cast<std::size_t>(r)];
+                if (!result.Ok)
+                    throw MrvnError(result.TimedOut ? script::ScriptEngine::kScriptTimedOut
+                                                    : script::ScriptEngine::kScriptError,
+                                    "frmCalculateDVs::Run",
+                                    (name + QStringLiteral(", record ") + QString::number(j + 1) + QStringLiteral(": ")
+                                     + result.Error)
+                                        .toStdString());
+                if (!result.IsNumber)
+                    throw MrvnError(13, "frmCalculateDVs::Run",
+                                    (name + QStringLiteral(", record ") + QString::number(j + 1)
+                                     + QStringLiteral(": Type mismatch: the function gave '") + result.Text
+                                     + QStringLiteral("', which is not a number."))
+                                        .toStdString());
+                if (std::isfinite(result.Number)) {
+                    column[static_cast<std::size_t>(j)] = result.Number;
+                } else if (all && !errorKeys.contains(key)) {
+                    errorKeys.append(key);
+                }
+                if (!Continue(j + 1, QStringLiteral("Record ") + QString::number(j + 1))) {
+                    stopped = true;
+                    break;
+                }
             }
-            if (!Continue(j + 1, QStringLiteral("Record ") + QString::number(j + 1))) {
-                stopped = true;
-                break;
-            }
-            ++j;
         }
     }
 

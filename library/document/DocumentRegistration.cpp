@@ -1,5 +1,7 @@
 #include "library/document/Base.h"
+#include "library/document/pages/HomePage.h"
 #include "library/document/pages/WebBrowserEx.h"
+#include "library/document/pages/ctlHome.h"
 #include "library/document/tree/FormLoader.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -18,6 +20,8 @@ void RegisterClass(const char* name)
 const bool kRegistered = [] {
     RegisterClass<document::Base>("MRVN5Control.Base");
     RegisterClass<document::WebBrowserEx>("MRVN5Control.WebBrowserEx");
+    RegisterClass<document::ctlHome>("MRVN5Control.ctlHome");
+    RegisterClass<document::HomePage>("MRVN5Control.HomePage");
     automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.FormLoader"), [](QObject* parent) -> QObject* {
         return new document::FormLoader(parent);
     });

@@ -25,7 +25,7 @@ const char* const kCall =
 
 std::chrono::milliseconds Limit(long timeoutMs)
 {
-    return timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs) : script::ScriptEngine::kDefaultTimeLimit;
+    return std::chrono::milliseconds(engine::BoundCustomFitnessTimeout(timeoutMs));
 }
 
 // Registered when the control library is loaded.

@@ -29,6 +29,10 @@ public:
                                      std::span<const double> parameters, std::span<const double> modelInfo,
                                      double& fitness) override;
 
+    // Stops a running script at once, from any thread; this and every later
+    // call fail.
+    void Interrupt() override { m_engine.Interrupt(); }
+
     // Registers this class as the engine's built-in custom fitness provider.
     static void Register();
 

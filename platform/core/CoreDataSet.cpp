@@ -2,6 +2,7 @@
 
 #include "interfaces/IFeedback.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -103,35 +104,37 @@ QString CoreDataSet::GetProperty(const QString& key) const { return m_properties
 
 bool CoreDataSet::FormatDataAs(int kind)
 {
-    // Kind 1: re-form a time series into windows of lagged values. Record j
-    // takes the inputs s[j], s[j + d], ..., s[j + (E - 1)d] and the response
-    // s[j + E d]; the last TestingSamples values are held back as the series.
+    // Kind 1: re-form a time series into windows of lagged values
+    // (runfile::TimeSeriesWindow); the last TestingSamples values are held
+    // back as the series.
     if (kind != 1 || m_raw.empty())
         return false;
     bool okE = false, okD = false, okT = false;
-    const int e = m_properties.value(QStringLiteral("EmbeddingDimension")).toInt(&okE);
-    const int d = m_properties.value(QStringLiteral("DelayTime"), QStringLiteral("1")).toInt(&okD);
-    const int t = m_properties.value(QStringLiteral("TestingSamples"), QStringLiteral("0")).toInt(&okT);
-    if (!okE || !okD || !okT || e < 1 || d < 1 || t < 0)
+    const runfile::TimeSeriesWindow window{
+        m_properties.value(QStringLiteral("EmbeddingDimension")).toInt(&okE),
+        m_properties.value(QStringLiteral("DelayTime"), QStringLiteral("1")).toInt(&okD),
+        m_properties.value(QStringLiteral("TestingSamples"), QStringLiteral("0")).toInt(&okT)};
+    if (!okE || !okD || !okT || !window.IsValid())
         return false;
-    const int n = static_cast<int>(m_raw.size()) - t;
-    const int records = n - e * d;
-    if (records < 1)
+    const std::int64_t records64 = window.Records(static_cast<std::int64_t>(m_raw.size()));
+    if (records64 < 1)
         return false;
+    const int records = static_cast<int>(records64);
+    const int e = window.Embedding;
+    const int n = static_cast<int>(m_raw.size()) - window.Held;
     runfile::DataMatrix windows;
     windows.Rows = records;
     windows.Columns = e + 1;
     windows.Values.resize(static_cast<std::size_t>(records) * windows.Columns);
     windows.RowIds.resize(records);
     for (int j = 0; j < records; ++j) {
-        for (int k = 0; k < e; ++k)
-            windows.Column(k)[j] = m_raw[j + k * d];
-        windows.Column(e)[j] = m_raw[j + e * d];
+        for (int k = 0; k <= e; ++k)
+            windows.Column(k)[j] = m_raw[static_cast<std::size_t>(window.Source(j, k))];
         windows.RowIds[j] = j + 1;
     }
     windows.Labels.resize(windows.Columns);
     for (int k = 0; k < windows.Columns; ++k)
-        windows.Labels[k] = k < e ? "t-" + std::to_string((e - k) * d) : "t";
+        windows.Labels[k] = window.Label(k);
     m_data = std::move(windows);
     m_series.assign(m_raw.begin() + n, m_raw.end());
     ComputeExtremes();

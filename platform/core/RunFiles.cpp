@@ -12,9 +12,15 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
@@ -37,17 +43,153 @@ constexpr const char* kSource = "RunFiles";
     CopyFailed(QStringLiteral("Cannot write ") + temp);
 }
 
-// Flushes a file's content to the disk so that a rename after it never
-// exposes a partly written file after a crash.
-bool SyncFile(const QString& path)
+// Our temporary files carry the id of the process that made them, so that a
+// later session can tell a leftover of a crashed or killed one from a file in
+// use: working copies "mrvn-run-<pid>-<uuid>.gep" (with SQLite's side files)
+// in the temporary folder, and ".<run>.mrvn-<pid>-XXXXXX.tmp" beside a run
+// while it is being saved.
+const QRegularExpression& WorkingCopyPattern()
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
+    static const QRegularExpression re(QStringLiteral(
+        "^mrvn-run-([0-9]+)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.gep(-journal|-wal|-shm)?$"));
+    return re;
+}
+
+const QRegularExpression& SaveTempPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.mrvn-([0-9]+)-[A-Za-z0-9]{6}\\.tmp$"));
+    return re;
+}
+
+bool ProcessAlive(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes folder/name when it is a regular file of this user whose maker is
+// gone.
+void RemoveIfStale(const QString& folder, const QString& name, const QString& pidText)
+{
+    bool ok = false;
+    const qint64 pid = pidText.toLongLong(&ok);
+    if (!ok || ProcessAlive(pid))
+        return;
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    ::unlink(path.constData());
+}
+
+// Removes the save leftovers of dead sessions beside target.
+void RemoveStaleSaveTemps(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = SaveTempPattern().match(name);
+        if (m.hasMatch() && m.captured(1) == info.fileName())
+            RemoveIfStale(folder, name, m.captured(2));
+    }
+}
+
+// The mode bits a new file gets from this process: 0666 less the umask.
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// The file a save writes: target itself, or the file a symbolic link (a
+// chain of them) points at, so that the link stays a link. Refuses anything
+// that is not a regular file and a read-only file.
+QString SaveDestination(const QString& target)
+{
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int hops = 0; QFileInfo(path).isSymLink(); ++hops) {
+        if (hops == 40)
+            CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": too many symbolic links."));
+        path = QFileInfo(path).symLinkTarget();
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return path;
+        CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISREG(st.st_mode))
+        CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": it is not a regular file."));
+    // The write bits decide, also for an administrator whom access() lets
+    // write anything.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0)
+        CopyFailed(QStringLiteral("The file ") + target +
+                   QStringLiteral(" is read-only. Save the run under another name."));
+    return path;
+}
+
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies source into a new file at target that is private (0600) from its
+// first byte and never follows a link planted at target.
+bool CopyPrivately(const QString& source, const QString& target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(target).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::fchmod(out, S_IRUSR | S_IWUSR) == 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
     return ok;
 }
+
 } // namespace
 
 bool RunFiles::FileOps::Rename(const QString& from, const QString& to) const
@@ -95,8 +237,9 @@ QString RunFiles::NewWorkingCopyPath(const QString& folder)
 {
     const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
     for (;;) {
-        const QString path = QDir(dir).filePath(
-            QStringLiteral("mrvn-run-%1.gep").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        const QString path = QDir(dir).filePath(QStringLiteral("mrvn-run-%1-%2.gep")
+                                                    .arg(::getpid())
+                                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
         if (!QFileInfo::exists(path))
             return path;
     }
@@ -106,12 +249,13 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
 {
     if (!QFileInfo(userPath).isFile())
         throw MrvnError(53, kSource, "File not found: " + userPath.toStdString());
+    RemoveStaleWorkingCopies(options.TempFolder);
+    RemoveStaleSaveTemps(userPath);
     const QString working = NewWorkingCopyPath(options.TempFolder);
-    if (!QFile::copy(userPath, working)) {
+    if (!CopyPrivately(userPath, working)) {
         QFile::remove(working);
         CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
     }
-    QFile::setPermissions(working, QFile::ReadOwner | QFile::WriteOwner);
 
     auto run = std::make_shared<Run>();
     // From here the run owns the working copy: any failure below deletes it
@@ -142,13 +286,32 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     return run;
 }
 
+void RunFiles::RemoveStaleWorkingCopies(const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
+    const QStringList names = QDir(dir).entryList({QStringLiteral("mrvn-run-*")}, QDir::Files | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = WorkingCopyPattern().match(name);
+        if (m.hasMatch())
+            RemoveIfStale(dir, name, m.captured(1));
+    }
+}
+
 void RunFiles::ReplaceFile(const QString& source, const QString& target, const FileOps& ops)
 {
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
+    const QString destination = SaveDestination(target);
+    RemoveStaleSaveTemps(destination);
+    const QFileInfo destinationInfo(destination);
+    const QString folder = destinationInfo.absolutePath();
+    // The new file takes the place of the old one with its permissions (and,
+    // where allowed, its owner and group); a new file gets the usual ones.
+    struct stat old {};
+    const bool replacing = ::stat(QFile::encodeName(destination).constData(), &old) == 0;
+    const mode_t mode = replacing ? (old.st_mode & 07777) : NewFileMode();
     QString temp;
     {
-        QTemporaryFile tempFile(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(targetInfo.fileName())));
+        QTemporaryFile tempFile(QDir(folder).filePath(
+            QStringLiteral(".%1.mrvn-%2-XXXXXX.tmp").arg(destinationInfo.fileName()).arg(::getpid())));
         tempFile.setAutoRemove(false);
         if (!tempFile.open())
             CopyFailed(QStringLiteral("Error creating temporary file in ") + folder);
@@ -170,23 +333,25 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
             if (n == 0)
                 break;
         }
+        const int fd = tempFile.handle();
+        if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+            // Only an administrator may give the file away; a group the user
+            // belongs to is kept for anyone. Failing that the file is ours.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
         errno = 0;
-        if (!tempFile.flush()) {
+        if (!tempFile.flush() || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             const int error = errno;
             tempFile.remove();
             WriteFailed(temp, target, error);
         }
     }
-    errno = 0;
-    if (!SyncFile(temp)) {
-        const int error = errno;
-        QFile::remove(temp);
-        WriteFailed(temp, target, error);
-    }
-    if (!ops.Rename(temp, target)) {
+    if (!ops.Rename(temp, destination)) {
         QFile::remove(temp);
         CopyFailed(QStringLiteral("Cannot replace ") + target);
     }
+    SyncFolder(folder);
 }
 
 void RunFiles::CopyAndReload(IRunDatabase& run, const QString& source, const QString& target, const FileOps& ops)

@@ -43,7 +43,9 @@ public:
     static std::shared_ptr<Run> OpenRunFile(const QString& userPath, const OpenOptions& options = {});
 
     // Copies source over target atomically: target is either unchanged or
-    // the full copy. Raises errors::kFileCopy.
+    // the full copy, with target's permissions. A symbolic link is written
+    // through to the file it points at. Refuses (errors::kFileCopy, target
+    // untouched) a read-only target and anything that is not a regular file.
     static void ReplaceFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
 
     // The run lets go of its file, source is copied over target, and the run
@@ -55,6 +57,12 @@ public:
     // Writes the run into its working file and replaces target with it; the
     // run stays on its working file and target becomes its OriginalPath.
     static void SaveRunAs(Run& run, const QString& target, const FileOps& ops = FileOps());
+
+    // Removes the working copies (and their SQLite side files) that crashed
+    // or killed sessions of this user left in folder (empty: temp folder).
+    // Opening a run does this for its folder, and removes a killed save's
+    // temporary file beside the run.
+    static void RemoveStaleWorkingCopies(const QString& folder = {});
 
     // A new, unused path for a working copy in folder (empty: temp folder).
     static QString NewWorkingCopyPath(const QString& folder = {});

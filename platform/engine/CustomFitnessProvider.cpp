@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 namespace {
+
+class TrackedEvaluator;
 
 struct Registry {
     std::mutex Lock;
     CustomFitnessFactory Factory;
     bool Loaded = false;
+    // The evaluators alive now, for InterruptCustomFitness.
+    std::vector<TrackedEvaluator*> Live;
 };
 
 Registry& TheRegistry()
@@ -25,7 +30,70 @@ std::string Lower(std::string s)
     return s;
 }
 
+// Forwards to the provider's evaluator and is listed while it lives.
+class TrackedEvaluator final : public IUserFunctions {
+public:
+    TrackedEvaluator(std::unique_ptr<IUserFunctions> inner, std::string runPath)
+        : m_inner(std::move(inner)), m_runPath(std::move(runPath))
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> guard(r.Lock);
+        r.Live.push_back(this);
+    }
+    ~TrackedEvaluator() override
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> guard(r.Lock);
+        r.Live.erase(std::remove(r.Live.begin(), r.Live.end(), this), r.Live.end());
+    }
+    TrackedEvaluator(const TrackedEvaluator&) = delete;
+    TrackedEvaluator& operator=(const TrackedEvaluator&) = delete;
+
+    const std::string& RunPath() const { return m_runPath; }
+
+    bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override
+    {
+        return m_inner->EvaluateDdf(index, args, arity, out, n);
+    }
+    bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) override
+    {
+        return m_inner->EvaluateUdf(index, data, out);
+    }
+    bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override
+    {
+        return m_inner->CustomFitness(targets, outputs, fitness);
+    }
+    bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
+                                     std::span<const double> parameters, std::span<const double> modelInfo,
+                                     double& fitness) override
+    {
+        return m_inner->CustomFitnessWithParameters(targets, outputs, parameters, modelInfo, fitness);
+    }
+    void Interrupt() override { m_inner->Interrupt(); }
+    bool IsThreadSafe() const override { return m_inner->IsThreadSafe(); }
+
+private:
+    std::unique_ptr<IUserFunctions> m_inner;
+    std::string m_runPath;
+};
+
 }  // namespace
+
+long BoundCustomFitnessTimeout(long timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return kDefaultCustomFitnessTimeoutMs;
+    return std::min(timeoutMs, kMaxCustomFitnessTimeoutMs);
+}
+
+void InterruptCustomFitness(const std::string& runPath)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.Lock);
+    for (TrackedEvaluator* e : r.Live)
+        if (e->RunPath() == runPath)
+            e->Interrupt();
+}
 
 void RegisterCustomFitnessProvider(CustomFitnessFactory factory)
 {
@@ -67,7 +135,10 @@ std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& co
         factory = r.Factory;
     }
     try {
-        return factory(code, runPath, timeoutMs);
+        std::unique_ptr<IUserFunctions> evaluator = factory(code, runPath, BoundCustomFitnessTimeout(timeoutMs));
+        if (!evaluator)
+            return nullptr;
+        return std::make_unique<TrackedEvaluator>(std::move(evaluator), runPath);
     } catch (...) {
         return nullptr;
     }

@@ -28,9 +28,24 @@ void RegisterCustomFitnessProvider(CustomFitnessFactory factory);
 long LoadCustomFitnessFunctionProvider(const std::string& name);
 void UnloadCustomFitnessFunctionProvider();
 
-// An evaluator of the run's custom fitness code from the loaded provider;
-// none when no provider is loaded or it refuses the code.
+// The time limit of one custom fitness call, from a run file's setting:
+// a setting of 0 or less gives the default, anything above the maximum the
+// maximum, so that no run file can make a call wait for ever.
+inline constexpr long kDefaultCustomFitnessTimeoutMs = 10000;
+inline constexpr long kMaxCustomFitnessTimeoutMs = 60000;
+long BoundCustomFitnessTimeout(long timeoutMs);
+
+// An evaluator of the run's custom fitness code from the loaded provider,
+// with the time limit bounded as above; none when no provider is loaded or
+// it refuses the code.
 std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& code, const std::string& runPath,
                                                           long timeoutMs);
+
+// Stops the custom fitness scripts of the run on the working file runPath
+// that are running now, from any thread (the user's Stop while the engine
+// waits for a script): the running call and every later call of the
+// evaluators made for that run fail at once, so the generation ends quickly
+// and the engine sees the stop at its next callback.
+void InterruptCustomFitness(const std::string& runPath);
 
 }  // namespace engine

@@ -38,6 +38,9 @@ public:
         (void)modelInfo;
         return CustomFitness(targets, outputs, fitness);
     }
+    // Stops a script running in one of the calls above, from any thread; that
+    // call and every later one fail. For the user's Stop while a script runs.
+    virtual void Interrupt() {}
     // Whether the calls above may run on several threads at once. When not,
     // the engine evaluates models that call them on one thread.
     virtual bool IsThreadSafe() const { return false; }

@@ -1,125 +1,421 @@
 #include "ScriptEngine.h"
+#include "ScriptProtocol.h"
 
-#include <QJSEngine>
-#include <QLocale>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace script {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace protocol = script::protocol;
+
+// How long a helper may take to start (the engine's own set-up, not a script).
+constexpr std::chrono::seconds kStartLimit{60};
+
+// The helper is given a little more than the time limit before it is ended:
+// its own watchdog stops ordinary scripts at the limit and keeps the helper;
+// ending it is for a script stuck inside one long built-in operation.
+std::chrono::milliseconds HardLimit(std::chrono::milliseconds limit)
+{
+    return limit + std::max(std::chrono::milliseconds(250), limit / 4);
+}
+
+// The helper's path: beside the running program, beside the library that
+// holds this code, or in the build's bin folder (tests run from elsewhere).
+QString HelperPath()
+{
+    QStringList folders;
+    folders << QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&HelperPath), &info) != 0 && info.dli_fname)
+        folders << QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const QByteArray env = qgetenv("MRVN_BIN_DIR");
+    if (!env.isEmpty())
+        folders << QString::fromLocal8Bit(env);
+#ifdef MRVN_SCRIPT_HELPER_DIR
+    folders << QStringLiteral(MRVN_SCRIPT_HELPER_DIR);
+#endif
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(QLatin1String(protocol::kHelperName));
+        if (QFileInfo(path).isExecutable())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+// One running helper process and the socket to it.
+class ScriptEngine::Helper {
+public:
+    ~Helper() { Kill(); }
+
+    bool Start(const QString& path, std::size_t memoryMb, std::chrono::milliseconds limit, QString& error)
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+            error = QStringLiteral("Cannot start the script engine: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        const QByteArray program = QFile::encodeName(path);
+        const QByteArray memory = QByteArray::number(static_cast<qulonglong>(memoryMb));
+        const QByteArray time = QByteArray::number(static_cast<qlonglong>(limit.count()));
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--memory-mb"),
+                        const_cast<char*>(memory.constData()), const_cast<char*>("--time-limit-ms"),
+                        const_cast<char*>(time.constData()), nullptr};
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            ::close(fds[0]);
+            error = QStringLiteral("Cannot start the script engine %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(spawned)));
+            return false;
+        }
+        m_pid = pid;
+        m_fd = fds[0];
+        return true;
+    }
+
+    void Kill()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        m_pid = -1;
+    }
+
+    // Sends a whole message before the deadline.
+    Wait Send(const QByteArray& message, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
+    {
+        qsizetype done = 0;
+        while (done < message.size()) {
+            const Wait w = Poll(POLLOUT, deadline, wakeFd, interrupted);
+            if (w != Wait::Done)
+                return w;
+            const ssize_t n = ::send(m_fd, message.constData() + done, static_cast<std::size_t>(message.size() - done),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return Wait::Failed;
+            done += n;
+        }
+        return Wait::Done;
+    }
+
+    // Reads one framed message body before the deadline.
+    Wait Receive(QByteArray& body, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
+    {
+        std::uint32_t length = 0;
+        Wait w = ReadExact(reinterpret_cast<char*>(&length), sizeof length, deadline, wakeFd, interrupted);
+        if (w != Wait::Done)
+            return w;
+        if (length > protocol::kMaxMessage)
+            return Wait::Failed;
+        body.resize(static_cast<qsizetype>(length));
+        return ReadExact(body.data(), length, deadline, wakeFd, interrupted);
+    }
+
+private:
+    Wait ReadExact(char* data, std::size_t size, Clock::time_point deadline, int wakeFd,
+                   const std::atomic<bool>& interrupted)
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            const Wait w = Poll(POLLIN, deadline, wakeFd, interrupted);
+            if (w != Wait::Done)
+                return w;
+            const ssize_t n = ::recv(m_fd, data + done, size - done, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return Wait::Failed;
+            done += static_cast<std::size_t>(n);
+        }
+        return Wait::Done;
+    }
+
+    Wait Poll(short events, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
+    {
+        for (;;) {
+            if (interrupted.load())
+                return Wait::Interrupted;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return Wait::TimedOut;
+            pollfd fds[2] = {{m_fd, events, 0}, {wakeFd, POLLIN, 0}};
+            const int n = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            if (n < 0 && errno != EINTR)
+                return Wait::Failed;
+            if (n > 0 && (fds[0].revents & (events | POLLHUP | POLLERR)))
+                return (fds[0].revents & events) ? Wait::Done : Wait::Failed;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+};
 
 ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit)
     : m_timeLimit(timeLimit)
-    , m_engine(std::make_unique<QJSEngine>())
+    , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 ScriptEngine::~ScriptEngine()
 {
-    // The watchdog must not interrupt an engine that is going away.
-    m_watchdog.Disarm();
+    m_helper.reset();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+QString ScriptEngine::TimeLimitMessage(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("The script was stopped: it ran longer than %1 ms.").arg(static_cast<long long>(limit.count()));
+}
+
+QString ScriptEngine::MemoryLimitMessage(std::size_t megabytes)
+{
+    return QStringLiteral("The script was stopped: it needed more than the %1 MB of memory a script may use, "
+                          "or the script engine failed.")
+        .arg(static_cast<qulonglong>(megabytes));
+}
+
+QString ScriptEngine::InterruptedMessage()
+{
+    return QStringLiteral("The script was stopped.");
+}
+
+void ScriptEngine::SetTimeLimit(std::chrono::milliseconds limit)
+{
+    m_timeLimit = limit;
+    if (m_helper) {
+        protocol::Writer w(protocol::Request::SetTimeLimit);
+        w.I64(static_cast<std::int64_t>(limit.count()));
+        if (m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted) != Wait::Done)
+            m_helper.reset();
+    }
+}
+
+void ScriptEngine::Interrupt()
+{
+    m_interrupted.store(true);
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0)
+        (void)!::write(m_wakeFd, &one, sizeof one);
+}
+
+void ScriptEngine::Resume()
+{
+    std::uint64_t count = 0;
+    if (m_wakeFd >= 0)
+        (void)!::read(m_wakeFd, &count, sizeof count);
+    m_interrupted.store(false);
+}
+
+bool ScriptEngine::EnsureHelper(QString& error)
+{
+    if (m_helper)
+        return true;
+    const QString path = HelperPath();
+    if (path.isEmpty()) {
+        error = QStringLiteral("Cannot run scripts: the script engine %1 is missing beside the program.")
+                    .arg(QLatin1String(protocol::kHelperName));
+        return false;
+    }
+    auto helper = std::make_unique<Helper>();
+    if (!helper->Start(path, m_memoryLimitMb, m_timeLimit, error))
+        return false;
+    // The helper says it is ready once its engine is set up.
+    QByteArray ready;
+    const Wait w = helper->Receive(ready, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    if (w != Wait::Done) {
+        error = w == Wait::Interrupted ? InterruptedMessage() : QStringLiteral("The script engine did not start.");
+        return false;
+    }
+    m_helper = std::move(helper);
+    // A restarted helper gets the code defined so far and the last value of
+    // each global.
+    for (const QByteArray& message : m_replay) {
+        const std::vector<ScriptResult> r = Exchange(message, 1, true);
+        if (!m_helper) {
+            error = r.empty() ? QStringLiteral("The script engine did not start.") : r.front().Error;
+            return false;
+        }
+    }
+    return true;
+}
+
+ScriptResult ScriptEngine::Failure(Wait why) const
+{
+    ScriptResult r;
+    switch (why) {
+    case Wait::TimedOut:
+        r.TimedOut = true;
+        r.Error = TimeLimitMessage(m_timeLimit);
+        break;
+    case Wait::Interrupted:
+        r.Error = InterruptedMessage();
+        break;
+    default:
+        r.Error = MemoryLimitMessage(m_memoryLimitMb);
+        break;
+    }
+    return r;
+}
+
+ScriptResult ScriptEngine::NotStarted(const QString& error) const
+{
+    if (m_interrupted.load())
+        return Failure(Wait::Interrupted);
+    ScriptResult r;
+    r.Error = error;
+    return r;
+}
+
+// Sends a message and collects its replies; a helper that misses the hard
+// limit, is interrupted or goes away is ended and the last result says why.
+std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure)
+{
+    std::vector<ScriptResult> results;
+    Wait w = m_helper->Send(message, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    while (w == Wait::Done && results.size() < replies) {
+        QByteArray body;
+        w = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        if (w != Wait::Done)
+            break;
+        protocol::Reader reader(body);
+        ScriptResult r = reader.Result();
+        if (!reader.Ok()) {
+            w = Wait::Failed;
+            break;
+        }
+        const bool failed = !r.Ok;
+        results.push_back(std::move(r));
+        if (failed && stopAtFailure)
+            break;
+    }
+    if (w != Wait::Done) {
+        m_helper.reset();
+        results.push_back(Failure(w));
+    }
+    return results;
+}
+
+ScriptResult ScriptEngine::Run(const QByteArray& message, bool replay)
+{
+    if (m_interrupted.load())
+        return Failure(Wait::Interrupted);
+    QString error;
+    if (!EnsureHelper(error))
+        return NotStarted(error);
+    if (replay)
+        m_replay.push_back(message);
+    std::vector<ScriptResult> results = Exchange(message, 1, true);
+    return results.empty() ? Failure(Wait::Failed) : std::move(results.back());
 }
 
 void ScriptEngine::Reset()
 {
-    m_watchdog.Disarm();
-    m_engine = std::make_unique<QJSEngine>();
-}
-
-template <typename Work>
-ScriptResult ScriptEngine::Guarded(Work work)
-{
-    m_engine->setInterrupted(false);
-    m_watchdog.Arm(m_engine.get(), m_timeLimit);
-    QJSValue value = work();
-    const bool timedOut = m_watchdog.Disarm();
-    // A script interrupted by the watchdog leaves the engine refusing to run
-    // anything until it is re-enabled.
-    m_engine->setInterrupted(false);
-    if (m_engine->hasError())
-        value = m_engine->catchError();
-    return MakeResult(value, timedOut);
+    m_replay.clear();
+    if (m_helper) {
+        const protocol::Writer w(protocol::Request::Reset);
+        if (m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted) != Wait::Done)
+            m_helper.reset();
+    }
 }
 
 ScriptResult ScriptEngine::AddCode(const QString& code)
 {
-    return Guarded([&] { return m_engine->evaluate(code); });
+    protocol::Writer w(protocol::Request::AddCode);
+    w.Text(code);
+    return Run(w.Message(), true);
 }
 
 ScriptResult ScriptEngine::Evaluate(const QString& text)
 {
-    return Guarded([&] { return m_engine->evaluate(text); });
+    protocol::Writer w(protocol::Request::Evaluate);
+    w.Text(text);
+    return Run(w.Message(), false);
 }
 
 ScriptResult ScriptEngine::Call(const QString& function, std::span<const double> arguments)
 {
-    QJSValue callee = m_engine->globalObject().property(function);
-    if (!callee.isCallable()) {
-        ScriptResult result;
-        result.Error = QStringLiteral("'%1' is not a function").arg(function);
-        return result;
-    }
-    QJSValueList args;
-    args.reserve(static_cast<qsizetype>(arguments.size()));
-    for (double a : arguments)
-        args.append(QJSValue(a));
-    return Guarded([&] { return callee.call(args); });
+    protocol::Writer w(protocol::Request::Call);
+    w.Text(function);
+    w.Numbers(arguments);
+    return Run(w.Message(), false);
+}
+
+std::vector<ScriptResult> ScriptEngine::CallEach(const QString& function, const QString& arrayName, std::size_t width,
+                                                 std::span<const double> rows)
+{
+    const std::size_t count = width == 0 ? 0 : rows.size() / width;
+    if (count == 0)
+        return {};
+    if (m_interrupted.load())
+        return {Failure(Wait::Interrupted)};
+    QString error;
+    if (!EnsureHelper(error))
+        return {NotStarted(error)};
+    protocol::Writer w(protocol::Request::CallEach);
+    w.Text(function);
+    w.Text(arrayName);
+    w.I64(static_cast<std::int64_t>(width));
+    w.Numbers(rows.first(count * width));
+    return Exchange(w.Message(), count, true);
 }
 
 void ScriptEngine::SetGlobalArray(const QString& name, std::span<const double> values)
 {
-    QJSValue array = m_engine->newArray(static_cast<quint32>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        array.setProperty(static_cast<quint32>(i), values[i]);
-    m_engine->globalObject().setProperty(name, array);
+    protocol::Writer w(protocol::Request::SetArray);
+    w.Text(name);
+    w.Numbers(values);
+    QString error;
+    if (!m_interrupted.load() && EnsureHelper(error)
+        && m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted) != Wait::Done)
+        m_helper.reset();
 }
 
 void ScriptEngine::SetGlobalNumber(const QString& name, double value)
 {
-    m_engine->globalObject().setProperty(name, value);
-}
-
-ScriptResult ScriptEngine::MakeResult(const QJSValue& value, bool timedOut)
-{
-    ScriptResult result;
-    result.TimedOut = timedOut;
-    if (timedOut || value.isError()) {
-        result.Ok = false;
-        if (timedOut) {
-            result.Error = QStringLiteral("The script was stopped: it ran longer than %1 ms.")
-                               .arg(static_cast<long long>(m_timeLimit.count()));
-        } else {
-            result.Error = value.toString();
-            result.Line = value.property(QStringLiteral("lineNumber")).toInt();
-        }
-        return result;
-    }
-    result.Ok = true;
-    result.Text = value.toString();
-    result.IsNumber = ToNumber(value, result.Number);
-    return result;
-}
-
-bool ScriptEngine::ToNumber(const QJSValue& value, double& number)
-{
-    if (value.isNumber()) {
-        number = value.toNumber();
-        return true;
-    }
-    if (value.isBool()) {
-        number = value.toBool() ? 1.0 : 0.0;
-        return true;
-    }
-    if (value.isUndefined()) {
-        number = 0.0;
-        return true;
-    }
-    if (value.isString()) {
-        bool ok = false;
-        const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        if (ok) {
-            number = d;
-            return true;
-        }
-    }
-    return false;
+    protocol::Writer w(protocol::Request::SetNumber);
+    w.Text(name);
+    w.F64(value);
+    QString error;
+    if (!m_interrupted.load() && EnsureHelper(error)
+        && m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted) != Wait::Done)
+        m_helper.reset();
 }
 
 } // namespace script

@@ -1,25 +1,28 @@
 #pragma once
 #include "ScriptResult.h"
-#include "ScriptWatchdog.h"
 
-#include <QJSValue>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <span>
-
-class QJSEngine;
+#include <vector>
 
 namespace script {
 
 // Runs user scripts (JavaScript) for the user-defined functions, scoring and
-// custom fitness. The engine is a bare QJSEngine: no extensions are installed
-// and no host object is exposed, so a script can compute but cannot reach
-// files, processes or the network. Every evaluation runs under a time limit;
-// a script that exceeds it is interrupted and reported as an error.
+// custom fitness. The scripts run in a helper process (Mrvn5Script, beside
+// the program) on a bare script engine: no extensions are installed and no
+// host object is exposed, so a script can compute but cannot reach files,
+// processes or the network. Every evaluation runs under a time limit and the
+// helper under a memory limit; a script that exceeds either is stopped (the
+// helper is ended when the script does not give way) and reported as an
+// error. A helper that was ended is started again for the next script, with
+// the code added since the last Reset.
 //
-// Not thread-safe: use an engine from the thread that created it.
+// Not thread-safe, except Interrupt: use an engine from one thread at a time.
 class ScriptEngine final {
 public:
     // Error numbers raised by the callers that turn a failed script into an
@@ -27,14 +30,20 @@ public:
     static constexpr long kScriptError = 1101;
     static constexpr long kScriptTimedOut = 1102;
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    // Memory a script may use beyond what the bare engine takes.
+    static constexpr std::size_t kDefaultMemoryLimitMb = 1024;
 
     explicit ScriptEngine(std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
 
-    void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    void SetTimeLimit(std::chrono::milliseconds limit);
     std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
+    // Applies from the next start of the helper: set it before the first
+    // script runs.
+    void SetMemoryLimitMb(std::size_t megabytes) { m_memoryLimitMb = megabytes; }
+    std::size_t MemoryLimitMb() const { return m_memoryLimitMb; }
 
     // Forgets every function and global defined so far.
     void Reset();
@@ -44,24 +53,46 @@ public:
     ScriptResult Evaluate(const QString& text);
     // Calls a global function with numeric arguments.
     ScriptResult Call(const QString& function, std::span<const double> arguments = {});
+    // Calls a global function once per row of `rows` (rows.size() / width
+    // rows of width numbers), with the global array `arrayName` set to the
+    // row before each call: one round trip for the whole batch. The results
+    // are in row order and end at the first failed call. Each call has the
+    // time limit.
+    std::vector<ScriptResult> CallEach(const QString& function, const QString& arrayName, std::size_t width,
+                                       std::span<const double> rows);
     // Sets a global variable to a new array of numbers.
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);
 
-    // The number a script value stands for, as a script host converts it:
-    // numbers as they are (also infinite and NaN), booleans 1/0, undefined 0,
-    // texts that read as numbers. False for anything else (null, objects,
-    // other texts).
-    static bool ToNumber(const QJSValue& value, double& number);
+    // Stops a running script at once, from any thread, and makes every later
+    // call fail the same way until Resume. The error says the script was
+    // stopped.
+    void Interrupt();
+    void Resume();
+    bool Interrupted() const { return m_interrupted.load(); }
+
+    // The texts of the errors of a stopped script.
+    static QString TimeLimitMessage(std::chrono::milliseconds limit);
+    static QString MemoryLimitMessage(std::size_t megabytes);
+    static QString InterruptedMessage();
 
 private:
-    template <typename Work>
-    ScriptResult Guarded(Work work);
-    ScriptResult MakeResult(const QJSValue& value, bool timedOut);
+    class Helper;
+    enum class Wait { Done, TimedOut, Interrupted, Failed };
+
+    ScriptResult Run(const QByteArray& message, bool replay);
+    std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure);
+    ScriptResult Failure(Wait why) const;
+    ScriptResult NotStarted(const QString& error) const;
+    bool EnsureHelper(QString& error);
 
     std::chrono::milliseconds m_timeLimit;
-    std::unique_ptr<QJSEngine> m_engine;
-    ScriptWatchdog m_watchdog;
+    std::size_t m_memoryLimitMb = kDefaultMemoryLimitMb;
+    std::unique_ptr<Helper> m_helper;
+    // Code added since the last Reset, given again to a restarted helper.
+    std::vector<QByteArray> m_replay;
+    std::atomic<bool> m_interrupted{false};
+    int m_wakeFd = -1;  // an eventfd that Interrupt signals
 };
 
 } // namespace script

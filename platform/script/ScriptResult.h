@@ -9,7 +9,7 @@ namespace script {
 struct ScriptResult {
     bool Ok = false;
     bool TimedOut = false;
-    // The value as a number, when it is one (see ScriptEngine::ToNumber).
+    // The value as a number, when it is one (see ScriptHost::ToNumber).
     bool IsNumber = false;
     double Number = 0.0;
     QString Text;

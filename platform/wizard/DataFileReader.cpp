@@ -4,11 +4,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 namespace wizard {
 
@@ -16,76 +23,493 @@ namespace {
 
 constexpr long kReadError = 5001;
 const char* const kSource = "MRVN5RunWizard.DataFileReader";
+constexpr qint64 kBlockSize = 1 << 20;          // bytes read at a time
+constexpr std::size_t kSampleSize = 1 << 20;    // bytes the detection looks at
+constexpr int kSampleRecords = 1000;
+constexpr std::size_t kMaxCellBytes = 1 << 20;  // longer is an unclosed quote, not data
 
 [[noreturn]] void Fail(long number, const QString& message)
 {
     throw MrvnError(number, kSource, message.toStdString());
 }
 
-// Splits one line; a cell in double quotes may hold the separator, and a
-// doubled quote inside it stands for one quote.
-QStringList SplitLine(const QString& line, QChar separator)
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view s)
 {
-    if (separator == QLatin1Char(' ') && !line.contains(QLatin1Char('"')))
-        return line.split(QRegularExpression(QStringLiteral("[ ]+")), Qt::SkipEmptyParts);
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
-        if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                    cell += ch;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell += ch;
-            }
-        } else if (ch == QLatin1Char('"') && cell.trimmed().isEmpty()) {
-            quoted = true;
-            wasQuoted = true;
-            cell.clear();
-        } else if (ch == separator) {
-            if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
-                cells.append(wasQuoted ? cell : cell.trimmed());
-            cell.clear();
-            wasQuoted = false;
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view s, std::string_view lower)
+{
+    if (s.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// A trimmed cell that stands for a missing value.
+bool IsMissingCell(std::string_view t)
+{
+    return t.empty() || t == "?" || EqualsNoCase(t, "na") || EqualsNoCase(t, "n/a") || EqualsNoCase(t, "nan")
+        || EqualsNoCase(t, "null");
+}
+
+enum class NumberKind { NotNumber, Finite, OutOfRange };
+
+// A trimmed cell as a number: digits with one decimal point and an optional
+// exponent. Too large a number and "inf"/"infinity" are out of range; too
+// small a one is zero.
+NumberKind ClassifyNumber(std::string_view t, char decimalPoint, double& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        i = 1;
+    }
+    const std::string_view body = t.substr(i);
+    if (EqualsNoCase(body, "inf") || EqualsNoCase(body, "infinity"))
+        return NumberKind::OutOfRange;
+    // Syntax first, and the order of magnitude for a result out of range.
+    bool digits = false, point = false, significant = false;
+    long integerDigits = 0;     // after leading zeros
+    long zerosAfterPoint = 0;   // before the first significant digit of a number below 1
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            significant = significant || c != '0';
+            if (!point && significant)
+                ++integerDigits;
+            else if (point && !significant)
+                ++zerosAfterPoint;
+        } else if (c == decimalPoint && !point) {
+            point = true;
         } else {
-            cell += ch;
+            break;
         }
     }
-    if (separator != QLatin1Char(' ') || !cell.isEmpty() || wasQuoted)
-        cells.append(wasQuoted ? cell : cell.trimmed());
+    if (!digits)
+        return NumberKind::NotNumber;
+    long exponent = 0;
+    if (i < t.size()) {
+        if (t[i] != 'e' && t[i] != 'E')
+            return NumberKind::NotNumber;
+        ++i;
+        bool expNegative = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            expNegative = t[i++] == '-';
+        if (i >= t.size())
+            return NumberKind::NotNumber;
+        for (; i < t.size(); ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return NumberKind::NotNumber;
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000L);
+        }
+        if (expNegative)
+            exponent = -exponent;
+    }
+    // The library reads the text with "." as decimal point and no sign.
+    char local[64];
+    std::string heap;
+    const char* first = local;
+    std::size_t n = body.size();
+    if (n <= sizeof local) {
+        std::copy(body.begin(), body.end(), local);
+    } else {
+        heap.assign(body);
+        first = heap.data();
+    }
+    char* writable = n <= sizeof local ? local : heap.data();
+    if (decimalPoint != '.')
+        std::replace(writable, writable + n, decimalPoint, '.');
+    const auto r = std::from_chars(first, first + n, value);
+    if (r.ec == std::errc::result_out_of_range) {
+        if ((integerDigits > 0 ? integerDigits : -zerosAfterPoint) + exponent > 0)
+            return NumberKind::OutOfRange;
+        value = 0.0;   // below the smallest double
+    } else if (r.ec != std::errc() || r.ptr != first + n) {
+        return NumberKind::NotNumber;
+    }
+    if (!std::isfinite(value))
+        return NumberKind::OutOfRange;
+    if (negative)
+        value = -value;
+    return NumberKind::Finite;
+}
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short.
+bool IsValidUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int more = 0;
+        std::uint32_t code = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            code = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(more) >= s.size())
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (c & 0x3F);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+bool HasHighBytes(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// ---------------------------------------------------------------------------
+// Where the bytes come from: UTF-8 blocks, read again from the start on Rewind.
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The next block; empty at the end.
+    virtual std::string_view Next() = 0;
+    virtual void Rewind() = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    std::string_view Next() override
+    {
+        if (m_done)
+            return {};
+        m_done = true;
+        return m_bytes;
+    }
+    void Rewind() override { m_done = false; }
+
+private:
+    std::string_view m_bytes;
+    bool m_done = false;
+};
+
+enum class FileEncoding { Utf8, Utf16LE, Utf16BE };
+
+class FileSource final : public ByteSource {
+public:
+    FileSource(const QString& path, FileEncoding encoding, qint64 skip)
+        : m_file(path), m_encoding(encoding), m_skip(skip)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            Fail(kReadError, QStringLiteral("The file \"%1\" cannot be read.").arg(path));
+        Rewind();
+    }
+    std::string_view Next() override
+    {
+        for (;;) {
+            m_raw.resize(kBlockSize);
+            const qint64 got = m_file.read(m_raw.data(), kBlockSize);
+            if (got < 0)
+                Fail(kReadError, QStringLiteral("The file \"%1\" cannot be read.").arg(m_file.fileName()));
+            if (got == 0)
+                return {};
+            m_raw.resize(got);
+            if (m_encoding == FileEncoding::Utf8)
+                return {m_raw.constData(), static_cast<std::size_t>(m_raw.size())};
+            m_converted = QString(m_decoder.decode(m_raw)).toUtf8();
+            if (!m_converted.isEmpty())
+                return {m_converted.constData(), static_cast<std::size_t>(m_converted.size())};
+        }
+    }
+    void Rewind() override
+    {
+        m_file.seek(m_skip);
+        m_decoder = QStringDecoder(m_encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    }
+
+private:
+    QFile m_file;
+    FileEncoding m_encoding;
+    qint64 m_skip;
+    QByteArray m_raw;
+    QByteArray m_converted;
+    QStringDecoder m_decoder;
+};
+
+// ---------------------------------------------------------------------------
+// Records: cells split by the separator, with RFC 4180 quoting.
+
+struct Record {
+    std::string Bytes;                 // the cells one after another
+    std::vector<std::uint32_t> Ends;   // where each cell ends in Bytes
+    qint64 Line = 0;                   // the line the record starts on
+
+    std::size_t Count() const { return Ends.size(); }
+    std::string_view Cell(std::size_t i) const
+    {
+        const std::uint32_t begin = i == 0 ? 0 : Ends[i - 1];
+        return std::string_view(Bytes).substr(begin, Ends[i] - begin);
+    }
+};
+
+class Tokenizer final {
+public:
+    // lenient: a damaged end (detection looks at a cut sample) ends the records
+    // instead of raising.
+    Tokenizer(ByteSource& source, char separator, bool lenient = false)
+        : m_source(source), m_separator(separator), m_lenient(lenient)
+    {
+    }
+
+    qint64 CommentLines() const { return m_comments; }
+    // Bytes consumed so far (of the UTF-8 text).
+    qint64 Consumed() const { return m_consumed; }
+
+    // The next record with some content; false at the end.
+    bool Next(Record& record)
+    {
+        for (;;) {
+            const int ch = Get();
+            if (ch < 0)
+                return false;
+            if (ch == '#') {
+                ++m_comments;
+                SkipLine();
+                continue;
+            }
+            record.Bytes.clear();
+            record.Ends.clear();
+            record.Line = m_line;
+            if (ReadRecord(ch, record))
+                return true;
+            if (m_stopped)
+                return false;
+        }
+    }
+
+private:
+    int Get()
+    {
+        if (m_pos >= m_block.size()) {
+            if (m_end)
+                return -1;
+            m_block = m_source.Next();
+            m_pos = 0;
+            if (m_block.empty()) {
+                m_end = true;
+                return -1;
+            }
+        }
+        ++m_consumed;
+        return static_cast<unsigned char>(m_block[m_pos++]);
+    }
+    int Peek()
+    {
+        const int ch = Get();
+        if (ch >= 0) {
+            --m_pos;
+            --m_consumed;
+        }
+        return ch;
+    }
+    void EndOfLine(int ch)
+    {
+        if (ch == '\r' && Peek() == '\n')
+            Get();
+        ++m_line;
+    }
+    void SkipLine()
+    {
+        for (int ch = Get(); ch >= 0; ch = Get()) {
+            if (ch == '\n' || ch == '\r') {
+                EndOfLine(ch);
+                return;
+            }
+        }
+    }
+    [[noreturn]] void Refuse(const QString& message)
+    {
+        Fail(kReadError + 4, message);
+    }
+
+    // Reads one record from its first byte; false for a blank line.
+    bool ReadRecord(int ch, Record& record)
+    {
+        const bool blanks = m_separator == ' ';
+        std::size_t cellStart = 0;
+        bool quoted = false;      // inside quotes
+        bool wasQuoted = false;   // the cell began with a quote
+        bool content = false;     // the line holds more than blanks
+        auto finishCell = [&](bool force) {
+            std::string& b = record.Bytes;
+            if (!wasQuoted)
+                while (b.size() > cellStart && IsBlank(b.back()))
+                    b.pop_back();
+            if (blanks && !force && b.size() == cellStart && !wasQuoted)
+                return;   // runs of blanks are one separator
+            if (record.Ends.size() >= static_cast<std::size_t>(DataFileReader::MaxColumns))
+                Refuse(QStringLiteral("Line %1 has more than %2 values: files of more columns are not read.")
+                           .arg(record.Line).arg(DataFileReader::MaxColumns));
+            record.Ends.push_back(static_cast<std::uint32_t>(b.size()));
+            cellStart = b.size();
+            wasQuoted = false;
+        };
+        for (;; ch = Get()) {
+            if (ch == 0) {
+                if (m_lenient) {
+                    m_stopped = true;
+                    return false;
+                }
+                Refuse(QStringLiteral("Line %1 holds a zero byte: the file is not a text file.").arg(m_line));
+            }
+            if (quoted) {
+                if (ch < 0) {
+                    if (m_lenient) {
+                        m_stopped = true;
+                        return false;
+                    }
+                    Refuse(QStringLiteral("Line %1: a value in quotes has no closing quote.").arg(record.Line));
+                }
+                if (ch == '"') {
+                    if (Peek() == '"') {
+                        Get();
+                        record.Bytes.push_back('"');
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    record.Bytes.push_back(static_cast<char>(ch));
+                    if (ch == '\r' && Peek() == '\n')
+                        record.Bytes.push_back(static_cast<char>(Get()));
+                    if (ch == '\n' || ch == '\r')
+                        ++m_line;
+                }
+                if (record.Bytes.size() - cellStart > kMaxCellBytes) {
+                    if (m_lenient) {
+                        m_stopped = true;
+                        return false;
+                    }
+                    Refuse(QStringLiteral("Line %1: a value in quotes runs on for more than a megabyte; a closing quote "
+                                          "is missing.")
+                               .arg(record.Line));
+                }
+                continue;
+            }
+            if (ch < 0 || ch == '\n' || ch == '\r') {
+                if (!content && record.Ends.empty())
+                    record.Bytes.clear();
+                if (content)
+                    finishCell(!blanks);
+                if (ch >= 0)
+                    EndOfLine(ch);
+                return content;
+            }
+            if (ch == m_separator && !blanks) {
+                content = true;
+                finishCell(true);
+                continue;
+            }
+            if (blanks && ch == ' ') {
+                finishCell(false);
+                continue;
+            }
+            if (ch == '"' && record.Bytes.size() == cellStart && !wasQuoted) {
+                quoted = true;
+                wasQuoted = true;
+                content = true;
+                continue;
+            }
+            if (record.Bytes.size() == cellStart && !wasQuoted && IsBlank(static_cast<char>(ch)))
+                continue;   // leading blanks
+            content = true;
+            record.Bytes.push_back(static_cast<char>(ch));
+            if (record.Bytes.size() - cellStart > kMaxCellBytes)
+                Refuse(QStringLiteral("Line %1 holds a value of more than a megabyte.").arg(record.Line));
+        }
+    }
+
+    ByteSource& m_source;
+    char m_separator;
+    bool m_lenient;
+    std::string_view m_block;
+    std::size_t m_pos = 0;
+    bool m_end = false;
+    bool m_stopped = false;
+    qint64 m_line = 1;
+    qint64 m_comments = 0;
+    qint64 m_consumed = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Detection on the first records.
+
+QStringList ToStrings(const Record& r)
+{
+    QStringList cells;
+    cells.reserve(static_cast<qsizetype>(r.Count()));
+    for (std::size_t i = 0; i < r.Count(); ++i) {
+        const std::string_view c = r.Cell(i);
+        cells << QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()));
+    }
     return cells;
 }
 
-QChar DetectSeparator(const QStringList& lines)
+std::vector<std::size_t> SampleWidths(std::string_view sample, char separator, int records)
+{
+    MemorySource source(sample);
+    Tokenizer tokenizer(source, separator, true);
+    Record r;
+    std::vector<std::size_t> widths;
+    while (static_cast<int>(widths.size()) < records && tokenizer.Next(r))
+        widths.push_back(r.Count());
+    return widths;
+}
+
+char DetectSeparator(std::string_view sample)
 {
     // Tab and semicolon first: a semicolon file may use decimal commas, and
     // a comma file may hold blanks inside its labels. A separator that splits
-    // the first lines alike wins over one that splits only the first line
+    // the first records alike wins over one that splits only the first record
     // (a semicolon inside a quoted label).
-    const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char(' ')};
-    const qsizetype sample = std::min<qsizetype>(lines.size(), 20);
-    for (QChar c : candidates) {
-        const qsizetype width = SplitLine(lines.front(), c).size();
-        if (width < 2)
+    const char candidates[] = {'\t', ';', ',', ' '};
+    for (char c : candidates) {
+        const auto widths = SampleWidths(sample, c, 20);
+        if (widths.empty() || widths.front() < 2)
             continue;
-        bool alike = true;
-        for (qsizetype i = 1; i < sample && alike; ++i)
-            alike = SplitLine(lines[i], c).size() == width;
-        if (alike)
+        if (std::all_of(widths.begin(), widths.end(), [&](std::size_t w) { return w == widths.front(); }))
             return c;
     }
-    for (QChar c : candidates) {
-        if (SplitLine(lines.front(), c).size() > 1)
+    for (char c : candidates) {
+        const auto widths = SampleWidths(sample, c, 1);
+        if (!widths.empty() && widths.front() > 1)
             return c;
     }
-    return QLatin1Char(',');   // one column
+    return ',';   // one column
 }
 
 QChar DetectDecimalPoint(const std::vector<QStringList>& rows, QChar separator)
@@ -95,9 +519,17 @@ QChar DetectDecimalPoint(const std::vector<QStringList>& rows, QChar separator)
     static const QRegularExpression commaNumber(QStringLiteral("^[+-]?\\d*,\\d+([eE][+-]?\\d+)?$"));
     for (const QStringList& row : rows)
         for (const QString& cell : row)
-            if (commaNumber.match(cell).hasMatch())
+            if (commaNumber.match(cell.trimmed()).hasMatch())
                 return QLatin1Char(',');
     return QLatin1Char('.');
+}
+
+bool IsTextCell(const QString& cell, QChar decimalPoint)
+{
+    const QByteArray bytes = cell.trimmed().toUtf8();
+    const std::string_view t(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    double v = 0;
+    return !IsMissingCell(t) && ClassifyNumber(t, decimalPoint.toLatin1(), v) == NumberKind::NotNumber;
 }
 
 bool DetectHeader(const std::vector<QStringList>& rows, QChar decimalPoint)
@@ -105,8 +537,7 @@ bool DetectHeader(const std::vector<QStringList>& rows, QChar decimalPoint)
     const QStringList& first = rows.front();
     bool anyText = false;
     for (const QString& cell : first)
-        if (!DataFileReader::IsMissing(cell) && !DataFileReader::ParseNumber(cell, decimalPoint))
-            anyText = true;
+        anyText = anyText || IsTextCell(cell, decimalPoint);
     if (!anyText)
         return false;
     if (rows.size() == 1)
@@ -115,9 +546,8 @@ bool DetectHeader(const std::vector<QStringList>& rows, QChar decimalPoint)
     // of text over text (a nominal column) is a header only when every cell of
     // it is text.
     bool allText = true;
-    for (int c = 0; c < first.size(); ++c) {
-        const bool isText = !DataFileReader::IsMissing(first[c]) && !DataFileReader::ParseNumber(first[c], decimalPoint);
-        if (!isText) {
+    for (qsizetype c = 0; c < first.size(); ++c) {
+        if (!IsTextCell(first[c], decimalPoint)) {
             allText = false;
             continue;
         }
@@ -127,7 +557,7 @@ bool DetectHeader(const std::vector<QStringList>& rows, QChar decimalPoint)
             if (c >= rows[r].size() || DataFileReader::IsMissing(rows[r][c]))
                 continue;
             anyBelow = true;
-            numericBelow = DataFileReader::ParseNumber(rows[r][c], decimalPoint).has_value();
+            numericBelow = !IsTextCell(rows[r][c], decimalPoint);
         }
         if (anyBelow && numericBelow)
             return true;
@@ -135,36 +565,303 @@ bool DetectHeader(const std::vector<QStringList>& rows, QChar decimalPoint)
     return allText;
 }
 
+// ---------------------------------------------------------------------------
+// Building the columns.
+
+// Grows a vector by a quarter, not twice: the estimate of the record count
+// is usually right and a doubling would need three times the column at once.
+template <typename T>
+void PushBack(std::vector<T>& v, T value)
+{
+    if (v.size() == v.capacity())
+        v.reserve(v.capacity() + v.capacity() / 4 + 1024);
+    v.push_back(value);
+}
+
+struct ColumnBuilder {
+    std::unordered_map<std::string, std::int32_t> Dictionary;
+    std::vector<std::string> MissingTexts;
+    std::string OutOfRangeText;
+    qint64 OutOfRangeLine = 0;
+    bool HadNumbers = false;   // present cells read as numbers before the column turned text
+    bool Rescan = false;
+
+    std::int32_t Intern(std::string_view text, bool& invalidUtf8)
+    {
+        const auto [it, added] = Dictionary.try_emplace(std::string(text), static_cast<std::int32_t>(Dictionary.size()));
+        if (added && HasHighBytes(text) && !IsValidUtf8(text))
+            invalidUtf8 = true;
+        return it->second;
+    }
+};
+
+class TableBuilder final {
+public:
+    TableBuilder(RawTable& table, std::size_t width, qint64 expectedRows)
+        : m_table(table), m_builders(width)
+    {
+        table.Columns.resize(width);
+        m_reserve = static_cast<std::size_t>(std::clamp<qint64>(expectedRows, 16, INT_MAX));
+        for (RawColumn& column : table.Columns)
+            column.Numbers.reserve(m_reserve);
+    }
+
+    bool InvalidUtf8 = false;
+
+    void Add(const Record& record)
+    {
+        if (m_table.RowCount == INT_MAX)
+            Fail(kReadError + 4, QStringLiteral("Line %1: the file holds more records than can be read.").arg(record.Line));
+        const int row = m_table.RowCount++;
+        const char decimalPoint = m_table.DecimalPoint.toLatin1();
+        for (std::size_t c = 0; c < record.Count(); ++c) {
+            RawColumn& column = m_table.Columns[c];
+            ColumnBuilder& builder = m_builders[c];
+            const std::string_view cell = Trimmed(record.Cell(c));
+            if (IsMissingCell(cell)) {
+                auto kind = std::find(builder.MissingTexts.begin(), builder.MissingTexts.end(), cell);
+                if (kind == builder.MissingTexts.end())
+                    kind = builder.MissingTexts.insert(kind, std::string(cell));
+                PushBack(column.MissingRows, row);
+                PushBack(column.MissingKinds, static_cast<std::uint8_t>(kind - builder.MissingTexts.begin()));
+                if (column.IsText)
+                    PushBack(column.Codes, std::int32_t{-1});
+                else
+                    PushBack(column.Numbers, 0.0);
+                continue;
+            }
+            if (!column.IsText) {
+                double value = 0;
+                switch (ClassifyNumber(cell, decimalPoint, value)) {
+                case NumberKind::Finite:
+                    PushBack(column.Numbers, value);
+                    builder.HadNumbers = true;
+                    continue;
+                case NumberKind::OutOfRange:
+                    if (builder.OutOfRangeLine == 0) {
+                        builder.OutOfRangeLine = record.Line;
+                        builder.OutOfRangeText = std::string(cell.substr(0, 40));
+                    }
+                    PushBack(column.Numbers, 0.0);
+                    builder.HadNumbers = true;
+                    continue;
+                case NumberKind::NotNumber:
+                    // Text from here on; the numbers before are read again as text.
+                    column.IsText = true;
+                    builder.Rescan = builder.HadNumbers;
+                    std::vector<double>().swap(column.Numbers);
+                    column.Codes.reserve(m_reserve);
+                    column.Codes.assign(static_cast<std::size_t>(row), -1);
+                    break;
+                }
+            }
+            PushBack(column.Codes, builder.Intern(cell, InvalidUtf8));
+        }
+    }
+
+    bool NeedsRescan() const
+    {
+        return std::any_of(m_builders.begin(), m_builders.end(), [](const ColumnBuilder& b) { return b.Rescan; });
+    }
+
+    // Reads the text columns that began as numbers again, from the records of the file.
+    void StartRescan()
+    {
+        for (std::size_t c = 0; c < m_builders.size(); ++c)
+            if (m_builders[c].Rescan) {
+                m_builders[c].Dictionary.clear();
+                m_table.Columns[c].Codes.clear();
+            }
+    }
+    void Rescan(const Record& record)
+    {
+        for (std::size_t c = 0; c < m_builders.size(); ++c) {
+            if (!m_builders[c].Rescan)
+                continue;
+            const std::string_view cell = Trimmed(record.Cell(c));
+            PushBack(m_table.Columns[c].Codes,
+                     IsMissingCell(cell) ? std::int32_t{-1} : m_builders[c].Intern(cell, InvalidUtf8));
+        }
+    }
+
+    void Finish(bool latin1)
+    {
+        auto decode = [latin1](std::string_view s) {
+            return latin1 ? QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()))
+                          : QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+        };
+        for (std::size_t c = 0; c < m_builders.size(); ++c) {
+            RawColumn& column = m_table.Columns[c];
+            ColumnBuilder& builder = m_builders[c];
+            if (!column.IsText && builder.OutOfRangeLine > 0)
+                Fail(kReadError + 5,
+                     QStringLiteral("Line %1: the value \"%2\" of \"%3\" lies outside the range of numbers that can be "
+                                    "computed with. Write a smaller number, or leave the cell empty to mark it missing.")
+                         .arg(builder.OutOfRangeLine)
+                         .arg(decode(builder.OutOfRangeText), m_table.Labels[static_cast<qsizetype>(c)]));
+            for (const std::string& t : builder.MissingTexts)
+                column.MissingTexts << decode(t);
+            if (column.IsText) {
+                std::vector<const std::string*> byCode(builder.Dictionary.size());
+                for (const auto& [text, code] : builder.Dictionary)
+                    byCode[static_cast<std::size_t>(code)] = &text;
+                column.Texts.reserve(static_cast<qsizetype>(byCode.size()));
+                for (const std::string* text : byCode)
+                    column.Texts << decode(*text);
+            }
+            std::unordered_map<std::string, std::int32_t>().swap(builder.Dictionary);
+        }
+    }
+
+private:
+    RawTable& m_table;
+    std::vector<ColumnBuilder> m_builders;
+    std::size_t m_reserve = 16;
+};
+
+RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 totalBytes, const QString& encoding)
+{
+    // The first megabyte decides separator, decimal point and header.
+    std::string sample;
+    for (std::string_view block = source.Next(); !block.empty(); block = source.Next()) {
+        sample.append(block.substr(0, kSampleSize - sample.size()));
+        if (sample.size() >= kSampleSize)
+            break;
+    }
+    source.Rewind();
+
+    RawTable table;
+    table.Encoding = encoding;
+    const char separator = options.Separator ? options.Separator->toLatin1() : DetectSeparator(sample);
+    table.Separator = QLatin1Char(separator);
+
+    std::vector<QStringList> sampleRows;
+    qint64 sampleBytes = 0;
+    {
+        MemorySource sampleSource(sample);
+        Tokenizer tokenizer(sampleSource, separator, true);
+        Record r;
+        while (static_cast<int>(sampleRows.size()) < kSampleRecords && tokenizer.Next(r)) {
+            sampleRows.push_back(ToStrings(r));
+            sampleBytes = tokenizer.Consumed();
+        }
+    }
+    Tokenizer tokenizer(source, separator);
+    Record record;
+    if (!tokenizer.Next(record))
+        Fail(kReadError + 2, QStringLiteral("The file is empty: it holds no records."));
+    if (sampleRows.empty())
+        sampleRows.push_back(ToStrings(record));
+    table.DecimalPoint = options.DecimalPoint.value_or(DetectDecimalPoint(sampleRows, table.Separator));
+    table.HasHeader = options.HasHeader.value_or(DetectHeader(sampleRows, table.DecimalPoint));
+
+    const std::size_t width = record.Count();
+    const qint64 firstLine = record.Line;
+    std::vector<std::string> labels;
+    if (table.HasHeader) {
+        for (std::size_t c = 0; c < width; ++c)
+            labels.emplace_back(Trimmed(record.Cell(c)));
+    }
+    const qint64 perRecord = std::max<qint64>(1, sampleBytes / std::max<qint64>(1, static_cast<qint64>(sampleRows.size())));
+    // Room for the records the file is likely to hold, never more than it can.
+    const qint64 expected = std::min(totalBytes / perRecord + totalBytes / perRecord / 10 + 16,
+                                     totalBytes / static_cast<qint64>(std::max<std::size_t>(width, 1)) + 16);
+    TableBuilder builder(table, width, expected);
+    for (std::size_t c = 0; c < width; ++c)
+        table.Labels << QStringLiteral("d%1").arg(c);
+
+    std::vector<std::vector<std::string>> preview;
+    auto check = [&](const Record& r) {
+        if (r.Count() != width)
+            Fail(kReadError + 3,
+                 QStringLiteral("Line %1 has %2 values where line %3 has %4: every record must have the same number of "
+                                "values.")
+                     .arg(r.Line).arg(r.Count()).arg(firstLine).arg(width));
+    };
+    bool more = table.HasHeader ? tokenizer.Next(record) : true;
+    for (; more; more = tokenizer.Next(record)) {
+        check(record);
+        if (preview.size() < static_cast<std::size_t>(DataFileReader::PreviewRows)) {
+            preview.emplace_back();
+            for (std::size_t c = 0; c < width; ++c)
+                preview.back().emplace_back(record.Cell(c));
+        }
+        builder.Add(record);
+    }
+    table.CommentLines = static_cast<int>(std::min<qint64>(tokenizer.CommentLines(), INT_MAX));
+    if (table.RowCount == 0)
+        Fail(kReadError + 2, QStringLiteral("The file is empty: it holds a header but no records."));
+
+    if (builder.NeedsRescan()) {
+        source.Rewind();
+        Tokenizer again(source, separator);
+        builder.StartRescan();
+        if (table.HasHeader)
+            again.Next(record);
+        while (again.Next(record))
+            builder.Rescan(record);
+    }
+
+    bool invalid = builder.InvalidUtf8;
+    for (const std::string& label : labels)
+        invalid = invalid || (HasHighBytes(label) && !IsValidUtf8(label));
+    for (const auto& row : preview)
+        for (const std::string& cell : row)
+            invalid = invalid || (HasHighBytes(cell) && !IsValidUtf8(cell));
+    const bool latin1 = invalid && encoding == QLatin1String("UTF-8");
+    if (latin1)
+        table.Encoding = QStringLiteral("Latin-1");   // older files in a single-byte code page
+    auto decode = [latin1](std::string_view s) {
+        return latin1 ? QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()))
+                      : QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    for (std::size_t c = 0; c < labels.size(); ++c)
+        if (!labels[c].empty())
+            table.Labels[static_cast<qsizetype>(c)] = decode(labels[c]);
+    for (const auto& row : preview) {
+        QStringList cells;
+        for (const std::string& cell : row)
+            cells << decode(cell);
+        table.Preview.push_back(cells);
+    }
+    builder.Finish(latin1);
+    return table;
+}
+
 } // namespace
+
+int RawColumn::MissingKindAt(int row) const
+{
+    const auto it = std::lower_bound(MissingRows.begin(), MissingRows.end(), row);
+    if (it == MissingRows.end() || *it != row)
+        return -1;
+    return MissingKinds[static_cast<std::size_t>(it - MissingRows.begin())];
+}
+
+QString RawTable::Cell(int row, int column) const
+{
+    const RawColumn& c = Columns[static_cast<std::size_t>(column)];
+    if (const int kind = c.MissingKindAt(row); kind >= 0)
+        return c.MissingTexts[kind];
+    if (c.IsText)
+        return c.Texts[c.Codes[static_cast<std::size_t>(row)]];
+    return QString::number(c.Numbers[static_cast<std::size_t>(row)], 'g', QLocale::FloatingPointShortest);
+}
 
 bool DataFileReader::IsMissing(const QString& cell)
 {
-    const QString t = cell.trimmed();
-    return t.isEmpty() || t == QLatin1String("?") || t.compare(QLatin1String("NA"), Qt::CaseInsensitive) == 0
-        || t.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0
-        || t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0
-        || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = cell.toUtf8();
+    return IsMissingCell(Trimmed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 std::optional<double> DataFileReader::ParseNumber(const QString& cell, QChar decimalPoint)
 {
-    QString t = cell.trimmed();
-    if (t.isEmpty())
+    const QByteArray bytes = cell.toUtf8();
+    const std::string_view t = Trimmed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (decimalPoint == QLatin1Char(',') && t.find('.') != std::string_view::npos)
         return std::nullopt;
-    if (decimalPoint == QLatin1Char(',')) {
-        if (t.contains(QLatin1Char('.')))
-            return std::nullopt;
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    } else if (t.contains(QLatin1Char(','))) {
-        return std::nullopt;
-    }
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);   // QString::toDouble is locale-independent
-    if (!ok || !std::isfinite(value))
+    double value = 0;
+    if (ClassifyNumber(t, decimalPoint.toLatin1(), value) != NumberKind::Finite)
         return std::nullopt;
     return value;
 }
@@ -174,16 +871,50 @@ RawTable DataFileReader::Read(const QString& path, const ReadOptions& options)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         Fail(kReadError, QStringLiteral("The file \"%1\" cannot be read.").arg(path));
-    const QByteArray bytes = file.readAll();
+    const QByteArray head = file.read(64 * 1024);
     if (file.error() != QFileDevice::NoError)
         Fail(kReadError, QStringLiteral("The file \"%1\" cannot be read.").arg(path));
-    if (bytes.contains('\0'))
-        Fail(kReadError + 1, QStringLiteral("The file \"%1\" is not a text file.").arg(path));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        text = QString::fromLatin1(bytes);   // older files in a single-byte code page
-    return Parse(text, options);
+    const qint64 size = file.size();
+    file.close();
+
+    // The byte-order mark names the encoding; without one, a text of mostly
+    // ASCII in UTF-16 shows zero bytes at every other place.
+    FileEncoding encoding = FileEncoding::Utf8;
+    qint64 skip = 0;
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+    } else if (head.startsWith("\xFF\xFE")) {
+        encoding = FileEncoding::Utf16LE;
+        skip = 2;
+    } else if (head.startsWith("\xFE\xFF")) {
+        encoding = FileEncoding::Utf16BE;
+        skip = 2;
+    } else if (head.contains('\0')) {
+        qsizetype even = 0, odd = 0;
+        for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
+            even += head[i] == '\0' ? 1 : 0;
+            odd += head[i + 1] == '\0' ? 1 : 0;
+        }
+        const qsizetype pairs = head.size() / 2;
+        if (even == 0 && odd > pairs / 2)
+            encoding = FileEncoding::Utf16LE;
+        else if (odd == 0 && even > pairs / 2)
+            encoding = FileEncoding::Utf16BE;
+        else
+            Fail(kReadError + 1, QStringLiteral("The file \"%1\" is not a text file.").arg(path));
+    }
+    const QString encodingName = encoding == FileEncoding::Utf16LE ? QStringLiteral("UTF-16LE")
+        : encoding == FileEncoding::Utf16BE                        ? QStringLiteral("UTF-16BE")
+                                                                   : QStringLiteral("UTF-8");
+    try {
+        FileSource source(path, encoding, skip);
+        // UTF-16 turns into about half as many bytes of UTF-8 for ASCII text.
+        const qint64 textBytes = encoding == FileEncoding::Utf8 ? size - skip : (size - skip) / 2;
+        return ReadSource(source, options, textBytes, encodingName);
+    } catch (const std::bad_alloc&) {
+        Fail(kReadError + 6, QStringLiteral("There is not enough memory to read the file \"%1\" (%2 MB).")
+                                 .arg(path).arg(size / (1024 * 1024)));
+    }
 }
 
 RawTable DataFileReader::Parse(const QString& text, const ReadOptions& options)
@@ -191,42 +922,9 @@ RawTable DataFileReader::Parse(const QString& text, const ReadOptions& options)
     QString body = text;
     if (body.startsWith(QChar(0xFEFF)))
         body.remove(0, 1);
-    QStringList lines;
-    for (const QString& line : body.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
-    }
-    if (lines.isEmpty())
-        Fail(kReadError + 2, QStringLiteral("The file is empty: it holds no records."));
-
-    RawTable table;
-    table.Separator = options.Separator.value_or(DetectSeparator(lines));
-    for (const QString& line : lines)
-        table.Rows.push_back(SplitLine(line, table.Separator));
-
-    const qsizetype width = table.Rows.front().size();
-    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-        if (table.Rows[r].size() != width)
-            Fail(kReadError + 3,
-                 QStringLiteral("Line %1 has %2 values where the first line has %3: every record must have the same number of values.")
-                     .arg(r + 1).arg(table.Rows[r].size()).arg(width));
-    }
-
-    table.DecimalPoint = options.DecimalPoint.value_or(DetectDecimalPoint(table.Rows, table.Separator));
-    table.HasHeader = options.HasHeader.value_or(DetectHeader(table.Rows, table.DecimalPoint));
-    if (table.HasHeader) {
-        table.Labels = table.Rows.front();
-        table.Rows.erase(table.Rows.begin());
-        for (int c = 0; c < table.Labels.size(); ++c)
-            if (table.Labels[c].isEmpty())
-                table.Labels[c] = QStringLiteral("d%1").arg(c);
-    } else {
-        for (qsizetype c = 0; c < width; ++c)
-            table.Labels.append(QStringLiteral("d%1").arg(c));
-    }
-    if (table.Rows.empty())
-        Fail(kReadError + 2, QStringLiteral("The file is empty: it holds a header but no records."));
-    return table;
+    const QByteArray bytes = body.toUtf8();
+    MemorySource source(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return ReadSource(source, options, bytes.size(), QStringLiteral("UTF-8"));
 }
 
 } // namespace wizard

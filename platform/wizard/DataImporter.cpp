@@ -2,9 +2,14 @@
 
 #include "interfaces/MrvnError.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -50,73 +55,88 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choic
     }
     if (inputs.empty() && choices.Category != ProblemCategory::TimeSeries)
         Fail(QStringLiteral("Choose at least one input variable besides the response."));
+    if (static_cast<int>(inputs.size()) + 1 > DataImporter::MaxVariables)
+        Fail(QStringLiteral("%1 inputs are chosen: a run holds at most %2 variables, so choose at most %3 inputs besides "
+                            "the response.")
+                 .arg(inputs.size()).arg(DataImporter::MaxVariables).arg(DataImporter::MaxVariables - 1));
     return inputs;
 }
 
 // Reads one raw column as numbers or as text categories.
 ImportedColumn ReadColumn(const RawTable& table, int c)
 {
+    const RawColumn& raw = table.Columns[static_cast<std::size_t>(c)];
     ImportedColumn column;
     column.Label = table.Labels[c];
-    const std::size_t rows = table.Rows.size();
-    column.Values.assign(rows, 0.0);
+    const std::size_t rows = static_cast<std::size_t>(table.RowCount);
     column.Missing.assign(rows, false);
     column.MissingEntryOf.assign(rows, -1);
-    std::map<QString, int> missing;
-    bool numeric = true;
-    for (std::size_t r = 0; r < rows; ++r) {
-        const QString& cell = table.Rows[r][c];
-        if (DataFileReader::IsMissing(cell)) {
-            column.Missing[r] = true;
-            ++missing[cell.trimmed()];
+
+    // Missing spellings in ascending order of their text.
+    std::vector<int> kinds(static_cast<std::size_t>(raw.MissingTexts.size()));
+    std::iota(kinds.begin(), kinds.end(), 0);
+    std::sort(kinds.begin(), kinds.end(), [&](int a, int b) { return raw.MissingTexts[a] < raw.MissingTexts[b]; });
+    std::vector<std::int8_t> entryOfKind(kinds.size());
+    for (std::size_t e = 0; e < kinds.size(); ++e) {
+        entryOfKind[static_cast<std::size_t>(kinds[e])] = static_cast<std::int8_t>(e);
+        column.MissingEntries.push_back({raw.MissingTexts[kinds[e]], 0});
+    }
+    for (std::size_t k = 0; k < raw.MissingRows.size(); ++k) {
+        const auto row = static_cast<std::size_t>(raw.MissingRows[k]);
+        const std::int8_t entry = entryOfKind[raw.MissingKinds[k]];
+        column.Missing[row] = true;
+        column.MissingEntryOf[row] = entry;
+        ++column.MissingEntries[static_cast<std::size_t>(entry)].Count;
+    }
+    column.MissingCount = raw.MissingCount();
+
+    if (!raw.IsText) {
+        column.Values = raw.Numbers;
+        return column;
+    }
+    // Text: codes 0, 1, 2, ... in ascending order of the text.
+    column.IsNominal = true;
+    std::vector<int> counts(static_cast<std::size_t>(raw.Texts.size()), 0);
+    for (const std::int32_t code : raw.Codes)
+        if (code >= 0)
+            ++counts[static_cast<std::size_t>(code)];
+    std::vector<int> order(counts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return raw.Texts[a] < raw.Texts[b]; });
+    std::vector<double> codeOf(counts.size(), 0.0);
+    int code = 0;
+    for (const int t : order) {
+        if (counts[static_cast<std::size_t>(t)] == 0)
             continue;
-        }
-        if (numeric) {
-            if (auto v = DataFileReader::ParseNumber(cell, table.DecimalPoint))
-                column.Values[r] = *v;
-            else
-                numeric = false;
-        }
+        codeOf[static_cast<std::size_t>(t)] = code;
+        column.Categories.push_back({raw.Texts[t], static_cast<double>(code++), counts[static_cast<std::size_t>(t)]});
     }
-    for (const auto& [text, count] : missing) {
-        column.MissingEntries.push_back({text, count});
-        column.MissingCount += count;
-    }
-    for (std::size_t r = 0; r < rows; ++r) {
-        if (!column.Missing[r])
-            continue;
-        const QString text = table.Rows[r][c].trimmed();
-        for (std::size_t e = 0; e < column.MissingEntries.size(); ++e)
-            if (column.MissingEntries[e].Representation == text)
-                column.MissingEntryOf[r] = static_cast<int>(e);
-    }
-    if (!numeric) {
-        column.IsNominal = true;
-        std::map<QString, int> counts;
-        for (std::size_t r = 0; r < rows; ++r)
-            if (!column.Missing[r])
-                ++counts[table.Rows[r][c].trimmed()];
-        std::map<QString, double> codes;
-        int code = 0;
-        for (const auto& [text, count] : counts) {
-            codes[text] = code;
-            column.Categories.push_back({text, static_cast<double>(code++), count});
-        }
-        for (std::size_t r = 0; r < rows; ++r)
-            if (!column.Missing[r])
-                column.Values[r] = codes[table.Rows[r][c].trimmed()];
-    }
+    column.Values.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        column.Values[r] = raw.Codes[r] >= 0 ? codeOf[static_cast<std::size_t>(raw.Codes[r])] : 0.0;
     return column;
 }
 
-// Ascending distinct values of the present cells with their counts.
-std::vector<std::pair<double, int>> DistinctValues(const ImportedColumn& column)
+// Up to `limit` distinct values of the present cells, ascending, with their
+// counts; more than `limit` gives limit + 1 of them, the counts unreliable.
+std::vector<std::pair<double, int>> DistinctValues(const ImportedColumn& column, std::size_t limit)
 {
-    std::map<double, int> counts;
-    for (std::size_t r = 0; r < column.Values.size(); ++r)
-        if (!column.Missing[r])
-            ++counts[column.Values[r]];
-    return {counts.begin(), counts.end()};
+    std::vector<std::pair<double, int>> found;
+    for (std::size_t r = 0; r < column.Values.size(); ++r) {
+        if (column.Missing[r])
+            continue;
+        const double v = column.Values[r];
+        auto it = std::find_if(found.begin(), found.end(), [v](const auto& p) { return p.first == v; });
+        if (it != found.end()) {
+            ++it->second;
+            continue;
+        }
+        found.emplace_back(v, 1);
+        if (found.size() > limit)
+            break;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 QString NumberText(double v) { return QString::number(v, 'g', 15); }
@@ -151,7 +171,7 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
     if (response.MissingCount > 0)
         Fail(QStringLiteral("The response variable %1 has %2 missing values: every record needs a response.")
                  .arg(Quoted(response.Label)).arg(response.MissingCount));
-    const auto distinct = DistinctValues(response);
+    const auto distinct = DistinctValues(response, 2);
     switch (category) {
     case ProblemCategory::FunctionFinding:
     case ProblemCategory::TimeSeries:
@@ -170,9 +190,12 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
         if (distinct.size() < 2)
             Fail(QStringLiteral("The response variable %1 has only one class: both classes must be in the data.")
                      .arg(Quoted(response.Label)));
-        if (distinct.size() > 2)
+        if (distinct.size() > 2) {
+            const std::size_t classes = response.IsNominal ? response.Categories.size()
+                                                           : DistinctValues(response, 1000).size();
             Fail(QStringLiteral("The response variable %1 has %2 classes: this problem needs exactly two.")
-                     .arg(Quoted(response.Label)).arg(distinct.size()));
+                     .arg(Quoted(response.Label), classes > 1000 ? QStringLiteral("more than 1000") : QString::number(classes)));
+        }
         if (category == ProblemCategory::LogicSynthesis && !response.IsNominal
             && (distinct[0].first != 0.0 || distinct[1].first != 1.0))
             Fail(QStringLiteral("The response variable %1 must hold only the values 0 and 1 for logic synthesis.")
@@ -212,13 +235,12 @@ std::vector<ColumnSummary> DataImporter::Describe(const RawTable& table)
 {
     std::vector<ColumnSummary> result;
     for (int c = 0; c < table.Labels.size(); ++c) {
-        const ImportedColumn column = ReadColumn(table, c);
+        const RawColumn& raw = table.Columns[static_cast<std::size_t>(c)];
         ColumnSummary s;
-        s.Label = column.Label;
-        s.IsNumeric = !column.IsNominal;
-        s.Missing = column.MissingCount;
-        s.Distinct = column.IsNominal ? static_cast<int>(column.Categories.size())
-                                      : static_cast<int>(DistinctValues(column).size());
+        s.Label = table.Labels[c];
+        s.IsNumeric = !raw.IsText;
+        s.Missing = raw.MissingCount();
+        s.Distinct = raw.IsText ? static_cast<int>(raw.Texts.size()) : 0;
         result.push_back(s);
     }
     return result;
@@ -229,7 +251,7 @@ ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& ch
     int response = -1;
     const std::vector<int> inputs = ChosenColumns(table, choices, response);
     ImportedData data;
-    data.Rows = static_cast<int>(table.Rows.size());
+    data.Rows = table.RowCount;
     for (int c : inputs) {
         ImportedColumn column = ReadColumn(table, c);
         CheckInput(column, choices.Category);
@@ -253,9 +275,10 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices
     if (columns.size() != reference.Columns.size())
         Fail(QStringLiteral("The validation file has other variables than the training data."));
     ImportedData data;
-    data.Rows = static_cast<int>(table.Rows.size());
+    data.Rows = table.RowCount;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ImportedColumn& ref = reference.Columns[i];
+        const RawColumn& raw = table.Columns[static_cast<std::size_t>(columns[i])];
         ImportedColumn column = ReadColumn(table, columns[i]);
         const bool isResponse = i + 1 == columns.size();
         if (isResponse && column.MissingCount > 0)
@@ -271,20 +294,36 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices
                 if (const auto n = DataFileReader::ParseNumber(cat.Text, QLatin1Char('.')); n && !ref.IsNominal)
                     byNumber[*n] = cat.Code;
             }
-            for (std::size_t r = 0; r < column.Values.size(); ++r) {
-                if (column.Missing[r])
-                    continue;
-                const QString text = table.Rows[r][columns[i]].trimmed();
-                if (const auto t = byText.find(text); t != byText.end()) {
-                    column.Values[r] = t->second;
-                    continue;
-                }
-                const auto number = DataFileReader::ParseNumber(text, table.DecimalPoint);
+            auto codeOf = [&](const QString& text, std::optional<double> number) {
+                if (const auto t = byText.find(text); t != byText.end())
+                    return t->second;
                 const auto n = number ? byNumber.find(*number) : byNumber.end();
                 if (n == byNumber.end())
                     Fail(QStringLiteral("The value \"%1\" of %2 in the validation file is not in the training data.")
                              .arg(text, Quoted(column.Label)));
-                column.Values[r] = n->second;
+                return n->second;
+            };
+            if (raw.IsText) {
+                // Each text once, then each record by its code.
+                std::vector<double> mapped(static_cast<std::size_t>(raw.Texts.size()), 0.0);
+                std::vector<bool> used(mapped.size(), false);
+                for (const std::int32_t code : raw.Codes)
+                    if (code >= 0)
+                        used[static_cast<std::size_t>(code)] = true;
+                for (std::size_t t = 0; t < mapped.size(); ++t)
+                    if (used[t])
+                        mapped[t] = codeOf(raw.Texts[static_cast<qsizetype>(t)],
+                                           DataFileReader::ParseNumber(raw.Texts[static_cast<qsizetype>(t)], table.DecimalPoint));
+                for (std::size_t r = 0; r < column.Values.size(); ++r)
+                    if (!column.Missing[r])
+                        column.Values[r] = mapped[static_cast<std::size_t>(raw.Codes[r])];
+            } else {
+                for (std::size_t r = 0; r < column.Values.size(); ++r) {
+                    if (column.Missing[r])
+                        continue;
+                    const double v = raw.Numbers[r];
+                    column.Values[r] = codeOf(QString::number(v, 'g', QLocale::FloatingPointShortest), v);
+                }
             }
             column.IsNominal = ref.IsNominal;
             column.Categories = ref.Categories;
@@ -315,66 +354,106 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
 {
     if (!(share > 0.0 && share < 1.0))
         Fail(QStringLiteral("The share of validation records must lie between 0 and 100 percent."));
-    const int testCount = static_cast<int>(std::lround(data.Rows * share));
-    if (testCount < 1 || testCount >= data.Rows)
+    const int wanted = static_cast<int>(std::lround(data.Rows * share));
+    if (wanted < 1 || wanted >= data.Rows)
         Fail(QStringLiteral("A validation share of %1% of %2 records leaves one of the sets empty.")
                  .arg(share * 100).arg(data.Rows));
-    std::vector<int> order(data.Rows);
-    for (int i = 0; i < data.Rows; ++i)
-        order[i] = i;
     std::mt19937 rng(seed);
-    std::shuffle(order.begin(), order.end(), rng);
-    std::vector<bool> isTest(data.Rows, false);
-    for (int i = 0; i < testCount; ++i)
-        isTest[order[i]] = true;
+    std::vector<bool> isTest(static_cast<std::size_t>(data.Rows), false);
+    int testCount = 0;
+    const ImportedColumn& response = data.Response();
+    if (!response.Categories.empty()) {
+        // Classes: each class gives its share of the validation records (the
+        // largest remainders take the records that rounding leaves), and
+        // each set keeps at least one record of every class.
+        std::map<double, std::vector<int>> byClass;
+        for (int r = 0; r < data.Rows; ++r)
+            byClass[response.Values[static_cast<std::size_t>(r)]].push_back(r);
+        struct Share { std::vector<int>* Rows; int Count; double Remainder; };
+        std::vector<Share> shares;
+        int given = 0;
+        for (auto& [value, rows] : byClass) {
+            if (rows.size() < 2) {
+                QString name = QString::number(value);
+                for (const Category& cat : response.Categories)
+                    if (cat.Code == value)
+                        name = cat.Text;
+                Fail(QStringLiteral("The class \"%1\" of %2 has only one record: it cannot be in both the training and "
+                                    "the validation set. Choose no validation set, or a second file.")
+                         .arg(name, Quoted(response.Label)));
+            }
+            const double quota = static_cast<double>(rows.size()) * wanted / data.Rows;
+            shares.push_back({&rows, static_cast<int>(quota), quota - std::floor(quota)});
+            given += shares.back().Count;
+        }
+        std::vector<std::size_t> byRemainder(shares.size());
+        std::iota(byRemainder.begin(), byRemainder.end(), 0);
+        std::stable_sort(byRemainder.begin(), byRemainder.end(),
+                         [&](std::size_t a, std::size_t b) { return shares[a].Remainder > shares[b].Remainder; });
+        for (std::size_t i = 0; given < wanted && i < byRemainder.size(); ++i, ++given)
+            ++shares[byRemainder[i]].Count;
+        for (Share& part : shares) {
+            const int n = static_cast<int>(part.Rows->size());
+            part.Count = std::clamp(part.Count, 1, n - 1);
+            std::shuffle(part.Rows->begin(), part.Rows->end(), rng);
+            for (int i = 0; i < part.Count; ++i)
+                isTest[static_cast<std::size_t>((*part.Rows)[static_cast<std::size_t>(i)])] = true;
+            testCount += part.Count;
+        }
+    } else {
+        testCount = wanted;
+        std::vector<int> order(static_cast<std::size_t>(data.Rows));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int i = 0; i < testCount; ++i)
+            isTest[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = true;
+    }
 
     auto take = [&](bool test) {
         ImportedData part;
         part.Rows = test ? testCount : data.Rows - testCount;
         for (const ImportedColumn& column : data.Columns) {
-            ImportedColumn c = column;
-            c.Values.clear();
-            c.Missing.clear();
-            c.MissingEntryOf.clear();
-            // Each part counts its own missing cells; the replacement stays
-            // the one taken from all records.
-            c.MissingCount = 0;
+            ImportedColumn c;
+            c.Label = column.Label;
+            c.IsNominal = column.IsNominal;
+            c.Categories = column.Categories;
+            c.Replacement = column.Replacement;   // the replacement stays the one taken from all records
+            c.ReplacementKind = column.ReplacementKind;
+            c.MissingEntries = column.MissingEntries;
             for (MissingEntry& e : c.MissingEntries)
-                e.Count = 0;
-            for (int r = 0; r < data.Rows; ++r)
-                if (isTest[r] == test) {
-                    c.Values.push_back(column.Values[r]);
-                    c.Missing.push_back(column.Missing[r]);
-                    c.MissingEntryOf.push_back(column.MissingEntryOf[r]);
-                    if (column.MissingEntryOf[r] >= 0) {
-                        ++c.MissingEntries[column.MissingEntryOf[r]].Count;
-                        ++c.MissingCount;
-                    }
-                }
-            std::erase_if(c.MissingEntries, [](const MissingEntry& e) { return e.Count == 0; });
-            for (std::size_t r = 0; r < c.MissingEntryOf.size(); ++r) {
-                if (c.MissingEntryOf[r] < 0)
+                e.Count = 0;   // each part counts its own missing cells
+            c.Values.reserve(static_cast<std::size_t>(part.Rows));
+            c.Missing.reserve(static_cast<std::size_t>(part.Rows));
+            c.MissingEntryOf.reserve(static_cast<std::size_t>(part.Rows));
+            for (std::size_t r = 0; r < static_cast<std::size_t>(data.Rows); ++r) {
+                if (isTest[r] != test)
                     continue;
-                const QString& text = column.MissingEntries[column.MissingEntryOf[r]].Representation;
-                for (std::size_t e = 0; e < c.MissingEntries.size(); ++e)
-                    if (c.MissingEntries[e].Representation == text)
-                        c.MissingEntryOf[r] = static_cast<int>(e);
+                const std::int8_t entry = column.MissingEntryOf[r];
+                c.Values.push_back(column.Values[r]);
+                c.Missing.push_back(column.Missing[r]);
+                c.MissingEntryOf.push_back(entry);
+                if (entry >= 0) {
+                    ++c.MissingEntries[static_cast<std::size_t>(entry)].Count;
+                    ++c.MissingCount;
+                }
             }
+            // Keep the spellings this part has, and number its records' entries anew.
+            std::vector<std::int8_t> renumber(c.MissingEntries.size(), -1);
+            std::vector<MissingEntry> kept;
+            for (std::size_t e = 0; e < c.MissingEntries.size(); ++e)
+                if (c.MissingEntries[e].Count > 0) {
+                    renumber[e] = static_cast<std::int8_t>(kept.size());
+                    kept.push_back(c.MissingEntries[e]);
+                }
+            c.MissingEntries = std::move(kept);
+            for (std::int8_t& entry : c.MissingEntryOf)
+                if (entry >= 0)
+                    entry = renumber[static_cast<std::size_t>(entry)];
             part.Columns.push_back(std::move(c));
         }
         return part;
     };
-    std::pair<ImportedData, ImportedData> result{take(false), take(true)};
-    for (const ImportedData* part : {&result.first, &result.second}) {
-        const auto& response = part->Response();
-        if (!response.Categories.empty()) {
-            std::set<double> classes(response.Values.begin(), response.Values.end());
-            if (classes.size() < 2)
-                Fail(QStringLiteral("The split leaves only one class in the %1 set: choose another share.")
-                         .arg(part == &result.first ? QStringLiteral("training") : QStringLiteral("validation")));
-        }
-    }
-    return result;
+    return {take(false), take(true)};
 }
 
 } // namespace wizard

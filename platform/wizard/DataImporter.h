@@ -2,6 +2,7 @@
 #include "platform/wizard/DataFileReader.h"
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace wizard {
@@ -36,7 +37,7 @@ struct ImportedColumn {
     std::vector<Category> Categories;  // nominal columns and class responses, ascending
     std::vector<double> Values;        // one per record, replacements applied
     std::vector<bool> Missing;         // the records whose cell was missing
-    std::vector<int> MissingEntryOf;   // per record: its entry in MissingEntries, or -1
+    std::vector<std::int8_t> MissingEntryOf;   // per record: its entry in MissingEntries, or -1
     std::vector<MissingEntry> MissingEntries;
     int MissingCount = 0;
     double Replacement = 0;
@@ -61,7 +62,7 @@ struct ImportChoices {
 struct ColumnSummary {
     QString Label;
     bool IsNumeric = true;
-    int Distinct = 0;
+    int Distinct = 0;   // text columns: the number of categories
     int Missing = 0;
 };
 
@@ -73,14 +74,20 @@ struct ColumnSummary {
 // Raises MrvnError with a message for the user when the data do not fit.
 class DataImporter final {
 public:
+    // A run keeps each data set in one table of a column per variable and
+    // the record number, and such a table has at most 2000 columns.
+    static constexpr int MaxVariables = 1999;
+
     static std::vector<ColumnSummary> Describe(const RawTable& table);
     static ImportedData Import(const RawTable& table, const ImportChoices& choices);
     // Imports a second file (a validation set) with the codes and replacements
     // of the training data, so that both sets mean the same.
     static ImportedData ImportLike(const RawTable& table, const ImportChoices& choices, const ImportedData& reference);
     // Splits off about share (0 < share < 1) of the records as validation set.
-    // The records are drawn with a fixed seed so a sample run is repeatable;
-    // both sets keep the file's order.
+    // A response of classes is split class by class, so that both sets hold
+    // every class in about the proportions of the data. The records are drawn
+    // with a fixed seed so a sample run is repeatable; both sets keep the
+    // file's order.
     static std::pair<ImportedData, ImportedData> Split(const ImportedData& data, double share, unsigned seed = 1);
 };
 

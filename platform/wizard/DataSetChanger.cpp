@@ -83,12 +83,13 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         run.Training = DataImporter::Import(table, choices);
         const int embedding = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
         const int delay = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
-        run.Embedding = delay == 1 ? embedding : 0;
+        run.Embedding = embedding;
+        run.Delay = delay;
         run.Predictions = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
         RunFileWriter::ReplaceAllData(runPath, run);
         // Models read the window's inputs: another window makes them unfit.
         return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0) != embedding
-            || delay != 1;
+            || RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1) != delay;
     }
 
     if (whatDataSet == 1 || whatDataSet == 2) {

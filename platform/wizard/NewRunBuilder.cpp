@@ -5,27 +5,82 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
 namespace wizard {
+
+namespace {
+
+const char* const kSource = "MRVN5RunWizard.NewRun";
+
+// Runs a step of the wizard; running out of memory is a message like any
+// other fault of the data, never the end of the program.
+template <typename Step>
+auto Guarded(Step&& step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw MrvnError(5405, kSource,
+                        "There is not enough memory for this data. Close other programs, or use a smaller file or "
+                        "fewer variables.");
+    } catch (const std::length_error&) {
+        throw MrvnError(5405, kSource, "The data are too large to be held in memory.");
+    }
+}
+
+} // namespace
 
 void NewRunBuilder::LoadFile(const QString& path, const ReadOptions& options)
 {
     m_path.clear();
     m_columns.clear();
-    m_table = DataFileReader::Read(path, options);
-    m_columns = DataImporter::Describe(m_table);
+    m_table = RawTable();   // the old file's memory goes before the new one is read
+    Guarded([&] {
+        m_table = DataFileReader::Read(path, options);
+        m_columns = DataImporter::Describe(m_table);
+    });
     m_path = path;
 }
 
 ImportedData NewRunBuilder::ImportTraining() const
 {
     if (!HasData())
-        throw MrvnError(5401, "MRVN5RunWizard.NewRun", "Choose a data file first.");
-    return DataImporter::Import(m_table, Choices);
+        throw MrvnError(5401, kSource, "Choose a data file first.");
+    return Guarded([&] {
+        ImportedData data = DataImporter::Import(m_table, Choices);
+        if (Choices.Category == ProblemCategory::TimeSeries && Embedding > 0) {
+            const int n = data.Rows;
+            const runfile::TimeSeriesWindow window{Embedding, Delay,
+                                                   Predictions >= 0 ? Predictions : RunFileWriter::DefaultWindow(n).Held};
+            if (!window.IsValid() || window.Records(n) <= 1)
+                throw MrvnError(5406, kSource,
+                                QStringLiteral("An embedding dimension of %1 and a delay time of %2 leave %3 "
+                                               "training records of the %4 values of the series; at least two are "
+                                               "needed: choose smaller ones.")
+                                    .arg(Embedding).arg(Delay)
+                                    .arg(std::max<std::int64_t>(0, window.Records(n)))
+                                    .arg(n)
+                                    .toStdString());
+        }
+        return data;
+    });
 }
 
 NewRunData NewRunBuilder::Prepare() const
 {
+    return Guarded([&] { return PrepareData(); });
+}
+
+NewRunData NewRunBuilder::PrepareData() const
+{
     NewRunData run;
+    run.Embedding = Embedding;
+    run.Delay = Delay;
+    run.Predictions = Predictions;
     run.Category = Choices.Category;
     run.TrainingSource = m_path;
     ImportedData data = ImportTraining();
@@ -35,7 +90,7 @@ NewRunData NewRunBuilder::Prepare() const
         break;
     case ValidationChoice::Share: {
         if (Choices.Category == ProblemCategory::TimeSeries)
-            throw MrvnError(5402, "MRVN5RunWizard.NewRun",
+            throw MrvnError(5402, kSource,
                             "A time series is not split into records: choose no validation set or a second file.");
         auto [training, validation] = DataImporter::Split(data, ValidationShare);
         run.Training = std::move(training);
@@ -44,14 +99,14 @@ NewRunData NewRunBuilder::Prepare() const
     }
     case ValidationChoice::SecondFile: {
         if (ValidationPath.isEmpty())
-            throw MrvnError(5403, "MRVN5RunWizard.NewRun", "Choose the file of the validation set.");
+            throw MrvnError(5403, kSource, "Choose the file of the validation set.");
         ReadOptions options;
         options.Separator = m_table.Separator;
         options.DecimalPoint = m_table.DecimalPoint;
         options.HasHeader = m_table.HasHeader;
         const RawTable second = DataFileReader::Read(ValidationPath, options);
         if (second.Labels.size() != m_table.Labels.size())
-            throw MrvnError(5404, "MRVN5RunWizard.NewRun",
+            throw MrvnError(5404, kSource,
                             QStringLiteral("The validation file has %1 columns where the data file has %2.")
                                 .arg(second.Labels.size()).arg(m_table.Labels.size()).toStdString());
         run.Validation = DataImporter::ImportLike(second, Choices, data);
@@ -65,11 +120,13 @@ NewRunData NewRunBuilder::Prepare() const
 
 void NewRunBuilder::Create(const QString& templateFolder, const QString& targetPath) const
 {
-    const NewRunData run = Prepare();
-    TemplateFile templates;
-    templates.SetFolder(templateFolder);
-    RunFileWriter::Create(templates.GetTemplatePath(run.Training.TerminalCount(), static_cast<int>(run.Category)),
-                          targetPath, run);
+    Guarded([&] {
+        const NewRunData run = PrepareData();
+        TemplateFile templates;
+        templates.SetFolder(templateFolder);
+        RunFileWriter::Create(templates.GetTemplatePath(run.Training.TerminalCount(), static_cast<int>(run.Category)),
+                              targetPath, run);
+    });
 }
 
 } // namespace wizard

@@ -10,7 +10,7 @@ enum class ValidationChoice { None, SecondFile, Share };
 
 // The state behind the new-run wizard's pages: the data file as read, the
 // user's choices, and the making of the run file. Every check raises
-// MrvnError with a message for the user.
+// MrvnError with a message for the user, running out of memory included.
 class NewRunBuilder final {
 public:
     void LoadFile(const QString& path, const ReadOptions& options = {});
@@ -23,6 +23,11 @@ public:
     ValidationChoice Validation = ValidationChoice::None;
     QString ValidationPath;
     double ValidationShare = 0.2;   // of the records, for ValidationChoice::Share
+    // Time series: the window (embedding dimension, delay time) and the
+    // values held back for testing predictions; 0 and -1 for the defaults.
+    int Embedding = 0;
+    int Delay = 1;
+    int Predictions = -1;
 
     // Imports the training data with the current choices (checks the response).
     ImportedData ImportTraining() const;
@@ -32,6 +37,8 @@ public:
     void Create(const QString& templateFolder, const QString& targetPath) const;
 
 private:
+    NewRunData PrepareData() const;
+
     QString m_path;
     RawTable m_table;
     std::vector<ColumnSummary> m_columns;

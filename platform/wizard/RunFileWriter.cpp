@@ -2,6 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,50 +255,57 @@ void WriteOriginalMetaData(Database& db, int n, int m, bool withValidation)
 }
 
 struct TimeSeriesWindow {
-    int Embedding = 10;
-    int Predictions = 10;   // values held back for testing predictions
-    int Records = 0;        // training records the window leaves
+    runfile::TimeSeriesWindow Window{10, 1, 10};   // embedding, delay, values held back for testing predictions
+    int Records = 0;                               // training records the window leaves
 };
 
 // The default window, narrowed for short series so that it leaves more than
-// one record: records = n - predictions - embedding (delay time 1).
-TimeSeriesWindow ChooseWindow(int n)
+// one record; a delay that leaves none falls back to 1.
+TimeSeriesWindow ChooseWindow(int n, int delay)
 {
-    TimeSeriesWindow w;
-    w.Predictions = std::min(w.Predictions, n / 4);
-    while (w.Embedding > 1 && n - w.Predictions - w.Embedding <= 1)
-        --w.Embedding;
-    w.Records = n - w.Predictions - w.Embedding;
-    if (w.Records < 1)
-        Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
-    return w;
+    for (const int d : {std::max(1, delay), 1}) {
+        TimeSeriesWindow w;
+        w.Window.Delay = d;
+        w.Window.Held = std::min(w.Window.Held, n / 4);
+        while (w.Window.Embedding > 1 && w.Window.Records(n) <= 1)
+            --w.Window.Embedding;
+        if (w.Window.Records(n) >= 1) {
+            w.Records = static_cast<int>(w.Window.Records(n));
+            return w;
+        }
+    }
+    Fail(QStringLiteral("The time series is too short: it needs more than %1 values.").arg(n));
 }
 
 // The run's own window when it leaves more than one record, else the default.
 TimeSeriesWindow WindowFor(const NewRunData& run)
 {
     const int n = run.Training.Rows;
-    if (run.Embedding > 0 && run.Predictions >= 0 && n - run.Predictions - run.Embedding > 1) {
+    // Unset predictions: the default number held back.
+    const runfile::TimeSeriesWindow own{run.Embedding, run.Delay,
+                                        run.Predictions >= 0 ? run.Predictions : std::min(TimeSeriesWindow().Window.Held, n / 4)};
+    if (own.IsValid() && own.Records(n) > 1) {
         TimeSeriesWindow w;
-        w.Embedding = run.Embedding;
-        w.Predictions = run.Predictions;
-        w.Records = n - w.Predictions - w.Embedding;
+        w.Window = own;
+        w.Records = static_cast<int>(own.Records(n));
         return w;
     }
-    return ChooseWindow(n);
+    return ChooseWindow(n, run.Delay);
 }
 
-// Record j: inputs s[j] .. s[j + E - 1], response s[j + E].
 ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
 {
     const std::vector<double>& s = series.Response().Values;
+    const int e = w.Window.Embedding;
     ImportedData windows;
     windows.Rows = w.Records;
-    for (int k = 0; k <= w.Embedding; ++k) {
+    for (int k = 0; k <= e; ++k) {
         ImportedColumn column;
-        column.Label = k < w.Embedding ? QStringLiteral("t-%1").arg(w.Embedding - k) : QStringLiteral("t");
-        column.Values.assign(s.begin() + k, s.begin() + k + w.Records);
-        column.Missing.assign(w.Records, false);
+        column.Label = QString::fromStdString(w.Window.Label(k));
+        column.Values.resize(static_cast<std::size_t>(w.Records));
+        for (int j = 0; j < w.Records; ++j)
+            column.Values[static_cast<std::size_t>(j)] = s[static_cast<std::size_t>(w.Window.Source(j, k))];
+        column.Missing.assign(static_cast<std::size_t>(w.Records), false);
         windows.Columns.push_back(std::move(column));
     }
     return windows;
@@ -466,11 +474,11 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
     if (category == ProblemCategory::TimeSeries) {
         const TimeSeriesWindow window = WindowFor(run);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Embedding);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, 1);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Predictions);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, window.Window.Delay);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Window.Held);
         SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Embedding);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Window.Embedding);
     }
 }
 
@@ -547,16 +555,16 @@ void WriteData(Database& db, const NewRunData& run)
         const ImportedData windows = MakeWindows(run.Training, window);
         CreateDataTable(db, QStringLiteral("TimeSeries"), columns);
         InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
-        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Embedding + 1);
+        CreateDataTable(db, QStringLiteral("TrainingSet"), window.Window.Embedding + 1);
         InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
-        if (window.Predictions > 0) {
+        if (window.Window.Held > 0) {
             ImportedData held;
-            held.Rows = window.Predictions;
+            held.Rows = window.Window.Held;
             ImportedColumn column = run.Training.Response();
-            column.Values.assign(column.Values.end() - window.Predictions, column.Values.end());
-            column.Missing.assign(window.Predictions, false);
+            column.Values.assign(column.Values.end() - window.Window.Held, column.Values.end());
+            column.Missing.assign(window.Window.Held, false);
             held.Columns.push_back(std::move(column));
             CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1);
             InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
@@ -702,6 +710,11 @@ int RunFileWriter::ReadIntParameter(const QString& runPath, const QString& ns, c
     return s.Step() ? s.ColumnInt(0) : fallback;
 }
 
+runfile::TimeSeriesWindow RunFileWriter::DefaultWindow(int values, int delay)
+{
+    return ChooseWindow(values, delay).Window;
+}
+
 int RunFileWriter::ReadProblemCategory(const QString& runPath)
 {
     Database db(runPath);
@@ -732,13 +745,27 @@ RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)
         if (found.size() == columns)
             table.Labels = found;
     }
+    table.Columns.resize(static_cast<std::size_t>(columns));
     while (rows.Step()) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c)
-            row << (rows.IsNull(c) ? QString() : QString::number(rows.ColumnDouble(c), 'g', 17));
-        table.Rows.push_back(row);
+        const int row = table.RowCount++;
+        QStringList preview;
+        for (int c = 0; c < columns; ++c) {
+            RawColumn& column = table.Columns[static_cast<std::size_t>(c)];
+            const bool missing = rows.IsNull(c);
+            column.Numbers.push_back(missing ? 0.0 : rows.ColumnDouble(c));
+            if (missing) {
+                if (column.MissingTexts.isEmpty())
+                    column.MissingTexts << QString();
+                column.MissingRows.push_back(row);
+                column.MissingKinds.push_back(0);
+            }
+            if (row < DataFileReader::PreviewRows)
+                preview << table.Cell(row, c);
+        }
+        if (row < DataFileReader::PreviewRows)
+            table.Preview.push_back(preview);
     }
-    if (table.Rows.empty())
+    if (table.RowCount == 0)
         Fail(QStringLiteral("The run file \"%1\" holds no records.").arg(runPath));
     return table;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/runfile/TimeSeriesWindow.h"
 #include "platform/wizard/DataImporter.h"
 
 #include <QString>
@@ -13,10 +14,12 @@ struct NewRunData {
     std::optional<ImportedData> Validation;
     QString TrainingSource;     // the files the data came from, kept as run parameters
     QString ValidationSource;
-    // Time series: the window of past values and the values held back for
-    // testing predictions. Unset (0, -1) or too wide for the series: the
-    // default window, narrowed for short series.
+    // Time series: the window of past values (embedding dimension, delay
+    // time) and the values held back for testing predictions. Unset (0, -1)
+    // or too wide for the series: the default window, narrowed for short
+    // series.
     int Embedding = 0;
+    int Delay = 1;
     int Predictions = -1;
 };
 
@@ -26,6 +29,11 @@ struct NewRunData {
 // Raises MrvnError when anything fails.
 class RunFileWriter final {
 public:
+    // The window a new time-series run of n values gets when the user sets
+    // none: embedding dimension 10 and 10 values held back, narrowed for
+    // short series; delay time as given while it leaves records.
+    static runfile::TimeSeriesWindow DefaultWindow(int values, int delay = 1);
+
     static void Create(const QString& templatePath, const QString& targetPath, const NewRunData& data);
 
     // Replaces the training set (1) or the validation set (2) of an existing

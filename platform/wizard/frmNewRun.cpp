@@ -1,6 +1,7 @@
 #include "platform/wizard/frmNewRun.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/wizard/RunFileWriter.h"
 #include "platform/wizard/TemplateFile.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +29,6 @@ namespace wizard {
 
 namespace {
 
-constexpr int kPreviewRows = 20;
 
 // The wait cursor while a file is read or a run written.
 class WaitCursor final {
@@ -73,7 +74,9 @@ QWizardPage* frmNewRun::MakeDataPage()
     auto* page = new QWizardPage(this);
     page->setTitle(tr("Data"));
     page->setSubTitle(tr("Choose the text file that holds the records: one record per line, the values separated by "
-                         "commas, semicolons, tabs or blanks."));
+                         "commas, semicolons, tabs or blanks. Values in double quotes may hold separators and line "
+                         "breaks; lines that start with # are comments and are skipped. UTF-8, UTF-16 and Latin-1 "
+                         "files are read."));
     m_fileEdit = new QLineEdit(page);
     auto* browse = new QPushButton(tr("&Browse..."), page);
     m_separator = new QComboBox(page);
@@ -137,35 +140,85 @@ QWizardPage* frmNewRun::MakeProblemPage()
     m_category->addItem(tr("Logistic Regression"), 4);
     m_response = new QComboBox(page);
     m_inputs = new QListWidget(page);
+    m_embedding = new QSpinBox(page);
+    m_embedding->setRange(1, 9999);
+    m_embedding->setValue(10);
+    m_delay = new QSpinBox(page);
+    m_delay->setRange(1, 9999);
+    m_delay->setValue(1);
+    m_windowNote = new QLabel(page);
+    m_windowNote->setWordWrap(true);
     m_messages[ProblemPage] = MakeMessageLabel(page);
     auto* form = new QFormLayout;
     form->addRow(tr("Problem category:"), m_category);
     form->addRow(tr("Response variable:"), m_response);
     form->addRow(tr("Inputs:"), m_inputs);
+    m_embeddingLabel = new QLabel(tr("Embedding dimension:"), page);
+    m_delayLabel = new QLabel(tr("Delay time:"), page);
+    form->addRow(m_embeddingLabel, m_embedding);
+    form->addRow(m_delayLabel, m_delay);
+    form->addRow(QString(), m_windowNote);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form, 1);
     layout->addWidget(m_messages[ProblemPage]);
-    auto sync = [this] {
-        // The response is never an input; a time series has no inputs.
-        const bool timeSeries = m_category->currentData().toInt() == 2;
-        for (int i = 0; i < m_inputs->count(); ++i) {
-            QListWidgetItem* item = m_inputs->item(i);
-            const bool enabled = !timeSeries && i != m_response->currentIndex();
-            item->setFlags(enabled ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::NoItemFlags);
-        }
-        // A series is not split into records.
-        if (m_shareValidation) {
-            if (timeSeries && m_shareValidation->isChecked())
-                m_noValidation->setChecked(true);
-            m_shareValidation->setEnabled(!timeSeries);
-            m_share->setEnabled(!timeSeries);
-        }
-        ShowMessage(ProblemPage, QString());
-    };
-    connect(m_category, &QComboBox::currentIndexChanged, this, sync);
-    connect(m_response, &QComboBox::currentIndexChanged, this, sync);
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this] { SyncProblem(); });
+    connect(m_response, &QComboBox::currentIndexChanged, this, [this] { SyncProblem(); });
+    connect(m_embedding, &QSpinBox::valueChanged, this, [this] { ShowWindow(); });
+    connect(m_delay, &QSpinBox::valueChanged, this, [this] { ShowWindow(); });
+    SyncProblem();
     return page;
 }
+
+void frmNewRun::SyncProblem()
+{
+    // The response is never an input: its box is cleared and locked, and the
+    // column that stops being the response becomes an input again. A time
+    // series has no inputs, but a window of its past values.
+    const bool timeSeries = m_category->currentData().toInt() == static_cast<int>(ProblemCategory::TimeSeries);
+    const int response = m_response->currentIndex();
+    for (int i = 0; i < m_inputs->count(); ++i) {
+        QListWidgetItem* item = m_inputs->item(i);
+        const bool enabled = !timeSeries && i != response;
+        item->setFlags(enabled ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::NoItemFlags);
+        if (i == response)
+            item->setCheckState(Qt::Unchecked);
+        else if (i == m_responseShown)
+            item->setCheckState(Qt::Checked);
+    }
+    m_responseShown = response;
+    m_inputs->setEnabled(!timeSeries);
+    for (QWidget* w : {static_cast<QWidget*>(m_embedding), static_cast<QWidget*>(m_delay),
+                       static_cast<QWidget*>(m_embeddingLabel), static_cast<QWidget*>(m_delayLabel),
+                       static_cast<QWidget*>(m_windowNote)})
+        w->setVisible(timeSeries);
+    // A series is not split into records.
+    if (m_shareValidation) {
+        if (timeSeries && m_shareValidation->isChecked())
+            m_noValidation->setChecked(true);
+        m_shareValidation->setEnabled(!timeSeries);
+        m_share->setEnabled(!timeSeries);
+    }
+    ShowWindow();
+    ShowMessage(ProblemPage, QString());
+}
+
+void frmNewRun::ShowWindow()
+{
+    m_windowNote->clear();
+    if (!m_builder.HasData() || m_category->currentData().toInt() != static_cast<int>(ProblemCategory::TimeSeries))
+        return;
+    const int n = m_builder.Table().RowCount;
+    const runfile::TimeSeriesWindow window{m_embedding->value(), m_delay->value(),
+                                          RunFileWriter::DefaultWindow(std::max(n, 3)).Held};
+    const std::int64_t records = window.Records(n);
+    m_windowNote->setText(
+        tr("Each training record takes %1 past values %2 apart and predicts the next value %2 later; the windows move "
+           "on by one value. %3 of the %4 values are held back for testing predictions, which leaves %5 training "
+           "records.")
+            .arg(window.Embedding).arg(window.Delay).arg(window.Held).arg(n).arg(std::max<std::int64_t>(0, records)));
+}
+
+QString frmNewRun::WindowNote() const { return m_windowNote->text(); }
 
 QWizardPage* frmNewRun::MakeValidationPage()
 {
@@ -271,8 +324,16 @@ bool frmNewRun::LoadData()
     auto count = [](qsizetype n, const QString& one, const QString& many) {
         return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
     };
-    notes << QStringLiteral("%1, %2.").arg(count(static_cast<qsizetype>(table.Rows.size()), tr("record"), tr("records")),
+    notes << QStringLiteral("%1, %2.").arg(count(table.RowCount, tr("record"), tr("records")),
                                           count(table.Labels.size(), tr("variable"), tr("variables")));
+    if (table.CommentLines > 0)
+        notes << (table.CommentLines == 1 ? tr("1 comment line was skipped.")
+                                          : tr("%1 comment lines were skipped.").arg(table.CommentLines));
+    if (table.Encoding != QLatin1String("UTF-8"))
+        notes << tr("The file was read as %1 text.").arg(table.Encoding);
+    if (table.Labels.size() > DataImporter::MaxVariables)
+        notes << tr("A run holds at most %1 variables: keep at most %2 inputs on the next page.")
+                     .arg(DataImporter::MaxVariables).arg(DataImporter::MaxVariables - 1);
     if (textColumns > 0)
         notes << tr("Text values are numbered by category in alphabetical order (0, 1, 2, ...).");
     if (missing > 0)
@@ -281,13 +342,13 @@ bool frmNewRun::LoadData()
                      "preparation can change these mappings later.");
     m_dataNote->setText(notes.join(QLatin1Char(' ')));
     m_header->setChecked(table.HasHeader);
-    const int rows = static_cast<int>(std::min<std::size_t>(table.Rows.size(), kPreviewRows));
+    const int rows = static_cast<int>(table.Preview.size());
     m_preview->setColumnCount(static_cast<int>(table.Labels.size()));
     m_preview->setHorizontalHeaderLabels(table.Labels);
     m_preview->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < table.Labels.size(); ++c)
-            m_preview->setItem(r, c, new QTableWidgetItem(table.Rows[r][c]));
+            m_preview->setItem(r, c, new QTableWidgetItem(table.Preview[static_cast<std::size_t>(r)][c]));
     FillColumns();
     if (m_name->text().isEmpty())
         m_name->setText(QFileInfo(m_builder.DataPath()).completeBaseName());
@@ -307,8 +368,14 @@ void frmNewRun::FillColumns()
         auto* item = new QListWidgetItem(text, m_inputs);
         item->setCheckState(Qt::Checked);
     }
+    m_responseShown = -1;
     m_response->setCurrentIndex(m_response->count() - 1);   // the last column, as in most files
-    emit m_response->currentIndexChanged(m_response->currentIndex());
+    if (m_builder.HasData()) {
+        const runfile::TimeSeriesWindow window = RunFileWriter::DefaultWindow(std::max(m_builder.Table().RowCount, 3));
+        m_embedding->setValue(window.Embedding);
+        m_delay->setValue(1);
+    }
+    SyncProblem();
 }
 
 void frmNewRun::CollectChoices()
@@ -326,6 +393,9 @@ void frmNewRun::CollectChoices()
                                                          : ValidationChoice::None;
     m_builder.ValidationPath = m_validationFile->text().trimmed();
     m_builder.ValidationShare = m_share->value() / 100.0;
+    const bool timeSeries = choices.Category == ProblemCategory::TimeSeries;
+    m_builder.Embedding = timeSeries ? m_embedding->value() : 0;
+    m_builder.Delay = timeSeries ? m_delay->value() : 1;
 }
 
 bool frmNewRun::CheckProblem()

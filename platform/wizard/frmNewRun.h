@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace wizard {
@@ -38,6 +39,10 @@ public:
     QComboBox* CategoryCombo() const { return m_category; }
     QComboBox* ResponseCombo() const { return m_response; }
     QListWidget* InputsList() const { return m_inputs; }
+    QSpinBox* EmbeddingSpin() const { return m_embedding; }
+    QSpinBox* DelaySpin() const { return m_delay; }
+    // What the problem page says about the time-series window.
+    QString WindowNote() const;
     QRadioButton* NoValidationOption() const { return m_noValidation; }
     QRadioButton* FileValidationOption() const { return m_fileValidation; }
     QRadioButton* ShareValidationOption() const { return m_shareValidation; }
@@ -61,6 +66,8 @@ private:
     QWizardPage* MakeNamePage();
     void ShowMessage(int page, const QString& text);
     void FillColumns();
+    void SyncProblem();
+    void ShowWindow();
     void CollectChoices();
     bool CheckProblem();
     bool CheckValidation();
@@ -79,6 +86,12 @@ private:
     QComboBox* m_category = nullptr;
     QComboBox* m_response = nullptr;
     QListWidget* m_inputs = nullptr;
+    QLabel* m_embeddingLabel = nullptr;
+    QSpinBox* m_embedding = nullptr;
+    QLabel* m_delayLabel = nullptr;
+    QSpinBox* m_delay = nullptr;
+    QLabel* m_windowNote = nullptr;
+    int m_responseShown = -1;   // the response the inputs list was last set for
     QRadioButton* m_noValidation = nullptr;
     QRadioButton* m_fileValidation = nullptr;
     QRadioButton* m_shareValidation = nullptr;

@@ -10,6 +10,8 @@
 #include "shell/MHookMe.h"
 #include "shell/MainForm.h"
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +23,8 @@ using namespace shelltest;
 TEST_F(ShellFixture, DocumentTypesFirstControlWinsAndStartupWindows)
 {
     m_editConfig = [](QString& text) {
+        // This test brings its own start-up window in place of the shipped home page.
+        text.remove(QRegularExpression(QStringLiteral("<Document Name=\"Home\"[^>]*/>")));
         text.replace(QStringLiteral("</Documents>"),
                      QStringLiteral("<Document Name=\"Second\" Control=\"MRVN5Control.Base\" MenuNew.Id=\"1\" "
                                     "LoaderClass=\"NEW\" InitMethod=\"\" Extension=\"xyz\" CanClose=\"False\" "

@@ -479,8 +479,14 @@ void frmTree::OnFileOpen(IEventArgs& args)
     foundation::Hourglass wait;
     const long handle = LoadRun(args.Value().toString(), QStringLiteral("Loading run. Please wait..."));
     args.SetRetValue(QVariant::fromValue(static_cast<long long>(handle)));
-    if (handle > 0)
-        args.SetRetValueType(QStringLiteral("HWND"));
+    if (handle <= 0)
+        return;
+    args.SetRetValueType(QStringLiteral("HWND"));
+    // The recent-runs list keeps the run's problem category for the home
+    // screen; the shell adds the entry's name and path after this reply.
+    if (TreeRun* entry = m_treeRuns.Find(QString::number(handle)))
+        if (std::shared_ptr<IRun> run = entry->RunObject(); run && SharedMruList())
+            SharedMruList()->Add(run->Name(), run->OriginalPath(), QVariant::fromValue(run->ProblemCategory()));
 }
 
 // --- lookups ----------------------------------------------------------

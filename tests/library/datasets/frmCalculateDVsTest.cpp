@@ -149,6 +149,8 @@ TEST(frmCalculateDVs, ScriptErrorsEndTheWorkWithoutAResult)
         {"{ return undefinedName * 2; }", script::ScriptEngine::kScriptError}, // fails while running
         {"{ return 'abc'; }", 13},                                     // not a number
         {"{ while (true) {} }", script::ScriptEngine::kScriptTimedOut}, // never ends
+        // one built-in operation that would run for years
+        {"{ return new Array(1e8).fill(1).length; }", script::ScriptEngine::kScriptTimedOut},
     };
     for (const auto& c : cases) {
         FakeRun run;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/CustomFitnessProvider.h"
@@ -62,6 +64,29 @@ TEST(ScriptCustomFitness, TheLibraryRegistersItselfAsTheBuiltInProvider)
     EXPECT_EQ(fitness, 7);
     EXPECT_EQ(engine::MakeCustomFitnessEvaluator("return (;", "/r.gep", 100), nullptr) << "code that does not compile";
     engine::UnloadCustomFitnessFunctionProvider();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptCustomFitness, StopEndsAScriptThatWouldRunForTheWholeTimeLimit)
+{
+    // The run's script loops for ever and its time-out is far beyond the
+    // bound; the user's Stop arrives from another thread.
+    ScriptCustomFitness f("while (true) {} return 1;", "/runs/endless.gep", 2147483647L);
+    ASSERT_TRUE(f.IsReady());
+    std::thread stop([&f] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.Interrupt();
+    });
+    double fitness = 0;
+    EXPECT_FALSE(f.CustomFitness(std::vector<double>{1}, std::vector<double>{1}, fitness));
+    stop.join();
+    EXPECT_EQ(f.Error(), script::ScriptEngine::InterruptedMessage());
+    // Later calls of the stopped run fail at once, the same way.
+    EXPECT_FALSE(f.CustomFitness(std::vector<double>{1}, std::vector<double>{1}, fitness));
+    EXPECT_EQ(f.Error(), script::ScriptEngine::InterruptedMessage());
 }
 
 }  // namespace

@@ -13,8 +13,14 @@
 #include "platform/core/runfile/ResultFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using core::RunFiles;
 namespace errors = core::errors;
@@ -335,4 +341,148 @@ TEST_F(RunFilesTest, TablesTheRunDoesNotHoldSurviveSaveAs)
     ASSERT_TRUE(e.Step());
     EXPECT_EQ(e.GetInt64(0), 1);
     EXPECT_EQ(RunFiles::GetRunFileVersion(target), "5.0");
+}
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode;
+}
+
+// The id of a process that has ended: a child that exits at once.
+pid_t DeadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void Touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left over");
+}
+
+} // namespace
+
+TEST_F(RunFilesTest, SavingKeepsThePermissionsOfTheFileItReplaces)
+{
+    for (const mode_t mode : {0644, 0640, 0660, 0604, 0600}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_user).constData(), mode), 0);
+        auto run = RunFiles::OpenRunFile(m_user, m_options);
+        run->Parameters()->Update("set_gen#Genes", 3, 5);
+        RunFiles::SaveRunAs(*run, m_user);
+        EXPECT_EQ(ModeOf(m_user) & 07777, mode);
+        EXPECT_TRUE(S_ISREG(ModeOf(m_user)));
+        EXPECT_EQ(RunFiles::OpenRunFile(m_user, m_options)->Parameters()->GetParamLong("set_gen#Genes"), 5);
+    }
+}
+
+TEST_F(RunFilesTest, ANewFileGetsTheUsualPermissionsAndTheWorkingCopyIsPrivate)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_user).constData(), 0644), 0);
+    const mode_t before = ::umask(027);
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    EXPECT_EQ(ModeOf(run->Path()) & 07777, 0600u);
+    const QString target = QString::fromStdString(m_dir.File("new.gep"));
+    RunFiles::SaveRunAs(*run, target);
+    ::umask(before);
+    EXPECT_EQ(ModeOf(target) & 07777, 0640u);
+}
+
+TEST_F(RunFilesTest, SavingWritesThroughSymbolicLinksAndKeepsThem)
+{
+    // A relative link in another folder, and a link to that link.
+    const QString folder = QString::fromStdString(m_dir.File("links"));
+    QDir().mkpath(folder);
+    const QString link = folder + QStringLiteral("/run link.gep");
+    const QString chained = folder + QStringLiteral("/second link.gep");
+    ASSERT_EQ(::symlink("../user run.gep", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink("run link.gep", QFile::encodeName(chained).constData()), 0);
+
+    for (const QString& target : {link, chained}) {
+        SCOPED_TRACE(target.toStdString());
+        auto run = RunFiles::OpenRunFile(target, m_options);
+        const long genes = run->Parameters()->GetParamLong("set_gen#Genes") + 1;
+        run->Parameters()->Update("set_gen#Genes", 3, static_cast<int>(genes));
+        RunFiles::SaveRunAs(*run, target);
+        EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+        EXPECT_TRUE(S_ISLNK(ModeOf(chained)));
+        EXPECT_TRUE(S_ISREG(ModeOf(m_user)));
+        EXPECT_EQ(RunFiles::OpenRunFile(m_user, m_options)->Parameters()->GetParamLong("set_gen#Genes"), genes);
+        EXPECT_TRUE(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(RunFilesTest, SavingRefusesReadOnlyFilesAndAnythingButARegularFile)
+{
+    const QString readOnly = QString::fromStdString(m_dir.File("read only.gep"));
+    fixture::WriteRunFile(readOnly.toStdString());
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString fifo = QString::fromStdString(m_dir.File("pipe.gep"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = QString::fromStdString(m_dir.File("folder.gep"));
+    QDir().mkpath(folder);
+    const QString linkToFifo = QString::fromStdString(m_dir.File("link to pipe.gep"));
+    ASSERT_EQ(::symlink("pipe.gep", QFile::encodeName(linkToFifo).constData()), 0);
+
+    struct Case {
+        QString target;
+        const char* message;
+    };
+    for (const Case& c : {Case{readOnly, "read-only"}, Case{fifo, "not a regular file"},
+                          Case{folder, "not a regular file"}, Case{linkToFifo, "not a regular file"}}) {
+        SCOPED_TRACE(c.target.toStdString());
+        const mode_t before = ModeOf(c.target);
+        const QByteArray content = QFileInfo(c.target).isFile() ? fixture::ReadAll(c.target) : QByteArray();
+        auto run = RunFiles::OpenRunFile(m_user, m_options);
+        run->Parameters()->Update("set_gen#Genes", 3, 9);
+        EXPECT_EQ(ErrorOf([&] { RunFiles::SaveRunAs(*run, c.target); }), errors::kFileCopy);
+        EXPECT_NE(m_lastMessage.find(c.message), std::string::npos) << m_lastMessage;
+        EXPECT_EQ(ModeOf(c.target), before);
+        if (!content.isEmpty()) {
+            EXPECT_EQ(fixture::ReadAll(c.target), content);
+        }
+        EXPECT_TRUE(run->IsOpen());
+        EXPECT_TRUE(QDir(m_dir.Path().c_str()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(RunFilesTest, OpeningRemovesOnlyTheLeftoversOfEndedSessions)
+{
+    const QString dead = QString::number(DeadPid());
+    const QString alive = QString::number(::getpid());
+    const QString uuid = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    const QString userFolder = QFileInfo(m_user).absolutePath();
+    struct Case {
+        QString path;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {m_work + "/mrvn-run-" + dead + "-" + uuid + ".gep", true},
+        {m_work + "/mrvn-run-" + dead + "-" + uuid + ".gep-journal", true},
+        {m_work + "/mrvn-run-" + dead + "-" + uuid + ".gep-wal", true},
+        {m_work + "/mrvn-run-" + alive + "-" + uuid + ".gep", false},
+        {m_work + "/mrvn-run-" + dead + "-notes.txt", false},
+        {m_work + "/mrvn-run-" + dead + "-" + uuid + ".gep.bak", false},
+        {userFolder + "/.user run.gep.mrvn-" + dead + "-aB3dE9.tmp", true},
+        {userFolder + "/.user run.gep.mrvn-" + alive + "-aB3dE9.tmp", false},
+        {userFolder + "/.other.gep.mrvn-" + dead + "-aB3dE9.tmp", false},
+        {userFolder + "/.user run.gep.aB3dE9.tmp", false},
+    };
+    for (const Case& c : cases)
+        Touch(c.path);
+
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.path), !c.removed) << c.path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(run->Path()));
 }

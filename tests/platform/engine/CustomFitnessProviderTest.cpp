@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -22,13 +26,14 @@ namespace fs = std::filesystem;
 struct Seen {
     std::string Code, Path;
     long Timeout = 0;
-    int Calls = 0;
+    std::atomic<int> Calls{0};
     double TpCost = 0;
 };
 
 class FakeScript final : public IUserFunctions {
 public:
-    explicit FakeScript(Seen& seen) : m_seen(seen) {}
+    explicit FakeScript(Seen& seen, bool endless = false) : m_seen(seen), m_endless(endless) {}
+    void Interrupt() override { m_interrupted = true; }
     bool EvaluateDdf(int, const double* const*, int, double*, std::size_t) override { return false; }
     bool EvaluateUdf(int, const Dataset&, std::span<double>) override { return false; }
     bool CustomFitnessWithParameters(std::span<const double> t, std::span<const double> o,
@@ -37,6 +42,11 @@ public:
     {
         ++m_seen.Calls;
         m_seen.TpCost = parameters[11];
+        // A script that never returns by itself: only Interrupt ends it.
+        while (m_endless && !m_interrupted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (m_interrupted)
+            return false;
         double e = 0;
         for (std::size_t i = 0; i < t.size(); ++i)
             e += std::fabs(t[i] - o[i]);
@@ -46,6 +56,8 @@ public:
 
 private:
     Seen& m_seen;
+    bool m_endless;
+    std::atomic<bool> m_interrupted{false};
 };
 
 class CustomFitnessProvider : public ::testing::Test {
@@ -70,7 +82,7 @@ protected:
             m_seen.Code = code;
             m_seen.Path = path;
             m_seen.Timeout = timeout;
-            return std::make_unique<FakeScript>(m_seen);
+            return std::make_unique<FakeScript>(m_seen, m_endless);
         });
     }
     void TearDown() override
@@ -88,6 +100,7 @@ protected:
     fs::path m_folder;
     std::string m_run;
     Seen m_seen;
+    bool m_endless = false;
 };
 
 TEST_F(CustomFitnessProvider, OnlyTheBuiltInNameSwitchesTheRegisteredProviderOn)
@@ -116,6 +129,62 @@ TEST_F(CustomFitnessProvider, AnEvolutionWithTheCustomFunctionRunsTheRunsCodeInT
     const auto models = runfile::ReadResultFile((m_folder / "r.txt").string());
     ASSERT_FALSE(models.empty());
     EXPECT_GT(models.back().TrainFitness, 0);
+}
+
+TEST_F(CustomFitnessProvider, TheTimeLimitFromARunFileIsBounded)
+{
+    ASSERT_EQ(LoadCustomFitnessFunctionProvider(kBuiltInCustomFitnessProvider), 0);
+    const struct {
+        long stored;
+        long given;
+    } cases[] = {
+        {25, 25},
+        {kMaxCustomFitnessTimeoutMs, kMaxCustomFitnessTimeoutMs},
+        {kMaxCustomFitnessTimeoutMs + 1, kMaxCustomFitnessTimeoutMs},
+        {2147483647L, kMaxCustomFitnessTimeoutMs},
+        {0, kDefaultCustomFitnessTimeoutMs},
+        {-5, kDefaultCustomFitnessTimeoutMs},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(MakeCustomFitnessEvaluator("x", "p", c.stored), nullptr);
+        EXPECT_EQ(m_seen.Timeout, c.given) << c.stored;
+    }
+}
+
+TEST_F(CustomFitnessProvider, StopInterruptsAScriptThatNeverReturns)
+{
+    // A run file whose script loops for ever, with a time-out far beyond the
+    // bound: only the user's Stop ends the run.
+    {
+        runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(db, {"set_ff", "CFFTimeout", runfile::ParamValue::FromLong(2147483647L)});
+    }
+    m_endless = true;
+    ASSERT_EQ(LoadCustomFitnessFunctionProvider(kBuiltInCustomFitnessProvider), 0);
+    std::atomic<bool> stopRequested{false};
+    EvolveCallbacks callbacks;
+    const auto obey = [&](PopulationReport&, long& keepGoing) {
+        if (stopRequested)
+            keepGoing = 0;
+    };
+    callbacks.InitUpdateScreen = obey;
+    callbacks.EvolUpdateScreen = obey;
+    long count = 0;
+    auto evolution = std::async(std::launch::async, [&] {
+        return EvolveMainFF(callbacks, 5, 0, 10, 0, -1, 0, m_run, m_run, (m_folder / "r.txt").string(), {}, {},
+                            count);
+    });
+    while (m_seen.Calls == 0 && evolution.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    }
+    EXPECT_EQ(m_seen.Timeout, kMaxCustomFitnessTimeoutMs);
+    InterruptCustomFitness("/another/run.gep");
+    EXPECT_EQ(evolution.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "another run's stop leaves this one running";
+    stopRequested = true;
+    InterruptCustomFitness(m_run);
+    // Bounded only so that a regression fails instead of hanging the suite.
+    ASSERT_EQ(evolution.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_EQ(evolution.get(), result::kStopped);
 }
 
 }  // namespace

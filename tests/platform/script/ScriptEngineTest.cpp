@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using script::ScriptEngine;
@@ -106,4 +107,86 @@ TEST(ScriptEngine, ResetForgetsDefinitions)
     ASSERT_TRUE(engine.AddCode("function f() { return 1; }").Ok);
     engine.Reset();
     EXPECT_EQ(engine.Evaluate("typeof f").Text, "undefined");
+}
+
+TEST(ScriptEngine, OneLongBuiltInOperationIsStoppedAtTheTimeLimit)
+{
+    // Filling a huge array is one built-in call, inside which the script
+    // engine's own interruption never looks: the helper is ended instead, and
+    // the code defined before comes back with a new one.
+    ScriptEngine engine(500ms);
+    ASSERT_TRUE(engine.AddCode("function twice(x) { return 2 * x; }").Ok);
+    for (const char* text : {"new Array(1e8).fill(1).length", "var a = new Array(1e8); a.fill(0.5); a.length"}) {
+        const ScriptResult r = engine.Evaluate(text);
+        EXPECT_FALSE(r.Ok) << text;
+        EXPECT_TRUE(r.TimedOut) << text;
+        EXPECT_TRUE(r.Error.contains("500 ms")) << r.Error.toStdString();
+        const std::vector<double> args{21};
+        EXPECT_EQ(engine.Call("twice", args).Number, 42) << text;
+    }
+}
+
+TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
+{
+    ScriptEngine engine(60s);
+    engine.SetMemoryLimitMb(256);
+    ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
+    for (const char* text : {"var a = []; for (;;) a.push(new Array(1e6).fill(1.5));",
+                             "var s = 'x'; for (;;) s = s + s; s.length"}) {
+        const ScriptResult r = engine.Evaluate(text);
+        EXPECT_FALSE(r.Ok) << text;
+        EXPECT_FALSE(r.TimedOut) << text;
+        EXPECT_FALSE(r.Error.isEmpty()) << text;
+        EXPECT_EQ(engine.Call("one").Number, 1) << text;
+    }
+}
+
+TEST(ScriptEngine, CallEachRunsABatchInRowOrderUpToTheFirstFailure)
+{
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.AddCode("function f() { if (t[0] < 0) throw new Error('negative ' + t[0]); "
+                               "return t[0] * 10 + t[1]; }")
+                    .Ok);
+    struct Case {
+        std::vector<double> rows;
+        std::vector<double> numbers;  // of the rows that succeed
+        bool failsAtEnd;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6}, {12, 34, 56}, false},
+        {{1, 2, -3, 4, 5, 6}, {12}, true},
+        {{1, 2, 3}, {12}, false},  // a partial last row is not a row
+        {{}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ScriptResult> results = engine.CallEach("f", "t", 2, c.rows);
+        ASSERT_EQ(results.size(), c.numbers.size() + (c.failsAtEnd ? 1 : 0));
+        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+            EXPECT_TRUE(results[i].Ok);
+            EXPECT_EQ(results[i].Number, c.numbers[i]);
+        }
+        if (c.failsAtEnd) {
+            EXPECT_FALSE(results.back().Ok);
+            EXPECT_TRUE(results.back().Error.contains("negative -3")) << results.back().Error.toStdString();
+        }
+    }
+}
+
+TEST(ScriptEngine, InterruptStopsARunningScriptFromAnotherThreadUntilResumed)
+{
+    ScriptEngine engine(60s);
+    ASSERT_TRUE(engine.AddCode("function spin() { for (;;) {} }").Ok);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(300ms);
+        engine.Interrupt();
+    });
+    const ScriptResult r = engine.Call("spin");
+    stopper.join();
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.Error, ScriptEngine::InterruptedMessage());
+    // Later calls fail the same way without running, until Resume.
+    EXPECT_EQ(engine.Evaluate("1 + 1").Error, ScriptEngine::InterruptedMessage());
+    engine.Resume();
+    EXPECT_EQ(engine.Evaluate("1 + 1").Number, 2);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace wizard;
 
 namespace {
@@ -150,4 +153,118 @@ TEST(DataImporter, MatchesNumericClassesOfAValidationFileByValue)
     EXPECT_EQ(test.Response().Values, (std::vector<double>{1, 0}));
     EXPECT_DOUBLE_EQ(test.Columns[0].Values[0], 1.5);
     EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a,y\n1,3\n")), choices, train), MrvnError);
+}
+
+TEST(DataImporter, SplitKeepsEachRecordsMissingSpellingInBothParts)
+{
+    // Record i holds its number in "id"; "a" is missing as "?" or "NA" in
+    // some records, and the split must keep which record had which.
+    QString text = QStringLiteral("id,a,y\n");
+    std::vector<QString> spelling(60);
+    for (int i = 0; i < 60; ++i) {
+        spelling[i] = i % 5 == 0 ? QStringLiteral("?") : i % 7 == 3 ? QStringLiteral("NA") : QString();
+        text += QStringLiteral("%1,%2,%3\n").arg(i).arg(spelling[i].isNull() ? QString::number(i * 0.5) : spelling[i]).arg(i % 2);
+    }
+    for (const ProblemCategory category : {ProblemCategory::Classification, ProblemCategory::FunctionFinding}) {
+        ImportChoices choices;
+        choices.Category = category;
+        const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
+        for (const double share : {0.1, 0.3, 0.5, 0.8}) {
+            const auto [train, test] = DataImporter::Split(data, share);
+            for (const ImportedData* part : {&train, &test}) {
+                const ImportedColumn& a = part->Columns[1];
+                int counted = 0;
+                for (const MissingEntry& e : a.MissingEntries)
+                    counted += e.Count;
+                EXPECT_EQ(counted, a.MissingCount);
+                for (int r = 0; r < part->Rows; ++r) {
+                    const int id = static_cast<int>(part->Columns[0].Values[r]);
+                    const int entry = a.MissingEntryOf[r];
+                    ASSERT_EQ(entry >= 0, !spelling[id].isNull()) << "record " << id;
+                    ASSERT_EQ(a.Missing[r], entry >= 0);
+                    if (entry >= 0) {
+                        ASSERT_LT(entry, static_cast<int>(a.MissingEntries.size()));
+                        EXPECT_EQ(a.MissingEntries[entry].Representation, spelling[id]) << "record " << id;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
+{
+    const struct { int perClass; } sizes[] = {{2}, {3}, {5}, {8}};
+    for (const auto& size : sizes) {
+        QString text = QStringLiteral("a,y\n");
+        for (int i = 0; i < 2 * size.perClass; ++i)
+            text += QStringLiteral("%1,%2\n").arg(i).arg(i < size.perClass ? QStringLiteral("no") : QStringLiteral("yes"));
+        ImportChoices choices;
+        choices.Category = ProblemCategory::Classification;
+        const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
+        for (int percent = 10; percent <= 90; percent += 10) {
+            SCOPED_TRACE(QStringLiteral("%1 per class, %2%").arg(size.perClass).arg(percent).toStdString());
+            const int n = 2 * size.perClass;
+            const int wanted = static_cast<int>(std::lround(n * percent / 100.0));
+            if (wanted < 1 || wanted >= n) {
+                EXPECT_THROW(DataImporter::Split(data, percent / 100.0), MrvnError);   // no record, or every record
+                continue;
+            }
+            const auto [train, test] = DataImporter::Split(data, percent / 100.0);
+            const auto& v = test.Response().Values;
+            const auto no = std::count(v.begin(), v.end(), 0.0), yes = std::count(v.begin(), v.end(), 1.0);
+            EXPECT_GE(no, 1);
+            EXPECT_GE(yes, 1);
+            EXPECT_LE(std::abs(no - yes), 1);   // balanced stays balanced
+            EXPECT_EQ(test.Rows, std::clamp(wanted, 2, n - 2));
+            EXPECT_EQ(train.Rows + test.Rows, n);
+            const auto& t = train.Response().Values;
+            EXPECT_EQ(std::count(t.begin(), t.end(), 0.0), size.perClass - no);
+            EXPECT_EQ(std::count(t.begin(), t.end(), 1.0), size.perClass - yes);
+        }
+    }
+
+    // Proportions hold in unbalanced data: 80 against 20 at a quarter.
+    QString text = QStringLiteral("a,y\n");
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("%1,%2\n").arg(i).arg(i % 5 == 0 ? 1 : 0);
+    ImportChoices choices;
+    choices.Category = ProblemCategory::LogisticRegression;
+    const auto [train, test] = DataImporter::Split(DataImporter::Import(DataFileReader::Parse(text), choices), 0.25);
+    EXPECT_EQ(std::count(test.Response().Values.begin(), test.Response().Values.end(), 1.0), 5);
+    EXPECT_EQ(std::count(test.Response().Values.begin(), test.Response().Values.end(), 0.0), 20);
+
+    // A class of one record cannot be in both sets.
+    choices.Category = ProblemCategory::Classification;
+    const ImportedData lonely = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,no\n2,no\n3,yes\n4,no\n")), choices);
+    try {
+        DataImporter::Split(lonely, 0.5);
+        ADD_FAILURE() << "a lonely class was split";
+    } catch (const MrvnError& e) {
+        EXPECT_NE(e.Description().find("The class \"yes\" of \"y\" has only one record"), std::string::npos) << e.Description();
+    }
+}
+
+TEST(DataImporter, RefusesMoreVariablesThanARunHolds)
+{
+    QString header, row;
+    for (int c = 0; c < 2500; ++c) {
+        header += QStringLiteral("%1v%2").arg(c ? QStringLiteral(",") : QString()).arg(c);
+        row += QStringLiteral("%1%2").arg(c ? QStringLiteral(",") : QString()).arg(c % 3);
+    }
+    // Two records; the response (last column) reads 0 and then 01.
+    const RawTable table = DataFileReader::Parse(header + QLatin1Char('\n') + row + QLatin1Char('\n') + row + QStringLiteral("1\n"));
+    ImportChoices choices;
+    choices.Category = ProblemCategory::FunctionFinding;
+    try {
+        DataImporter::Import(table, choices);
+        ADD_FAILURE() << "2499 inputs were taken";
+    } catch (const MrvnError& e) {
+        EXPECT_NE(e.Description().find("2499 inputs are chosen: a run holds at most 1999 variables"), std::string::npos)
+            << e.Description();
+    }
+    choices.Inputs = {0, 5, 2000};
+    const ImportedData data = DataImporter::Import(table, choices);
+    EXPECT_EQ(data.TerminalCount(), 3);
+    EXPECT_EQ(data.Columns[2].Label, QStringLiteral("v2000"));
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -252,6 +253,93 @@ TEST_F(NewRunWizardTest, RefusesARunWithoutInputsOrAnEmptyValidationFile)
     EXPECT_EQ(Query(form.CreatedPath(), "SELECT label FROM DataSetLabels WHERE SetId = 2 ORDER BY column"),
               (std::vector<std::string>{"b", "y"}));
     EXPECT_EQ(QueryOne(form.CreatedPath(), "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
+}
+
+TEST_F(NewRunWizardTest, NeverTicksTheResponseAmongTheInputs)
+{
+    const QString csv = Write(QStringLiteral("plants.csv"), "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    QListWidget* inputs = form.InputsList();
+    auto ticked = [&] {
+        QStringList names;
+        for (int i = 0; i < inputs->count(); ++i)
+            if (inputs->item(i)->checkState() == Qt::Checked)
+                names << inputs->item(i)->text();
+        return names.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(ticked(), QStringLiteral("height,water,sun"));   // growth, the response, is not ticked
+    EXPECT_FALSE(inputs->item(3)->flags() & Qt::ItemIsUserCheckable);
+    // Another response: the new one is cleared and locked, the old one is an input again.
+    ChooseProblem(form, 0, QStringLiteral("height"));
+    EXPECT_EQ(ticked(), QStringLiteral("water,sun,growth"));
+    EXPECT_FALSE(inputs->item(0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(inputs->item(3)->flags() & Qt::ItemIsUserCheckable);
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.next();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Heights"))) << form.Message().toStdString();
+    EXPECT_EQ(Query(form.CreatedPath(), "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
+              (std::vector<std::string>{"water", "sun", "growth", "height"}));
+}
+
+TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
+{
+    QByteArray text = "spots\n";
+    for (int i = 0; i < 40; ++i)
+        text += QByteArray::number(i * i) + '\n';
+    const QString csv = Write(QStringLiteral("spots.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv));
+    EXPECT_FALSE(form.EmbeddingSpin()->isVisible());   // function finding has no window
+    ChooseProblem(form, 2, QStringLiteral("spots"));
+    ASSERT_TRUE(form.EmbeddingSpin()->isVisible());
+    ASSERT_TRUE(form.DelaySpin()->isVisible());
+    EXPECT_EQ(form.EmbeddingSpin()->value(), 10);
+    EXPECT_EQ(form.DelaySpin()->value(), 1);
+
+    // Too wide a window for 40 values (10 held back) stays on the page.
+    form.EmbeddingSpin()->setValue(10);
+    form.DelaySpin()->setValue(3);
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records"))) << form.WindowNote().toStdString();
+    form.next();
+    EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 3 leave 0 training records"))) << form.Message().toStdString();
+
+    form.EmbeddingSpin()->setValue(3);
+    form.DelaySpin()->setValue(2);
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("3 past values 2 apart"))) << form.WindowNote().toStdString();
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 24 training records"))) << form.WindowNote().toStdString();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
+    form.next();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Spots"))) << form.Message().toStdString();
+    const QString run = form.CreatedPath();
+    EXPECT_EQ(Param(run, "set_gen", "tsEmbeddDim", "intvalue"), "3");
+    EXPECT_EQ(Param(run, "set_gen", "tsDelayTime", "intvalue"), "2");
+    EXPECT_EQ(Param(run, "data", "train_Samples", "intvalue"), "24");
+    EXPECT_EQ(Query(run, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
+              (std::vector<std::string>{"t-6", "t-4", "t-2", "t"}));
+    // Records slide by one value; their inputs lie two values apart.
+    EXPECT_EQ(Query(run, "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 24) ORDER BY row"),
+              (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "529.0 625.0 729.0 841.0"}));
+}
+
+TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
+{
+    QByteArray text = "# from the weather station\nt,rain\n";
+    text += "1,?\n2,3\n\"3\",4\n";
+    const QString csv = Write(QStringLiteral("weather.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    const QString note = form.DataNote();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("3 records, 2 variables. 1 comment line was skipped."))) << note.toStdString();
+    // The data preparation comes later; the note already names it.
+    EXPECT_TRUE(note.contains(QStringLiteral("The data preparation can change these mappings later."))) << note.toStdString();
+    EXPECT_EQ(form.Preview()->item(1, 1)->text(), QStringLiteral("3"));
 }
 
 TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)

@@ -1,4 +1,5 @@
 #include "platform/wizard/RunFileWriter.h"
+#include "platform/core/CoreDataSet.h"
 
 #include "interfaces/MrvnError.h"
 #include "tests/platform/wizard/WizardTestSupport.h"
@@ -194,4 +195,51 @@ TEST(RunFileWriter, StoresLabelsAndCategoriesWithQuotesAsTheyAre)
     EXPECT_EQ(Query(path, "SELECT NominalValue FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
               (std::vector<std::string>{"O'Hara", "O'Neil"}));
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Models'"), "1");
+}
+
+TEST(RunFileWriter, WindowsAsTheDataSetsDoForEveryDelay)
+{
+    // The run file's training windows and the data set's own re-forming of
+    // the series are one definition: same records, same labels.
+    QTemporaryDir dir;
+    QString text = QStringLiteral("v\n");
+    std::vector<double> series;
+    for (int i = 0; i < 30; ++i) {
+        series.push_back(i * 1.5 + (i % 4));
+        text += QString::number(series.back()) + QLatin1Char('\n');
+    }
+    const struct { int embedding, delay, held; } windows[] = {{1, 1, 0}, {3, 2, 4}, {2, 5, 3}, {4, 3, 0}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(testing::Message() << "E " << w.embedding << " D " << w.delay << " T " << w.held);
+        NewRunData run = MakeRun(text, ProblemCategory::TimeSeries);
+        run.Embedding = w.embedding;
+        run.Delay = w.delay;
+        run.Predictions = w.held;
+        const QString path = dir.filePath(QStringLiteral("w%1-%2-%3.gep").arg(w.embedding).arg(w.delay).arg(w.held));
+        RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path, run);
+
+        runfile::DataMatrix start;
+        start.Rows = 1;
+        start.Columns = 1;
+        start.Values = {0};
+        core::CoreDataSet set(1, start);
+        set.SetRawSeries(series);
+        set.SetProperty(QString::number(w.embedding), QStringLiteral("EmbeddingDimension"));
+        set.SetProperty(QString::number(w.delay), QStringLiteral("DelayTime"));
+        set.SetProperty(QString::number(w.held), QStringLiteral("TestingSamples"));
+        ASSERT_TRUE(set.FormatDataAs(1));
+
+        EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), std::to_string(set.Rows()));
+        std::vector<std::string> labels;
+        for (int k = 0; k <= w.embedding; ++k)
+            labels.push_back(set.GetLabel(k).toStdString());
+        EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"), labels);
+        for (int k = 0; k <= w.embedding; ++k) {
+            std::vector<std::string> expected;
+            for (int j = 0; j < set.Rows(); ++j)
+                expected.push_back(QString::number(set.GetItem(k, j), 'f', 1).toStdString());
+            EXPECT_EQ(Query(path, "SELECT printf('%.1f', d" + std::to_string(k) + ") FROM TrainingSet ORDER BY row"), expected)
+                << "column " << k;
+        }
+    }
 }

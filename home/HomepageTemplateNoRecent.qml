@@ -1,0 +1,147 @@
+// The home screen when there is no recent run. The program fills the
+// placeholders in comments and replaces the image references by the numbers
+// of its registered images; "home" is the screen's own object, whose methods
+// the elements call with themselves as sender.
+import QtQuick
+
+Rectangle {
+    id: screen
+    anchors.fill: parent
+    color: "#eef2f6"
+
+    component Action: Rectangle {
+        property string title
+        property string note
+        property url icon
+        signal activated()
+        width: 300
+        height: 64
+        radius: 6
+        color: hovered ? "#e3ecf7" : "#ffffff"
+        border.color: "#cfd9e3"
+        property bool hovered: false
+        Image { x: 12; anchors.verticalCenter: parent.verticalCenter; width: 40; height: 40; source: parent.icon }
+        Column {
+            x: 64
+            anchors.verticalCenter: parent.verticalCenter
+            Text { text: title; font.pixelSize: 16; font.bold: true; color: "#1f3b5a" }
+            Text { text: note; font.pixelSize: 12; color: "#5a6b7d" }
+        }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: { parent.hovered = true; home.OnMouseEnter(this) }
+            onExited: { parent.hovered = false; home.OnMouseLeave(this) }
+            onClicked: parent.activated()
+        }
+    }
+
+    component Heading: Text {
+        font.pixelSize: 18
+        font.bold: true
+        color: "#1f3b5a"
+    }
+
+    component CategoryTitle: Row {
+        property alias text: label.text
+        spacing: 6
+        Image { source: "/HomeScreen;component/Images/gear.png"; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+        Text { id: label; font.pixelSize: 14; font.bold: true; color: "#2f6fa3" }
+    }
+
+    component WebLink: Row {
+        property alias text: label.text
+        property string tag
+        spacing: 4
+        Image { source: "/HomeScreen;component/Images/nav_up_right_green.png"; width: 12; height: 12; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            id: label
+            font.pixelSize: 13
+            color: "#1a5fb4"
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: { parent.font.underline = true; home.OnMouseEnter(this) }
+                onExited: { parent.font.underline = false; home.OnMouseLeave(this) }
+                onClicked: home.OpenLink(parent.parent)
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: page.height + 48
+        clip: true
+
+        Column {
+            id: page
+            x: 32
+            y: 24
+            width: parent.width - 64
+            spacing: 22
+
+            Row {
+                spacing: 16
+                Image { source: "/HomeScreen;component/Images/kestrin.gif"; width: 56; height: 56 }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { text: "Morvane 5"; font.pixelSize: 30; font.bold: true; color: "#1f3b5a" }
+                    Text { text: "Predictive models from tabular data by gene expression programming"; font.pixelSize: 14; color: "#5a6b7d"; wrapMode: Text.WordWrap; width: page.width - 72 }
+                }
+            }
+
+            Row {
+                width: parent.width
+                spacing: 32
+
+                Column {
+                    width: 320
+                    spacing: 12
+                    Heading { text: "Start" }
+                    Action {
+                        objectName: "NewRun"
+                        title: "New Run"
+                        note: "Build a run from a data file"
+                        icon: "/HomeScreen;component/Images/document_gear.png"
+                        onActivated: home.OnNewRun(this)
+                    }
+                    Action {
+                        objectName: "OpenRun"
+                        title: "Open Run"
+                        note: "Open a run file (*.gep)"
+                        icon: "/HomeScreen;component/Images/folder_gear.png"
+                        onActivated: home.OnOpenRun(this)
+                    }
+                    Action {
+                        objectName: "LastSession"
+                        visible: home.HasLastSession
+                        title: "Reopen Last Session"
+                        note: "Open again the runs of your last session"
+                        icon: "/HomeScreen;component/Images/folders.png"
+                        onActivated: home.OnOpenLastSession(this)
+                    }
+                }
+
+                Column {
+                    width: Math.max(240, parent.width - 320 - 32)
+                    spacing: 10
+                    Heading { text: "Sample Runs" }
+                    CategoryTitle { text: "Function Finding" }
+                    <!--<SampleRuns.FF/>-->
+                    CategoryTitle { text: "Classification" }
+                    <!--<SampleRuns.CL/>-->
+                    CategoryTitle { text: "Logistic Regression" }
+                    <!--<SampleRuns.LR/>-->
+                    CategoryTitle { text: "Logic Synthesis" }
+                    <!--<SampleRuns.LS/>-->
+                    CategoryTitle { text: "Time Series Prediction" }
+                    <!--<SampleRuns.TS/>-->
+                    Heading { text: "On the Web"; topPadding: 10 }
+                    WebLink { text: "Online help"; tag: "help" }
+                    WebLink { text: "Tutorials and examples"; tag: "tutorials" }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+#include "ScriptResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace script::protocol {
+
+// The messages between ScriptEngine and its helper process, over one stream
+// socket. Every message is a 32-bit length and a body; a body starts with its
+// request kind. Only requests that run script code get replies, so state
+// changes (time limit, globals) cost no round trip.
+enum class Request : std::uint32_t {
+    SetTimeLimit = 1,  // i64 milliseconds
+    Reset = 2,
+    AddCode = 3,       // text                               -> one reply
+    Evaluate = 4,      // text                               -> one reply
+    Call = 5,          // function, numbers                  -> one reply
+    SetArray = 6,      // name, numbers
+    SetNumber = 7,     // name, number
+    CallEach = 8,      // function, array name, width, numbers -> one reply per row, up to the first failure
+};
+
+// The name of the helper executable, installed beside the program.
+inline constexpr const char* kHelperName = "Mrvn5Script";
+// The largest message either side accepts (a batch of records is far smaller).
+inline constexpr std::uint32_t kMaxMessage = 256u << 20;
+
+class Writer {
+public:
+    explicit Writer(Request kind) { U32(static_cast<std::uint32_t>(kind)); }
+    Writer() = default;
+    void U32(std::uint32_t v) { Raw(&v, sizeof v); }
+    void I64(std::int64_t v) { Raw(&v, sizeof v); }
+    void F64(double v) { Raw(&v, sizeof v); }
+    void Text(const QString& s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        U32(static_cast<std::uint32_t>(utf8.size()));
+        m_body.append(utf8);
+    }
+    void Numbers(std::span<const double> values)
+    {
+        I64(static_cast<std::int64_t>(values.size()));
+        Raw(values.data(), values.size_bytes());
+    }
+    void Result(const ScriptResult& r)
+    {
+        U32((r.Ok ? 1u : 0u) | (r.TimedOut ? 2u : 0u) | (r.IsNumber ? 4u : 0u));
+        F64(r.Number);
+        Text(r.Text);
+        Text(r.Error);
+        I64(r.Line);
+    }
+    // The framed message: length, then body.
+    QByteArray Message() const
+    {
+        QByteArray m;
+        const auto n = static_cast<std::uint32_t>(m_body.size());
+        m.append(reinterpret_cast<const char*>(&n), sizeof n);
+        m.append(m_body);
+        return m;
+    }
+
+private:
+    void Raw(const void* p, std::size_t n) { m_body.append(static_cast<const char*>(p), static_cast<qsizetype>(n)); }
+    QByteArray m_body;
+};
+
+// Reads a body; every read checks the remaining length, and a short or
+// malformed body makes Ok() false.
+class Reader {
+public:
+    explicit Reader(const QByteArray& body) : m_body(body) {}
+    bool Ok() const { return m_ok; }
+    std::uint32_t U32() { std::uint32_t v = 0; Raw(&v, sizeof v); return v; }
+    std::int64_t I64() { std::int64_t v = 0; Raw(&v, sizeof v); return v; }
+    double F64() { double v = 0; Raw(&v, sizeof v); return v; }
+    QString Text()
+    {
+        const std::uint32_t n = U32();
+        if (!m_ok || n > Remaining())
+            return Fail(), QString();
+        const QString s = QString::fromUtf8(m_body.constData() + m_at, static_cast<qsizetype>(n));
+        m_at += n;
+        return s;
+    }
+    std::vector<double> Numbers()
+    {
+        const std::int64_t n = I64();
+        if (!m_ok || n < 0 || static_cast<std::uint64_t>(n) > Remaining() / sizeof(double))
+            return Fail(), std::vector<double>();
+        std::vector<double> v(static_cast<std::size_t>(n));
+        Raw(v.data(), v.size() * sizeof(double));
+        return v;
+    }
+    ScriptResult Result()
+    {
+        ScriptResult r;
+        const std::uint32_t flags = U32();
+        r.Ok = flags & 1u;
+        r.TimedOut = flags & 2u;
+        r.IsNumber = flags & 4u;
+        r.Number = F64();
+        r.Text = Text();
+        r.Error = Text();
+        r.Line = static_cast<int>(I64());
+        return r;
+    }
+
+private:
+    std::size_t Remaining() const { return static_cast<std::size_t>(m_body.size()) - m_at; }
+    void Fail() { m_ok = false; }
+    void Raw(void* p, std::size_t n)
+    {
+        if (!m_ok || n > Remaining())
+            return Fail();
+        std::memcpy(p, m_body.constData() + m_at, n);
+        m_at += n;
+    }
+    const QByteArray& m_body;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+
+} // namespace script::protocol

@@ -1,0 +1,176 @@
+// The script helper: runs user scripts for ScriptEngine in a process of its
+// own, so that a time limit and a memory limit hold whatever a script does.
+// It reads requests on its standard input and writes replies to its standard
+// output (one socket, see ScriptProtocol.h) and ends when the socket closes
+// or its parent goes.
+#include "platform/script/ScriptHost.h"
+#include "platform/script/ScriptProtocol.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace protocol = script::protocol;
+
+bool ReadExact(void* data, std::size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(0, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadMessage(QByteArray& body)
+{
+    std::uint32_t length = 0;
+    if (!ReadExact(&length, sizeof length) || length > protocol::kMaxMessage)
+        return false;
+    body.resize(static_cast<qsizetype>(length));
+    return ReadExact(body.data(), length);
+}
+
+void WriteMessage(const QByteArray& message)
+{
+    qsizetype done = 0;
+    while (done < message.size()) {
+        const ssize_t n = ::write(1, message.constData() + done, static_cast<std::size_t>(message.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            std::_Exit(0);
+        done += n;
+    }
+}
+
+void Reply(const script::ScriptResult& result)
+{
+    protocol::Writer w;
+    w.Result(result);
+    WriteMessage(w.Message());
+}
+
+// Caps the address space at what the process uses now plus the allowance,
+// so the limit means the same with or without instrumentation that reserves
+// large ranges up front.
+void LimitMemory(unsigned long long megabytes)
+{
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(used + (megabytes << 20));
+    ::setrlimit(RLIMIT_AS, &limit);
+    // A script that runs out of memory must not leave a core dump behind.
+    rlimit none{};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+unsigned long long Argument(int argc, char** argv, const char* name, unsigned long long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::strtoull(argv[i + 1], nullptr, 10);
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Ends with the program that started it, even in the middle of a script.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        return 0;
+    const unsigned long long memoryMb = Argument(argc, argv, "--memory-mb", 1024);
+    const auto timeLimit = std::chrono::milliseconds(Argument(argc, argv, "--time-limit-ms", 10000));
+
+    QCoreApplication app(argc, argv);
+    script::ScriptHost host(timeLimit);
+    LimitMemory(memoryMb);
+    WriteMessage(protocol::Writer().Message());
+
+    QByteArray body;
+    while (ReadMessage(body)) {
+        protocol::Reader in(body);
+        const auto kind = static_cast<protocol::Request>(in.U32());
+        switch (kind) {
+        case protocol::Request::SetTimeLimit:
+            host.SetTimeLimit(std::chrono::milliseconds(in.I64()));
+            break;
+        case protocol::Request::Reset:
+            host.Reset();
+            break;
+        case protocol::Request::AddCode:
+            Reply(host.AddCode(in.Text()));
+            break;
+        case protocol::Request::Evaluate:
+            Reply(host.Evaluate(in.Text()));
+            break;
+        case protocol::Request::Call: {
+            const QString function = in.Text();
+            const std::vector<double> arguments = in.Numbers();
+            Reply(host.Call(function, arguments));
+            break;
+        }
+        case protocol::Request::SetArray: {
+            const QString name = in.Text();
+            const std::vector<double> values = in.Numbers();
+            if (in.Ok())
+                host.SetGlobalArray(name, values);
+            break;
+        }
+        case protocol::Request::SetNumber: {
+            const QString name = in.Text();
+            const double value = in.F64();
+            if (in.Ok())
+                host.SetGlobalNumber(name, value);
+            break;
+        }
+        case protocol::Request::CallEach: {
+            const QString function = in.Text();
+            const QString array = in.Text();
+            const std::int64_t width = in.I64();
+            const std::vector<double> rows = in.Numbers();
+            if (!in.Ok() || width <= 0)
+                return 2;
+            const std::span<const double> all(rows);
+            for (std::size_t at = 0; at + static_cast<std::size_t>(width) <= rows.size();
+                 at += static_cast<std::size_t>(width)) {
+                host.SetGlobalArray(array, all.subspan(at, static_cast<std::size_t>(width)));
+                const script::ScriptResult r = host.Call(function);
+                Reply(r);
+                if (!r.Ok)
+                    break;
+            }
+            break;
+        }
+        default:
+            return 2;
+        }
+        if (!in.Ok())
+            return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,266 @@
+// The home window in the real shell: shown at start, and every way of
+// leaving it (new run, open, sample, recent run, last session) and of coming
+// back to it (View > Home, the tree's root).
+#include "DocumentShellFixture.h"
+
+#include "interfaces/IMRUList.h"
+#include "interfaces/IRun.h"
+#include "library/document/pages/HomePage.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/RegistryLib.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace documenttest;
+
+namespace {
+
+class HomeShellTest : public DocumentShellFixture {
+protected:
+    shell::BaseChild* HomeWindow() const
+    {
+        for (QWidget* form : Form()->ChildForms())
+            if (auto* child = qobject_cast<shell::BaseChild*>(form); child && child->Caption() == QLatin1String("Home"))
+                return child;
+        return nullptr;
+    }
+    document::HomePage* Home() const
+    {
+        shell::BaseChild* window = HomeWindow();
+        return window ? window->findChild<document::HomePage*>() : nullptr;
+    }
+    // The visible elements of the home screen with that name, top to bottom.
+    std::vector<QQuickItem*> Elements(const char* name) const
+    {
+        std::vector<QQuickItem*> found;
+        document::HomePage* home = Home();
+        if (!home || !home->Screen())
+            return found;
+        for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QLatin1String(name)))
+            if (item->isVisible())
+                found.push_back(item);
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return found;
+    }
+    QQuickItem* Element(const char* name, const QString& tagOrText = QString()) const
+    {
+        for (QQuickItem* item : Elements(name))
+            if (tagOrText.isEmpty() || item->property("tag").toString() == tagOrText
+                || item->property("text").toString() == tagOrText)
+                return item;
+        return nullptr;
+    }
+    void Click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        QQuickWidget* view = Home()->View();
+        const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QApplication::sendEvent(view, &release);
+        QApplication::processEvents();
+    }
+    QWidget* Front() const
+    {
+        QMdiArea* area = Form()->findChild<QMdiArea*>();
+        QMdiSubWindow* sub = area ? area->activeSubWindow() : nullptr;
+        if (area && !sub)
+            sub = area->currentSubWindow();
+        return sub ? sub->widget() : nullptr;
+    }
+    bool RunOpen(const QString& path) const
+    {
+        for (shell::BaseChild* window : RunWindows())
+            if (auto run = RunOf(window); run && run->OriginalPath() == path)
+                return true;
+        return false;
+    }
+    void StartBig()
+    {
+        Start();
+        Form()->resize(1200, 800);
+        Form()->show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(HomeShellTest, StartsWithTheHomeScreenInFront)
+{
+    StartBig();
+    ASSERT_NE(HomeWindow(), nullptr);
+    ASSERT_NE(Home(), nullptr);
+    EXPECT_TRUE(HomeWindow()->isVisible());
+    EXPECT_TRUE(Home()->isVisible());
+    ASSERT_TRUE(Home()->Screen()) << Home()->ScreenErrors().toStdString();
+    EXPECT_NE(Element("NewRun"), nullptr);
+    EXPECT_NE(Element("OpenRun"), nullptr);
+    // One sample per configured category, each installed beside the program.
+    const auto samples = Elements("SampleRun");
+    EXPECT_EQ(samples.size(), 5U);
+    for (QQuickItem* sample : samples)
+        EXPECT_TRUE(QFileInfo::exists(sample->property("tag").toString()))
+            << sample->property("tag").toString().toStdString();
+    EXPECT_TRUE(RunWindows().empty());
+}
+
+TEST_F(HomeShellTest, SampleRunOpensFromTheHomeScreen)
+{
+    StartBig();
+    Click(Element("SampleRun", QStringLiteral("Breast cancer diagnosis")));
+    ASSERT_EQ(RunWindows().size(), 1U);
+    EXPECT_EQ(RunOf(RunWindows().front())->ProblemCategory(), 1);
+    // The run is in front; the home window stays one click away.
+    EXPECT_NE(Front(), HomeWindow());
+    EXPECT_NE(HomeWindow(), nullptr);
+}
+
+TEST_F(HomeShellTest, OpenAndNewRunComeFromTheHomeScreen)
+{
+    StartBig();
+    const QString path = Sample(QStringLiteral("Sunspots.gep"));
+    m_dialogs->Opens.push_back(path);
+    Click(Element("OpenRun"));
+    EXPECT_TRUE(RunOpen(path));
+
+    // The new-run wizard comes up; closing it makes no run.
+    QString wizard;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->isModal()) {
+                wizard = QString::fromLatin1(window->metaObject()->className());
+                window->close();
+            }
+    });
+    Execute(1059);
+    Click(Element("NewRun"));
+    EXPECT_EQ(m_spy.Count(-1001), 1);
+    EXPECT_FALSE(wizard.isEmpty());
+    EXPECT_EQ(RunWindows().size(), 1U);
+}
+
+TEST_F(HomeShellTest, RecentRunsOpenAndCanBeRemoved)
+{
+    StartBig();
+    const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("First.gep"));
+    const QString second = Sample(QStringLiteral("Multiplexer6.gep"), QStringLiteral("Second.gep"));
+    OpenWithCommand(first);
+    OpenWithCommand(second);
+    ASSERT_EQ(RunWindows().size(), 2U);
+    // Both are listed, the newest first, and name their category.
+    const auto recent = Elements("RecentRun");
+    ASSERT_EQ(recent.size(), 2U);
+    EXPECT_EQ(recent[0]->property("tag").toString(), second);
+    EXPECT_EQ(recent[0]->property("name").toString(), QLatin1String("Second"));
+    EXPECT_EQ(recent[1]->property("tag").toString(), first);
+
+    Execute(1096); // close all
+    QApplication::processEvents();
+    ASSERT_TRUE(RunWindows().empty());
+    Click(Element("RecentRun", first));
+    EXPECT_TRUE(RunOpen(first));
+    EXPECT_FALSE(RunOpen(second));
+
+    Execute(1059);
+    Click(Element("DeleteRecentRun", second));
+    EXPECT_EQ(Element("RecentRun", second), nullptr);
+    EXPECT_NE(Element("RecentRun", first), nullptr);
+    QString name;
+    QString path;
+    QVariant extra;
+    std::vector<QString> listed;
+    IMRUList* list = m_module->Context().MruList;
+    list->Reset();
+    while (list->NextItem(name, path, extra))
+        listed.push_back(path);
+    EXPECT_EQ(listed, std::vector<QString>{first});
+}
+
+TEST_F(HomeShellTest, LastSessionReopensFromTheHomeScreen)
+{
+    const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("A.gep"));
+    const QString second = Sample(QStringLiteral("Sunspots.gep"), QStringLiteral("B.gep"));
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last"),
+                                              first + QLatin1Char('\t') + second);
+    StartBig();
+    Click(Element("LastSession"));
+    EXPECT_TRUE(RunOpen(first));
+    EXPECT_TRUE(RunOpen(second));
+}
+
+TEST_F(HomeShellTest, ViewHomeAndTheTreeRootBringTheHomeScreenBack)
+{
+    StartBig();
+    OpenWithCommand(Sample(QStringLiteral("Diabetes.gep")));
+    ASSERT_EQ(RunWindows().size(), 1U);
+    EXPECT_EQ(Front(), RunWindows().front());
+
+    Execute(1059);
+    EXPECT_EQ(Front(), HomeWindow());
+
+    Form()->findChild<QMdiArea*>()->activatePreviousSubWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(Front(), RunWindows().front());
+    QTreeWidget* tree = Pane()->Tree();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    Pane()->tvTree_NodeClick(tree->topLevelItem(0));
+    QApplication::processEvents();
+    EXPECT_EQ(Front(), HomeWindow());
+}
+
+// The main window showing the home screen with two recent runs. Set
+// MRVN_HOME_PAGE_PNG to a file path to keep it (docs/home-page.png).
+TEST_F(HomeShellTest, HomeScreenWithRecentRunsCanBePictured)
+{
+    StartBig();
+    OpenWithCommand(Sample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Breast cancer study.gep")));
+    OpenWithCommand(Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Diabetes 2026.gep")));
+    Execute(1059);
+    Form()->resize(1200, 760);
+    const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
+    if (!docks.isEmpty())
+        Form()->resizeDocks({docks.first()}, {240}, Qt::Horizontal);
+    QApplication::processEvents();
+    const auto recent = Elements("RecentRun");
+    ASSERT_EQ(recent.size(), 2U);
+    // Opened runs are listed with their problem category, newest first.
+    const auto texts = [](QQuickItem* item) {
+        QStringList shown;
+        for (QObject* child : item->findChildren<QObject*>())
+            if (child->metaObject()->indexOfProperty("text") >= 0)
+                shown << child->property("text").toString();
+        return shown;
+    };
+    EXPECT_TRUE(texts(recent[0]).contains(QLatin1String("Function Finding"))) << texts(recent[0]).join('|').toStdString();
+    EXPECT_TRUE(texts(recent[1]).contains(QLatin1String("Classification"))) << texts(recent[1]).join('|').toStdString();
+    const QImage picture = Form()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The screen is drawn: its area is not one flat colour.
+    const QImage screen = Home()->View()->grabFramebuffer();
+    ASSERT_FALSE(screen.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < screen.height(); y += 7)
+        for (int x = 0; x < screen.width(); x += 7)
+            colours.insert(screen.pixel(x, y));
+    EXPECT_GT(colours.size(), 10);
+    const QString target = qEnvironmentVariable("MRVN_HOME_PAGE_PNG");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target));
+    }
+}
+
+} // namespace
