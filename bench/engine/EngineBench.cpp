@@ -1,19 +1,28 @@
 // Timed harness of the evolution engine: prints node evaluations per second
 // on one core and on all cores, whole 100-generation runs, generations per
 // second and the quality reached, on a Friedman-1 data set made here with a
-// fixed seed. Run it on a quiet machine; nothing here is asserted.
+// fixed seed; then the quality at three chromosome shapes, Friedman-1 on
+// five other data draws, the thread scaling of whole runs and the number of
+// small textbook problems recovered exactly. Run it on a quiet machine;
+// nothing here is asserted.
+//
+// Usage: bench_engine [--quick] [section ...], sections: speed, shapes,
+// draws, scaling, recovery, small (all by default).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <functional>
 #include <numbers>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/engine/Evolver.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 
@@ -110,12 +119,210 @@ double NodeRate(const Problem& p, unsigned threads, int repeats)
     return static_cast<double>(nodes) * repeats / Seconds(t0, t1);
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<FunctionSetEntry> Functions(std::initializer_list<int> indices)
+{
+    std::vector<FunctionSetEntry> f;
+    for (int index : indices) {
+        FunctionSetEntry e;
+        e.Index = index;
+        e.Arity = index <= 3 ? 2 : 1;
+        f.push_back(e);
+    }
+    return f;
+}
+
+// y = x0 x1 + x2 - x3^2 + 0.5 x4 x0 on 300 records of 5 inputs uniform in
+// [-1, 1], + - * /, R-square fitness, population 50, 300 generations: the
+// median R-square over 15 seeds at three chromosome shapes. The variation a
+// chromosome gets must not grow with its length.
+void Shapes(bool quick, unsigned threads)
+{
+    Problem p;
+    Rng rng(7);
+    Dataset& d = p.Training;
+    d.Rows = 300;
+    d.Variables = 5;
+    d.Inputs.resize(300 * 5);
+    d.Target.resize(300);
+    for (std::size_t r = 0; r < 300; ++r) {
+        double x[5];
+        for (int v = 0; v < 5; ++v)
+            x[v] = d.Inputs[v * 300 + r] = rng.Uniform(-1, 1);
+        d.Target[r] = x[0] * x[1] + x[2] - x[3] * x[3] + 0.5 * x[4] * x[0];
+    }
+    p.Functions = Functions({0, 1, 2, 3});
+    p.Settings.Population = 50;
+    p.Settings.Fitness.Id = 4;
+    const int seeds = quick ? 3 : 15;
+    const long generations = quick ? 50 : 300;
+    std::printf("Chromosome shapes (%d seeds, %ld generations, population 50):\n", seeds, generations);
+    for (const auto& [genes, head] : {std::pair{3, 8}, std::pair{5, 15}, std::pair{10, 30}}) {
+        p.Settings.Genes = genes;
+        p.Settings.Head = head;
+        std::vector<double> r2;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            p.Settings.Seed = static_cast<std::uint64_t>(seed);
+            r2.push_back(WholeRun(p, threads, generations).RSquare);
+        }
+        std::printf("  %d genes of head %d: median R2 %.4f (min %.4f)\n", genes, head, Median(r2),
+                    *std::min_element(r2.begin(), r2.end()));
+    }
+}
+
+// The benchmark's Friedman-1 settings on data sets drawn with other seeds:
+// the median R-square over seeds 1-5 of each.
+void Draws(bool quick, unsigned threads)
+{
+    const int seeds = quick ? 1 : 5;
+    const long generations = quick ? 10 : 100;
+    std::printf("Friedman-1 on other data draws (%d seeds, %ld generations):\n", seeds, generations);
+    for (std::uint64_t draw : {101u, 202u, 303u, 404u, 505u}) {
+        Problem p = Friedman1(10000, draw);
+        std::vector<double> r2;
+        double seconds = 0;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            p.Settings.Seed = static_cast<std::uint64_t>(seed);
+            const RunFigures f = WholeRun(p, threads, generations);
+            r2.push_back(f.RSquare);
+            seconds += f.Seconds;
+        }
+        std::printf("  data seed %llu: median R2 %.4f, mean %.2f s on %u cores\n",
+                    static_cast<unsigned long long>(draw), Median(r2), seconds / seeds, threads);
+    }
+}
+
+// Whole Friedman-1 runs on 1, 2, 4 and 8 workers (one seed).
+void Scaling(bool quick)
+{
+    Problem p = Friedman1(10000, 20240601);
+    p.Settings.Seed = 3;
+    const long generations = quick ? 10 : 100;
+    double base = 0;
+    std::printf("Thread scaling of a whole run (%ld generations):\n", generations);
+    for (unsigned t : {1u, 2u, 4u, 8u}) {
+        const RunFigures f = WholeRun(p, t, generations);
+        if (t == 1)
+            base = f.Seconds;
+        std::printf("  %u workers: %.2f s (%.2fx)\n", t, f.Seconds, base / f.Seconds);
+    }
+}
+
+// Ten small noiseless problems of the symbolic-regression literature: 20
+// training points, 1,000 held out, the classic function set; a run
+// recovers its problem when the best model's held-out normalised MSE is
+// below 1e-8 within 1,000 generations.
+void Recovery(bool quick, unsigned threads)
+{
+    struct Target {
+        const char* Name;
+        int Variables;
+        double Lo, Hi;
+        std::function<double(const double*)> F;
+    };
+    const Target targets[] = {
+        {"x^3 + x^2 + x", 1, -1, 1, [](const double* x) { return x[0] * x[0] * x[0] + x[0] * x[0] + x[0]; }},
+        {"x^4 + x^3 + x^2 + x", 1, -1, 1, [](const double* x) { const double a = x[0]; return a * a * a * a + a * a * a + a * a + a; }},
+        {"x^5 + ... + x", 1, -1, 1, [](const double* x) { double s = 0, t = 1; for (int k = 0; k < 5; ++k) s += (t *= x[0]); return s; }},
+        {"x^6 + ... + x", 1, -1, 1, [](const double* x) { double s = 0, t = 1; for (int k = 0; k < 6; ++k) s += (t *= x[0]); return s; }},
+        {"sin(x^2) cos(x) - 1", 1, -1, 1, [](const double* x) { return std::sin(x[0] * x[0]) * std::cos(x[0]) - 1; }},
+        {"sin(x) + sin(x + x^2)", 1, -1, 1, [](const double* x) { return std::sin(x[0]) + std::sin(x[0] + x[0] * x[0]); }},
+        {"ln(x + 1) + ln(x^2 + 1)", 1, 0, 2, [](const double* x) { return std::log(x[0] + 1) + std::log(x[0] * x[0] + 1); }},
+        {"sqrt(x)", 1, 0, 4, [](const double* x) { return std::sqrt(x[0]); }},
+        {"sin(x) + sin(y^2)", 2, -1, 1, [](const double* x) { return std::sin(x[0]) + std::sin(x[1] * x[1]); }},
+        {"2 sin(x) cos(y)", 2, -1, 1, [](const double* x) { return 2 * std::sin(x[0]) * std::cos(x[1]); }},
+    };
+    auto draw = [](const Target& t, std::size_t rows, std::uint64_t seed) {
+        Dataset d;
+        Rng rng(seed);
+        d.Rows = rows;
+        d.Variables = static_cast<std::size_t>(t.Variables);
+        d.Inputs.resize(rows * d.Variables);
+        d.Target.resize(rows);
+        double x[2];
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t v = 0; v < d.Variables; ++v)
+                x[v] = d.Inputs[v * rows + r] = rng.Uniform(t.Lo, t.Hi);
+            d.Target[r] = t.F(x);
+        }
+        return d;
+    };
+    const int seeds = quick ? 1 : 5;
+    const long generations = quick ? 100 : 1000;
+    int problems = 0, runs = 0;
+    std::printf("Small problems recovered (held-out NMSE < 1e-8; %d seeds, %ld generations):\n", seeds, generations);
+    for (std::size_t k = 0; k < std::size(targets); ++k) {
+        const Target& t = targets[k];
+        Problem p;
+        p.Training = draw(t, 20, 1000 + k);
+        const Dataset test = draw(t, 1000, 2000 + k);
+        p.Functions = Functions({0, 1, 2, 3, 10, 11, 5, 6});
+        p.Settings.Population = 200;
+        p.Settings.Genes = 3;
+        p.Settings.Head = 8;
+        p.Settings.Fitness.Id = 8;  // RSE
+        double mean = 0, ss = 0;
+        for (double v : test.Target)
+            mean += v / test.Rows;
+        for (double v : test.Target)
+            ss += (v - mean) * (v - mean);
+        int recovered = 0;
+        double bestNmse = 1e300;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            p.Settings.Seed = static_cast<std::uint64_t>(seed);
+            Evolver evolver(p, nullptr, threads);
+            RunRequest request;
+            request.StopValue = static_cast<double>(generations);
+            request.StopCondition = 9;  // generation or maximum fitness
+            const RunOutcome out = evolver.Run(request, {});
+            if (out.Models.empty())
+                continue;
+            Program prog;
+            Decode(evolver.Shape(), evolver.Symbols(), out.Models.back().Chromosome, out.Models.back().Constants,
+                   p.Settings.LinkingFunction, prog);
+            Evaluator eval;
+            std::vector<double> y(test.Rows);
+            const std::size_t errors = eval.Evaluate(prog, test, y);
+            double sse = 0;
+            for (std::size_t r = 0; r < test.Rows; ++r)
+                sse += (y[r] - test.Target[r]) * (y[r] - test.Target[r]);
+            const double nmse = errors > 0 || !(ss > 0) ? 1e300 : sse / ss;
+            bestNmse = std::min(bestNmse, nmse);
+            recovered += nmse < 1e-8;
+        }
+        problems += recovered > 0;
+        runs += recovered;
+        std::printf("  %-26s %d of %d runs (best held-out NMSE %.3g)\n", t.Name, recovered, seeds, bestNmse);
+    }
+    std::printf("Recovered: %d of 10 problems, %d of %d runs\n", problems, runs, 10 * seeds);
+}
+
+}  // namespace
+
+namespace {
+void Speed(bool quick, unsigned all);
+void Small();
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
-    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    bool quick = false;
+    std::set<std::string> sections;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quick")
+            quick = true;
+        else
+            sections.insert(argv[i]);
+    }
+    auto wanted = [&](const char* name) { return sections.empty() || sections.count(name) > 0; };
     std::string cpu = "unknown processor";
     if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
         char line[512];
@@ -130,6 +337,25 @@ int main(int argc, char** argv)
     }
     std::printf("%s; hardware threads: %u; vectorised kernels: %s\n", cpu.c_str(), all, KernelsVectorised() ? "yes" : "no");
 
+    if (wanted("shapes"))
+        Shapes(quick, all);
+    if (wanted("recovery"))
+        Recovery(quick, all);
+    if (wanted("draws"))
+        Draws(quick, all);
+    if (wanted("scaling"))
+        Scaling(quick);
+    if (wanted("speed"))
+        Speed(quick, all);
+    if (wanted("small"))
+        Small();
+    return 0;
+}
+
+namespace {
+
+void Speed(bool quick, unsigned all)
+{
     Problem p = Friedman1(10000, 20240601);
     const double one = NodeRate(p, 1, quick ? 1 : 3);
     const double many = NodeRate(p, all, quick ? 2 : 10);
@@ -163,7 +389,10 @@ int main(int argc, char** argv)
                 generations * seeds / allCores, all);
     std::sort(r2.begin(), r2.end());
     std::printf("Median R2 over %zu seeds after %ld generations: %.4f\n", r2.size(), generations, r2[r2.size() / 2]);
+}
 
+void Small()
+{
     // Small symbolic regression: y = x0^2 + x0 x1 - x1 on 100 records.
     Problem s;
     {
@@ -209,5 +438,6 @@ int main(int argc, char** argv)
     }
     std::sort(times.begin(), times.end());
     std::printf("Median time to R2 > 0.999 on the small problem (1 core): %.3f s\n", times[times.size() / 2]);
-    return 0;
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "EngineModelTester.h"
 
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/VariableImportance.h"
 
 namespace datasets {
 
@@ -23,9 +24,14 @@ long EngineModelTester::TestingMainFF(long engineKind, const RecordCallback& cal
                                  statistics, chromosome, constants);
 }
 
-long EngineModelTester::CalculateVariableImportance(long, long, double, const std::string&, const std::string&)
+long EngineModelTester::CalculateVariableImportance(long engineKind, long modelId, double trainingRSquare,
+                                                    const std::string& workingPath, const std::string& runFilePath)
 {
-    return 1;
+    // Kinds 0 and 1 are served by the plain engine, the others by the one
+    // with random constants; 0 means the importances are in the run file.
+    if (engineKind == 0 || engineKind == 1)
+        return engine::CalculateVariableImportanceFF(modelId, trainingRSquare, workingPath, runFilePath);
+    return engine::CalculateVariableImportanceFFRand(modelId, trainingRSquare, workingPath, runFilePath);
 }
 
 } // namespace datasets

@@ -4,9 +4,8 @@
 namespace datasets {
 
 // The model tests of the evolution engine, over the run's working file. The
-// engine reads the model's structure and the data from that file itself.
-// Variable importances are not computed by the engine yet: that call answers
-// "not done", which leaves the model as it was.
+// engine reads the model's structure and the data from that file itself, and
+// writes a model's variable importances into it.
 class EngineModelTester final : public IModelTestingEngine {
 public:
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,

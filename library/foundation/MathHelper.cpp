@@ -1,9 +1,9 @@
 #include "MathHelper.h"
 
 #include "FoundationLocale.h"
-#include "PlainEngineStatistics.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
+#include "platform/engine/EngineStatistics.h"
 
 #include <QRandomGenerator>
 
@@ -59,7 +59,7 @@ QString SingleText(float x)
 
 const IEngineStatistics& MathHelper::DefaultStatistics()
 {
-    static const PlainEngineStatistics statistics;
+    static const engine::EngineStatistics statistics;
     return statistics;
 }
 

@@ -23,7 +23,8 @@ public:
     static constexpr double MachineTolerance = 2.22044604925031E-16;
     static constexpr double DisplayTolerance = 1E-14;
 
-    // The statistics used when the caller names none.
+    // The statistics used when the caller names none: the evolution
+    // engine's own (engine::EngineStatistics).
     static const IEngineStatistics& DefaultStatistics();
 
     // Engine statistics over the first n values. A failure gives (0, 0) for

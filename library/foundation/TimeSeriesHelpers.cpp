@@ -17,9 +17,14 @@ namespace foundation {
 std::int32_t TimeSeriesHelpers::ComputeRecordCount(double samples, std::int32_t embeddingDimension,
                                                    std::int32_t delayTime, std::int32_t testPredictions)
 {
+    // The training data are windows of the series that slide by one step,
+    // their E inputs D steps apart: each record spans E D + 1 values, and
+    // the last T values are held back for the testing predictions. At D = 1
+    // this is S - T - E.
     if (delayTime == 0)
         throw MrvnError(11, "TimeSeriesHelpers::ComputeRecordCount", "Division by zero");
-    const double records = samples / delayTime - testPredictions - embeddingDimension;
+    const double records =
+        samples - testPredictions - static_cast<double>(embeddingDimension) * static_cast<double>(delayTime);
     const double rounded = automation::NumberText::RoundHalfEven(records);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         throw MrvnError(6, "TimeSeriesHelpers::ComputeRecordCount", "Overflow");

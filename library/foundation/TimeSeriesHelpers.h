@@ -15,9 +15,11 @@ class TimeSeriesHelpers final {
 public:
     TimeSeriesHelpers() = delete;
 
-    // R = S / D - T - E, halves to even; S is the run's "data#test_Samples".
-    // Raises the overflow error (6) outside the 32-bit range and the
-    // division error (11) for D = 0.
+    // R = S - T - E D, the number of windows (sliding by one step, lags D
+    // apart) that a series of S values leaves when its last T are held back;
+    // S is the run's "data#test_Samples" (the series length), halves to
+    // even. Raises the overflow error (6) outside the 32-bit range and the
+    // division error (11) for D = 0, which no setting may have.
     static std::int32_t ComputeRecordCount(double samples, std::int32_t embeddingDimension,
                                            std::int32_t delayTime, std::int32_t testPredictions);
 

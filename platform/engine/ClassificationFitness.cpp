@@ -16,7 +16,12 @@ using Ctx = FitnessContext;
 
 double N(const Ctx& c) { return static_cast<double>(std::max<std::size_t>(1, c.Rows)); }
 bool Positive(const Ctx& c, std::size_t i) { return c.Target[i] == c.TargetMax; }
-double Threshold(const Ctx& c, Out p) { return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax); }
+double Threshold(const Ctx& c, Out p)
+{
+    if (!std::isnan(c.ClassThreshold))
+        return c.ClassThreshold;
+    return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax);
+}
 Confusion Classify(const Ctx& c, Out p) { return CountConfusion(c.Target, p.first(c.Rows), Threshold(c, p), c.TargetMax); }
 
 double Inv(double e) { return std::isnan(e) ? 0.0 : 1000.0 / (1.0 + e); }

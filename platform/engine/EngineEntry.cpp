@@ -235,9 +235,19 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         Evaluator evaluator;
         std::vector<double> out(data.Rows);
         const std::size_t errors = evaluator.Evaluate(program, data, out, user);
+        // A calculation error zeroes a fitness in evolution only: a test
+        // measures the model over the records that evaluate and counts the
+        // others.
+        Dataset valid;
+        std::vector<double> validOut;
+        KeepEvaluatedRecords(data, out, valid, validOut);
 
-        FitnessContext ctx = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+        FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
         ctx.User = user;
+        // Only the training records fit the threshold; the others are cut
+        // at it, in the fitness as in the confusion matrix.
+        if (classes && dataSet != 1)
+            ctx.ClassThreshold = threshold;
         ModelFacts facts;
         facts.ProgramSize = program.Size;
         facts.MinSize = shape.Genes;
@@ -246,7 +256,10 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         CountVariables(program, data.Variables, counts);
         facts.VariablesUsed = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
         facts.Variables = static_cast<int>(data.Variables);
-        const double fit = ComputeFitness(*fitness, ctx, out, errors, facts);
+        const double fit = ComputeFitness(*fitness, ctx, validOut, 0, facts);
+        // The most the model could score is that of the whole set.
+        const FitnessContext whole = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+        const double maxFitness = fitness->Max(whole);
 
         std::vector<char> isError(data.Rows);
         for (std::size_t r = 0; r < data.Rows; ++r) {
@@ -266,10 +279,10 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
                 }
             }
         }
-        FillRegressionStatistics(ctx, s.Fitness.Id, out, errors, fit, fitness->Max(ctx), s.ProblemCategory == 2,
+        FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2,
                                  statistics);
         if (classes)
-            FillClassificationStatistics(data.Target, out, trainTargetMax, threshold, statistics);
+            FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, statistics);
         return result::kOk;
     } catch (const std::bad_alloc&) {
         return -2147024882L;

@@ -82,10 +82,16 @@ double EngineStatistics::Average(std::span<const double> values) const
 double EngineStatistics::Median(std::span<const double> values) const
 {
     RequireValues(values);
+    // Selection instead of a full sort: the data panel asks for the medians
+    // of every column of data sets with millions of records.
     std::vector<double> s(values.begin(), values.end());
-    std::sort(s.begin(), s.end());
-    const std::size_t n = s.size();
-    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    const std::size_t mid = s.size() / 2;
+    std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(mid), s.end());
+    const double upper = s[mid];
+    if (s.size() % 2)
+        return upper;
+    const double lower = *std::max_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2;
 }
 
 void EngineStatistics::CalculateMinMax(std::span<const double> values, double& minimum, double& maximum) const

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numeric>
 
 #include "platform/engine/ClassificationFitness.h"
@@ -193,6 +194,20 @@ long Evolver::Prepare()
         return m_prepared = result::kUdfTraining;
     if (!AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_test))
         return m_prepared = result::kUdfTesting;
+    // The records the settings pick; mini-batches keep all of them to draw
+    // from.
+    if (s.RowSelection != rows::kAll) {
+        m_miniBatch = s.MiniBatch && rows::IsRandom(s.RowSelection);
+        const std::vector<std::size_t> picked =
+            SelectRows(m_train, s.RowSelection, s.TrainSamples, Rng::Mix(s.Seed ^ 0x5E1EC7ull));
+        if (picked.empty())
+            return m_prepared = result::kDataMissing;
+        Dataset selected = PickRows(m_train, picked);
+        if (m_miniBatch)
+            m_allTrain = std::move(m_train);
+        m_train = std::move(selected);
+        m_miniBatch = m_miniBatch && m_train.Rows < m_allTrain.Rows;
+    }
     m_trainCtx = FitnessContext::Make(m_train, s.Fitness, false);
     m_trainCtx.User = m_user;
     if (m_test.Rows > 0) {
@@ -210,7 +225,8 @@ long Evolver::Prepare()
     }
     // Screening multiplies the programs scored per generation; scripts that
     // must run on one thread would make that the whole run's cost.
-    m_screening = m_parallel && m_train.Rows >= kScreeningMinRows && s.Population > 1;
+    m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1 &&
+                  SampleRanksLikeWholeData(s, m_train);
     if (m_screening) {
         m_sample.Rows = kScreeningRows;
         m_sample.Variables = m_train.Variables;
@@ -218,10 +234,42 @@ long Evolver::Prepare()
         m_sample.Target.resize(kScreeningRows);
         m_rowOrder.resize(m_train.Rows);
         std::iota(m_rowOrder.begin(), m_rowOrder.end(), std::size_t{0});
+        m_positives = 0;
+        if (IsClassCategory(s.ProblemCategory)) {
+            // Positives first: each sample draws from both classes apart.
+            const double top = m_trainCtx.TargetMax;
+            const auto mid = std::stable_partition(m_rowOrder.begin(), m_rowOrder.end(),
+                                                   [&](std::size_t r) { return m_train.Target[r] == top; });
+            m_positives = static_cast<std::size_t>(mid - m_rowOrder.begin());
+        }
         m_brood.resize(static_cast<std::size_t>(s.Population) * kBroodSize);
         m_broodFitness.assign(m_brood.size(), 0.0);
     }
     return m_prepared = 0;
+}
+
+void Evolver::SetTrainingRecords(Dataset records)
+{
+    m_train = std::move(records);
+    m_trainCtx = FitnessContext::Make(m_train, m_problem.Settings.Fitness, false);
+    m_trainCtx.User = m_user;
+    for (auto& w : m_workers)
+        w->Out.resize(m_train.Rows);
+}
+
+void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
+{
+    const EvolutionSettings& s = m_problem.Settings;
+    const std::vector<std::size_t> picked =
+        SelectRows(m_allTrain, s.RowSelection, s.TrainSamples,
+                   Rng::Mix(s.Seed ^ 0x5E1EC7ull ^ (static_cast<std::uint64_t>(generation) << 20)));
+    SetTrainingRecords(PickRows(m_allTrain, picked));
+    // Fitnesses of the last batch mean nothing on this one.
+    for (auto& ind : pop) {
+        ind.Evaluated = false;
+        ind.ProgramKey = 0;
+    }
+    EvaluatePopulation(pop);
 }
 
 std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
@@ -259,19 +307,36 @@ void Evolver::DrawScreeningSample(Rng& rng)
     // A fresh sample every generation: no program is bred to the quirks of
     // one fixed subset. The first kScreeningRows entries of the partly
     // shuffled order are the sample; sorted, they read the columns forwards.
+    // Classes are drawn apart, in their proportions: the sample then holds
+    // every class as the whole data do.
     const std::size_t rows = m_train.Rows, n = kScreeningRows;
-    for (std::size_t k = 0; k < n; ++k)
-        std::swap(m_rowOrder[k], m_rowOrder[k + rng.Below(static_cast<std::uint32_t>(rows - k))]);
-    std::sort(m_rowOrder.begin(), m_rowOrder.begin() + n);
+    auto draw = [&](std::size_t first, std::size_t size, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            std::swap(m_rowOrder[first + k], m_rowOrder[first + k + rng.Below(static_cast<std::uint32_t>(size - k))]);
+    };
+    std::vector<std::size_t>& picked = m_samplePicks;
+    picked.clear();
+    if (m_positives > 0) {
+        const std::size_t pos = std::clamp<std::size_t>(
+            static_cast<std::size_t>(std::llround(static_cast<double>(n) * m_positives / rows)), 1, n - 1);
+        draw(0, m_positives, pos);
+        draw(m_positives, rows - m_positives, n - pos);
+        picked.assign(m_rowOrder.begin(), m_rowOrder.begin() + pos);
+        picked.insert(picked.end(), m_rowOrder.begin() + m_positives, m_rowOrder.begin() + m_positives + (n - pos));
+    } else {
+        draw(0, rows, n);
+        picked.assign(m_rowOrder.begin(), m_rowOrder.begin() + n);
+    }
+    std::sort(picked.begin(), picked.end());
     const std::size_t columns = m_train.Inputs.size() / rows;  // inputs and static UDF columns
     for (std::size_t c = 0; c < columns; ++c) {
         const double* from = m_train.Inputs.data() + c * rows;
         double* to = m_sample.Inputs.data() + c * n;
         for (std::size_t k = 0; k < n; ++k)
-            to[k] = from[m_rowOrder[k]];
+            to[k] = from[picked[k]];
     }
     for (std::size_t k = 0; k < n; ++k)
-        m_sample.Target[k] = m_train.Target[m_rowOrder[k]];
+        m_sample.Target[k] = m_train.Target[picked[k]];
     m_sampleCtx = FitnessContext::Make(m_sample, m_problem.Settings.Fitness, false);
     m_sampleCtx.User = m_user;
 }
@@ -297,6 +362,24 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     next[0] = pop[best];
     for (std::size_t i = 0; i < keep; ++i)
         std::swap(next[i + 1], m_brood[m_broodOrder[i]]);
+}
+
+bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
+{
+    switch (settings.Fitness.Id) {
+    case 13:                               // custom: the script sees every record
+    case 79: case 86: case 103: case 104:  // trends: neighbouring records
+        return false;
+    default:
+        break;
+    }
+    if (!IsClassCategory(settings.ProblemCategory) || train.Rows == 0)
+        return true;
+    const double top = *std::max_element(train.Target.begin(), train.Target.begin() + train.Rows);
+    const auto positives = static_cast<std::size_t>(std::count(train.Target.begin(), train.Target.begin() + train.Rows, top));
+    const std::size_t minority = std::min(positives, train.Rows - positives);
+    // The minority's records in a proportional sample.
+    return static_cast<double>(minority) * kScreeningRows >= static_cast<double>(kScreeningMinClassRows) * train.Rows;
 }
 
 void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt, std::vector<std::size_t>& order)
@@ -518,18 +601,27 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         CountVariables(w.Prog, m_test.Variables, w.VarCounts);
         facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
         facts.Variables = static_cast<int>(m_test.Variables);
-        m.TestFitness = ComputeFitness(*m_fitness, m_testCtx, tout, terr, facts);
+        // The testing records are classified at the training threshold, in
+        // the fitness as in the confusion matrix beside it.
+        // A calculation error zeroes a fitness in evolution only: the
+        // validation measures the model over the records that evaluate and
+        // counts the others.
+        Dataset valid;
+        std::vector<double> vout;
+        KeepEvaluatedRecords(m_test, tout, valid, vout);
+        FitnessContext vctx = FitnessContext::Make(valid, s.Fitness, true);
+        vctx.User = m_user;
+        // The testing records are classified at the training threshold, in
+        // the fitness as in the confusion matrix beside it.
+        vctx.ClassThreshold = classes ? m.RoundingThreshold : std::numeric_limits<double>::quiet_NaN();
+        m.TestFitness = ComputeFitness(*m_fitness, vctx, vout, 0, facts);
         m.TestMaxFitness = m_fitness->Max(m_testCtx);
-        for (double& v : tout)
-            if (std::isnan(v))
-                v = 0.0;
-        const double tr = Correlation(m_testCtx, tout);
+        const double tr = Correlation(vctx, vout);
         m.TestRSquare = std::isnan(tr) ? -1 : tr * tr;
         m.TestCorreCoeff = std::isnan(tr) ? -200 : tr;
         m.TestCalcErrors = static_cast<long>(terr);
         if (classes) {
-            // The testing records are classified at the training threshold.
-            const Confusion c = CountConfusion(m_test.Target, tout, m.RoundingThreshold, m_trainCtx.TargetMax);
+            const Confusion c = CountConfusion(valid.Target, vout, m.RoundingThreshold, m_trainCtx.TargetMax);
             m.TestTP = c.TP;
             m.TestTN = c.TN;
             m.TestFP = c.FP;
@@ -637,8 +729,16 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         std::vector<double> cumulative(popSize);
         const int bestShare = BestParentSlots(popSize);
 
+        const long period = std::max(1L, s.MiniBatchPeriod);
         while (accepted && !stopped && !done) {
             ++generation;
+            // A new mini-batch every `period` generations: the population
+            // is judged on it, and the best of it is the one to beat.
+            if (m_miniBatch && generation > 1 && (generation - 1) % period == 0) {
+                NextBatch(generation, pop);
+                best = FittestIndex(pop);
+                bestFitness = pop[best].Fitness;
+            }
             // Fitness-proportional selection over the window (see
             // SelectionShares); the best goes on unchanged in slot 0 and is
             // the parent of a fixed share of the other slots.
@@ -726,8 +826,15 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     return fail(result::kCallbackFailed);
             }
             const runfile::StoredModel& m = outcome.Models.back();
+            // Models judged by classes report the accuracy in percent and
+            // the records classified right; the others the correlation.
             double fitness = m.TestFitness, correl = m.TestCorreCoeff, max = m.TestMaxFitness;
-            if (!Invoke(cb.TestEnd, fitness, correl, max, 0L))
+            long correct = 0;
+            if (IsClassCategory(s.ProblemCategory)) {
+                correl = m.TestAccuracy;
+                correct = m.TestTP + m.TestTN;
+            }
+            if (!Invoke(cb.TestEnd, fitness, correl, max, correct))
                 return fail(result::kCallbackFailed);
         }
         outcome.Code = stopped || !accepted ? result::kStopped : result::kOk;

@@ -95,6 +95,17 @@ struct RunOutcome {
 inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr std::size_t kScreeningMinRows = 2000;
+// Models judged by classes are screened on a sample that keeps the class
+// proportions; each class must bring at least this many records to it.
+inline constexpr std::size_t kScreeningMinClassRows = 25;
+
+// True when a sample of the training records ranks offspring the way all of
+// them would, so that screening may pick the brood's best on it. Not for
+// fitness functions that compare neighbouring records (the trend functions),
+// nor for a custom fitness (its script must see every record), nor for
+// classes of which a proportional sample holds fewer than
+// kScreeningMinClassRows records (a rare class would be missing from it).
+bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train);
 
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
@@ -117,6 +128,8 @@ public:
     const Dataset& TrainingData() const { return m_train; }
     // True when generations are bred through screening (after Prepare).
     bool Screening() const { return m_screening; }
+    // True when the training records are drawn anew every few generations.
+    bool MiniBatches() const { return m_miniBatch; }
     // Evaluates and scores one individual on the training data (fills its
     // fitness); answers the number of calculation errors.
     std::size_t Score(Individual& ind);
@@ -146,6 +159,10 @@ private:
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
     void DrawScreeningSample(Rng& rng);
+    // Mini-batches: the training records of the batch that starts at this
+    // generation, drawn from all of them; the population is scored anew.
+    void NextBatch(long generation, std::vector<Individual>& pop);
+    void SetTrainingRecords(Dataset records);
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
@@ -159,6 +176,8 @@ private:
     GenomeShape m_shape;
     SymbolSet m_symbols;
     Dataset m_train, m_test;  // with the static UDF columns after the inputs
+    Dataset m_allTrain;       // mini-batches: every training record, m_train the current batch
+    bool m_miniBatch = false;
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;
@@ -166,6 +185,8 @@ private:
     Dataset m_sample;                     // this generation's screening records
     FitnessContext m_sampleCtx;
     std::vector<std::size_t> m_rowOrder;  // training record indices, shuffled in part for each sample
+    std::size_t m_positives = 0;          // classes: m_rowOrder holds the positives first
+    std::vector<std::size_t> m_samplePicks;  // this generation's sample, in record order
     std::vector<Individual> m_brood;
     std::vector<double> m_broodFitness;
     std::vector<std::size_t> m_broodOrder;

@@ -413,10 +413,12 @@ double Correlation(const FitnessContext& ctx, std::span<const double> p)
 
 long CountHits(const FitnessContext& ctx, long id, std::span<const double> outputs)
 {
+    // The selection-range functions count their hits (and outliers) at the
+    // precision, as the hits functions of their family do.
     switch (id) {
-    case 1: case 116: case 117: case 118:
+    case 0: case 1: case 116: case 117: case 118:
         return Hits<true>(ctx, outputs);
-    case 3: case 119: case 120: case 121:
+    case 2: case 3: case 119: case 120: case 121:
         return Hits<false>(ctx, outputs);
     default:
         return -1;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct FitnessContext {
     std::vector<double> Weights;       // weighted functions: 1 + Increment * j / (n - 1)
     double WeightSum = 0, RefWsse = 0, RefWsae = 0;
     bool ForTesting = false;           // the custom function's maximum differs
+    // Classification: the rounding threshold every data set but the training
+    // one is cut at (the training threshold of the model); NaN computes it
+    // from the set's own outputs, as on the training data.
+    double ClassThreshold = std::numeric_limits<double>::quiet_NaN();
     IUserFunctions* User = nullptr;    // the custom fitness function
 
     // Builds the context for a data set's targets. `inputs` gives the

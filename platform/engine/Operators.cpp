@@ -406,9 +406,15 @@ void NCConstantInsertion(const OperatorContext& c, Individual& ind, Rng& rng)
 
 }  // namespace ops
 
-int DrawEventCount(double rate, int length, Rng& rng)
+bool DrawOnce(double rate, Rng& rng)
 {
-    const double lambda = rate * length;
+    const double p = rate * kRatePositions;
+    return p > 0 && rng.Uniform() < p;
+}
+
+int DrawEventCount(double rate, Rng& rng)
+{
+    const double lambda = rate * kRatePositions;
     if (!(lambda > 0))
         return 0;
     // Knuth's method; lambda stays small for real rates, and the cap keeps a
@@ -428,7 +434,8 @@ namespace {
 using Unary = void (*)(const OperatorContext&, Individual&, Rng&);
 using Binary = void (*)(const OperatorContext&, Individual&, Individual&, Rng&);
 
-const std::pair<Operator, Unary> kUnary[] = {
+// Point mutations: a number of events per chromosome.
+const std::pair<Operator, Unary> kPoint[] = {
     {Operator::Mutation, ops::Mutation},
     {Operator::BiasedMutation, ops::BiasedMutation},
     {Operator::ConservativeMutation, ops::ConservativeMutation},
@@ -438,6 +445,9 @@ const std::pair<Operator, Unary> kUnary[] = {
     {Operator::TailMutation, ops::TailMutation},
     {Operator::StumblingMutation, ops::StumblingMutation},
     {Operator::FunctionInsertion, ops::FunctionInsertion},
+};
+// Stretches, roots and genes: at most once per chromosome.
+const std::pair<Operator, Unary> kOnce[] = {
     {Operator::Inversion, ops::Inversion},
     {Operator::TailInversion, ops::TailInversion},
     {Operator::Permutation, ops::Permutation},
@@ -453,15 +463,17 @@ const std::pair<Operator, Binary> kBinary[] = {
     {Operator::UniformRecombination, ops::UniformRecombination},
     {Operator::UniformGeneRecombination, ops::UniformGeneRecombination},
 };
-const std::pair<ConstantOperator, Unary> kConstant[] = {
+const std::pair<ConstantOperator, Unary> kConstantPoint[] = {
     {ConstantOperator::NCmutation, ops::NCmutation},
     {ConstantOperator::NCdcMutation, ops::NCdcMutation},
-    {ConstantOperator::NCdcTransp, ops::NCdcTransp},
-    {ConstantOperator::NCdcInversion, ops::NCdcInversion},
-    {ConstantOperator::NCPermutationDc, ops::NCPermutationDc},
     {ConstantOperator::NCConstantFineTuning, ops::NCConstantFineTuning},
     {ConstantOperator::NCConstantRangeFinding, ops::NCConstantRangeFinding},
     {ConstantOperator::NCConstantInsertion, ops::NCConstantInsertion},
+};
+const std::pair<ConstantOperator, Unary> kConstantOnce[] = {
+    {ConstantOperator::NCdcTransp, ops::NCdcTransp},
+    {ConstantOperator::NCdcInversion, ops::NCdcInversion},
+    {ConstantOperator::NCPermutationDc, ops::NCPermutationDc},
 };
 
 }  // namespace
@@ -470,7 +482,6 @@ void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<
                    const Individual& best, Rng& rng)
 {
     const OperatorRates& r = c.Settings.Rates;
-    const int length = c.Shape.Length();
     // Replacements first: whatever replaces the chromosome still varies below.
     if (rng.Chance(r[Operator::RandomChromosomes])) {
         RandomizeIndividual(c.Shape, c.Symbols, c.Settings, ind, rng);
@@ -479,33 +490,42 @@ void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<
     } else if (rng.Chance(r[Operator::RandomCloning]) && !parents.empty()) {
         ind = parents[rng.Below(static_cast<std::uint32_t>(parents.size()))];
     }
-    for (const auto& [op, fn] : kUnary)
-        for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
+    for (const auto& [op, fn] : kPoint)
+        for (int k = DrawEventCount(r[op], rng); k > 0; --k) {
             fn(c, ind, rng);
             ind.Evaluated = false;
         }
-    if (c.Shape.HasConstants())
-        for (const auto& [op, fn] : kConstant)
-            for (int k = DrawEventCount(r[op], length, rng); k > 0; --k) {
+    for (const auto& [op, fn] : kOnce)
+        if (DrawOnce(r[op], rng)) {
+            fn(c, ind, rng);
+            ind.Evaluated = false;
+        }
+    if (c.Shape.HasConstants()) {
+        for (const auto& [op, fn] : kConstantPoint)
+            for (int k = DrawEventCount(r[op], rng); k > 0; --k) {
                 fn(c, ind, rng);
                 ind.Evaluated = false;
             }
+        for (const auto& [op, fn] : kConstantOnce)
+            if (DrawOnce(r[op], rng)) {
+                fn(c, ind, rng);
+                ind.Evaluated = false;
+            }
+    }
 }
 
 void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng)
 {
     const OperatorRates& r = c.Settings.Rates;
     const int n = static_cast<int>(offspring.size());
-    const int length = c.Shape.Length();
     if (n <= 2)
         return;
-    // A recombination event changes two chromosomes: drawing half the rate
-    // per starter keeps each chromosome's share of events at rate * length,
-    // as for the other operators (it is the mate of others as often as it
-    // starts one itself).
+    // A recombination changes two chromosomes: starting one with half the
+    // probability keeps each chromosome's share at rate * kRatePositions (it
+    // is the mate of others as often as it starts one itself).
     for (int i = 1; i < n; ++i)
         for (const auto& [op, fn] : kBinary)
-            for (int k = DrawEventCount(r[op] * 0.5, length, rng); k > 0; --k) {
+            if (DrawOnce(r[op] * 0.5, rng)) {
                 int mate = 1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n - 1)));
                 if (mate == i)
                     mate = mate == n - 1 ? 1 : mate + 1;

@@ -90,19 +90,39 @@ void NCConstantRangeFinding(const OperatorContext& c, Individual& ind, Rng& rng)
 void NCConstantInsertion(const OperatorContext& c, Individual& ind, Rng& rng);
 }  // namespace ops
 
-// Number of events of an operator in one chromosome: a rate is the expected
-// number of events per position of the chromosome, so a chromosome of
-// length L gets Poisson(rate * L) events.
-int DrawEventCount(double rate, int length, Rng& rng);
+// How the operator rates are read. A rate is the chance per position of a
+// chromosome of the default shape (three genes of head 8 over
+// two-argument functions: kRatePositions positions), the shape the
+// strategies' presets were set for; a chromosome of any other shape gets the
+// same variation per chromosome, so that large models keep evolving:
+// - point mutations (the mutations, function insertion, and the constants'
+//   mutation, fine tuning, range finding, insertion and Dc mutation): on
+//   average rate * kRatePositions events per chromosome, at random
+//   positions. The presets add up to about two point mutations per
+//   chromosome, the usual practice of gene expression programming;
+// - inversion, permutation and transposition (of stretches, roots, genes
+//   and Dc domains): a chromosome undergoes each with the probability
+//   rate * kRatePositions (at most 1);
+// - recombination: a chromosome takes part in each kind with the same
+//   probability, as starter or as partner.
+// Read per position of the chromosome itself, the presets gave a chromosome
+// of 10 genes of head 30 some 45 events and 14 recombinations per
+// generation, and its models stopped improving.
+inline constexpr int kRatePositions = 51;
+
+// Number of point-mutation events of one chromosome: Poisson(rate *
+// kRatePositions).
+int DrawEventCount(double rate, Rng& rng);
+// Whether a chromosome undergoes an operator of the per-chromosome kind.
+bool DrawOnce(double rate, Rng& rng);
 
 // Reproduction after selection, in two steps. First each offspring alone
 // (VaryOffspring): it may become a random chromosome, a clone of a random
 // parent or a clone of the best (rates as probabilities per chromosome), and
 // then receives the events of every operator of one chromosome. Then the
-// offspring in pairs (RecombineOffspring): partners are other offspring, and
-// each chromosome takes part in rate * length recombination events on
-// average, as starter or as partner. offspring[0] is the elite clone and is
-// left alone. An offspring that an operator touched is marked for
+// offspring in pairs (RecombineOffspring): partners are other offspring. The
+// rates are read as above (kRatePositions). offspring[0] is the elite clone
+// and is left alone. An offspring that an operator touched is marked for
 // evaluation. The first step touches one offspring only, so offspring can go
 // through it in parallel, each with its own generator.
 void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct Dataset {
     const double* Column(std::size_t c) const { return Inputs.data() + c * Rows; }
     double At(std::size_t c, std::size_t r) const { return Inputs[c * Rows + r]; }
 };
+
+// The records of `data` whose output is defined (not NaN), with all their
+// columns, into `kept`, and their outputs into `keptOutputs`. Answers the
+// number of records left out. Model tests compute their statistics over the
+// records that evaluate and count the others as calculation errors.
+std::size_t KeepEvaluatedRecords(const Dataset& data, std::span<const double> outputs, Dataset& kept,
+                                 std::vector<double>& keptOutputs);
 
 enum class FunctionKind { BuiltIn = 0, Ddf = 1, StaticUdf = 2 };
 
@@ -113,10 +121,39 @@ struct EvolutionSettings {
     FitnessSettings Fitness;
     std::uint64_t Seed = 1;
     int EmbeddingDimension = 0;  // time series: lagged inputs per record
+    int DelayTime = 1;           // time series: steps between two lags of a record
     bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
+    // The training records an evolution uses ("data#train_RowSelection",
+    // "data#train_Samples"; see RowScheme), and whether the random schemes
+    // draw them anew every MiniBatchPeriod generations ("set_ff#MiniBatchMode").
+    int RowSelection = 0;
+    long TrainSamples = 0;  // 0: all records
+    bool MiniBatch = false;
+    long MiniBatchPeriod = 1;
 
     bool HasConstants() const { return EngineKind >= 2; }
 };
+
+// Row-selection schemes of the training records (the codes the settings
+// store).
+namespace rows {
+inline constexpr int kAll = 0, kTop = 1, kRandom = 2, kShuffled = 3, kBalancedRandom = 4, kBalancedShuffled = 5,
+                     kBottom = 6, kOdd = 7, kEven = 8, kBottomHalf = 9, kTopHalf = 10;
+// The schemes that draw at random: the only ones mini-batches draw anew.
+inline bool IsRandom(int scheme) { return scheme >= kRandom && scheme <= kBalancedShuffled; }
+}  // namespace rows
+
+// The records of `data` a scheme picks, as indices in the order to use:
+// all; the first or last `count` (top n, bottom n) or half of them (top,
+// bottom half: at least one); the odd-numbered (1st, 3rd, ...) or
+// even-numbered records; `count` drawn at random, kept in record order
+// (random) or in the order drawn (shuffled); the balanced forms draw half of
+// `count` from each class (positives: the largest target), the rest from the
+// other class when one runs short. `count` is capped at the records there
+// are; 0 or less means all. An unknown scheme picks all.
+std::vector<std::size_t> SelectRows(const Dataset& data, int scheme, long count, std::uint64_t seed);
+// A data set of the picked records, with every column (derived ones too).
+Dataset PickRows(const Dataset& data, const std::vector<std::size_t>& picked);
 
 // Everything an evolution or a test needs, independent of where it came from.
 struct Problem {

@@ -127,7 +127,7 @@ long CalculateROCDuringRun(long count, double targetMax, long /*positives*/, std
 }
 
 long CalculateStats(long count, std::span<const double> targets, std::span<const double> outputs,
-                    std::span<double> statistics)
+                    std::span<double> statistics, const FitnessSettings& settings)
 {
     if (count < 1 || targets.size() < static_cast<std::size_t>(count) ||
         outputs.size() < static_cast<std::size_t>(count) || statistics.size() < static_cast<std::size_t>(stat::kCount))
@@ -135,14 +135,13 @@ long CalculateStats(long count, std::span<const double> targets, std::span<const
     Dataset d;
     d.Rows = static_cast<std::size_t>(count);
     d.Target.assign(targets.begin(), targets.begin() + count);
-    const FitnessSettings settings;
     const FitnessContext ctx = FitnessContext::Make(d, settings, false);
     std::vector<double> out(outputs.begin(), outputs.begin() + count);
     for (double& v : out)
         if (!std::isfinite(v))
             v = 0.0;
     std::vector<double> all(stat::kCount);
-    FillRegressionStatistics(ctx, -1, out, 0, 0, 0, true, all);
+    FillRegressionStatistics(ctx, settings.Id, out, 0, 0, 0, true, all);
     for (int i : {stat::kRSquare, stat::kOutliers, stat::kMse, stat::kRmse, stat::kMae, stat::kRae, stat::kRse,
                   stat::kRrse, stat::kCorrelation, stat::kUpDownAccuracy, stat::kUpDownError, stat::kUpDownHits,
                   stat::kUpDownErrors})

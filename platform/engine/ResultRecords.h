@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/engine/Problem.h"
+
 namespace engine {
 
 #pragma pack(push, 4)
@@ -53,10 +55,12 @@ long CalculateROCDuringRun(long count, double targetMax, long positives, std::sp
                            std::span<const double> targets, std::span<double> x, std::span<double> y, double& area);
 
 // The error statistics of held targets and outputs: elements 2 (R-square),
-// 15 (outliers: 0 here), 16-22 (MSE, RMSE, MAE, RAE, RSE, RRSE,
-// correlation) and 40-43 (up/down accuracy, error, hits, errors); the other
-// elements are left alone. Answers 0, or -1 when the arrays are short.
+// 15 (outliers: the records outside the precision when `settings` name a
+// fitness function of the hits families, else 0), 16-22 (MSE, RMSE, MAE,
+// RAE, RSE, RRSE, correlation) and 40-43 (up/down accuracy, error, hits,
+// errors); the other elements are left alone. Answers 0, or -1 when the
+// arrays are short.
 long CalculateStats(long count, std::span<const double> targets, std::span<const double> outputs,
-                    std::span<double> statistics);
+                    std::span<double> statistics, const FitnessSettings& settings = {});
 
 }  // namespace engine

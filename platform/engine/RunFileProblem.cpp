@@ -107,7 +107,12 @@ Problem LoadProblem(const std::string& runPath)
     s.ConstantLower = Double(p, k::kNClbound, -10);
     s.ConstantUpper = Double(p, k::kNCubound, 10);
     s.EmbeddingDimension = static_cast<int>(Long(p, k::kTsEmbeddDim, 0));
+    s.DelayTime = static_cast<int>(std::max(1L, Long(p, k::kTsDelayTime, 1)));
     s.SaveRunHistory = Bool(p, k::kSaveRunHistory, true);
+    s.RowSelection = static_cast<int>(Long(p, k::kTrainRowSelection, 0));
+    s.TrainSamples = Long(p, k::kTrainSamples, 0);
+    s.MiniBatch = Bool(p, k::kMiniBatchMode, false);
+    s.MiniBatchPeriod = std::max(1L, Long(p, k::kMiniBatchModePeriod, 1));
     for (int i = 0; i < static_cast<int>(Operator::Count); ++i) {
         const auto op = static_cast<Operator>(i);
         s.Rates[op] = Double(p, std::string("set_gop#") + OperatorKey(op), s.Rates[op]);

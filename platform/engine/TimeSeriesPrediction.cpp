@@ -70,12 +70,17 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
         values[r] = flags[r] ? fitted[r] : 0.0;
     }
 
-    // Then one step at a time: the window after the last training record.
+    // Then one step at a time. The series is read back from the windows:
+    // record j holds s[j + k d] in input k and s[j + E d] as its target.
     const std::size_t e = train.Variables;
-    std::vector<double> window(e);
-    for (std::size_t k = 0; k + 1 < e; ++k)
-        window[k] = train.At(k + 1, train.Rows - 1);
-    window[e - 1] = train.Target[train.Rows - 1];
+    const std::size_t d = static_cast<std::size_t>(std::max(1, s.DelayTime));
+    const std::size_t known = train.Rows + e * d;  // s[0 .. known)
+    std::vector<double> series(known + static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t j = 0; j < train.Rows; ++j) {
+        for (std::size_t k = 0; k < e; ++k)
+            series[j + k * d] = train.At(k, j);
+        series[j + e * d] = train.Target[j];
+    }
     Dataset step;
     step.Rows = 1;
     step.Variables = e;
@@ -83,17 +88,18 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
     step.Target.assign(1, 0.0);
     double out[1];
     for (long i = 0; i < count; ++i) {
-        std::copy(window.begin(), window.end(), step.Inputs.begin());
+        const std::size_t t = known + static_cast<std::size_t>(i);
+        for (std::size_t k = 0; k < e; ++k)
+            step.Inputs[k] = series[t - (e - k) * d];
         double v = std::numeric_limits<double>::quiet_NaN();
-        if (std::all_of(window.begin(), window.end(), [](double x) { return std::isfinite(x); })) {
+        if (std::all_of(step.Inputs.begin(), step.Inputs.end(), [](double x) { return std::isfinite(x); })) {
             evaluator.Evaluate(program, step, std::span<double>(out, 1), user);
             v = out[0];
         }
         const std::size_t at = train.Rows + static_cast<std::size_t>(i);
         flags[at] = std::isfinite(v) ? 1 : 0;
         values[at] = flags[at] ? v : 0.0;
-        std::rotate(window.begin(), window.begin() + 1, window.end());
-        window[e - 1] = flags[at] ? v : std::numeric_limits<double>::quiet_NaN();
+        series[t] = flags[at] ? v : std::numeric_limits<double>::quiet_NaN();
     }
     return 0;
 }

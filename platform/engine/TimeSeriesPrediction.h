@@ -9,13 +9,15 @@ namespace engine {
 class IUserFunctions;
 
 // Time-series prediction with a model of a run whose training records are
-// windows of a series (inputs d0..d(E-1) the last E values, oldest first,
-// the target the value that follows).
+// windows of a series s with embedding dimension E and delay time d: record
+// j has the inputs s[j], s[j + d], ..., s[j + (E - 1) d] (oldest first) and
+// the target s[j + E d]; the windows slide by one step (the data set's own
+// layout, and the record count S - T - E d of the time-series settings).
 //
 // Predict fills values and flags over N = training records + count: first
 // the model's output on each training window, then `count` values predicted
-// one step at a time, each new window being the previous one shifted left
-// with the latest value (the last target, then each prediction) appended.
+// one step at a time: the value at step t from the window s[t - E d], ...,
+// s[t - d], with the predictions standing in for the steps past the series.
 // A flag is 1 where the value could be computed, 0 where it could not (a
 // calculation error); a failed prediction makes the windows that contain it
 // fail too. Answers 0, or -1 when the model does not fit the problem, the

@@ -23,11 +23,14 @@ constexpr std::array<long, 13> kBounds = {27, 29, 32, 50, 52, 60, 62, 70, 72, 75
 
 constexpr std::array<long, 9> kIncrement = {80, 81, 82, 83, 84, 85, 98, 99, 100};
 
-constexpr std::array<long, 38> kRelative = {
+// The functions whose formula compares the model with the reference model
+// (RefSse, RefSae and their weighted forms). The quantile measures compare
+// their bins with the target average and take none.
+constexpr std::array<long, 36> kRelative = {
     // function finding and time series: RSE, RRSE, RAE and their variants
-    8, 9, 10, 95, 96, 97, 83, 84, 85, 98, 99, 100, 31, 33, 101, 102, 90, 91, 92,
-    // relative hits
-    116, 117, 118,
+    8, 9, 10, 95, 96, 97, 83, 84, 85, 98, 99, 100, 31, 33, 101, 102,
+    // hits with RRSE
+    117, 118, 120, 121,
     // classification and logistic regression
     56, 57, 58, 105, 106, 107, 19, 21, 108, 109,
     // logic synthesis

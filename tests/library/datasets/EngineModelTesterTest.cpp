@@ -5,6 +5,8 @@
 #include "library/datasets/EngineModelTester.h"
 #include "library/datasets/frmCalculateModels.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
 
 #include <filesystem>
@@ -41,9 +43,13 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     const std::string resultFile = (folder.Path() / "result.txt").string();
     long count = 0;
     ASSERT_EQ(engine::EvolveMainFF({}, 1, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), 0);
-    const auto models = runfile::ReadResultFile(resultFile);
+    auto models = runfile::ReadResultFile(resultFile);
     ASSERT_FALSE(models.empty());
-    const auto& best = models.back();
+    auto& best = models.back();
+    {
+        runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+        best.Id = runfile::writer::AppendModel(db, best);
+    }
 
     // The engine's own answer.
     std::vector<double> expected;
@@ -62,7 +68,7 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
         std::vector<std::vector<double>>{std::vector<double>(static_cast<std::size_t>(rows), 0.0),
                                          std::vector<double>(static_cast<std::size_t>(rows), 1.0)});
     auto model = std::make_shared<FakeModel>();
-    model->id = 0;
+    model->id = best.Id;
     model->chromosome = best.Chromosome;
     model->constants = best.Constants;
     fileRun.history.models.push_back(model);
@@ -76,11 +82,20 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     ASSERT_TRUE(form.Result());
     for (int r = 0; r < rows; ++r)
         ASSERT_DOUBLE_EQ(form.Result()->GetItem(0, r), expected[static_cast<std::size_t>(r)]) << r;
-    EXPECT_EQ(form.CalculationStatus(0), 1);
+    EXPECT_EQ(form.CalculationStatus(static_cast<long>(best.Id)), 1);
     EXPECT_DOUBLE_EQ(form.GetModelStatistic(1), engineStats[1]);
     EXPECT_DOUBLE_EQ(model->stored["TrainingFitness"], engineStats[1]);
-    // The engine has no importances yet: the model is not re-read.
-    EXPECT_TRUE(fileRun.reloaded.empty());
+    // The engine wrote the model's variable importances into the run file,
+    // and the run re-read the model.
+    EXPECT_EQ(fileRun.reloaded, (std::vector<long>{static_cast<long>(best.Id)}));
+    {
+        runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadOnly);
+        auto rows = db.Prepare("SELECT COUNT(*), SUM(Importance) FROM ModelsVarImp WHERE ModelId = ?");
+        rows.Bind(1, best.Id);
+        ASSERT_TRUE(rows.Step());
+        EXPECT_GT(rows.GetInt64(0), 0);
+        EXPECT_NEAR(rows.GetDouble(1), 1.0, 1e-9) << "the importances are shares of one";
+    }
 
     // A working file the engine cannot read: not tested, a column of zeros.
     fileRun.path = QString::fromStdString((folder.Path() / "missing.gep").string());
@@ -89,6 +104,6 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     missing.Init(&fileRun, fileRun.dataSets[IRun::kTraining], 0, 0, true);
     missing.Run();
     ASSERT_TRUE(missing.Result());
-    EXPECT_EQ(missing.CalculationStatus(0), 0);
+    EXPECT_EQ(missing.CalculationStatus(static_cast<long>(best.Id)), 0);
     EXPECT_EQ(missing.Result()->GetItem(0, 0), 0);
 }

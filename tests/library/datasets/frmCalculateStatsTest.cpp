@@ -77,6 +77,23 @@ TEST(frmCalculateStats, ColumnStatisticsOfEveryVariableAndTheResponse)
     EXPECT_TRUE(form.isHidden());
 }
 
+// A constant variable: the engine has no correlation and no regression line
+// for it; the statistics show the undefined figures, and no line through
+// the mean of the response.
+TEST(frmCalculateStats, AConstantVariableHasUndefinedFigures)
+{
+    auto data = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{4, 4, 4, 4}, {1, 2, 3, 5}});
+    frmCalculateStats form;
+    form.Init(data, 1, "Statistics");
+    form.Run();
+    const auto d0 = form.Statistics()->Item("d0");
+    EXPECT_EQ(d0->Average(), 4);
+    EXPECT_EQ(d0->StandardDeviation(), 0);
+    EXPECT_EQ(d0->Correl(), -200);
+    EXPECT_EQ(d0->RSquare(), -1);
+    EXPECT_NE(d0->InterceptVsResponse(), 2.75) << "not the mean of the response";
+}
+
 TEST(frmCalculateStats, CancelAfterTheSecondVariableKeepsWhatWasDoneAndTheResponse)
 {
     frmCalculateStats form;

@@ -1,7 +1,6 @@
 #include "library/foundation/ArrayHelpers.h"
 #include "support/ErrorNumber.h"
 #include "library/foundation/MathHelper.h"
-#include "library/foundation/PlainEngineStatistics.h"
 #include "interfaces/IEngineStatistics.h"
 #include "interfaces/MrvnError.h"
 
@@ -64,7 +63,22 @@ TEST(MathHelperStatistics, FailuresBecomeTheFailureValueWithoutReachingTheCaller
     EXPECT_EQ(intercept, 0.0);
 }
 
-TEST(MathHelperStatistics, PlainStatisticsOnKnownData)
+// The engine has no line through a constant x: the wrapper reports the
+// failure as a flat line through 0, never as the mean of y.
+TEST(MathHelperStatistics, TheEnginesRegressionRefusesAConstantX)
+{
+    const std::vector<double> x{2, 2, 2, 2};
+    const std::vector<double> y{3, 5, 7, 9};
+    double slope = 7;
+    double intercept = 7;
+    MathHelper::LinearRegression(4, x, y, slope, intercept);
+    EXPECT_EQ(slope, 0.0);
+    EXPECT_EQ(intercept, 0.0);
+    EXPECT_EQ(MathHelper::StdDev(4, x), 0.0);
+    EXPECT_EQ(MathHelper::StdDev(1, y), 0.0) << "one value has no spread";
+}
+
+TEST(MathHelperStatistics, EngineStatisticsOnKnownData)
 {
     const std::vector<double> x{1, 2, 3, 4};
     const std::vector<double> y{3, 5, 7, 9};

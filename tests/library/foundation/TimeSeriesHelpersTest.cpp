@@ -8,8 +8,9 @@ using foundation::TimeSeriesHelpers;
 TEST(TimeSeriesHelpers, RecordCountRoundsHalvesToEven)
 {
     const struct { double samples; int e; int d; int t; int records; } cases[] = {
-        {100, 88, 1, 10, 2}, {100, 89, 1, 10, 1}, {25, 10, 2, 0, 2}, {25, 9, 2, 0, 4},
-        {100, 200, 1, 0, -100}, {27, 1, 2, 1, 12}, // 13.5 - 2 = 11.5 -> 12
+        {100, 88, 1, 10, 2}, {100, 89, 1, 10, 1}, {25, 10, 2, 0, 5}, {25, 9, 2, 0, 7},
+        {100, 200, 1, 0, -100}, {27, 1, 2, 1, 24}, {24, 2, 3, 4, 14}, // 24 values, 4 held back, windows span 7
+        {24.5, 2, 1, 0, 22}, {25.5, 2, 1, 0, 24}, // halves to even
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeSeriesHelpers::ComputeRecordCount(c.samples, c.e, c.d, c.t), c.records)
@@ -87,7 +88,7 @@ TEST_F(TimeSeriesRun, SizeRulesNeverDivideByZero)
 {
     const struct { int e; int d; int t; bool valid; int records; } cases[] = {
         {88, 1, 10, true, 2}, {89, 1, 10, false, 1}, {0, 1, 10, false, 0}, {5, 0, 10, false, 0},
-        {10, 2, 0, true, 40},
+        {10, 2, 0, true, 80},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TimeSeriesHelpers::IsTimeSeriesSizeValid(&m_run, c.e, c.d, c.t), c.valid) << c.e << " " << c.d;

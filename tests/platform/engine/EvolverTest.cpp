@@ -540,6 +540,71 @@ TEST(Evolver, ScreeningIsForLargeDataSets)
     EXPECT_FALSE(c.Screening());
 }
 
+// A sample of 250 records ranks offspring as all records would only for
+// fitness functions that look at records one by one, and for classes that
+// the sample holds in number.
+TEST(Evolver, ScreeningOnlyWhereASampleRanksLikeTheWholeData)
+{
+    const struct {
+        int Category;
+        long FitnessId;
+        double PositiveShare;  // classes: share of records whose target is 1
+        bool Screens;
+    } cases[] = {
+        {0, 6, 0, true},        // RMSE
+        {2, 79, 0, false},      // trends compare neighbouring records
+        {2, 86, 0, false},
+        {2, 103, 0, false},
+        {2, 104, 0, false},
+        {2, 6, 0, true},
+        {1, 11, 0.01, false},   // a rare class: 2 or 3 of 250 sampled records
+        {1, 11, 0.99, false},   // a rare negative class
+        {1, 11, 0.05, false},   // 12 of 250
+        {1, 11, 0.2, true},     // 50 of 250
+        {4, 112, 0.3, true},
+    };
+    for (const auto& c : cases) {
+        Problem p = LargeQuadratic(2);
+        p.Settings.ProblemCategory = c.Category;
+        p.Settings.Fitness.ProblemCategory = c.Category;
+        p.Settings.Fitness.Id = c.FitnessId;
+        if (c.PositiveShare > 0) {
+            const auto positives = static_cast<std::size_t>(c.PositiveShare * p.Training.Rows);
+            for (std::size_t r = 0; r < p.Training.Rows; ++r)
+                p.Training.Target[r] = (r * 7919) % p.Training.Rows < positives ? 1.0 : 0.0;
+        }
+        EXPECT_EQ(SampleRanksLikeWholeData(p.Settings, p.Training), c.Screens) << c.FitnessId << " " << c.PositiveShare;
+        Evolver e(p, nullptr, 2);
+        ASSERT_EQ(e.Prepare(), 0);
+        EXPECT_EQ(e.Screening(), c.Screens) << c.FitnessId << " " << c.PositiveShare;
+    }
+}
+
+// A rare class still evolves: without screening, offspring are judged on
+// every record, and the run finds the model that separates the classes.
+TEST(Evolver, ARareClassIsFoundOnLargeData)
+{
+    Problem p = LargeQuadratic(3);
+    p.Settings.ProblemCategory = 1;
+    p.Settings.Fitness.ProblemCategory = 1;
+    p.Settings.Fitness.Id = 12;  // sensitivity x specificity
+    p.Settings.Fitness.ThresholdType = 1;
+    // The positives: the 1 % of records with the largest first input.
+    std::vector<double> x(p.Training.Column(0), p.Training.Column(0) + p.Training.Rows);
+    std::vector<double> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
+    const double cut = sorted[sorted.size() - sorted.size() / 100];
+    for (std::size_t r = 0; r < p.Training.Rows; ++r)
+        p.Training.Target[r] = x[r] >= cut ? 1.0 : 0.0;
+    RunRequest request;
+    request.StopValue = 30;
+    const RunOutcome outcome = Evolver(p, nullptr, 2).Run(request, {});
+    ASSERT_EQ(outcome.Code, result::kOk);
+    const runfile::StoredModel& best = outcome.Models.back();
+    EXPECT_GT(best.TrainTP, 0);
+    EXPECT_GT(best.TrainFitness, 900.0) << "sensitivity and specificity both above 0.9";
+}
+
 TEST(Evolver, ScreeningKeepsTheBestScoresOfTheBrood)
 {
     struct Case {

@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/ResultRecords.h"
+#include "platform/engine/RoundingThresholds.h"
 #include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
 
@@ -231,6 +235,96 @@ TEST(Statistics, UndefinedCorrelationAndShortArrays)
     FillRegressionStatistics(ctx, 6, f.outputs, 0, 1.0, 1000.0, false, shortArray);
     for (double v : shortArray)
         EXPECT_EQ(v, 3.0) << "an array too short is left alone";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+
+// Targets 1, 2, 3, 4 against outputs 1, 2, 3, 5 at precision 0.5: the last
+// record misses by 1 (25 %), so every function of the hits families, the
+// selection-range ones among them, has one outlier.
+TEST(Statistics, OutliersOfEveryHitsFamilyFunction)
+{
+    Fixture f;
+    const struct {
+        long Id;
+        double Outliers;
+    } cases[] = {
+        {0, 1}, {1, 1}, {116, 1}, {117, 1}, {118, 1},  // relative error
+        {2, 1}, {3, 1}, {119, 1}, {120, 1}, {121, 1},  // absolute error
+        {6, 0}, {4, 0},                                // no hits
+    };
+    for (const auto& c : cases) {
+        f.settings.Id = c.Id;
+        const FitnessContext ctx = FitnessContext::Make(f.data, f.settings, false);
+        std::vector<double> s(stat::kCount);
+        FillRegressionStatistics(ctx, c.Id, f.outputs, 0, 0, 0, false, s);
+        EXPECT_EQ(s[stat::kOutliers], c.Outliers) << c.Id;
+        EXPECT_EQ(s[stat::kHits], c.Outliers > 0 ? 3.0 : 0.0) << c.Id;
+
+        std::vector<double> held(stat::kCount);
+        ASSERT_EQ(CalculateStats(4, f.data.Target, f.outputs, held, f.settings), 0);
+        EXPECT_EQ(held[stat::kOutliers], c.Outliers) << "held outputs, " << c.Id;
+    }
+}
+
+// The settings page shows the reference-model box for the functions the
+// table marks; each function must read the reference model exactly when
+// marked. A reference model of a predictor variable far from the targets
+// changes every relative measure.
+TEST(FitnessFunctions, TheReferenceModelTableMatchesEveryFormula)
+{
+    struct Setup {
+        Dataset Data;
+        FitnessSettings Settings;
+        std::vector<double> Outputs;
+        std::span<const FitnessFunction> Functions;
+    };
+    Setup regression;
+    regression.Data.Rows = 4;
+    regression.Data.Variables = 1;
+    regression.Data.Inputs = {4, 1, 3, 0};
+    regression.Data.Target = {1, 2, 3, 4};
+    regression.Outputs = {1, 2, 3, 5};
+    regression.Settings.Precision = 0.5;
+    regression.Settings.Punishment = -0.5;
+    regression.Settings.Bins = 2;
+    regression.Settings.LowerBound = 0;
+    regression.Settings.UpperBound = 10;
+    regression.Functions = RegressionFitnessFunctions();
+    // One false negative of five records; the predictor variable gets every
+    // record wrong.
+    Setup classes;
+    classes.Data.Rows = 5;
+    classes.Data.Variables = 1;
+    classes.Data.Inputs = {0, 0, 0, 1, 1};
+    classes.Data.Target = {1, 1, 1, 0, 0};
+    classes.Outputs = {0.9, 0.8, 0.2, 0.3, 0.1};
+    classes.Settings.ProblemCategory = 1;
+    classes.Settings.ThresholdType = threshold::kUserDefined;
+    classes.Settings.Threshold = 0.5;
+    classes.Settings.LowerBound = -10;
+    classes.Settings.UpperBound = 10;
+    classes.Functions = ClassificationFitnessFunctions();
+
+    for (Setup* s : {&regression, &classes}) {
+        FitnessSettings average = s->Settings, predictor = s->Settings;
+        average.ReferenceModel = 0;
+        predictor.ReferenceModel = 3;
+        predictor.PredictorVariable = 0;
+        const FitnessContext a = FitnessContext::Make(s->Data, average, false);
+        const FitnessContext b = FitnessContext::Make(s->Data, predictor, false);
+        for (const FitnessFunction& fn : s->Functions) {
+            if (fn.Id == 13)
+                continue;  // custom: the script decides
+            const double fa = fn.Raw(a, s->Outputs), fb = fn.Raw(b, s->Outputs);
+            EXPECT_EQ(fa != fb, runfile::fitness::UsesRelativeSimpleModel(fn.Id))
+                << fn.Id << " " << fn.Name << ": " << fa << " / " << fb;
+        }
+    }
 }
 
 }  // namespace

@@ -191,11 +191,12 @@ TEST(Operators, ReproductionSparesTheEliteAndFollowsTheRates)
 
 TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
 {
-    // A chromosome takes part in rate * length recombination events on
-    // average, whether it starts them or is picked as the partner: with an
-    // expectation of one half, e^-0.5 of the offspring stay untouched.
+    // A chromosome starts a recombination with probability q = rate *
+    // kRatePositions / 2 and is picked as the partner about as often: with
+    // q = 1/4, (1 - q) e^-q of the offspring stay untouched.
     Fixture f(false);
-    const double expected = std::exp(-0.5);
+    const double q = 0.25;
+    const double expected = (1 - q) * std::exp(-q);
     for (Operator op : {Operator::OnePointRec, Operator::TwoPointRec, Operator::GeneRec,
                         Operator::UniformRecombination, Operator::UniformGeneRecombination}) {
         SCOPED_TRACE(OperatorKey(op));
@@ -206,7 +207,7 @@ TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
             p.Evaluated = true;
         }
         f.settings.Rates = OperatorRates{};
-        f.settings.Rates[op] = 0.5 / f.shape.Length();
+        f.settings.Rates[op] = 2 * q / kRatePositions;
         auto offspring = parents;
         ApplyOperators(f.Context(), offspring, parents, parents[0], rng);
         const auto untouched = std::count_if(offspring.begin() + 1, offspring.end(),
@@ -216,15 +217,60 @@ TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
     }
 }
 
-TEST(Operators, EventCountsFollowTheRatePerPosition)
+// The presets give a chromosome the same variation whatever its shape: a
+// model of 10 genes of head 30 (610 positions) is varied as little as one of
+// 3 genes of head 8 (51 positions). Point mutations come in Poisson(rate *
+// 51) events, the other operators at most once, with probability rate * 51.
+TEST(Operators, VariationPerChromosomeDoesNotGrowWithItsLength)
+{
+    const OperatorRates presets = OperatorRates::OptimalEvolution();
+    const struct {
+        Operator Op;
+        bool Point;
+    } operators[] = {
+        {Operator::Mutation, true}, {Operator::LeafMutation, true}, {Operator::FunctionInsertion, true},
+        {Operator::Inversion, false}, {Operator::IS, false}, {Operator::RIS, false}, {Operator::GeneTransp, false},
+        {Operator::Permutation, false},
+    };
+    const std::pair<int, int> shapes[] = {{3, 8}, {5, 15}, {10, 30}};
+    for (const auto& o : operators) {
+        const double rate = presets[o.Op];
+        const double expected = o.Point ? 1 - std::exp(-rate * kRatePositions) : rate * kRatePositions;
+        for (const auto& [genes, head] : shapes) {
+            SCOPED_TRACE(std::string(OperatorKey(o.Op)) + " at " + std::to_string(genes) + " x " + std::to_string(head));
+            Fixture f(false);
+            f.shape = GenomeShape::Make(genes, head, f.symbols.MaxArity(), false, 0);
+            f.settings.Rates = OperatorRates{};
+            f.settings.Rates[o.Op] = rate;
+            Rng rng(5);
+            int touched = 0;
+            const int trials = 20000;
+            Individual ind = f.Random(rng);
+            for (int k = 0; k < trials; ++k) {
+                ind.Evaluated = true;
+                VaryOffspring(f.Context(), ind, {}, ind, rng);
+                touched += ind.Evaluated ? 0 : 1;
+            }
+            EXPECT_NEAR(static_cast<double>(touched) / trials, expected, 0.015);
+        }
+    }
+}
+
+TEST(Operators, EventCountsFollowTheRatePerDefaultPosition)
 {
     Rng rng(1);
     double total = 0;
     for (int k = 0; k < 20000; ++k)
-        total += DrawEventCount(0.01, 100, rng);
+        total += DrawEventCount(1.0 / kRatePositions, rng);
     EXPECT_NEAR(total / 20000, 1.0, 0.05);
-    EXPECT_EQ(DrawEventCount(0.0, 100, rng), 0);
-    EXPECT_LE(DrawEventCount(1e9, 100, rng), 200);
+    EXPECT_EQ(DrawEventCount(0.0, rng), 0);
+    EXPECT_LE(DrawEventCount(1e9, rng), 200);
+    int once = 0;
+    for (int k = 0; k < 20000; ++k)
+        once += DrawOnce(0.3 / kRatePositions, rng);
+    EXPECT_NEAR(once / 20000.0, 0.3, 0.02);
+    EXPECT_FALSE(DrawOnce(0.0, rng));
+    EXPECT_TRUE(DrawOnce(1.0, rng)) << "a probability above 1 is certain";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "EngineFixtures.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/StoredModelOutputs.h"
+#include "platform/core/CoreDataSet.h"
 
 namespace {
 
@@ -110,6 +111,70 @@ TEST(LinkingFunction, OnlyTwoArgumentFunctionsJoinGenes)
     EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kBadModel);
     p.Settings.LinkingFunction = 0;
     EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kOk);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+
+// s[t] = s[t - d] + s[t - 2d] windowed by the data set itself (embedding
+// dimension 2, delay d, the last 4 values held back): the model d0 + d1 is
+// the recurrence, so the predictions continue the series exactly, and the
+// windows are as many as the time-series settings count (S - T - E d).
+TEST(TimeSeriesPrediction, AKnownRecurrenceIsContinuedAtEveryDelay)
+{
+    for (int d : {1, 2, 3}) {
+        std::vector<double> s;
+        for (int t = 0; t < 2 * d; ++t)
+            s.push_back(t + 1.0);
+        while (s.size() < 24)
+            s.push_back(s[s.size() - d] + s[s.size() - 2 * d]);
+
+        runfile::DataMatrix one;
+        one.Rows = one.Columns = 1;
+        one.Values = {0};
+        core::CoreDataSet set(1, one);
+        set.SetRawSeries(s);
+        set.SetProperty("2", "EmbeddingDimension");
+        set.SetProperty(QString::number(d), "DelayTime");
+        set.SetProperty("4", "TestingSamples");
+        ASSERT_TRUE(set.FormatDataAs(1)) << d;
+        ASSERT_EQ(set.Rows(), 24 - 4 - 2 * d) << d;
+
+        Problem p;
+        p.Training.Rows = static_cast<std::size_t>(set.Rows());
+        p.Training.Variables = 2;
+        for (int k = 0; k < 2; ++k)
+            for (int r = 0; r < set.Rows(); ++r)
+                p.Training.Inputs.push_back(set.GetItem(k, r));
+        for (int r = 0; r < set.Rows(); ++r)
+            p.Training.Target.push_back(set.GetItem(2, r));
+        for (int index : {0, 1, 3}) {
+            FunctionSetEntry e;
+            e.Index = index;
+            p.Functions.push_back(e);
+        }
+        p.Settings.Head = 3;
+        p.Settings.Genes = 1;
+        p.Settings.ProblemCategory = 2;
+        p.Settings.EmbeddingDimension = 2;
+        p.Settings.DelayTime = d;
+
+        const std::vector<int> model{0, d0, d1, d0, d0, d0, d0};
+        const std::size_t n = p.Training.Rows + 4;
+        std::vector<double> values(n, -1);
+        std::vector<int> flags(n, -1);
+        ASSERT_EQ(PredictTimeSeries(p, model, {}, 4, values, flags), 0) << d;
+        for (std::size_t r = 0; r < p.Training.Rows; ++r)
+            EXPECT_EQ(values[r], p.Training.Target[r]) << "delay " << d << ", window " << r;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(values[p.Training.Rows + k], s[20 + k]) << "delay " << d << ", step " << k;
+            EXPECT_EQ(values[p.Training.Rows + k], set.Value(0, static_cast<int>(k))) << "the held-back series";
+            EXPECT_EQ(flags[p.Training.Rows + k], 1);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The training records an evolution uses: row-selection schemes and
+// mini-batches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "EngineFixtures.h"
+#include "platform/engine/Evolver.h"
+
+namespace {
+
+using namespace engine;
+
+// Ten records; the target is the record number, and records 0, 3 and 6 are
+// the positives of a classification (target 100).
+Dataset TenRecords()
+{
+    Dataset d;
+    d.Rows = 10;
+    d.Variables = 1;
+    for (int r = 0; r < 10; ++r) {
+        d.Inputs.push_back(r * 10.0);
+        d.Target.push_back(r % 3 == 0 && r < 7 ? 100.0 : r);
+    }
+    return d;
+}
+
+using Rows = std::vector<std::size_t>;
+
+TEST(RowSelection, FixedSchemesPickTheirRecords)
+{
+    const Dataset d = TenRecords();
+    const struct {
+        int Scheme;
+        long Count;
+        Rows Expected;
+    } cases[] = {
+        {rows::kAll, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {rows::kTop, 3, {0, 1, 2}},
+        {rows::kTop, 40, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {rows::kBottom, 3, {7, 8, 9}},
+        {rows::kTopHalf, 0, {0, 1, 2, 3, 4}},
+        {rows::kBottomHalf, 0, {5, 6, 7, 8, 9}},
+        {rows::kOdd, 0, {0, 2, 4, 6, 8}},   // the 1st, 3rd, ... records
+        {rows::kEven, 0, {1, 3, 5, 7, 9}},
+        {99, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectRows(d, c.Scheme, c.Count, 1), c.Expected) << c.Scheme << " " << c.Count;
+}
+
+TEST(RowSelection, RandomSchemesDrawDistinctRecords)
+{
+    const Dataset d = TenRecords();
+    for (int scheme : {rows::kRandom, rows::kShuffled, rows::kBalancedRandom, rows::kBalancedShuffled}) {
+        std::set<Rows> draws;
+        bool anyUnsorted = false;
+        for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+            const Rows picked = SelectRows(d, scheme, 6, seed);
+            ASSERT_EQ(picked.size(), 6u) << scheme;
+            EXPECT_EQ(std::set<std::size_t>(picked.begin(), picked.end()).size(), 6u) << "distinct, scheme " << scheme;
+            anyUnsorted = anyUnsorted || !std::is_sorted(picked.begin(), picked.end());
+            if (scheme == rows::kBalancedRandom || scheme == rows::kBalancedShuffled) {
+                const auto positives = std::count_if(picked.begin(), picked.end(), [&](std::size_t r) { return d.Target[r] == 100; });
+                EXPECT_EQ(positives, 3) << "half of the records from each class";
+            }
+            draws.insert(picked);
+            EXPECT_EQ(SelectRows(d, scheme, 6, seed), picked) << "a seed draws the same records";
+        }
+        EXPECT_GT(draws.size(), 5u) << scheme;
+        const bool shuffled = scheme == rows::kShuffled || scheme == rows::kBalancedShuffled;
+        EXPECT_EQ(anyUnsorted, shuffled) << "random schemes keep the record order, shuffled ones do not: " << scheme;
+    }
+    // A class that runs short: the other fills the count.
+    const Rows eight = SelectRows(d, rows::kBalancedRandom, 8, 3);
+    EXPECT_EQ(eight.size(), 8u);
+    EXPECT_EQ(std::count_if(eight.begin(), eight.end(), [&](std::size_t r) { return d.Target[r] == 100; }), 3);
+}
+
+Problem Selected(int scheme, long count, bool miniBatch)
+{
+    Problem p = enginetest::MakeProblem(200, 2, [](const double* x) { return x[0] * x[1] + x[0]; }, {0, 1, 2, 3});
+    p.Settings.Population = 20;
+    p.Settings.Fitness.Id = 4;
+    p.Settings.RowSelection = scheme;
+    p.Settings.TrainSamples = count;
+    p.Settings.MiniBatch = miniBatch;
+    p.Settings.MiniBatchPeriod = 3;
+    return p;
+}
+
+TEST(RowSelection, TheEvolutionTrainsOnTheSelectedRecords)
+{
+    const Problem p = Selected(rows::kBottom, 50, false);
+    Evolver e(p, nullptr, 2);
+    ASSERT_EQ(e.Prepare(), 0);
+    EXPECT_FALSE(e.MiniBatches());
+    ASSERT_EQ(e.TrainingData().Rows, 50u);
+    EXPECT_EQ(e.TrainingData().Target.front(), p.Training.Target[150]);
+    EXPECT_EQ(e.TrainingData().At(1, 49), p.Training.At(1, 199));
+    RunRequest request;
+    request.StopValue = 5;
+    const RunOutcome out = e.Run(request, {});
+    ASSERT_EQ(out.Code, result::kOk);
+    EXPECT_EQ(out.Models.back().Results.size(), 50u) << "the model's training outputs are those of the selection";
+
+}
+
+TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
+{
+    const Problem p = Selected(rows::kRandom, 40, true);
+    Evolver e(p, nullptr, 2);
+    ASSERT_EQ(e.Prepare(), 0);
+    ASSERT_TRUE(e.MiniBatches());
+    std::vector<std::vector<double>> batches;  // the training targets seen at each generation
+    std::vector<double> best;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+        batches.push_back(e.TrainingData().Target);
+        best.push_back(r.BestFitness);
+        // The reported fitness is the best's on the current batch.
+        Individual copy = e.Population()[e.BestIndex()];
+        e.Score(copy);
+        EXPECT_DOUBLE_EQ(copy.Fitness, r.BestFitness) << "generation " << r.Generation;
+    };
+    RunRequest request;
+    request.StopValue = 9;
+    ASSERT_EQ(e.Run(request, cb).Code, result::kOk);
+    ASSERT_EQ(batches.size(), 9u);
+    for (std::size_t g = 0; g < batches.size(); ++g) {
+        EXPECT_EQ(batches[g].size(), 40u);
+        if (g % 3 != 0) {
+            EXPECT_EQ(batches[g], batches[g - 1]) << "within a period, generation " << g + 1;
+        } else if (g > 0) {
+            EXPECT_NE(batches[g], batches[g - 1]) << "a new batch at generation " << g + 1;
+        }
+    }
+}
+
+}  // namespace
