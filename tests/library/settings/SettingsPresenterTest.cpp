@@ -622,8 +622,8 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
     } cases[] = {
         {k::kTsEmbeddDim, "5", true, true, false},
         {k::kTsEmbeddDim, "5", false, false, false},
-        {k::kTsEmbeddDim, "99", true, false, true},   // 100 / 1 - 1 - 99 leaves no record
-        {k::kTsDelayTime, "40", true, false, true},   // 100 / 40 - 1 - 1 < 1
+        {k::kTsEmbeddDim, "99", true, false, true},   // 100 - 1 - 99 x 1 leaves no window
+        {k::kTsDelayTime, "99", true, false, true},   // 100 - 1 - 1 x 99 leaves no window
         {k::kTsTestSamples, "10", true, true, false},
     };
     for (const auto& c : cases) {
