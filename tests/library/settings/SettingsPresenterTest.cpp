@@ -593,7 +593,8 @@ TEST_F(SettingsPresenterTest, FitnessPageLayoutFollowsTheFitnessTable)
         {80, FunctionFinding, false, false, true, false, false},
         {100, FunctionFinding, false, false, true, true, false},
         {8, FunctionFinding, false, false, false, true, false},
-        {116, FunctionFinding, false, false, false, true, false},
+        {117, FunctionFinding, false, false, false, true, false},  // hits with RRSE
+        {116, FunctionFinding, false, false, false, false, false}, // hits with RMSE
         {5, FunctionFinding, false, false, false, false, false},
         {53, LogisticRegression, false, false, false, false, true},
         {13, Classification, false, false, false, false, true},
