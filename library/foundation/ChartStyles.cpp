@@ -1,6 +1,7 @@
 #include "library/foundation/ChartStyles.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/charts/ChartModel.h"
 
 #include <QAbstractAxis>
 #include <QAbstractBarSeries>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLegend>
+#include <QRegularExpression>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <pugixml.hpp>
@@ -139,6 +141,7 @@ ChartContent ReadContent(const QString& path)
         a.LabelFormat = Text(axis.attribute("labelFormat"));
         a.Min = Text(axis.attribute("min"));
         a.Max = Text(axis.attribute("max"));
+        a.Secondary = Flag(axis, "secondary", false);
         content.Axes << a;
     }
     for (pugi::xml_node series : section.children("series")) {
@@ -149,6 +152,9 @@ ChartContent ReadContent(const QString& path)
         s.Markers = Flag(series, "markers", false);
         s.Labels = Flag(series, "labels", false);
         s.LineWidth = series.attribute("lineWidth").as_double(2);
+        s.SecondaryAxis = Text(series.attribute("axis")) == QLatin1String("secondary");
+        s.BarWidth = series.attribute("barWidth").as_double(1);
+        s.Outline = Flag(series, "outline", true);
         content.Series << s;
     }
     return content;
@@ -190,6 +196,8 @@ void ApplyContent(QChart& chart, const ChartContent& content)
     chart.legend()->setAlignment(content.LegendAlignment);
     for (const ChartAxisStyle& style : content.Axes) {
         for (QAbstractAxis* axis : chart.axes(style.Orientation)) {
+            if (style.Orientation == Qt::Vertical && style.Secondary != (axis->alignment() == Qt::AlignRight))
+                continue;
             axis->setTitleText(style.Title);
             axis->setTitleVisible(style.TitleVisible && !style.Title.isEmpty());
             axis->setGridLineVisible(style.GridLines);
@@ -218,6 +226,107 @@ void ApplyContent(QChart& chart, const ChartContent& content)
             pen.setWidthF(style.LineWidth);
             xy->setPen(pen);
         }
+    }
+}
+
+namespace {
+
+charts::SeriesKind KindOf(const QString& kind)
+{
+    if (kind == QLatin1String("bar"))
+        return charts::SeriesKind::Bar;
+    if (kind == QLatin1String("spline"))
+        return charts::SeriesKind::Spline;
+    if (kind == QLatin1String("scatter"))
+        return charts::SeriesKind::Scatter;
+    if (kind == QLatin1String("area"))
+        return charts::SeriesKind::Area;
+    return charts::SeriesKind::Line;
+}
+
+// "%.2f" fixes two decimals, "%.1e" asks for exponents; anything else is
+// the general form.
+void ReadLabelFormat(const QString& format, charts::ChartAxis& axis)
+{
+    static const QRegularExpression pattern(QStringLiteral("%\\.?(\\d*)([fFeEgG])"));
+    const QRegularExpressionMatch match = pattern.match(format);
+    if (!match.hasMatch())
+        return;
+    const QChar kind = match.captured(2).at(0).toLower();
+    if (kind == QLatin1Char('e')) {
+        axis.Format = charts::LabelFormat::Scientific;
+    } else if (kind == QLatin1Char('f')) {
+        axis.Format = charts::LabelFormat::Fixed;
+        axis.Precision = match.captured(1).toInt();
+    }
+}
+
+void ApplyAxisStyle(const ChartAxisStyle& style, charts::ChartAxis& axis)
+{
+    axis.Title = style.Title;
+    axis.TitleVisible = style.TitleVisible;
+    axis.GridLines = style.GridLines;
+    ReadLabelFormat(style.LabelFormat, axis);
+    bool okMin = false, okMax = false;
+    const double min = style.Min.toDouble(&okMin);
+    const double max = style.Max.toDouble(&okMax);
+    if (okMin || okMax) {
+        axis.Range.Automatic = false;
+        if (okMin)
+            axis.Range.Minimum = min;
+        if (okMax)
+            axis.Range.Maximum = max;
+    }
+}
+
+} // namespace
+
+void ApplyPalette(charts::ChartModel& model, const ChartPalette& palette)
+{
+    if (palette.Background.isValid())
+        model.SetBackgroundColor(palette.Background);
+    if (palette.PlotArea.isValid())
+        model.Diagram().PlotAreaColor = palette.PlotArea;
+    if (palette.Text.isValid())
+        model.SetTextColor(palette.Text);
+    if (palette.Grid.isValid())
+        model.SetGridColor(palette.Grid);
+    for (int i = 0; i < model.SeriesCount() && !palette.Series.isEmpty(); ++i)
+        model.Series(i).Color = palette.Series.at(i % palette.Series.size());
+}
+
+void ApplyContent(charts::ChartModel& model, const ChartContent& content)
+{
+    if (model.TitleCount() == 0)
+        model.AddTitle();
+    model.Title(0).Text = content.Title;
+    model.Title(0).Visible = content.TitleVisible;
+    model.SetLegendVisible(content.LegendVisible);
+    charts::ChartDiagram& diagram = model.Diagram();
+    bool primarySeen = false;
+    for (const ChartAxisStyle& style : content.Axes) {
+        if (style.Orientation == Qt::Horizontal) {
+            ApplyAxisStyle(style, diagram.X);
+        } else if (style.Secondary || primarySeen) {
+            ApplyAxisStyle(style, diagram.SecondaryY);
+        } else {
+            ApplyAxisStyle(style, diagram.Y);
+            primarySeen = true;
+        }
+    }
+    for (qsizetype i = 0; i < content.Series.size(); ++i) {
+        const ChartSeriesStyle& style = content.Series.at(i);
+        if (i >= model.SeriesCount())
+            model.AddSeries();
+        charts::ChartSeries& series = model.Series(static_cast<int>(i));
+        series.Kind = KindOf(style.Kind);
+        series.Name = style.Name;
+        series.MarkersVisible = style.Markers;
+        series.LabelsVisible = style.Labels;
+        series.LineWidth = style.LineWidth;
+        series.SecondaryAxis = style.SecondaryAxis;
+        series.BarWidth = style.BarWidth;
+        series.BarOutline = style.Outline;
     }
 }
 

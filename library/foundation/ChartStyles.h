@@ -4,6 +4,9 @@
 #include <QString>
 
 class QChart;
+namespace charts {
+class ChartModel;
+}
 
 namespace foundation {
 
@@ -26,9 +29,11 @@ namespace foundation {
 //         <title text="" visible="false"/>
 //         <legend visible="true" alignment="bottom|top|left|right"/>
 //         <axis orientation="horizontal|vertical" title="" titleVisible="true"
-//               gridLines="true" labelFormat="%.0f" min="" max=""/>
+//               gridLines="true" labelFormat="%.0f" min="" max=""
+//               secondary="false"/>  secondary: the second value axis
 //         <series kind="line|spline|scatter|bar|area" name="" markers="false"
-//                 labels="false" lineWidth="2"/> ...one per series, in order
+//                 labels="false" lineWidth="2" axis="primary|secondary"
+//                 barWidth="1" outline="true"/> ...one per series, in order
 //       </Content>
 //     </style>
 //   </chartStyles>
@@ -52,6 +57,7 @@ struct ChartAxisStyle {
     QString LabelFormat;
     QString Min;  // empty: automatic
     QString Max;
+    bool Secondary = false;  // the second value axis, on the right
 };
 
 struct ChartSeriesStyle {
@@ -60,6 +66,9 @@ struct ChartSeriesStyle {
     bool Markers = false;
     bool Labels = false;
     double LineWidth = 2;
+    bool SecondaryAxis = false;  // drawn against the second value axis
+    double BarWidth = 1;
+    bool Outline = true;
 };
 
 struct ChartContent {
@@ -87,6 +96,14 @@ ChartContent ReadContent(const QString& path);
 // chart adapters, which create the series.
 void ApplyPalette(QChart& chart, const ChartPalette& palette);
 void ApplyContent(QChart& chart, const ChartContent& content);
+
+// Apply to a chart content model. The content creates the series the style
+// lists (their kinds, names, axes and options; series beyond those stay as
+// they are), the first title and the legend, and sets up the axes of
+// diagram 0; the palette colours the chart, the plot area and the series in
+// order.
+void ApplyPalette(charts::ChartModel& model, const ChartPalette& palette);
+void ApplyContent(charts::ChartModel& model, const ChartContent& content);
 
 } // namespace ChartStyles
 } // namespace foundation

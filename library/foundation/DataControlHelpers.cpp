@@ -21,6 +21,11 @@ void LoadChartContent(QChart& chart, const QString& path)
     ChartStyles::ApplyContent(chart, ChartStyles::ReadContent(path));
 }
 
+void LoadChartContent(charts::ChartModel& chart, const QString& path)
+{
+    ChartStyles::ApplyContent(chart, ChartStyles::ReadContent(path));
+}
+
 void GetColumnValues(int first, int last, const IDataSet& dataSet, std::vector<double>& values, int column)
 {
     values.assign(Span(first, last), 0.0);

@@ -5,6 +5,9 @@
 
 class IDataSet;
 class QChart;
+namespace charts {
+class ChartModel;
+}
 
 namespace foundation {
 
@@ -16,6 +19,7 @@ namespace DataControlHelpers {
 // Loads the "Content" section of the style named by the path (see
 // ChartStyles); a missing style raises MrvnError to the caller.
 void LoadChartContent(QChart& chart, const QString& path);
+void LoadChartContent(charts::ChartModel& chart, const QString& path);
 
 // values[k] = the column's value at row first + k. Failures of the data set
 // reach the caller.

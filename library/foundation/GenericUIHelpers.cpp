@@ -4,6 +4,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Capture.h"
 #include "library/foundation/ChartStyles.h"
+#include "platform/charts/ChartModel.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/SimpleComboText.h"
@@ -178,6 +179,17 @@ void SetTitlesVisible(QChart& chart, bool visible)
 void LoadChartPalette(QChart& chart, const QString& path)
 {
     ChartStyles::ApplyPalette(chart, ChartStyles::ReadPalette(path));
+}
+
+void LoadChartPalette(charts::ChartModel& chart, const QString& path)
+{
+    ChartStyles::ApplyPalette(chart, ChartStyles::ReadPalette(path));
+}
+
+void SetSeriesStyleOption(charts::ChartModel& chart, int seriesIndex, bool visible)
+{
+    if (seriesIndex >= 0 && seriesIndex < chart.SeriesCount())
+        chart.Series(seriesIndex).LabelsVisible = visible;
 }
 
 bool CopyControlPicture(QWidget* control)

@@ -4,6 +4,9 @@
 
 class IDataSet;
 class QChart;
+namespace charts {
+class ChartModel;
+}
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -36,6 +39,7 @@ void SelectComboByItemData(const QVariant& value, QComboBox& combo);
 void SetSeriesOption(QChart& chart, int seriesIndex, bool visible);       // markers
 bool GetSeriesOption(const QChart& chart, int seriesIndex);               // point labels
 void SetSeriesStyleOption(QChart& chart, int seriesIndex, bool visible);  // point labels
+void SetSeriesStyleOption(charts::ChartModel& chart, int seriesIndex, bool visible);
 bool GetGridlinesVisible(const QChart& chart, int diagramIndex);
 void SetGridlinesVisible(QChart& chart, bool visible, int diagramIndex);
 bool GetTitlesVisible(const QChart& chart);
@@ -44,6 +48,7 @@ void SetTitlesVisible(QChart& chart, bool visible);
 // Loads the "Palette" section of the style named by the path (see
 // ChartStyles); a missing style raises MrvnError to the caller.
 void LoadChartPalette(QChart& chart, const QString& path);
+void LoadChartPalette(charts::ChartModel& chart, const QString& path);
 
 // Copies the picture of the control's whole window to the clipboard; tells
 // the user and answers false when that fails.

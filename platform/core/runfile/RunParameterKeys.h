@@ -67,5 +67,12 @@ inline constexpr const char* kRunName = "run_gen#Name";
 
 // run_status
 inline constexpr const char* kRunCount = "run_status#RunCount";
+// The stored charts of the run panel: the live fitness and size charts and
+// the bar charts beside them.
+inline constexpr const char* kRTData = "run_status#RTData";
+inline constexpr const char* kRTSizes = "run_status#RTSizes";
+inline constexpr const char* kSubProgLengths = "run_status#SubProgLengths";
+inline constexpr const char* kAllFitnessesChart = "run_status#AllFitnessesChart";
+inline constexpr const char* kAllSizesChart = "run_status#AllSizesChart";
 
 } // namespace runfile::keys

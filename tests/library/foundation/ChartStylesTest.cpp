@@ -30,10 +30,12 @@ TEST(ChartStyles, EveryAdapterStyleIsInTheStyleFile)
         EXPECT_FALSE(palette.Series.isEmpty()) << name;
         EXPECT_TRUE(palette.Background.isValid()) << name;
     }
-    const char* contents[] = {"DataHistogramChart.xml", "DataSequentialDistributionChart.xml", "RunSizesChart.xml",
-                              "RunDynamicsChart.xml", "ResultsCurveFitingChart.xml", "TimeSeriesCurveFitingChart.xml"};
-    for (const char* name : contents)
-        EXPECT_EQ(ChartStyles::ReadContent(AppPath() + name).Axes.size(), 2) << name;
+    const struct { const char* name; int axes; } contents[] = {
+        {"DataHistogramChart.xml", 2}, {"DataSequentialDistributionChart.xml", 2}, {"RunSizesChart.xml", 2},
+        {"RunDynamicsChart.xml", 3},  // with the secondary value axis
+        {"ResultsCurveFitingChart.xml", 2}, {"TimeSeriesCurveFitingChart.xml", 2}};
+    for (const auto& c : contents)
+        EXPECT_EQ(ChartStyles::ReadContent(AppPath() + c.name).Axes.size(), c.axes) << c.name;
 }
 
 TEST(ChartStyles, MissingStyleOrWrongSectionFailsToCaller)
@@ -100,7 +102,8 @@ TEST(ChartStyles, ContentThenPaletteOnAChart)
     EXPECT_EQ(chart.axes(Qt::Horizontal).first()->titleText(), QString("Generation"));
     EXPECT_EQ(chart.axes(Qt::Vertical).first()->titleText(), QString("Fitness"));
     EXPECT_TRUE(chart.legend()->isVisible());
-    EXPECT_EQ(first->name(), QString("Best Fitness"));
+    EXPECT_EQ(first->name(), QString("Average Fitness"));
+    EXPECT_EQ(second->name(), QString("Best Fitness"));
     const ChartPalette palette = ChartStyles::ReadPalette(AppPath() + "RunDynamicsChartPalette.xml");
     EXPECT_EQ(first->color(), palette.Series.at(0));
     EXPECT_EQ(second->color(), palette.Series.at(1));

@@ -1,0 +1,291 @@
+#include "library/charts/RunLiveChart.h"
+
+#include "interfaces/IAppPaths.h"
+#include "interfaces/MrvnError.h"
+#include "library/charts/ChartTexts.h"
+#include "library/charts/ChartWrapper.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/DataControlHelpers.h"
+#include "library/foundation/FileHelpers.h"
+#include "library/foundation/GenericUIHelpers.h"
+#include "platform/automation/NumberText.h"
+#include "platform/charts/ChartControl.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <exception>
+
+namespace chartsui {
+
+namespace {
+
+using automation::NumberText;
+
+constexpr int kFitnessAverage = 0;
+constexpr int kFitnessBest = 1;
+constexpr int kFitnessThird = 2;
+
+struct CategoryLook {
+    const char* seriesName;
+    charts::LabelFormat format;
+    int precision;
+    const char* prefix;
+    const char* title;
+};
+
+// Problem categories 0 and 2 show R-square; 1, 3 and 4 accuracy.
+const CategoryLook kRSquareLook{"Best R-square", charts::LabelFormat::Fixed, 1, "Best R-square: ", "R-square"};
+const CategoryLook kAccuracyLook{"Best Accuracy", charts::LabelFormat::Percent, 0, "Best Accuracy: ", "Accuracy"};
+
+} // namespace
+
+RunLiveChart::RunLiveChart(const char* styleName, std::vector<int> elementOrder, int testElement,
+                           std::vector<QString> prefixes)
+    : m_styleName(styleName)
+    , m_order(std::move(elementOrder))
+    , m_testElement(testElement)
+    , m_prefixes(std::move(prefixes))
+{
+}
+
+void RunLiveChart::Init(QObject* chart)
+{
+    auto* host = qobject_cast<ChartWrapper*>(chart);
+    if (!host)
+        throw MrvnError(13, m_styleName, "Type mismatch: the chart is not a ChartWrapper");
+    m_host = host;
+    host->Init();
+    const QString folder = foundation::FileHelpers::GetAppPaths().AppPath();
+    foundation::DataControlHelpers::LoadChartContent(host->content(), folder + m_styleName + ".xml");
+    foundation::GenericUIHelpers::LoadChartPalette(host->content(), folder + m_styleName + "Palette.xml");
+    host->EnableToolTips(true);
+}
+
+charts::ChartModel& RunLiveChart::Content() const
+{
+    if (!m_host)
+        throw MrvnError(91, m_styleName, "Object variable or With block variable not set");
+    return m_host->content();
+}
+
+void RunLiveChart::AddPoint(std::int32_t series, double value)
+{
+    charts::ChartModel& content = Content();
+    if (series < 0 || series >= static_cast<std::int32_t>(m_prefixes.size()))
+        throw MrvnError(9, m_styleName, "Subscript out of range: series " + std::to_string(series));
+    if (m_generation >= MaxGenerations)
+        Reset();
+    content.Series(series).AddPoint(m_generation, value,
+                                    m_prefixes[static_cast<size_t>(series)] + NumberText::FormatUser(value));
+}
+
+void RunLiveChart::Reset()
+{
+    m_generation = 0;
+    if (!m_host)
+        return;
+    charts::ChartModel& content = m_host->content();
+    for (int series : m_order) {
+        if (series < content.SeriesCount())
+            content.Series(series).RemoveAllPoints();
+    }
+}
+
+QString RunLiveChart::ToString() const
+{
+    try {
+        const charts::ChartModel& content = std::as_const(Content());
+        const charts::ChartSeries& first = content.Series(0);
+        const int n = first.PointCount();
+        if (n == 0)
+            return QString();
+        std::vector<std::vector<double>> values;
+        for (int series : m_order) {
+            const charts::ChartSeries& s = content.Series(series);
+            std::vector<double> list;
+            list.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                list.push_back(s.Point(i).Value);
+            values.push_back(std::move(list));
+        }
+        return ChartTexts::WriteRtChart(static_cast<std::int64_t>(first.Point(n - 1).Argument), values);
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+void RunLiveChart::FromString(const QString& text)
+{
+    if (text.isEmpty() || !IsTypeOf(text))
+        return;
+    Reset();
+    try {
+        const std::optional<std::vector<QString>> elements = ChartTexts::ReadRtChart(text);
+        if (!elements || elements->size() < m_order.size())
+            return;
+        std::vector<QStringList> lists;
+        for (size_t k = 0; k < m_order.size(); ++k)
+            lists.push_back(elements->at(k).split(QLatin1Char('|')));
+        // Older texts skipped every generation whose average was 0 on reading;
+        // such a generation is a real one and is restored like the others.
+        const QStringList& test = lists.at(static_cast<size_t>(m_testElement));
+        for (qsizetype i = 0; i < test.size(); ++i) {
+            for (size_t k = 0; k < m_order.size(); ++k) {
+                if (i >= lists[k].size())
+                    return;
+                AddPoint(m_order[k], ChartTexts::ParseStored(lists[k].at(i)));
+            }
+            Next();
+        }
+    } catch (const std::exception&) {
+        // A restore that fails keeps the points read so far.
+    }
+}
+
+bool RunLiveChart::IsTypeOf(const QString& text) const
+{
+    return text.startsWith(ChartTexts::RtChartHead());
+}
+
+QString RunLiveChart::GetChartDataAsString(std::int32_t)
+{
+    const charts::ChartModel& content = std::as_const(Content());
+    QStringList lines;
+    QStringList header{QStringLiteral("Generation")};
+    for (int series : m_order)
+        header << content.Series(series).Name;
+    lines << header.join(QLatin1Char('\t'));
+    const charts::ChartSeries& first = content.Series(0);
+    for (int i = 0; i < first.PointCount(); ++i) {
+        QStringList cells{NumberText::FormatUser(first.Point(i).Argument)};
+        for (int series : m_order) {
+            const charts::ChartSeries& s = content.Series(series);
+            cells << (i < s.PointCount() ? NumberText::FormatUser(s.Point(i).Value) : QString());
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void RunLiveChart::CopyData(std::int32_t selector)
+{
+    foundation::ClipBoardHelpers::SetClipboardText(GetChartDataAsString(selector));
+}
+
+void RunLiveChart::CopyImage(QObject*, std::int32_t)
+{
+    Content();
+    m_host->Chart().Synchronise();
+    const QPixmap picture = m_host->grab();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw MrvnError(521, m_styleName, "Can't open Clipboard");
+    clipboard->clear();
+    clipboard->setPixmap(picture);
+}
+
+void RunLiveChart::PrintPreview()
+{
+    Content();
+    m_host->CreatePrintView()->open();
+}
+
+void RunLiveChart::PrintChart(QPrinter* printer)
+{
+    Content();
+    m_host->PrintChart(printer);
+}
+
+void RunLiveChart::Dispose(bool isDisposing)
+{
+    if (!m_host)
+        return;
+    m_host->Dispose(isDisposing);
+    m_host = nullptr;
+}
+
+void RunLiveChart::SetMarkers(bool visible)
+{
+    charts::ChartModel& content = Content();
+    for (int series : m_order)
+        content.Series(series).MarkersVisible = visible;
+}
+
+void RunLiveChart::SetLegend(bool visible)
+{
+    charts::ChartModel& content = Content();
+    for (int series : m_order)
+        content.Series(series).ShowInLegend = visible;
+}
+
+void RunLiveChart::SetPrimaryMaximum(double maximum)
+{
+    charts::AxisRange& range = Content().Diagram().Y.Range;
+    range.Automatic = false;
+    range.Maximum = maximum;
+}
+
+// --- RunDynamicsChart --------------------------------------------------------
+
+RunDynamicsChart::RunDynamicsChart()
+    : RunLiveChart("RunDynamicsChart", {kFitnessBest, kFitnessAverage, kFitnessThird}, 1,
+                   {QStringLiteral("Average Fitness: "), QStringLiteral("Best Fitness: "), QString()})
+{
+}
+
+void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("ShowMarkers")) {
+        SetMarkers(ChartTexts::ToBoolean(value));
+    } else if (name == QLatin1String("ShowLegend")) {
+        SetLegend(ChartTexts::ToBoolean(value));
+    } else if (name == QLatin1String("MaxFitness")) {
+        SetPrimaryMaximum(ChartTexts::ToDouble(value));
+    } else if (name == QLatin1String("ProblemCategory")) {
+        const std::int32_t category = ChartTexts::ToLong(value);
+        if (category < 0 || category > 4)
+            return;
+        const CategoryLook& look = (category == 0 || category == 2) ? kRSquareLook : kAccuracyLook;
+        charts::ChartModel& content = Content();
+        content.Series(kFitnessThird).Name = QString::fromLatin1(look.seriesName);
+        charts::ChartAxis& secondary = content.Diagram().SecondaryY;
+        secondary.Range.Automatic = false;
+        secondary.Range.Minimum = 0;
+        secondary.Range.Maximum = 1;
+        secondary.Format = look.format;
+        secondary.Precision = look.precision;
+        SetPrefix(kFitnessThird, QString::fromLatin1(look.prefix));
+        if (content.TitleCount() == 0)
+            content.AddTitle();
+        content.Title(0).Text = QString::fromLatin1(look.title);
+    }
+}
+
+// --- RunSizesChartAdapter ----------------------------------------------------
+
+RunSizesChartAdapter::RunSizesChartAdapter()
+    : RunLiveChart("RunSizesChart", {0, 1}, 0, {QStringLiteral("Average Size: "), QStringLiteral("Best Size: ")})
+{
+}
+
+void RunSizesChartAdapter::SetProperty(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("MaxSize")) {
+        m_maxSize = ChartTexts::ToLong(value);
+        SetPrimaryMaximum(m_maxSize);
+    } else if (name == QLatin1String("ShowMarkers")) {
+        SetMarkers(ChartTexts::ToBoolean(value));
+    } else if (name == QLatin1String("ShowLegend")) {
+        SetLegend(ChartTexts::ToBoolean(value));
+    }
+}
+
+QVariant RunSizesChartAdapter::GetProperty(const QString& name)
+{
+    if (name == QLatin1String("MaxSize"))
+        return m_maxSize;
+    return {};
+}
+
+} // namespace chartsui

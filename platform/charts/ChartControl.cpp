@@ -1,0 +1,653 @@
+#include "platform/charts/ChartControl.h"
+
+#include "platform/charts/ChartThinning.h"
+
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QGraphicsSceneHoverEvent>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScatterSeries>
+#include <QSplineSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace charts {
+
+namespace {
+
+constexpr int kFrameMs = 16;
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` steps.
+double NiceStep(double span, int ticks)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    const double raw = span / std::max(1, ticks);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    return nice * power;
+}
+
+// Widens [lo, hi] outward to whole steps; a flat range gets some room.
+void NiceBounds(double& lo, double& hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = 0;
+        hi = 1;
+        return;
+    }
+    if (lo == hi) {
+        const double room = lo == 0 ? 1 : std::abs(lo) * 0.1;
+        lo -= room;
+        hi += room;
+    }
+    const double step = NiceStep(hi - lo, 5);
+    lo = std::floor(lo / step + 1e-9) * step;
+    hi = std::ceil(hi / step - 1e-9) * step;
+}
+
+QString LabelFormatText(LabelFormat format, int precision, double step)
+{
+    switch (format) {
+    case LabelFormat::Scientific:
+        return QStringLiteral("%.2e");
+    case LabelFormat::Fixed:
+        return QStringLiteral("%.%1f").arg(std::clamp(precision, 0, 10));
+    case LabelFormat::Percent:
+        return QStringLiteral("%.%1f%").arg(std::clamp(precision, 0, 10));
+    case LabelFormat::General:
+        break;
+    }
+    const int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 10) : 0;
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+void ApplyAxis(QValueAxis* axis, const ChartAxis& style, double lo, double hi, double scale, bool titles,
+               const QColor& text, const QColor& grid)
+{
+    const double a = lo * scale;
+    const double b = hi * scale;
+    const double step = NiceStep(b - a, 5);
+    // The interval first: a wide range under the old, fine interval would
+    // lay out thousands of ticks for nothing.
+    axis->setTickType(QValueAxis::TicksDynamic);
+    if (axis->tickInterval() != step)
+        axis->setTickInterval(step);
+    axis->setTickAnchor(std::ceil(a / step - 1e-9) * step);
+    if (axis->min() != a || axis->max() != b)
+        axis->setRange(a, b);
+    const QString format = LabelFormatText(style.Format, style.Precision, step);
+    if (axis->labelFormat() != format)
+        axis->setLabelFormat(format);
+    axis->setGridLineVisible(style.GridLines);
+    axis->setMinorGridLineVisible(false);
+    axis->setTitleText(style.Title);
+    axis->setTitleVisible(titles && style.TitleVisible && !style.Title.isEmpty());
+    axis->setLabelsColor(text);
+    axis->setTitleBrush(text);
+    axis->setGridLineColor(grid);
+    axis->setVisible(style.Visible);
+}
+
+QXYSeries* MakeSeries(SeriesKind kind)
+{
+    switch (kind) {
+    case SeriesKind::Spline:
+        return new QSplineSeries;
+    case SeriesKind::Scatter:
+        return new QScatterSeries;
+    default:
+        return new QLineSeries;
+    }
+}
+
+bool Painted(SeriesKind kind) { return kind == SeriesKind::Bar; }
+
+} // namespace
+
+// Bars, their value labels and constant lines, drawn in one pass over the
+// plot area, above the Qt Charts series.
+class ChartOverlay final : public QGraphicsItem {
+public:
+    explicit ChartOverlay(ChartControl* control) : m_control(control)
+    {
+        setAcceptHoverEvents(true);
+        setZValue(10);
+    }
+
+    void PlotAreaChanged() { prepareGeometryChange(); }
+
+    QRectF boundingRect() const override { return m_control->m_chart->plotArea().adjusted(-1, -1, 1, 1); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const ChartModel& model = m_control->m_model;
+        const QRectF plot = m_control->m_chart->plotArea();
+        painter->save();
+        painter->setClipRect(plot);
+        for (int s = 0; s < model.SeriesCount(); ++s) {
+            const ChartSeries& series = model.Series(s);
+            if (!Painted(series.Kind) || !series.Visible)
+                continue;
+            const QColor colour = series.Color.isValid() ? series.Color : QColor(0x46, 0x82, 0xB4);
+            m_rects.clear();
+            m_rects.reserve(series.PointCount());
+            const double half = series.BarWidth / 2;
+            const double xFirst = m_control->m_x0, xLast = m_control->m_x1;
+            for (const ChartPoint& p : series.Points()) {
+                if (p.Argument + half < xFirst || p.Argument - half > xLast)
+                    continue;
+                const QPointF a = m_control->MapToPlot(p.Argument - half, 0, series.SecondaryAxis);
+                const QPointF b = m_control->MapToPlot(p.Argument + half, p.Value, series.SecondaryAxis);
+                QRectF r = QRectF(a, b).normalized();
+                if (r.width() < 1) {  // keep every bar visible when many share a pixel
+                    r.setLeft(std::floor(r.left()));
+                    r.setWidth(1);
+                }
+                m_rects.push_back(r);
+            }
+            painter->setPen(series.BarOutline ? QPen(colour.darker(140), 0) : QPen(Qt::NoPen));
+            painter->setBrush(colour);
+            painter->drawRects(m_rects.data(), static_cast<int>(m_rects.size()));
+            if (series.LabelsVisible) {
+                painter->setPen(model.TextColor());
+                const QFontMetrics metrics(painter->font());
+                for (const ChartPoint& p : series.Points()) {
+                    const QString text = QLocale().toString(p.Value, 'g', 6);
+                    const QPointF top = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
+                    if (!plot.contains(top) && top.y() > plot.bottom())
+                        continue;
+                    painter->drawText(QPointF(top.x() - metrics.horizontalAdvance(text) / 2.0, top.y() - 3), text);
+                }
+            }
+        }
+        for (const ConstantLine& line : model.Diagram().Y.ConstantLines) {
+            if (!line.Visible)
+                continue;
+            const double y = m_control->MapToPlot(m_control->m_x0, line.Value, false).y();
+            painter->setPen(QPen(line.Color, 1, Qt::DashLine));
+            painter->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            if (!line.Text.isEmpty()) {
+                painter->setPen(line.Color);
+                painter->drawText(QPointF(plot.left() + 4, y - 3), line.Text);
+            }
+        }
+        painter->restore();
+    }
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override
+    {
+        const ChartModel& model = m_control->m_model;
+        if (!model.ToolTipsEnabled())
+            return;
+        for (int s = model.SeriesCount() - 1; s >= 0; --s) {
+            const ChartSeries& series = model.Series(s);
+            if (!Painted(series.Kind) || !series.Visible)
+                continue;
+            for (const ChartPoint& p : series.Points()) {
+                const QPointF a = m_control->MapToPlot(p.Argument - series.BarWidth / 2, 0, series.SecondaryAxis);
+                const QPointF b = m_control->MapToPlot(p.Argument + series.BarWidth / 2, p.Value, series.SecondaryAxis);
+                if (QRectF(a, b).normalized().adjusted(-0.5, 0, 0.5, 0).contains(event->pos())) {
+                    QToolTip::showText(event->screenPos(), p.ToolTip);
+                    return;
+                }
+            }
+        }
+        QToolTip::hideText();
+    }
+
+private:
+    ChartControl* m_control;
+    std::vector<QRectF> m_rects;
+};
+
+ChartControl::ChartControl(QWidget* parent)
+    : QWidget(parent)
+{
+    m_chart = new QChart;
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->setLocalizeNumbers(true);
+    m_chart->setLocale(QLocale());
+    m_chart->setBackgroundRoundness(0);
+    m_chart->setMargins(QMargins(4, 4, 8, 4));
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_axisX = new QValueAxis;
+    m_axisY = new QValueAxis;
+    m_axisY2 = new QValueAxis;
+    m_axisY2Data = new QValueAxis;
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    m_chart->addAxis(m_axisY2, Qt::AlignRight);
+    m_chart->addAxis(m_axisY2Data, Qt::AlignRight);
+    m_axisY2->setVisible(false);
+    m_axisY2Data->setVisible(false);
+
+    m_overlay = new ChartOverlay(this);
+    m_chart->scene()->addItem(m_overlay);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+        m_overlay->PlotAreaChanged();
+        // Thinning depends on the width; a new width needs a new copy.
+        if (static_cast<int>(plot.width()) != m_plotWidth)
+            ScheduleSynchronise();
+    });
+
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &ChartControl::Synchronise);
+    m_model.SetChangeHandler([this] { ScheduleSynchronise(); });
+    resize(400, 300);
+}
+
+ChartControl::~ChartControl()
+{
+    m_model.SetChangeHandler({});
+}
+
+void ChartControl::ScheduleSynchronise()
+{
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void ChartControl::RebuildSeries()
+{
+    for (QXYSeries* series : m_onScreen) {
+        if (series) {
+            m_chart->removeSeries(series);
+            delete series;
+        }
+    }
+    m_onScreen.clear();
+    m_kinds.clear();
+    m_secondary.clear();
+    m_drawnRevision.clear();
+    m_drawnWidth.clear();
+    m_inLegend.clear();
+    for (int i = 0; i < m_model.SeriesCount(); ++i) {
+        const ChartSeries& model = std::as_const(m_model).Series(i);
+        QXYSeries* series = nullptr;
+        if (!Painted(model.Kind)) {
+            series = MakeSeries(model.Kind);
+            m_chart->addSeries(series);
+            series->attachAxis(m_axisX);
+            series->attachAxis(model.SecondaryAxis ? m_axisY2Data : m_axisY);
+            connect(series, &QXYSeries::hovered, this, [this, i](const QPointF& point, bool state) {
+                if (state)
+                    ShowToolTipAt(i, point, QCursor::pos());
+                else
+                    QToolTip::hideText();
+            });
+        }
+        m_onScreen.push_back(series);
+        m_kinds.push_back(model.Kind);
+        m_secondary.push_back(model.SecondaryAxis);
+        m_drawnRevision.push_back(~quint64(0));
+        m_drawnWidth.push_back(-1);
+        m_inLegend.push_back(-1);
+    }
+}
+
+void ChartControl::Synchronise()
+{
+    m_frame.stop();
+    // A hidden control is not laid out by its view; the chart takes its size.
+    if (!isVisible() && m_chart->size() != QSizeF(size()))
+        m_chart->resize(QSizeF(size()));
+    const ChartModel& model = m_model;
+    bool rebuild = static_cast<int>(m_onScreen.size()) != model.SeriesCount();
+    for (int i = 0; !rebuild && i < model.SeriesCount(); ++i)
+        rebuild = m_kinds[i] != model.Series(i).Kind || m_secondary[i] != model.Series(i).SecondaryAxis;
+    if (rebuild)
+        RebuildSeries();
+
+    SyncAxes();
+
+    m_chart->setBackgroundBrush(model.BackgroundColor());
+    const QColor plotColour = model.Diagram().PlotAreaColor;
+    m_chart->setPlotAreaBackgroundVisible(plotColour.isValid());
+    if (plotColour.isValid())
+        m_chart->setPlotAreaBackgroundBrush(plotColour);
+    QStringList titles;
+    for (int i = 0; i < model.TitleCount(); ++i) {
+        if (model.Title(i).Visible && !model.Title(i).Text.isEmpty())
+            titles << model.Title(i).Text.toHtmlEscaped();
+    }
+    const QString title = titles.join(QStringLiteral("<br>"));
+    if (m_chart->title() != title)
+        m_chart->setTitle(title);
+    m_chart->setTitleBrush(model.TextColor());
+    m_chart->legend()->setLabelColor(model.TextColor());
+
+    bool anyInLegend = false;
+    for (int i = 0; i < model.SeriesCount(); ++i) {
+        const ChartSeries& s = model.Series(i);
+        QXYSeries* series = m_onScreen[i];
+        if (!series)
+            continue;
+        if (series->name() != s.Name)
+            series->setName(s.Name);
+        if (s.Color.isValid() && series->color() != s.Color)
+            series->setColor(s.Color);
+        if (s.Kind != SeriesKind::Scatter) {
+            QPen pen = series->pen();
+            if (pen.widthF() != s.LineWidth || (s.Color.isValid() && pen.color() != s.Color)) {
+                pen.setWidthF(s.LineWidth);
+                if (s.Color.isValid())
+                    pen.setColor(s.Color);
+                series->setPen(pen);
+            }
+            if (series->pointsVisible() != s.MarkersVisible)
+                series->setPointsVisible(s.MarkersVisible);
+        }
+        if (series->pointLabelsVisible() != s.LabelsVisible)
+            series->setPointLabelsVisible(s.LabelsVisible);
+        if (series->isVisible() != s.Visible)
+            series->setVisible(s.Visible);
+        const bool inLegend = s.ShowInLegend && s.Visible;
+        if (m_inLegend[i] != static_cast<int>(inLegend)) {
+            for (QLegendMarker* marker : m_chart->legend()->markers(series))
+                marker->setVisible(inLegend);
+            m_inLegend[i] = inLegend;
+        }
+        anyInLegend = anyInLegend || (s.ShowInLegend && s.Visible);
+        SyncSeriesPoints(i, m_x0, m_x1);
+    }
+    m_chart->legend()->setVisible(model.LegendVisible() && anyInLegend);
+    m_overlay->PlotAreaChanged();
+    m_overlay->update();
+}
+
+void ChartControl::SyncSeriesPoints(int index, double xMin, double xMax)
+{
+    const ChartSeries& s = std::as_const(m_model).Series(index);
+    const int width = std::max(50, static_cast<int>(m_chart->plotArea().width()));
+    m_plotWidth = static_cast<int>(m_chart->plotArea().width());
+    if (m_drawnRevision[index] == s.PointsRevision() && m_drawnWidth[index] == width)
+        return;
+    const bool thin = s.Kind != SeriesKind::Scatter && s.ArgumentsAscending();
+    ThinPoints(s.Points(), thin ? width : 0, xMin, xMax, m_buffer);
+    m_onScreen[index]->replace(m_buffer);
+    m_drawnRevision[index] = s.PointsRevision();
+    m_drawnWidth[index] = width;
+}
+
+void ChartControl::SyncAxes()
+{
+    const ChartModel& model = m_model;
+    const ChartDiagram& diagram = model.Diagram();
+    // Data bounds per axis, from the series drawn against it.
+    double xLo = 0, xHi = 0, yLo = 0, yHi = 0, sLo = 0, sHi = 0;
+    bool xAny = false, yAny = false, sAny = false;
+    for (int i = 0; i < model.SeriesCount(); ++i) {
+        const ChartSeries& s = model.Series(i);
+        if (s.PointCount() == 0 || !s.Visible)
+            continue;
+        const double half = Painted(s.Kind) ? s.BarWidth / 2 : 0;
+        const double a = s.MinArgument() - half, b = s.MaxArgument() + half;
+        xLo = xAny ? std::min(xLo, a) : a;
+        xHi = xAny ? std::max(xHi, b) : b;
+        xAny = true;
+        double lo = s.MinValue(), hi = s.MaxValue();
+        if (Painted(s.Kind)) {  // bars stand on zero
+            lo = std::min(lo, 0.0);
+            hi = std::max(hi, 0.0);
+        }
+        if (s.SecondaryAxis) {
+            sLo = sAny ? std::min(sLo, lo) : lo;
+            sHi = sAny ? std::max(sHi, hi) : hi;
+            sAny = true;
+        } else {
+            yLo = yAny ? std::min(yLo, lo) : lo;
+            yHi = yAny ? std::max(yHi, hi) : hi;
+            yAny = true;
+        }
+    }
+    auto resolve = [](const ChartAxis& axis, bool any, double lo, double hi, bool nice, double& a, double& b) {
+        if (!axis.Range.Automatic) {
+            a = axis.Range.Minimum;
+            b = axis.Range.Maximum;
+        } else if (!any) {
+            a = 0;
+            b = 1;
+        } else {
+            a = lo;
+            b = hi;
+            if (nice)
+                NiceBounds(a, b);
+            else if (a == b)
+                b = a + 1;
+        }
+        if (!axis.Window.Automatic) {
+            a = axis.Window.Minimum;
+            b = axis.Window.Maximum;
+        }
+        if (!(b > a))  // never an empty or inverted range on screen
+            b = a + (a == 0 ? 1 : std::abs(a) * 0.1);
+    };
+    // Lines get whole steps on X too, so a growing series does not move the
+    // axis at every point; bars keep their exact extent.
+    bool anyPainted = false;
+    for (int i = 0; i < model.SeriesCount(); ++i)
+        anyPainted = anyPainted || Painted(model.Series(i).Kind);
+    resolve(diagram.X, xAny, xLo, xHi, !anyPainted, m_x0, m_x1);
+    resolve(diagram.Y, yAny, yLo, yHi, true, m_y0, m_y1);
+    resolve(diagram.SecondaryY, sAny, sLo, sHi, true, m_s0, m_s1);
+
+    const QColor text = model.TextColor();
+    const QColor grid = model.GridColor();
+    ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, m_axisTitles, text, grid);
+    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, m_axisTitles, text, grid);
+    bool secondaryUsed = false;
+    for (int i = 0; i < model.SeriesCount(); ++i)
+        secondaryUsed = secondaryUsed || (model.Series(i).SecondaryAxis && !Painted(model.Series(i).Kind));
+    const double scale = diagram.SecondaryY.Format == LabelFormat::Percent ? 100 : 1;
+    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, m_axisTitles, text, grid);
+    m_axisY2->setGridLineVisible(false);
+    m_axisY2->setVisible(secondaryUsed && diagram.SecondaryY.Visible);
+    if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)
+        m_axisY2Data->setRange(m_s0, m_s1);
+    m_axisY2Data->setVisible(false);
+}
+
+QPointF ChartControl::MapToPlot(double x, double y, bool secondary) const
+{
+    const QRectF plot = m_chart->plotArea();
+    const double y0 = secondary ? m_s0 : m_y0;
+    const double y1 = secondary ? m_s1 : m_y1;
+    const double px = plot.left() + (x - m_x0) / (m_x1 - m_x0) * plot.width();
+    const double py = plot.bottom() - (y - y0) / (y1 - y0) * plot.height();
+    return QPointF(px, py);
+}
+
+void ChartControl::ShowToolTipAt(int seriesIndex, const QPointF& value, const QPoint& screen)
+{
+    if (!m_model.ToolTipsEnabled() || seriesIndex >= m_model.SeriesCount())
+        return;
+    const ChartSeries& s = std::as_const(m_model).Series(seriesIndex);
+    const auto& points = s.Points();
+    if (points.empty())
+        return;
+    size_t best = 0;
+    if (s.ArgumentsAscending()) {
+        const auto it = std::lower_bound(points.begin(), points.end(), value.x(),
+                                         [](const ChartPoint& p, double x) { return p.Argument < x; });
+        best = static_cast<size_t>(std::min<std::ptrdiff_t>(it - points.begin(), points.size() - 1));
+        if (best > 0 && std::abs(points[best - 1].Argument - value.x()) < std::abs(points[best].Argument - value.x()))
+            --best;
+    } else {
+        double bestDistance = INFINITY;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double d = std::hypot(points[i].Argument - value.x(), points[i].Value - value.y());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+    }
+    QToolTip::showText(screen, points[best].ToolTip);
+}
+
+void ChartControl::Render(QPainter& painter, const QRectF& target)
+{
+    Synchronise();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_chart->scene()->render(&painter, target, m_chart->sceneBoundingRect(), Qt::KeepAspectRatio);
+}
+
+QImage ChartControl::RenderImage(const QSize& size)
+{
+    if (this->size() != size)
+        resize(size);
+    // A hidden control gets its layout only when shown; lay the chart out here.
+    m_view->resize(size);
+    m_chart->resize(QSizeF(size));
+    Synchronise();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(m_model.BackgroundColor());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), m_chart->sceneBoundingRect());
+    return image;
+}
+
+bool ChartControl::CopyImage()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    const QImage image = RenderImage(size().isEmpty() ? QSize(400, 300) : size());
+    if (image.isNull())
+        return false;
+    clipboard->clear();
+    clipboard->setImage(image);
+    return true;
+}
+
+bool ChartControl::PrintChart(QPrinter* printer)
+{
+    QPrinter own;
+    if (!printer) {
+        QPrintDialog dialog(&own, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        printer = &own;
+    }
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution()).translated(
+        -printer->pageLayout().paintRectPixels(printer->resolution()).topLeft());
+    // Keep the on-screen proportions, as wide as the page.
+    const QSizeF shown = size().isEmpty() ? QSizeF(400, 300) : QSizeF(size());
+    const double height = std::min(page.height(), page.width() * shown.height() / shown.width());
+    Render(painter, QRectF(page.left(), page.top(), page.width(), height));
+    return painter.end();
+}
+
+QPrintPreviewDialog* ChartControl::CreatePrintPreview(QWidget* parent)
+{
+    auto* dialog = new QPrintPreviewDialog(parent ? parent : this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintChart(printer); });
+    return dialog;
+}
+
+void ChartControl::PrintPreview()
+{
+    CreatePrintPreview(this)->exec();
+}
+
+void ChartControl::SetGridlinesVisible(bool visible)
+{
+    ChartDiagram& diagram = m_model.Diagram();
+    diagram.X.GridLines = visible;
+    diagram.Y.GridLines = visible;
+}
+
+void ChartControl::SetAxisTitlesVisible(bool visible)
+{
+    m_axisTitles = visible;
+    ScheduleSynchronise();
+}
+
+int ChartControl::OnScreenPointCount(int seriesIndex) const
+{
+    if (seriesIndex < 0 || seriesIndex >= static_cast<int>(m_onScreen.size()) || !m_onScreen[seriesIndex])
+        return -1;
+    return static_cast<int>(m_onScreen[seriesIndex]->count());
+}
+
+QPointF ChartControl::ShownRange(AxisId axis) const
+{
+    switch (axis) {
+    case AxisId::X:
+        return QPointF(m_x0, m_x1);
+    case AxisId::Y:
+        return QPointF(m_y0, m_y1);
+    case AxisId::SecondaryY:
+        break;
+    }
+    return QPointF(m_s0, m_s1);
+}
+
+void ChartControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ScheduleSynchronise();
+}
+
+void ChartControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ScheduleSynchronise();
+}
+
+bool ChartControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        int button = 0;
+        switch (mouse->button()) {
+        case Qt::LeftButton: button = 1; break;
+        case Qt::RightButton: button = 2; break;
+        case Qt::MiddleButton: button = 4; break;
+        default: break;
+        }
+        int shift = 0;
+        if (mouse->modifiers() & Qt::ShiftModifier)
+            shift |= 1;
+        if (mouse->modifiers() & Qt::ControlModifier)
+            shift |= 2;
+        if (mouse->modifiers() & Qt::AltModifier)
+            shift |= 4;
+        const QPoint at = m_view->viewport()->mapTo(this, mouse->position().toPoint());
+        emit MouseDown(button, shift, at.x(), at.y());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace charts

@@ -1,0 +1,115 @@
+#pragma once
+#include "platform/charts/ChartModel.h"
+#include "platform/charts/IChartCommands.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QPrinter;
+class QPrintPreviewDialog;
+class QValueAxis;
+class QXYSeries;
+class QPainter;
+
+namespace charts {
+
+class ChartOverlay;
+
+// Draws a ChartModel. Lines, splines, scatters and areas are Qt Charts
+// series; bars and constant lines are painted straight onto the plot area,
+// so a chart of a thousand bars costs one pass of rectangles.
+//
+// The model keeps every point. The series on screen is a copy thinned to a
+// few points per pixel column, brought up to date at most once per frame
+// (or at once by Synchronise) and only for the series whose points changed.
+class ChartControl final : public QWidget, public IChartCommands {
+    Q_OBJECT
+public:
+    explicit ChartControl(QWidget* parent = nullptr);
+    ~ChartControl() override;
+
+    ChartModel& Content() { return m_model; }
+    const ChartModel& Content() const { return m_model; }
+
+    // Brings what is on screen up to date with the model now.
+    void Synchronise();
+    bool SynchronisePending() const { return m_frame.isActive(); }
+
+    // Draws the chart into the rectangle of any painter (printer, picture).
+    void Render(QPainter& painter, const QRectF& target);
+    // The chart as a picture of the given size, drawn offscreen.
+    QImage RenderImage(const QSize& size);
+
+    // Puts the chart's picture on the clipboard; false when there is none.
+    bool CopyImage();
+    // Prints the chart on one page of the printer; a null printer asks the
+    // user for one. False when nothing was printed.
+    bool PrintChart(QPrinter* printer);
+    // The preview dialog, not yet shown; PrintPreview shows it modally.
+    QPrintPreviewDialog* CreatePrintPreview(QWidget* parent);
+    void PrintPreview();
+
+    // The display commands the panels send by name.
+    void SetGridlinesVisible(bool visible);
+    void SetAxisTitlesVisible(bool visible);
+    void ShowGridlines() override { SetGridlinesVisible(true); }
+    void HideGridlines() override { SetGridlinesVisible(false); }
+    void ShowLegend() override { m_model.SetLegendVisible(true); }
+    void HideLegend() override { m_model.SetLegendVisible(false); }
+    void ShowAxisTitles() override { SetAxisTitlesVisible(true); }
+    void HideAxisTitles() override { SetAxisTitlesVisible(false); }
+
+    // What is on screen, for the tests: the Qt chart and the number of
+    // points of the on-screen copy of a series (-1 for a painted series).
+    QChart* Chart() const { return m_chart; }
+    int OnScreenPointCount(int seriesIndex) const;
+    // Ranges in force after the last Synchronise: shown minimum and maximum.
+    QPointF ShownRange(AxisId axis) const;
+
+signals:
+    // button 1 left, 2 right, 4 middle; shift bits 1 Shift, 2 Ctrl, 4 Alt;
+    // x and y in the control's pixels.
+    void MouseDown(int button, int shift, int x, int y);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class ChartOverlay;
+    void ScheduleSynchronise();
+    void RebuildSeries();
+    void SyncSeriesPoints(int index, double xMin, double xMax);
+    void SyncAxes();
+    void ShowToolTipAt(int seriesIndex, const QPointF& value, const QPoint& screen);
+    QPointF MapToPlot(double x, double y, bool secondary) const;
+
+    ChartModel m_model;
+    QTimer m_frame;
+    QChartView* m_view = nullptr;
+    QChart* m_chart = nullptr;
+    QValueAxis* m_axisX = nullptr;
+    QValueAxis* m_axisY = nullptr;
+    QValueAxis* m_axisY2 = nullptr;      // labels of the secondary axis
+    QValueAxis* m_axisY2Data = nullptr;  // hidden, what secondary series plot against
+    ChartOverlay* m_overlay = nullptr;
+    std::vector<QXYSeries*> m_onScreen;  // per model series; null when painted
+    std::vector<SeriesKind> m_kinds;
+    std::vector<bool> m_secondary;
+    std::vector<quint64> m_drawnRevision;
+    std::vector<int> m_drawnWidth;
+    std::vector<int> m_inLegend;  // -1 unknown, else what the legend shows
+    QList<QPointF> m_buffer;
+    double m_x0 = 0, m_x1 = 1, m_y0 = 0, m_y1 = 1, m_s0 = 0, m_s1 = 1;
+    bool m_axisTitles = true;
+    int m_plotWidth = -1;
+};
+
+} // namespace charts

@@ -1,0 +1,171 @@
+#include "platform/charts/ChartModel.h"
+
+#include "interfaces/MrvnError.h"
+
+#include <algorithm>
+#include <string>
+
+namespace charts {
+
+namespace {
+[[noreturn]] void OutOfRange(const char* what, int index)
+{
+    throw MrvnError(9, "ChartModel", std::string("Subscript out of range: ") + what + " " + std::to_string(index));
+}
+} // namespace
+
+const ChartPoint& ChartSeries::Point(int index) const
+{
+    if (index < 0 || index >= PointCount())
+        OutOfRange("point", index);
+    return m_points[static_cast<size_t>(index)];
+}
+
+int ChartSeries::AddPoint(double argument, double value, QString toolTip)
+{
+    if (m_points.empty()) {
+        m_minArg = m_maxArg = argument;
+        m_minValue = m_maxValue = value;
+        m_ascending = true;
+    } else {
+        if (argument < m_points.back().Argument)
+            m_ascending = false;
+        m_minArg = std::min(m_minArg, argument);
+        m_maxArg = std::max(m_maxArg, argument);
+        m_minValue = std::min(m_minValue, value);
+        m_maxValue = std::max(m_maxValue, value);
+    }
+    m_points.push_back(ChartPoint{argument, value, std::move(toolTip)});
+    ++m_revision;
+    m_owner->Touch();
+    return PointCount() - 1;
+}
+
+void ChartSeries::SetToolTip(int index, const QString& text)
+{
+    if (index < 0 || index >= PointCount())
+        OutOfRange("point", index);
+    m_points[static_cast<size_t>(index)].ToolTip = text;
+}
+
+void ChartSeries::RemoveAllPoints()
+{
+    if (m_points.empty())
+        return;
+    m_points.clear();
+    m_ascending = true;
+    ++m_revision;
+    m_owner->Touch();
+}
+
+ChartSeries& ChartModel::Series(int index)
+{
+    if (index < 0 || index >= SeriesCount())
+        OutOfRange("series", index);
+    Touch();
+    return *m_series[static_cast<size_t>(index)];
+}
+
+const ChartSeries& ChartModel::Series(int index) const
+{
+    if (index < 0 || index >= SeriesCount())
+        OutOfRange("series", index);
+    return *m_series[static_cast<size_t>(index)];
+}
+
+ChartSeries& ChartModel::AddSeries(const QString& name, SeriesKind kind)
+{
+    m_series.push_back(std::make_unique<ChartSeries>(this));
+    m_series.back()->Name = name;
+    m_series.back()->Kind = kind;
+    Touch();
+    return *m_series.back();
+}
+
+void ChartModel::RemoveAllSeries()
+{
+    m_series.clear();
+    Touch();
+}
+
+ChartTitle& ChartModel::Title(int index)
+{
+    if (index < 0 || index >= TitleCount())
+        OutOfRange("title", index);
+    Touch();
+    return m_titles[static_cast<size_t>(index)];
+}
+
+const ChartTitle& ChartModel::Title(int index) const
+{
+    if (index < 0 || index >= TitleCount())
+        OutOfRange("title", index);
+    return m_titles[static_cast<size_t>(index)];
+}
+
+ChartTitle& ChartModel::AddTitle(const QString& text)
+{
+    m_titles.push_back(ChartTitle{text, true});
+    Touch();
+    return m_titles.back();
+}
+
+void ChartModel::RemoveAllTitles()
+{
+    m_titles.clear();
+    Touch();
+}
+
+ChartDiagram& ChartModel::Diagram(int index)
+{
+    if (index != 0)
+        OutOfRange("diagram", index);
+    Touch();
+    return m_diagram;
+}
+
+const ChartDiagram& ChartModel::Diagram(int index) const
+{
+    if (index != 0)
+        OutOfRange("diagram", index);
+    return m_diagram;
+}
+
+void ChartModel::SetLegendVisible(bool visible)
+{
+    m_legendVisible = visible;
+    Touch();
+}
+
+void ChartModel::SetBackgroundColor(const QColor& colour)
+{
+    m_background = colour;
+    Touch();
+}
+
+void ChartModel::SetTextColor(const QColor& colour)
+{
+    m_text = colour;
+    Touch();
+}
+
+void ChartModel::SetGridColor(const QColor& colour)
+{
+    m_grid = colour;
+    Touch();
+}
+
+void ChartModel::SetToolTipsEnabled(bool enabled)
+{
+    m_toolTips = enabled;
+    Touch();
+}
+
+void ChartModel::Touch()
+{
+    ++m_revisionCount;
+    if (m_changed)
+        m_changed();
+}
+
+} // namespace charts

@@ -1,0 +1,249 @@
+#include "library/charts/RunLiveChart.h"
+
+#include "interfaces/MrvnError.h"
+#include "library/charts/ChartWrapper.h"
+#include "library/foundation/ScopedUserLocale.h"
+#include "platform/charts/ChartControl.h"
+#include "platform/charts/ChartModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace chartsui;
+
+namespace {
+
+const char kSizeExample[] =
+    "<rtchart seriescount='2' lastgeneration='2' linevalue=''><dataseries><series>12.5|14|15.25</series>"
+    "<series>20|22|22</series></dataseries></rtchart>";
+
+std::vector<double> Values(const charts::ChartModel& model, int series)
+{
+    std::vector<double> values;
+    for (const charts::ChartPoint& p : model.Series(series).Points())
+        values.push_back(p.Value);
+    return values;
+}
+
+std::vector<double> Arguments(const charts::ChartModel& model, int series)
+{
+    std::vector<double> values;
+    for (const charts::ChartPoint& p : model.Series(series).Points())
+        values.push_back(p.Argument);
+    return values;
+}
+
+struct Fixture : testing::Test {
+    void SetUp() override
+    {
+        fitness.Init(&fitnessHost);
+        sizes.Init(&sizesHost);
+    }
+    const charts::ChartModel& F() const { return fitnessHost.content(); }
+    const charts::ChartModel& S() const { return sizesHost.content(); }
+    void Generation(double best, double average, double third)
+    {
+        fitness.AddPoint(1, best);
+        fitness.AddPoint(0, average);
+        fitness.AddPoint(2, third);
+        fitness.Next();
+    }
+
+    ChartWrapper fitnessHost;
+    ChartWrapper sizesHost;
+    RunDynamicsChart fitness;
+    RunSizesChartAdapter sizes;
+};
+
+} // namespace
+
+TEST_F(Fixture, StylesGiveTheSeriesLayout)
+{
+    ASSERT_EQ(F().SeriesCount(), 3);
+    EXPECT_EQ(F().Series(0).Name, QString("Average Fitness"));
+    EXPECT_EQ(F().Series(1).Name, QString("Best Fitness"));
+    EXPECT_TRUE(F().Series(2).SecondaryAxis);
+    EXPECT_FALSE(F().Series(0).SecondaryAxis);
+    EXPECT_GE(F().TitleCount(), 1);
+    ASSERT_EQ(S().SeriesCount(), 2);
+    EXPECT_EQ(S().Series(0).Name, QString("Average Size"));
+    EXPECT_EQ(S().Series(1).Name, QString("Best Size"));
+    EXPECT_TRUE(F().ToolTipsEnabled());
+    EXPECT_EQ(fitnessHost.Margin(), 10);
+}
+
+TEST_F(Fixture, SizeChartTextAsInTheExample)
+{
+    const double averages[] = {12.5, 14, 15.25};
+    const double bests[] = {20, 22, 22};
+    for (int g = 0; g < 3; ++g) {
+        sizes.AddPoint(1, bests[g]);
+        sizes.AddPoint(0, averages[g]);
+        sizes.Next();
+    }
+    for (bool comma : {false, true}) {
+        ScopedUserLocale locale(comma ? ScopedUserLocale::CommaDecimal() : ScopedUserLocale::PointDecimal());
+        EXPECT_EQ(sizes.ToString(), QString(kSizeExample));
+    }
+    RunSizesChartAdapter other;
+    ChartWrapper otherHost;
+    other.Init(&otherHost);
+    other.FromString(kSizeExample);
+    EXPECT_EQ(Values(otherHost.content(), 0), (std::vector<double>{12.5, 14, 15.25}));
+    EXPECT_EQ(Values(otherHost.content(), 1), (std::vector<double>{20, 22, 22}));
+    EXPECT_EQ(Arguments(otherHost.content(), 1), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(other.Generation(), 3);
+}
+
+TEST_F(Fixture, FitnessTextWritesThreeSeriesAsTwo)
+{
+    fitness.SetProperty("ProblemCategory", 1);
+    Generation(10, 4.5, 0.25);
+    Generation(12, 5, 0.5);
+    EXPECT_EQ(fitness.ToString(), QString("<rtchart seriescount='2' lastgeneration='1' linevalue=''><dataseries>"
+                                          "<series>10|12</series><series>4.5|5</series><series>0.25|0.5</series>"
+                                          "</dataseries></rtchart>"));
+    EXPECT_TRUE(RunDynamicsChart().ToString().isEmpty());  // no host, no points: empty
+    fitness.Reset();
+    EXPECT_TRUE(fitness.ToString().isEmpty());
+}
+
+TEST_F(Fixture, WrapsAfter1001Generations)
+{
+    for (int g = 0; g < 1001; ++g)
+        Generation(g, g / 2.0, 0.5);
+    ASSERT_EQ(F().Series(0).PointCount(), 1001);
+    EXPECT_EQ(F().Series(0).Point(1000).Argument, 1000);
+    fitness.AddPoint(1, 7);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(F().Series(s).PointCount(), s == 1 ? 1 : 0) << s;
+    EXPECT_EQ(F().Series(1).Point(0).Argument, 0);
+}
+
+TEST_F(Fixture, ZeroAveragesAreRestored)
+{
+    // Written by an older version: generations whose average fitness was 0.
+    const QString text = "<rtchart seriescount='2' lastgeneration='3' linevalue=''><dataseries>"
+                         "<series>1|2|3|4</series><series>0|1.5|0|2</series><series>0.1|0.2|0.3|0.4</series>"
+                         "</dataseries></rtchart>";
+    fitness.FromString(text);
+    EXPECT_EQ(Values(F(), 0), (std::vector<double>{0, 1.5, 0, 2}));
+    EXPECT_EQ(Values(F(), 1), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Values(F(), 2), (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
+    EXPECT_EQ(Arguments(F(), 2), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(fitness.ToString(), text);
+}
+
+TEST_F(Fixture, UnsuitableTextsLeaveOrEmptyTheChart)
+{
+    const struct { QString text; int pointsAfter; } cases[] = {
+        {"", 2},           // empty: unchanged
+        {"0", 2},          // not an rtchart text: unchanged
+        {"<RTCHART seriescount='2'>", 2},
+        {kSizeExample, 0},  // a size text: the third element is missing
+        {"<rtchart seriescount='2' lastgeneration='0'", 0},  // begins like one but does not parse
+        // Document types and entities are refused, whatever they declare.
+        {"<rtchart seriescount='2'><!DOCTYPE x [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><dataseries>"
+         "<series>&e;</series></dataseries></rtchart>", 0},
+        {"<!DOCTYPE rtchart><rtchart seriescount='2'/>", 2},  // does not even begin with the head
+        {"<rtchart seriescount='2' lastgeneration='1' linevalue=''><dataseries><series>1|2</series>"
+         "<series>1|x</series><series>0|0</series></dataseries></rtchart>", 1},  // an unreadable value stops
+    };
+    for (const auto& c : cases) {
+        fitness.Reset();
+        Generation(3, 2, 1);
+        Generation(4, 3, 1);
+        fitness.FromString(c.text);
+        EXPECT_EQ(F().Series(0).PointCount(), c.pointsAfter) << c.text.toStdString();
+    }
+    QString huge = "<rtchart seriescount='2'><dataseries><series>";
+    huge += QString(40 * 1024 * 1024, '1');
+    fitness.FromString(huge + "</series></dataseries></rtchart>");
+    EXPECT_EQ(F().Series(0).PointCount(), 0);
+}
+
+TEST_F(Fixture, ProblemCategorySetsTheThirdSeries)
+{
+    const struct { QVariant category; const char* name; const char* title; charts::LabelFormat format; int precision; } cases[] = {
+        {0, "Best R-square", "R-square", charts::LabelFormat::Fixed, 1},
+        {2, "Best R-square", "R-square", charts::LabelFormat::Fixed, 1},
+        {1, "Best Accuracy", "Accuracy", charts::LabelFormat::Percent, 0},
+        {3, "Best Accuracy", "Accuracy", charts::LabelFormat::Percent, 0},
+        {4, "Best Accuracy", "Accuracy", charts::LabelFormat::Percent, 0},
+    };
+    for (const auto& c : cases) {
+        fitness.SetProperty("ProblemCategory", c.category);
+        EXPECT_EQ(F().Series(2).Name, QString(c.name));
+        EXPECT_EQ(F().Title(0).Text, QString(c.title));
+        EXPECT_EQ(F().Diagram().SecondaryY.Format, c.format);
+        EXPECT_EQ(F().Diagram().SecondaryY.Precision, c.precision);
+        EXPECT_EQ(F().Diagram().SecondaryY.Range.Maximum, 1);
+    }
+    for (int outside : {5, -1}) {
+        fitness.SetProperty("ProblemCategory", outside);
+        EXPECT_EQ(F().Series(2).Name, QString("Best Accuracy"));
+    }
+    EXPECT_THROW(fitness.SetProperty("ProblemCategory", "many"), MrvnError);
+    fitness.SetProperty("NoSuchKey", 1);
+}
+
+TEST_F(Fixture, TooltipsAndCopiedTableFollowTheUserLocale)
+{
+    Generation(2.5, 1.25, 0.75);  // before "ProblemCategory": the bare number
+    fitness.SetProperty("ProblemCategory", 0);
+    Generation(3.5, 2, 0.5);
+    ScopedUserLocale locale(ScopedUserLocale::CommaDecimal());
+    EXPECT_EQ(F().Series(0).Point(0).ToolTip, QString("Average Fitness: 1.25"));  // made under "."
+    fitness.Reset();
+    Generation(2.5, 1.25, 0.75);
+    EXPECT_EQ(F().Series(1).Point(0).ToolTip, QString("Best Fitness: 2,5"));
+    EXPECT_EQ(F().Series(2).Point(0).ToolTip, QString("Best R-square: 0,75"));
+    EXPECT_EQ(fitness.GetChartDataAsString(0),
+              QString("Generation\tBest Fitness\tAverage Fitness\tBest R-square\r\n0\t2,5\t1,25\t0,75"));
+    fitness.CopyData(0);
+    EXPECT_EQ(QApplication::clipboard()->text(), fitness.GetChartDataAsString(0));
+    EXPECT_TRUE(fitness.ToString().contains("<series>2.5</series>"));
+}
+
+TEST_F(Fixture, SettingsOfTheSizeChart)
+{
+    sizes.SetProperty("MaxSize", 120);
+    EXPECT_EQ(sizes.GetProperty("MaxSize"), QVariant(120));
+    EXPECT_EQ(S().Diagram().Y.Range.Maximum, 120);
+    EXPECT_FALSE(S().Diagram().Y.Range.Automatic);
+    sizes.SetProperty("ShowMarkers", true);
+    sizes.SetProperty("ShowLegend", false);
+    EXPECT_TRUE(S().Series(0).MarkersVisible && S().Series(1).MarkersVisible);
+    EXPECT_FALSE(S().Series(0).ShowInLegend || S().Series(1).ShowInLegend);
+    EXPECT_FALSE(sizes.GetProperty("Other").isValid());
+    fitness.SetProperty("MaxFitness", 1000.0);
+    EXPECT_EQ(F().Diagram().Y.Range.Maximum, 1000);
+}
+
+TEST_F(Fixture, PrintCopyAndDispose)
+{
+    fitnessHost.resize(400, 300);
+    Generation(3, 2, 0.5);
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("live.pdf"));
+    fitness.PrintChart(&printer);
+    EXPECT_GT(QFileInfo(dir.filePath("live.pdf")).size(), 1000);
+    EXPECT_TRUE(fitness.CanPrintPreview());
+    QApplication::clipboard()->clear();
+    fitness.CopyImage(nullptr, 0);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(400, 300));
+
+    fitness.Dispose(true);
+    EXPECT_EQ(fitnessHost.content().SeriesCount(), 0);
+    fitness.Dispose(true);  // a second time does nothing
+    RunSizesChartAdapter unbound;
+    unbound.Dispose(true);
+    EXPECT_THROW(unbound.AddPoint(0, 1), MrvnError);
+    QObject notAWrapper;
+    EXPECT_THROW(unbound.Init(&notAWrapper), MrvnError);
+}

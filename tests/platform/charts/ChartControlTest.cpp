@@ -1,0 +1,186 @@
+#include "platform/charts/ChartControl.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QChartView>
+#include <gtest/gtest.h>
+#include <array>
+#include <vector>
+
+using namespace charts;
+
+namespace {
+
+// Counts the pixels near a colour, to see what the picture shows.
+int PixelsNear(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+                std::abs(c.blue() - colour.blue()) < 30)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
+{
+    ChartControl control;
+    control.resize(800, 500);
+    ChartModel& model = control.Content();
+    for (int s = 0; s < 3; ++s)
+        model.AddSeries(QString("S%1").arg(s));
+    control.Synchronise();
+    for (int g = 0; g < 1001; ++g)
+        for (int s = 0; s < 3; ++s)
+            model.Series(s).AddPoint(g, g * (s + 1));
+    // Nothing is copied while the points arrive; the next frame does it.
+    EXPECT_TRUE(control.SynchronisePending());
+    EXPECT_EQ(control.OnScreenPointCount(0), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (control.SynchronisePending() && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(control.SynchronisePending());
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(control.OnScreenPointCount(s), 1001) << s;
+}
+
+TEST(ChartControl, LargeSeriesAreThinnedOnScreenButKeptWhole)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& s = model.AddSeries("Many");
+    for (int i = 0; i < 100000; ++i)
+        s.AddPoint(i, (i * 7919) % 1000);
+    const QImage image = control.RenderImage(QSize(1000, 600));
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(model.Series(0).PointCount(), 100000);
+    EXPECT_GT(control.OnScreenPointCount(0), 100);
+    EXPECT_LE(control.OnScreenPointCount(0), 4 * 1001);
+}
+
+TEST(ChartControl, ShownRangesFollowTheModel)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& s = model.AddSeries("Line");
+    s.AddPoint(0, 3);
+    s.AddPoint(10, 47);
+    const struct {
+        AxisRange range;
+        VisibleWindow window;
+        QPointF x;
+        QPointF y;
+    } cases[] = {
+        // Automatic: X spans the arguments, Y is widened to whole steps.
+        {{true, 0, 1}, {true, 0, 1}, {0, 10}, {0, 50}},
+        // A fixed range holds whatever the data are.
+        {{false, -5, 100}, {true, 0, 1}, {0, 10}, {-5, 100}},
+        // A flat or inverted fixed range never reaches the screen inverted.
+        {{false, -3, -3}, {true, 0, 1}, {0, 10}, {-3, -2.7}},
+        {{false, 5, 2}, {false, 2, 4}, {2, 4}, {5, 5.5}},
+    };
+    for (const auto& c : cases) {
+        model.Diagram().Y.Range = c.range;
+        model.Diagram().X.Window = c.window;
+        control.Synchronise();
+        EXPECT_DOUBLE_EQ(control.ShownRange(AxisId::X).x(), c.x.x());
+        EXPECT_DOUBLE_EQ(control.ShownRange(AxisId::X).y(), c.x.y());
+        EXPECT_DOUBLE_EQ(control.ShownRange(AxisId::Y).x(), c.y.x());
+        EXPECT_DOUBLE_EQ(control.ShownRange(AxisId::Y).y(), c.y.y());
+        EXPECT_LT(control.ShownRange(AxisId::Y).x(), control.ShownRange(AxisId::Y).y());
+    }
+}
+
+TEST(ChartControl, BarsArePaintedWithoutQtBarSeries)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& bars = model.AddSeries("Bars", SeriesKind::Bar);
+    bars.Color = QColor(200, 30, 30);
+    bars.BarWidth = 0.8;
+    bars.BarOutline = false;
+    for (int i = 0; i < 1000; ++i)
+        bars.AddPoint(i, 10 + i % 50);
+    const QImage image = control.RenderImage(QSize(600, 400));
+    EXPECT_EQ(control.Chart()->series().size(), 0);
+    EXPECT_EQ(control.OnScreenPointCount(0), -1);
+    EXPECT_GT(PixelsNear(image, QColor(200, 30, 30)), 5000);
+
+    bars.Visible = false;
+    model.Touch();
+    EXPECT_LT(PixelsNear(control.RenderImage(QSize(600, 400)), QColor(200, 30, 30)), 50);
+}
+
+TEST(ChartControl, SecondarySeriesPlotAgainstTheSecondaryAxisAsPercent)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    model.AddSeries("Fitness").AddPoint(0, 500);
+    ChartSeries& accuracy = model.AddSeries("Accuracy");
+    accuracy.SecondaryAxis = true;
+    accuracy.AddPoint(0, 0.5);
+    ChartAxis& secondary = model.Diagram().SecondaryY;
+    secondary.Range = {false, 0, 1};
+    secondary.Format = LabelFormat::Percent;
+    control.Synchronise();
+    EXPECT_EQ(control.ShownRange(AxisId::SecondaryY), QPointF(0, 1));
+    // The visible right-hand axis counts in percent.
+    QValueAxis* shown = nullptr;
+    for (QAbstractAxis* axis : control.Chart()->axes(Qt::Vertical))
+        if (axis->alignment() == Qt::AlignRight && axis->isVisible())
+            shown = qobject_cast<QValueAxis*>(axis);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->max(), 100);
+    EXPECT_TRUE(shown->labelFormat().endsWith('%'));
+}
+
+TEST(ChartControl, PrintsToPdfAndCopiesAPicture)
+{
+    ChartControl control;
+    control.resize(500, 300);
+    ChartSeries& s = control.Content().AddSeries("Line");
+    s.AddPoint(0, 1);
+    s.AddPoint(1, 2);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("chart.pdf"));
+    ASSERT_TRUE(control.PrintChart(&printer));
+    QFile pdf(dir.filePath("chart.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    EXPECT_GT(pdf.size(), 1000);
+
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(control.CopyImage());
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(500, 300));
+}
+
+TEST(ChartControl, RightClickIsRelayedWithButtonAndPosition)
+{
+    ChartControl control;
+    control.resize(300, 200);
+    control.show();
+    std::vector<std::array<int, 4>> spy;
+    QObject::connect(&control, &ChartControl::MouseDown,
+                     [&](int button, int shift, int x, int y) { spy.push_back({button, shift, x, y}); });
+    QWidget* viewport = control.findChild<QChartView*>()->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 30), viewport->mapToGlobal(QPointF(40, 30)),
+                      Qt::RightButton, Qt::RightButton, Qt::ShiftModifier);
+    QApplication::sendEvent(viewport, &press);
+    ASSERT_EQ(spy.size(), 1u);
+    EXPECT_EQ(spy[0], (std::array<int, 4>{2, 1, 40, 30}));
+}

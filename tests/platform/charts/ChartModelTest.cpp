@@ -1,0 +1,126 @@
+#include "platform/charts/ChartModel.h"
+#include "platform/charts/ChartThinning.h"
+
+#include "interfaces/MrvnError.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+
+using namespace charts;
+
+TEST(ChartModel, PointsKeepBoundsOrderAndRevision)
+{
+    ChartModel model;
+    ChartSeries& s = model.AddSeries("Best", SeriesKind::Line);
+    const quint64 before = s.PointsRevision();
+    s.AddPoint(0, 5, "a");
+    s.AddPoint(1, -2);
+    s.AddPoint(3, 7);
+    EXPECT_EQ(s.PointCount(), 3);
+    EXPECT_GT(s.PointsRevision(), before);
+    EXPECT_EQ(s.MinValue(), -2);
+    EXPECT_EQ(s.MaxValue(), 7);
+    EXPECT_EQ(s.MaxArgument(), 3);
+    EXPECT_TRUE(s.ArgumentsAscending());
+    s.AddPoint(2, 0);
+    EXPECT_FALSE(s.ArgumentsAscending());
+    EXPECT_EQ(s.Point(0).ToolTip, QString("a"));
+
+    // A tooltip is not a change of the points a view copies.
+    const quint64 points = s.PointsRevision();
+    s.SetToolTip(1, "b");
+    EXPECT_EQ(s.PointsRevision(), points);
+
+    s.RemoveAllPoints();
+    EXPECT_EQ(s.PointCount(), 0);
+    EXPECT_TRUE(s.ArgumentsAscending());
+    EXPECT_EQ(s.MaxValue(), 0);
+}
+
+TEST(ChartModel, OutOfRangeIndexesRaiseSubscriptError)
+{
+    ChartModel model;
+    model.AddSeries();
+    const auto number = [](auto&& call) {
+        try {
+            call();
+        } catch (const MrvnError& e) {
+            return e.Number();
+        }
+        return 0L;
+    };
+    EXPECT_EQ(number([&] { model.Series(1); }), 9);
+    EXPECT_EQ(number([&] { model.Series(-1); }), 9);
+    EXPECT_EQ(number([&] { model.Series(0).Point(0); }), 9);
+    EXPECT_EQ(number([&] { model.Title(0); }), 9);
+    EXPECT_EQ(number([&] { model.Diagram(1); }), 9);
+}
+
+TEST(ChartModel, EveryChangeTellsTheView)
+{
+    ChartModel model;
+    int calls = 0;
+    model.SetChangeHandler([&] { ++calls; });
+    ChartSeries& s = model.AddSeries();
+    const int afterAdd = calls;
+    EXPECT_GT(afterAdd, 0);
+    s.AddPoint(1, 2);
+    EXPECT_EQ(calls, afterAdd + 1);
+    model.Diagram().Y.Range.Maximum = 3;  // a writable diagram counts as a change
+    EXPECT_EQ(calls, afterAdd + 2);
+    const ChartModel& reader = model;
+    (void)reader.Diagram();
+    (void)reader.Series(0);
+    EXPECT_EQ(calls, afterAdd + 2);  // reading does not
+}
+
+namespace {
+std::vector<ChartPoint> Wave(int n)
+{
+    std::vector<ChartPoint> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back({static_cast<double>(i), std::sin(i * 0.01) * 100 + (i % 997 == 0 ? 500 : 0), {}});
+    return points;
+}
+} // namespace
+
+TEST(ChartThinning, KeepsShapeWithFewPointsPerColumn)
+{
+    const struct { int points; int columns; bool thinned; } cases[] = {
+        {10, 100, false},        // fewer than four per column: all of them
+        {400, 100, false},       // exactly four per column
+        {1001, 800, false},      // a full live chart on a normal width
+        {100000, 1000, true},
+        {5000, 50, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ChartPoint> points = Wave(c.points);
+        QList<QPointF> out;
+        ThinPoints(points, c.columns, 0, c.points - 1, out);
+        if (!c.thinned) {
+            ASSERT_EQ(out.size(), c.points) << c.points;
+            continue;
+        }
+        EXPECT_LE(out.size(), 4 * (c.columns + 1)) << c.points;
+        EXPECT_EQ(out.front(), QPointF(points.front().Argument, points.front().Value));
+        EXPECT_EQ(out.back(), QPointF(points.back().Argument, points.back().Value));
+        // Every extreme of the full line is still drawn, in argument order.
+        const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
+                                                  [](const ChartPoint& a, const ChartPoint& b) { return a.Value < b.Value; });
+        EXPECT_TRUE(out.contains(QPointF(lo->Argument, lo->Value)));
+        EXPECT_TRUE(out.contains(QPointF(hi->Argument, hi->Value)));
+        EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        // Each spike of 500 keeps its peak.
+        for (int i = 0; i < c.points; i += 997)
+            EXPECT_TRUE(out.contains(QPointF(i, points[i].Value))) << i;
+    }
+}
+
+TEST(ChartThinning, WithoutColumnsCopiesEveryPoint)
+{
+    const std::vector<ChartPoint> points = Wave(20000);
+    QList<QPointF> out;
+    ThinPoints(points, 0, 0, 1, out);
+    EXPECT_EQ(out.size(), 20000);
+}
