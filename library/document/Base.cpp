@@ -654,6 +654,10 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         PanelCalls::Call(m_panels[RunPanel], "SamplingChanged", {-1});
         PanelCalls::Set(results, "Initialized", false);
         PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+    } else if (eventIs(Functions, 2)) {
+        // The function set may have lowered genes, head and max complexity:
+        // the settings read them again so they never write the old ones back.
+        PanelCalls::Call(m_panels[Settings], "FunctionSetChanged");
     } else if (eventIs(Functions, 3)) {
         ClearHistory(false);
     } else if (eventIs(Functions, 4)) {

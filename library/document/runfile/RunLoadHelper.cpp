@@ -6,6 +6,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
+#include "library/settings/SettingsPresenter.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -134,6 +135,11 @@ void RunLoadHelper::CopyAndReload(IRun& run, const QString& source, const QStrin
     if (!database)
         throw MrvnError(91, "RunLoadHelper::CopyAndReload", "Object variable not set: the run has no database");
     core::RunFiles::CopyAndReload(*database, source, target);
+}
+
+void RunLoadHelper::UpgradeFitnessParameters(IRun* run)
+{
+    settings::SettingsPresenter::UpgradeFitnessParameters(run);
 }
 
 } // namespace document

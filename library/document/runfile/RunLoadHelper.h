@@ -35,6 +35,10 @@ public:
     // The run lets go of its working file, the file is copied over target
     // (atomically) and the run is attached to it again.
     static void CopyAndReload(IRun& run, const QString& source, const QString& target);
+    // Adds every fitness-page parameter the run lacks, with its default, and
+    // leaves stored values alone. The Settings panel runs it first in every
+    // set-up.
+    static void UpgradeFitnessParameters(IRun* run);
 };
 
 } // namespace document

@@ -1,0 +1,204 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class IRun;
+
+namespace settings {
+
+// Type codes of a bound setting, as the run's parameter store keeps them.
+enum ValueType : long { TypeInteger = 2, TypeLong = 3, TypeDouble = 5, TypeBoolean = 11 };
+
+// The four pages of the panel, in tab order; the index is the panel status.
+enum Page : int { GeneralPage = 0, FitnessPage = 1, OperatorsPage = 2, ConstantsPage = 3, PageCount = 4 };
+
+// Problem categories of a run.
+enum Category : long {
+    FunctionFinding = 0, Classification = 1, TimeSeries = 2, LogicSynthesis = 3, LogisticRegression = 4
+};
+
+// The evolution strategies; the ids are also the shell's commands for them.
+enum Strategy : long {
+    OptimalEvolution = 1178, ConstantFineTuning = 1179, ModelFineTuning = 1180, SubsetSelection = 1181,
+    CustomStrategy = 1182
+};
+
+// One setting of the panel: its run parameter, the stored type, its page,
+// the number of the box that edits it (the setting id; -1 when the setting
+// has no id) and the range it is kept in (min > max: no range).
+struct Binding {
+    const char* Key;
+    long Type;
+    int PageIndex;
+    int Box;
+    double Min;
+    double Max;
+};
+
+// Every setting the panel edits, in page order.
+const std::vector<Binding>& Bindings();
+const Binding* FindBinding(const QString& key);
+
+// Names, confirmation phrases and model impact of the setting ids.
+class SettingsControlHelper final {
+public:
+    SettingsControlHelper() = delete;
+    static QString GetSettingName(int id);
+    static QString GetSettingPhrase(int id);
+    static bool AffectsModels(int id);
+};
+
+// The coded lists of the panel: (code, text) in screen order.
+using CodedList = std::vector<std::pair<long, QString>>;
+CodedList FitnessFunctions(long category);
+CodedList LinkingFunctions(long category);
+CodedList RowSelectionSchemes();
+CodedList RoundingThresholdTypes();
+CodedList ReferenceModels(long category);
+CodedList StrategyList(bool withConstants);
+
+// Which parameter groups the Fitness Function page shows for a fitness
+// function in a problem category.
+struct FitnessLayout {
+    bool CostGainMatrix = false;
+    bool Bounds = false;
+    bool Increment = false;
+    bool ReferenceModel = false;
+    bool RewardPunishment = false;
+    bool RoundingThreshold = false;
+    bool Buckets = false;
+    bool Custom = false;
+};
+FitnessLayout LayoutFor(long fitnessId, long category);
+
+// The texts and captions of the operator-rate boxes in the order of the
+// page (and of the clipboard text): index into the gene operator rates, or
+// 24 + index into the random-constant rates.
+struct RatePosition {
+    int Rate;
+    const char* Caption;
+};
+const std::vector<RatePosition>& RatePositions();
+
+// The state and rules of the Settings panel, without widgets. It holds the
+// text of every setting as the user sees it, checks each edit against the
+// setting's rules and writes accepted values into the run's parameters at
+// once. Questions and history clearing go to the host through the hooks.
+class SettingsPresenter {
+public:
+    SettingsPresenter() = default;
+
+    // Hooks to the host: a Yes/No question (true = Yes), the request to
+    // delete the run's models, and the fitness-function change (-1 for a
+    // change that leaves the models valid).
+    std::function<bool(const QString& question)> AskYesNo;
+    std::function<void()> ClearHistoryRequested;
+    std::function<void(long fitnessId)> FitnessFunctionChanged;
+    // The time-series window changed (embedding dimension, delay time,
+    // testing predictions, and whether the prediction mode changed): the
+    // host rebuilds the training data and answers false when it could not.
+    std::function<bool(long embedding, long delay, long testing, bool modeChanged)> TimeSeriesChanged;
+    // An information message for the user.
+    std::function<void(const QString& message)> Inform;
+    // Called after each save, with false when the run could not take it.
+    std::function<void(bool ok, const QString& error)> Saved;
+
+    // Adds missing fitness-page parameters with their defaults, then reads
+    // every setting of the run.
+    void SetRun(const std::shared_ptr<IRun>& run);
+    std::shared_ptr<IRun> Run() const { return m_run; }
+    // Reads every setting from the run again (after a history or function
+    // set change).
+    void Reload();
+
+    // The text of a setting as shown.
+    QString Text(const QString& key) const;
+    bool Checked(const QString& key) const;
+    long Code(const QString& key) const;
+
+    // A user's edit of a setting. Applies the setting's rules (clamps, the
+    // chromosome limit, the history question) and stores the accepted value.
+    // Returns false when the edit was refused or undone; Text() then shows
+    // the value that stands.
+    bool Edit(const QString& key, const QString& text);
+    bool SetChecked(const QString& key, bool checked);
+    bool SelectCode(const QString& key, long code);
+
+    // Suspension: nested; while suspended edits are not applied.
+    void SetSuspended(bool suspend);
+    bool IsSuspended() const { return m_suspend > 0; }
+    int SuspendCount() const { return m_suspend; }
+
+    // The custom fitness function: its script, the maximum fitness on the
+    // training and validation records and its time limit in milliseconds.
+    // Stored also when the run lacks the keys. False when a number is out of
+    // range (maxima above 0, time limit 1 or more); nothing is stored then.
+    struct CustomFitness {
+        QString Script;
+        double TrainMaxFitness = 1000;
+        double TestMaxFitness = 1000;
+        long TimeoutMs = 10;
+    };
+    CustomFitness CurrentCustomFitness() const;
+    bool StoreCustomFitness(const CustomFitness& custom);
+
+    // Strategies and rates.
+    void ApplyStrategy(long strategyId);
+    QString CopyRatesText() const;
+    void PasteRatesText(const QString& text);
+
+    // The model-management choice 1-5 that the three history switches
+    // show (0: none), and the choice of one.
+    int HistoryOption() const;
+    void SelectHistoryOption(int option);
+
+    // Adds every fitness-page parameter the run lacks, with its default.
+    static void UpgradeFitnessParameters(IRun* run);
+
+    // The help query of a page.
+    QString HelpContext(int page) const;
+
+    // The page layout for the selected fitness function.
+    FitnessLayout CurrentLayout() const;
+    long Category() const;
+    long EngineKind() const;
+    long MaxArity() const;
+    // Whether the current run's history holds models.
+    bool HasModels() const;
+
+    // The confirmation text before a change that deletes the history.
+    static QString ConfirmationText(const QString& phrase);
+    // Reads a number typed by the user (the user's locale, then the fixed
+    // locale, so that "1E-3" and "0.5" are both read).
+    static bool ParseNumber(const QString& text, double& value);
+    // Writes a number in the user's locale, plain notation, shortest digits.
+    static QString FormatNumber(double value);
+
+private:
+    void LoadValue(const Binding& binding);
+    void Store(const Binding& binding);
+    void StoreAll();
+    bool ConfirmStructural(const QString& phrase);
+    bool EditNumber(const Binding& binding, QString text);
+    bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
+    void FitChromosome(bool headChanged);
+    void AdjustMaxComplexity();
+    void SetText(const char* key, const QString& text);
+    void SetNumber(const char* key, double value);
+    double Number(const char* key) const;
+    void SelectCustomStrategy();
+    void ApplyStrategyRates(long strategyId);
+
+    std::shared_ptr<IRun> m_run;
+    std::map<QString, QString> m_texts;
+    int m_suspend = 0;
+};
+
+} // namespace settings

@@ -1,0 +1,647 @@
+#include "library/settings/ctlSettings.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IRun.h"
+#include "library/document/IPanelHost.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelpersLib.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/settings/SettingsKeys.h"
+#include "platform/automation/ClassRegistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace settings {
+namespace {
+
+namespace k = runfile::keys;
+namespace ks = runfile::keys::settings;
+
+constexpr int kMessageYesNoQuestion = 36;
+constexpr long kAnswerYes = 6;
+
+const char* const kHistoryCaptions[5] = {"Keep Best Model Only", "Keep Current History Only",
+                                         "Keep && Append Best Models Only", "Append Optimization Histories",
+                                         "Append Compatible Histories"};
+
+QScrollArea* Scrolled(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
+}
+
+} // namespace
+
+ctlSettings::ctlSettings(QWidget* parent)
+    : QWidget(parent)
+    , m_tabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("ctlSettings"));
+    m_tabs->setObjectName(QStringLiteral("tcSettings"));
+    m_tabs->addTab(Scrolled(BuildGeneralPage()), QStringLiteral("General Settings"));
+    m_tabs->addTab(Scrolled(BuildFitnessPage()), QStringLiteral("Fitness Function"));
+    m_tabs->addTab(Scrolled(BuildOperatorsPage()), QStringLiteral("Genetic Operators"));
+    m_tabs->addTab(Scrolled(BuildConstantsPage()), QStringLiteral("Numerical Constants"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_tabs);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_presenter.IsSuspended())
+            return;
+        QVariantList arguments {index};
+        Raise(StatusChanged, arguments);
+    });
+
+    m_presenter.AskYesNo = [this](const QString& text) { return AskYesNo(text); };
+    m_presenter.ClearHistoryRequested = [this] {
+        QVariantList arguments {ObjectToVariant<IRun>(m_presenter.Run())};
+        Raise(HistoryClearRequested, arguments);
+    };
+    m_presenter.Saved = [](bool ok, const QString& error) {
+        if (!ok)
+            foundation::UserPromptLib::PromptInfo(QStringLiteral("The settings could not be stored in the run: ")
+                                                  + error);
+    };
+    m_presenter.Inform = [](const QString& message) { foundation::UserPromptLib::PromptInfo(message); };
+    m_presenter.TimeSeriesChanged = [this](long embedding, long delay, long testing, bool modeChanged) {
+        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(embedding)),
+                                QVariant::fromValue(static_cast<qlonglong>(delay)),
+                                QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
+        Raise(TimeSeriesValuesChanged, arguments);
+        return !arguments.value(4).toBool();
+    };
+    m_presenter.FitnessFunctionChanged = [this](long id) {
+        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(id))};
+        Raise(FitnessFunctionChanged, arguments);
+    };
+}
+
+QWidget* ctlSettings::ControlFor(const QString& key) const
+{
+    auto it = m_controls.find(key);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QString& caption)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(QLatin1String(key));
+    const QString name = QLatin1String(key);
+    connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
+        if (m_showing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
+            return;
+        m_presenter.Edit(name, box->text());
+        Show();
+    });
+    auto* label = new QLabel(caption);
+    label->setBuddy(box);
+    form->addRow(label, box);
+    m_controls[name] = box;
+    m_labels[name] = label;
+    return box;
+}
+
+QCheckBox* ctlSettings::AddCheck(QFormLayout* form, const char* key, const QString& caption)
+{
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(QLatin1String(key));
+    const QString name = QLatin1String(key);
+    connect(box, &QCheckBox::toggled, this, [this, name](bool on) {
+        if (m_showing || m_presenter.IsSuspended())
+            return;
+        m_presenter.SetChecked(name, on);
+        Show();
+    });
+    form->addRow(box);
+    m_controls[name] = box;
+    return box;
+}
+
+QComboBox* ctlSettings::AddList(QFormLayout* form, const char* key, const QString& caption)
+{
+    auto* list = new QComboBox;
+    list->setObjectName(QLatin1String(key));
+    const QString name = QLatin1String(key);
+    connect(list, &QComboBox::activated, this, [this, list, name](int index) {
+        if (m_showing || m_presenter.IsSuspended())
+            return;
+        m_presenter.SelectCode(name, list->itemData(index).toLongLong());
+        Show();
+    });
+    auto* label = new QLabel(caption);
+    label->setBuddy(list);
+    form->addRow(label, list);
+    m_controls[name] = list;
+    m_labels[name] = label;
+    return list;
+}
+
+QWidget* ctlSettings::BuildGeneralPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("picGeneral"));
+    auto* grid = new QGridLayout(page);
+
+    auto* population = new QGroupBox(QStringLiteral("Population"));
+    auto* form = new QFormLayout(population);
+    AddNumber(form, k::kChromosomes, QStringLiteral("Number of Chromosomes:"));
+    AddNumber(form, k::kHead, QStringLiteral("Head Size:"));
+    AddNumber(form, k::kGenes, QStringLiteral("Number of Genes:"));
+    AddList(form, k::kLinkingFunction, QStringLiteral("Linking Function:"));
+    grid->addWidget(population, 0, 0);
+
+    auto* sampling = new QGroupBox(QStringLiteral("Sampling"));
+    form = new QFormLayout(sampling);
+    AddNumber(form, k::kTrainSamples, QStringLiteral("Training Records:"));
+    AddList(form, k::kTrainRowSelection, QStringLiteral("Training Selection:"));
+    AddNumber(form, k::kTestSamples, QStringLiteral("Validation Records:"));
+    AddList(form, k::kTestRowSelection, QStringLiteral("Validation Selection:"));
+    AddCheck(form, ks::kMiniBatchMode, QStringLiteral("Mini-Batch Mode"));
+    AddNumber(form, ks::kMiniBatchModePeriod, QStringLiteral("Mini-Batch Period:"));
+    grid->addWidget(sampling, 0, 1);
+
+    auto* complexity = new QGroupBox(QStringLiteral("Complexity Increase"));
+    form = new QFormLayout(complexity);
+    AddCheck(form, k::kACIEnabled, QStringLiteral("Automatic Complexity Increase"));
+    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations Without Change:"));
+    AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"));
+    AddNumber(form, k::kACIMaxComplexity, QStringLiteral("Max. Complexity:"));
+    grid->addWidget(complexity, 1, 0);
+
+    auto* models = new QGroupBox(QStringLiteral("Model Management:"));
+    auto* box = new QVBoxLayout(models);
+    for (int i = 0; i < 5; ++i) {
+        m_history[i] = new QRadioButton(QString::fromLatin1(kHistoryCaptions[i]));
+        m_history[i]->setObjectName(QStringLiteral("optHistoryType%1").arg(CommandFirstHistoryOption + i));
+        connect(m_history[i], &QRadioButton::clicked, this, [this, i] {
+            if (m_showing || m_presenter.IsSuspended())
+                return;
+            m_presenter.SelectHistoryOption(i + 1);
+            Show();
+        });
+        box->addWidget(m_history[i]);
+    }
+    m_clearHistory = new QPushButton(QStringLiteral("Clear History"));
+    m_clearHistory->setObjectName(QStringLiteral("cmdClearHistory"));
+    connect(m_clearHistory, &QPushButton::clicked, this, [this] {
+        if (m_presenter.ClearHistoryRequested && !m_presenter.IsSuspended())
+            m_presenter.ClearHistoryRequested();
+        Show();
+    });
+    box->addWidget(m_clearHistory);
+    grid->addWidget(models, 1, 1);
+
+    m_timeSeries = new QGroupBox(QStringLiteral("Time Series"));
+    form = new QFormLayout(m_timeSeries);
+    AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"));
+    AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"));
+    AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"));
+    AddList(form, k::kTsIsTesting, QStringLiteral("Mode:"));
+    grid->addWidget(m_timeSeries, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+QWidget* ctlSettings::BuildFitnessPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("picFitnessFunction"));
+    auto* grid = new QGridLayout(page);
+
+    auto* function = new QGroupBox(QStringLiteral("Fitness Function"));
+    auto* form = new QFormLayout(function);
+    AddList(form, k::kErrorType, QStringLiteral("Fitness Function:"));
+    m_fitnessName = new QLabel;
+    m_fitnessName->setObjectName(QStringLiteral("lblSelectedFitnessFunctionName"));
+    QFont bold = m_fitnessName->font();
+    bold.setBold(true);
+    m_fitnessName->setFont(bold);
+    form->addRow(m_fitnessName);
+    m_customFitness = new QPushButton(QStringLiteral("Custom Fitness..."));
+    m_customFitness->setObjectName(QStringLiteral("cmdCustomFitness"));
+    connect(m_customFitness, &QPushButton::clicked, this, &ctlSettings::EditCustomFitness);
+    form->addRow(m_customFitness);
+    AddCheck(form, k::kWithParsimony, QStringLiteral("Parsimony Pressure"));
+    AddNumber(form, ks::kParsimonyPressureRate, QStringLiteral("Parsimony Pressure Rate:"));
+    AddCheck(form, ks::kWithVariablePressureRate, QStringLiteral("Variable Pressure"));
+    AddNumber(form, ks::kVariablePressureRate, QStringLiteral("Variable Pressure Rate:"));
+    grid->addWidget(function, 0, 0);
+
+    auto* parameters = new QGroupBox(QStringLiteral("Parameters"));
+    form = new QFormLayout(parameters);
+    AddNumber(form, k::kSelectionRange, QStringLiteral("Selection Range:"));
+    AddNumber(form, k::kPrecision, QStringLiteral("Precision:"));
+    AddNumber(form, ks::kBetaFMeasure, QStringLiteral("Beta:"));
+    AddNumber(form, ks::kBins, QStringLiteral("Bins:"));
+    AddNumber(form, k::kIncrement, QStringLiteral("Increment:"));
+    AddNumber(form, ks::kInnerMargin, QStringLiteral("Inner Margin:"));
+    AddNumber(form, ks::kOuterMargin, QStringLiteral("Outer Margin:"));
+    AddNumber(form, k::kReward, QStringLiteral("Reward:"));
+    AddNumber(form, k::kPunishment, QStringLiteral("Punishment:"));
+    AddList(form, k::kRelativeSimpleModel, QStringLiteral("Simple Model:"));
+    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"));
+    grid->addWidget(parameters, 0, 1);
+
+    m_bounds = new QGroupBox(QStringLiteral("Bounds"));
+    form = new QFormLayout(m_bounds);
+    AddNumber(form, k::kLowerBound, QStringLiteral("Lower Bound:"));
+    AddNumber(form, k::kUpperBound, QStringLiteral("Upper Bound:"));
+    grid->addWidget(m_bounds, 1, 0);
+
+    m_costGain = new QGroupBox(QStringLiteral("Cost/Gain Matrix"));
+    form = new QFormLayout(m_costGain);
+    AddNumber(form, k::kCostGainTP, QStringLiteral("TP:"));
+    AddNumber(form, k::kCostGainTN, QStringLiteral("TN:"));
+    AddNumber(form, k::kCostGainFP, QStringLiteral("FP:"));
+    AddNumber(form, k::kCostGainFN, QStringLiteral("FN:"));
+    grid->addWidget(m_costGain, 1, 1);
+
+    auto* rounding = new QGroupBox(QStringLiteral("Rounding Threshold"));
+    form = new QFormLayout(rounding);
+    AddList(form, k::kThresholdType, QStringLiteral("Threshold Type:"));
+    AddNumber(form, k::kThreshold, QStringLiteral("Rounding Threshold:"));
+    AddNumber(form, ks::kBuckets, QStringLiteral("Buckets:"));
+    grid->addWidget(rounding, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+QWidget* ctlSettings::BuildOperatorsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("picGenOperators"));
+    auto* outer = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    auto* strategyLabel = new QLabel(QStringLiteral("Strategy:"));
+    QFont bold = strategyLabel->font();
+    bold.setBold(true);
+    strategyLabel->setFont(bold);
+    top->addWidget(strategyLabel);
+    m_strategies = new QComboBox;
+    m_strategies->setObjectName(QLatin1String(ks::kStrategies));
+    m_strategiesNoRand = new QComboBox;
+    m_strategiesNoRand->setObjectName(QLatin1String(ks::kStrategiesNoRand));
+    for (QComboBox* list : {m_strategies, m_strategiesNoRand}) {
+        for (const auto& [id, name] : StrategyList(list == m_strategies))
+            list->addItem(name, QVariant::fromValue(static_cast<qlonglong>(id)));
+        connect(list, &QComboBox::activated, this, [this, list](int index) {
+            if (m_showing || m_presenter.IsSuspended())
+                return;
+            m_presenter.ApplyStrategy(list->itemData(index).toLongLong());
+            Show();
+        });
+        top->addWidget(list);
+    }
+    m_controls[QLatin1String(ks::kStrategies)] = m_strategies;
+    m_controls[QLatin1String(ks::kStrategiesNoRand)] = m_strategiesNoRand;
+    auto* copy = new QPushButton(QStringLiteral("Copy All Rates"));
+    copy->setObjectName(QStringLiteral("mnuCopyAllRates"));
+    connect(copy, &QPushButton::clicked, this, &ctlSettings::CopyAllRates);
+    auto* paste = new QPushButton(QStringLiteral("Paste All Rates"));
+    paste->setObjectName(QStringLiteral("mnuPasteAllRates"));
+    connect(paste, &QPushButton::clicked, this, &ctlSettings::PasteAllRates);
+    top->addStretch(1);
+    top->addWidget(copy);
+    top->addWidget(paste);
+    outer->addLayout(top);
+
+    // Two columns per block, in the order of the rate text.
+    const auto& positions = RatePositions();
+    auto* genes = new QGroupBox(QStringLiteral("Gene Operators"));
+    auto* geneGrid = new QHBoxLayout(genes);
+    auto* constants = new QGroupBox(QStringLiteral("Random Numerical Constants:"));
+    auto* constantGrid = new QHBoxLayout(constants);
+    QFormLayout* columns[4] = {new QFormLayout, new QFormLayout, new QFormLayout, new QFormLayout};
+    geneGrid->addLayout(columns[0]);
+    geneGrid->addLayout(columns[1]);
+    constantGrid->addLayout(columns[2]);
+    constantGrid->addLayout(columns[3]);
+    for (size_t p = 0; p < positions.size(); ++p) {
+        const int rate = positions[p].Rate;
+        const char* key = rate < 24 ? ks::kGeneOperatorRates[rate] : ks::kConstantOperatorRates[rate - 24];
+        QFormLayout* column = p < 12 ? columns[0] : p < 24 ? columns[1] : p < 28 ? columns[2] : columns[3];
+        AddNumber(column, key, QString::fromLatin1(positions[p].Caption).trimmed());
+    }
+    outer->addWidget(genes);
+    outer->addWidget(constants);
+    outer->addStretch(1);
+
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy All Rates"), this, &ctlSettings::CopyAllRates);
+        menu.addAction(QStringLiteral("Paste All Rates"), this, &ctlSettings::PasteAllRates);
+        menu.exec(page->mapToGlobal(at));
+    });
+    return page;
+}
+
+QWidget* ctlSettings::BuildConstantsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("picNumConsts"));
+    auto* outer = new QVBoxLayout(page);
+    auto* group = new QGroupBox(QStringLiteral("Random Numerical Constants"));
+    auto* form = new QFormLayout(group);
+    AddCheck(form, k::kNCuse, QStringLiteral("Use Random Numerical Constants"));
+    AddNumber(form, k::kNCnumconsts, QStringLiteral("Constants per Gene:"));
+    AddList(form, k::kNCtype, QStringLiteral("Data Type:"));
+    AddNumber(form, k::kNClbound, QStringLiteral("Lower Bound:"));
+    AddNumber(form, k::kNCubound, QStringLiteral("Upper Bound:"));
+    outer->addWidget(group);
+    outer->addStretch(1);
+    return page;
+}
+
+void ctlSettings::FillLists()
+{
+    const long category = m_presenter.Category();
+    const auto fill = [this](const char* key, const CodedList& items) {
+        auto* list = qobject_cast<QComboBox*>(ControlFor(QLatin1String(key)));
+        if (!list)
+            return;
+        list->clear();
+        for (const auto& [code, text] : items)
+            list->addItem(text, QVariant::fromValue(static_cast<qlonglong>(code)));
+    };
+    fill(k::kErrorType, FitnessFunctions(category));
+    fill(k::kLinkingFunction, LinkingFunctions(category));
+    fill(k::kTrainRowSelection, RowSelectionSchemes());
+    fill(k::kTestRowSelection, RowSelectionSchemes());
+    fill(k::kThresholdType, RoundingThresholdTypes());
+    fill(k::kRelativeSimpleModel, ReferenceModels(category));
+    fill(k::kTsIsTesting, {{0, QStringLiteral("Prediction")}, {1, QStringLiteral("Testing")}});
+    fill(k::kNCtype, {{0, QStringLiteral("Integer")}, {1, QStringLiteral("Floating-Point")}});
+}
+
+void ctlSettings::Show()
+{
+    m_showing = true;
+    for (const auto& [key, control] : m_controls) {
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            box->setText(m_presenter.Text(key));
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            check->setChecked(m_presenter.Checked(key));
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(list->findData(QVariant::fromValue(static_cast<qlonglong>(m_presenter.Code(key)))));
+        }
+    }
+    const int option = m_presenter.HistoryOption();
+    for (int i = 0; i < 5; ++i) {
+        m_history[i]->setAutoExclusive(false);
+        m_history[i]->setChecked(option == i + 1);
+        m_history[i]->setAutoExclusive(true);
+    }
+    m_clearHistory->setEnabled(m_presenter.HasModels());
+
+    const long category = m_presenter.Category();
+    m_timeSeries->setVisible(category == TimeSeries);
+    ControlFor(QLatin1String(k::kTsTestSamples))->setEnabled(m_presenter.Code(QLatin1String(k::kTsIsTesting)) == 1);
+    const bool aci = m_presenter.Checked(QLatin1String(k::kACIEnabled));
+    for (const char* key : {ks::kACIGenerations, ks::kACICycles, k::kACIMaxComplexity})
+        ControlFor(QLatin1String(key))->setEnabled(aci);
+    ControlFor(QLatin1String(ks::kMiniBatchModePeriod))
+        ->setEnabled(m_presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
+
+    // The fitness page shows the groups of the chosen function.
+    const long fitness = m_presenter.Code(QLatin1String(k::kErrorType));
+    m_fitnessName->setText(foundation::RunHelpersLib::GetFitnessFunctionName(fitness));
+    const FitnessLayout layout = m_presenter.CurrentLayout();
+    m_costGain->setVisible(layout.CostGainMatrix);
+    m_customFitness->setVisible(layout.Custom);
+    m_bounds->setVisible(layout.Bounds);
+    const auto showRow = [this](const char* key, bool visible) {
+        if (QWidget* control = ControlFor(QLatin1String(key)))
+            control->setVisible(visible);
+        auto it = m_labels.find(QLatin1String(key));
+        if (it != m_labels.end())
+            it->second->setVisible(visible);
+    };
+    showRow(k::kIncrement, layout.Increment);
+    showRow(k::kRelativeSimpleModel, layout.ReferenceModel);
+    showRow(k::kPredictorVariableIndex,
+            layout.ReferenceModel && m_presenter.Code(QLatin1String(k::kRelativeSimpleModel)) == 3);
+    showRow(k::kReward, layout.RewardPunishment);
+    showRow(k::kPunishment, layout.RewardPunishment);
+    showRow(k::kThresholdType, layout.RoundingThreshold);
+    showRow(k::kThreshold, layout.RoundingThreshold);
+    showRow(ks::kBuckets, layout.Buckets);
+    ControlFor(QLatin1String(ks::kParsimonyPressureRate))
+        ->setEnabled(m_presenter.Checked(QLatin1String(k::kWithParsimony)));
+    ControlFor(QLatin1String(ks::kVariablePressureRate))
+        ->setEnabled(m_presenter.Checked(QLatin1String(ks::kWithVariablePressureRate)));
+
+    // One of the two strategy lists, by the use of random constants.
+    const bool constants = m_presenter.Checked(QLatin1String(k::kNCuse));
+    m_strategies->setVisible(constants);
+    m_strategiesNoRand->setVisible(!constants);
+    for (int i = 0; i < 8; ++i)
+        ControlFor(QLatin1String(ks::kConstantOperatorRates[i]))->setEnabled(constants);
+    for (const char* key : {k::kNCnumconsts, k::kNCtype, k::kNClbound, k::kNCubound})
+        ControlFor(QLatin1String(key))->setEnabled(constants);
+    m_showing = false;
+}
+
+QString ctlSettings::Status() const
+{
+    const int index = m_tabs->currentIndex();
+    return QString::number(index < 0 ? 0 : index);
+}
+
+void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString& status)
+{
+    bool ok = false;
+    int page = status.toInt(&ok);
+    // Status 11 is the fitness page with the custom fitness editor open.
+    const bool openCustomFitness = ok && page == CustomFitnessStatus;
+    if (openCustomFitness)
+        page = FitnessPage;
+    if (!ok || page < 0 || page >= PageCount)
+        page = 0;
+    status = QString::number(page);
+    m_presenter.SetSuspended(true);
+    m_tabs->setCurrentIndex(page);
+    m_presenter.SetSuspended(false);
+    if (run && run != m_presenter.Run()) {
+        m_presenter.SetRun(run);
+        FillLists();
+    } else {
+        m_presenter.Reload();
+    }
+    Show();
+    if (openCustomFitness)
+        QMetaObject::invokeMethod(this, &ctlSettings::EditCustomFitness, Qt::QueuedConnection);
+}
+
+void ctlSettings::ProcessCommand(PanelSender, long id, QString& value)
+{
+    if (id == CommandStatus) {
+        bool ok = false;
+        const int page = value.toInt(&ok);
+        if (ok && page >= 0 && page < PageCount) {
+            m_presenter.SetSuspended(true);
+            m_tabs->setCurrentIndex(page);
+            m_presenter.SetSuspended(false);
+        }
+    } else if (id >= CommandFirstHistoryOption && id <= CommandLastHistoryOption) {
+        m_presenter.SelectHistoryOption(static_cast<int>(id - CommandFirstHistoryOption + 1));
+        Show();
+    } else if (id >= CommandFirstStrategy && id <= CommandLastStrategy) {
+        m_presenter.ApplyStrategy(id);
+        Show();
+    } else if (id == CommandToggleConstants) {
+        m_presenter.SetChecked(QLatin1String(k::kNCuse), !m_presenter.Checked(QLatin1String(k::kNCuse)));
+        Show();
+    }
+}
+
+bool ctlSettings::Init(QVariantList& arguments)
+{
+    auto run = VariantToObject<IRun>(arguments.value(0));
+    m_presenter.SetRun(run);
+    FillLists();
+    Show();
+    return true;
+}
+
+QString ctlSettings::Context() const
+{
+    return m_presenter.HelpContext(m_tabs->currentIndex());
+}
+
+void ctlSettings::Dispose(bool)
+{
+    m_presenter.SetRun(nullptr);
+}
+
+void ctlSettings::HistoryCleared()
+{
+    m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::ProblemCategoryChanged(const QVariant& run)
+{
+    auto changed = VariantToObject<IRun>(run);
+    m_presenter.SetRun(changed ? changed : m_presenter.Run());
+    FillLists();
+    Show();
+}
+
+void ctlSettings::FunctionSetChanged()
+{
+    // The function set may have lowered genes, head and max complexity.
+    m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::RecalculateConfusionMatrixCost()
+{
+    m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::EditCustomFitness()
+{
+    if (!m_presenter.Run())
+        return;
+    SettingsPresenter::CustomFitness custom = m_presenter.CurrentCustomFitness();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmCustomFitnessFunction"));
+    dialog.setWindowTitle(QStringLiteral("Custom Fitness Function"));
+    auto* form = new QFormLayout(&dialog);
+    auto* script = new QPlainTextEdit(custom.Script);
+    script->setObjectName(QStringLiteral("txtScript"));
+    form->addRow(script);
+    auto* train = new QLineEdit(SettingsPresenter::FormatNumber(custom.TrainMaxFitness));
+    auto* test = new QLineEdit(SettingsPresenter::FormatNumber(custom.TestMaxFitness));
+    auto* timeout = new QLineEdit(QString::number(custom.TimeoutMs));
+    form->addRow(QStringLiteral("Max Training Fitness:"), train);
+    form->addRow(QStringLiteral("Max Validation Fitness:"), test);
+    form->addRow(QStringLiteral("Timeout:"), timeout);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        double trainMax = 0;
+        double testMax = 0;
+        double limit = 0;
+        custom.Script = script->toPlainText();
+        const bool numbers = SettingsPresenter::ParseNumber(train->text(), trainMax)
+                          && SettingsPresenter::ParseNumber(test->text(), testMax)
+                          && SettingsPresenter::ParseNumber(timeout->text(), limit);
+        custom.TrainMaxFitness = trainMax;
+        custom.TestMaxFitness = testMax;
+        custom.TimeoutMs = std::lround(limit);
+        if (numbers && m_presenter.StoreCustomFitness(custom))
+            dialog.accept();
+        else
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialog.exec();
+}
+
+void ctlSettings::CopyAllRates()
+{
+    foundation::ClipBoardHelpers::CopyText(m_presenter.CopyRatesText());
+}
+
+void ctlSettings::PasteAllRates()
+{
+    m_presenter.PasteRatesText(QApplication::clipboard()->text());
+    Show();
+}
+
+void ctlSettings::Raise(int event, QVariantList& arguments)
+{
+    if (auto* host = document::FindPanelHost(this))
+        host->PanelEvent(this, event, arguments);
+}
+
+bool ctlSettings::AskYesNo(const QString& text)
+{
+    if (!foundation::RegistryLib::IsMenuChecked())
+        return true;
+    QVariantList arguments {text, QVariant::fromValue(static_cast<qlonglong>(kMessageYesNoQuestion)),
+                            QVariant::fromValue(0LL)};
+    Raise(ShowMsgBox, arguments);
+    return arguments.value(2).toLongLong() == kAnswerYes;
+}
+
+namespace {
+const bool kRegistered = [] {
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlSettings"),
+                                                   [](QObject* parent) -> QObject* {
+                                                       return new ctlSettings(qobject_cast<QWidget*>(parent));
+                                                   });
+    return true;
+}();
+} // namespace
+
+} // namespace settings

@@ -1,0 +1,699 @@
+#include "library/foundation/FakeRun.h"
+#include "library/foundation/ScopedUserLocale.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/RunHelpersLib.h"
+#include "library/settings/SettingsKeys.h"
+#include "library/settings/SettingsPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace settings;
+namespace k = runfile::keys;
+namespace ks = runfile::keys::settings;
+using foundation::RunHelper;
+
+namespace {
+
+// A classification run holding every setting of the panel with a plain value.
+std::shared_ptr<FakeRun> MakeRun(long category = Classification)
+{
+    auto run = std::make_shared<FakeRun>();
+    run->Category = category;
+    for (const Binding& b : Bindings()) {
+        QVariant value = b.Type == TypeDouble ? QVariant(0.5) : b.Type == TypeBoolean ? QVariant(false)
+                                                                                       : QVariant(1LL);
+        run->Params.Put(QLatin1String(b.Key), value, b.Type);
+    }
+    run->Params.Put(k::kGenes, 3LL, TypeLong);
+    run->Params.Put(k::kHead, 8LL, TypeLong);
+    run->Params.Put(k::kACIMaxComplexity, 3LL, TypeLong);
+    run->Params.Put(k::kNClbound, -10.0, TypeDouble);
+    run->Params.Put(k::kNCubound, 10.0, TypeDouble);
+    run->Params.Put(k::kErrorType, 71LL, TypeInteger);
+    return run;
+}
+
+QVariant Stored(const std::shared_ptr<FakeRun>& run, const char* key)
+{
+    const RunParameter* p = run->Params.Find(QLatin1String(key));
+    return p ? p->Value : QVariant();
+}
+
+long StoredType(const std::shared_ptr<FakeRun>& run, const char* key)
+{
+    const RunParameter* p = run->Params.Find(QLatin1String(key));
+    return p ? p->Type : -1;
+}
+
+class SettingsPresenterTest : public testing::Test {
+protected:
+    ScopedUserLocale m_locale {ScopedUserLocale::PointDecimal()};
+};
+
+} // namespace
+
+// Every key of the panel with the type it is stored with.
+TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
+{
+    const struct {
+        long Type;
+        std::vector<const char*> Keys;
+    } groups[] = {
+        {TypeInteger,
+         {"set_gen#tsIsTesting", "data#train_RowSelection", "data#test_RowSelection", "set_ff#ErrorType",
+          "set_ff#ThresholdType", "set_ff#RelativeSimpleModel", "set_gop#Strategies", "set_gop#StrategiesNoRand",
+          "set_ncs#NCtype"}},
+        {TypeLong,
+         {"set_gen#Genes", "set_gen#Head", "set_gen#Chromosomes", "set_gen#LinkingFunction", "set_gen#ACIGenerations",
+          "set_gen#ACICycles", "set_gen#ACIMaxComplexity", "set_gen#tsEmbeddDim", "set_gen#tsDelayTime",
+          "set_gen#tsTestSamples", "data#train_Samples", "data#test_Samples", "set_ff#Bins",
+          "set_ff#PredictorVariableIndex", "set_ff#MiniBatchModePeriod", "set_lr#Buckets", "set_ncs#NCnumconsts"}},
+        {TypeDouble,
+         {"set_ff#ParsimonyPressureRate", "set_ff#VariablePressureRate", "set_ff#SelectionRange", "set_ff#Precision",
+          "set_ff#BetaFMeasure", "set_ff#Increment", "set_ff#InnerMargin", "set_ff#OuterMargin", "set_ff#Reward",
+          "set_ff#Punishment", "set_ff#LimiteOutOfRangeLowerBound", "set_ff#LimiteOutOfRangeUpperBound",
+          "set_ff#CostGainTP", "set_ff#CostGainTN", "set_ff#CostGainFP", "set_ff#CostGainFN", "set_ff#Threshold",
+          "set_gop#Mutation", "set_gop#Inversion", "set_gop#OnePointRec", "set_gop#TwoPointRec", "set_gop#GeneRec",
+          "set_gop#GeneTransp", "set_gop#IS", "set_gop#RIS", "set_gop#FunctionInsertion", "set_gop#LeafMutation",
+          "set_gop#BiasedLeafMutation", "set_gop#ConservativeFunctionMutation", "set_gop#Permutation",
+          "set_gop#ConservativePermutation", "set_gop#BiasedMutation", "set_gop#TailInversion",
+          "set_gop#TailMutation", "set_gop#StumblingMutation", "set_gop#UniformRecombination",
+          "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes", "set_gop#RandomCloning",
+          "set_gop#BestCloning", "set_gop#ConservativeMutation", "set_ncs#NCmutation", "set_ncs#NCdcMutation",
+          "set_ncs#NCdcTransp", "set_ncs#NCdcInversion", "set_ncs#NCConstantFineTuning",
+          "set_ncs#NCConstantRangeFinding", "set_ncs#NCPermutationDc", "set_ncs#NCConstantInsertion",
+          "set_ncs#NClbound", "set_ncs#NCubound"}},
+        {TypeBoolean,
+         {"set_gen#ACIEnabled", "set_gen#SaveRunHistory", "set_gen#AppendToHistory", "set_gen#AppendOptimizations",
+          "set_ff#WithParsimony", "set_ff#WithVariablePressureRate", "set_ff#MiniBatchMode", "set_ncs#NCuse"}},
+    };
+    std::set<QString> expected;
+    for (const auto& g : groups) {
+        for (const char* key : g.Keys) {
+            const Binding* b = FindBinding(QLatin1String(key));
+            ASSERT_NE(b, nullptr) << key;
+            EXPECT_EQ(b->Type, g.Type) << key;
+            expected.insert(QLatin1String(key));
+        }
+    }
+    std::set<QString> bound;
+    for (const Binding& b : Bindings())
+        bound.insert(QLatin1String(b.Key));
+    EXPECT_EQ(bound, expected);
+}
+
+// An edit of a run that lacks the key adds it with the binding's type, so
+// that nothing the user typed is lost.
+TEST_F(SettingsPresenterTest, AnEditStoresTheKeyWithItsTypeAlsoWhenTheRunLacksIt)
+{
+    const struct {
+        const char* Key;
+        const char* Text;
+        QVariant Expected;
+    } cases[] = {
+        {ks::kBetaFMeasure, "2.5", 2.5},
+        {ks::kBins, "12", 12LL},
+        {ks::kMiniBatchModePeriod, "4", 4LL},
+        {"set_gop#StumblingMutation", "0.25", 0.25},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        run->Params.Remove(QLatin1String(c.Key));
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        EXPECT_TRUE(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Text))) << c.Key;
+        EXPECT_EQ(StoredType(run, c.Key), FindBinding(QLatin1String(c.Key))->Type) << c.Key;
+        EXPECT_EQ(Stored(run, c.Key).toDouble(), c.Expected.toDouble()) << c.Key;
+    }
+}
+
+TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {k::kGenes, "100", "65"},
+        {k::kGenes, "0", "1"},
+        {k::kHead, "300", "257"},
+        {k::kChromosomes, "0", "1"},
+        {k::kChromosomes, "5000", "4097"},
+        {ks::kACIGenerations, "99999", "32767"},
+        {ks::kMiniBatchModePeriod, "0", "1"},
+        {"set_gop#Mutation", "5", "1"},
+        {"set_gop#RandomChromosomes", "5", "1"},
+        {"set_ncs#NCdcMutation", "-0.5", "0"},
+        {"set_gop#Mutation", "1E-3", "0.001"},
+        {"set_gop#Mutation", "2.5e-2", "0.025"},
+        {ks::kParsimonyPressureRate, "3", "1"},
+        {ks::kVariablePressureRate, "-1", "0"},
+        {ks::kBuckets, "1", "2"},
+        {k::kNCnumconsts, "500", "101"},
+        {k::kNClbound, "20", "10"},
+        {k::kNCubound, "-20", "-10"},
+        {k::kGenes, "4.6", "5"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed));
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Shown) << c.Key << " " << c.Typed;
+        double stored = 0;
+        ASSERT_TRUE(SettingsPresenter::ParseNumber(Stored(run, c.Key).toString(), stored)) << c.Key;
+        EXPECT_DOUBLE_EQ(stored, QString::fromLatin1(c.Shown).toDouble()) << c.Key << " " << c.Typed;
+    }
+}
+
+// Two edits of the same count in quick succession both get their rules.
+TEST_F(SettingsPresenterTest, TwoQuickEditsOfACountAreBothChecked)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("9000"));
+    presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("0"));
+    EXPECT_EQ(Stored(run, k::kChromosomes).toLongLong(), 1);
+}
+
+TEST_F(SettingsPresenterTest, AnUnreadableNumberIsNeverStored)
+{
+    for (const char* text : {"abc", "", "1E", "0.5.5", "--1"}) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        EXPECT_FALSE(presenter.Edit(QLatin1String(ks::kGeneOperatorRates[0]), QLatin1String(text))) << text;
+        EXPECT_EQ(presenter.Text(QLatin1String(ks::kGeneOperatorRates[0])), QStringLiteral("0.5")) << text;
+        EXPECT_DOUBLE_EQ(Stored(run, ks::kGeneOperatorRates[0]).toDouble(), 0.5) << text;
+        EXPECT_TRUE(run->Params.Updates.empty()) << text;
+    }
+}
+
+// The chromosome never grows past its limit, whichever engine kind carries
+// the genes; the setting just typed is kept when it can be.
+TEST_F(SettingsPresenterTest, TheChromosomeStaysWithinItsLimitForEachEngineKind)
+{
+    const struct {
+        long Kind;
+        long Arity;
+        const char* Key;
+        const char* Typed;
+        long Genes;
+        long Head;
+    } cases[] = {
+        // plain genes: head * arity + 1
+        {0, 2, k::kHead, "257", 3, 257},   // 515 per gene: 3 genes = 1545
+        {1, 4, k::kHead, "257", 1, 257},   // 1029 per gene
+        // genes with a constants domain: head + 2 * tail
+        {2, 2, k::kHead, "257", 2, 257},   // 773 per gene
+        {3, 3, k::kHead, "200", 2, 200},   // 1002 per gene
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(FunctionFinding);
+        run->Kind = c.Kind;
+        run->Functions.Arity = c.Arity;
+        run->Params.Put(k::kNCuse, c.Kind >= 2, TypeBoolean);
+        run->Params.Put(k::kGenes, 10LL, TypeLong);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed));
+        const long genes = Stored(run, k::kGenes).toLongLong();
+        const long head = Stored(run, k::kHead).toLongLong();
+        EXPECT_EQ(head, c.Head) << "kind " << c.Kind;
+        EXPECT_LE(RunHelper::GetChromosomeLength(genes, head, c.Arity, c.Kind), RunHelper::MaxChromosomeLength)
+            << "kind " << c.Kind;
+        EXPECT_GT(RunHelper::GetChromosomeLength(genes + 1, head, c.Arity, c.Kind), RunHelper::MaxChromosomeLength)
+            << "kind " << c.Kind;
+        EXPECT_GE(Stored(run, k::kACIMaxComplexity).toLongLong(), genes) << "kind " << c.Kind;
+    }
+}
+
+TEST_F(SettingsPresenterTest, RaisingTheGenesLowersTheHeadToFit)
+{
+    auto run = MakeRun(FunctionFinding);
+    run->Params.Put(k::kHead, 100LL, TypeLong);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kGenes), QStringLiteral("30"));
+    const long genes = Stored(run, k::kGenes).toLongLong();
+    const long head = Stored(run, k::kHead).toLongLong();
+    EXPECT_GE(genes, 28); // as many of the typed genes as fit with a head of at least 2
+    EXPECT_LT(head, 100);
+    EXPECT_LE(RunHelper::GetChromosomeLength(genes, head, 2, 0), RunHelper::MaxChromosomeLength);
+}
+
+TEST_F(SettingsPresenterTest, SuspensionNestsAndBlocksEdits)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.SetSuspended(true);
+    presenter.SetSuspended(true);
+    presenter.SetSuspended(false);
+    EXPECT_TRUE(presenter.IsSuspended());
+    EXPECT_FALSE(presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("77")));
+    EXPECT_EQ(Stored(run, k::kChromosomes).toLongLong(), 1);
+    presenter.SetSuspended(false);
+    presenter.SetSuspended(false); // never below zero
+    EXPECT_EQ(presenter.SuspendCount(), 0);
+    presenter.SetSuspended(true);
+    EXPECT_TRUE(presenter.IsSuspended());
+    presenter.SetSuspended(false);
+    EXPECT_TRUE(presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("77")));
+    EXPECT_EQ(Stored(run, k::kChromosomes).toLongLong(), 77);
+}
+
+// A structural edit of a run with models asks first; Yes clears the history,
+// No puts the stored value back.
+TEST_F(SettingsPresenterTest, StructuralEditsOfARunWithModelsAskFirst)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Phrase;
+    } cases[] = {
+        {k::kGenes, "4", "the Number of Genes"},
+        {k::kHead, "9", "the Head Size"},
+        {k::kTsEmbeddDim, "3", "the Embedding Dimension"},
+        {k::kTsTestSamples, "3", "the number of Testing Predictions"},
+        {k::kNCnumconsts, "3", "the number of Random Constants"},
+    };
+    for (const bool yes : {true, false}) {
+        for (const auto& c : cases) {
+            auto run = MakeRun();
+            run->AddModel(3, 8);
+            SettingsPresenter presenter;
+            QString asked;
+            int cleared = 0;
+            presenter.AskYesNo = [&](const QString& text) {
+                asked = text;
+                return yes;
+            };
+            presenter.ClearHistoryRequested = [&] { ++cleared; };
+            presenter.SetRun(run);
+            const QString before = presenter.Text(QLatin1String(c.Key));
+            EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), yes) << c.Key;
+            EXPECT_EQ(asked, SettingsPresenter::ConfirmationText(QLatin1String(c.Phrase))) << c.Key;
+            EXPECT_EQ(cleared, yes ? 1 : 0) << c.Key;
+            EXPECT_EQ(presenter.Text(QLatin1String(c.Key)), yes ? QLatin1String(c.Typed) : before) << c.Key;
+            EXPECT_EQ(Stored(run, c.Key).toString(), yes ? QLatin1String(c.Typed) : before) << c.Key;
+        }
+    }
+}
+
+TEST_F(SettingsPresenterTest, OtherEditsOfARunWithModelsTellTheHostWithoutAsking)
+{
+    auto run = MakeRun();
+    run->AddModel(3, 8);
+    SettingsPresenter presenter;
+    int asked = 0;
+    std::vector<long> changes;
+    presenter.AskYesNo = [&](const QString&) { return ++asked, true; };
+    presenter.FitnessFunctionChanged = [&](long id) { changes.push_back(id); };
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("40"));
+    presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("40")); // no change: nothing
+    presenter.SelectCode(QLatin1String(k::kErrorType), 23);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(changes, (std::vector<long> {-1, 23}));
+    EXPECT_EQ(Stored(run, k::kErrorType).toLongLong(), 23);
+}
+
+TEST_F(SettingsPresenterTest, ListsTakeOnlyCodesOfTheirList)
+{
+    auto run = MakeRun(Classification);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_FALSE(presenter.SelectCode(QLatin1String(k::kErrorType), 5)); // MSE of function finding
+    EXPECT_TRUE(presenter.SelectCode(QLatin1String(k::kErrorType), 53)); // MSE of classification
+    EXPECT_FALSE(presenter.SelectCode(QLatin1String(k::kLinkingFunction), 10001));
+    EXPECT_TRUE(presenter.SelectCode(QLatin1String(k::kLinkingFunction), 95));
+    EXPECT_FALSE(presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 11));
+    EXPECT_TRUE(presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 7));
+    EXPECT_EQ(Stored(run, k::kErrorType).toLongLong(), 53);
+    EXPECT_EQ(Stored(run, k::kLinkingFunction).toLongLong(), 95);
+    EXPECT_EQ(Stored(run, k::kTrainRowSelection).toLongLong(), 7);
+}
+
+TEST_F(SettingsPresenterTest, SelectingAllRecordsTakesTheWholeDataSet)
+{
+    auto run = MakeRun();
+    auto data = std::make_shared<FakeDataSet>();
+    data->Columns = {std::vector<double>(37, 1.0), std::vector<double>(37, 0.0)};
+    data->Terminals = 1;
+    run->DataSets[1] = data;
+    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kTrainSamples), QStringLiteral("500"));
+    EXPECT_EQ(Stored(run, k::kTrainSamples).toLongLong(), 37); // not more than the data set holds
+    presenter.Edit(QLatin1String(k::kTrainSamples), QStringLiteral("10"));
+    presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 0);
+    EXPECT_EQ(Stored(run, k::kTrainSamples).toLongLong(), 37);
+}
+
+TEST_F(SettingsPresenterTest, StrategyPresetsFillTheRates)
+{
+    const struct {
+        long Category;
+        long Strategy;
+        const char* Key;
+        const char* Text;
+    } cases[] = {
+        {FunctionFinding, OptimalEvolution, "set_gop#Mutation", "0.00206"},
+        {FunctionFinding, OptimalEvolution, "set_ncs#NCConstantRangeFinding", "0.000085"},
+        {FunctionFinding, ConstantFineTuning, "set_gop#Mutation", "0"},
+        {FunctionFinding, ConstantFineTuning, "set_gop#RandomCloning", "0.0132"},
+        {FunctionFinding, ConstantFineTuning, "set_gop#BestCloning", "0.0716"},
+        {FunctionFinding, ModelFineTuning, "set_gop#GeneRec", "0.0129"},
+        {FunctionFinding, SubsetSelection, "set_gop#FunctionInsertion", "0.00635"},
+        {FunctionFinding, SubsetSelection, "set_ncs#NCConstantFineTuning", "0.00468"},
+        {LogicSynthesis, OptimalEvolution, "set_ncs#NCConstantFineTuning", "0"},
+        {LogicSynthesis, SubsetSelection, "set_ncs#NCConstantRangeFinding", "0"},
+        {LogicSynthesis, SubsetSelection, "set_ncs#NCmutation", "0.00268"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(c.Category);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.ApplyStrategy(c.Strategy);
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Text) << c.Strategy << " " << c.Key;
+        EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Text).toDouble());
+        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), c.Strategy);
+    }
+}
+
+TEST_F(SettingsPresenterTest, ConstantFineTuningLeavesTheListWithoutConstantsAlone)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.ApplyStrategy(ModelFineTuning);
+    presenter.ApplyStrategy(ConstantFineTuning);
+    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), ConstantFineTuning);
+    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), ModelFineTuning);
+}
+
+TEST_F(SettingsPresenterTest, EditingARateTurnsTheStrategyToCustom)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.ApplyStrategy(OptimalEvolution);
+    presenter.Edit(QStringLiteral("set_gop#Inversion"), QStringLiteral("0.3"));
+    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy);
+    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), CustomStrategy);
+    EXPECT_EQ(Stored(run, "set_gop#Mutation").toDouble(), 0.00206); // other rates stay
+}
+
+TEST_F(SettingsPresenterTest, CopiedRatesReadBackIntoTheSameBoxes)
+{
+    for (const bool constants : {false, true}) {
+        auto run = MakeRun();
+        run->Params.Put(k::kNCuse, constants, TypeBoolean);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.ApplyStrategy(SubsetSelection);
+        const QString text = presenter.CopyRatesText();
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), constants ? 32 : 24);
+        EXPECT_EQ(lines[0], QStringLiteral("Mutation:\t0"));
+        EXPECT_EQ(lines[12], QStringLiteral("IS Transposition: \t0.0082"));
+        EXPECT_FALSE(text.endsWith(QStringLiteral("\r\n")));
+
+        presenter.ApplyStrategy(ModelFineTuning);
+        presenter.PasteRatesText(text);
+        EXPECT_EQ(presenter.CopyRatesText(), text) << constants;
+        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy);
+    }
+}
+
+TEST_F(SettingsPresenterTest, PastedRatesAreReadByPosition)
+{
+    const QString column24 = [] {
+        QStringList numbers;
+        for (int i = 0; i < 24; ++i)
+            numbers << QString::number(i / 100.0);
+        return numbers.join(QLatin1Char('\n')); // bare line feeds are lines too
+    }();
+    const struct {
+        const char* Name;
+        QString Text;
+        const char* Key;
+        const char* Expected;
+    } cases[] = {
+        {"numbers only, LF", column24, "set_gop#FunctionInsertion", "0.01"},
+        {"numbers only, LF", column24, "set_gop#BestCloning", "0.23"},
+        {"captions, CR LF", QStringLiteral("A:\t0.5\r\nB:\t0.25"), "set_gop#FunctionInsertion", "0.25"},
+        {"out of range leaves the box", QStringLiteral("A:\t1.5\r\nB:\t0.25"), "set_gop#Mutation", "0.5"},
+        {"empty value leaves the box", QStringLiteral("A: \r\nB:\t0.25"), "set_gop#Mutation", "0.5"},
+        {"line without blank", QStringLiteral("0.75"), "set_gop#Mutation", "0.75"},
+        {"empty clipboard", QString(), "set_gop#Mutation", "0.5"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.PasteRatesText(c.Text);
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Expected) << c.Name;
+        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy) << c.Name;
+    }
+}
+
+TEST_F(SettingsPresenterTest, HelpQueriesNameThePageAndItsValues)
+{
+    auto run = MakeRun(FunctionFinding);
+    run->Params.Put(k::kNCuse, false, TypeBoolean);
+    run->Params.Put(k::kNCnumconsts, 10LL, TypeLong);
+    run->Params.Put(k::kNCtype, 1LL, TypeInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_EQ(presenter.HelpContext(ConstantsPage),
+              QStringLiteral("panel=3&use=0&om=10&lb=-10&ub=10&nct=1"));
+    EXPECT_TRUE(presenter.HelpContext(GeneralPage).startsWith(QStringLiteral("panel=0&ch=1&he=8&gn=3&lf=1&")));
+    // A run of another category still carries the time-series pairs.
+    EXPECT_TRUE(presenter.HelpContext(GeneralPage).contains(QStringLiteral("&ed=1&dt=1&tsts=1&pm=1")));
+    const QString operators = presenter.HelpContext(OperatorsPage);
+    EXPECT_EQ(operators.count(QLatin1Char('&')), 1 + 24 + 8);
+    EXPECT_TRUE(operators.startsWith(QStringLiteral("panel=2&str=1&0=0.5&1=0.5")));
+    EXPECT_TRUE(presenter.HelpContext(FitnessPage).startsWith(QStringLiteral("panel=1&pp=0&vp=0&ff=71&sm=1&")));
+    EXPECT_EQ(presenter.HelpContext(7), QString());
+}
+
+TEST_F(SettingsPresenterTest, HistoryOptionsSetTheThreeSwitches)
+{
+    const struct {
+        int Option;
+        bool Save, Append, Optimizations;
+    } cases[] = {{1, false, false, false}, {2, true, false, false}, {3, false, true, false},
+                 {4, true, false, true}, {5, true, true, false}};
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.SelectHistoryOption(c.Option);
+        EXPECT_EQ(Stored(run, k::kSaveRunHistory).toBool(), c.Save) << c.Option;
+        EXPECT_EQ(Stored(run, k::kAppendToHistory).toBool(), c.Append) << c.Option;
+        EXPECT_EQ(Stored(run, ks::kAppendOptimizations).toBool(), c.Optimizations) << c.Option;
+        EXPECT_EQ(presenter.HistoryOption(), c.Option);
+    }
+}
+
+TEST_F(SettingsPresenterTest, MissingFitnessParametersGetTheirDefaults)
+{
+    for (const long category : {FunctionFinding, Classification}) {
+        auto run = std::make_shared<FakeRun>();
+        run->Category = category;
+        run->Params.Put(k::kReward, 7.0, TypeDouble);
+        run->Params.Put(k::kTrainSamples, 90LL, TypeLong);
+        auto data = std::make_shared<FakeDataSet>();
+        data->Columns = {std::vector<double>(100, 1.0)};
+        run->DataSets[1] = data;
+        SettingsPresenter::UpgradeFitnessParameters(run.get());
+        EXPECT_DOUBLE_EQ(Stored(run, k::kReward).toDouble(), 7.0) << "a stored value is kept";
+        EXPECT_DOUBLE_EQ(Stored(run, k::kPunishment).toDouble(), -2);
+        EXPECT_DOUBLE_EQ(Stored(run, ks::kInnerMargin).toDouble(), 0.1);
+        EXPECT_DOUBLE_EQ(Stored(run, ks::kOuterMargin).toDouble(), 0.25);
+        EXPECT_EQ(Stored(run, ks::kBins).toLongLong(), 30);
+        EXPECT_EQ(StoredType(run, ks::kBins), TypeLong);
+        EXPECT_EQ(Stored(run, k::kTrainRowSelection).toLongLong(), 1) << "90 of 100 records";
+        EXPECT_EQ(StoredType(run, k::kTestRowSelection), -1) << "no testing set";
+        EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainTP).toDouble(), category == Classification ? 1 : 0);
+        EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainFN).toDouble(), category == Classification ? -1 : 0);
+        EXPECT_EQ(StoredType(run, ks::kMiniBatchMode), TypeBoolean);
+    }
+}
+
+TEST_F(SettingsPresenterTest, SettingIdsHaveNamesPhrasesAndModelImpact)
+{
+    const struct {
+        int Id;
+        const char* Name;
+        const char* Phrase;
+        bool Affects;
+    } cases[] = {
+        {0, "Genes", "the Number of Genes", true},
+        {1, "Head", "the Head Size", true},
+        {2, "Chromosomes", "", false},
+        {3, "Embedding Dimension", "the Embedding Dimension", true},
+        {4, "Delay Time", "the Delay Time", true},
+        {5, "", "", false},
+        {9, "Rounding Threshold", "the Rounding Threshold", true},
+        {12, "Custom Fitness Function Timeout", "", false},
+        {16, "Testing Predictions", "the number of Testing Predictions", true},
+        {17, "", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsControlHelper::GetSettingName(c.Id).toStdString(), c.Name);
+        EXPECT_EQ(SettingsControlHelper::GetSettingPhrase(c.Id).toStdString(), c.Phrase);
+        EXPECT_EQ(SettingsControlHelper::AffectsModels(c.Id), c.Affects) << c.Id;
+    }
+}
+
+TEST_F(SettingsPresenterTest, FitnessListsComeFromTheOneNameTable)
+{
+    const struct {
+        long Category;
+        size_t Count;
+        long Mse;
+    } cases[] = {{FunctionFinding, 50, 5}, {TimeSeries, 50, 5}, {Classification, 53, 53},
+                 {LogicSynthesis, 22, -1}, {LogisticRegression, 60, 53}};
+    for (const auto& c : cases) {
+        const CodedList list = FitnessFunctions(c.Category);
+        EXPECT_EQ(list.size(), c.Count) << c.Category;
+        std::set<long> codes;
+        for (const auto& [code, name] : list) {
+            EXPECT_FALSE(name.isEmpty()) << code;
+            codes.insert(code);
+            if (name == QLatin1String("MSE")) {
+                EXPECT_EQ(code, c.Mse);
+            }
+        }
+        EXPECT_EQ(codes.size(), list.size()) << "no code twice";
+        EXPECT_EQ(list.back(), std::make_pair(13L, QStringLiteral("Custom")));
+    }
+}
+
+// The groups the fitness page shows for a function, with what the run
+// answers for the same function.
+TEST_F(SettingsPresenterTest, FitnessPageLayoutFollowsTheFitnessTable)
+{
+    const struct {
+        long Id;
+        long Category;
+        bool CostGain, Bounds, Increment, Reference, Threshold;
+    } cases[] = {
+        {23, Classification, true, false, false, false, true},
+        {35, LogicSynthesis, true, false, false, false, false},
+        {29, FunctionFinding, false, true, false, false, false},
+        {86, FunctionFinding, false, true, false, false, false},
+        {80, FunctionFinding, false, false, true, false, false},
+        {100, FunctionFinding, false, false, true, true, false},
+        {8, FunctionFinding, false, false, false, true, false},
+        {117, FunctionFinding, false, false, false, true, false},  // hits with RRSE
+        {116, FunctionFinding, false, false, false, false, false}, // hits with RMSE
+        {5, FunctionFinding, false, false, false, false, false},
+        {53, LogisticRegression, false, false, false, false, true},
+        {13, Classification, false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        const FitnessLayout layout = LayoutFor(c.Id, c.Category);
+        EXPECT_EQ(layout.CostGainMatrix, c.CostGain) << c.Id;
+        EXPECT_EQ(layout.Bounds, c.Bounds) << c.Id;
+        EXPECT_EQ(layout.Increment, c.Increment) << c.Id;
+        EXPECT_EQ(layout.ReferenceModel, c.Reference) << c.Id;
+        EXPECT_EQ(layout.RoundingThreshold, c.Threshold) << c.Id;
+        EXPECT_EQ(layout.Custom, c.Id == 13) << c.Id;
+    }
+}
+
+// A new time-series window is checked against the records it leaves, then
+// handed to the host; a refusal on either side keeps the stored window.
+TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        bool HostAccepts;
+        bool Taken;
+        bool Informed;
+    } cases[] = {
+        {k::kTsEmbeddDim, "5", true, true, false},
+        {k::kTsEmbeddDim, "5", false, false, false},
+        {k::kTsEmbeddDim, "99", true, false, true},   // 100 - 1 - 99 x 1 leaves no window
+        {k::kTsDelayTime, "99", true, false, true},   // 100 - 1 - 1 x 99 leaves no window
+        {k::kTsTestSamples, "10", true, true, false},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(TimeSeries);
+        run->Params.Put(k::kTestSamples, 100LL, TypeLong);
+        SettingsPresenter presenter;
+        std::vector<long> handed;
+        QString informed;
+        presenter.TimeSeriesChanged = [&](long e, long d, long t, bool) {
+            handed = {e, d, t};
+            return c.HostAccepts;
+        };
+        presenter.Inform = [&](const QString& message) { informed = message; };
+        presenter.SetRun(run);
+        EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), c.Taken) << c.Key << c.Typed;
+        EXPECT_EQ(Stored(run, c.Key).toString(), c.Taken ? QLatin1String(c.Typed) : QStringLiteral("1"))
+            << c.Key << c.Typed;
+        EXPECT_EQ(!informed.isEmpty(), c.Informed) << c.Key << c.Typed;
+        EXPECT_EQ(handed.empty(), c.Informed) << c.Key << c.Typed;
+    }
+}
+
+// The custom fitness script is kept also by a run that never had one.
+TEST_F(SettingsPresenterTest, TheCustomFitnessScriptIsStoredInARunWithoutItsKeys)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    SettingsPresenter::CustomFitness custom;
+    custom.Script = QStringLiteral("function fitness(t, m) { return 1; }");
+    custom.TrainMaxFitness = 500;
+    custom.TestMaxFitness = 250;
+    custom.TimeoutMs = 40;
+    ASSERT_TRUE(presenter.StoreCustomFitness(custom));
+    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), custom.Script);
+    EXPECT_EQ(StoredType(run, ks::kCustomFitnessFunction), 8);
+    EXPECT_DOUBLE_EQ(Stored(run, ks::kCFFTestMaxFitness).toDouble(), 250);
+    EXPECT_EQ(Stored(run, ks::kCFFTimeout).toLongLong(), 40);
+    EXPECT_EQ(presenter.CurrentCustomFitness().Script, custom.Script);
+
+    custom.TimeoutMs = 0;
+    custom.Script = QStringLiteral("other");
+    EXPECT_FALSE(presenter.StoreCustomFitness(custom));
+    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), QStringLiteral("function fitness(t, m) { return 1; }"));
+}
+
+TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm)
+{
+    const struct {
+        double Value;
+        const char* Point;
+        const char* Comma;
+    } shown[] = {{0, "0", "0"},           {0.000085, "0.000085", "0,000085"}, {0.0026, "0.0026", "0,0026"},
+                 {-10, "-10", "-10"},     {1e300, "1E+300", "1E+300"},         {-1e300, "-1E+300", "-1E+300"},
+                 {12.5, "12.5", "12,5"}};
+    for (const auto& c : shown) {
+        EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Point);
+        double back = 0;
+        ASSERT_TRUE(SettingsPresenter::ParseNumber(QLatin1String(c.Point), back)) << c.Point;
+        EXPECT_DOUBLE_EQ(back, c.Value);
+    }
+    ScopedUserLocale comma {ScopedUserLocale::CommaDecimal()};
+    for (const auto& c : shown) {
+        EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Comma);
+        double back = 0;
+        ASSERT_TRUE(SettingsPresenter::ParseNumber(QLatin1String(c.Comma), back)) << c.Comma;
+        EXPECT_DOUBLE_EQ(back, c.Value);
+    }
+    double typed = 0;
+    EXPECT_TRUE(SettingsPresenter::ParseNumber(QStringLiteral("1E-3"), typed));
+    EXPECT_DOUBLE_EQ(typed, 0.001);
+}
