@@ -9,7 +9,7 @@
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/settings/AnalysisHelper.h"
-#include "library/settings/SettingsKeys.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/SettingsCheck.h"
 
@@ -24,7 +24,7 @@ namespace settings {
 namespace {
 
 namespace k = runfile::keys;
-namespace ks = runfile::keys::settings;
+namespace ks = runfile::keys;
 using foundation::RunHelper;
 
 constexpr double kNoMin = 1;

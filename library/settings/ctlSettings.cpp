@@ -7,7 +7,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/UserPromptLib.h"
-#include "library/settings/SettingsKeys.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/automation/ClassRegistry.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ namespace settings {
 namespace {
 
 namespace k = runfile::keys;
-namespace ks = runfile::keys::settings;
+namespace ks = runfile::keys;
 
 constexpr int kMessageYesNoQuestion = 36;
 constexpr long kAnswerYes = 6;

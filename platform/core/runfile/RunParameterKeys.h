@@ -24,6 +24,8 @@ inline constexpr const char* kTsDelayTime = "set_gen#tsDelayTime";
 inline constexpr const char* kSeed = "set_gen#Seed";
 inline constexpr const char* kAppendOptimizations = "set_gen#AppendOptimizations";
 inline constexpr const char* kEngineKind = "set_gen#EngineKind";
+inline constexpr const char* kACIGenerations = "set_gen#ACIGenerations";
+inline constexpr const char* kACICycles = "set_gen#ACICycles";
 
 // set_ff: fitness function
 inline constexpr const char* kErrorType = "set_ff#ErrorType";
@@ -68,6 +70,16 @@ inline constexpr const char* kSelectedChart = "set_lr#SelectedChart";
 
 // set_gop: genetic operators
 inline constexpr const char* kStrategies = "set_gop#Strategies";
+inline constexpr const char* kStrategiesNoRand = "set_gop#StrategiesNoRand";
+// The 24 operator rates, in the order of the settings panel's boxes.
+inline constexpr const char* kGeneOperatorRates[24] = {
+    "set_gop#Mutation", "set_gop#Inversion", "set_gop#OnePointRec", "set_gop#TwoPointRec",
+    "set_gop#GeneRec", "set_gop#GeneTransp", "set_gop#IS", "set_gop#RIS",
+    "set_gop#FunctionInsertion", "set_gop#LeafMutation", "set_gop#BiasedLeafMutation",
+    "set_gop#ConservativeFunctionMutation", "set_gop#Permutation", "set_gop#ConservativePermutation",
+    "set_gop#BiasedMutation", "set_gop#TailInversion", "set_gop#TailMutation", "set_gop#StumblingMutation",
+    "set_gop#UniformRecombination", "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes",
+    "set_gop#RandomCloning", "set_gop#BestCloning", "set_gop#ConservativeMutation"};
 inline constexpr const char* kMutation = "set_gop#Mutation";
 inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
 inline constexpr const char* kUniformGeneRecombination = "set_gop#UniformGeneRecombination";
@@ -151,5 +163,11 @@ inline constexpr const char* kRTData = "run_status#RTData";
 inline constexpr const char* kRTSizes = "run_status#RTSizes";
 inline constexpr const char* kAllFitnessesChart = "run_status#AllFitnessesChart";
 inline constexpr const char* kAllSizesChart = "run_status#AllSizesChart";
+
+// The 8 random-constant operator rates, in the order of the settings panel's boxes.
+inline constexpr const char* kConstantOperatorRates[8] = {
+    "set_ncs#NCmutation", "set_ncs#NCdcMutation", "set_ncs#NCdcTransp", "set_ncs#NCdcInversion",
+    "set_ncs#NCConstantFineTuning", "set_ncs#NCConstantRangeFinding", "set_ncs#NCPermutationDc",
+    "set_ncs#NCConstantInsertion"};
 
 } // namespace runfile::keys

@@ -2,7 +2,7 @@
 #include "library/foundation/ScopedUserLocale.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunHelpersLib.h"
-#include "library/settings/SettingsKeys.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "library/settings/SettingsPresenter.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 using namespace settings;
 namespace k = runfile::keys;
-namespace ks = runfile::keys::settings;
+namespace ks = runfile::keys;
 using foundation::RunHelper;
 
 namespace {

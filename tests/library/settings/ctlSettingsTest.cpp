@@ -5,7 +5,7 @@
 #include "interfaces/IRunPersist.h"
 #include "library/document/Base.h"
 #include "library/foundation/RunHelper.h"
-#include "library/settings/SettingsKeys.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "library/settings/ctlSettings.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -26,7 +26,7 @@
 
 using namespace settings;
 namespace k = runfile::keys;
-namespace ks = runfile::keys::settings;
+namespace ks = runfile::keys;
 namespace fs = std::filesystem;
 
 namespace {
