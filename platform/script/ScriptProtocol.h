@@ -120,6 +120,8 @@ private:
     {
         if (!m_ok || n > Remaining())
             return Fail();
+        if (n == 0)
+            return; // an empty list has no storage to copy into
         std::memcpy(p, m_body.constData() + m_at, n);
         m_at += n;
     }
