@@ -10,6 +10,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtqml-workerscript
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libqscintilla2-qt6-dev
   fonts-dejavu-core
 )
 
