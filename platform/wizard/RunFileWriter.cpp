@@ -2,6 +2,8 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QDir>
@@ -9,11 +11,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,103 +32,93 @@ const char* const kSource = "MRVN5RunWizard.RunFileWriter";
 }
 
 // A connection that owns one transaction: closed, and rolled back unless
-// committed, whatever way the writer leaves.
+// committed, whatever way the writer leaves. It is the run-file layer's own
+// connection; its errors come back as the writer's error, with SQLite's text.
 class Database final {
 public:
     explicit Database(const QString& path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, message));
+        try {
+            m_db.Open(QFile::encodeName(path).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        } catch (const MrvnError& e) {
+            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, QString::fromStdString(e.Description())));
         }
-        Exec("BEGIN");
-    }
-    ~Database()
-    {
-        if (!m_committed)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
+        Guard([&] { m_transaction.emplace(m_db); });
     }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     void Exec(const QString& sql)
     {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error ? error : "");
-            sqlite3_free(error);
-            Fail(QStringLiteral("The run file could not be written (%1).").arg(message));
-        }
+        Guard([&] { m_db.Exec(sql.toStdString()); });
     }
     void Commit()
     {
-        Exec("COMMIT");
-        m_committed = true;
+        Guard([&] { m_transaction->Commit(); });
     }
     bool TableExists(const QString& name)
     {
-        Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        s.Bind(1, name);
-        return s.Step();
+        bool exists = false;
+        Guard([&] { exists = m_db.TableExists(name.toStdString()); });
+        return exists;
     }
-    sqlite3* Handle() const { return m_db; }
+    runfile::SqliteDb& Connection() { return m_db; }
+
+    // Runs a call into the run-file layer and answers its failure as a write
+    // error of the run file.
+    template <typename Call>
+    static void Guard(Call&& call)
+    {
+        try {
+            call();
+        } catch (const MrvnError& e) {
+            Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromStdString(e.Description())));
+        }
+    }
 
     // A prepared statement with bound values; identifiers never come from outside.
     class Statement final {
     public:
-        Statement(Database& db, const QString& sql) : m_db(db.Handle())
+        Statement(Database& db, const QString& sql) : m_db(db.Connection())
         {
-            if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
-                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            Guard([&] { m_stmt.emplace(m_db.Prepare(sql.toStdString())); });
         }
-        ~Statement() { sqlite3_finalize(m_stmt); }
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
-        void Bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
-        void Bind(int i, int v) { sqlite3_bind_int(m_stmt, i, v); }
-        void Bind(int i, const QString& v)
-        {
-            const QByteArray bytes = v.toUtf8();
-            sqlite3_bind_text(m_stmt, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
-        }
-        void BindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+        void Bind(int i, double v) { Guard([&] { m_stmt->Bind(i, v); }); }
+        void Bind(int i, int v) { Guard([&] { m_stmt->Bind(i, v); }); }
+        void Bind(int i, const QString& v) { Guard([&] { m_stmt->Bind(i, v.toStdString()); }); }
+        void BindNull(int i) { Guard([&] { m_stmt->BindNull(i); }); }
         // Runs the statement; true while it yields rows.
         bool Step()
         {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_ROW)
-                return true;
-            if (rc != SQLITE_DONE)
-                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-            return false;
+            bool row = false;
+            Guard([&] { row = m_stmt->Step(); });
+            return row;
         }
+        // Runs the statement to its end and makes it ready for new values.
         void Run()
         {
-            Step();
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
+            Guard([&] {
+                m_stmt->Step();
+                m_stmt->Reset();
+            });
         }
-        int Changes() const { return sqlite3_changes(m_db); }
-        int ColumnInt(int i) const { return sqlite3_column_int(m_stmt, i); }
-        double ColumnDouble(int i) const { return sqlite3_column_double(m_stmt, i); }
-        int ColumnCount() const { return sqlite3_column_count(m_stmt); }
-        bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
-        QString ColumnText(int i) const
-        {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
-        }
+        int Changes() const { return m_db.Changes(); }
+        int ColumnInt(int i) const { return static_cast<int>(m_stmt->GetInt64(i)); }
+        double ColumnDouble(int i) const { return m_stmt->GetDouble(i); }
+        int ColumnCount() const { return m_stmt->ColumnCount(); }
+        bool IsNull(int i) const { return m_stmt->IsNull(i); }
+        QString ColumnText(int i) const { return QString::fromStdString(m_stmt->GetText(i)); }
 
     private:
-        sqlite3* m_db;
-        sqlite3_stmt* m_stmt = nullptr;
+        runfile::SqliteDb& m_db;
+        std::optional<runfile::SqliteStatement> m_stmt;
     };
 
 private:
-    sqlite3* m_db = nullptr;
-    bool m_committed = false;
+    runfile::SqliteDb m_db;
+    std::optional<runfile::SqliteTransaction> m_transaction;
 };
 
 using Statement = Database::Statement;
@@ -136,31 +128,17 @@ enum class ParamType : int { Integer = 2, Long = 3, Double = 5, String = 8, Bool
 // Sets a run parameter in the run-parameter layout, adding it when absent.
 void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value, const QString& text = {})
 {
-    const bool isInt = type == ParamType::Integer || type == ParamType::Long;
-    const int intValue = isInt ? static_cast<int>(value) : -1;
-    const double floatValue = type == ParamType::Double ? value : -1.0;
-    const QString textValue = type == ParamType::String ? text
-        : type == ParamType::Boolean                    ? QString(value != 0 ? QStringLiteral("1") : QStringLiteral("0"))
-                                                        : QStringLiteral("--");
-    Statement update(db, QStringLiteral("UPDATE RunParameters SET valtype = ?1, intvalue = ?2, floatvalue = ?3, "
-                                        "longtextvalue = ?4 WHERE namespace = ?5 AND element = ?6"));
-    update.Bind(1, static_cast<int>(type));
-    update.Bind(2, intValue);
-    update.Bind(3, floatValue);
-    update.Bind(4, textValue);
-    update.Bind(5, ns);
-    update.Bind(6, element);
-    update.Step();
-    if (update.Changes() > 0)
-        return;
-    Statement insert(db, QStringLiteral("INSERT INTO RunParameters VALUES (null, ?1, ?2, ?3, ?3, ?4, ?5, ?6)"));
-    insert.Bind(1, ns);
-    insert.Bind(2, element);
-    insert.Bind(3, static_cast<int>(type));
-    insert.Bind(4, intValue);
-    insert.Bind(5, floatValue);
-    insert.Bind(6, textValue);
-    insert.Step();
+    runfile::ParamEntry entry{ns.toStdString(), element.toStdString(), {}};
+    switch (type) {
+    case ParamType::Integer:
+    case ParamType::Long:
+        entry.Value = runfile::ParamValue::FromLong(static_cast<int>(value), static_cast<long>(type));
+        break;
+    case ParamType::Double: entry.Value = runfile::ParamValue::FromDouble(value); break;
+    case ParamType::String: entry.Value = runfile::ParamValue::FromText(text.toStdString()); break;
+    case ParamType::Boolean: entry.Value = runfile::ParamValue::FromBool(value != 0); break;
+    }
+    Database::Guard([&] { runfile::writer::WriteParameter(db.Connection(), entry); });
 }
 
 QString ColumnList(int count, const QString& type)
