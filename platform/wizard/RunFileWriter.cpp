@@ -291,8 +291,8 @@ ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
 
 bool IsClassLike(ProblemCategory c)
 {
-    return c == ProblemCategory::Classification || c == ProblemCategory::LogicSynthesis
-        || c == ProblemCategory::LogisticRegression;
+    return c == ProblemCategory::kClassification || c == ProblemCategory::kLogicSynthesis
+        || c == ProblemCategory::kLogisticRegression;
 }
 
 // Categories and missing counts over both sets (the original data).
@@ -318,7 +318,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         const bool isResponse = c == columns - 1;
         const QString name = QStringLiteral("d%1").arg(c);
         for (int set : {1, 2}) {
-            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::TimeSeries))
+            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::kTimeSeries))
                 continue;
             label.Bind(1, set);
             label.Bind(2, c);
@@ -391,7 +391,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         }
     }
 
-    if (run.Category == ProblemCategory::TimeSeries) {
+    if (run.Category == ProblemCategory::kTimeSeries) {
         // The training set holds the windows of the series.
         const ImportedData windows = MakeWindows(train, WindowFor(run));
         for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
@@ -435,7 +435,7 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
 
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
-             category == ProblemCategory::TimeSeries ? trainRows : testRows);
+             category == ProblemCategory::kTimeSeries ? trainRows : testRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Path"), ParamType::String, 0, run.TrainingSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0, run.TrainingSource);
     const QString testSource = run.Validation ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
@@ -450,7 +450,7 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
-    if (category == ProblemCategory::TimeSeries) {
+    if (category == ProblemCategory::kTimeSeries) {
         const TimeSeriesWindow window = WindowFor(run);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Window.Embedding);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, window.Window.Delay);
@@ -476,7 +476,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const auto [minIt, maxIt] = std::minmax_element(response.Values.begin(), response.Values.end());
     const double min = *minIt;
     const double max = *maxIt;
-    if (category == ProblemCategory::Classification || category == ProblemCategory::LogisticRegression) {
+    if (category == ProblemCategory::kClassification || category == ProblemCategory::kLogisticRegression) {
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, -100.0);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, 100.0);
     } else {
@@ -496,7 +496,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFP"), ParamType::Double, -Round3(positive));
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFN"), ParamType::Double, -Round3(negative));
     }
-    if (category == ProblemCategory::Classification && terminals > 5) {
+    if (category == ProblemCategory::kClassification && terminals > 5) {
         const double inner = std::ceil(static_cast<float>(terminals) / 10.0f);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("InnerMargin"), ParamType::Double, inner);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("OuterMargin"), ParamType::Double, 2.5 * inner);
@@ -505,7 +505,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const int sturges = static_cast<int>(std::ceil(std::log(static_cast<float>(trainRows)) / std::log(2.0f) + 1.0f));
     SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long, std::max(2, std::min(sturges, trainRows)));
 
-    if (category == ProblemCategory::LogisticRegression) {
+    if (category == ProblemCategory::kLogisticRegression) {
         // A logistic-regression run starts from the function-finding default
         // run: maximum likelihood fitness and the logistic threshold.
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ErrorType"), ParamType::Integer, 114);
@@ -519,7 +519,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
 void WriteData(Database& db, const NewRunData& run)
 {
     const int columns = static_cast<int>(run.Training.Columns.size());
-    const bool timeSeries = run.Category == ProblemCategory::TimeSeries;
+    const bool timeSeries = run.Category == ProblemCategory::kTimeSeries;
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
 
@@ -639,7 +639,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
         if (s.Step())
             category = s.ColumnInt(0);
     }
-    const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
+    const bool timeSeries = category == static_cast<int>(ProblemCategory::kTimeSeries);
 
     if (whatDataSet == 1) {
         CreateDataTable(db, QStringLiteral("TrainingSet"), columns);
