@@ -125,6 +125,15 @@ ctlFunctions::ctlFunctions(QWidget* parent)
     Render();
 }
 
+ctlFunctions::~ctlFunctions()
+{
+    // The faces of the lists go before the lists they show.
+    m_presenter.ViewChanged = nullptr;
+    m_presenter.MathFuncs().ViewChanged = nullptr;
+    m_presenter.UdfFuncs().ViewChanged = nullptr;
+    delete m_tabs;
+}
+
 bool ctlFunctions::EditScript(long mode, FunctionItem& item, bool isNew)
 {
     auto& registry = automation::ClassRegistry::Instance();
