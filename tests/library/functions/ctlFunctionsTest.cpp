@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -173,6 +174,17 @@ TEST_F(FunctionsPanelTest, CheckingWeighingAddingAndRemovingReachTheRunFile)
     EXPECT_EQ(tangent->checkState(0), Qt::Checked);
     EXPECT_EQ(tangent->text(0), "1");
     EXPECT_TRUE(sample.Run->FunctionSet()->ContainsName("Tan"));
+
+    // Only the weight is edited in place.
+    const auto editors = [&] { return tree->viewport()->findChildren<QLineEdit*>().size(); };
+    tree->editItem(tangent, 1);
+    EXPECT_EQ(editors(), 0);
+    tree->editItem(tangent, 0);
+    EXPECT_EQ(editors(), 1);
+    tree->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+    tree = panel.MathFuncs()->InnerList();
+    tangent = RowNamed(tree, "Tangent");
 
     // Weigh: a typed weight is stored.
     tangent->setText(0, "3");
