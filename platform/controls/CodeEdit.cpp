@@ -1,0 +1,244 @@
+#include "platform/controls/CodeEdit.h"
+
+#include <Qsci/qscilexerjavascript.h>
+#include <Qsci/qsciscintilla.h>
+#include <Qsci/qscistyle.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QResizeEvent>
+
+namespace controls {
+
+namespace {
+
+// Margins: line numbers, then the error symbols.
+constexpr int kNumberMargin = 0;
+constexpr int kSymbolMargin = 1;
+// Markers: a symbol in the symbol margin and a tinted line background.
+constexpr int kErrorSymbol = 0;
+constexpr int kErrorBackground = 1;
+constexpr unsigned kErrorMask = 1u << kErrorSymbol;
+
+const QColor kErrorLineColour(255, 220, 220);
+const QColor kErrorSymbolColour(200, 30, 30);
+const QColor kErrorTextColour(150, 0, 0);
+const QColor kErrorNoteColour(255, 240, 240);
+
+} // namespace
+
+CodeEdit::CodeEdit(QWidget* parent)
+    : QWidget(parent)
+    , m_editor(new QsciScintilla(this))
+    , m_lexer(new QsciLexerJavaScript(m_editor))
+    , m_menu(new QMenu(QStringLiteral("main"), this))
+{
+    m_editor->setObjectName(QStringLiteral("txtCode"));
+    m_menu->setObjectName(QStringLiteral("mnuMain"));
+
+    // Scripts are JavaScript: the lexer colours them, in a fixed-pitch font.
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_lexer->setDefaultFont(font);
+    m_lexer->setFont(font);
+    m_editor->setLexer(m_lexer);
+    m_editor->setUtf8(true);
+    m_editor->setAutoIndent(true);
+    m_editor->setIndentationsUseTabs(false);
+    m_editor->setTabWidth(4);
+    m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    m_editor->setWrapMode(QsciScintilla::WrapNone);
+
+    // Line numbers on, code folding off.
+    m_editor->setFolding(QsciScintilla::NoFoldStyle);
+    m_editor->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
+    m_editor->setMarginLineNumbers(kNumberMargin, true);
+    m_editor->setMarginsFont(font);
+    m_editor->setMarginType(kSymbolMargin, QsciScintilla::SymbolMargin);
+    m_editor->setMarginWidth(kSymbolMargin, 14);
+    m_editor->setMarginMarkerMask(kSymbolMargin, kErrorMask);
+    m_editor->setMarginMarkerMask(kNumberMargin, 0);
+    m_editor->setMarginSensitivity(kNumberMargin, true);
+    m_editor->setMarginSensitivity(kSymbolMargin, true);
+    UpdateMarginWidth();
+
+    m_editor->markerDefine(QsciScintilla::Circle, kErrorSymbol);
+    m_editor->setMarkerBackgroundColor(kErrorSymbolColour, kErrorSymbol);
+    m_editor->setMarkerForegroundColor(kErrorSymbolColour, kErrorSymbol);
+    m_editor->markerDefine(QsciScintilla::Background, kErrorBackground);
+    m_editor->setMarkerBackgroundColor(kErrorLineColour, kErrorBackground);
+    m_editor->setAnnotationDisplay(QsciScintilla::AnnotationBoxed);
+
+    m_menu->addAction(QStringLiteral("Cut"), this, &CodeEdit::Cut);
+    m_menu->addAction(QStringLiteral("Copy"), this, &CodeEdit::Copy);
+    m_menu->addAction(QStringLiteral("Paste"), this, &CodeEdit::Paste);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Select All"), this, &CodeEdit::SelectAll);
+
+    m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editor, &QWidget::customContextMenuRequested, this, &CodeEdit::ShowMenu);
+    connect(m_editor, &QsciScintilla::marginClicked, this,
+            [this](int margin, int line, Qt::KeyboardModifiers state) { emit MarginClicked(margin, line, int(state)); });
+    connect(m_editor, &QsciScintilla::linesChanged, this, &CodeEdit::UpdateMarginWidth);
+    m_editor->installEventFilter(this);
+
+    resize(779, 532);
+    m_editor->setGeometry(rect());
+}
+
+CodeEdit::~CodeEdit() = default;
+
+QString CodeEdit::Text() const
+{
+    return m_editor->text();
+}
+
+void CodeEdit::SetText(const QString& text)
+{
+    m_editor->setText(text);
+}
+
+QString CodeEdit::Tag() const
+{
+    return m_tag;
+}
+
+void CodeEdit::SetTag(const QString& tag)
+{
+    m_tag = tag;
+}
+
+bool CodeEdit::Enabled() const
+{
+    return m_editor->isEnabled();
+}
+
+void CodeEdit::SetEnabled(bool enabled)
+{
+    m_editor->setEnabled(enabled);
+    m_editor->setReadOnly(!enabled);
+    m_editor->update();
+}
+
+bool CodeEdit::ReadOnly() const
+{
+    return m_editor->isReadOnly();
+}
+
+void CodeEdit::Cut()
+{
+    m_editor->cut();
+}
+
+void CodeEdit::Copy()
+{
+    m_editor->copy();
+}
+
+void CodeEdit::Paste()
+{
+    m_editor->paste();
+}
+
+void CodeEdit::SelectAll()
+{
+    m_editor->selectAll(true);
+}
+
+void CodeEdit::MarkErrorLine(int line, const QString& message)
+{
+    if (line < 1 || line > m_editor->lines())
+        return;
+    const int index = line - 1;
+    if ((m_editor->markersAtLine(index) & kErrorMask) == 0) {
+        m_editor->markerAdd(index, kErrorSymbol);
+        m_editor->markerAdd(index, kErrorBackground);
+    }
+    if (!message.isEmpty()) {
+        QFont font = m_lexer->QsciLexer::defaultFont();
+        font.setItalic(true);
+        const QsciStyle note(-1, QStringLiteral("Error"), kErrorTextColour, kErrorNoteColour, font);
+        m_editor->annotate(index, message, note);
+    }
+}
+
+void CodeEdit::ClearErrorLines()
+{
+    m_editor->markerDeleteAll(kErrorSymbol);
+    m_editor->markerDeleteAll(kErrorBackground);
+    m_editor->clearAnnotations();
+}
+
+QList<int> CodeEdit::ErrorLines() const
+{
+    QList<int> lines;
+    for (int index = m_editor->markerFindNext(0, kErrorMask); index >= 0;
+         index = m_editor->markerFindNext(index + 1, kErrorMask))
+        lines.append(index + 1);
+    return lines;
+}
+
+QString CodeEdit::ErrorMessage(int line) const
+{
+    if (line < 1 || line > m_editor->lines())
+        return {};
+    return m_editor->annotation(line - 1);
+}
+
+void CodeEdit::GotoLine(int line)
+{
+    if (line < 1 || line > m_editor->lines())
+        return;
+    m_editor->setCursorPosition(line - 1, 0);
+    m_editor->ensureLineVisible(line - 1);
+}
+
+int CodeEdit::CurrentLine() const
+{
+    int line = 0;
+    int index = 0;
+    m_editor->getCursorPosition(&line, &index);
+    return line + 1;
+}
+
+void CodeEdit::ReadProperties(const QVariantMap& bag)
+{
+    SetTag(bag.value(QStringLiteral("Tag")).toString());
+}
+
+void CodeEdit::WriteProperties(QVariantMap& bag) const
+{
+    if (m_tag.isEmpty())
+        bag.remove(QStringLiteral("Tag"));
+    else
+        bag.insert(QStringLiteral("Tag"), m_tag);
+}
+
+bool CodeEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut)
+        emit LostFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CodeEdit::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_editor->setGeometry(0, 0, width(), height());
+}
+
+void CodeEdit::ShowMenu(const QPoint& position)
+{
+    m_menu->popup(m_editor->viewport()->mapToGlobal(position));
+}
+
+void CodeEdit::UpdateMarginWidth()
+{
+    // Room for the widest line number and one digit more.
+    const QString widest = QString(QString::number(m_editor->lines()).size() + 1, QLatin1Char('9'));
+    m_editor->setMarginWidth(kNumberMargin, widest);
+}
+
+} // namespace controls
