@@ -10,12 +10,6 @@
 namespace runner {
 namespace {
 
-// The wrapper reads its arguments with toArray(), as host arrays offered it;
-// plain script arrays answer themselves.
-const char* const kPrelude =
-    "if (!Array.prototype.toArray) Object.defineProperty(Array.prototype, 'toArray', "
-    "{ value: function () { return this; }, enumerable: false });\n";
-
 // Empty parameters reach the script as undefined, not as NaN.
 const char* const kCall =
     "(function () { for (var i = 0; i < mrvnParams.length; i++) if (mrvnParams[i] !== mrvnParams[i]) "
@@ -36,11 +30,34 @@ const bool kRegistered = (ScriptCustomFitness::Register(), true);
 ScriptCustomFitness::ScriptCustomFitness(const std::string& code, const std::string& runPath, long timeoutMs)
     : m_engine(Limit(timeoutMs))
 {
-    const std::string text = kPrelude + engine::WrapCustomFitnessCode(code, runPath);
-    const script::ScriptResult r = m_engine.AddCode(QString::fromStdString(text));
-    m_ready = r.Ok;
+    m_ready = Declare(m_engine, code, runPath, m_error);
+}
+
+bool ScriptCustomFitness::Declare(script::ScriptEngine& engine, const std::string& code, const std::string& runPath,
+                                  QString& error)
+{
+    // The script host gives arrays toArray(), as the wrapper expects.
+    const script::ScriptResult r = engine.AddCode(QString::fromStdString(engine::WrapCustomFitnessCode(code, runPath)));
     if (!r.Ok)
-        m_error = r.Error;
+        error = r.Error;
+    return r.Ok;
+}
+
+bool ScriptCustomFitness::Call(script::ScriptEngine& engine, std::span<const double> targets,
+                               std::span<const double> outputs, std::span<const double> parameters,
+                               std::span<const double> modelInfo, double& fitness, QString& error)
+{
+    engine.SetGlobalArray(QStringLiteral("mrvnTarget"), targets);
+    engine.SetGlobalArray(QStringLiteral("mrvnOutput"), outputs);
+    engine.SetGlobalArray(QStringLiteral("mrvnParams"), parameters);
+    engine.SetGlobalArray(QStringLiteral("mrvnModelInfo"), modelInfo);
+    const script::ScriptResult r = engine.Evaluate(QString::fromLatin1(kCall));
+    if (!r.Ok || !r.IsNumber) {
+        error = r.Ok ? QStringLiteral("The custom fitness function gave no number.") : r.Error;
+        return false;
+    }
+    fitness = r.Number;
+    return true;
 }
 
 bool ScriptCustomFitness::CustomFitness(std::span<const double> targets, std::span<const double> outputs,
@@ -57,17 +74,7 @@ bool ScriptCustomFitness::CustomFitnessWithParameters(std::span<const double> ta
 {
     if (!m_ready)
         return false;
-    m_engine.SetGlobalArray(QStringLiteral("mrvnTarget"), targets);
-    m_engine.SetGlobalArray(QStringLiteral("mrvnOutput"), outputs);
-    m_engine.SetGlobalArray(QStringLiteral("mrvnParams"), parameters);
-    m_engine.SetGlobalArray(QStringLiteral("mrvnModelInfo"), modelInfo);
-    const script::ScriptResult r = m_engine.Evaluate(QString::fromLatin1(kCall));
-    if (!r.Ok || !r.IsNumber) {
-        m_error = r.Error;
-        return false;
-    }
-    fitness = r.Number;
-    return true;
+    return Call(m_engine, targets, outputs, parameters, modelInfo, fitness, m_error);
 }
 
 void ScriptCustomFitness::Register()

@@ -33,6 +33,16 @@ public:
     // call fail.
     void Interrupt() override { m_engine.Interrupt(); }
 
+    // Declares the wrapped custom fitness code in an engine; false with the
+    // script's error when it does not compile.
+    static bool Declare(script::ScriptEngine& engine, const std::string& code, const std::string& runPath,
+                        QString& error);
+    // Runs the declared CustomFitness on the arrays; NaN parameters and
+    // model information reach the script as empty (undefined) values.
+    static bool Call(script::ScriptEngine& engine, std::span<const double> targets, std::span<const double> outputs,
+                     std::span<const double> parameters, std::span<const double> modelInfo, double& fitness,
+                     QString& error);
+
     // Registers this class as the engine's built-in custom fitness provider.
     static void Register();
 

@@ -13,6 +13,7 @@ class TrackedEvaluator;
 struct Registry {
     std::mutex Lock;
     CustomFitnessFactory Factory;
+    UserFunctionsFactory UserFactory;
     bool Loaded = false;
     // The evaluators alive now, for InterruptCustomFitness.
     std::vector<TrackedEvaluator*> Live;
@@ -136,6 +137,50 @@ std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& co
     }
     try {
         std::unique_ptr<IUserFunctions> evaluator = factory(code, runPath, BoundCustomFitnessTimeout(timeoutMs));
+        if (!evaluator)
+            return nullptr;
+        return std::make_unique<TrackedEvaluator>(std::move(evaluator), runPath);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void RegisterUserFunctionsProvider(UserFunctionsFactory factory)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.Lock);
+    r.UserFactory = std::move(factory);
+}
+
+std::unique_ptr<IUserFunctions> MakeScriptEvaluator(const Problem& problem, const std::string& runPath)
+{
+    const bool custom = problem.Settings.Fitness.Id == kCustomFitnessId;
+    UserScripts scripts;
+    for (const FunctionSetEntry& f : problem.Functions)
+        if (f.Kind != FunctionKind::BuiltIn)
+            scripts.Functions.push_back(f);
+    if (scripts.Functions.empty())
+        return custom ? MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
+                                                   problem.Settings.Fitness.CustomTimeoutMs)
+                      : nullptr;
+    UserFunctionsFactory factory;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> guard(r.Lock);
+        if (!r.UserFactory)
+            return nullptr;
+        factory = r.UserFactory;
+        scripts.WithCustomFitness = custom && r.Loaded && r.Factory;
+    }
+    scripts.CustomFitnessCode = problem.Settings.Fitness.CustomCode;
+    scripts.RunPath = runPath;
+    scripts.TimeoutMs = BoundCustomFitnessTimeout(problem.Settings.Fitness.CustomTimeoutMs);
+    try {
+        std::unique_ptr<IUserFunctions> evaluator = factory(scripts);
         if (!evaluator)
             return nullptr;
         return std::make_unique<TrackedEvaluator>(std::move(evaluator), runPath);

@@ -2,6 +2,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/engine/Problem.h"
 
 #include "platform/engine/UserFunctions.h"
 
@@ -14,6 +17,9 @@ namespace engine {
 // ever loaded from a path, whatever name a run file carries.
 using CustomFitnessFactory =
     std::function<std::unique_ptr<IUserFunctions>(const std::string& code, const std::string& runPath, long timeoutMs)>;
+
+// The fitness-function id of the custom fitness function.
+inline constexpr int kCustomFitnessId = 13;
 
 // The name the run files and the run tree pane use for the built-in provider.
 inline constexpr const char* kBuiltInCustomFitnessProvider = "MRVNCustomFitnessJS.dll";
@@ -41,11 +47,32 @@ long BoundCustomFitnessTimeout(long timeoutMs);
 std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& code, const std::string& runPath,
                                                           long timeoutMs);
 
+// The user functions (static UDFs and DDFs) of a run are user script too; the
+// library registers the provider that runs them. It is handed the run's user
+// functions and, when the run is scored by its custom fitness function and
+// the custom fitness provider is loaded, that code as well, so that one
+// evaluator serves every script of the run.
+struct UserScripts {
+    std::vector<FunctionSetEntry> Functions;  // user functions only
+    bool WithCustomFitness = false;
+    std::string CustomFitnessCode;
+    std::string RunPath;
+    long TimeoutMs = kDefaultCustomFitnessTimeoutMs;  // bounded as above
+};
+using UserFunctionsFactory = std::function<std::unique_ptr<IUserFunctions>(const UserScripts& scripts)>;
+void RegisterUserFunctionsProvider(UserFunctionsFactory factory);
+
+// The evaluator of the scripts of a problem run from the working file
+// runPath: its user functions and custom fitness function (registered
+// providers as above); none when it needs none or no provider serves it.
+std::unique_ptr<IUserFunctions> MakeScriptEvaluator(const Problem& problem, const std::string& runPath);
+
 // Stops the custom fitness scripts of the run on the working file runPath
 // that are running now, from any thread (the user's Stop while the engine
 // waits for a script): the running call and every later call of the
 // evaluators made for that run fail at once, so the generation ends quickly
 // and the engine sees the stop at its next callback.
+// The scripts of the run's user functions stop the same way.
 void InterruptCustomFitness(const std::string& runPath);
 
 }  // namespace engine

@@ -44,15 +44,15 @@ Dataset Concatenate(const Dataset& a, const Dataset& b)
     return d;
 }
 
-// The custom fitness function runs in the registered script provider unless
-// the caller brings its own evaluator; null when none is needed.
+// The user functions and the custom fitness function run in the registered
+// script providers unless the caller brings its own evaluator; null when none
+// is needed.
 std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const std::string& runPath,
                                                  const IUserFunctions* user)
 {
-    if (user || problem.Settings.Fitness.Id != 13)
+    if (user)
         return nullptr;
-    return MakeCustomFitnessEvaluator(problem.Settings.Fitness.CustomCode, runPath,
-                                      problem.Settings.Fitness.CustomTimeoutMs);
+    return MakeScriptEvaluator(problem, runPath);
 }
 
 // Reads the problem (and the structure of the stored model modelId, when

@@ -1,4 +1,5 @@
 #include "platform/engine/Evolver.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "interfaces/StopCondition.h"
 
 #include <algorithm>
@@ -216,7 +217,7 @@ long Evolver::Prepare()
         m_testCtx.User = m_user;
     }
     // Script functions run on one thread unless their host says otherwise.
-    const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == 13;
+    const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == kCustomFitnessId;
     m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
     m_workers.clear();

@@ -43,6 +43,9 @@ struct FunctionSetEntry {
     int Arity = 2;
     FunctionKind Kind = FunctionKind::BuiltIn;
     std::string Symbol;
+    // User functions only: the parameter list ("(x0, x1)") and the body.
+    std::string ParamList;
+    std::string Definition;
 };
 
 // The genetic operators, in the order of their rate boxes; the names are the

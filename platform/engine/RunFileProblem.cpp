@@ -168,6 +168,10 @@ Problem LoadProblem(const std::string& runPath)
         e.Arity = FunctionNumber(row.Arity, 0, kMaxCatalogueArity, "arity", row);
         e.Kind = row.ItemType == 1 ? FunctionKind::Ddf : row.ItemType == 2 ? FunctionKind::StaticUdf : FunctionKind::BuiltIn;
         e.Symbol = row.Symbol;
+        if (e.Kind != FunctionKind::BuiltIn) {
+            e.ParamList = row.ParamList;
+            e.Definition = row.Definition;
+        }
         problem.Functions.push_back(e);
     }
     if (reader.HasData(runfile::DataTable::Training))

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -283,14 +284,18 @@ ScriptResult ScriptEngine::Failure(Wait why) const
     case Wait::TimedOut:
         r.TimedOut = true;
         r.Error = TimeLimitMessage(m_timeLimit);
+        r.ErrorNumber = errors::kTimedOut;
         break;
     case Wait::Interrupted:
         r.Error = InterruptedMessage();
+        r.ErrorNumber = errors::kStopped;
         break;
     default:
         r.Error = MemoryLimitMessage(m_memoryLimitMb);
+        r.ErrorNumber = errors::kEngineFailed;
         break;
     }
+    r.Description = r.Error;
     return r;
 }
 
@@ -300,12 +305,15 @@ ScriptResult ScriptEngine::NotStarted(const QString& error) const
         return Failure(Wait::Interrupted);
     ScriptResult r;
     r.Error = error;
+    r.Description = error;
+    r.ErrorNumber = errors::kEngineFailed;
     return r;
 }
 
 // Sends a message and collects its replies; a helper that misses the hard
 // limit, is interrupted or goes away is ended and the last result says why.
-std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure)
+std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
+                                                 std::vector<double>* numbers)
 {
     std::vector<ScriptResult> results;
     Wait w = m_helper->Send(message, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
@@ -316,6 +324,8 @@ std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std:
             break;
         protocol::Reader reader(body);
         ScriptResult r = reader.Result();
+        if (numbers)
+            *numbers = reader.Numbers();
         if (!reader.Ok()) {
             w = Wait::Failed;
             break;
@@ -394,6 +404,43 @@ std::vector<ScriptResult> ScriptEngine::CallEach(const QString& function, const 
     w.I64(static_cast<std::int64_t>(width));
     w.Numbers(rows.first(count * width));
     return Exchange(w.Message(), count, true);
+}
+
+ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const double* const* args, double* out,
+                                       std::size_t rows)
+{
+    if (m_interrupted.load())
+        return Failure(Wait::Interrupted);
+    if (arity < 0 || arity > 4) {
+        ScriptResult r;
+        r.Error = r.Description = QStringLiteral("A function takes 0 to 4 arguments.");
+        r.ErrorNumber = errors::kRange;
+        return r;
+    }
+    QString error;
+    if (!EnsureHelper(error))
+        return NotStarted(error);
+    m_columns.resize(static_cast<std::size_t>(arity) * rows);
+    for (int j = 0; j < arity; ++j)
+        std::copy_n(args[j], rows, m_columns.data() + static_cast<std::size_t>(j) * rows);
+    protocol::Writer w(protocol::Request::CallColumns);
+    w.Text(function);
+    w.I64(arity);
+    w.I64(static_cast<std::int64_t>(rows));
+    w.Numbers(m_columns);
+    std::vector<double> values;
+    std::vector<ScriptResult> results = Exchange(w.Message(), 1, true, &values);
+    if (results.empty())
+        return Failure(Wait::Failed);
+    ScriptResult r = std::move(results.back());
+    if (r.Ok && values.size() != rows) {
+        r = ScriptResult();
+        r.Error = r.Description = QStringLiteral("The script engine gave no values.");
+        r.ErrorNumber = errors::kEngineFailed;
+    }
+    if (r.Ok && rows > 0)
+        std::copy_n(values.data(), rows, out);
+    return r;
 }
 
 void ScriptEngine::SetGlobalArray(const QString& name, std::span<const double> values)

@@ -60,6 +60,11 @@ public:
     // time limit.
     std::vector<ScriptResult> CallEach(const QString& function, const QString& arrayName, std::size_t width,
                                        std::span<const double> rows);
+    // Calls a global function of `arity` (0 to 4) arguments on `rows` records
+    // at once: argument j of record i is args[j][i]; out[i] gets the result
+    // as a number (NaN where it is none). One round trip, one time limit.
+    ScriptResult CallColumns(const QString& function, int arity, const double* const* args, double* out,
+                             std::size_t rows);
     // Sets a global variable to a new array of numbers.
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);
@@ -81,7 +86,8 @@ private:
     enum class Wait { Done, TimedOut, Interrupted, Failed };
 
     ScriptResult Run(const QByteArray& message, bool replay);
-    std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure);
+    std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
+                                       std::vector<double>* numbers = nullptr);
     ScriptResult Failure(Wait why) const;
     ScriptResult NotStarted(const QString& error) const;
     bool EnsureHelper(QString& error);
@@ -91,6 +97,7 @@ private:
     std::unique_ptr<Helper> m_helper;
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
+    std::vector<double> m_columns;  // CallColumns' arguments, kept to reuse the storage
     std::atomic<bool> m_interrupted{false};
     int m_wakeFd = -1;  // an eventfd that Interrupt signals
 };

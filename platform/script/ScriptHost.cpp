@@ -1,15 +1,74 @@
 #include "ScriptHost.h"
 #include "ScriptEngine.h"
 
+#include <QByteArray>
 #include <QJSEngine>
 #include <QLocale>
+#include <QStringList>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace script {
 
+namespace {
+
+// The record loop of CallColumns, in script so that a block of records is one
+// call into the engine: the arguments arrive as one buffer of doubles, column
+// after column, and the results leave as one.
+const char* const kColumnLoop = R"JS((function (f, arity, n, buffer) {
+  var a = new Float64Array(buffer);
+  var out = new Float64Array(n);
+  var i;
+  switch (arity) {
+  case 0: for (i = 0; i < n; i++) out[i] = +f(); break;
+  case 1: for (i = 0; i < n; i++) out[i] = +f(a[i]); break;
+  case 2: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i]); break;
+  case 3: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i]); break;
+  default: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i], a[3 * n + i]); break;
+  }
+  return out.buffer;
+}))JS";
+
+const char* const kTrampoline = R"JS((function (f, args) {
+  try { return [false, f.apply(null, args)]; } catch (e) { return [true, e]; }
+}))JS";
+
+} // namespace
+
+const char* ScriptHost::CompatibilityPrelude()
+{
+    return "Object.defineProperty(Array.prototype, 'toArray', "
+           "{ value: function () { return this; }, enumerable: false, writable: true, configurable: true });";
+}
+
 ScriptHost::ScriptHost(std::chrono::milliseconds timeLimit)
     : m_timeLimit(timeLimit)
-    , m_engine(std::make_unique<QJSEngine>())
 {
+    NewEngine();
+}
+
+void ScriptHost::NewEngine()
+{
+    m_engine = std::make_unique<QJSEngine>();
+    m_engine->evaluate(QString::fromLatin1(CompatibilityPrelude()));
+    m_columns = m_engine->evaluate(QString::fromLatin1(kColumnLoop));
+    m_trampoline = m_engine->evaluate(QString::fromLatin1(kTrampoline));
+}
+
+// Calls a function through the trampoline, which tells a thrown value from a
+// returned one.
+QJSValue ScriptHost::CallGuarded(const QJSValue& function, const QJSValueList& args, bool& threw)
+{
+    QJSValue list = m_engine->newArray(static_cast<quint32>(args.size()));
+    for (qsizetype i = 0; i < args.size(); ++i)
+        list.setProperty(static_cast<quint32>(i), args[i]);
+    const QJSValue outcome = m_trampoline.call({function, list});
+    if (outcome.isError())
+        return outcome;  // interrupted, or the engine's own failure
+    threw = outcome.property(0).toBool();
+    return outcome.property(1);
 }
 
 ScriptHost::~ScriptHost()
@@ -21,7 +80,9 @@ ScriptHost::~ScriptHost()
 void ScriptHost::Reset()
 {
     m_watchdog.Disarm();
-    m_engine = std::make_unique<QJSEngine>();
+    m_columns = QJSValue();
+    m_trampoline = QJSValue();
+    NewEngine();
 }
 
 template <typename Work>
@@ -29,24 +90,38 @@ ScriptResult ScriptHost::Guarded(Work work)
 {
     m_engine->setInterrupted(false);
     m_watchdog.Arm(m_engine.get(), m_timeLimit);
-    QJSValue value = work();
+    bool threw = false;
+    QJSValue value = work(threw);
     const bool timedOut = m_watchdog.Disarm();
     // A script interrupted by the watchdog leaves the engine refusing to run
     // anything until it is re-enabled.
     m_engine->setInterrupted(false);
-    if (m_engine->hasError())
+    bool failed = threw || value.isError();
+    if (m_engine->hasError()) {
         value = m_engine->catchError();
-    return MakeResult(value, timedOut);
+        failed = true;
+    }
+    return MakeResult(value, timedOut, failed);
+}
+
+// Runs a program; a value the program throws (even one that is not an error
+// object) leaves a stack trace behind.
+QJSValue ScriptHost::Run(const QString& program, bool& threw)
+{
+    QStringList trace;
+    QJSValue value = m_engine->evaluate(program, QString(), 1, &trace);
+    threw = !trace.isEmpty();
+    return value;
 }
 
 ScriptResult ScriptHost::AddCode(const QString& code)
 {
-    return Guarded([&] { return m_engine->evaluate(code); });
+    return Guarded([&](bool& threw) { return Run(code, threw); });
 }
 
 ScriptResult ScriptHost::Evaluate(const QString& text)
 {
-    return Guarded([&] { return m_engine->evaluate(text); });
+    return Guarded([&](bool& threw) { return Run(text, threw); });
 }
 
 ScriptResult ScriptHost::Call(const QString& function, std::span<const double> arguments)
@@ -61,7 +136,42 @@ ScriptResult ScriptHost::Call(const QString& function, std::span<const double> a
     args.reserve(static_cast<qsizetype>(arguments.size()));
     for (double a : arguments)
         args.append(QJSValue(a));
-    return Guarded([&] { return callee.call(args); });
+    return Guarded([&](bool& threw) { return CallGuarded(callee, args, threw); });
+}
+
+ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::size_t rows,
+                                     std::span<const double> values, std::vector<double>& out)
+{
+    out.clear();
+    QJSValue callee = m_engine->globalObject().property(function);
+    if (!callee.isCallable() || arity < 0 || arity > 4 || values.size() < static_cast<std::size_t>(arity) * rows) {
+        ScriptResult result;
+        result.Error = QStringLiteral("'%1' is not a function").arg(function);
+        result.Description = result.Error;
+        result.ErrorNumber = errors::kTypeError;
+        return result;
+    }
+    const QByteArray buffer(reinterpret_cast<const char*>(values.data()),
+                            static_cast<qsizetype>(static_cast<std::size_t>(arity) * rows * sizeof(double)));
+    const QJSValueList args{callee, QJSValue(arity), QJSValue(static_cast<double>(rows)),
+                            m_engine->toScriptValue(buffer)};
+    QJSValue value;
+    ScriptResult result = Guarded([&](bool& threw) { return value = CallGuarded(m_columns, args, threw); });
+    if (!result.Ok)
+        return result;
+    const QByteArray bytes = m_engine->fromScriptValue<QByteArray>(value);
+    if (static_cast<std::size_t>(bytes.size()) != rows * sizeof(double)) {
+        result = ScriptResult();
+        result.Error = result.Description = QStringLiteral("The script engine gave no values.");
+        result.ErrorNumber = errors::kEngineFailed;
+        return result;
+    }
+    out.resize(rows);
+    if (rows > 0)
+        std::memcpy(out.data(), bytes.constData(), rows * sizeof(double));
+    result.Kind = ValueKind::Empty;
+    result.Text.clear();
+    return result;
 }
 
 void ScriptHost::SetGlobalArray(const QString& name, std::span<const double> values)
@@ -77,24 +187,58 @@ void ScriptHost::SetGlobalNumber(const QString& name, double value)
     m_engine->globalObject().setProperty(name, value);
 }
 
-ScriptResult ScriptHost::MakeResult(const QJSValue& value, bool timedOut)
+ScriptResult ScriptHost::MakeResult(const QJSValue& value, bool timedOut, bool failed)
 {
     ScriptResult result;
     result.TimedOut = timedOut;
-    if (timedOut || value.isError()) {
+    if (timedOut || failed) {
         result.Ok = false;
         if (timedOut) {
             result.Error = ScriptEngine::TimeLimitMessage(m_timeLimit);
+            result.Description = result.Error;
+            result.ErrorNumber = errors::kTimedOut;
         } else {
             result.Error = value.toString();
             result.Line = value.property(QStringLiteral("lineNumber")).toInt();
+            result.ErrorNumber = ErrorNumber(value);
+            const QJSValue message = value.property(QStringLiteral("message"));
+            result.Description = message.isString() && !message.toString().isEmpty() ? message.toString()
+                                                                                      : result.Error;
         }
         return result;
     }
     result.Ok = true;
     result.Text = value.toString();
     result.IsNumber = ToNumber(value, result.Number);
+    if (value.isUndefined() || value.isNull())
+        result.Kind = ValueKind::Empty;
+    else if (value.isBool())
+        result.Kind = ValueKind::Boolean;
+    else if (value.isNumber())
+        result.Kind = ValueKind::Number;
+    else if (value.isString())
+        result.Kind = ValueKind::Text;
+    else
+        result.Kind = ValueKind::Object;
     return result;
+}
+
+long ScriptHost::ErrorNumber(const QJSValue& error)
+{
+    switch (error.errorType()) {
+    case QJSValue::SyntaxError:
+        return errors::kSyntax;
+    case QJSValue::ReferenceError:
+        return errors::kReference;
+    case QJSValue::TypeError:
+        return errors::kTypeError;
+    case QJSValue::RangeError:
+        return errors::kRange;
+    case QJSValue::URIError:
+        return errors::kUri;
+    default:
+        return errors::kThrown;
+    }
 }
 
 bool ScriptHost::ToNumber(const QJSValue& value, double& number)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QJSEngine;
 
@@ -30,6 +31,12 @@ public:
     ScriptResult AddCode(const QString& code);
     ScriptResult Evaluate(const QString& text);
     ScriptResult Call(const QString& function, std::span<const double> arguments = {});
+    // Calls a global function once per row of `arity` columns of `rows`
+    // numbers each (column j at values[j * rows]) and gives the results as
+    // numbers (NaN where a result is no number): one script call for a
+    // whole block of records.
+    ScriptResult CallColumns(const QString& function, int arity, std::size_t rows, std::span<const double> values,
+                             std::vector<double>& out);
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);
 
@@ -38,14 +45,25 @@ public:
     // texts that read as numbers. False for anything else (null, objects,
     // other texts).
     static bool ToNumber(const QJSValue& value, double& number);
+    // The error number of a script error value, by its kind (errors::).
+    static long ErrorNumber(const QJSValue& error);
+
+    // Runs in every new engine: what scripts written for the older script
+    // host expect of the language (arrays answer toArray()).
+    static const char* CompatibilityPrelude();
 
 private:
     template <typename Work>
     ScriptResult Guarded(Work work);
-    ScriptResult MakeResult(const QJSValue& value, bool timedOut);
+    ScriptResult MakeResult(const QJSValue& value, bool timedOut, bool failed);
+    void NewEngine();
+    QJSValue Run(const QString& program, bool& threw);
+    QJSValue CallGuarded(const QJSValue& function, const QJSValueList& args, bool& threw);
 
     std::chrono::milliseconds m_timeLimit;
     std::unique_ptr<QJSEngine> m_engine;
+    QJSValue m_columns;     // the loop behind CallColumns
+    QJSValue m_trampoline;  // calls a function and tells a throw from a return
     ScriptWatchdog m_watchdog;
 };
 

@@ -24,6 +24,7 @@ enum class Request : std::uint32_t {
     SetArray = 6,      // name, numbers
     SetNumber = 7,     // name, number
     CallEach = 8,      // function, array name, width, numbers -> one reply per row, up to the first failure
+    CallColumns = 9,   // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
 };
 
 // The name of the helper executable, installed beside the program.
@@ -51,11 +52,13 @@ public:
     }
     void Result(const ScriptResult& r)
     {
-        U32((r.Ok ? 1u : 0u) | (r.TimedOut ? 2u : 0u) | (r.IsNumber ? 4u : 0u));
+        U32((r.Ok ? 1u : 0u) | (r.TimedOut ? 2u : 0u) | (r.IsNumber ? 4u : 0u) | (static_cast<unsigned>(r.Kind) << 8));
         F64(r.Number);
         Text(r.Text);
         Text(r.Error);
         I64(r.Line);
+        I64(r.ErrorNumber);
+        Text(r.Description);
     }
     // The framed message: length, then body.
     QByteArray Message() const
@@ -106,10 +109,14 @@ public:
         r.Ok = flags & 1u;
         r.TimedOut = flags & 2u;
         r.IsNumber = flags & 4u;
+        const unsigned kind = (flags >> 8) & 0xFFu;
+        r.Kind = kind <= static_cast<unsigned>(ValueKind::Object) ? static_cast<ValueKind>(kind) : ValueKind::Object;
         r.Number = F64();
         r.Text = Text();
         r.Error = Text();
         r.Line = static_cast<int>(I64());
+        r.ErrorNumber = static_cast<long>(I64());
+        r.Description = Text();
         return r;
     }
 

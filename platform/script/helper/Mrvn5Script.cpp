@@ -148,6 +148,22 @@ int main(int argc, char** argv)
                 host.SetGlobalNumber(name, value);
             break;
         }
+        case protocol::Request::CallColumns: {
+            const QString function = in.Text();
+            const std::int64_t arity = in.I64();
+            const std::int64_t rows = in.I64();
+            const std::vector<double> values = in.Numbers();
+            if (!in.Ok() || arity < 0 || arity > 4 || rows < 0)
+                return 2;
+            std::vector<double> out;
+            const script::ScriptResult r =
+                host.CallColumns(function, static_cast<int>(arity), static_cast<std::size_t>(rows), values, out);
+            protocol::Writer w;
+            w.Result(r);
+            w.Numbers(out);
+            WriteMessage(w.Message());
+            break;
+        }
         case protocol::Request::CallEach: {
             const QString function = in.Text();
             const QString array = in.Text();

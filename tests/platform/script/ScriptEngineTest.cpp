@@ -190,3 +190,26 @@ TEST(ScriptEngine, InterruptStopsARunningScriptFromAnotherThreadUntilResumed)
     engine.Resume();
     EXPECT_EQ(engine.Evaluate("1 + 1").Number, 2);
 }
+
+TEST(ScriptEngine, CallColumnsRunsAFunctionOverABlockOfRecords)
+{
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.AddCode("function DDF01(x0, x1) { return x0 > x1 ? 'big' : x0 * 10 + x1; }").Ok);
+    const std::vector<double> a{1, 2, 9}, b{5, 6, 3};
+    const double* args[] = {a.data(), b.data()};
+    std::vector<double> out(3, -1);
+    const ScriptResult r = engine.CallColumns("DDF01", 2, args, out.data(), 3);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(out[0], 15);
+    EXPECT_EQ(out[1], 26);
+    EXPECT_TRUE(std::isnan(out[2])) << "a result that is no number is undefined";
+
+    engine.SetTimeLimit(200ms);
+    ASSERT_TRUE(engine.AddCode("function DDF02(x0) { if (x0 > 1) for (;;) {} return x0; }").Ok);
+    const double* one[] = {a.data()};
+    const ScriptResult stopped = engine.CallColumns("DDF02", 1, one, out.data(), 3);
+    EXPECT_FALSE(stopped.Ok);
+    EXPECT_TRUE(stopped.TimedOut);
+    EXPECT_EQ(stopped.ErrorNumber, script::errors::kTimedOut);
+    EXPECT_FALSE(engine.CallColumns("missing", 1, one, out.data(), 3).Ok);
+}

@@ -1,0 +1,109 @@
+// Whole evolution runs on the diabetes sample with one dynamic user function
+// (a DDF written in script) against the same run without it, on 1 and on 8
+// threads. Each thread that evaluates models runs the DDF in a script engine
+// of its own.
+//
+//   bench_userfunctions [generations] [population] [repeats]
+//
+// Prints the median seconds of each configuration and the ratios.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interfaces/StopCondition.h"
+#include "library/runner/ScriptUserFunctions.h"
+#include "platform/engine/Evolver.h"
+#include "platform/engine/RunFileProblem.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double Seconds = 0;
+    double Fitness = 0;
+    std::size_t Engines = 0;
+};
+
+Figures Run(const engine::Problem& p, bool withDdf, unsigned threads, long generations)
+{
+    engine::UserScripts scripts;
+    for (const auto& f : p.Functions)
+        if (f.Kind != engine::FunctionKind::BuiltIn)
+            scripts.Functions.push_back(f);
+    runner::ScriptUserFunctions user(scripts);
+    engine::Evolver evolver(p, withDdf ? &user : nullptr, threads);
+    engine::RunRequest request;
+    request.StopValue = static_cast<double>(generations);
+    request.StopCondition = stop::kGenerationNumber;
+    const auto t0 = Clock::now();
+    const engine::RunOutcome out = evolver.Run(request, {});
+    Figures f;
+    f.Seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.Fitness = out.Models.empty() ? 0 : out.Models.back().TrainFitness;
+    f.Engines = user.EngineCount();
+    if (out.Code != 0)
+        std::fprintf(stderr, "run ended with code %ld (%s)\n", out.Code, user.LastError().toStdString().c_str());
+    return f;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const long generations = argc > 1 ? std::atol(argv[1]) : 100;
+    const int population = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const std::filesystem::path sample = std::filesystem::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+    engine::Problem plain = engine::LoadProblem(sample.string());
+    plain.Settings.Population = population;
+    plain.Settings.Seed = 11;
+
+    engine::Problem withDdf = plain;
+    engine::FunctionSetEntry ddf;
+    ddf.Index = 1001;
+    ddf.Arity = 2;
+    ddf.Weight = 1;
+    ddf.Kind = engine::FunctionKind::Ddf;
+    ddf.Symbol = "DDF01";
+    ddf.ParamList = "(x0, x1)";
+    ddf.Definition = "{ return x0 > x1 ? x0 - x1 : (x0 + x1) / 2; }";
+    withDdf.Functions.push_back(ddf);
+
+    std::printf("diabetes sample: %zu records, %zu functions (+1 DDF), population %d, %ld generations, "
+                "median of %d\n",
+                plain.Training.Rows, plain.Functions.size(), population, generations, repeats);
+    double base[2] = {0, 0}, user[2] = {0, 0};
+    const unsigned threads[2] = {1, 8};
+    for (int t = 0; t < 2; ++t) {
+        std::vector<double> a, b;
+        std::size_t engines = 0;
+        for (int r = 0; r < repeats; ++r) {
+            a.push_back(Run(plain, false, threads[t], generations).Seconds);
+            const Figures f = Run(withDdf, true, threads[t], generations);
+            b.push_back(f.Seconds);
+            engines = f.Engines;
+        }
+        base[t] = Median(a);
+        user[t] = Median(b);
+        std::printf("%u thread(s): without DDF %.2f s, with DDF %.2f s (%zu script engines), ratio %.2f\n",
+                    threads[t], base[t], user[t], engines, base[t] > 0 ? user[t] / base[t] : 0.0);
+    }
+    std::printf("DDF run: 8 threads vs 1 thread speed-up %.2f; DDF on 8 threads vs no DDF on 8 threads: %.2fx "
+                "(target at most 3x)\n",
+                user[1] > 0 ? user[0] / user[1] : 0.0, base[1] > 0 ? user[1] / base[1] : 0.0);
+    return 0;
+}

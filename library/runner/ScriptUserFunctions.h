@@ -1,0 +1,61 @@
+#pragma once
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/UserFunctions.h"
+#include "platform/script/ScriptEngine.h"
+
+namespace runner {
+
+// Runs a run's user functions (static UDFs and DDFs) and, when asked, its
+// custom fitness function for the evolution engine. Each thread that calls it
+// gets a script engine of its own (its own helper process, with the time and
+// memory limits of every script), holding the declarations of all the
+// functions, so the engine evaluates models that use them on every core.
+class ScriptUserFunctions final : public engine::IUserFunctions {
+public:
+    // The time limit of one call of a user function over a block of records.
+    static constexpr long kUserFunctionTimeoutMs = 10000;
+
+    explicit ScriptUserFunctions(engine::UserScripts scripts);
+    ~ScriptUserFunctions() override;
+
+    bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override;
+    bool EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out) override;
+    bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override;
+    bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
+                                     std::span<const double> parameters, std::span<const double> modelInfo,
+                                     double& fitness) override;
+    void Interrupt() override;
+    bool IsThreadSafe() const override { return true; }
+
+    // The first error a script gave (for messages after a failed run).
+    QString LastError() const;
+    // How many script engines were started (one per calling thread).
+    std::size_t EngineCount() const;
+
+    // Registers this class as the engine's provider of user functions.
+    static void Register();
+
+private:
+    struct Slot;
+    Slot* ThisThreadSlot();
+    bool Prepare(Slot& slot);
+    void NoteError(const QString& error);
+
+    engine::UserScripts m_scripts;
+    std::unordered_map<int, QString> m_ddfSymbols;
+    std::unordered_map<int, QString> m_udfSymbols;
+    mutable std::mutex m_lock;
+    std::unordered_map<std::thread::id, std::unique_ptr<Slot>> m_slots;
+    bool m_interrupted = false;
+    QString m_lastError;
+};
+
+}  // namespace runner

@@ -1,0 +1,223 @@
+#include "library/runner/ScriptUserFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "interfaces/StopCondition.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/SettingsCheck.h"
+
+namespace {
+
+using runner::ScriptUserFunctions;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+engine::FunctionSetEntry UserFunction(engine::FunctionKind kind, int index, int arity, const char* symbol,
+                                      const char* params, const char* body)
+{
+    engine::FunctionSetEntry e;
+    e.Kind = kind;
+    e.Index = index;
+    e.Arity = arity;
+    e.Symbol = symbol;
+    e.ParamList = params;
+    e.Definition = body;
+    return e;
+}
+
+engine::UserScripts Scripts()
+{
+    engine::UserScripts s;
+    s.Functions.push_back(UserFunction(engine::FunctionKind::Ddf, 1001, 2, "DDF01", "(x0, x1)",
+                                       "{ return x0 * 10 + x1; }"));
+    s.Functions.push_back(UserFunction(engine::FunctionKind::StaticUdf, 2001, 0, "UDF01", "()",
+                                       "{ return terminals[0] - terminals[1]; }"));
+    return s;
+}
+
+TEST(ScriptUserFunctions, EachCallingThreadGetsAnEngineOfItsOwn)
+{
+    ScriptUserFunctions user(Scripts());
+    ASSERT_TRUE(user.IsThreadSafe());
+    constexpr int kThreads = 4;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::vector<double> a{double(t), 1, 2}, b{double(round), 3, 4};
+                const double* args[] = {a.data(), b.data()};
+                std::vector<double> out(3);
+                if (!user.EvaluateDdf(1001, args, 2, out.data(), 3) || out[0] != t * 10 + round || out[2] != 24)
+                    ++wrong;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0) << user.LastError().toStdString();
+    EXPECT_EQ(user.EngineCount(), std::size_t(kThreads));
+    const double* none[] = {nullptr, nullptr};
+    EXPECT_FALSE(user.EvaluateDdf(1999, none, 2, nullptr, 0)) << "an unknown function fails";
+}
+
+TEST(ScriptUserFunctions, AStaticUdfReadsTheInputsOfEachRecord)
+{
+    ScriptUserFunctions user(Scripts());
+    engine::Dataset data;
+    data.Rows = 3;
+    data.Variables = 2;
+    data.Inputs = {1, 2, 3, 10, 20, 30};  // column after column
+    data.Target = {0, 0, 0};
+    std::vector<double> out(3);
+    ASSERT_TRUE(user.EvaluateUdf(2001, data, out)) << user.LastError().toStdString();
+    EXPECT_EQ(out, (std::vector<double>{-9, -18, -27}));
+}
+
+TEST(ScriptUserFunctions, AFunctionThatDoesNotCompileFailsWithItsError)
+{
+    engine::UserScripts s = Scripts();
+    s.Functions[0].Definition = "{ return (; }";
+    ScriptUserFunctions user(s);
+    const std::vector<double> a{1};
+    const double* args[] = {a.data(), a.data()};
+    double out = 0;
+    EXPECT_FALSE(user.EvaluateDdf(1001, args, 2, &out, 1));
+    EXPECT_TRUE(user.LastError().startsWith(QStringLiteral("DDF01"))) << user.LastError().toStdString();
+}
+
+TEST(ScriptUserFunctions, InterruptStopsAnEndlessFunctionOnEveryThread)
+{
+    engine::UserScripts s = Scripts();
+    s.Functions[0].Definition = "{ for (;;) {} }";
+    ScriptUserFunctions user(s);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            const std::vector<double> a{1};
+            const double* args[] = {a.data(), a.data()};
+            double out = 0;
+            if (!user.EvaluateDdf(1001, args, 2, &out, 1))
+                ++failed;
+        });
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    user.Interrupt();
+    for (auto& th : threads)
+        th.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "not left to the 10 s limit";
+    EXPECT_EQ(failed.load(), 2);
+}
+
+// A saved run file with a static UDF and a DDF in its function set, scored by
+// a custom fitness function: the engine evolves it on several threads.
+class UserScriptsRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+        if (!fs::exists(sample))
+            GTEST_SKIP() << "the sample runs are not built";
+        m_folder = fs::temp_directory_path() / ("mrvn-user-scripts-" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_folder);
+        m_run = (m_folder / "run.gep").string();
+        fs::copy_file(sample, m_run);
+        std::vector<runfile::FunctionRow> rows;
+        {
+            runfile::RunFileReader reader(m_run);
+            rows = reader.ReadFunctionSet();
+        }
+        runfile::FunctionRow ddf;
+        ddf.Index = 1001;
+        ddf.Name = "Dynamic UDF 1";
+        ddf.Arity = 2;
+        ddf.Selected = true;
+        ddf.Editable = true;
+        ddf.Symbol = "DDF01";
+        ddf.Weight = 40;
+        ddf.ItemType = 1;
+        ddf.ParamList = "(x0, x1)";
+        ddf.Definition = "{ return x0 > x1 ? x0 - x1 : 0.5 * x1; }";
+        runfile::FunctionRow udf;
+        udf.Index = 2001;
+        udf.Name = "Static UDF 1";
+        udf.Selected = true;
+        udf.Editable = true;
+        udf.Symbol = "UDF01";
+        udf.Weight = 1;
+        udf.ItemType = 2;
+        udf.ParamList = "()";
+        udf.Definition = "{ return terminals[1] / 100 + terminals[5] / 30; }";
+        rows.push_back(ddf);
+        rows.push_back(udf);
+        runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteFunctionSet(db, rows);
+        using runfile::ParamValue;
+        runfile::writer::WriteParameter(db, {"set_gen", "Seed", ParamValue::FromLong(7)});
+        runfile::writer::WriteParameter(db, {"set_gen", "Chromosomes", ParamValue::FromLong(60)});
+        runfile::writer::WriteParameter(db, {"set_ff", "ErrorType", ParamValue::FromLong(engine::kCustomFitnessId)});
+        runfile::writer::WriteParameter(db, {"set_ff", "CFFTimeout", ParamValue::FromLong(5000)});
+        // The number of records the model classifies right at 0.5: a whole
+        // number that no built-in fitness function gives.
+        runfile::writer::WriteParameter(
+            db, {"set_ff", "CustomFitnessFunction",
+                 ParamValue::FromText("var hits = 0; for (var i = 0; i < aOutputTarget.length; i++) "
+                                      "if ((aOutputModel[i] >= 0.5 ? 1 : 0) == aOutputTarget[i]) hits++; "
+                                      "return hits;")});
+    }
+    void TearDown() override
+    {
+        engine::UnloadCustomFitnessFunctionProvider();
+        std::error_code ec;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ec);
+    }
+
+    fs::path m_folder;
+    std::string m_run;
+};
+
+TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctionsScoredByTheCustomFitness)
+{
+    ASSERT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
+    const std::string result = (m_folder / "result.txt").string();
+    long count = 0;
+    long generations = 0;
+    engine::EvolveCallbacks callbacks;
+    callbacks.EvolUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+        ++generations;
+        keepGoing = 1;
+    };
+    const long code = engine::EvolveMainFF(callbacks, 15, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0, m_run,
+                                           m_run, result, {}, {}, count);
+    ASSERT_EQ(code, 0) << engine::LastResultMessage();
+    ASSERT_GT(count, 0);
+    const std::vector<runfile::StoredModel> models = runfile::ReadResultFile(result);
+    ASSERT_FALSE(models.empty());
+    bool usesDdf = false, usesUdf = false;
+    for (const auto& m : models) {
+        usesDdf = usesDdf || std::count(m.Chromosome.begin(), m.Chromosome.end(), 1001) > 0;
+        usesUdf = usesUdf || std::count(m.Chromosome.begin(), m.Chromosome.end(), 2001) > 0;
+        EXPECT_EQ(m.TrainFitness, std::floor(m.TrainFitness)) << "scored by the custom fitness";
+    }
+    EXPECT_TRUE(usesDdf);
+    EXPECT_TRUE(usesUdf);
+    EXPECT_GT(generations, 0);
+    EXPECT_GT(models.back().TrainFitness, 0);
+}
+
+}  // namespace
