@@ -489,7 +489,8 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.FN = c.FN;
         report.Accuracy = Measure(c).Accuracy;
     }
-    PublishLive(pop, w.Out, curve);
+    if (m_live)
+        PublishLive(pop, w.Out, curve);
 }
 
 void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve)
@@ -504,7 +505,7 @@ void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const do
     CountVariables(w.Prog, m_problem.Training.Variables, usage);
     live.BestUsage = std::move(usage);
     MeasurePopulation(m_shape, m_symbols, pop, live.AllSizes, live.AllFitnesses);
-    PublishLiveRun(std::move(live));
+    m_live->Publish(std::move(live));
 }
 
 bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const
@@ -640,8 +641,14 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
     // The population lives in this call only.
     struct StateGuard {
         const std::vector<Individual>*& current;
-        ~StateGuard() { current = nullptr; }
-    } guard{m_current};
+        LiveRun*& live;
+        ~StateGuard()
+        {
+            current = nullptr;
+            live = nullptr;
+        }
+    } guard{m_current, m_live};
+    m_live = cb.Live.get();
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;
         return outcome;
@@ -659,11 +666,11 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             outcome.Code = code;
             return outcome;
         };
-        {
+        if (m_live) {
             // The targets the panel asks for in the callback below.
             LiveRunData live;
             live.Targets = m_train.Target;
-            PublishLiveRun(std::move(live));
+            m_live->Publish(std::move(live));
         }
         if (!Invoke(cb.SetTrainingTarget))
             return fail(result::kCallbackFailed);

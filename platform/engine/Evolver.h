@@ -15,6 +15,7 @@
 namespace engine {
 
 class IUserFunctions;
+class LiveRun;
 
 // Result codes of an evolution or a test.
 namespace result {
@@ -63,6 +64,10 @@ struct EvolveCallbacks {
     std::function<void(long record, double target, double output, long isError, long& keepGoing)> TestUpdateScreen;
     std::function<void(double& fitness, double& correlation, double& maxFitness, long totalCorrect)> TestEnd;
     std::function<void()> SetTrainingTarget;                                   // before the first try
+    // Where the evolution publishes what its live charts read (LiveRunData.h):
+    // before SetTrainingTarget the targets, before each population callback
+    // the current generation. Without one the evolution publishes nothing.
+    std::shared_ptr<LiveRun> Live;
 };
 
 struct RunRequest {
@@ -195,6 +200,7 @@ private:
     std::uint64_t m_runSeed = 0;
     const std::vector<Individual>* m_current = nullptr;
     std::size_t m_bestIndex = 0;
+    LiveRun* m_live = nullptr;  // of the running evolution, when its caller wants one
 };
 
 // The roulette wheel of a generation: cumulative[i] is the summed selection

@@ -8,18 +8,6 @@
 namespace engine {
 namespace {
 
-struct Store {
-    std::mutex Lock;
-    bool Ready = false;
-    LiveRunData Data;
-};
-
-Store& TheStore()
-{
-    static Store s;
-    return s;
-}
-
 bool Fits(long first, long last, std::size_t available)
 {
     return first >= 0 && last >= first && static_cast<std::size_t>(last) < available;
@@ -27,12 +15,24 @@ bool Fits(long first, long last, std::size_t available)
 
 }  // namespace
 
-void PublishLiveRun(LiveRunData data)
+void LiveRun::Publish(LiveRunData data)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    s.Data = std::move(data);
-    s.Ready = true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_data = std::move(data);
+    m_ready = true;
+}
+
+void LiveRun::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_data = LiveRunData();
+    m_ready = false;
+}
+
+bool LiveRun::Ready() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ready;
 }
 
 void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::span<const Individual> population,
@@ -50,82 +50,76 @@ void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::
     }
 }
 
-long GetTargetValues(long first, long last, std::span<double> targets, std::span<int> indexes)
+long GetTargetValues(const LiveRun& live, long first, long last, std::span<double> targets, std::span<int> indexes)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    if (!s.Ready || !Fits(first, last, std::min({targets.size(), indexes.size(), s.Data.Targets.size()})))
+    std::lock_guard<std::mutex> guard(live.m_lock);
+    if (!live.m_ready || !Fits(first, last, std::min({targets.size(), indexes.size(), live.m_data.Targets.size()})))
         return -1;
     for (long i = first; i <= last; ++i) {
-        targets[i] = s.Data.Targets[i];
+        targets[i] = live.m_data.Targets[i];
         indexes[i] = static_cast<int>(i);
     }
     return 0;
 }
 
-long GetAllData(long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes)
+long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    const std::size_t n = std::min({outputs.size(), targets.size(), indexes.size(), s.Data.BestOutputs.size()});
-    if (!s.Ready || !Fits(first, last, n))
+    std::lock_guard<std::mutex> guard(live.m_lock);
+    const std::size_t n = std::min({outputs.size(), targets.size(), indexes.size(), live.m_data.BestOutputs.size()});
+    if (!live.m_ready || !Fits(first, last, n))
         return -1;
     for (long i = first; i <= last; ++i) {
-        outputs[i] = s.Data.BestOutputs[i];
-        targets[i] = static_cast<std::size_t>(i) < s.Data.Targets.size() ? s.Data.Targets[i] : 0.0;
+        outputs[i] = live.m_data.BestOutputs[i];
+        targets[i] = static_cast<std::size_t>(i) < live.m_data.Targets.size() ? live.m_data.Targets[i] : 0.0;
         indexes[i] = static_cast<int>(i);
     }
     return 0;
 }
 
-long GetProgramSizes(long geneCount, double& averageSize, std::span<int> sizes)
+long GetProgramSizes(const LiveRun& live, long geneCount, double& averageSize, std::span<int> sizes)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
+    std::lock_guard<std::mutex> guard(live.m_lock);
     averageSize = -1;
-    if (!s.Ready || geneCount < 0 || sizes.size() < static_cast<std::size_t>(geneCount))
+    if (!live.m_ready || geneCount < 0 || sizes.size() < static_cast<std::size_t>(geneCount))
         return -1;
-    const std::size_t n = std::min<std::size_t>(geneCount, s.Data.BestGeneSizes.size());
+    const std::size_t n = std::min<std::size_t>(geneCount, live.m_data.BestGeneSizes.size());
     std::fill(sizes.begin(), sizes.begin() + geneCount, 0);
-    std::copy_n(s.Data.BestGeneSizes.begin(), n, sizes.begin());
-    if (!s.Data.AllSizes.empty())
-        averageSize = std::accumulate(s.Data.AllSizes.begin(), s.Data.AllSizes.end(), 0.0) /
-                      static_cast<double>(s.Data.AllSizes.size());
+    std::copy_n(live.m_data.BestGeneSizes.begin(), n, sizes.begin());
+    if (!live.m_data.AllSizes.empty())
+        averageSize = std::accumulate(live.m_data.AllSizes.begin(), live.m_data.AllSizes.end(), 0.0) /
+                      static_cast<double>(live.m_data.AllSizes.size());
     return 0;
 }
 
-long GetBestUsage(std::span<int> usage)
+long GetBestUsage(const LiveRun& live, std::span<int> usage)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    if (!s.Ready)
+    std::lock_guard<std::mutex> guard(live.m_lock);
+    if (!live.m_ready)
         return -1;
     std::fill(usage.begin(), usage.end(), 0);
-    std::copy_n(s.Data.BestUsage.begin(), std::min(usage.size(), s.Data.BestUsage.size()), usage.begin());
+    std::copy_n(live.m_data.BestUsage.begin(), std::min(usage.size(), live.m_data.BestUsage.size()), usage.begin());
     return 0;
 }
 
-long GetAllSizes(long /*geneCount*/, long chromosomeCount, std::span<int> sizes)
+long GetAllSizes(const LiveRun& live, long /*geneCount*/, long chromosomeCount, std::span<int> sizes)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    if (!s.Ready || chromosomeCount < 0 || sizes.size() < static_cast<std::size_t>(chromosomeCount))
+    std::lock_guard<std::mutex> guard(live.m_lock);
+    if (!live.m_ready || chromosomeCount < 0 || sizes.size() < static_cast<std::size_t>(chromosomeCount))
         return -1;
-    const std::size_t n = std::min<std::size_t>(chromosomeCount, s.Data.AllSizes.size());
+    const std::size_t n = std::min<std::size_t>(chromosomeCount, live.m_data.AllSizes.size());
     std::fill(sizes.begin(), sizes.begin() + chromosomeCount, 0);
-    std::copy_n(s.Data.AllSizes.begin(), n, sizes.begin());
+    std::copy_n(live.m_data.AllSizes.begin(), n, sizes.begin());
     return 0;
 }
 
-long GetAllFitnesses(long chromosomeCount, std::span<double> fitnesses)
+long GetAllFitnesses(const LiveRun& live, long chromosomeCount, std::span<double> fitnesses)
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.Lock);
-    if (!s.Ready || chromosomeCount < 0 || fitnesses.size() < static_cast<std::size_t>(chromosomeCount))
+    std::lock_guard<std::mutex> guard(live.m_lock);
+    if (!live.m_ready || chromosomeCount < 0 || fitnesses.size() < static_cast<std::size_t>(chromosomeCount))
         return -1;
-    const std::size_t n = std::min<std::size_t>(chromosomeCount, s.Data.AllFitnesses.size());
+    const std::size_t n = std::min<std::size_t>(chromosomeCount, live.m_data.AllFitnesses.size());
     std::fill(fitnesses.begin(), fitnesses.begin() + chromosomeCount, 0.0);
-    std::copy_n(s.Data.AllFitnesses.begin(), n, fitnesses.begin());
+    std::copy_n(live.m_data.AllFitnesses.begin(), n, fitnesses.begin());
     return 0;
 }
 

@@ -10,7 +10,7 @@ namespace engine {
 // What the run panel's live charts read while an evolution runs: the engine
 // publishes it before every generation callback, and the Get* entry points
 // below copy it into the caller's arrays (from inside a callback, or after
-// the run for the last generation). One evolution at a time.
+// the run for the last generation).
 struct LiveRunData {
     std::vector<double> Targets;      // every training target
     std::vector<double> BestOutputs;  // the best model on the first (at most 1000) training records
@@ -20,8 +20,30 @@ struct LiveRunData {
     std::vector<double> AllFitnesses; // fitness of each chromosome
 };
 
-// Replaces the published data.
-void PublishLiveRun(LiveRunData data);
+// The live data of one evolution. The caller of an evolution makes one and
+// hands it to the engine with the callbacks (EvolveCallbacks::Live); two
+// evolutions with two of them never see each other's data. Publishing and
+// reading are safe from any thread.
+class LiveRun {
+public:
+    // Replaces the published data.
+    void Publish(LiveRunData data);
+    // Forgets the published data (the Get* calls answer -1 again).
+    void Clear();
+    bool Ready() const;
+
+private:
+    friend long GetTargetValues(const LiveRun&, long, long, std::span<double>, std::span<int>);
+    friend long GetAllData(const LiveRun&, long, long, std::span<double>, std::span<double>, std::span<int>);
+    friend long GetProgramSizes(const LiveRun&, long, double&, std::span<int>);
+    friend long GetBestUsage(const LiveRun&, std::span<int>);
+    friend long GetAllSizes(const LiveRun&, long, long, std::span<int>);
+    friend long GetAllFitnesses(const LiveRun&, long, std::span<double>);
+
+    mutable std::mutex m_lock;
+    bool m_ready = false;
+    LiveRunData m_data;
+};
 // The sizes and fitnesses of a population, for PublishLiveRun.
 void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::span<const Individual> population,
                        std::vector<int>& sizes, std::vector<double>& fitnesses);
@@ -34,13 +56,13 @@ void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::
 // training data at place i, i = first..last (indexes[i] = i, as GetAllData
 // numbers them). Published when the run has read its data, before the
 // callback that asks for them.
-long GetTargetValues(long first, long last, std::span<double> targets, std::span<int> indexes);
+long GetTargetValues(const LiveRun& live, long first, long last, std::span<double> targets, std::span<int> indexes);
 // The best model's fit records first..last: outputs, targets, record numbers.
-long GetAllData(long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes);
+long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes);
 // Gene sizes of the best model and the population's average program size.
-long GetProgramSizes(long geneCount, double& averageSize, std::span<int> sizes);
-long GetBestUsage(std::span<int> usage);
-long GetAllSizes(long geneCount, long chromosomeCount, std::span<int> sizes);
-long GetAllFitnesses(long chromosomeCount, std::span<double> fitnesses);
+long GetProgramSizes(const LiveRun& live, long geneCount, double& averageSize, std::span<int> sizes);
+long GetBestUsage(const LiveRun& live, std::span<int> usage);
+long GetAllSizes(const LiveRun& live, long geneCount, long chromosomeCount, std::span<int> sizes);
+long GetAllFitnesses(const LiveRun& live, long chromosomeCount, std::span<double> fitnesses);
 
 }  // namespace engine

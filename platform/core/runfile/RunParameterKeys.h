@@ -135,6 +135,9 @@ inline constexpr const char* kNotes = "run_gen#Notes";
 inline constexpr const char* kRunCount = "run_status#RunCount";
 inline constexpr const char* kEvolveUntil = "run_status#EvolveUntil";
 inline constexpr const char* kStopValue = "run_status#StopValue";
+inline constexpr const char* kRandomFrom = "run_status#RandomFrom";
+inline constexpr const char* kRandomTo = "run_status#RandomTo";
+inline constexpr const char* kUpdateCharts = "run_status#UpdateCharts";
 inline constexpr const char* kBestOfRunTrainMaxFit = "run_status#BestOfRunTrainMaxFit";
 inline constexpr const char* kLeftChartsSelection = "run_status#LeftChartsSelection";
 inline constexpr const char* kRightChartsSelection = "run_status#RightChartsSelection";
@@ -148,6 +151,8 @@ inline constexpr const char* kNoLiterals = "run_status#NoLiterals";
 inline constexpr const char* kUsedVariables = "run_status#UsedVariables";
 
 // results_status: statistics of the active model on each data set
+inline constexpr const char* kTrainCalcErrors = "results_status#train_CalcErrors";
+inline constexpr const char* kTestCalcErrors = "results_status#test_CalcErrors";
 inline constexpr const char* kTrainRMSE = "results_status#train_RMSE";
 inline constexpr const char* kTestRMSE = "results_status#test_RMSE";
 inline constexpr const char* kTrainTP = "results_status#train_TP";

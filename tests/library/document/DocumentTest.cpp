@@ -13,6 +13,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "library/document/Base.h"
 #include "library/document/PlaceholderPanel.h"
+#include "library/runner/ctlRun.h"
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/RunTreeHelper.h"
 #include "library/document/tree/frmTree.h"
@@ -315,12 +316,9 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Run");
-             // The pane passes the command on as "IPanelEvent" with the run's
-             // key, and the run's document routes it to its Run panel.
-             auto* runPanel = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::RunPanel));
-             ASSERT_NE(runPanel, nullptr);
-             EXPECT_EQ(runPanel->LastCommand(), cmd::kRunPanel);
-             EXPECT_EQ(runPanel->LastCommandValue(), hash);
+             // The run's document hosts the Run panel (the routing of the
+             // run commands to it: RunPanelShellTest).
+             EXPECT_NE(qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel)), nullptr);
          }},
         {"report command", cmd::kRunReport, "", {}, {}, {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "RunReport"); EXPECT_EQ(selectedKey(), hash + ":RUNMAIN"); }},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "EngineFixtures.h"
@@ -27,29 +28,31 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
     rq.StartupTries = 10;
     long checked = 0;
     EvolveCallbacks cb;
+    auto live = std::make_shared<LiveRun>();
+    cb.Live = live;
     cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
         std::vector<double> outputs(50), targets(50);
         std::vector<int> indexes(50, -1);
-        ASSERT_EQ(GetAllData(0, 49, outputs, targets, indexes), 0);
+        ASSERT_EQ(GetAllData(*live, 0, 49, outputs, targets, indexes), 0);
         for (int i = 0; i < 50; ++i) {
             EXPECT_EQ(indexes[i], i);
             EXPECT_EQ(targets[i], p.Training.Target[i]);
         }
         std::vector<double> fitnesses(20);
-        ASSERT_EQ(GetAllFitnesses(20, fitnesses), 0);
+        ASSERT_EQ(GetAllFitnesses(*live, 20, fitnesses), 0);
         EXPECT_DOUBLE_EQ(*std::max_element(fitnesses.begin(), fitnesses.end()), r.BestFitness);
         std::vector<int> sizes(20);
-        ASSERT_EQ(GetAllSizes(2, 20, sizes), 0);
+        ASSERT_EQ(GetAllSizes(*live, 2, 20, sizes), 0);
         for (int s : sizes) {
             EXPECT_GE(s, 2) << "at least one node per gene";
             EXPECT_LE(s, 2 * (4 + 5));
         }
         std::vector<int> geneSizes(2);
         double average = 0;
-        ASSERT_EQ(GetProgramSizes(2, average, geneSizes), 0);
+        ASSERT_EQ(GetProgramSizes(*live, 2, average, geneSizes), 0);
         EXPECT_DOUBLE_EQ(average, std::accumulate(sizes.begin(), sizes.end(), 0.0) / 20);
         std::vector<int> usage(3, -1);
-        ASSERT_EQ(GetBestUsage(usage), 0);
+        ASSERT_EQ(GetBestUsage(*live, usage), 0);
         // Terminals of the best program: its size less its functions, at
         // least one use per gene's terminal.
         const int uses = std::accumulate(usage.begin(), usage.end(), 0);
@@ -58,21 +61,21 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
 
         std::vector<double> t(50);
         std::vector<int> pick(50, -1);
-        ASSERT_EQ(GetTargetValues(0, 49, t, pick), 0);
+        ASSERT_EQ(GetTargetValues(*live, 0, 49, t, pick), 0);
         EXPECT_EQ(t, p.Training.Target);
         EXPECT_EQ(pick[49], 49);
 
         // Arrays the data do not fit are refused.
-        EXPECT_EQ(GetAllData(0, 50, outputs, targets, indexes), -1);
+        EXPECT_EQ(GetAllData(*live, 0, 50, outputs, targets, indexes), -1);
         std::vector<double> few(19);
-        EXPECT_EQ(GetAllFitnesses(20, few), -1);
+        EXPECT_EQ(GetAllFitnesses(*live, 20, few), -1);
         ++checked;
     };
     cb.SetTrainingTarget = [&]() {
         // Before the first generation the targets are already there.
         std::vector<double> t(50);
         std::vector<int> ix(50);
-        ASSERT_EQ(GetTargetValues(0, 49, t, ix), 0);
+        ASSERT_EQ(GetTargetValues(*live, 0, 49, t, ix), 0);
         EXPECT_EQ(t, p.Training.Target);
         ++checked;
     };
@@ -81,6 +84,67 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
     ASSERT_EQ(EvolveProblem(p, cb, rq, file, count), 0);
     std::filesystem::remove(file);
     EXPECT_EQ(checked, 6);
+}
+
+TEST(LiveRunData, TwoEvolutionsAtOnceEachReadTheirOwnData)
+{
+    // Two problems with different targets evolve on two threads; each one's
+    // callbacks read only its own targets and population.
+    Problem a = enginetest::MakeProblem(40, 2, [](const double* x) { return x[0] + x[1]; }, {0, 1});
+    Problem b = enginetest::MakeProblem(60, 2, [](const double* x) { return 100 + x[0] * x[1]; }, {0, 1});
+    a.Settings.Population = 15;
+    b.Settings.Population = 25;
+    auto evolve = [](const Problem& p, int population, std::string file, long& mismatches, long& seen) {
+        RunRequest rq;
+        rq.StopValue = 30;
+        rq.StopCondition = stop::kGenerationNumber;
+        EvolveCallbacks cb;
+        auto live = std::make_shared<LiveRun>();
+        cb.Live = live;
+        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+            const long n = static_cast<long>(p.Training.Target.size());
+            std::vector<double> outputs(n), targets(n);
+            std::vector<int> indexes(n);
+            std::vector<double> fitnesses(population);
+            if (GetAllData(*live, 0, n - 1, outputs, targets, indexes) != 0 || targets != p.Training.Target)
+                ++mismatches;
+            if (GetAllFitnesses(*live, population, fitnesses) != 0
+                || *std::max_element(fitnesses.begin(), fitnesses.end()) != r.BestFitness)
+                ++mismatches;
+            ++seen;
+        };
+        long count = 0;
+        EvolveProblem(p, cb, rq, file, count, nullptr, 2);
+        std::filesystem::remove(file);
+    };
+    long badA = 0, badB = 0, seenA = 0, seenB = 0;
+    const auto tmp = std::filesystem::temp_directory_path();
+    std::thread ta(evolve, std::cref(a), 15, (tmp / "mrvn-live-a.txt").string(), std::ref(badA), std::ref(seenA));
+    std::thread tb(evolve, std::cref(b), 25, (tmp / "mrvn-live-b.txt").string(), std::ref(badB), std::ref(seenB));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(seenA, 30);
+    EXPECT_EQ(seenB, 30);
+    EXPECT_EQ(badA, 0);
+    EXPECT_EQ(badB, 0);
+}
+
+TEST(LiveRunData, NothingIsPublishedWithoutALiveRun)
+{
+    Problem p = enginetest::MakeProblem(20, 1, [](const double* x) { return 2 * x[0]; }, {0});
+    p.Settings.Population = 10;
+    RunRequest rq;
+    rq.StopValue = 2;
+    LiveRun unused;
+    EvolveCallbacks cb;
+    long count = 0;
+    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-live-none.txt").string();
+    ASSERT_EQ(EvolveProblem(p, cb, rq, file, count), 0);
+    std::filesystem::remove(file);
+    std::vector<double> t(20);
+    std::vector<int> ix(20);
+    EXPECT_EQ(GetTargetValues(unused, 0, 19, t, ix), -1);
+    EXPECT_FALSE(unused.Ready());
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// Timed harness: a 1,000-generation evolution of the diabetes sample at a
+// population of 1,000, started from the run panel with every chart updated
+// every generation, against the engine alone on the same file and seed.
+// Prints the median wall times, the panel's extra time and the longest gap
+// between two turns of the user-interface event loop during the panel's runs.
+//
+//   bench_runner [repeats=3] [generations=1000] [population=1000]
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/RunHelper.h"
+#include "library/runner/ctlRun.h"
+#include "interfaces/IEventArgs.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/EngineEntry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace k = runfile::keys;
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Fixture {
+    fs::path Folder;
+    std::shared_ptr<IRun> Run;
+
+    Fixture(long population)
+    {
+        Folder = fs::temp_directory_path() / "mrvn-bench-runner";
+        fs::remove_all(Folder);
+        fs::create_directories(Folder / "work");
+        fs::copy_file(fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep", Folder / "Diabetes.gep");
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString((Folder / "work").string());
+        Run = core::RunFiles::OpenRunFile(QString::fromStdString((Folder / "Diabetes.gep").string()), options);
+        foundation::RunHelper::SetParam(QLatin1String(k::kChromosomes), QVariant::fromValue(population), Run.get());
+        foundation::RunHelper::SetParam(QLatin1String(k::kSeed), QVariant::fromValue(20261213L), Run.get());
+        foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(Run.get()), Run->Path(),
+                                              foundation::InterfaceHelpers::SaveDocument);
+    }
+    ~Fixture()
+    {
+        Run.reset();
+        std::error_code ec;
+        fs::remove_all(Folder, ec);
+    }
+};
+
+double EngineAlone(IRun& run, long generations)
+{
+    const std::string path = run.Path().toStdString();
+    const std::string result = (fs::temp_directory_path() / "mrvn-bench-runner-alone.zeb").string();
+    engine::EvolveCallbacks none;
+    long count = 0;
+    QElapsedTimer t;
+    t.start();
+    const long code = engine::EvolveMainFF(none, generations, stop::kGenerationNumber, 100, 0, -1, 0, path, path,
+                                           result, {}, {}, count);
+    const double s = t.nsecsElapsed() / 1e9;
+    fs::remove(result);
+    if (code != 0)
+        std::printf("engine alone: result code %ld\n", code);
+    return s;
+}
+
+double FromPanel(runner::ctlRun& panel, long generations, double& longestGap)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    auto* box = qobject_cast<QLineEdit*>(panel.Control(QStringLiteral("txtStopValue")));
+    box->setText(QString::number(generations));
+    emit box->editingFinished();
+
+    // A zero timer fires once per turn of the event loop.
+    QElapsedTimer turns;
+    QTimer tick;
+    tick.setInterval(0);
+    double gap = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        gap = std::max(gap, turns.nsecsElapsed() / 1e6);
+        turns.restart();
+    });
+    QElapsedTimer t;
+    t.start();
+    turns.start();
+    tick.start();
+    panel.Presenter().Start();
+    while (panel.Presenter().SeriesActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double s = t.nsecsElapsed() / 1e9;
+    tick.stop();
+    longestGap = gap;
+    const auto& runs = panel.Presenter().Runs();
+    if (runs.empty() || runs.back().Code != 0)
+        std::printf("panel: result code %ld\n", runs.empty() ? -999 : runs.back().Code);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
+    const long generations = argc > 2 ? std::atol(argv[2]) : 1000;
+    const long population = argc > 3 ? std::atol(argv[3]) : 1000;
+
+    Fixture f(population);
+    runner::ctlRun panel;
+    panel.Presenter().Inform = [](const QString& text, bool) { std::printf("message: %s\n", qPrintable(text)); };
+    QVariantList arguments {ObjectToVariant<IRun>(f.Run), QVariant::fromValue(0L)};
+    panel.Init(arguments);
+    panel.resize(1280, 800);
+    panel.show();
+
+    std::vector<double> alone, fromPanel, gaps;
+    for (int i = 0; i < repeats; ++i) {
+        alone.push_back(EngineAlone(*f.Run, generations));
+        double gap = 0;
+        fromPanel.push_back(FromPanel(panel, generations, gap));
+        gaps.push_back(gap);
+        std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s, longest event-loop gap %.1f ms\n", i + 1,
+                    alone.back(), fromPanel.back(), gap);
+    }
+    const double a = Median(alone), p = Median(fromPanel);
+    std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
+    std::printf("engine alone:     %.2f s\n", a);
+    std::printf("from the panel:   %.2f s (%+.1f %%)\n", p, a > 0 ? 100.0 * (p - a) / a : 0.0);
+    std::printf("longest gap between event-loop turns: median %.1f ms, worst %.1f ms\n", Median(gaps),
+                *std::max_element(gaps.begin(), gaps.end()));
+    return 0;
+}

@@ -1,0 +1,822 @@
+#include "library/runner/RunPresenter.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/foundation/StringHelpers.h"
+#include "library/runner/RunControlHelpers.h"
+#include "library/settings/AnalysisHelper.h"
+#include "platform/automation/NumberText.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/EngineEntry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+namespace runner {
+namespace {
+
+namespace k = runfile::keys;
+using foundation::RunHelper;
+using foundation::InterfaceHelpers;
+
+// Parameter types of StoreParam.
+constexpr long kTypeInteger = 2;
+constexpr long kTypeDouble = 5;
+constexpr long kTypeString = 8;
+
+constexpr long kDefaultStartupTries = 100;
+constexpr long kDefaultCurveRecords = 1000;
+// The engine's continue argument for a continued run.
+constexpr long kContinueFromModel = 65535;
+
+QString Key(const char* key)
+{
+    return QLatin1String(key);
+}
+
+long ConfigLong(const char* key, long fallback)
+{
+    const IConfiguration* configuration = foundation::LibraryServices::Configuration();
+    if (!configuration || !configuration->AppSettings().Contains(QLatin1String(key)))
+        return fallback;
+    bool ok = false;
+    const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
+    return ok ? value : fallback;
+}
+
+QString Spaced(const QString& text)
+{
+    return QStringLiteral(" ") + text;
+}
+
+QString Number(double value)
+{
+    return automation::NumberText::FormatUser(value);
+}
+
+long Hits(const ConfusionMatrix& m)
+{
+    return m.TP + m.TN;
+}
+
+bool ClassCategory(long category)
+{
+    return !RunHelper::IsRegressionLikeCategory(category);
+}
+
+} // namespace
+
+RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+{
+    m_worker = std::make_unique<EvolutionWorker>(m_engine, [this](std::vector<EvolutionEvent>& batch) { OnEvents(batch); });
+    m_inputs.MaxFitness = [this] { return m_run ? m_run->MaxFitness(IRun::kTraining) : 1000.0; };
+    m_inputs.Inform = [this](const QString& text) { Tell(text); };
+    for (const char* name : {"lblVal(0)", "lblVal(1)", "lblVal(2)", "lblVal(10)", "lblVal(6)", "lblVal(7)", "lblVal(8)",
+                             "lblVal(9)", "lblTrainFitness", "lblTrainRsquare", "lblTrainMaxFitness", "lblTestFitness",
+                             "lblTestRsquare", "lblTestMaxFitness"})
+        m_labels[QLatin1String(name)] = QStringLiteral(" --");
+    m_labels[QStringLiteral("lblActualGeneration")] = QStringLiteral("Generation:");
+}
+
+RunPresenter::~RunPresenter()
+{
+    // An evolution still running is told to stop; its events are dropped.
+    m_worker.reset();
+    if (m_run && m_seriesActive)
+        m_run->SetIsBusy(false);
+}
+
+void RunPresenter::SetRun(std::shared_ptr<IRun> run)
+{
+    m_run = std::move(run);
+    if (!m_run)
+        return;
+    LoadInputs();
+    ShowCurrentModelStats();
+}
+
+void RunPresenter::LoadInputs()
+{
+    if (!m_run || !m_run->Parameters())
+        return;
+    IRun* run = m_run.get();
+    const long condition = RunHelper::GetParam(Key(k::kEvolveUntil), run, QVariant::fromValue(long(stop::kMaximumFitness))).toLongLong();
+    m_inputs.Restore(condition, RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000")).toString(),
+                     RunHelper::GetParam(Key(k::kRandomFrom), run, QString()).toString(),
+                     RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
+                     RunHelper::GetParam(Key(k::kRunCount), run, QStringLiteral("1")).toString());
+    m_updateCharts = RunHelper::GetParam(Key(k::kUpdateCharts), run, 1).toLongLong() != 0;
+}
+
+void RunPresenter::SaveInputs()
+{
+    if (!m_run || !m_run->Parameters())
+        return;
+    IRun* run = m_run.get();
+    double value = 0;
+    RunHelper::StoreParam(Key(k::kEvolveUntil), QVariant::fromValue(m_inputs.Condition()), kTypeInteger, run);
+    if (ParseNumber(m_inputs.ValueText(), value))
+        RunHelper::StoreParam(Key(k::kStopValue), value, kTypeDouble, run);
+    RunHelper::StoreParam(Key(k::kRandomFrom), m_inputs.FromText(), kTypeString, run);
+    RunHelper::StoreParam(Key(k::kRandomTo), m_inputs.ToText(), kTypeString, run);
+    if (ParseNumber(m_inputs.RunsText(), value))
+        RunHelper::StoreParam(Key(k::kRunCount), value, kTypeDouble, run);
+    RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kTypeInteger, run);
+}
+
+QString RunPresenter::Label(const QString& name) const
+{
+    auto it = m_labels.find(name);
+    return it == m_labels.end() ? QString() : it->second;
+}
+
+void RunPresenter::Tell(const QString& text, bool error)
+{
+    if (Inform)
+        Inform(text, error);
+}
+
+void RunPresenter::RaiseEvent(int event)
+{
+    QVariantList arguments;
+    if (event == BeforeRunStartsEx || event == RunFinished)
+        arguments << ObjectToVariant<IRun>(m_run);
+    if (Raise)
+        Raise(event, arguments);
+    if (!arguments.isEmpty())
+        if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
+            m_run = adopted;
+}
+
+void RunPresenter::Refresh()
+{
+    if (Changed)
+        Changed();
+}
+
+void RunPresenter::Lock(bool locked)
+{
+    m_locked = locked;
+    Refresh();
+}
+
+void RunPresenter::SimplifyModel()
+{
+    if (!m_run || m_seriesActive)
+        return;
+    // Parsimony pressure for the series; the option is put back when it ends.
+    const bool wasOn = RunHelper::GetParam(Key(k::kWithParsimony), m_run.get(), 0).toLongLong() == 1;
+    if (!wasOn)
+        RunHelper::SetParam(Key(k::kWithParsimony), QVariant::fromValue(1L), m_run.get());
+    if (m_inputs.Condition() == stop::kMaximumFitness)
+        m_inputs.AdjustStopValue();
+    m_restoreOption = wasOn ? QString() : Key(k::kWithParsimony);
+    StartRuns(Simplify);
+}
+
+void RunPresenter::ComplexifyModel()
+{
+    if (!m_run || m_seriesActive)
+        return;
+    const bool wasOn = RunHelper::GetParam(Key(k::kWithVariablePressureRate), m_run.get(), 0).toLongLong() == 1;
+    if (!wasOn)
+        RunHelper::SetParam(Key(k::kWithVariablePressureRate), QVariant::fromValue(1L), m_run.get());
+    m_restoreOption = wasOn ? QString() : Key(k::kWithVariablePressureRate);
+    StartRuns(Complexify);
+}
+
+void RunPresenter::Stop()
+{
+    m_continueSeries = false;
+    m_stopRequested = true;
+    m_worker->Stop();
+    Refresh();
+}
+
+void RunPresenter::StartRuns(long index)
+{
+    if (!m_run || m_seriesActive || m_isRunning)
+        return;
+    try {
+        settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
+        foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    } catch (const std::exception&) {
+        // The status texts and the analysis are not the run's own.
+    }
+    SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Setting up the run. Please wait..."));
+    m_runCount = m_inputs.RunCount();
+    if (m_runCount < 1) {
+        EndSeries();
+        return;
+    }
+    m_seriesActive = true;
+    m_seriesIndex = index;
+    m_runNumber = 0;
+    m_continueSeries = true;
+    NextRun();
+}
+
+void RunPresenter::NextRun()
+{
+    if (!m_continueSeries || m_runNumber >= m_runCount) {
+        EndSeries();
+        return;
+    }
+    ++m_runNumber;
+    SetLabel(QStringLiteral("lblRuns"), QString::number(m_runNumber));
+    // A run that fails its checks, or cannot start, ends the series.
+    if (!BeginRun(m_seriesIndex, false))
+        EndSeries();
+}
+
+void RunPresenter::EndSeries()
+{
+    const bool wasActive = m_seriesActive;
+    m_seriesActive = false;
+    m_continueSeries = false;
+    if (!m_restoreOption.isEmpty() && m_run) {
+        try {
+            RunHelper::SetParam(m_restoreOption, QVariant::fromValue(0L), m_run.get());
+            foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+        } catch (const std::exception&) {
+        }
+    }
+    m_restoreOption.clear();
+    if (m_inputs.Condition() == stop::kMaximumFitness)
+        m_inputs.AdjustStopValue();
+    SetLabel(QStringLiteral("lblVal(3)"), QString());
+    if (wasActive)
+        Refresh();
+}
+
+bool RunPresenter::SaveRun(long kind, QString& reason)
+{
+    try {
+        if (InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), kind))
+            return true;
+        reason = QStringLiteral("The run could not be saved to its working file.");
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+std::optional<double> RunPresenter::SeedFitness(QString& reason)
+{
+    IModelHistory* models = m_run->Models();
+    const auto model = models ? models->CurrentModel() : nullptr;
+    if (!model) {
+        reason = QStringLiteral("The run has no current model to continue from.");
+        return std::nullopt;
+    }
+    std::vector<double> statistics(45, 0.0);
+    long out = 0;
+    const std::string path = m_run->Path().toStdString();
+    const std::string original =
+        foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
+    const long code = engine::TestingMainFF(nullptr, IRun::kTraining, 0, 0, model->ModelId(), path, original, 0, out,
+                                            statistics, model->Chromosome(), model->Constants());
+    if (code != 0) {
+        reason = QStringLiteral("The current model could not be tested on the training data (")
+               + QString::number(code) + QStringLiteral(").");
+        return std::nullopt;
+    }
+    return statistics[1];
+}
+
+void RunPresenter::LoadComplexityIncreaseSettings()
+{
+    IRun* run = m_run.get();
+    const long genes = RunHelper::GetParam(Key(k::kGenes), run, 0).toLongLong();
+    m_noChange.Enabled = RunHelper::GetParam(Key(k::kACIEnabled), run, 0).toLongLong() != 0;
+    m_numberOfTries = 0;
+    if (!m_noChange.Enabled)
+        return;
+    m_noChange.GenerationLimit = RunHelper::GetParam(Key(k::kACIGenerations), run, 0).toLongLong() - 1;
+    m_totalCycles = RunHelper::GetParam(Key(k::kACICycles), run, 0).toLongLong() - 1;
+    m_maxComplexity = RunHelper::GetParam(Key(k::kACIMaxComplexity), run, 0).toLongLong();
+    m_noChange.Generations = 0;
+    if (m_maxComplexity < genes) {
+        m_maxComplexity = genes;
+        RunHelper::SetParam(Key(k::kACIMaxComplexity), QVariant::fromValue(genes), run);
+    }
+}
+
+bool RunPresenter::StepComplexityIncrease()
+{
+    if (m_noChange.Cycles != m_totalCycles) {
+        SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Creating Mass Extinction..."));
+        m_noChange.Generations = 0;
+        ++m_noChange.Cycles;
+        return true;
+    }
+    IModelHistory* models = m_run->Models();
+    const auto model = models ? models->CurrentModel() : nullptr;
+    if (!model || model->Genes() >= m_maxComplexity)
+        return false;
+    SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Increasing Complexity..."));
+    if (model->Genes() < m_maxComplexity && model->Genes() < 65)
+        RunHelper::AddNeutralGene(m_run.get(), nullptr);
+    m_noChange.Generations = 0;
+    m_noChange.Cycles = 0;
+    QString reason;
+    if (!SaveRun(InterfaceHelpers::SaveAfterEngine, reason)) {
+        Tell(reason, true);
+        return false;
+    }
+    return true;
+}
+
+bool RunPresenter::BeginRun(long index, bool complexityStep)
+{
+    if (m_isRunning || m_worker->Running())
+        return false;
+    m_stopRequested = false;
+    m_inComplexityChain = complexityStep;
+    const double stopValue = m_inputs.StopConditionValue();
+    try {
+        if (!RunControlHelpers::ValidateRun(*m_run, stopValue, [this](const QString& t) { Tell(t); }))
+            return false;
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    // From here every way out unmarks the run and raises RunFinished.
+    m_run->SetIsBusy(true);
+    bool ok = true;
+    QString failure;
+    try {
+        if (!complexityStep)
+            LoadComplexityIncreaseSettings();
+        m_complexityStepEnded = false;
+        RaiseEvent(BeforeRunStarts);
+        RaiseEvent(BeforeRunStartsEx);
+        Lock(true);
+        m_continued = index >= Optimize && index <= Complexify;
+        if (index >= Evolve && index <= Complexify)
+            m_runMode = index;
+        if (m_continued)
+            m_isRunning = true;
+        // The engine reads the working file: it must hold what is on screen.
+        if (!SaveRun(InterfaceHelpers::SaveBeforeChange, failure) || !SaveRun(InterfaceHelpers::SaveDocument, failure)) {
+            ok = false;
+        } else if (m_continued) {
+            QString reason;
+            const std::optional<double> fitness = SeedFitness(reason);
+            if (!fitness) {
+                failure = reason;
+                ok = false;
+            } else if (!(*fitness >= std::numeric_limits<double>::denorm_min())) {
+                Tell(QStringLiteral("The seed has zero fitness. Try changing the \r\nFitness Function or choosing a "
+                                    "different Training Set."));
+                ok = false;
+            }
+        }
+        if (ok) {
+            IRun* run = m_run.get();
+            m_runCategory = m_run->ProblemCategory();
+            m_trainingRecords = RunHelper::GetParam(Key(k::kTrainSamples), run, 0).toLongLong();
+            m_genes = RunHelper::GetParam(Key(k::kGenes), run, 1).toLongLong();
+            m_population = RunHelper::GetParam(Key(k::kChromosomes), run, 1).toLongLong();
+            m_lastCurveIndex = std::min<long>(m_trainingRecords,
+                                              ConfigLong("Run.CurveFitting.Columns.NonContinuous", kDefaultCurveRecords))
+                             - 1;
+            const long head = RunHelper::GetParam(Key(k::kHead), run, 1).toLongLong();
+            if (m_charts)
+                m_charts->PrepareRun(m_runCategory, m_run->MaxFitness(IRun::kTraining),
+                                     m_genes * (2 * head + 1), m_runMode == Evolve && !complexityStep);
+            m_run->SetChanged(true);
+            SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("--"));
+            SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+            m_firstGenerationPending = true;
+            m_isTrying = true;
+            m_lastTP = m_lastTN = -1;
+            m_lastGeneration = 0;
+
+            EvolveArguments a;
+            a.StopValue = stopValue;
+            a.StopCondition = m_inputs.Condition();
+            a.StartupTries = ConfigLong("Run.Startup.Timeout", kDefaultStartupTries);
+            a.Continue = m_continued ? kContinueFromModel : 0;
+            a.HasTestingSet = m_run->GetDataset(IRun::kValidation) ? -1 : 0;
+            a.RunPath = m_run->Path().toStdString();
+            a.RunFilePath = foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
+            a.RandomConstants = m_run->EngineKind() != 0 && m_run->EngineKind() != 1;
+            if (m_continued) {
+                const auto model = m_run->Models()->CurrentModel();
+                a.Program = model->Chromosome();
+                a.Constants = model->Constants();
+            }
+            // The new models go to a private folder that is removed once
+            // they are in the history.
+            m_resultFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ZEB-XXXXXX"));
+            if (!m_resultFolder->isValid()) {
+                failure = QStringLiteral("No temporary folder for the results of the run.");
+                ok = false;
+            } else if (!SaveRun(InterfaceHelpers::SaveBeforeEngine, failure)) {
+                ok = false;
+            } else {
+                m_resultFile = m_resultFolder->filePath(QStringLiteral("models.zeb")).toStdString();
+                a.ResultFile = m_resultFile;
+                Refresh();
+                ok = m_worker->Start(std::move(a), m_noChange);
+                if (!ok)
+                    failure = QStringLiteral("An evolution is still running.");
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        ok = false;
+    }
+    if (ok)
+        return true;
+    if (!failure.isEmpty())
+        Tell(QStringLiteral("The run could not start.\r\n\r\n") + failure, true);
+    m_resultFolder.reset();
+    EndSteps(false);
+    return false;
+}
+
+void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
+{
+    // Every generation's point goes to the charts; the population and the
+    // best model's curve are drawn once per batch, from the newest data.
+    std::size_t lastGeneration = batch.size();
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        if (batch[i].Type == EvolutionEvent::Generation || batch[i].Type == EvolutionEvent::Try)
+            lastGeneration = i;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const EvolutionEvent& e = batch[i];
+        try {
+            switch (e.Type) {
+            case EvolutionEvent::Targets: break;
+            case EvolutionEvent::Try: OnTry(e.Report); break;
+            case EvolutionEvent::Generation: OnGeneration(e.Report, i == lastGeneration); break;
+            case EvolutionEvent::InitTest:
+                SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Validating..."));
+                break;
+            case EvolutionEvent::TestRecord: break;
+            case EvolutionEvent::TestEnd: OnTestEnd(e); break;
+            case EvolutionEvent::Finished: OnFinished(e); return;
+            }
+        } catch (const std::exception&) {
+            // A label or chart that fails leaves the run going.
+        }
+    }
+    Refresh();
+}
+
+void RunPresenter::OnTry(const engine::PopulationReport& r)
+{
+    if (m_numberOfTries == 0) {
+        SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Initializing..."));
+        SetLabel(QStringLiteral("lblActualGeneration"), QStringLiteral("Try:"));
+        for (const char* name : {"lblVal(0)", "lblVal(1)", "lblVal(6)", "lblVal(2)", "lblVal(10)"})
+            SetLabel(QLatin1String(name), QStringLiteral(" --"));
+    }
+    ++m_numberOfTries;
+    SetLabel(QStringLiteral("lblVal(0)"), Spaced(QString::number(m_numberOfTries)));
+    SetLabel(QStringLiteral("lblTrainMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kTraining))));
+    if (m_run->HasDataSet(IRun::kValidation))
+        SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kValidation))));
+    if (r.BestFitness > 0) {
+        m_isRunning = true;
+        SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        UpdateStatsLabels(r, 0);
+        if (m_updateCharts)
+            FeedLiveCharts();
+        SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("1 / 0 :: 0"));
+        SetLabel(QStringLiteral("lblActualGeneration"), QStringLiteral("Generation:"));
+    }
+}
+
+void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long generation)
+{
+    SetLabel(QStringLiteral("lblVal(0)"), Spaced(QString::number(generation)));
+    SetLabel(QStringLiteral("lblVal(1)"), Spaced(RunHelper::FormatStatText(Number(r.BestFitness))));
+    SetLabel(QStringLiteral("lblVal(6)"), Spaced(Number(r.MaxFitness)));
+    double fraction = 0;
+    if (ClassCategory(m_runCategory)) {
+        SetLabel(QStringLiteral("lblConfMatrix(0)"), QString::number(r.TP));
+        SetLabel(QStringLiteral("lblConfMatrix(1)"), QString::number(r.FN));
+        SetLabel(QStringLiteral("lblConfMatrix(2)"), QString::number(r.FP));
+        SetLabel(QStringLiteral("lblConfMatrix(3)"), QString::number(r.TN));
+        // Accuracy over the records the engine counted: with samples or
+        // mini-batches these are not all the training records.
+        const long counted = r.TP + r.TN + r.FP + r.FN;
+        const double accuracy = counted > 0 ? 100.0 * (r.TP + r.TN) / counted : 0.0;
+        SetLabel(QStringLiteral("lblVal(2)"), Spaced(RunHelper::FormatPercentWithCount(accuracy, r.TP + r.TN, true)));
+        SetLabel(QStringLiteral("lblVal(10)"),
+                 Spaced(RunHelper::FormatComplementPercentWithCount(accuracy, r.FN + r.FP, true)));
+        fraction = accuracy > 0 ? accuracy / 100.0 : 0.0;
+    } else {
+        const double rsq = r.Correlation != -200 ? r.Correlation * r.Correlation : -1;
+        SetLabel(QStringLiteral("lblVal(2)"), Spaced(RunHelper::FormatStat(rsq)));
+        SetLabel(QStringLiteral("lblVal(10)"), Spaced(RunHelper::FormatStatOrUndefined(Number(r.Correlation))));
+        fraction = rsq > 0 ? rsq : 0.0;
+    }
+    if (m_updateCharts && m_charts) {
+        double averageSize = -1;
+        double bestSize = 0;
+        if (const auto& live = m_worker->Live()) {
+            std::vector<int> sizes(static_cast<std::size_t>(std::max(0L, m_genes)));
+            if (engine::GetProgramSizes(*live, m_genes, averageSize, sizes) == 0)
+                for (int s : sizes)
+                    bestSize += s;
+        }
+        m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize, bestSize);
+    }
+}
+
+void RunPresenter::FeedLiveCharts()
+{
+    const auto& live = m_worker->Live();
+    if (!m_charts || !live)
+        return;
+    LiveSnapshot s;
+    const long last = m_lastCurveIndex;
+    if (last >= 0) {
+        s.Outputs.resize(last + 1);
+        s.Targets.resize(last + 1);
+        std::vector<int> indexes(last + 1);
+        if (engine::GetAllData(*live, 0, last, s.Outputs, s.Targets, indexes) != 0) {
+            s.Outputs.clear();
+            s.Targets.clear();
+        }
+    }
+    s.GeneSizes.resize(static_cast<std::size_t>(std::max(0L, m_genes)));
+    if (engine::GetProgramSizes(*live, m_genes, s.AverageSize, s.GeneSizes) != 0)
+        s.GeneSizes.clear();
+    s.AllSizes.resize(static_cast<std::size_t>(std::max(0L, m_population)));
+    if (engine::GetAllSizes(*live, m_genes, m_population, s.AllSizes) != 0)
+        s.AllSizes.clear();
+    s.AllFitnesses.resize(static_cast<std::size_t>(std::max(0L, m_population)));
+    if (engine::GetAllFitnesses(*live, m_population, s.AllFitnesses) != 0)
+        s.AllFitnesses.clear();
+    if (!s.GeneSizes.empty()) {
+        long size = 0;
+        for (int g : s.GeneSizes)
+            size += g;
+        SetLabel(QStringLiteral("lblVal(7)"), Spaced(QString::number(size)));
+    }
+    m_charts->ShowLive(s);
+}
+
+void RunPresenter::OnGeneration(const engine::PopulationReport& r, bool draw)
+{
+    if (m_firstGenerationPending) {
+        static const char* const kModeTexts[] = {"Evolving...", "Optimizing...", "Simplifying...", "Complexifying..."};
+        if (m_runMode >= Evolve && m_runMode <= Complexify)
+            SetLabel(QStringLiteral("lblVal(3)"), QLatin1String(kModeTexts[m_runMode]));
+        SetLabel(QStringLiteral("lblActualGeneration"), QStringLiteral("Generation:"));
+        m_numberOfTries = 0;
+        m_firstGenerationPending = false;
+        m_isTrying = false;
+    }
+    m_lastGeneration = r.Generation;
+    UpdateStatsLabels(r, r.Generation);
+    if (draw && m_updateCharts)
+        FeedLiveCharts();
+    if (r.FitnessChanges > 0)
+        SetLabel(QStringLiteral("lblVal(4)"), QString::number(r.FitnessChanges) + QStringLiteral(" / ")
+                                                  + QString::number(r.GenerationOfLastChange) + QStringLiteral(" :: ")
+                                                  + QString::number(r.Generation - r.GenerationOfLastChange));
+}
+
+void RunPresenter::OnTestEnd(const EvolutionEvent& e)
+{
+    SetLabel(QStringLiteral("lblTestFitness"), Spaced(RunHelper::FormatStatText(Number(e.Fitness))));
+    if (RunHelper::IsRegressionLikeCategory(m_runCategory))
+        SetLabel(QStringLiteral("lblTestRsquare"), Spaced(RunHelper::FormatStat(e.Correlation * e.Correlation)));
+    else
+        SetLabel(QStringLiteral("lblTestRsquare"),
+                 Spaced(RunHelper::FormatPercentWithCount(e.Correlation, e.TotalCorrect, true)));
+    SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kValidation))));
+}
+
+void RunPresenter::SaveRunHistory(bool continued)
+{
+    IModelHistory* models = m_run->Models();
+    const bool append = m_run->AppendToHistory();
+    const bool optimizations = m_run->AppendOptimizations();
+    if ((optimizations && !continued) || (!append && !optimizations))
+        models->Reload();
+    models->AddFromFile(*m_run, QString::fromStdString(m_resultFile));
+}
+
+void RunPresenter::OnFinished(const EvolutionEvent& e)
+{
+    // The counters of the adaptive complexity increase come back from the
+    // engine's thread.
+    const bool aciEnabled = m_noChange.Enabled;
+    m_noChange = e.Counter;
+    m_noChange.Enabled = aciEnabled;
+    m_records.push_back({e.Code, e.ResultCount, m_lastGeneration, m_inComplexityChain});
+
+    bool continueChain = false;
+    try {
+        if (RunControlHelpers::ResultHoldsModels(e.Code, e.ResultCount)) {
+            try {
+                SaveRunHistory(m_continued);
+                if (e.Code == runresult::kOk)
+                    if (auto* stats = dynamic_cast<IModelStats*>(m_run->Models()->CurrentModel().get())) {
+                        stats->SetStatsCalculated(IRun::kValidation, false);
+                        stats->ResetStats();
+                    }
+            } catch (const std::exception& error) {
+                Tell(QStringLiteral("The new models could not be added to the run's history.\r\n\r\n")
+                         + QString::fromUtf8(error.what()),
+                     true);
+            }
+        }
+        m_resultFolder.reset();
+        QString reason;
+        if (!SaveRun(InterfaceHelpers::SaveAfterEngine, reason))
+            Tell(reason, true);
+        EndRun();
+        ReportRunResult(e.Code, QString::fromStdString(e.Message));
+        const bool last = m_inComplexityChain || m_runNumber == m_runCount;
+        if ((e.Code == runresult::kShowModel || last || m_stopRequested) && m_run->Models()->Count() > 0)
+            ShowCurrentModelStats();
+        if (m_noChange.Enabled && m_noChange.ComplexityStop && !m_stopRequested) {
+            if (StepComplexityIncrease()) {
+                m_noChange.ComplexityStop = false;
+                continueChain = true;
+            } else {
+                m_complexityStepEnded = true;
+                EndRun();
+            }
+        } else if (m_inComplexityChain) {
+            m_complexityStepEnded = true;
+            EndRun();
+        }
+    } catch (const std::exception& error) {
+        Tell(QString::fromUtf8(error.what()), true);
+        continueChain = false;
+    }
+    EndSteps(continueChain);
+    if (continueChain) {
+        // The adaptive complexity increase continues the run as a run of its
+        // own, in a loop rather than nested.
+        if (!BeginRun(Optimize, true))
+            EndSeries();
+        return;
+    }
+    NextRun();
+}
+
+void RunPresenter::EndRun()
+{
+    SetLabel(QStringLiteral("lblTrainFitness"), Label(QStringLiteral("lblVal(1)")));
+    SetLabel(QStringLiteral("lblTrainRsquare"), Label(QStringLiteral("lblVal(2)")));
+    SetLabel(QStringLiteral("lblTrainMaxFitness"), Label(QStringLiteral("lblVal(6)")));
+    m_numberOfTries = 0;
+    const bool stepping = m_noChange.Enabled && m_noChange.ComplexityStop;
+    if (!stepping || m_complexityStepEnded)
+        SaveChartStates();
+    IModelHistory* models = m_run->Models();
+    if (models && models->HasCurrentModel() && RunHelper::IsRegressionLikeCategory(m_runCategory)) {
+        double r = 0;
+        const bool numeric = automation::NumberText::ParseUser(Label(QStringLiteral("lblVal(10)")).trimmed(), r);
+        models->CurrentModel()->SetTrainingCorrelationCoefficient(numeric ? r : -200);
+    }
+    if (!stepping || m_complexityStepEnded)
+        NotifySettingsChanged();
+    m_isRunning = false;
+}
+
+void RunPresenter::EndSteps(bool keepCounters)
+{
+    if (!keepCounters) {
+        m_noChange.Cycles = 0;
+        m_noChange.Generations = 0;
+    }
+    SetLabel(QStringLiteral("lblVal(3)"), QString());
+    Lock(false);
+    m_firstGenerationPending = false;
+    m_isRunning = false;
+    if (m_run)
+        m_run->SetIsBusy(false);
+    RaiseEvent(RunFinished);
+    Refresh();
+}
+
+void RunPresenter::ReportRunResult(long code, const QString& engineReason)
+{
+    if (RunControlHelpers::CompletedRun(code)) {
+        RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
+        RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
+        return;
+    }
+    const bool several = m_runCount > 1 && !m_inComplexityChain;
+    const bool randomConstants = m_run->EngineKind() != 0 && m_run->EngineKind() != 1;
+    if (code == runresult::kNoMemoryForSamples && randomConstants)
+        Tell(RunControlHelpers::MemoryMessage());
+    const RunResultMessage m =
+        RunControlHelpers::ResultMessage(code, several, ConfigLong("Run.Startup.Timeout", kDefaultStartupTries),
+                                         RunHelper::IsRegressionLikeCategory(m_runCategory), engineReason);
+    if (m.Type != RunResultMessage::None)
+        Tell(m.Text, m.Type == RunResultMessage::Error);
+}
+
+void RunPresenter::SaveChartStates()
+{
+    if (!m_run || !m_run->Parameters())
+        return;
+    if (m_charts)
+        for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
+            RunHelper::StoreParam(Key(key), m_charts->SaveState(key), kTypeString, m_run.get());
+    SaveInputs();
+}
+
+void RunPresenter::NotifySettingsChanged()
+{
+    if (!m_run)
+        return;
+    m_run->SetChanged(true);
+    SaveInputs();
+}
+
+void RunPresenter::ShowCurrentModelStats()
+{
+    if (!m_run)
+        return;
+    const long category = m_run->ProblemCategory();
+    const bool classes = ClassCategory(category);
+    SetLabel(QStringLiteral("Label1(2)"), classes ? QStringLiteral("Accuracy:") : QStringLiteral("R-square:"));
+    SetLabel(QStringLiteral("lblCorrelError"), classes ? QStringLiteral("Error:") : QStringLiteral("Correl. Coeff.:"));
+    SetLabel(QStringLiteral("lblReportTitles(1)"), classes ? QStringLiteral("Accuracy") : QStringLiteral("R-square"));
+    SetLabel(QStringLiteral("lblReportTitles(8)"), category == categories::kTimeSeries
+                                                       ? QStringLiteral("Best of Run - Testing")
+                                                       : QStringLiteral("Best of Run - Validation"));
+    IModelHistory* models = m_run->Models();
+    if (!models || models->Count() == 0)
+        return;
+    const auto m = models->CurrentModel();
+    if (!m)
+        return;
+    IRun* run = m_run.get();
+    if (RunHelper::GetParam(Key(k::kTrainCalcErrors), run, 0).toLongLong() > 0) {
+        for (const char* name : {"lblVal(1)", "lblVal(7)", "lblVal(2)", "lblVal(10)"})
+            SetLabel(QLatin1String(name), QStringLiteral(" --"));
+    } else {
+        SetLabel(QStringLiteral("lblVal(1)"), Spaced(RunHelper::FormatStatText(Number(m->TrainingFitness()))));
+        if (classes) {
+            SetLabel(QStringLiteral("lblVal(2)"),
+                     Spaced(RunHelper::FormatPercentWithCount(m->TrainingAccuracy(), Hits(m->TrainingConfusionMatrix()), true)));
+            SetLabel(QStringLiteral("lblVal(10)"),
+                     Spaced(RunHelper::FormatComplementPercentWithCount(m->TrainingAccuracy(),
+                                                                        RunHelper::GetModelCountSum(run, 1), true)));
+        } else {
+            SetLabel(QStringLiteral("lblVal(2)"), Spaced(RunHelper::FormatStat(m->TrainingRSquare())));
+            SetLabel(QStringLiteral("lblVal(10)"),
+                     Spaced(RunHelper::FormatStatOrUndefined(Number(m->TrainingCorrelationCoefficient()))));
+        }
+        SetLabel(QStringLiteral("lblVal(7)"), Spaced(QString::number(m->ProgramSize())));
+    }
+    SetLabel(QStringLiteral("lblTrainFitness"), Label(QStringLiteral("lblVal(1)")));
+    SetLabel(QStringLiteral("lblTrainRsquare"), Label(QStringLiteral("lblVal(2)")));
+    SetLabel(QStringLiteral("lblVal(6)"), Spaced(Number(m->TrainingMaxFitness())));
+    SetLabel(QStringLiteral("lblTrainMaxFitness"), Label(QStringLiteral("lblVal(6)")));
+    if (!m_run->HasDataSet(IRun::kValidation)
+        || RunHelper::GetParam(Key(k::kTestCalcErrors), run, 0).toLongLong() > 0) {
+        SetLabel(QStringLiteral("lblTestFitness"), QStringLiteral(" --"));
+        SetLabel(QStringLiteral("lblTestRsquare"), QStringLiteral(" --"));
+    } else {
+        SetLabel(QStringLiteral("lblTestFitness"), Spaced(RunHelper::FormatStatText(Number(m->TestingFitness()))));
+        SetLabel(QStringLiteral("lblTestRsquare"),
+                 classes ? Spaced(RunHelper::FormatPercentWithCount(m->TestingAccuracy(), Hits(m->TestingConfusionMatrix()), true))
+                         : Spaced(RunHelper::FormatStat(m->TestingRSquare())));
+        SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m->TestingMaxFitness())));
+    }
+}
+
+void RunPresenter::WaitForSeries()
+{
+    while (m_seriesActive) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_seriesActive)
+            QThread::msleep(1);
+    }
+}
+
+} // namespace runner

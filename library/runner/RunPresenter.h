@@ -1,0 +1,187 @@
+#pragma once
+#include "library/runner/EvolutionWorker.h"
+#include "library/runner/StopInputs.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IRun;
+class QTemporaryDir;
+
+namespace runner {
+
+// What the live charts show of one generation, read from the evolution's
+// live data.
+struct LiveSnapshot {
+    std::vector<double> Outputs, Targets;  // the best model on the fit records
+    std::vector<int> GeneSizes;
+    double AverageSize = -1;
+    std::vector<int> AllSizes;
+    std::vector<double> AllFitnesses;
+};
+
+// The charts of the run panel as the driver feeds them.
+class IRunCharts {
+public:
+    virtual ~IRunCharts() = default;
+    // A run starts: `fresh` empties the live charts (START); a continued run
+    // goes on drawing where the last one stopped.
+    virtual void PrepareRun(long category, double maxFitness, long maxSize, bool fresh) = 0;
+    // One point per generation: best and average fitness, the best model's
+    // R-square or accuracy as a fraction, average and best program size.
+    virtual void AddGeneration(double best, double average, double fraction, double averageSize, double bestSize) = 0;
+    // The newest generation's population and best model.
+    virtual void ShowLive(const LiveSnapshot& snapshot) = 0;
+    // The stored texts of the live charts (run_status keys) and back.
+    virtual QString SaveState(const char* key) = 0;
+    virtual void RestoreState(const char* key, const QString& text) = 0;
+};
+
+// The run panel without its widgets: the stop inputs, the series of runs,
+// the checks, the evolution on a worker thread, the live screen, the result
+// codes and the models it hands to the run's history.
+class RunPresenter final : public QObject {
+    Q_OBJECT
+public:
+    // The panel's events, by their number.
+    enum Event : int {
+        SettingsChanged = 1, SettingsSaved = 2, FillRun = 3, BeforeRunStarts = 4, BeforeRunStartsEx = 5,
+        RunFinished = 6, SetMenuOptionItem = 7, ModelChanged = 8
+    };
+    // Run modes by the button that started the series.
+    enum Mode : long { Evolve = 0, Optimize = 1, Simplify = 2, Complexify = 3 };
+
+    explicit RunPresenter(std::shared_ptr<IEvolutionEngine> engine = RealEngine(), QObject* parent = nullptr);
+    ~RunPresenter() override;
+
+    void SetRun(std::shared_ptr<IRun> run);
+    const std::shared_ptr<IRun>& Run() const { return m_run; }
+    void SetCharts(IRunCharts* charts) { m_charts = charts; }
+
+    StopInputs& Inputs() { return m_inputs; }
+    // The stop inputs from the run's parameters, and back.
+    void LoadInputs();
+    void SaveInputs();
+
+    // The buttons. Each starts a series and returns at once; the series
+    // runs on and ends by itself (SeriesActive turns false).
+    void Start() { StartRuns(Evolve); }
+    void Continue() { StartRuns(Optimize); }
+    void SimplifyModel();
+    void ComplexifyModel();
+    void Stop();
+    void StartRuns(long index);
+
+    bool SeriesActive() const { return m_seriesActive; }
+    bool IsRunning() const { return m_isRunning; }
+    bool Locked() const { return m_locked; }
+    bool StopRequested() const { return m_stopRequested; }
+    long RunMode() const { return m_runMode; }
+    // Runs the event loop until the series has ended (tests, closing).
+    void WaitForSeries();
+
+    // "Update Charts": during a run the charts follow it only while checked.
+    bool UpdateCharts() const { return m_updateCharts; }
+    void SetUpdateCharts(bool on) { m_updateCharts = on; }
+
+    // The texts of the panel's labels by control name ("lblVal(1)",
+    // "lblActualGeneration", "lblTrainFitness", ...).
+    QString Label(const QString& name) const;
+    // The current model's statistics into the labels (outside a run).
+    void ShowCurrentModelStats();
+
+    // Message boxes: an information box, or an error box when `error`.
+    std::function<void(const QString& text, bool error)> Inform;
+    // Raises one of the panel's events to its host.
+    std::function<void(int event, QVariantList& arguments)> Raise;
+    // Labels or the enabled states changed.
+    std::function<void()> Changed;
+
+    // What a run leaves for tests and the benchmark.
+    struct RunRecord {
+        long Code = 0;
+        long ResultCount = 0;
+        long Generations = 0;
+        bool ComplexityStep = false;
+    };
+    const std::vector<RunRecord>& Runs() const { return m_records; }
+    EvolutionWorker* Worker() const { return m_worker.get(); }
+
+private:
+    void NextRun();
+    bool BeginRun(long index, bool complexityStep);
+    void OnEvents(std::vector<EvolutionEvent>& batch);
+    void OnTry(const engine::PopulationReport& r);
+    void OnGeneration(const engine::PopulationReport& r, bool draw);
+    void OnTestEnd(const EvolutionEvent& e);
+    void OnFinished(const EvolutionEvent& e);
+    void UpdateStatsLabels(const engine::PopulationReport& r, long generation);
+    void FeedLiveCharts();
+    void SaveRunHistory(bool continued);
+    void EndRun();
+    void EndSteps(bool keepCounters);
+    void EndSeries();
+    void LoadComplexityIncreaseSettings();
+    bool StepComplexityIncrease();
+    void ReportRunResult(long code, const QString& engineReason);
+    std::optional<double> SeedFitness(QString& reason);
+    bool SaveRun(long kind, QString& reason);
+    void SaveChartStates();
+    void NotifySettingsChanged();
+    void SetLabel(const QString& name, const QString& text) { m_labels[name] = text; }
+    void Lock(bool locked);
+    void Tell(const QString& text, bool error = false);
+    void RaiseEvent(int event);
+    void Refresh();
+
+    std::shared_ptr<IEvolutionEngine> m_engine;
+    std::unique_ptr<EvolutionWorker> m_worker;
+    std::shared_ptr<IRun> m_run;
+    IRunCharts* m_charts = nullptr;
+    StopInputs m_inputs;
+    std::map<QString, QString> m_labels;
+    std::vector<RunRecord> m_records;
+
+    // The series.
+    bool m_seriesActive = false;
+    long m_seriesIndex = 0;
+    long m_runNumber = 0;
+    long m_runCount = 0;
+    bool m_continueSeries = false;
+    // The run.
+    bool m_isRunning = false;
+    bool m_locked = false;
+    bool m_stopRequested = false;
+    long m_runMode = Evolve;
+    bool m_continued = false;
+    bool m_inComplexityChain = false;  // the run continues an adaptive complexity step
+    bool m_firstGenerationPending = false;
+    bool m_isTrying = false;
+    long m_numberOfTries = 0;
+    long m_runCategory = 0;
+    long m_trainingRecords = 0;
+    long m_genes = 0;
+    long m_population = 0;
+    long m_lastCurveIndex = -1;
+    long m_lastGeneration = 0;
+    long m_lastTP = -1, m_lastTN = -1;
+    bool m_updateCharts = true;
+    std::unique_ptr<QTemporaryDir> m_resultFolder;
+    std::string m_resultFile;
+    // The adaptive complexity increase.
+    NoChangeCounter m_noChange;
+    long m_totalCycles = 0;
+    long m_maxComplexity = 0;
+    bool m_complexityStepEnded = false;
+    // The fitness option Simplify or Complexify switched on for the series.
+    QString m_restoreOption;
+};
+
+} // namespace runner

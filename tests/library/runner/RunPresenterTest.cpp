@@ -1,0 +1,455 @@
+#include "library/runner/RunPresenter.h"
+
+#include "RunPanelFixture.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StringHelpers.h"
+#include "library/runner/RunControlHelpers.h"
+#include "platform/automation/NumberText.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace runner;
+using runnertest::SampleRun;
+using runnertest::ScriptedEngine;
+namespace k = runfile::keys;
+
+namespace {
+
+void SetParam(const std::shared_ptr<core::Run>& run, const char* key, const QVariant& value)
+{
+    foundation::RunHelper::SetParam(QLatin1String(key), value, run.get());
+}
+
+// A presenter on a sample run with its messages and events recorded.
+struct Panel {
+    Panel(const std::shared_ptr<IEvolutionEngine>& engine, const std::shared_ptr<core::Run>& run)
+        : Presenter(engine)
+    {
+        Presenter.Inform = [this](const QString& text, bool error) { Messages.push_back({text, error}); };
+        Presenter.Raise = [this](int event, QVariantList&) { Events.push_back(event); };
+        Presenter.SetRun(run);
+    }
+    int Count(int event) const { return static_cast<int>(std::count(Events.begin(), Events.end(), event)); }
+    void StopAfter(long generations)
+    {
+        Presenter.Inputs().Choose(stop::kGenerationNumber);
+        Presenter.Inputs().EditValue(QString::number(generations));
+    }
+
+    RunPresenter Presenter;
+    std::vector<std::pair<QString, bool>> Messages;
+    std::vector<int> Events;
+};
+
+// Runs the event loop until `done` or a time limit.
+template <class F> bool Until(F done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+class RunPresenterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_sample.Exists())
+            GTEST_SKIP() << "sample runs not built";
+        m_sample.Open();
+        m_run = m_sample.Run;
+    }
+    SampleRun m_sample {"Diabetes.gep"};
+    std::shared_ptr<core::Run> m_run;
+    std::shared_ptr<ScriptedEngine> m_engine = std::make_shared<ScriptedEngine>();
+};
+
+// --- Stop inputs ------------------------------------------------------------
+
+TEST(StopInputs, TheListDependsOnTheCategory)
+{
+    EXPECT_EQ(StopInputs::Conditions(true).size(), 8u);
+    const auto classes = StopInputs::Conditions(false);
+    ASSERT_EQ(classes.size(), 10u);
+    EXPECT_EQ(classes[3].first, stop::kAccuracyThreshold);
+    EXPECT_EQ(classes[4].second, QStringLiteral("Max Fitness"));
+}
+
+TEST(StopInputs, LimitsAndDefaults)
+{
+    struct Case {
+        long Condition;
+        const char* Typed;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {stop::kGenerationNumber, "-5", "0"},
+        {stop::kGenerationNumber, "3000000000", "2000000000"},
+        {stop::kRSquareThreshold, "1.7", "1"},
+        {stop::kAccuracyThreshold, "250", "100"},
+        {stop::kFitnessThreshold, "5000", "1000"},
+        {stop::kGenerationNumber, "250", "250"},
+    };
+    for (const Case& c : cases) {
+        StopInputs in;
+        in.MaxFitness = [] { return 1000.0; };
+        in.Choose(c.Condition);
+        in.EditValue(QLatin1String(c.Typed));
+        EXPECT_EQ(in.ValueText(), QLatin1String(c.Shown)) << c.Typed;
+    }
+    StopInputs in;
+    in.MaxFitness = [] { return 350.0; };
+    in.Choose(stop::kFitnessThreshold);
+    EXPECT_EQ(in.ValueText(), QStringLiteral("350")) << "1000 limited to the maximum fitness";
+    in.Choose(stop::kMaximumFitness);
+    EXPECT_FALSE(in.ValueEnabled());
+    EXPECT_DOUBLE_EQ(in.StopConditionValue(), 350);
+    in.EditRuns(QStringLiteral("0"));
+    EXPECT_EQ(in.RunsText(), QStringLiteral("1"));
+    in.EditRuns(QStringLiteral("abc"));
+    in.LeaveRuns();
+    EXPECT_EQ(in.RunCount(), 1);
+}
+
+TEST(StopInputs, EmptyOrWrongStopValuesAreRefusedWithTheirMessage)
+{
+    std::vector<QString> told;
+    StopInputs in;
+    in.Inform = [&](const QString& t) { told.push_back(t); };
+    in.Choose(stop::kGenerationNumber);
+    in.EditValue(QString());
+    EXPECT_EQ(in.StopConditionValue(), -1);
+    in.EditValue(QStringLiteral("ten"));
+    EXPECT_EQ(in.StopConditionValue(), -1);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], QStringLiteral("Empty Stop Condition."));
+    EXPECT_EQ(told[1], QStringLiteral("Invalid Stop Condition."));
+    in.EditValue(QStringLiteral("2.5"));
+    EXPECT_EQ(in.StopConditionValue(), 2) << "halves to even";
+}
+
+TEST(StopInputs, RandomConditionsDrawBetweenTheBoundsAndSwapThem)
+{
+    StopInputs in;
+    in.Seed(7);
+    in.Choose(stop::kRandomGenerationNumber);
+    EXPECT_EQ(in.FromText(), QStringLiteral("10"));
+    EXPECT_EQ(in.ToText(), QStringLiteral("1000"));
+    EXPECT_TRUE(in.ShowsRange());
+    std::set<double> draws;
+    for (int i = 0; i < 20; ++i) {
+        const double v = in.StopConditionValue();
+        EXPECT_GE(v, 10);
+        EXPECT_LT(v, 1000);
+        draws.insert(v);
+    }
+    EXPECT_GT(draws.size(), 10u) << "each read draws anew";
+    in.Choose(stop::kRandomRSquareThreshold);
+    in.EditFrom(QStringLiteral("0.8"));
+    in.EditTo(QStringLiteral("0.2"));
+    const double v = in.StopConditionValue();
+    EXPECT_EQ(in.FromText(), QStringLiteral("0.2"));
+    EXPECT_EQ(in.ToText(), QStringLiteral("0.8"));
+    EXPECT_GE(v, 0.2);
+    EXPECT_LT(v, 0.8);
+}
+
+// --- Result messages ----------------------------------------------------------
+
+TEST(RunResultMessages, EveryCodeHasItsMessage)
+{
+    struct Case {
+        long Code;
+        bool Several;
+        RunResultMessage::Kind Kind;
+        const char* Start;
+    };
+    const Case cases[] = {
+        {0, false, RunResultMessage::None, ""},
+        {1, false, RunResultMessage::None, ""},
+        {2, false, RunResultMessage::None, ""},
+        {-12004, false, RunResultMessage::None, ""},
+        {-2, false, RunResultMessage::Error, "Data set file not found.\r\nThe data file and the run file"},
+        {-4, false, RunResultMessage::Information, "UDF calculation errors.\r\n\r\nPlease check"},
+        {-6, false, RunResultMessage::Information, "UDF calculation errors."},
+        {-8, false, RunResultMessage::Information, "Unable to proceed: The Response Variable is a constant in the "
+                                                   "Training data."},
+        {-10, false, RunResultMessage::Information, "Wrong settings.\r\n\r\nset_gen#Head"},
+        {-12006, false, RunResultMessage::Information, "It wasn't possible to start the run after 77 tries"},
+        {-12006, true, RunResultMessage::None, ""},
+        {-2147024882, false, RunResultMessage::Error, "Out of memory.\r\nThe run settings exceed"},
+        {-5, false, RunResultMessage::Error, "There was an error in the run (-5).\r\nRestart the application"},
+        {-12003, false, RunResultMessage::Error, "There was an error in the run (-12003)."},
+    };
+    for (const Case& c : cases) {
+        const RunResultMessage m =
+            RunControlHelpers::ResultMessage(c.Code, c.Several, 77, true, QStringLiteral("set_gen#Head is too large"));
+        EXPECT_EQ(m.Type, c.Kind) << c.Code;
+        if (*c.Start == 0)
+            EXPECT_TRUE(m.Text.isEmpty()) << c.Code;
+        else
+            EXPECT_TRUE(m.Text.startsWith(QLatin1String(c.Start))) << c.Code << ": " << m.Text.toStdString();
+    }
+    EXPECT_TRUE(RunControlHelpers::ResultMessage(-8, false, 1, false, {})
+                    .Text.contains(QStringLiteral("only 1 kind of class in the Training dataset.")));
+    EXPECT_TRUE(RunControlHelpers::ResultHoldsModels(0, 0));
+    EXPECT_TRUE(RunControlHelpers::ResultHoldsModels(3, 0));
+    EXPECT_FALSE(RunControlHelpers::ResultHoldsModels(1, 0));
+    EXPECT_TRUE(RunControlHelpers::ResultHoldsModels(1, 3));
+    EXPECT_FALSE(RunControlHelpers::ResultHoldsModels(2, 5));
+}
+
+// --- The driver with a scripted engine --------------------------------------------
+
+TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
+{
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(50);
+    panel.Presenter.Start();
+    EXPECT_TRUE(m_run->IsBusy());
+    panel.Presenter.WaitForSeries();
+    ASSERT_EQ(m_engine->Calls.size(), 1u);
+    const EvolveArguments& a = m_engine->Calls[0];
+    EXPECT_EQ(a.Continue, 0);
+    EXPECT_TRUE(a.Program.empty());
+    EXPECT_EQ(a.StopCondition, stop::kGenerationNumber);
+    EXPECT_EQ(a.StopValue, 50);
+    EXPECT_EQ(a.HasTestingSet, -1) << "the sample keeps a fifth for validation";
+    EXPECT_EQ(a.RunPath, m_run->Path().toStdString());
+    EXPECT_EQ(a.RunFilePath, foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString());
+    EXPECT_FALSE(a.RandomConstants);
+    EXPECT_GT(a.StartupTries, 0);
+    // The result file lay in a private folder that is gone after the run.
+    EXPECT_FALSE(a.ResultFile.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(a.ResultFile).parent_path()));
+    EXPECT_EQ(panel.Events, (std::vector<int> {RunPresenter::BeforeRunStarts, RunPresenter::BeforeRunStartsEx,
+                                               RunPresenter::RunFinished}));
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_FALSE(panel.Presenter.Locked());
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 3"));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(1)")), QStringLiteral(" 30"));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(4)")), QStringLiteral("3 / 3 :: 0"));
+    EXPECT_TRUE(panel.Messages.empty());
+
+    // The random-constants engine serves the kinds other than 0 and 1.
+    foundation::RunHelper::StoreParam(QLatin1String(k::kEngineKind), 2, 2, m_run.get());
+    ASSERT_EQ(m_run->EngineKind(), 2);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_EQ(m_engine->Calls.size(), 2u);
+    EXPECT_TRUE(m_engine->Calls[1].RandomConstants);
+}
+
+TEST_F(RunPresenterTest, EachResultCodeIsReportedAndTheRunEndsUnlocked)
+{
+    struct Case {
+        long Code;
+        const char* Message;  // empty: none
+        bool Error;
+    };
+    const Case cases[] = {
+        {1, "", false},
+        // This engine writes no models: a failed load is told, not hidden.
+        {0, "The new models could not be added to the run's history.", true},
+        {-2, "Data set file not found.", true},
+        {-4, "UDF calculation errors.", false},
+        {-8, "Unable to proceed: The Response Variable is a constant", false},
+        {-12006, "It wasn't possible to start the run after", false},
+        {-5, "There was an error in the run (-5).", true},
+    };
+    for (const Case& c : cases) {
+        m_engine->Code = c.Code;
+        Panel panel(m_engine, m_run);
+        panel.StopAfter(10);
+        panel.Presenter.Start();
+        panel.Presenter.WaitForSeries();
+        if (*c.Message == 0) {
+            EXPECT_TRUE(panel.Messages.empty()) << c.Code;
+        } else {
+            ASSERT_EQ(panel.Messages.size(), 1u) << c.Code;
+            EXPECT_TRUE(panel.Messages[0].first.startsWith(QLatin1String(c.Message))) << c.Code;
+            EXPECT_EQ(panel.Messages[0].second, c.Error) << c.Code;
+        }
+        EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 1) << c.Code;
+        EXPECT_FALSE(m_run->IsBusy());
+    }
+}
+
+TEST_F(RunPresenterTest, TheEnginesReasonIsShownForRefusedSettings)
+{
+    m_engine->Code = -10;
+    m_engine->Message = "set_gen#Head 3000 is above its limit 1000";
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(10);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_EQ(panel.Messages.size(), 1u);
+    EXPECT_EQ(panel.Messages[0].first,
+              QStringLiteral("Wrong settings.\r\n\r\nset_gen#Head 3000 is above its limit 1000"));
+}
+
+TEST_F(RunPresenterTest, ASeriesRunsItsRunsAndStopEndsIt)
+{
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(10);
+    panel.Presenter.Inputs().EditRuns(QStringLiteral("3"));
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    EXPECT_EQ(m_engine->Calls.size(), 3u);
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 3);
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblRuns")), QStringLiteral("3"));
+
+    // STOP during the second run of three ends the series after it.
+    auto engine = std::make_shared<ScriptedEngine>();
+    engine->Endless = true;
+    engine->DelayMs = 2;
+    engine->GenerationLimits = {5};
+    Panel second(engine, m_run);
+    second.Presenter.Inputs().EditRuns(QStringLiteral("3"));
+    second.Presenter.Start();
+    ASSERT_TRUE(Until([&] { return engine->Calls.size() == 2 && engine->Generation > 3; }));
+    second.Presenter.Stop();
+    second.Presenter.WaitForSeries();
+    EXPECT_EQ(engine->Calls.size(), 2u);
+    EXPECT_EQ(second.Count(RunPresenter::RunFinished), 2);
+    EXPECT_TRUE(second.Presenter.StopRequested());
+    ASSERT_FALSE(engine->Interrupted.empty());
+    EXPECT_EQ(engine->Interrupted.back(), m_run->Path().toStdString()) << "a custom fitness script is interrupted";
+}
+
+TEST_F(RunPresenterTest, ARunThatFailsItsChecksStopsTheSeriesWithoutLockingAnything)
+{
+    Panel panel(m_engine, m_run);
+    panel.Presenter.Inputs().Choose(stop::kGenerationNumber);
+    panel.Presenter.Inputs().EditValue(QString());
+    panel.Presenter.Inputs().EditRuns(QStringLiteral("3"));
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    EXPECT_TRUE(m_engine->Calls.empty());
+    EXPECT_TRUE(panel.Events.empty()) << "no unlock without a lock";
+    ASSERT_EQ(panel.Messages.size(), 2u);
+    EXPECT_EQ(panel.Messages[0].first, QStringLiteral("Empty Stop Condition."));
+    EXPECT_EQ(panel.Messages[1].first, QStringLiteral("Invalid stop condition."));
+    EXPECT_FALSE(m_run->IsBusy());
+}
+
+TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)
+{
+    m_engine->Endless = true;
+    m_engine->DelayMs = 1;
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(1000000);
+    panel.Presenter.Start();
+    ASSERT_TRUE(Until([&] { return m_engine->Generation >= 20; }));
+    EXPECT_TRUE(panel.Presenter.Locked());
+    EXPECT_TRUE(panel.Presenter.IsRunning());
+    panel.Presenter.Stop();
+    panel.Presenter.WaitForSeries();
+    ASSERT_EQ(m_engine->GenerationsPerCall.size(), 1u);
+    EXPECT_LT(m_engine->GenerationsPerCall[0], 1000000);
+    EXPECT_FALSE(panel.Presenter.Locked());
+    EXPECT_EQ(panel.Presenter.Runs().back().Code, 1);
+}
+
+// --- With the real engine -------------------------------------------------------------
+
+TEST_F(RunPresenterTest, StartPutsTheNewModelsInTheHistoryAndContinueGoesOnFromTheBest)
+{
+    Panel panel(RealEngine(), m_run);
+    const long before = m_run->Models()->Count();
+    panel.StopAfter(30);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+    ASSERT_EQ(panel.Presenter.Runs().size(), 1u);
+    EXPECT_EQ(panel.Presenter.Runs()[0].Code, 0);
+    EXPECT_GT(m_run->Models()->Count(), before);
+    const auto best = m_run->Models()->CurrentModel();
+    ASSERT_TRUE(best);
+    EXPECT_GT(best->TrainingFitness(), 0);
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 30"));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")), panel.Presenter.Label(QStringLiteral("lblVal(1)")));
+    EXPECT_NE(panel.Presenter.Label(QStringLiteral("lblTestFitness")), QStringLiteral(" --")) << "validated";
+
+    panel.Presenter.Continue();
+    panel.Presenter.WaitForSeries();
+    ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+    EXPECT_EQ(panel.Presenter.Runs().back().Code, 0);
+    EXPECT_GE(m_run->Models()->CurrentModel()->TrainingFitness(), best->TrainingFitness())
+        << "a continued run keeps the best it started from";
+}
+
+TEST_F(RunPresenterTest, TheAdaptiveComplexityIncreaseRunsAsALoopOfRuns)
+{
+    {
+        Panel seed(RealEngine(), m_run);
+        seed.StopAfter(5);
+        seed.Presenter.Start();
+        seed.Presenter.WaitForSeries();
+        ASSERT_TRUE(m_run->Models()->HasCurrentModel());
+    }
+    const long genes = m_run->Models()->CurrentModel()->Genes();
+    SetParam(m_run, k::kACIEnabled, 1);
+    SetParam(m_run, k::kACIGenerations, 3);
+    SetParam(m_run, k::kACICycles, 2);
+    SetParam(m_run, k::kACIMaxComplexity, static_cast<int>(genes + 1));
+    m_engine->Fitnesses = {5};
+    m_engine->Endless = true;
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(1000000);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    // Run, mass extinction, one more gene, mass extinction, then the limit.
+    ASSERT_EQ(m_engine->Calls.size(), 4u);
+    EXPECT_EQ(m_engine->Calls[0].Continue, 0);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_NE(m_engine->Calls[i].Continue, 0) << i;
+    EXPECT_EQ(m_engine->GenerationsPerCall, (std::vector<long> {3, 3, 3, 3}));
+    EXPECT_EQ(m_run->Models()->CurrentModel()->Genes(), genes + 1);
+    EXPECT_EQ(panel.Count(RunPresenter::BeforeRunStartsEx), 4);
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 4);
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_TRUE(panel.Messages.empty());
+}
+
+TEST_F(RunPresenterTest, TwoRunsEvolveAtOnceWithoutMixing)
+{
+    SampleRun other("BreastCancer.gep");
+    other.Open();
+    Panel a(RealEngine(), m_run);
+    Panel b(RealEngine(), other.Run);
+    a.StopAfter(40);
+    b.StopAfter(40);
+    a.Presenter.Start();
+    b.Presenter.Start();
+    EXPECT_TRUE(a.Presenter.SeriesActive());
+    EXPECT_TRUE(b.Presenter.SeriesActive());
+    ASSERT_TRUE(Until([&] { return !a.Presenter.SeriesActive() && !b.Presenter.SeriesActive(); }, 120000));
+    ASSERT_TRUE(a.Messages.empty());
+    ASSERT_TRUE(b.Messages.empty());
+    EXPECT_TRUE(m_run->Models()->HasCurrentModel());
+    EXPECT_TRUE(other.Run->Models()->HasCurrentModel());
+    // Each panel shows its own run's maximum fitness and category.
+    double maxA = 0, maxB = 0;
+    ASSERT_TRUE(automation::NumberText::ParseUser(a.Presenter.Label(QStringLiteral("lblVal(6)")).trimmed(), maxA));
+    ASSERT_TRUE(automation::NumberText::ParseUser(b.Presenter.Label(QStringLiteral("lblVal(6)")).trimmed(), maxB));
+    EXPECT_EQ(maxA, m_run->MaxFitness(1));
+    EXPECT_EQ(maxB, other.Run->MaxFitness(1));
+    EXPECT_TRUE(b.Presenter.Label(QStringLiteral("lblVal(2)")).contains(QLatin1Char('%')));
+    EXPECT_FALSE(a.Presenter.Label(QStringLiteral("lblVal(2)")).contains(QLatin1Char('%')));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "library/runner/ctlRun.h"
+
+#include "RunPanelFixture.h"
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModelHistory.h"
+#include "library/charts/ChartWrapper.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/charts/ChartModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace runner;
+using runnertest::SampleRun;
+
+namespace {
+
+QString Text(ctlRun& panel, const char* name)
+{
+    auto* label = qobject_cast<QLabel*>(panel.Control(QLatin1String(name)));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+void Choose(ctlRun& panel, long condition, const QString& value)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(condition)));
+    ASSERT_GE(index, 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    auto* box = qobject_cast<QLineEdit*>(panel.Control(QStringLiteral("txtStopValue")));
+    box->setText(value);
+    emit box->editingFinished();
+}
+
+class ctlRunTest : public testing::TestWithParam<const char*> {};
+
+TEST(ctlRunPanel, IsCreatedByClassNameForTheRunDocument)
+{
+    std::unique_ptr<QObject> created(automation::ClassRegistry::Instance().Create(QStringLiteral("MRVN5Control.ctlRun")));
+    auto* panel = qobject_cast<ctlRun*>(created.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FeatureName(), QStringLiteral("Run"));
+    EXPECT_FALSE(panel->ModelRequired());
+}
+
+TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
+{
+    SampleRun sample(GetParam());
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    ctlRun panel;
+    std::vector<QString> messages;
+    panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
+    QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.resize(1200, 700);
+    panel.show();
+
+    auto* start = qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdStart")));
+    auto* stop = qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdStop")));
+    auto* cont = qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdContinue")));
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    Choose(panel, stop::kGenerationNumber, QStringLiteral("25"));
+    start->click();
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    panel.Presenter().WaitForSeries();
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(cont->isEnabled()) << "a model to continue from";
+    EXPECT_EQ(Text(panel, "lblVal(0)"), QStringLiteral(" 25"));
+    EXPECT_EQ(Text(panel, "lblActualGeneration"), QStringLiteral("Generation:"));
+    EXPECT_EQ(Text(panel, "lblTrainFitness"), Text(panel, "lblVal(1)"));
+    EXPECT_NE(Text(panel, "lblVal(1)"), QStringLiteral(" --"));
+    // One point per generation and the try that started the run.
+    const charts::ChartModel& fitness = panel.FitnessChart()->content();
+    ASSERT_GE(fitness.SeriesCount(), 2);
+    EXPECT_EQ(fitness.Series(1).PointCount(), 26);
+    EXPECT_EQ(panel.SizesChart()->content().Series(0).PointCount(), 26);
+    // The best model's curve over the training records.
+    const charts::ChartModel& fit = panel.ModelFitChart()->content();
+    const long records = std::min<long>(1000, sample.Run->GetDataset(1) ? sample.Run->GetDataset(1)->Rows() : 0);
+    EXPECT_EQ(fit.Series(0).PointCount(), records);
+    EXPECT_GT(fit.Series(1).PointCount(), 0);
+    EXPECT_GT(panel.PopulationChart()->content().Series(0).PointCount(), 0);
+    EXPECT_GT(sample.Run->Models()->Count(), 0);
+    const bool classes = sample.Run->ProblemCategory() == 1;
+    if (classes) {
+        EXPECT_TRUE(Text(panel, "lblVal(2)").contains(QLatin1Char('%')));
+        bool ok = false;
+        Text(panel, "lblConfMatrix2(0)").toLong(&ok);
+        EXPECT_TRUE(ok) << "the confusion matrix shows counts";
+    }
+
+    // The host's STOP command during an endless run.
+    Choose(panel, stop::kGenerationNumber, QStringLiteral("100000000"));
+    QString none;
+    panel.ProcessCommand(PanelSender(&panel), cmd::kContinue, none);
+    EXPECT_TRUE(panel.Presenter().SeriesActive());
+    auto generation = [&] { return panel.Presenter().Label(QStringLiteral("lblVal(0)")).trimmed().toLong(); };
+    for (int i = 0; i < 3000 && (generation() < 3 || generation() == 25); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(panel.Presenter().IsRunning());
+    // Pictures of a run in progress for the documentation, when asked for.
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        for (int i = 0; i < 3000 && generation() < 150; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        QDir().mkpath(shots);
+        panel.grab().save(shots + (classes ? QStringLiteral("/run-classification.png")
+                                           : QStringLiteral("/run-function-finding.png")));
+    }
+    panel.ProcessCommand(PanelSender(&panel), cmd::kStop, none);
+    panel.Presenter().WaitForSeries();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(panel.Presenter().Runs().back().Code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ctlRunTest, testing::Values("Diabetes.gep", "BreastCancer.gep"));
+
+} // namespace
