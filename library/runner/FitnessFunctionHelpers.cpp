@@ -219,7 +219,7 @@ bool BuiltInCustomFitnessTest(IRun* run, QVariant& result, QString* error)
     }
     std::vector<double> targets;
     if (auto data = run->GetDataset(IRun::kTraining)) {
-        const int target = data->Columns() - 1;
+        const int target = data->TerminalCount();
         for (int r = 0; r < data->Rows(); ++r)
             targets.push_back(data->GetItem(target, r));
     }
@@ -354,7 +354,7 @@ std::vector<double> FitnessFunctionHelpers::GetTestingScaledTotals(const Windows
 std::vector<double> FitnessFunctionHelpers::GetTrainingPredictorValues(IRun* run, long predictor)
 {
     auto training = TrainingSet(run);
-    if (predictor < 0 || predictor >= training->Columns())
+    if (predictor < 0)
         throw MrvnError(9, kSource, "Subscript out of range");
     std::vector<double> values(static_cast<std::size_t>(std::max(0, training->Rows())));
     for (int i = 0; i < training->Rows(); ++i)

@@ -5,6 +5,7 @@
 #include "interfaces/IFeedback.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/EvolveFFTSeries.h"
@@ -43,7 +44,8 @@ namespace {
 // opens it.
 class EvolvedSample : public testing::Test {
 protected:
-    void Open(const char* name)
+    // `engineKind` >= 0 evolves the run with that engine kind.
+    void Open(const char* name, long engineKind = -1)
     {
         const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
         if (!fs::exists(sample))
@@ -59,6 +61,15 @@ protected:
         options.TempFolder = QString::fromStdString((m_folder / "work").string());
         run = core::RunFiles::OpenRunFile(QString::fromStdString(user.string()), options);
         ASSERT_TRUE(run);
+        if (engineKind >= 0) {
+            const QString key = QLatin1String(keys::kEngineKind);
+            if (foundation::RunHelper::HasParam(key, run.get()))
+                foundation::RunHelper::SetParam(key, static_cast<qlonglong>(engineKind), run.get());
+            else
+                foundation::RunHelper::AddParamLong(key, engineKind, run.get());
+            ASSERT_EQ(run->EngineKind(), engineKind);
+            ASSERT_TRUE(run->Save(run->Path(), foundation::InterfaceHelpers::SaveBeforeEngine));
+        }
         const std::string path = run->Path().toStdString();
         const std::string result = (m_folder / "result.txt").string();
         long count = 0;
@@ -190,8 +201,8 @@ TEST_F(EvolvedSample, TimeSeriesPredictionOnTheEngine)
 // The seed editor with constants on the evolved model.
 TEST_F(EvolvedSample, SeedEditorTestsEditsAndGrowsTheSeed)
 {
-    Open("Diabetes.gep");
-    ASSERT_NE(run->EngineKind(), 0);
+    Open("Diabetes.gep", runner::enginekind::kConstants);
+    ASSERT_TRUE(model->HasConstants());
     PromptRecorder prompts;
     runner::frmChangeSeedRand editor;
     editor.Init(run.get());
@@ -257,4 +268,37 @@ TEST_F(EvolvedSample, SeedEditorTestsEditsAndGrowsTheSeed)
     EXPECT_TRUE(editor.isHidden());
     editor.CancelButton->click();
     EXPECT_FALSE(editor.OKPressed);
+}
+
+// The seed editor without constants: the toolbar follows the text box, the
+// help query carries the labels, Cancel after a passing test keeps OKPressed
+// False.
+TEST_F(EvolvedSample, PlainSeedEditorTestsTheSeedAndFollowsTheTextBox)
+{
+    Open("Diabetes.gep", runner::enginekind::kPlain);
+    PromptRecorder prompts;
+    runner::frmChangeSeed editor;
+    editor.Init(run.get());
+    editor.show();
+    EXPECT_EQ(editor.lblContsPerGene, nullptr);
+    EXPECT_EQ(editor.flxConstants, nullptr);
+    editor.cmdTest->click();
+    EXPECT_TRUE(editor.lblError->text().startsWith("Seed is correct. Fitness: "));
+    EXPECT_EQ(editor.lblProgramSize->text(), QString::number(model->ProgramSize()));
+
+    QApplication::clipboard()->clear();
+    editor.txtModel->selectAll();
+    editor.SetTopControlsState();
+    EXPECT_TRUE(editor.ToolbarCommand(1022)->isEnabled()) << "copy with a selection";
+    EXPECT_TRUE(editor.ToolbarCommand(1025)->isEnabled()) << "select all with text";
+    EXPECT_FALSE(editor.ToolbarCommand(1023)->isEnabled()) << "paste with an empty clipboard";
+    editor.txtModel->moveCursor(QTextCursor::End);
+    EXPECT_FALSE(editor.ToolbarCommand(1021)->isEnabled()) << "cut without a selection";
+
+    EXPECT_TRUE(editor.Presenter()->HelpQuery().startsWith(
+        QStringLiteral("location=changeseed&g=%1&h=%2&lf=").arg(model->Genes()).arg(model->HeadSize())));
+
+    editor.CancelButton->click();
+    EXPECT_FALSE(editor.OKPressed);
+    EXPECT_TRUE(prompts.Shown.isEmpty());
 }

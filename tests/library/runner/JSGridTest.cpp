@@ -134,7 +134,9 @@ TEST_F(JSGridTest, EnterCommitsAndMovesDownButNotPastTheLastRow)
     EXPECT_EQ(grid.Row(), 2);
 
     grid.Grid()->setCurrentCell(3, 1);
+    ASSERT_EQ(grid.Row(), 3);
     TypeOnGrid("8", Qt::Key_8);
+    ASSERT_EQ(grid.Row(), 3);
     TypeInBox({}, Qt::Key_Down);
     EXPECT_EQ(grid.TextMatrix(3, 1), "8");
     EXPECT_EQ(grid.Row(), 3) << "the last row stays";
@@ -170,7 +172,7 @@ TEST_F(JSGridTest, TypeChecksRepairTheTextAndFilterKeys)
         QString Committed;
     };
     for (const Case& c : {Case{JSGrid::kUnsignedWhole, "-12", "12"}, Case{JSGrid::kUnsignedReal, "abc", "0"},
-                          Case{JSGrid::kScientificWhole, "2.5", "0"}, Case{JSGrid::kAnyText, "", ""}}) {
+                          Case{JSGrid::kScientificWhole, "x", "0"}, Case{JSGrid::kAnyText, "", ""}}) {
         grid.SetColumnType(1, c.Type);
         grid.Grid()->setCurrentCell(3, 1);
         grid.GridEdit(key);

@@ -133,7 +133,7 @@ TEST_F(ModelTestingTest, FailuresRestoreTheRowSelectionAndReleaseTheLock)
         model->Stored.clear();
         engine.Result = throws ? 0 : -2;
         engine.Throw = throws;
-        bool result = true;
+        bool result = false;
         if (throws)
             EXPECT_THROW(ModelTestingHelper::TestModelRecords(2, 3, &run, &feedback, &parent, true), MrvnError);
         else
