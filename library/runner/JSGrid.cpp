@@ -454,14 +454,15 @@ void JSGrid::OnGridKey(int keyAscii)
         GridEdit(keyAscii);
 }
 
-void JSGrid::MoveRow(int step)
+void JSGrid::MoveRow(int row, int column, int step)
 {
-    const int row = m_grid->currentRow() + step;
-    if (step > 0 && row >= m_grid->rowCount())
-        return;
-    if (step < 0 && m_grid->currentRow() <= m_fixedRows)
-        return;
-    m_grid->setCurrentCell(row, m_grid->currentColumn());
+    // One row on from the edited cell, but never past the last row or above
+    // the first editable one.
+    int target = row + step;
+    if ((step > 0 && target >= m_grid->rowCount()) || (step < 0 && row <= m_fixedRows))
+        target = row;
+    if (m_grid->currentRow() != target || m_grid->currentColumn() != column)
+        m_grid->setCurrentCell(target, column);
 }
 
 void JSGrid::EnsureItem(long row, long column)
@@ -493,10 +494,11 @@ bool JSGrid::eventFilter(QObject* watched, QEvent* event)
                 }
                 if (code == kKeyEnter || code == kKeyDown || code == kKeyUp) {
                     CheckConfigured();
+                    const int row = m_grid->currentRow(), column = m_grid->currentColumn();
                     CommitFromBox();
                     m_grid->setFocus(Qt::OtherFocusReason);
                     QCoreApplication::processEvents();
-                    MoveRow(code == kKeyUp ? -1 : 1);
+                    MoveRow(row, column, code == kKeyUp ? -1 : 1);
                     return true;
                 }
                 if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !key->text().isEmpty() &&

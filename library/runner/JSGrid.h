@@ -103,7 +103,7 @@ private:
     bool BoxShown() const;
     bool Editable(long column) const;
     bool KeyAllowed(long column, QChar key) const;
-    void MoveRow(int step);
+    void MoveRow(int row, int column, int step);
     void EnsureItem(long row, long column);
 
     QTableWidget* m_grid = nullptr;

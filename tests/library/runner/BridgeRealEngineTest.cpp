@@ -67,6 +67,11 @@ protected:
                 foundation::RunHelper::SetParam(key, static_cast<qlonglong>(engineKind), run.get());
             else
                 foundation::RunHelper::AddParamLong(key, engineKind, run.get());
+            // The engine takes the constants switch from the run's settings.
+            const QString constants = QLatin1String(keys::kNCuse);
+            const qlonglong use = runner::enginekind::HasConstants(engineKind) ? 1 : 0;
+            if (foundation::RunHelper::HasParam(constants, run.get()))
+                foundation::RunHelper::SetParam(constants, use, run.get());
             ASSERT_EQ(run->EngineKind(), engineKind);
             ASSERT_TRUE(run->Save(run->Path(), foundation::InterfaceHelpers::SaveBeforeEngine));
         }
