@@ -86,6 +86,19 @@ public:
     virtual QString Expression() const = 0;
     virtual QString ExpressionHtml() const = 0;
     virtual bool SetChromosomeText(const QString& text, QString& error) = 0;
+    // The seed editors' test: reads the text (the form ChromosomeText gives),
+    // computes the program's fitness on the training records and, when both
+    // succeed, makes it the model's program. False, with the reason in
+    // `error`, leaves the model as it was. ApplyChromosomeRand is the same for
+    // models with random numerical constants and keeps their constants.
+    virtual bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) = 0;
+    virtual bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) = 0;
+    // The program as the tree layout takes it: the chromosome and, for models
+    // with random numerical constants, the constants.
+    virtual void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const = 0;
+    // Two figures of the model that the fitness calculation passes to the
+    // engine unchanged: the number of genes and the head size.
+    virtual void GetFitnessData(long& first, long& second) const = 0;
     virtual QString ConstantsText() const = 0;
     virtual bool SetConstantsText(const QString& text, QString& error) = 0;
     // Appends a gene that does not change the model's output.
@@ -115,6 +128,9 @@ public:
     virtual void SetTrainingAccuracy(double v) = 0;
     virtual double TestingAccuracy() const = 0;
     virtual void SetTestingAccuracy(double v) = 0;
+    // Correctly classified records: TP + TN of the data set's confusion matrix.
+    virtual long TrainingHits() const = 0;
+    virtual long TestingHits() const = 0;
     virtual double TrainingCorrelationCoefficient() const = 0;
     virtual void SetTrainingCorrelationCoefficient(double v) = 0;
     virtual double TestingCorrelationCoefficient() const = 0;
@@ -153,6 +169,12 @@ public:
     virtual void SetModelValues(const std::vector<double>& values) = 0;
     virtual std::vector<double> ResultValues() const = 0;
     virtual long ResultCount() const = 0;
+    // The targets and record numbers that belong to the model values, element
+    // for element (a sample of the training records, see SetModelValues).
+    virtual void SetModelValues2(const std::vector<double>& targets) = 0;
+    virtual std::vector<double> ResultTargets() const = 0;
+    virtual void SetRecordIndices(const std::vector<long>& records) = 0;
+    virtual std::vector<long> ResultFlag() const = 0;
 
     // Copies structure, program, constants and statistics of another model
     // (possibly of another run); false when the structures cannot match.

@@ -9,4 +9,8 @@ public:
     virtual bool StatsCalculated(int dataSet) const = 0;
     virtual void SetStatsCalculated(int dataSet, bool value) = 0;
     virtual void ResetStats() = 0;
+    // The statistics of the data set were computed by a test (as
+    // StatsCalculated); SetUnTested forgets that, and that they hold values.
+    virtual bool IsTested(int dataSet) const = 0;
+    virtual void SetUnTested(int dataSet) = 0;
 };

@@ -42,6 +42,8 @@ void Model::SetStructure(long genes, long head, long maxArity, long engineKind, 
 
 void Model::Init(IRun& run)
 {
+    IRun* owner = &run;
+    m_runPath = [owner] { return owner->Path(); };
     IFunctionSet* functions = run.FunctionSet();
     m_arity = [functions](long index) -> long {
         bool found = false;
@@ -463,6 +465,84 @@ void Model::SetModelValues(const std::vector<double>& values)
     m_data.Results.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+void Model::SetModelValues2(const std::vector<double>& targets)
+{
+    const std::size_t n = std::min(targets.size(), kMaxModelValues);
+    m_targets.assign(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void Model::SetRecordIndices(const std::vector<long>& records)
+{
+    const std::size_t n = std::min(records.size(), kMaxModelValues);
+    m_records.assign(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+namespace {
+Model::SeedEvaluator& Evaluator()
+{
+    static Model::SeedEvaluator evaluator;
+    return evaluator;
+}
+} // namespace
+
+void Model::SetSeedEvaluator(SeedEvaluator evaluator) { Evaluator() = std::move(evaluator); }
+
+bool Model::Apply(const QString& text, bool withConstants, QString& error, double& fitness, long& programSize)
+{
+    error.clear();
+    if (withConstants && !HasConstants()) {
+        error = QStringLiteral("The model has no numerical constants.");
+        return false;
+    }
+    // Work on a copy: the model changes only when the seed passes.
+    Model trial(*this);
+    if (!trial.SetChromosomeText(text, error))
+        return false;
+    if (!trial.IsValid()) {
+        error = QStringLiteral("The seed is not a valid program.");
+        return false;
+    }
+    if (!Evaluator()) {
+        error = QStringLiteral("No engine is available to compute the seed's fitness.");
+        return false;
+    }
+    double value = 0;
+    if (!Evaluator()(m_runPath ? m_runPath() : QString(), trial, value, error))
+        return false;
+    trial.m_data.Sizes = trial.SubProgLengths();
+    trial.m_data.TrainFitness = value;
+    trial.ResetStats();
+    trial.m_data.Results.clear();
+    trial.m_targets.clear();
+    trial.m_records.clear();
+    *this = std::move(trial);
+    fitness = value;
+    programSize = ProgramSize();
+    return true;
+}
+
+bool Model::ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize)
+{
+    return Apply(text, false, error, fitness, programSize);
+}
+
+bool Model::ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize)
+{
+    return Apply(text, true, error, fitness, programSize);
+}
+
+void Model::GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const
+{
+    chromosome = m_data.Chromosome;
+    constants = HasConstants() ? m_data.Constants : std::vector<double>();
+}
+
+void Model::GetFitnessData(long& first, long& second) const
+{
+    first = m_data.Genes;
+    second = m_data.Head;
+}
+
 bool Model::ImportFrom(const IModel& source)
 {
     const auto chromosome = source.Chromosome();
@@ -550,6 +630,12 @@ void Model::SetStatsCalculated(int dataSet, bool value)
     if (dataSet == 1 || dataSet == 2)
         m_statsCalculated[dataSet - 1] = value;
 }
+void Model::SetUnTested(int dataSet)
+{
+    SetStatsCalculated(dataSet, false);
+    SetHasValues(dataSet, false);
+}
+
 void Model::ResetStats()
 {
     m_hasValues[0] = m_hasValues[1] = false;

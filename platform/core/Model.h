@@ -14,6 +14,12 @@ class Model final : public IModel, public IModelStats {
 public:
     using ArityLookup = std::function<long(long functionIndex)>;
     using SymbolLookup = std::function<QString(long functionIndex)>;
+    // Computes a program's fitness on the training records of the run whose
+    // working file is `runPath`: the engine's, set by the library that holds
+    // the engine. False with a reason when it cannot.
+    using SeedEvaluator =
+        std::function<bool(const QString& runPath, const IModel& model, double& fitness, QString& error)>;
+    static void SetSeedEvaluator(SeedEvaluator evaluator);
 
     Model() = default;
     explicit Model(runfile::StoredModel data) : m_data(std::move(data)) {}
@@ -22,6 +28,8 @@ public:
     runfile::StoredModel& Data() { return m_data; }
     void SetModelId(long id) { m_data.Id = id; }
     void BindArity(ArityLookup arity) { m_arity = std::move(arity); }
+    // Where the run that holds the model keeps its working file.
+    void BindRunPath(std::function<QString()> path) { m_runPath = std::move(path); }
     // Function symbols for the Karva text; without them a function shows as
     // "F" and its index.
     void BindSymbols(SymbolLookup symbol) { m_symbol = std::move(symbol); }
@@ -69,6 +77,10 @@ public:
     QString Expression() const override;
     QString ExpressionHtml() const override;
     bool SetChromosomeText(const QString& text, QString& error) override;
+    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override;
+    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override;
+    void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override;
+    void GetFitnessData(long& first, long& second) const override;
     QString ConstantsText() const override;
     bool SetConstantsText(const QString& text, QString& error) override;
     void AddNeutralGene() override;
@@ -94,6 +106,8 @@ public:
     void SetTrainingAccuracy(double v) override { m_data.TrainAccuracy = v; }
     double TestingAccuracy() const override { return m_data.TestAccuracy; }
     void SetTestingAccuracy(double v) override { m_data.TestAccuracy = v; }
+    long TrainingHits() const override { return m_data.TrainTP + m_data.TrainTN; }
+    long TestingHits() const override { return m_data.TestTP + m_data.TestTN; }
     double TrainingCorrelationCoefficient() const override { return m_data.TrainCorreCoeff; }
     void SetTrainingCorrelationCoefficient(double v) override { m_data.TrainCorreCoeff = v; }
     double TestingCorrelationCoefficient() const override { return m_data.TestCorreCoeff; }
@@ -129,6 +143,10 @@ public:
     void SetModelValues(const std::vector<double>& values) override;
     std::vector<double> ResultValues() const override { return m_data.Results; }
     long ResultCount() const override { return static_cast<long>(m_data.Results.size()); }
+    void SetModelValues2(const std::vector<double>& targets) override;
+    std::vector<double> ResultTargets() const override { return m_targets; }
+    void SetRecordIndices(const std::vector<long>& records) override;
+    std::vector<long> ResultFlag() const override { return m_records; }
 
     bool ImportFrom(const IModel& source) override;
     bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) override;
@@ -139,10 +157,13 @@ public:
     bool StatsCalculated(int dataSet) const override;
     void SetStatsCalculated(int dataSet, bool value) override;
     void ResetStats() override;
+    bool IsTested(int dataSet) const override { return StatsCalculated(dataSet); }
+    void SetUnTested(int dataSet) override;
 
     static constexpr std::size_t kMaxModelValues = 1002;
 
 private:
+    bool Apply(const QString& text, bool withConstants, QString& error, double& fitness, long& programSize);
     // Expressed length of each gene; 0 for a gene whose program is cut off.
     std::vector<long> ExpressedLengths(bool& complete) const;
     long Arity(int code) const;
@@ -154,6 +175,10 @@ private:
     ArityLookup m_arity;
     SymbolLookup m_symbol;
     bool m_imported = false;
+    // The working file of the run the model belongs to (Init, BindRunPath).
+    std::function<QString()> m_runPath;
+    std::vector<double> m_targets;
+    std::vector<long> m_records;
     bool m_hasValues[2] = {false, false};
     bool m_statsCalculated[2] = {false, false};
 };

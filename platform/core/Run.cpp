@@ -123,6 +123,7 @@ void Run::BindModel(Model& model)
     core::FunctionSet* functions = m_functions.get();
     model.BindArity([functions](long index) { return functions->ArityOf(index); });
     model.BindSymbols([functions](long index) { return functions->ArityOf(index) < 0 ? QString() : functions->Symbol(index); });
+    model.BindRunPath([this] { return Path(); });
 }
 
 // ------------------------------------------------------------------ identity

@@ -52,6 +52,10 @@ public:
     QString ExpressionHtml() const override { return {}; }
     QString ChromosomeText() const override { return {}; }
     bool SetChromosomeText(const QString& text, QString& error) override { return {}; }
+    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override { return {}; }
+    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override { return {}; }
+    void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override {}
+    void GetFitnessData(long& first, long& second) const override {}
     QString ConstantsText() const override { return {}; }
     bool SetConstantsText(const QString& text, QString& error) override { return {}; }
     void AddNeutralGene() override {}
@@ -75,6 +79,8 @@ public:
     void SetTrainingAccuracy(double v) override {}
     double TestingAccuracy() const override { return {}; }
     void SetTestingAccuracy(double v) override {}
+    long TrainingHits() const override { return {}; }
+    long TestingHits() const override { return {}; }
     double TrainingCorrelationCoefficient() const override { return {}; }
     void SetTrainingCorrelationCoefficient(double v) override {}
     double TestingCorrelationCoefficient() const override { return {}; }
@@ -109,6 +115,10 @@ public:
     void SetModelValues(const std::vector<double>& values) override {}
     std::vector<double> ResultValues() const override { return {}; }
     long ResultCount() const override { return {}; }
+    void SetModelValues2(const std::vector<double>& targets) override {}
+    std::vector<double> ResultTargets() const override { return {}; }
+    void SetRecordIndices(const std::vector<long>& records) override {}
+    std::vector<long> ResultFlag() const override { return {}; }
     bool ImportFrom(const IModel& source) override { return {}; }
     bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) override { return {}; }
 };

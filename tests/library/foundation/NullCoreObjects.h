@@ -125,6 +125,10 @@ public:
     QString ExpressionHtml() const override { return {}; }
     QString ChromosomeText() const override { return {}; }
     bool SetChromosomeText(const QString& text, QString& error) override { return false; }
+    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override { return false; }
+    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override { return false; }
+    void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override {}
+    void GetFitnessData(long& first, long& second) const override {}
     QString ConstantsText() const override { return {}; }
     bool SetConstantsText(const QString& text, QString& error) override { return false; }
     void AddNeutralGene() override {  }
@@ -148,6 +152,8 @@ public:
     void SetTrainingAccuracy(double v) override {  }
     double TestingAccuracy() const override { return 0; }
     void SetTestingAccuracy(double v) override {  }
+    long TrainingHits() const override { return 0; }
+    long TestingHits() const override { return 0; }
     double TrainingCorrelationCoefficient() const override { return 0; }
     void SetTrainingCorrelationCoefficient(double v) override {  }
     double TestingCorrelationCoefficient() const override { return 0; }
@@ -182,6 +188,10 @@ public:
     void SetModelValues(const std::vector<double>& values) override {  }
     std::vector<double> ResultValues() const override { return {}; }
     long ResultCount() const override { return 0; }
+    void SetModelValues2(const std::vector<double>& targets) override {}
+    std::vector<double> ResultTargets() const override { return {}; }
+    void SetRecordIndices(const std::vector<long>& records) override {}
+    std::vector<long> ResultFlag() const override { return {}; }
     bool ImportFrom(const IModel& source) override { return false; }
     bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) override { return false; }
 };
