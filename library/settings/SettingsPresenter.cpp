@@ -1630,7 +1630,7 @@ int SettingsPresenter::HistoryOption() const
 
 void SettingsPresenter::SelectHistoryOption(int option)
 {
-    if (IsSuspended() || !m_run || option < 1 || option > 5)
+    if (IsSuspended() || !m_run || option < 1 || option > 5 || option == HistoryOption())
         return;
     const HistoryRow& row = kHistoryRows[option - 1];
     SetText(k::kSaveRunHistory, row.Save ? QStringLiteral("1") : QStringLiteral("0"));

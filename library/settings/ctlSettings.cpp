@@ -116,10 +116,18 @@ ctlSettings::ctlSettings(QWidget* parent)
     // The shell checks the menu command of the model-management choice shown.
     m_presenter.HistoryOptionShown = [this](int option) {
         IHub* hub = foundation::LibraryServices::Hub();
-        if (!hub || option < 1)
+        if (!hub || option < 1 || m_reportingHistory)
             return;
+        // A subscriber may pass the command back to the panel.
+        m_reportingHistory = true;
         auto arguments = hub->CreateArgs(CommandFirstHistoryOption + option - 1, QStringLiteral("CheckOptionMenu"));
-        hub->SendEvent(this, *arguments);
+        try {
+            hub->SendEvent(this, *arguments);
+        } catch (...) {
+            m_reportingHistory = false;
+            throw;
+        }
+        m_reportingHistory = false;
     };
 }
 

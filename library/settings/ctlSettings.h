@@ -112,6 +112,7 @@ private:
     QComboBox* m_strategiesNoRand = nullptr;
     bool m_active = false;
     bool m_showing = false;
+    bool m_reportingHistory = false;
 };
 
 } // namespace settings

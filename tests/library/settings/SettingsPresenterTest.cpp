@@ -1205,4 +1205,10 @@ TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
     EXPECT_EQ(presenter.HistoryOption(), 5);
     presenter.SelectHistoryOption(2);
     EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    // The shell may pass the reported command back: the choice shown
+    // already is neither stored nor reported again.
+    run->Params.Updates.clear();
+    presenter.SelectHistoryOption(2);
+    EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    EXPECT_TRUE(run->Params.Updates.empty());
 }
