@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         std::printf("LoadFile:       %6.1f s  %7.1f MB/s  peak %6.0f MB  (%.2f x the file)  records %d\n", readSeconds,
                     fileMb / readSeconds, readPeak, readPeak / fileMb, builder.Table().RowCount);
 
-        builder.Choices.Category = wizard::ProblemCategory::FunctionFinding;
+        builder.Choices.Category = wizard::ProblemCategory::kFunctionFinding;
         start = std::chrono::steady_clock::now();
         const wizard::ImportedData data = builder.ImportTraining();
         const double importSeconds = Seconds(start);

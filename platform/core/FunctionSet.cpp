@@ -143,8 +143,9 @@ void FunctionSet::SelectFunction(const FunctionItem& item)
         f.selected = true;
         m_items.push_back(f);
     } else {
-        m_items[i].selected = true;
-        m_items[i].weight = item.weight;
+        // The record's whole state: its check mark and weight, and for a user
+        // function its edited script, arity and texts.
+        m_items[i] = item;
     }
     m_changed = true;
 }

@@ -24,6 +24,8 @@ public:
     bool ContainsName(const QString& name) const override;
     QString Symbol(long index) const override;
     void AddFunction(const FunctionItem& item, long flag) override;
+    // Stores the record for a function the set holds; adds a missing one
+    // selected.
     void SelectFunction(const FunctionItem& item) override;
     void RemoveFunction(long index) override;
     void UpdateFunction(const FunctionItem& item, long kind) override;

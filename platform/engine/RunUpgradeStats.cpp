@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/RoundingThresholds.h"
 #include "platform/engine/RunFileProblem.h"
@@ -14,30 +17,14 @@
 namespace engine {
 namespace {
 
-// The columns a statistic writes, from a fixed list.
+// The ModelsExt5 columns a statistic writes.
 struct Figures {
-    std::vector<std::pair<const char*, double>> Values;
+    std::vector<std::pair<std::string_view, double>> Values;
 };
 
-// Sets the columns of the model's latest ModelsExt5 row, or inserts one.
 void Store(runfile::SqliteDb& db, std::int64_t modelId, const Figures& f)
 {
-    std::int64_t rowId = 0;
-    {
-        auto s = db.Prepare("SELECT Id FROM ModelsExt5 WHERE ModelId = ? ORDER BY Id DESC LIMIT 1");
-        s.Bind(1, modelId);
-        if (s.Step())
-            rowId = s.GetInt64(0);
-    }
-    if (rowId == 0) {
-        db.Prepare("INSERT INTO ModelsExt5 (ModelId) VALUES (?)").Bind(1, modelId).Run();
-        rowId = db.LastInsertRowId();
-    }
-    for (const auto& [column, value] : f.Values) {
-        // Column names come from the fixed lists below, never from outside.
-        auto s = db.Prepare(std::string("UPDATE ModelsExt5 SET ") + column + " = ? WHERE Id = ?");
-        s.Bind(1, value).Bind(2, rowId).Run();
-    }
+    runfile::writer::WriteModelFigures(db, modelId, f.Values);
 }
 
 using Compute = std::function<bool(const Problem&, const runfile::StoredModel&, Figures&)>;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/RunFileProblem.h"
@@ -46,12 +47,7 @@ long Calculate(std::int64_t modelId, const std::string& runPath)
             return -2;
         const auto importances = ComputeVariableImportances(problem, *model);
         runfile::SqliteTransaction tx(db);
-        db.Prepare("DELETE FROM ModelsVarImp WHERE ModelId = ?").Bind(1, modelId).Run();
-        auto insert = db.Prepare("INSERT INTO ModelsVarImp (ModelId, ColumnIndex, Importance, Type) VALUES (?, ?, ?, ?)");
-        for (const auto& imp : importances) {
-            insert.Reset();
-            insert.Bind(1, modelId).Bind(2, imp.ColumnIndex).Bind(3, imp.Importance).Bind(4, imp.Type).Run();
-        }
+        runfile::writer::WriteVariableImportances(db, modelId, importances);
         tx.Commit();
         return 0;
     } catch (...) {

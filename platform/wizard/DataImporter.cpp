@@ -36,7 +36,7 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choic
     if (response >= width)
         Fail(QStringLiteral("The response column %1 does not exist in the file.").arg(response + 1));
     std::vector<int> inputs;
-    if (choices.Category == ProblemCategory::TimeSeries) {
+    if (choices.Category == ProblemCategory::kTimeSeries) {
         // A time series is one series: the response alone.
     } else if (choices.Inputs.empty()) {
         for (int c = 0; c < width; ++c)
@@ -53,7 +53,7 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choic
         if (!keepOrder)
             std::sort(inputs.begin(), inputs.end());
     }
-    if (inputs.empty() && choices.Category != ProblemCategory::TimeSeries)
+    if (inputs.empty() && choices.Category != ProblemCategory::kTimeSeries)
         Fail(QStringLiteral("Choose at least one input variable besides the response."));
     if (static_cast<int>(inputs.size()) + 1 > DataImporter::MaxVariables)
         Fail(QStringLiteral("%1 inputs are chosen: a run holds at most %2 variables, so choose at most %3 inputs besides "
@@ -173,20 +173,20 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
                  .arg(Quoted(response.Label)).arg(response.MissingCount));
     const auto distinct = DistinctValues(response, 2);
     switch (category) {
-    case ProblemCategory::FunctionFinding:
-    case ProblemCategory::TimeSeries:
+    case ProblemCategory::kFunctionFinding:
+    case ProblemCategory::kTimeSeries:
         if (response.IsNominal)
             Fail(QStringLiteral("The response variable %1 holds text: %2 needs a numeric response.")
                      .arg(Quoted(response.Label),
-                          category == ProblemCategory::TimeSeries ? QStringLiteral("time-series prediction needs one numeric series and")
+                          category == ProblemCategory::kTimeSeries ? QStringLiteral("time-series prediction needs one numeric series and")
                                                                   : QStringLiteral("function finding")));
         if (distinct.size() < 2)
             Fail(QStringLiteral("The response variable %1 is a constant: it needs at least two different values.")
                      .arg(Quoted(response.Label)));
         break;
-    case ProblemCategory::Classification:
-    case ProblemCategory::LogisticRegression:
-    case ProblemCategory::LogicSynthesis: {
+    case ProblemCategory::kClassification:
+    case ProblemCategory::kLogisticRegression:
+    case ProblemCategory::kLogicSynthesis: {
         if (distinct.size() < 2)
             Fail(QStringLiteral("The response variable %1 has only one class: both classes must be in the data.")
                      .arg(Quoted(response.Label)));
@@ -196,7 +196,7 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
             Fail(QStringLiteral("The response variable %1 has %2 classes: this problem needs exactly two.")
                      .arg(Quoted(response.Label), classes > 1000 ? QStringLiteral("more than 1000") : QString::number(classes)));
         }
-        if (category == ProblemCategory::LogicSynthesis && !response.IsNominal
+        if (category == ProblemCategory::kLogicSynthesis && !response.IsNominal
             && (distinct[0].first != 0.0 || distinct[1].first != 1.0))
             Fail(QStringLiteral("The response variable %1 must hold only the values 0 and 1 for logic synthesis.")
                      .arg(Quoted(response.Label)));
@@ -215,7 +215,7 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
 
 void CheckInput(const ImportedColumn& column, ProblemCategory category)
 {
-    if (category != ProblemCategory::LogicSynthesis)
+    if (category != ProblemCategory::kLogicSynthesis)
         return;
     if (column.IsNominal)
         Fail(QStringLiteral("The variable %1 holds text: logic synthesis needs the values 0 and 1 in every column.")
@@ -261,7 +261,7 @@ ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& ch
     ImportedColumn target = ReadColumn(table, response);
     CheckResponse(target, choices.Category);
     data.Columns.push_back(std::move(target));
-    if (choices.Category == ProblemCategory::TimeSeries && data.Rows < 3)
+    if (choices.Category == ProblemCategory::kTimeSeries && data.Rows < 3)
         Fail(QStringLiteral("A time series needs more than %1 values.").arg(data.Rows));
     return data;
 }

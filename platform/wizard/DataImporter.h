@@ -1,4 +1,5 @@
 #pragma once
+#include "interfaces/ProblemCategory.h"
 #include "platform/wizard/DataFileReader.h"
 
 #include <QString>
@@ -7,14 +8,8 @@
 
 namespace wizard {
 
-// Problem categories as stored in runfile::keys::kProblemCategory.
-enum class ProblemCategory : int {
-    FunctionFinding = 0,
-    Classification = 1,
-    TimeSeries = 2,
-    LogicSynthesis = 3,
-    LogisticRegression = 4,
-};
+// The run's problem category, as stored in runfile::keys::kProblemCategory.
+using ProblemCategory = categories::ProblemCategory;
 
 // How a missing value was replaced, as the missing-value dialog names it.
 enum class MissingReplacement : int { UserDefined = 0, Average = 1, MajorityClass = 6 };
@@ -53,7 +48,7 @@ struct ImportedData {
 
 // What the user chose in the wizard.
 struct ImportChoices {
-    ProblemCategory Category = ProblemCategory::FunctionFinding;
+    ProblemCategory Category = ProblemCategory::kFunctionFinding;
     int ResponseColumn = -1;      // column of the raw table; -1 = the last one
     std::vector<int> Inputs;      // columns to keep; empty = every column but the response
 };

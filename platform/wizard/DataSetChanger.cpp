@@ -65,7 +65,7 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
     if (variables.Columns.empty())
         Fail(QStringLiteral("The run file does not describe its variables."));
 
-    if (category == ProblemCategory::TimeSeries) {
+    if (category == ProblemCategory::kTimeSeries) {
         // The run's data set is its series: the new series is windowed as the
         // run's settings say, when they still fit it.
         if (whatDataSet == 2)

@@ -52,7 +52,7 @@ ImportedData NewRunBuilder::ImportTraining() const
         throw MrvnError(5401, kSource, "Choose a data file first.");
     return Guarded([&] {
         ImportedData data = DataImporter::Import(m_table, Choices);
-        if (Choices.Category == ProblemCategory::TimeSeries && Embedding > 0) {
+        if (Choices.Category == ProblemCategory::kTimeSeries && Embedding > 0) {
             const int n = data.Rows;
             const runfile::TimeSeriesWindow window{Embedding, Delay,
                                                    Predictions >= 0 ? Predictions : RunFileWriter::DefaultWindow(n).Held};
@@ -89,7 +89,7 @@ NewRunData NewRunBuilder::PrepareData() const
         run.Training = std::move(data);
         break;
     case ValidationChoice::Share: {
-        if (Choices.Category == ProblemCategory::TimeSeries)
+        if (Choices.Category == ProblemCategory::kTimeSeries)
             throw MrvnError(5402, kSource,
                             "A time series is not split into records: choose no validation set or a second file.");
         auto [training, validation] = DataImporter::Split(data, ValidationShare);

@@ -2,6 +2,8 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QDir>
@@ -9,11 +11,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,103 +32,93 @@ const char* const kSource = "MRVN5RunWizard.RunFileWriter";
 }
 
 // A connection that owns one transaction: closed, and rolled back unless
-// committed, whatever way the writer leaves.
+// committed, whatever way the writer leaves. It is the run-file layer's own
+// connection; its errors come back as the writer's error, with SQLite's text.
 class Database final {
 public:
     explicit Database(const QString& path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, message));
+        try {
+            m_db.Open(QFile::encodeName(path).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        } catch (const MrvnError& e) {
+            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, QString::fromStdString(e.Description())));
         }
-        Exec("BEGIN");
-    }
-    ~Database()
-    {
-        if (!m_committed)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
+        Guard([&] { m_transaction.emplace(m_db); });
     }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     void Exec(const QString& sql)
     {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error ? error : "");
-            sqlite3_free(error);
-            Fail(QStringLiteral("The run file could not be written (%1).").arg(message));
-        }
+        Guard([&] { m_db.Exec(sql.toStdString()); });
     }
     void Commit()
     {
-        Exec("COMMIT");
-        m_committed = true;
+        Guard([&] { m_transaction->Commit(); });
     }
     bool TableExists(const QString& name)
     {
-        Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        s.Bind(1, name);
-        return s.Step();
+        bool exists = false;
+        Guard([&] { exists = m_db.TableExists(name.toStdString()); });
+        return exists;
     }
-    sqlite3* Handle() const { return m_db; }
+    runfile::SqliteDb& Connection() { return m_db; }
+
+    // Runs a call into the run-file layer and answers its failure as a write
+    // error of the run file.
+    template <typename Call>
+    static void Guard(Call&& call)
+    {
+        try {
+            call();
+        } catch (const MrvnError& e) {
+            Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromStdString(e.Description())));
+        }
+    }
 
     // A prepared statement with bound values; identifiers never come from outside.
     class Statement final {
     public:
-        Statement(Database& db, const QString& sql) : m_db(db.Handle())
+        Statement(Database& db, const QString& sql) : m_db(db.Connection())
         {
-            if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
-                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            Guard([&] { m_stmt.emplace(m_db.Prepare(sql.toStdString())); });
         }
-        ~Statement() { sqlite3_finalize(m_stmt); }
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
-        void Bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
-        void Bind(int i, int v) { sqlite3_bind_int(m_stmt, i, v); }
-        void Bind(int i, const QString& v)
-        {
-            const QByteArray bytes = v.toUtf8();
-            sqlite3_bind_text(m_stmt, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
-        }
-        void BindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+        void Bind(int i, double v) { Guard([&] { m_stmt->Bind(i, v); }); }
+        void Bind(int i, int v) { Guard([&] { m_stmt->Bind(i, v); }); }
+        void Bind(int i, const QString& v) { Guard([&] { m_stmt->Bind(i, v.toStdString()); }); }
+        void BindNull(int i) { Guard([&] { m_stmt->BindNull(i); }); }
         // Runs the statement; true while it yields rows.
         bool Step()
         {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_ROW)
-                return true;
-            if (rc != SQLITE_DONE)
-                Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-            return false;
+            bool row = false;
+            Guard([&] { row = m_stmt->Step(); });
+            return row;
         }
+        // Runs the statement to its end and makes it ready for new values.
         void Run()
         {
-            Step();
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
+            Guard([&] {
+                m_stmt->Step();
+                m_stmt->Reset();
+            });
         }
-        int Changes() const { return sqlite3_changes(m_db); }
-        int ColumnInt(int i) const { return sqlite3_column_int(m_stmt, i); }
-        double ColumnDouble(int i) const { return sqlite3_column_double(m_stmt, i); }
-        int ColumnCount() const { return sqlite3_column_count(m_stmt); }
-        bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
-        QString ColumnText(int i) const
-        {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
-        }
+        int Changes() const { return m_db.Changes(); }
+        int ColumnInt(int i) const { return static_cast<int>(m_stmt->GetInt64(i)); }
+        double ColumnDouble(int i) const { return m_stmt->GetDouble(i); }
+        int ColumnCount() const { return m_stmt->ColumnCount(); }
+        bool IsNull(int i) const { return m_stmt->IsNull(i); }
+        QString ColumnText(int i) const { return QString::fromStdString(m_stmt->GetText(i)); }
 
     private:
-        sqlite3* m_db;
-        sqlite3_stmt* m_stmt = nullptr;
+        runfile::SqliteDb& m_db;
+        std::optional<runfile::SqliteStatement> m_stmt;
     };
 
 private:
-    sqlite3* m_db = nullptr;
-    bool m_committed = false;
+    runfile::SqliteDb m_db;
+    std::optional<runfile::SqliteTransaction> m_transaction;
 };
 
 using Statement = Database::Statement;
@@ -136,31 +128,17 @@ enum class ParamType : int { Integer = 2, Long = 3, Double = 5, String = 8, Bool
 // Sets a run parameter in the run-parameter layout, adding it when absent.
 void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value, const QString& text = {})
 {
-    const bool isInt = type == ParamType::Integer || type == ParamType::Long;
-    const int intValue = isInt ? static_cast<int>(value) : -1;
-    const double floatValue = type == ParamType::Double ? value : -1.0;
-    const QString textValue = type == ParamType::String ? text
-        : type == ParamType::Boolean                    ? QString(value != 0 ? QStringLiteral("1") : QStringLiteral("0"))
-                                                        : QStringLiteral("--");
-    Statement update(db, QStringLiteral("UPDATE RunParameters SET valtype = ?1, intvalue = ?2, floatvalue = ?3, "
-                                        "longtextvalue = ?4 WHERE namespace = ?5 AND element = ?6"));
-    update.Bind(1, static_cast<int>(type));
-    update.Bind(2, intValue);
-    update.Bind(3, floatValue);
-    update.Bind(4, textValue);
-    update.Bind(5, ns);
-    update.Bind(6, element);
-    update.Step();
-    if (update.Changes() > 0)
-        return;
-    Statement insert(db, QStringLiteral("INSERT INTO RunParameters VALUES (null, ?1, ?2, ?3, ?3, ?4, ?5, ?6)"));
-    insert.Bind(1, ns);
-    insert.Bind(2, element);
-    insert.Bind(3, static_cast<int>(type));
-    insert.Bind(4, intValue);
-    insert.Bind(5, floatValue);
-    insert.Bind(6, textValue);
-    insert.Step();
+    runfile::ParamEntry entry{ns.toStdString(), element.toStdString(), {}};
+    switch (type) {
+    case ParamType::Integer:
+    case ParamType::Long:
+        entry.Value = runfile::ParamValue::FromLong(static_cast<int>(value), static_cast<long>(type));
+        break;
+    case ParamType::Double: entry.Value = runfile::ParamValue::FromDouble(value); break;
+    case ParamType::String: entry.Value = runfile::ParamValue::FromText(text.toStdString()); break;
+    case ParamType::Boolean: entry.Value = runfile::ParamValue::FromBool(value != 0); break;
+    }
+    Database::Guard([&] { runfile::writer::WriteParameter(db.Connection(), entry); });
 }
 
 QString ColumnList(int count, const QString& type)
@@ -313,8 +291,8 @@ ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
 
 bool IsClassLike(ProblemCategory c)
 {
-    return c == ProblemCategory::Classification || c == ProblemCategory::LogicSynthesis
-        || c == ProblemCategory::LogisticRegression;
+    return c == ProblemCategory::kClassification || c == ProblemCategory::kLogicSynthesis
+        || c == ProblemCategory::kLogisticRegression;
 }
 
 // Categories and missing counts over both sets (the original data).
@@ -340,7 +318,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         const bool isResponse = c == columns - 1;
         const QString name = QStringLiteral("d%1").arg(c);
         for (int set : {1, 2}) {
-            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::TimeSeries))
+            if ((set == 2 && !run.Validation) || (set == 1 && run.Category == ProblemCategory::kTimeSeries))
                 continue;
             label.Bind(1, set);
             label.Bind(2, c);
@@ -413,7 +391,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
         }
     }
 
-    if (run.Category == ProblemCategory::TimeSeries) {
+    if (run.Category == ProblemCategory::kTimeSeries) {
         // The training set holds the windows of the series.
         const ImportedData windows = MakeWindows(train, WindowFor(run));
         for (std::size_t c = 0; c < windows.Columns.size(); ++c) {
@@ -457,7 +435,7 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
 
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
-             category == ProblemCategory::TimeSeries ? trainRows : testRows);
+             category == ProblemCategory::kTimeSeries ? trainRows : testRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Path"), ParamType::String, 0, run.TrainingSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0, run.TrainingSource);
     const QString testSource = run.Validation ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
@@ -472,7 +450,7 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
-    if (category == ProblemCategory::TimeSeries) {
+    if (category == ProblemCategory::kTimeSeries) {
         const TimeSeriesWindow window = WindowFor(run);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Window.Embedding);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, window.Window.Delay);
@@ -498,7 +476,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const auto [minIt, maxIt] = std::minmax_element(response.Values.begin(), response.Values.end());
     const double min = *minIt;
     const double max = *maxIt;
-    if (category == ProblemCategory::Classification || category == ProblemCategory::LogisticRegression) {
+    if (category == ProblemCategory::kClassification || category == ProblemCategory::kLogisticRegression) {
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, -100.0);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, 100.0);
     } else {
@@ -518,7 +496,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFP"), ParamType::Double, -Round3(positive));
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFN"), ParamType::Double, -Round3(negative));
     }
-    if (category == ProblemCategory::Classification && terminals > 5) {
+    if (category == ProblemCategory::kClassification && terminals > 5) {
         const double inner = std::ceil(static_cast<float>(terminals) / 10.0f);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("InnerMargin"), ParamType::Double, inner);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("OuterMargin"), ParamType::Double, 2.5 * inner);
@@ -527,7 +505,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const int sturges = static_cast<int>(std::ceil(std::log(static_cast<float>(trainRows)) / std::log(2.0f) + 1.0f));
     SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long, std::max(2, std::min(sturges, trainRows)));
 
-    if (category == ProblemCategory::LogisticRegression) {
+    if (category == ProblemCategory::kLogisticRegression) {
         // A logistic-regression run starts from the function-finding default
         // run: maximum likelihood fitness and the logistic threshold.
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ErrorType"), ParamType::Integer, 114);
@@ -541,7 +519,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
 void WriteData(Database& db, const NewRunData& run)
 {
     const int columns = static_cast<int>(run.Training.Columns.size());
-    const bool timeSeries = run.Category == ProblemCategory::TimeSeries;
+    const bool timeSeries = run.Category == ProblemCategory::kTimeSeries;
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
 
@@ -661,7 +639,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
         if (s.Step())
             category = s.ColumnInt(0);
     }
-    const bool timeSeries = category == static_cast<int>(ProblemCategory::TimeSeries);
+    const bool timeSeries = category == static_cast<int>(ProblemCategory::kTimeSeries);
 
     if (whatDataSet == 1) {
         CreateDataTable(db, QStringLiteral("TrainingSet"), columns);

@@ -9,7 +9,7 @@ namespace wizard {
 
 // Everything a new run file is made from.
 struct NewRunData {
-    ProblemCategory Category = ProblemCategory::FunctionFinding;
+    ProblemCategory Category = ProblemCategory::kFunctionFinding;
     ImportedData Training;
     std::optional<ImportedData> Validation;
     QString TrainingSource;     // the files the data came from, kept as run parameters

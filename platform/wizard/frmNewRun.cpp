@@ -174,7 +174,7 @@ void frmNewRun::SyncProblem()
     // The response is never an input: its box is cleared and locked, and the
     // column that stops being the response becomes an input again. A time
     // series has no inputs, but a window of its past values.
-    const bool timeSeries = m_category->currentData().toInt() == static_cast<int>(ProblemCategory::TimeSeries);
+    const bool timeSeries = m_category->currentData().toInt() == static_cast<int>(ProblemCategory::kTimeSeries);
     const int response = m_response->currentIndex();
     for (int i = 0; i < m_inputs->count(); ++i) {
         QListWidgetItem* item = m_inputs->item(i);
@@ -205,7 +205,7 @@ void frmNewRun::SyncProblem()
 void frmNewRun::ShowWindow()
 {
     m_windowNote->clear();
-    if (!m_builder.HasData() || m_category->currentData().toInt() != static_cast<int>(ProblemCategory::TimeSeries))
+    if (!m_builder.HasData() || m_category->currentData().toInt() != static_cast<int>(ProblemCategory::kTimeSeries))
         return;
     const int n = m_builder.Table().RowCount;
     const runfile::TimeSeriesWindow window{m_embedding->value(), m_delay->value(),
@@ -387,13 +387,13 @@ void frmNewRun::CollectChoices()
     for (int i = 0; i < m_inputs->count(); ++i)
         if (i != choices.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
             choices.Inputs.push_back(i);
-    m_noInputs = choices.Inputs.empty() && choices.Category != ProblemCategory::TimeSeries;
+    m_noInputs = choices.Inputs.empty() && choices.Category != ProblemCategory::kTimeSeries;
     m_builder.Validation = m_fileValidation->isChecked() ? ValidationChoice::SecondFile
         : m_shareValidation->isChecked()                 ? ValidationChoice::Share
                                                          : ValidationChoice::None;
     m_builder.ValidationPath = m_validationFile->text().trimmed();
     m_builder.ValidationShare = m_share->value() / 100.0;
-    const bool timeSeries = choices.Category == ProblemCategory::TimeSeries;
+    const bool timeSeries = choices.Category == ProblemCategory::kTimeSeries;
     m_builder.Embedding = timeSeries ? m_embedding->value() : 0;
     m_builder.Delay = timeSeries ? m_delay->value() : 1;
 }

@@ -2,6 +2,11 @@
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "interfaces/MrvnError.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace runfile::writer {
 
@@ -151,16 +156,47 @@ void InsertDetails(SqliteDb& db, const StoredModel& m)
         .Bind(16, m.TrainAverage).Bind(17, m.TrainStdev).Bind(18, m.TrainMin).Bind(19, m.TrainMax)
         .Bind(20, m.TrainWorkStats).Bind(21, m.TestWorkStats).Bind(22, m.TrainCalcErrors).Bind(23, m.TestCalcErrors)
         .Run();
-    {
-        auto s = db.Prepare("INSERT INTO ModelsVarImp (ModelId, ColumnIndex, Importance, Type) VALUES (?, ?, ?, ?)");
-        for (const auto& imp : m.Importances) {
-            s.Reset();
-            s.Bind(1, m.Id).Bind(2, imp.ColumnIndex).Bind(3, imp.Importance).Bind(4, imp.Type).Run();
-        }
-    }
+    WriteVariableImportances(db, m.Id, m.Importances);
 }
 
+// The ModelsExt5 columns WriteModelFigures may set.
+constexpr std::string_view kFigureColumns[] = {
+    "RoundingThreshold", "Slope", "Intercept", "TrainTP", "TrainTN", "TrainFP", "TrainFN", "TestTP", "TestTN",
+    "TestFP", "TestFN", "TrainSetTargetMaxValue", "TrainSetTargetMinValue", "TrainSetTargetNoOfMaxVals",
+    "TrainAverage", "TrainStdev", "TrainMin", "TrainMax", "TrainWorkStats", "TestWorkStats", "TrainCalcErrors",
+    "TestCalcErrors"};
+
 } // namespace
+
+void WriteModelFigures(SqliteDb& db, std::int64_t modelId, std::span<const std::pair<std::string_view, double>> figures)
+{
+    for (const auto& figure : figures)
+        if (std::find(std::begin(kFigureColumns), std::end(kFigureColumns), figure.first) == std::end(kFigureColumns))
+            throw MrvnError(0, "runfile::writer", "ModelsExt5 has no column " + std::string(figure.first));
+    std::int64_t rowId = 0;
+    {
+        auto s = db.Prepare("SELECT Id FROM ModelsExt5 WHERE ModelId = ? ORDER BY Id DESC LIMIT 1");
+        s.Bind(1, modelId);
+        if (s.Step())
+            rowId = s.GetInt64(0);
+    }
+    if (rowId == 0) {
+        db.Prepare("INSERT INTO ModelsExt5 (ModelId) VALUES (?)").Bind(1, modelId).Run();
+        rowId = db.LastInsertRowId();
+    }
+    for (const auto& [column, value] : figures)
+        db.Prepare("UPDATE ModelsExt5 SET " + std::string(column) + " = ? WHERE Id = ?").Bind(1, value).Bind(2, rowId).Run();
+}
+
+void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vector<VariableImportance>& importances)
+{
+    db.Prepare("DELETE FROM ModelsVarImp WHERE ModelId = ?").Bind(1, modelId).Run();
+    auto s = db.Prepare("INSERT INTO ModelsVarImp (ModelId, ColumnIndex, Importance, Type) VALUES (?, ?, ?, ?)");
+    for (const auto& imp : importances) {
+        s.Reset();
+        s.Bind(1, modelId).Bind(2, imp.ColumnIndex).Bind(3, imp.Importance).Bind(4, imp.Type).Run();
+    }
+}
 
 std::int64_t AppendModel(SqliteDb& db, StoredModel& m)
 {

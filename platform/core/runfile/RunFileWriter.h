@@ -2,6 +2,9 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace runfile {
@@ -31,6 +34,13 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models);
 // Appends one model; sets and returns its id.
 std::int64_t AppendModel(SqliteDb& db, StoredModel& model);
 void DeleteModel(SqliteDb& db, std::int64_t modelId);
+
+// Sets columns of the model's latest ModelsExt5 row, inserting the row when
+// the model has none. Raises for a name that is not a column of that table.
+void WriteModelFigures(SqliteDb& db, std::int64_t modelId,
+                       std::span<const std::pair<std::string_view, double>> figures);
+// Replaces the model's variable importances.
+void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vector<VariableImportance>& importances);
 
 void SetTemplateInfo(SqliteDb& db, const std::string& name, const std::string& description);
 

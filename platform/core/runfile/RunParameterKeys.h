@@ -116,6 +116,8 @@ inline constexpr const char* kUseMathFunctions = "FF#UseMathFunctions";
 inline constexpr const char* kUseUDFs = "UDF#UseUDFs";
 inline constexpr const char* kSelectorMaxArity = "functions#SelectorMaxArity";
 inline constexpr const char* kSelectorFunctions = "functions#SelectorFunctions";
+inline constexpr const char* kUdfSelectorMaxArity = "UDF#SelectorMaxArity";
+inline constexpr const char* kUdfSelectorFunctions = "UDF#SelectorFunctions";
 
 // hist: the model history
 inline constexpr const char* kWorkingStatistic = "hist#WorkingStatistic";

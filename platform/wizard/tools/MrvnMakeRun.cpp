@@ -6,6 +6,8 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/wizard/DataFileReader.h"
 #include "platform/wizard/DataImporter.h"
 #include "platform/wizard/FunctionCatalogue.h"
@@ -17,21 +19,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#include <sqlite3.h>
-
 #include <cstdio>
+#include <vector>
 
 namespace {
-
-void Exec(sqlite3* db, const QByteArray& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        throw MrvnError(1, "mrvn_make_run", message);
-    }
-}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -42,13 +33,9 @@ QByteArray ReadFile(const QString& path)
 }
 
 // Lines "key weight": a symbol, name or index of the catalogue and its weight.
-void InsertFunctions(sqlite3* db, const wizard::FunctionCatalogue& catalogue, const QString& listPath)
+std::vector<runfile::FunctionRow> ReadFunctions(const wizard::FunctionCatalogue& catalogue, const QString& listPath)
 {
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-        "INSERT INTO FunctionSet (idx, type, name, arity, selected, editable, shortdef, symbol, weight, itemtype, "
-        "paramlst, definition) VALUES (?1, 'FF', ?2, ?3, 1, 0, ?4, ?5, ?6, 0, '', ?4)",
-        -1, &insert, nullptr);
+    std::vector<runfile::FunctionRow> rows;
     const QStringList lines = QString::fromUtf8(ReadFile(listPath)).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.section(QLatin1Char('#'), 0, 0).trimmed();
@@ -56,27 +43,20 @@ void InsertFunctions(sqlite3* db, const wizard::FunctionCatalogue& catalogue, co
             continue;
         const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")));
         const auto fn = catalogue.Find(parts[0]);
-        if (!fn) {
-            sqlite3_finalize(insert);
+        if (!fn)
             throw MrvnError(3, "mrvn_make_run", "the catalogue has no function " + parts[0].toStdString());
-        }
-        const QByteArray name = fn->Name.toUtf8();
-        const QByteArray definition = fn->Definition.toUtf8();
-        const QByteArray symbol = fn->Symbol.toUtf8();
-        sqlite3_bind_int(insert, 1, fn->Index);
-        sqlite3_bind_text(insert, 2, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, fn->Arity);
-        sqlite3_bind_text(insert, 4, definition.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, symbol.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 6, parts.size() > 1 ? parts[1].toInt() : 1);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            const std::string message = sqlite3_errmsg(db);
-            sqlite3_finalize(insert);
-            throw MrvnError(4, "mrvn_make_run", message);
-        }
-        sqlite3_reset(insert);
+        runfile::FunctionRow row;
+        row.Index = fn->Index;
+        row.Name = fn->Name.toStdString();
+        row.Arity = fn->Arity;
+        row.Selected = true;
+        row.ShortDef = fn->Definition.toStdString();
+        row.Definition = row.ShortDef;
+        row.Symbol = fn->Symbol.toStdString();
+        row.Weight = parts.size() > 1 ? parts[1].toInt() : 1;
+        rows.push_back(std::move(row));
     }
-    sqlite3_finalize(insert);
+    return rows;
 }
 
 int MakeTemplate(const QStringList& args)
@@ -85,22 +65,19 @@ int MakeTemplate(const QStringList& args)
     const QString part = out + QStringLiteral(".part");
     QFile::remove(part);
     runfile::CreateEmptyRunFile(QFile::encodeName(part).toStdString());
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(part).constData(), &db);
     try {
-        Exec(db, "BEGIN");
+        runfile::SqliteDb db(QFile::encodeName(part).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteTransaction transaction(db);
         for (int i = 4; i < args.size(); ++i)
-            Exec(db, ReadFile(args[i]));
+            db.Exec(ReadFile(args[i]).toStdString());
         if (QFileInfo(args[1]).isFile()) {
-            InsertFunctions(db, wizard::FunctionCatalogue::Load(args[1], args[2]), args[3]);
+            runfile::writer::WriteFunctionSet(db, ReadFunctions(wizard::FunctionCatalogue::Load(args[1], args[2]), args[3]));
         } else {
             std::fprintf(stderr, "warning: %s is missing; %s gets an empty function set\n",
                          qPrintable(args[1]), qPrintable(out));
         }
-        Exec(db, "COMMIT");
-        sqlite3_close(db);
+        transaction.Commit();
     } catch (...) {
-        sqlite3_close(db);
         QFile::remove(part);
         throw;
     }

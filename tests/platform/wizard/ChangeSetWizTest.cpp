@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_run = m_dir.filePath(QStringLiteral("run.gep"));
         ImportChoices choices;
-        choices.Category = ProblemCategory::Classification;
+        choices.Category = ProblemCategory::kClassification;
         NewRunData run;
         run.Category = choices.Category;
         run.TrainingSource = QStringLiteral("first.csv");
@@ -81,7 +81,7 @@ TEST_F(ChangeSetTest, ReplacesTheOriginalDataFromAnotherRunFile)
 {
     const QString other = m_dir.filePath(QStringLiteral("other.gep"));
     ImportChoices choices;
-    choices.Category = ProblemCategory::Classification;
+    choices.Category = ProblemCategory::kClassification;
     NewRunData run;
     run.Category = choices.Category;
     run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), choices);
@@ -139,7 +139,7 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
         return text;
     };
     ImportChoices choices;
-    choices.Category = ProblemCategory::TimeSeries;
+    choices.Category = ProblemCategory::kTimeSeries;
     NewRunData run;
     run.Category = choices.Category;
     run.Training = DataImporter::Import(DataFileReader::Parse(QString::fromUtf8(series(40, 1))), choices);

@@ -34,7 +34,7 @@ std::string ErrorOf(const char* text, ProblemCategory category, int response = -
 
 TEST(DataImporter, PutsTheResponseLastAndKeepsChosenInputs)
 {
-    const ImportedData d = ImportText("y,a,b,c\n1,2,3,4\n5,6,7,8\n", ProblemCategory::FunctionFinding, 0, {3, 1});
+    const ImportedData d = ImportText("y,a,b,c\n1,2,3,4\n5,6,7,8\n", ProblemCategory::kFunctionFinding, 0, {3, 1});
     ASSERT_EQ(d.Columns.size(), 3u);
     EXPECT_EQ(d.Columns[0].Label, QStringLiteral("a"));   // file order, not the order of choice
     EXPECT_EQ(d.Columns[1].Label, QStringLiteral("c"));
@@ -46,7 +46,7 @@ TEST(DataImporter, PutsTheResponseLastAndKeepsChosenInputs)
 TEST(DataImporter, MapsNominalColumnsAndReplacesMissingValues)
 {
     const ImportedData d = ImportText("colour;w;y\nred;1,5;1\nblue;?;2\nred;2,5;3\n;4,5;4\n",
-                                      ProblemCategory::FunctionFinding);
+                                      ProblemCategory::kFunctionFinding);
     const ImportedColumn& colour = d.Columns[0];
     ASSERT_TRUE(colour.IsNominal);
     ASSERT_EQ(colour.Categories.size(), 2u);
@@ -70,9 +70,9 @@ TEST(DataImporter, MapsNominalColumnsAndReplacesMissingValues)
 
 TEST(DataImporter, CodesTwoClassResponsesAsZeroAndOne)
 {
-    const ImportedData text = ImportText("a,class\n1,yes\n2,no\n3,yes\n", ProblemCategory::Classification);
+    const ImportedData text = ImportText("a,class\n1,yes\n2,no\n3,yes\n", ProblemCategory::kClassification);
     EXPECT_EQ(text.Response().Values, (std::vector<double>{1, 0, 1}));
-    const ImportedData numbers = ImportText("a,class\n1,4\n2,2\n3,4\n", ProblemCategory::LogisticRegression);
+    const ImportedData numbers = ImportText("a,class\n1,4\n2,2\n3,4\n", ProblemCategory::kLogisticRegression);
     EXPECT_EQ(numbers.Response().Values, (std::vector<double>{1, 0, 1}));
     ASSERT_EQ(numbers.Response().Categories.size(), 2u);
     EXPECT_EQ(numbers.Response().Categories[0].Text, QStringLiteral("2"));
@@ -82,18 +82,18 @@ TEST(DataImporter, CodesTwoClassResponsesAsZeroAndOne)
 TEST(DataImporter, RefusesResponsesThatDoNotSuitTheCategory)
 {
     const struct { const char* text; ProblemCategory category; const char* message; } cases[] = {
-        {"a,y\n1,1\n2,1\n", ProblemCategory::Classification, "only one class"},
-        {"a,y\n1,0\n0,0\n", ProblemCategory::LogicSynthesis, "only one class"},
-        {"a,y\n1,a\n2,b\n3,c\n", ProblemCategory::LogisticRegression, "3 classes"},
-        {"a,y\n1,5\n2,5\n", ProblemCategory::FunctionFinding, "constant"},
-        {"a,y\n1,x\n2,z\n", ProblemCategory::FunctionFinding, "holds text"},
-        {"a,y\n1,0\nx,1\n", ProblemCategory::LogicSynthesis, "holds text"},
-        {"a,y\n1,0\n0,2\n", ProblemCategory::LogicSynthesis, "values 0 and 1"},
-        {"a,y\n2,0\n0,1\n", ProblemCategory::LogicSynthesis, "value 2"},
-        {"a,y\n1,?\n2,1\n3,0\n", ProblemCategory::Classification, "missing values"},
-        {"y\nhigh\nlow\nhigh\n", ProblemCategory::TimeSeries, "one numeric series"},
-        {"y\n1\n2\n", ProblemCategory::TimeSeries, "more than 2 values"},
-        {"y\n1\n2\n3\n", ProblemCategory::FunctionFinding, "at least one input"},
+        {"a,y\n1,1\n2,1\n", ProblemCategory::kClassification, "only one class"},
+        {"a,y\n1,0\n0,0\n", ProblemCategory::kLogicSynthesis, "only one class"},
+        {"a,y\n1,a\n2,b\n3,c\n", ProblemCategory::kLogisticRegression, "3 classes"},
+        {"a,y\n1,5\n2,5\n", ProblemCategory::kFunctionFinding, "constant"},
+        {"a,y\n1,x\n2,z\n", ProblemCategory::kFunctionFinding, "holds text"},
+        {"a,y\n1,0\nx,1\n", ProblemCategory::kLogicSynthesis, "holds text"},
+        {"a,y\n1,0\n0,2\n", ProblemCategory::kLogicSynthesis, "values 0 and 1"},
+        {"a,y\n2,0\n0,1\n", ProblemCategory::kLogicSynthesis, "value 2"},
+        {"a,y\n1,?\n2,1\n3,0\n", ProblemCategory::kClassification, "missing values"},
+        {"y\nhigh\nlow\nhigh\n", ProblemCategory::kTimeSeries, "one numeric series"},
+        {"y\n1\n2\n", ProblemCategory::kTimeSeries, "more than 2 values"},
+        {"y\n1\n2\n3\n", ProblemCategory::kFunctionFinding, "at least one input"},
     };
     for (const auto& c : cases)
         EXPECT_NE(ErrorOf(c.text, c.category).find(c.message), std::string::npos)
@@ -102,7 +102,7 @@ TEST(DataImporter, RefusesResponsesThatDoNotSuitTheCategory)
 
 TEST(DataImporter, TimeSeriesKeepsOnlyTheSeries)
 {
-    const ImportedData d = ImportText("year,spots\n1700,5\n1701,11\n1702,16\n", ProblemCategory::TimeSeries, 1);
+    const ImportedData d = ImportText("year,spots\n1700,5\n1701,11\n1702,16\n", ProblemCategory::kTimeSeries, 1);
     ASSERT_EQ(d.Columns.size(), 1u);
     EXPECT_EQ(d.Response().Label, QStringLiteral("spots"));
 }
@@ -113,7 +113,7 @@ TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
     for (int i = 0; i < 100; ++i)
         text += QStringLiteral("%1,%2\n").arg(i).arg(i % 2);
     ImportChoices choices;
-    choices.Category = ProblemCategory::Classification;
+    choices.Category = ProblemCategory::kClassification;
     const ImportedData d = DataImporter::Import(DataFileReader::Parse(text), choices);
     const auto [train, test] = DataImporter::Split(d, 0.25);
     EXPECT_EQ(train.Rows, 75);
@@ -128,7 +128,7 @@ TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
 TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
 {
     ImportChoices choices;
-    choices.Category = ProblemCategory::Classification;
+    choices.Category = ProblemCategory::kClassification;
     const ImportedData train = DataImporter::Import(
         DataFileReader::Parse(QStringLiteral("colour,w,y\nred,1,yes\nblue,2,no\ngreen,3,yes\n")), choices);
     const ImportedData test = DataImporter::ImportLike(
@@ -146,7 +146,7 @@ TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
 TEST(DataImporter, MatchesNumericClassesOfAValidationFileByValue)
 {
     ImportChoices choices;
-    choices.Category = ProblemCategory::LogisticRegression;
+    choices.Category = ProblemCategory::kLogisticRegression;
     const ImportedData train = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,2\n2,4\n3,2\n")), choices);
     const ImportedData test = DataImporter::ImportLike(
         DataFileReader::Parse(QStringLiteral("a;y\n1,5;4,0\n2;2\n")), choices, train);
@@ -165,7 +165,7 @@ TEST(DataImporter, SplitKeepsEachRecordsMissingSpellingInBothParts)
         spelling[i] = i % 5 == 0 ? QStringLiteral("?") : i % 7 == 3 ? QStringLiteral("NA") : QString();
         text += QStringLiteral("%1,%2,%3\n").arg(i).arg(spelling[i].isNull() ? QString::number(i * 0.5) : spelling[i]).arg(i % 2);
     }
-    for (const ProblemCategory category : {ProblemCategory::Classification, ProblemCategory::FunctionFinding}) {
+    for (const ProblemCategory category : {ProblemCategory::kClassification, ProblemCategory::kFunctionFinding}) {
         ImportChoices choices;
         choices.Category = category;
         const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
@@ -200,7 +200,7 @@ TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
         for (int i = 0; i < 2 * size.perClass; ++i)
             text += QStringLiteral("%1,%2\n").arg(i).arg(i < size.perClass ? QStringLiteral("no") : QStringLiteral("yes"));
         ImportChoices choices;
-        choices.Category = ProblemCategory::Classification;
+        choices.Category = ProblemCategory::kClassification;
         const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
         for (int percent = 10; percent <= 90; percent += 10) {
             SCOPED_TRACE(QStringLiteral("%1 per class, %2%").arg(size.perClass).arg(percent).toStdString());
@@ -229,13 +229,13 @@ TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
     for (int i = 0; i < 100; ++i)
         text += QStringLiteral("%1,%2\n").arg(i).arg(i % 5 == 0 ? 1 : 0);
     ImportChoices choices;
-    choices.Category = ProblemCategory::LogisticRegression;
+    choices.Category = ProblemCategory::kLogisticRegression;
     const auto [train, test] = DataImporter::Split(DataImporter::Import(DataFileReader::Parse(text), choices), 0.25);
     EXPECT_EQ(std::count(test.Response().Values.begin(), test.Response().Values.end(), 1.0), 5);
     EXPECT_EQ(std::count(test.Response().Values.begin(), test.Response().Values.end(), 0.0), 20);
 
     // A class of one record cannot be in both sets.
-    choices.Category = ProblemCategory::Classification;
+    choices.Category = ProblemCategory::kClassification;
     const ImportedData lonely = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,no\n2,no\n3,yes\n4,no\n")), choices);
     try {
         DataImporter::Split(lonely, 0.5);
@@ -255,7 +255,7 @@ TEST(DataImporter, RefusesMoreVariablesThanARunHolds)
     // Two records; the response (last column) reads 0 and then 01.
     const RawTable table = DataFileReader::Parse(header + QLatin1Char('\n') + row + QLatin1Char('\n') + row + QStringLiteral("1\n"));
     ImportChoices choices;
-    choices.Category = ProblemCategory::FunctionFinding;
+    choices.Category = ProblemCategory::kFunctionFinding;
     try {
         DataImporter::Import(table, choices);
         ADD_FAILURE() << "2499 inputs were taken";

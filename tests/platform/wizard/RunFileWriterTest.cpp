@@ -48,7 +48,7 @@ TEST(RunFileWriter, WritesDataSetsDescriptionsAndParameters)
         text += QStringLiteral("%1,%2,%3\n").arg(i % 3 == 0 ? QStringLiteral("red") : QStringLiteral("blue"))
                     .arg(i == 4 ? QStringLiteral("NA") : QString::number(i)).arg(i % 2 ? "yes" : "no");
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
-                          MakeRun(text, ProblemCategory::Classification, 0.3));
+                          MakeRun(text, ProblemCategory::kClassification, 0.3));
 
     EXPECT_EQ(QueryOne(path, "SELECT version FROM TemplateInfo"), "5.0");
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"), "7");
@@ -87,7 +87,7 @@ TEST(RunFileWriter, DerivesDefaultsFromTheData)
     QTemporaryDir dir;
     const QString ff = dir.filePath(QStringLiteral("ff.gep"));
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), ff,
-                          MakeRun(QStringLiteral("x,y\n1,10\n2,30\n3,20\n"), ProblemCategory::FunctionFinding));
+                          MakeRun(QStringLiteral("x,y\n1,10\n2,30\n3,20\n"), ProblemCategory::kFunctionFinding));
     // Bounds: min - (max - min) / 2 and max + (max - min) / 2.
     EXPECT_EQ(Param(ff, "set_ff", "LimiteOutOfRangeLowerBound", "floatvalue"), "0.0");
     EXPECT_EQ(Param(ff, "set_ff", "LimiteOutOfRangeUpperBound", "floatvalue"), "40.0");
@@ -97,7 +97,7 @@ TEST(RunFileWriter, DerivesDefaultsFromTheData)
 
     const QString lr = dir.filePath(QStringLiteral("lr.gep"));
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), lr,
-                          MakeRun(QStringLiteral("x,y\n1,1\n2,0\n3,1\n4,1\n"), ProblemCategory::LogisticRegression));
+                          MakeRun(QStringLiteral("x,y\n1,1\n2,0\n3,1\n4,1\n"), ProblemCategory::kLogisticRegression));
     EXPECT_EQ(Param(lr, "set_gen", "ProblemCategory", "intvalue"), "4");
     EXPECT_EQ(Param(lr, "set_ff", "ThresholdType", "intvalue"), "11");
     // Cost/gain from the class proportions 0.75 and 0.25.
@@ -111,7 +111,7 @@ TEST(RunFileWriter, LeavesNoFileBehindWhenItFails)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("new.gep"));
-    const NewRunData run = MakeRun(QStringLiteral("x,y\n1,2\n3,4\n"), ProblemCategory::FunctionFinding);
+    const NewRunData run = MakeRun(QStringLiteral("x,y\n1,2\n3,4\n"), ProblemCategory::kFunctionFinding);
 
     // A template that is no run file: the run cannot be written.
     const QString bogus = wizardtest::WriteText(dir, QStringLiteral("bogus.db"), "not a database at all");
@@ -135,7 +135,7 @@ TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.gep"));
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), path,
-                          MakeRun(QStringLiteral("x,y\n1,2\n2,4\n3,6\n4,8\n"), ProblemCategory::FunctionFinding, 0.5));
+                          MakeRun(QStringLiteral("x,y\n1,2\n2,4\n3,6\n4,8\n"), ProblemCategory::kFunctionFinding, 0.5));
     const ImportedData variables = RunFileWriter::ReadVariables(path);
     ASSERT_EQ(variables.Columns.size(), 2u);
     EXPECT_EQ(variables.Columns[1].Label, QStringLiteral("y"));
@@ -159,7 +159,7 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
     for (int i = 1; i <= 20; ++i)
         text += QString::number(i * i) + QLatin1Char('\n');
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path,
-                          MakeRun(text, ProblemCategory::TimeSeries));
+                          MakeRun(text, ProblemCategory::kTimeSeries));
     // 20 values, 5 held back (a quarter), embedding 10: 5 records.
     EXPECT_EQ(Param(path, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     EXPECT_EQ(Param(path, "set_gen", "tsTestSamples", "intvalue"), "5");
@@ -178,7 +178,7 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
     // The shortest series the importer takes (3 values) still leaves records.
     const QString shortPath = dir.filePath(QStringLiteral("short.gep"));
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), shortPath,
-                          MakeRun(QStringLiteral("v\n1\n2\n3\n"), ProblemCategory::TimeSeries));
+                          MakeRun(QStringLiteral("v\n1\n2\n3\n"), ProblemCategory::kTimeSeries));
     EXPECT_EQ(Param(shortPath, "set_gen", "tsEmbeddDim", "intvalue"), "1");
     EXPECT_EQ(QueryOne(shortPath, "SELECT COUNT(*) FROM TrainingSet"), "2");
 }
@@ -189,7 +189,7 @@ TEST(RunFileWriter, StoresLabelsAndCategoriesWithQuotesAsTheyAre)
     const QString path = dir.filePath(QStringLiteral("quotes.gep"));
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
                           MakeRun(QStringLiteral("owner's car,\"x\"\"; DROP TABLE Models; --\",y\nO'Neil,1,0\nO'Hara,2,1\n"),
-                                  ProblemCategory::Classification));
+                                  ProblemCategory::kClassification));
     EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
               (std::vector<std::string>{"owner's car", "x\"; DROP TABLE Models; --", "y"}));
     EXPECT_EQ(Query(path, "SELECT NominalValue FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
@@ -211,7 +211,7 @@ TEST(RunFileWriter, WindowsAsTheDataSetsDoForEveryDelay)
     const struct { int embedding, delay, held; } windows[] = {{1, 1, 0}, {3, 2, 4}, {2, 5, 3}, {4, 3, 0}};
     for (const auto& w : windows) {
         SCOPED_TRACE(testing::Message() << "E " << w.embedding << " D " << w.delay << " T " << w.held);
-        NewRunData run = MakeRun(text, ProblemCategory::TimeSeries);
+        NewRunData run = MakeRun(text, ProblemCategory::kTimeSeries);
         run.Embedding = w.embedding;
         run.Delay = w.delay;
         run.Predictions = w.held;

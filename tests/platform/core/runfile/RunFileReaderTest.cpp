@@ -245,3 +245,49 @@ TEST(FitnessCatalogue, ParameterGroupsPerFitnessFunction)
         EXPECT_EQ(fitness::UsesReward(c.id), c.reward) << c.id;
     }
 }
+
+TEST_F(RunFileTest, ModelFiguresSetTheLatestExtrasRowAndRefuseUnknownColumns)
+{
+    std::vector<StoredModel> models(2);
+    models[0].Slope = 1;
+    models[1].Slope = 2;
+    writer::WriteModels(m_db, models);
+    // A model whose extras row is missing gets one; another keeps its other figures.
+    m_db.Prepare("DELETE FROM ModelsExt5 WHERE ModelId = ?").Bind(1, models[1].Id).Run();
+    const std::pair<std::string_view, double> figures[] = {{"TrainAverage", 4.5}, {"RoundingThreshold", 0.25}};
+    writer::WriteModelFigures(m_db, models[0].Id, figures);
+    writer::WriteModelFigures(m_db, models[1].Id, figures);
+
+    RunFileReader reader(m_db);
+    const auto first = reader.ReadModel(models[0].Id);
+    const auto second = reader.ReadModel(models[1].Id);
+    ASSERT_TRUE(first && second);
+    EXPECT_DOUBLE_EQ(first->Slope, 1);
+    EXPECT_DOUBLE_EQ(first->TrainAverage, 4.5);
+    EXPECT_DOUBLE_EQ(second->RoundingThreshold, 0.25);
+    auto count = m_db.Prepare("SELECT COUNT(*) FROM ModelsExt5");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.GetInt64(0), 2);
+
+    const std::pair<std::string_view, double> hostile[] = {{"Slope = 0, ModelId", 1.0}};
+    EXPECT_THROW(writer::WriteModelFigures(m_db, models[0].Id, hostile), MrvnError);
+    EXPECT_DOUBLE_EQ(RunFileReader(m_db).ReadModel(models[0].Id)->Slope, 1);
+}
+
+TEST_F(RunFileTest, VariableImportancesReplaceOnlyTheirModelsRows)
+{
+    std::vector<StoredModel> models(2);
+    models[0].Importances = {{0, 0.7, 0}, {1, 0.3, 0}};
+    models[1].Importances = {{2, 1.0, 0}};
+    writer::WriteModels(m_db, models);
+    writer::WriteVariableImportances(m_db, models[0].Id, {{3, 0.9, 1}});
+
+    RunFileReader reader(m_db);
+    const auto first = reader.ReadModel(models[0].Id);
+    const auto second = reader.ReadModel(models[1].Id);
+    ASSERT_EQ(first->Importances.size(), 1u);
+    EXPECT_EQ(first->Importances[0].ColumnIndex, 3);
+    EXPECT_EQ(first->Importances[0].Type, 1);
+    ASSERT_EQ(second->Importances.size(), 1u);
+    EXPECT_EQ(second->Importances[0].ColumnIndex, 2);
+}

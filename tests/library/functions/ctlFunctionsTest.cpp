@@ -1,0 +1,454 @@
+#include "FunctionsFixtures.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IFunctionSet.h"
+#include "library/document/Base.h"
+#include "library/functions/ctlFunctionList.h"
+#include "library/functions/ctlFunctions.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/RunFileProblem.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+using namespace functions;
+namespace fs = std::filesystem;
+namespace k = runfile::keys;
+
+namespace {
+
+// A copy of a sample run in a folder of its own, opened as the program opens
+// runs (a working copy beside it).
+class SampleRun {
+public:
+    explicit SampleRun(const char* name, const char* copyName = nullptr)
+    {
+        m_sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
+        m_folder = fs::temp_directory_path() / ("mrvn-functions-" + std::to_string(std::random_device {}()));
+        fs::create_directories(m_folder / "work");
+        m_user = m_folder / (copyName ? copyName : name);
+        if (Exists())
+            fs::copy_file(m_sample, m_user);
+    }
+    ~SampleRun()
+    {
+        Run.reset();
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    bool Exists() const { return fs::exists(m_sample); }
+    void Open()
+    {
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString((m_folder / "work").string());
+        Run = core::RunFiles::OpenRunFile(UserPath(), options);
+    }
+    QString UserPath() const { return QString::fromStdString(m_user.string()); }
+    std::string Folder() const { return m_folder.string(); }
+
+    std::shared_ptr<core::Run> Run;
+
+private:
+    fs::path m_sample, m_folder, m_user;
+};
+
+QTreeWidgetItem* RowNamed(QTreeWidget* tree, const QString& name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1) == name)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+std::set<long> SelectedIndexes(IFunctionSet& set)
+{
+    std::set<long> indexes;
+    for (const auto& f : set.GetFunctions())
+        if (f.selected)
+            indexes.insert(f.index);
+    return indexes;
+}
+
+// The panel on a sample run, with the editor and the questions scripted.
+class FunctionsPanelTest : public testing::Test {
+protected:
+    void Open(SampleRun& sample)
+    {
+        sample.Open();
+        panel.Presenter().MathFuncs().TemplatesPath = functionstest::TemplatesFile();
+        panel.Presenter().AskYesNo = [this](const QString& text) {
+            questions << text;
+            return true;
+        };
+        panel.Presenter().Inform = [this](const QString& text) { messages << text; };
+        panel.Presenter().HistoryProtection = [] { return true; };
+        panel.Presenter().EditScript = [](long mode, FunctionItem& item, bool) {
+            item.arity = 2;
+            item.definition = QStringLiteral("return x0 * x1;");
+            item.shortdef = QStringLiteral("product");
+            item.paramlst = mode == 2 ? QStringLiteral("(x0, x1)") : QStringLiteral("()");
+            return true;
+        };
+        QVariantList arguments {ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run)), QStringLiteral("0")};
+        panel.Init(arguments);
+        panel.resize(900, 640);
+        panel.show();
+    }
+
+    // Unchecks every shown function of the functions tab but the given ones.
+    void KeepOnly(const QStringList& names)
+    {
+        QTreeWidget* tree = panel.MathFuncs()->InnerList();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            const bool keep = names.contains(item->text(1));
+            if ((item->checkState(0) == Qt::Checked) != keep)
+                item->setCheckState(0, keep ? Qt::Checked : Qt::Unchecked);
+            QCoreApplication::processEvents();
+            tree = panel.MathFuncs()->InnerList();
+        }
+    }
+
+    ctlFunctions panel;
+    QStringList questions;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST(FunctionsPanelRegistration, TheDocumentHostsTheRealPanel)
+{
+    EXPECT_TRUE(automation::ClassRegistry::Instance().Contains(QStringLiteral("MRVN5Control.ctlFunctions")));
+    document::Base base;
+    auto* functions = base.findChild<ctlFunctions*>(QStringLiteral("ctlFuncs"));
+    ASSERT_TRUE(functions);
+    EXPECT_EQ(functions->FeatureName(), "Functions");
+}
+
+TEST_F(FunctionsPanelTest, CheckingWeighingAddingAndRemovingReachTheRunFile)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    Open(sample);
+    QTreeWidget* tree = panel.MathFuncs()->InnerList();
+    ASSERT_GT(tree->topLevelItemCount(), 60);
+    EXPECT_EQ(panel.Tabs()->tabText(0), "Functions");
+    EXPECT_EQ(panel.Tabs()->tabText(1), "Static UDFs");
+    EXPECT_EQ(panel.MathFuncs()->EditFrame()->title(), "Dynamic UDFs");
+
+    // Check: the row turns checked with weight 1 and the set has it.
+    QTreeWidgetItem* tangent = RowNamed(tree, "Tangent");
+    ASSERT_TRUE(tangent);
+    ASSERT_EQ(tangent->checkState(0), Qt::Unchecked);
+    tangent->setCheckState(0, Qt::Checked);
+    QCoreApplication::processEvents();
+    tree = panel.MathFuncs()->InnerList();
+    tangent = RowNamed(tree, "Tangent");
+    EXPECT_EQ(tangent->checkState(0), Qt::Checked);
+    EXPECT_EQ(tangent->text(0), "1");
+    EXPECT_TRUE(sample.Run->FunctionSet()->ContainsName("Tan"));
+
+    // Weigh: a typed weight is stored.
+    tangent->setText(0, "3");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RowNamed(panel.MathFuncs()->InnerList(), "Tangent")->text(0), "3");
+    EXPECT_EQ(sample.Run->FunctionSet()->GetFunctionByName("Tan").weight, 3);
+
+    // Add a DDF with the Add button, then remove it.
+    panel.MathFuncs()->Button("Add")->click();
+    QCoreApplication::processEvents();
+    tree = panel.MathFuncs()->InnerList();
+    QTreeWidgetItem* ddf = RowNamed(tree, "Dynamic UDF0");
+    ASSERT_TRUE(ddf);
+    EXPECT_EQ(ddf->text(2), "DDF0");
+    EXPECT_EQ(ddf->text(4), "product");
+    EXPECT_TRUE(sample.Run->FunctionSet()->HasDdfs());
+    tree->setCurrentItem(ddf);
+    emit tree->itemClicked(ddf, 1);
+    EXPECT_TRUE(panel.MathFuncs()->Button("Remove")->isEnabled());
+    panel.MathFuncs()->Button("Remove")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(RowNamed(panel.MathFuncs()->InnerList(), "Dynamic UDF0"));
+    EXPECT_FALSE(sample.Run->FunctionSet()->HasDdfs());
+
+    // Every change was saved into the working file at once.
+    core::Run reread;
+    reread.OpenFile(sample.Run->Path());
+    EXPECT_EQ(reread.FunctionSet()->GetFunctionByName("Tan").weight, 3);
+    EXPECT_FALSE(reread.FunctionSet()->HasDdfs());
+    EXPECT_TRUE(sample.Run->Changed());
+
+    // Copy puts the shown rows on the clipboard.
+    EXPECT_TRUE(panel.Supports(1));
+    panel.Copy();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("3\tTangent\tTan\t1\t"));
+}
+
+TEST_F(FunctionsPanelTest, TheStoredSetSurvivesSaveAndReopenAndTheEngineUsesIt)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    Open(sample);
+    KeepOnly({"Addition", "Multiplication", "Subtraction"});
+    QTreeWidgetItem* times = RowNamed(panel.MathFuncs()->InnerList(), "Multiplication");
+    ASSERT_TRUE(times);
+    times->setText(0, "5");
+    QCoreApplication::processEvents();
+    // A static UDF, switched on.
+    panel.Tabs()->setCurrentIndex(1);
+    panel.UseUdfsBox()->click();
+    panel.UdfFuncs()->Button("Add")->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel.UdfFuncs()->InnerList()->topLevelItemCount(), 1);
+    const std::set<long> expected = SelectedIndexes(*sample.Run->FunctionSet());
+    EXPECT_EQ(expected, (std::set<long> {0, 1, 2, 2000}));
+
+    // Save to the user's file, close, open again.
+    ASSERT_TRUE(sample.Run->Save(sample.UserPath(), 0));
+    sample.Run.reset();
+    sample.Open();
+    IFunctionSet& reopened = *sample.Run->FunctionSet();
+    EXPECT_EQ(SelectedIndexes(reopened), expected);
+    EXPECT_EQ(reopened.GetFunction(2).weight, 5);
+    EXPECT_EQ(reopened.GetFunction(2000).definition, "return x0 * x1;");
+    EXPECT_EQ(sample.Run->Parameters()->ItemByKey(k::kUseUDFs).Value.toBool(), true);
+
+    // The engine reads the same set from the saved file.
+    const std::string saved = sample.UserPath().toStdString();
+    const engine::Problem problem = engine::LoadProblem(saved);
+    std::set<long> engineIndexes;
+    for (const auto& f : problem.Functions)
+        engineIndexes.insert(f.Index);
+    EXPECT_EQ(engineIndexes, expected);
+
+    // An evolution on the saved file with the UDF switched off again builds
+    // its models from the three arithmetic functions only.
+    panel.Presenter().InitPanel(sample.Run, 1);
+    panel.Presenter().ClickUseUdfs(false);
+    ASSERT_TRUE(sample.Run->Save(sample.UserPath(), 0));
+    const std::string result = sample.Folder() + "/result.txt";
+    long count = 0;
+    ASSERT_EQ(engine::EvolveMainFF({}, 3, 0, 50, 0, -1, 0, saved, saved, result, {}, {}, count), 0);
+    const auto models = runfile::ReadResultFile(result);
+    ASSERT_FALSE(models.empty());
+    std::set<long> used;
+    for (const auto& model : models)
+        for (int code : model.Chromosome)
+            if (runfile::codes::IsFunction(code))
+                used.insert(code);
+    EXPECT_FALSE(used.empty());
+    for (long index : used)
+        EXPECT_TRUE(index == 0 || index == 1 || index == 2) << index;
+}
+
+namespace {
+
+// Prepares another run file through a presenter of its own: Addition weighs
+// 3, Tangent is checked, two DDFs and one static UDF are written.
+void PrepareOther(SampleRun& other)
+{
+    other.Open();
+    FunctionsPresenter presenter;
+    presenter.MathFuncs().TemplatesPath = functionstest::TemplatesFile();
+    presenter.HistoryProtection = [] { return false; };
+    presenter.EditScript = [](long mode, FunctionItem& item, bool) {
+        item.arity = 1;
+        item.definition = QStringLiteral("return -x0;");
+        item.shortdef = QStringLiteral("negation");
+        item.paramlst = mode == 2 ? QStringLiteral("(x0)") : QStringLiteral("()");
+        return true;
+    };
+    presenter.InitPanel(other.Run, 0);
+    FunctionList& math = presenter.MathFuncs();
+    const auto rowOf = [&](const QString& name) {
+        for (int r = 0; r < math.Count(); ++r)
+            if (math.Rows()[static_cast<std::size_t>(r)].name == name)
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(math.EditWeight(rowOf("Addition"), "3"));
+    math.SetRowChecked(rowOf("Tangent"), true);
+    math.AddCustomFunction();
+    math.AddCustomFunction();
+    presenter.ClickUseUdfs(true);
+    presenter.UdfFuncs().AddCustomFunction();
+    ASSERT_TRUE(other.Run->Save(other.UserPath(), 0));
+    other.Run.reset();
+}
+
+QAction* ImportAction(ctlFunctionList* list)
+{
+    for (QAction* action : list->ContextMenu()->actions())
+        if (action->text().startsWith(QStringLiteral("Import")))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(FunctionsPanelTest, ImportingAFunctionSetFromAnotherRunFile)
+{
+    SampleRun sample("Diabetes.gep");
+    SampleRun other("Diabetes.gep", "Other.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    PrepareOther(other);
+    Open(sample);
+    QStringList titles;
+    panel.Presenter().ChooseImportFile = [&](const QString& title) {
+        titles << title;
+        return other.UserPath();
+    };
+    QAction* import = ImportAction(panel.MathFuncs());
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->text(), "Import Function Set...");
+    import->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles, (QStringList {"Import Function Set"}));
+    IFunctionSet& set = *sample.Run->FunctionSet();
+    // Without DDFs of its own the run takes the other's functions as they are.
+    EXPECT_TRUE(set.GetFunctionByName("Tan").selected);
+    EXPECT_EQ(set.GetFunctionByName("+").weight, 3);
+    EXPECT_EQ(set.GetFunction(1000).definition, "return -x0;");
+    EXPECT_EQ(set.GetFunction(1001).name, "Dynamic UDF1");
+    QTreeWidget* tree = panel.MathFuncs()->InnerList();
+    ASSERT_TRUE(RowNamed(tree, "Dynamic UDF1"));
+    EXPECT_EQ(RowNamed(tree, "Tangent")->checkState(0), Qt::Checked);
+    // The static UDFs stay where they were.
+    EXPECT_EQ(set.UdfCount(), 0);
+
+    // Now the run has DDFs: a second import merges, adding weights and
+    // appending the other's DDFs after its own.
+    import = ImportAction(panel.MathFuncs());
+    import->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(set.GetFunctionByName("+").weight, 6);
+    EXPECT_EQ(set.GetFunction(1003).name, "Dynamic UDF3");
+    EXPECT_FALSE(set.ContainsName("DDF4"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    // And the saved working file holds it.
+    core::Run reread;
+    reread.OpenFile(sample.Run->Path());
+    EXPECT_EQ(reread.FunctionSet()->GetFunctionByName("+").weight, 6);
+    EXPECT_TRUE(reread.FunctionSet()->ContainsName("DDF3"));
+
+    // Static UDFs come with the other command.
+    titles.clear();
+    panel.Tabs()->setCurrentIndex(1);
+    QAction* udfImport = ImportAction(panel.UdfFuncs());
+    ASSERT_TRUE(udfImport);
+    EXPECT_EQ(udfImport->text(), "Import UDFs...");
+    udfImport->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles, (QStringList {"Import Derived Variables"}));
+    EXPECT_EQ(set.UdfCount(), 1);
+    EXPECT_EQ(panel.UdfFuncs()->InnerList()->topLevelItemCount(), 1);
+}
+
+TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
+{
+    SampleRun sample("Diabetes.gep");
+    SampleRun logic("Multiplexer6.gep");
+    if (!sample.Exists() || !logic.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    Open(sample);
+    const QString before = sample.Run->FunctionSet()->FunctionsXml();
+    panel.Presenter().ChooseImportFile = [&](const QString&) { return logic.UserPath(); };
+    panel.Presenter().ImportFunctionSetCommand();
+    panel.Presenter().ImportUdfsCommand();
+    EXPECT_EQ(messages, (QStringList {"Unable to import Boolean functions.", "Unable to import Boolean functions."}));
+    EXPECT_EQ(sample.Run->FunctionSet()->FunctionsXml(), before);
+    // A file that is no run file at all is told too.
+    messages.clear();
+    const QString junk = QString::fromStdString(sample.Folder()) + "/junk.gep";
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a run");
+    file.close();
+    panel.Presenter().ChooseImportFile = [&](const QString&) { return junk; };
+    panel.Presenter().ImportFunctionSetCommand();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Unable to import function sets directly from version 3.0 or earlier."));
+}
+
+TEST_F(FunctionsPanelTest, AFailedImportPutsEverythingBack)
+{
+    SampleRun sample("Diabetes.gep");
+    SampleRun other("Diabetes.gep", "Other.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    PrepareOther(other);
+    // The other file also names a built-in function this program does not know.
+    {
+        other.Open();
+        FunctionItem unknown;
+        unknown.index = 999;
+        unknown.name = QStringLiteral("Mystery");
+        unknown.symbol = QStringLiteral("Mys");
+        unknown.arity = 1;
+        unknown.weight = 1;
+        other.Run->FunctionSet()->AddFunction(unknown, 0);
+        ASSERT_TRUE(other.Run->Save(other.UserPath(), 0));
+        other.Run.reset();
+    }
+    Open(sample);
+    IFunctionSet& set = *sample.Run->FunctionSet();
+    const QString functionsBefore = set.FunctionsXml();
+    const QString udfsBefore = set.UdfsXml();
+    const auto listBefore = panel.Presenter().MathFuncs().GetFunctions();
+    panel.Presenter().ChooseImportFile = [&](const QString&) { return other.UserPath(); };
+    ImportAction(panel.MathFuncs())->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The function set could not be imported: ")) << messages[0].toStdString();
+    EXPECT_EQ(set.FunctionsXml(), functionsBefore);
+    EXPECT_EQ(set.UdfsXml(), udfsBefore);
+    EXPECT_TRUE(panel.Presenter().MathFuncs().GetFunctions() == listBefore);
+    core::Run reread;
+    reread.OpenFile(sample.Run->Path());
+    EXPECT_FALSE(reread.FunctionSet()->ContainsName("Tan"));
+    EXPECT_FALSE(reread.FunctionSet()->HasDdfs());
+}
+
+TEST_F(FunctionsPanelTest, PictureOfThePanel)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    Open(sample);
+    EXPECT_EQ(panel.Status(), "0");
+    EXPECT_EQ(panel.Context(), "ft=0&fnum=13&arity=4&ddf=0");
+    auto* show = panel.MathFuncs()->ShowList();
+    EXPECT_EQ(show->count(), 15);
+    EXPECT_EQ(show->currentText(), "All");
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        panel.grab().save(shots + QStringLiteral("/functions.png"));
+    }
+}
