@@ -1,5 +1,7 @@
 #include "library/functions/ctlFunctionList.h"
 
+#include "library/foundation/Hourglass.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +28,16 @@ QColor FromStoredColour(unsigned colour)
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
 }
+
+// Only the weight, in the first column, is edited in place.
+class WeightOnlyDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return index.column() == 0 ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+    }
+};
 
 QPushButton* MakeButton(const QString& caption, const QString& name)
 {
@@ -123,6 +136,7 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     connect(m_show, &QComboBox::activated, this, [this](int position) {
         if (m_rendering)
             return;
+        foundation::Hourglass wait;
         m_inGesture = true;
         m_list.SelectShow(position);
         m_inGesture = false;
@@ -142,6 +156,7 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setItemDelegate(new WeightOnlyDelegate(m_tree));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::itemChanged, this, &ctlFunctionList::OnItemChanged);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {

@@ -8,6 +8,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/document/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/Hourglass.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/StateHelper.h"
@@ -125,6 +126,15 @@ ctlFunctions::ctlFunctions(QWidget* parent)
     Render();
 }
 
+ctlFunctions::~ctlFunctions()
+{
+    // The faces of the lists go before the lists they show.
+    m_presenter.ViewChanged = nullptr;
+    m_presenter.MathFuncs().ViewChanged = nullptr;
+    m_presenter.UdfFuncs().ViewChanged = nullptr;
+    delete m_tabs;
+}
+
 bool ctlFunctions::EditScript(long mode, FunctionItem& item, bool isNew)
 {
     auto& registry = automation::ClassRegistry::Instance();
@@ -172,6 +182,7 @@ void ctlFunctions::Raise(int event, QVariantList& arguments)
 
 void ctlFunctions::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString& status)
 {
+    foundation::Hourglass wait;
     try {
         m_presenter.Restore(run, status);
     } catch (const std::exception& e) {
@@ -194,6 +205,7 @@ bool ctlFunctions::Init(QVariantList& arguments)
 {
     if (arguments.size() < 2)
         throw MrvnError(9, "ctlFunctions", "Subscript out of range");
+    foundation::Hourglass wait;
     auto run = VariantToObject<IRun>(arguments.value(0));
     m_presenter.InitPanel(run, arguments.value(1).toString().toLong());
     Render();

@@ -28,6 +28,7 @@ class ctlFunctions final : public QWidget,
     Q_OBJECT
 public:
     explicit ctlFunctions(QWidget* parent = nullptr);
+    ~ctlFunctions() override;
 
     FunctionsPresenter& Presenter() { return m_presenter; }
     QTabWidget* Tabs() const { return m_tabs; }

@@ -539,3 +539,38 @@ TEST_F(FunctionsPresenterTest, DefaultsAddTheDefaultSetOfTheCategory)
     // The Change that follows stored it.
     EXPECT_TRUE(run->Set.ContainsName("*"));
 }
+
+TEST_F(FunctionsPresenterTest, ActiveModelFunctionsAreThoseOfTheCurrentModel)
+{
+    run->AddUsingModel({0});
+    run->AddUsingModel({10});
+    Start();
+    FunctionList& math = presenter.MathFuncs();
+    math.SelectShow(2);
+    ASSERT_EQ(math.GetShowChoice(), ShowActiveModel);
+    ASSERT_EQ(math.Count(), 1);
+    EXPECT_EQ(math.Rows()[0].name, "Sine");
+    math.SelectShow(3);
+    ASSERT_EQ(math.Count(), 2);
+}
+
+TEST_F(FunctionsPresenterTest, UncheckingTheLastFunctionOfTheLargestArityAsksUnderTheArityRule)
+{
+    run->AddUsingModel({10});
+    run->Set.SetArityMode(1);
+    Start();
+    FunctionList& math = presenter.MathFuncs();
+    answerYes = false;
+    // Addition carries the set's largest arity and no model uses it.
+    math.SetRowChecked(RowOf(math, "Addition"), false);
+    EXPECT_EQ(questions, (QStringList {FunctionsPresenter::SmallerStructureText()}));
+    EXPECT_TRUE(run->Set.GetFunction(0).selected);
+    // Without the rule nothing is asked.
+    run->Set.SetArityMode(0);
+    questions.clear();
+    math.SetRowChecked(RowOf(math, "Addition"), false);
+    EXPECT_TRUE(questions.isEmpty());
+    bool found = true;
+    run->Set.Contains(0, found);
+    EXPECT_FALSE(found);
+}

@@ -1,4 +1,7 @@
 #include "FunctionsFixtures.h"
+#include "library/foundation/FakeServices.h"
+
+#include "interfaces/HubEvents.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IFunctionSet.h"
@@ -24,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -170,6 +174,17 @@ TEST_F(FunctionsPanelTest, CheckingWeighingAddingAndRemovingReachTheRunFile)
     EXPECT_EQ(tangent->checkState(0), Qt::Checked);
     EXPECT_EQ(tangent->text(0), "1");
     EXPECT_TRUE(sample.Run->FunctionSet()->ContainsName("Tan"));
+
+    // Only the weight is edited in place.
+    const auto editors = [&] { return tree->viewport()->findChildren<QLineEdit*>().size(); };
+    tree->editItem(tangent, 1);
+    EXPECT_EQ(editors(), 0);
+    tree->editItem(tangent, 0);
+    EXPECT_EQ(editors(), 1);
+    tree->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+    tree = panel.MathFuncs()->InnerList();
+    tangent = RowNamed(tree, "Tangent");
 
     // Weigh: a typed weight is stored.
     tangent->setText(0, "3");
@@ -451,4 +466,38 @@ TEST_F(FunctionsPanelTest, PictureOfThePanel)
         QDir().mkpath(shots);
         panel.grab().save(shots + QStringLiteral("/functions.png"));
     }
+}
+
+TEST_F(FunctionsPanelTest, TheShellHearsOfCopyStatusAndSelectedFunctions)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    ScopedLibraryServices services;
+    Open(sample);
+    const auto count = [&](long id) {
+        return std::count_if(services.Hub.Events.begin(), services.Hub.Events.end(),
+                             [&](const RecordingHub::Sent& e) { return e.Id == id; });
+    };
+    // A tab change and a click on "Use UDFs" each tell the shell to ask for
+    // the copy status again, with the panel as sender.
+    panel.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(count(hubevent::kCopyStatusChanged), 1);
+    EXPECT_EQ(services.Hub.Events.back().Name, "CopyStatusChanged");
+    EXPECT_EQ(services.Hub.Events.back().Sender, &panel);
+    EXPECT_FALSE(panel.Supports(1));
+    panel.UseUdfsBox()->click();
+    EXPECT_EQ(count(hubevent::kCopyStatusChanged), 2);
+    EXPECT_TRUE(panel.Presenter().UdfFuncs().Enabled());
+    // Each save shows the selected functions in the status bar.
+    const QStringList texts = services.Hub.Values(hubevent::kStatusText);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.startsWith("Selected Functions: "); }))
+        << texts.join("|").toStdString();
+    // The status of the panel is its tab.
+    EXPECT_EQ(panel.Status(), "1");
+    QString status = "1204";
+    panel.Presenter().ChooseImportFile = [](const QString&) { return QString(); };
+    panel.Restore(nullptr, sample.Run, status);
+    EXPECT_EQ(status, "1");
 }
