@@ -3,15 +3,20 @@
 //       1,001 points per series, bringing the on-screen series up to date;
 //   (b) one repaint of that chart;
 //   (c) refilling a companion chart with 1,000 bars and repainting it;
-//   (d) building and drawing a 100,000-point line chart at 1000 x 600.
+//   (d) building and drawing a 100,000-point line chart at 1000 x 600;
+//   (e) a scatter plot of 50,000 records with its regression line and
+//       equation, handed to its adapter and drawn at 1000 x 600, and the
+//       repaint alone.
 // Prints the median and the fastest of several repetitions in milliseconds.
 //   bench_charts [repetitions]
 
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/RunChartFitnessValues.h"
+#include "library/charts/RunChartAdapters.h"
 #include "library/charts/RunLiveChart.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
+#include "platform/charts/ScatterPlotControl.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -121,6 +127,37 @@ int main(int argc, char* argv[])
         const QImage image = control.RenderImage(QSize(1000, 600));
         if (image.isNull())
             std::abort();
+    });
+
+    // (e) a 50,000-point scatter plot with its regression line.
+    const int records = 50000;
+    std::normal_distribution<double> noise(0, 25);
+    std::vector<double> target(records), model(records);
+    std::vector<std::int32_t> ids(records);
+    for (int i = 0; i < records; ++i) {
+        target[i] = 50 + 250.0 * i / records;
+        model[i] = 0.8 * target[i] + 30 + noise(rng);
+        ids[i] = i + 1;
+    }
+    Report("(e) 50,000-point scatter + regression: set data + render", std::max(3, repetitions / 3), {}, [&] {
+        charts::ScatterPlotControl control;
+        chartsui::ScatterPlotRunChart adapter;
+        adapter.Init(&control);
+        adapter.SetProperty("Results", {});
+        adapter.SetData1(records, model, target, ids);
+        const QImage image = control.RenderImage(QSize(1000, 600));
+        if (image.isNull() || !control.HasRegression())
+            std::abort();
+    });
+    charts::ScatterPlotControl shown;
+    chartsui::ScatterPlotRunChart shownAdapter;
+    shownAdapter.Init(&shown);
+    shownAdapter.SetProperty("Results", {});
+    shownAdapter.SetData1(records, model, target, ids);
+    QImage scatterImage = shown.RenderImage(QSize(1000, 600));
+    Report("(e) 50,000-point scatter + regression: repaint (1000 x 600)", repetitions, {}, [&] {
+        QPainter painter(&scatterImage);
+        shown.Render(painter, QRectF(QPointF(0, 0), QSizeF(scatterImage.size())));
     });
     return 0;
 }

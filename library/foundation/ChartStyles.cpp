@@ -241,6 +241,8 @@ charts::SeriesKind KindOf(const QString& kind)
         return charts::SeriesKind::Scatter;
     if (kind == QLatin1String("area"))
         return charts::SeriesKind::Area;
+    if (kind == QLatin1String("points"))
+        return charts::SeriesKind::Points;
     return charts::SeriesKind::Line;
 }
 

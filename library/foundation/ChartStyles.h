@@ -31,7 +31,7 @@ namespace foundation {
 //         <axis orientation="horizontal|vertical" title="" titleVisible="true"
 //               gridLines="true" labelFormat="%.0f" min="" max=""
 //               secondary="false"/>  secondary: the second value axis
-//         <series kind="line|spline|scatter|bar|area" name="" markers="false"
+//         <series kind="line|spline|scatter|bar|area|points" name="" markers="false"
 //                 labels="false" lineWidth="2" axis="primary|secondary"
 //                 barWidth="1" outline="true"/> ...one per series, in order
 //       </Content>

@@ -115,7 +115,58 @@ QXYSeries* MakeSeries(SeriesKind kind)
     }
 }
 
-bool Painted(SeriesKind kind) { return kind == SeriesKind::Bar; }
+bool Painted(SeriesKind kind) { return kind == SeriesKind::Bar || kind == SeriesKind::Points; }
+
+// One marker drawn once, blitted for every point of a painted cloud.
+QPixmap MakeMarker(MarkerShape shape, const QColor& colour, double size)
+{
+    const int side = std::max(3, static_cast<int>(std::ceil(size)) + 2);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1, 1, side - 2, side - 2);
+    const QPointF c = box.center();
+    const double r = box.width() / 2;
+    p.setPen(QPen(colour.darker(130), 1));
+    p.setBrush(colour);
+    switch (shape) {
+    case MarkerShape::Circle:
+        p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case MarkerShape::Square:
+        p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case MarkerShape::Ring:
+        p.setPen(QPen(colour, std::max(1.0, r / 3)));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box.adjusted(1, 1, -1, -1));
+        break;
+    case MarkerShape::Diamond: {
+        const QPointF d[4] = {{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}};
+        p.drawPolygon(d, 4);
+        break;
+    }
+    case MarkerShape::Star: {
+        QPointF star[10];
+        for (int i = 0; i < 10; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const double radius = i % 2 ? r * 0.45 : r;
+            star[i] = QPointF(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a));
+        }
+        p.drawPolygon(star, 10);
+        break;
+    }
+    }
+    return pixmap;
+}
+
+struct MarkerKey {
+    MarkerShape Shape = MarkerShape::Circle;
+    QRgb Colour = 0;
+    double Size = 0;
+    bool operator==(const MarkerKey&) const = default;
+};
 
 } // namespace
 
@@ -144,6 +195,10 @@ public:
             if (!Painted(series.Kind) || !series.Visible)
                 continue;
             const QColor colour = series.Color.isValid() ? series.Color : QColor(0x46, 0x82, 0xB4);
+            if (series.Kind == SeriesKind::Points) {
+                PaintPoints(*painter, s, series, colour, plot);
+                continue;
+            }
             m_rects.clear();
             m_rects.reserve(series.PointCount());
             const double half = series.BarWidth / 2;
@@ -187,6 +242,47 @@ public:
             }
         }
         painter->restore();
+        painter->save();
+        m_control->PaintExtras(*painter, plot);
+        painter->restore();
+    }
+
+    // Every point inside the plot is one blit of the series' marker; labels
+    // (the points' texts) are written only while they can still be read.
+    void PaintPoints(QPainter& painter, int index, const ChartSeries& series, const QColor& colour,
+                     const QRectF& plot)
+    {
+        if (m_markers.size() <= static_cast<size_t>(index))
+            m_markers.resize(static_cast<size_t>(index) + 1);
+        auto& [key, marker] = m_markers[static_cast<size_t>(index)];
+        const MarkerKey wanted{series.Marker, colour.rgba(), series.MarkerSize};
+        if (marker.isNull() || !(key == wanted)) {
+            marker = MakeMarker(series.Marker, colour, series.MarkerSize);
+            key = wanted;
+        }
+        const double half = marker.width() / 2.0;
+        const QRectF bounds = plot.adjusted(-half, -half, half, half);
+        const QRectF source(0, 0, marker.width(), marker.height());
+        m_fragments.clear();
+        m_fragments.reserve(series.Points().size());
+        for (const ChartPoint& p : series.Points()) {
+            const QPointF at = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
+            if (!bounds.contains(at))
+                continue;
+            m_fragments.push_back(QPainter::PixmapFragment::create(at, source));
+        }
+        painter.drawPixmapFragments(m_fragments.data(), static_cast<int>(m_fragments.size()), marker);
+        constexpr size_t kMostLabels = 2000;
+        if (series.LabelsVisible && m_fragments.size() <= kMostLabels) {
+            painter.setPen(m_control->m_model.TextColor());
+            for (const ChartPoint& p : series.Points()) {
+                if (p.ToolTip.isEmpty())
+                    continue;
+                const QPointF at = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
+                if (plot.contains(at))
+                    painter.drawText(at + QPointF(half + 1, -1), p.ToolTip);
+            }
+        }
     }
 
 protected:
@@ -199,6 +295,17 @@ protected:
             const ChartSeries& series = model.Series(s);
             if (!Painted(series.Kind) || !series.Visible)
                 continue;
+            if (series.Kind == SeriesKind::Points) {
+                const double reach = std::max(3.0, series.MarkerSize / 2 + 1);
+                for (const ChartPoint& p : series.Points()) {
+                    const QPointF at = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
+                    if (std::abs(at.x() - event->pos().x()) <= reach && std::abs(at.y() - event->pos().y()) <= reach) {
+                        QToolTip::showText(event->screenPos(), p.ToolTip);
+                        return;
+                    }
+                }
+                continue;
+            }
             for (const ChartPoint& p : series.Points()) {
                 const QPointF a = m_control->MapToPlot(p.Argument - series.BarWidth / 2, 0, series.SecondaryAxis);
                 const QPointF b = m_control->MapToPlot(p.Argument + series.BarWidth / 2, p.Value, series.SecondaryAxis);
@@ -214,6 +321,8 @@ protected:
 private:
     ChartControl* m_control;
     std::vector<QRectF> m_rects;
+    std::vector<QPainter::PixmapFragment> m_fragments;
+    std::vector<std::pair<MarkerKey, QPixmap>> m_markers;
 };
 
 ChartControl::ChartControl(QWidget* parent)
@@ -405,13 +514,14 @@ void ChartControl::SyncAxes()
         const ChartSeries& s = model.Series(i);
         if (s.PointCount() == 0 || !s.Visible)
             continue;
-        const double half = Painted(s.Kind) ? s.BarWidth / 2 : 0;
+        const bool bar = s.Kind == SeriesKind::Bar;
+        const double half = bar ? s.BarWidth / 2 : 0;
         const double a = s.MinArgument() - half, b = s.MaxArgument() + half;
         xLo = xAny ? std::min(xLo, a) : a;
         xHi = xAny ? std::max(xHi, b) : b;
         xAny = true;
         double lo = s.MinValue(), hi = s.MaxValue();
-        if (Painted(s.Kind)) {  // bars stand on zero
+        if (bar) {  // bars stand on zero
             lo = std::min(lo, 0.0);
             hi = std::max(hi, 0.0);
         }
@@ -451,7 +561,7 @@ void ChartControl::SyncAxes()
     // axis at every point; bars keep their exact extent.
     bool anyPainted = false;
     for (int i = 0; i < model.SeriesCount(); ++i)
-        anyPainted = anyPainted || Painted(model.Series(i).Kind);
+        anyPainted = anyPainted || model.Series(i).Kind == SeriesKind::Bar;
     resolve(diagram.X, xAny, xLo, xHi, !anyPainted, m_x0, m_x1);
     resolve(diagram.Y, yAny, yLo, yHi, true, m_y0, m_y1);
     resolve(diagram.SecondaryY, sAny, sLo, sHi, true, m_s0, m_s1);
@@ -470,6 +580,16 @@ void ChartControl::SyncAxes()
     if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)
         m_axisY2Data->setRange(m_s0, m_s1);
     m_axisY2Data->setVisible(false);
+}
+
+QRectF ChartControl::PlotArea() const
+{
+    return m_chart->plotArea();
+}
+
+void ChartControl::UpdateOverlay()
+{
+    m_overlay->update();
 }
 
 QPointF ChartControl::MapToPlot(double x, double y, bool secondary) const

@@ -28,7 +28,7 @@ class ChartOverlay;
 // The model keeps every point. The series on screen is a copy thinned to a
 // few points per pixel column, brought up to date at most once per frame
 // (or at once by Synchronise) and only for the series whose points changed.
-class ChartControl final : public QWidget, public IChartCommands {
+class ChartControl : public QWidget, public IChartCommands {
     Q_OBJECT
 public:
     explicit ChartControl(QWidget* parent = nullptr);
@@ -72,24 +72,33 @@ public:
     // Ranges in force after the last Synchronise: shown minimum and maximum.
     QPointF ShownRange(AxisId axis) const;
 
+    // Plot position of a value, after the last Synchronise.
+    QPointF MapToPlot(double x, double y, bool secondary = false) const;
+    QRectF PlotArea() const;
+
 signals:
     // button 1 left, 2 right, 4 middle; shift bits 1 Shift, 2 Ctrl, 4 Alt;
     // x and y in the control's pixels.
     void MouseDown(int button, int shift, int x, int y);
 
 protected:
+    // Drawn over the series, clipped to nothing; the plot area is given.
+    // The charts built on this control add their marks here.
+    virtual void PaintExtras(QPainter& painter, const QRectF& plot) { (void)painter; (void)plot; }
+    // Repaints the painted layer (bars, points, constant lines, extras).
+    void UpdateOverlay();
+    void ScheduleSynchronise();
+
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ChartOverlay;
-    void ScheduleSynchronise();
     void RebuildSeries();
     void SyncSeriesPoints(int index, double xMin, double xMax);
     void SyncAxes();
     void ShowToolTipAt(int seriesIndex, const QPointF& value, const QPoint& screen);
-    QPointF MapToPlot(double x, double y, bool secondary) const;
 
     ChartModel m_model;
     QTimer m_frame;

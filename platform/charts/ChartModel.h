@@ -17,7 +17,11 @@ namespace charts {
 // instead of at every point. Points carry their own revision per series so
 // that a view copies again only the series that changed.
 
-enum class SeriesKind { Line, Spline, Scatter, Bar, Area };
+// Points is a painted cloud: every point is one copy of a marker drawn once
+// per series, so tens of thousands of points cost one pass of blits. Its
+// labels are the points' tooltip texts.
+enum class SeriesKind { Line, Spline, Scatter, Bar, Area, Points };
+enum class MarkerShape { Circle, Square, Star, Ring, Diamond };
 enum class AxisId { X, Y, SecondaryY };
 
 // Axis label number formats. General is the ordinary short form; Scientific
@@ -95,6 +99,8 @@ public:
     bool SecondaryAxis = false;  // drawn against the secondary value axis
     double BarWidth = 1;         // in X-axis units
     bool BarOutline = true;
+    double MarkerSize = 6;       // pixels across, painted points
+    MarkerShape Marker = MarkerShape::Circle;
 
     int PointCount() const { return static_cast<int>(m_points.size()); }
     // Throws MrvnError 9 for an index outside 0..count-1.

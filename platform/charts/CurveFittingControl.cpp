@@ -1,0 +1,300 @@
+#include "platform/charts/CurveFittingControl.h"
+
+#include "platform/charts/ModelChartText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace charts {
+
+namespace {
+constexpr int kTarget = 0;
+constexpr int kModel = 1;
+constexpr int kMarks = 2;
+constexpr double kBinomialLow = -0.1;
+constexpr double kBinomialHigh = 1.1;
+} // namespace
+
+CurveFittingControl::CurveFittingControl(QWidget* parent)
+    : ChartControl(parent)
+{
+    EnsureLayout();
+}
+
+void CurveFittingControl::TemplateLoaded(CurveLayout layout)
+{
+    m_layout = layout;
+    EnsureLayout();
+    Rebuild();
+}
+
+void CurveFittingControl::EnsureLayout()
+{
+    ChartModel& model = Content();
+    while (model.SeriesCount() < 3)
+        model.AddSeries();
+    ChartSeries& target = model.Series(kTarget);
+    ChartSeries& fitted = model.Series(kModel);
+    if (target.Name.isEmpty())
+        target.Name = QStringLiteral("Target");
+    if (fitted.Name.isEmpty())
+        fitted.Name = QStringLiteral("Model");
+    switch (m_layout) {
+    case CurveLayout::Sequence:
+        target.Kind = SeriesKind::Line;
+        fitted.Kind = SeriesKind::Line;
+        break;
+    case CurveLayout::ByModel:
+        target.Kind = SeriesKind::Points;
+        fitted.Kind = SeriesKind::Line;
+        break;
+    case CurveLayout::TargetModel:
+        target.Kind = SeriesKind::Points;
+        fitted.Kind = SeriesKind::Line;
+        fitted.Visible = false;
+        break;
+    }
+    if (!fitted.Color.isValid())
+        fitted.Color = QColor(0xDC, 0x14, 0x3C);
+    ChartSeries& marks = model.Series(kMarks);
+    marks.Kind = SeriesKind::Points;
+    marks.Name = QStringLiteral("Misclassified");
+    marks.Marker = MarkerShape::Ring;
+    marks.MarkerSize = 11;
+    marks.Color = QColor(0xFF, 0x8C, 0x00);
+    marks.ShowInLegend = false;
+    model.Touch();
+}
+
+double CurveFittingControl::X(int record, bool model) const
+{
+    switch (m_layout) {
+    case CurveLayout::Sequence:
+        return record + 1;
+    case CurveLayout::ByModel:
+        return m_model[static_cast<size_t>(record)];
+    case CurveLayout::TargetModel:
+        return m_target[static_cast<size_t>(record)];
+    }
+    (void)model;
+    return record + 1;
+}
+
+void CurveFittingControl::SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                                  std::span<const std::int32_t> recordIds, std::int32_t first, std::int32_t last)
+{
+    SetData(count, model, target, recordIds, {}, first, last);
+}
+
+void CurveFittingControl::SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                                  std::span<const std::int32_t> recordIds, std::span<const QString> labels,
+                                  std::int32_t first, std::int32_t last)
+{
+    ModelChartText::CheckCount("CurveFitting", count, model, target, recordIds);
+    if (!labels.empty())
+        ModelChartText::CheckCount("CurveFitting", count, labels);
+    const auto n = static_cast<size_t>(count);
+    m_model.assign(model.begin(), model.begin() + n);
+    m_target.assign(target.begin(), target.begin() + n);
+    m_ids.assign(recordIds.begin(), recordIds.begin() + n);
+    m_labels.assign(labels.begin(), labels.begin() + (labels.empty() ? 0 : n));
+    m_first = std::clamp(first, 0, count);
+    m_last = last < 0 ? count : std::clamp(last + 1, m_first, count);
+    Rebuild();
+}
+
+void CurveFittingControl::Clear()
+{
+    m_model.clear();
+    m_target.clear();
+    m_ids.clear();
+    m_labels.clear();
+    m_first = m_last = 0;
+    Rebuild();
+}
+
+void CurveFittingControl::Dispose(bool)
+{
+    Clear();
+}
+
+void CurveFittingControl::Rebuild()
+{
+    EnsureLayout();
+    m_order.resize(static_cast<size_t>(m_last - m_first));
+    std::iota(m_order.begin(), m_order.end(), m_first);
+    if (m_layout == CurveLayout::ByModel)
+        std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return m_model[a] < m_model[b]; });
+    ChartModel& content = Content();
+    ChartSeries& target = content.Series(kTarget);
+    ChartSeries& fitted = content.Series(kModel);
+    target.RemoveAllPoints();
+    fitted.RemoveAllPoints();
+    target.Reserve(static_cast<int>(m_order.size()));
+    fitted.Reserve(static_cast<int>(m_order.size()));
+    for (int i : m_order) {
+        const QString label = m_labels.empty() ? QString::number(m_ids[i]) : m_labels[i];
+        const double y = m_layout == CurveLayout::TargetModel ? m_model[i] : m_target[i];
+        target.AddPoint(X(i, false), y, label);
+        fitted.AddPoint(X(i, true), m_model[i], label);
+    }
+    ApplyThresholdLine();
+    RebuildMarks();
+}
+
+void CurveFittingControl::RebuildMarks()
+{
+    m_misclassified.clear();
+    ChartSeries& marks = Content().Series(kMarks);
+    marks.RemoveAllPoints();
+    if (m_marks < 0) {
+        Content().Touch();
+        return;
+    }
+    const double t = m_marksThreshold;
+    for (int i : m_order) {
+        if ((m_model[i] >= t) != (m_target[i] >= t))
+            m_misclassified.push_back(i);
+    }
+    const bool onModel = m_marks == 0 || m_marks == 1;
+    const bool onTarget = m_marks == 0 || m_marks == 2;
+    for (int i : m_misclassified) {
+        const QString label = QString::number(m_ids[i]);
+        if (onTarget && m_layout != CurveLayout::TargetModel)
+            marks.AddPoint(X(i, false), m_target[i], label);
+        if (onModel || m_layout == CurveLayout::TargetModel)
+            marks.AddPoint(X(i, true), m_model[i], label);
+    }
+    Content().Touch();
+}
+
+void CurveFittingControl::ApplyThresholdLine()
+{
+    ChartDiagram& diagram = Content().Diagram();
+    diagram.Y.ConstantLines.clear();
+    if (m_thresholdVisible) {
+        ConstantLine line;
+        line.Value = m_threshold;
+        line.Text = QStringLiteral("Threshold ") + ModelChartText::LabelNumber(m_threshold, 6);
+        line.Color = QColor(0x2E, 0x8B, 0x57);
+        diagram.Y.ConstantLines.push_back(line);
+    }
+    if (m_binomial) {
+        diagram.Y.Range.Automatic = false;
+        diagram.Y.Range.Minimum = kBinomialLow;
+        diagram.Y.Range.Maximum = kBinomialHigh;
+    } else {
+        diagram.Y.Range.Automatic = true;
+    }
+    Content().Touch();
+}
+
+void CurveFittingControl::SetMarkersVisible(int series, bool visible)
+{
+    if (series != kTarget && series != kModel)
+        return;
+    Content().Series(series).MarkersVisible = visible;
+    Content().Touch();
+}
+
+void CurveFittingControl::SetLabelsVisible(int series, bool visible)
+{
+    if (series != kTarget && series != kModel)
+        return;
+    Content().Series(series).LabelsVisible = visible;
+    Content().Touch();
+}
+
+void CurveFittingControl::HideSeries(int series)
+{
+    if (series != kTarget && series != kModel)
+        return;
+    Content().Series(series).Visible = false;
+    Content().Touch();
+}
+
+void CurveFittingControl::ShowBothSeries()
+{
+    Content().Series(kTarget).Visible = true;
+    Content().Series(kModel).Visible = m_layout != CurveLayout::TargetModel;
+    Content().Touch();
+}
+
+void CurveFittingControl::ShowModelOnly()
+{
+    Content().Series(kTarget).Visible = false;
+    Content().Series(kModel).Visible = true;
+    Content().Touch();
+}
+
+void CurveFittingControl::ShowTargetOnly()
+{
+    Content().Series(kTarget).Visible = true;
+    Content().Series(kModel).Visible = false;
+    Content().Touch();
+}
+
+void CurveFittingControl::SetSeriesName(int series, const QString& name)
+{
+    if (series != kTarget && series != kModel)
+        return;
+    Content().Series(series).Name = name;
+    Content().Touch();
+}
+
+QString CurveFittingControl::DataText() const
+{
+    using ModelChartText::UserNumber;
+    QStringList lines{QStringLiteral("Record ID\tTarget\tModel")};
+    for (int i = m_first; i < m_last; ++i)
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + UserNumber(m_target[i]) + QLatin1Char('\t') +
+                     UserNumber(m_model[i]);
+    return ModelChartText::JoinLines(lines);
+}
+
+void CurveFittingControl::ShowThreshold(int)
+{
+    m_thresholdVisible = true;
+    ApplyThresholdLine();
+}
+
+void CurveFittingControl::SetThreshold(const QVariant& value)
+{
+    m_threshold = value.toDouble();
+    ApplyThresholdLine();
+}
+
+void CurveFittingControl::HideThreshold()
+{
+    m_thresholdVisible = false;
+    ApplyThresholdLine();
+}
+
+void CurveFittingControl::SetUseBinomialFixedYAxis(const QVariant& value)
+{
+    m_binomial = value.toBool();
+    ApplyThresholdLine();
+}
+
+void CurveFittingControl::ShowMisclassifications(bool show, const QVariant& value)
+{
+    m_marks = show ? 1 : -1;
+    m_marksThreshold = value.toDouble();
+    RebuildMarks();
+}
+
+void CurveFittingControl::DrawMisclassifications(const QVariant& value, int which)
+{
+    m_marks = std::clamp(which, 0, 2);
+    m_marksThreshold = value.toDouble();
+    RebuildMarks();
+}
+
+void CurveFittingControl::ClearMisclassifications()
+{
+    m_marks = -1;
+    RebuildMarks();
+}
+
+} // namespace charts

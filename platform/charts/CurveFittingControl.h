@@ -1,0 +1,99 @@
+#pragma once
+#include "interfaces/IDisposable.h"
+#include "platform/charts/ChartControl.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace charts {
+
+// How a curve-fitting chart places its records.
+enum class CurveLayout {
+    Sequence,     // target and model against the record position
+    ByModel,      // targets as points and the model as a line, against the model value
+    TargetModel,  // one point per record, model against target
+};
+
+// Target and model of every record in a window of positions. Series 0 is
+// the target, series 1 the model, series 2 the marks of misclassified
+// records. The threshold is a constant line of the value axis; the fixed
+// binomial axis shows the value axis from -0.1 to 1.1.
+class CurveFittingControl : public ChartControl, public IDisposable {
+    Q_OBJECT
+public:
+    explicit CurveFittingControl(QWidget* parent = nullptr);
+
+    // After a template is loaded into Content(); puts back the series the
+    // layout needs.
+    void TemplateLoaded(CurveLayout layout);
+    CurveLayout Layout() const { return m_layout; }
+
+    // Records first .. last (0-based positions, clamped to the arrays; a
+    // negative last shows to the end). MrvnError 9 when an array holds fewer
+    // than count elements.
+    void SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                 std::span<const std::int32_t> recordIds, std::int32_t first, std::int32_t last);
+    // The same with a text per record in place of its id as its label.
+    void SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                 std::span<const std::int32_t> recordIds, std::span<const QString> labels, std::int32_t first,
+                 std::int32_t last);
+    void Clear();
+    int ShownFirst() const { return m_first; }
+    int ShownLast() const { return m_last; }  // one past the last shown
+
+    // Series 0 target, 1 model.
+    void SetMarkersVisible(int series, bool visible);
+    void SetLabelsVisible(int series, bool visible);
+    void HideSeries(int series);
+    void ShowBothSeries();
+    void ShowModelOnly();
+    void ShowTargetOnly();
+    void SetSeriesName(int series, const QString& name);
+
+    bool UseBinomialFixedYAxis() const { return m_binomial; }
+    double Threshold() const { return m_threshold; }
+    bool ThresholdVisible() const { return m_thresholdVisible; }
+    // Records whose predicted class (model >= threshold) differs from the
+    // class of the target (target >= threshold), among those shown.
+    const std::vector<int>& Misclassified() const { return m_misclassified; }
+    // Which series carry the marks: 0 both, 1 model, 2 target; -1 none.
+    int MisclassificationMarks() const { return m_marks; }
+
+    // Record id, target and model of the shown records.
+    QString DataText() const;
+
+    // Display commands of the panels.
+    void ShowThreshold(int kind) override;
+    void SetThreshold(const QVariant& value) override;
+    void HideThreshold() override;
+    void SetUseBinomialFixedYAxis(const QVariant& value) override;
+    void ShowMisclassifications(bool show, const QVariant& value) override;
+    void DrawMisclassifications(const QVariant& value, int which) override;
+    void ClearMisclassifications() override;
+
+    void Dispose(bool isDisposing) override;
+
+private:
+    void EnsureLayout();
+    void Rebuild();
+    void RebuildMarks();
+    void ApplyThresholdLine();
+    double X(int record, bool model) const;
+
+    CurveLayout m_layout = CurveLayout::Sequence;
+    std::vector<double> m_model, m_target;
+    std::vector<std::int32_t> m_ids;
+    std::vector<QString> m_labels;
+    std::vector<int> m_order;  // shown records in drawing order
+    std::vector<int> m_misclassified;
+    int m_first = 0, m_last = 0;
+    bool m_binomial = false;
+    double m_threshold = 0.5;
+    bool m_thresholdVisible = false;
+    int m_marks = -1;
+    double m_marksThreshold = 0.5;
+};
+
+} // namespace charts
