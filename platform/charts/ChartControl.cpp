@@ -245,6 +245,49 @@ public:
         painter->save();
         m_control->PaintExtras(*painter, plot);
         painter->restore();
+        PaintLegend(*painter, plot);
+    }
+
+    // Painted series have no place in the chart's own legend: they get a
+    // box of their own at the top right of the plot.
+    void PaintLegend(QPainter& painter, const QRectF& plot)
+    {
+        const ChartModel& model = m_control->m_model;
+        if (!model.LegendVisible())
+            return;
+        std::vector<int> shown;
+        for (int s = 0; s < model.SeriesCount(); ++s) {
+            const ChartSeries& series = model.Series(s);
+            if (Painted(series.Kind) && series.Visible && series.ShowInLegend && !series.Name.isEmpty())
+                shown.push_back(s);
+        }
+        if (shown.empty())
+            return;
+        const QFontMetricsF metrics(painter.font());
+        const double line = metrics.height() + 2;
+        double width = 0;
+        for (int s : shown)
+            width = std::max(width, metrics.horizontalAdvance(model.Series(s).Name));
+        const QRectF box(plot.right() - width - 34, plot.top() + 6, width + 28, line * shown.size() + 8);
+        painter.save();
+        painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1));
+        painter.setBrush(QColor(255, 255, 255, 230));
+        painter.drawRect(box);
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const ChartSeries& series = model.Series(shown[k]);
+            const QColor colour = series.Color.isValid() ? series.Color : QColor(0x46, 0x82, 0xB4);
+            const double y = box.top() + 4 + k * line;
+            const QRectF swatch(box.left() + 6, y + (line - 10) / 2, 10, 10);
+            painter.setPen(QPen(colour.darker(130), 1));
+            painter.setBrush(colour);
+            if (series.Kind == SeriesKind::Points)
+                painter.drawEllipse(swatch);
+            else
+                painter.drawRect(swatch);
+            painter.setPen(model.TextColor());
+            painter.drawText(QPointF(box.left() + 22, y + metrics.ascent() + 1), series.Name);
+        }
+        painter.restore();
     }
 
     // Every point inside the plot is one blit of the series' marker; labels

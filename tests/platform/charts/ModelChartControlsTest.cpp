@@ -292,3 +292,19 @@ TEST(ModelCharts, UnsupportedDisplayCommandsRaise438)
     EXPECT_EQ(ErrorNumberOf([&] { blocks.ShowGridlines(); }), 438);
     EXPECT_EQ(ErrorNumberOf([&] { scatter.ShowGridlines(); }), 0);
 }
+
+TEST(ClScatterPlotControl, TheLegendNamesThePaintedCategories)
+{
+    ClScatterPlotControl chart;
+    const std::vector<std::int32_t> categories{0, 2};
+    const std::vector<double> model{0.2, 0.9};
+    chart.SetData(2, categories, model, Ids(2), 0.5);
+    const QColor falseNegatives = chart.Content().Series(kFalseNegative).Color;
+    chart.HideLegend();
+    const QImage without = chart.RenderImage(QSize(500, 400));
+    chart.ShowLegend();
+    const QImage with = chart.RenderImage(QSize(500, 400));
+    // No point is a false negative: only the legend's swatch shows its colour.
+    EXPECT_EQ(PixelsNear(without, falseNegatives, 20), 0);
+    EXPECT_GT(PixelsNear(with, falseNegatives, 20), 30);
+}
