@@ -122,6 +122,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The chart styles and samples lie in the program folder of the build.
+    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
+        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
     QApplication app(argc, argv);
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const long generations = argc > 2 ? std::atol(argv[2]) : 1000;
