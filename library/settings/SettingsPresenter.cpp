@@ -2,12 +2,17 @@
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunParameters.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunHelpersLib.h"
+#include "library/foundation/MathHelper.h"
+#include "library/foundation/NumericValidationHelpers.h"
+#include "interfaces/IRunPersist.h"
 #include "library/foundation/TimeSeriesHelpers.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
@@ -30,6 +35,11 @@ using foundation::RunHelper;
 constexpr double kNoMin = 1;
 constexpr double kNoMax = 0; // min > max: no range
 constexpr double kBig = 1e300;
+// The rounding-threshold type that splits logistic-regression outputs into
+// buckets.
+constexpr long kLogisticThreshold = 11;
+// The rounding-threshold type that takes the current model's threshold.
+constexpr long kActiveModelThreshold = 6;
 
 // Box numbers of the settings that have a setting id or a rule of their own.
 enum Box : int {
@@ -78,7 +88,7 @@ std::vector<Binding> MakeBindings()
         {k::kSelectionRange, TypeDouble, FitnessPage, BoxSelectionRange, 0, kBig},
         {k::kPrecision, TypeDouble, FitnessPage, BoxPrecision, 0, kBig},
         {ks::kBetaFMeasure, TypeDouble, FitnessPage, BoxBeta, 0, kBig},
-        {ks::kBins, TypeLong, FitnessPage, BoxBins, 1, 1000},
+        {ks::kBins, TypeLong, FitnessPage, BoxBins, 1, kBig},
         {k::kIncrement, TypeDouble, FitnessPage, BoxIncrement, 0, kBig},
         {ks::kInnerMargin, TypeDouble, FitnessPage, BoxInnerMargin, 0, kBig},
         {ks::kOuterMargin, TypeDouble, FitnessPage, BoxOuterMargin, 0, kBig},
@@ -114,6 +124,15 @@ std::vector<Binding> MakeBindings()
 }
 
 bool HasRange(const Binding& b) { return b.Min <= b.Max; }
+
+// The five model-management choices as states of (save history, append to
+// history, append optimizations).
+struct HistoryRow {
+    bool Save, Append, Optimizations;
+};
+constexpr HistoryRow kHistoryRows[5] = {
+    {false, false, false}, {true, false, false}, {false, true, false}, {true, false, true}, {true, true, false}};
+
 
 // What a run without a fitness-page parameter starts with. The record-based
 // defaults (bins, row selections, cost/gain matrix) are worked out from the
@@ -279,11 +298,21 @@ CodedList LinkingFunctions(long category)
 
 CodedList RowSelectionSchemes()
 {
-    return {{0, QStringLiteral("All")}, {1, QStringLiteral("Top n")}, {2, QStringLiteral("Random")},
-            {3, QStringLiteral("Shuffled")}, {4, QStringLiteral("Balanced Random")},
-            {5, QStringLiteral("Balanced Shuffled")}, {6, QStringLiteral("Bottom n")},
-            {7, QStringLiteral("Odd Cases")}, {8, QStringLiteral("Even Cases")},
-            {9, QStringLiteral("Bottom Half")}, {10, QStringLiteral("Top Half")}};
+    return {{0, QStringLiteral("All")}, {1, QStringLiteral("Top n")}, {6, QStringLiteral("Bottom n")},
+            {10, QStringLiteral("Top Half")}, {9, QStringLiteral("Bottom Half")}, {7, QStringLiteral("Odd Cases")},
+            {8, QStringLiteral("Even Cases")}, {2, QStringLiteral("Random")}, {3, QStringLiteral("Shuffled")},
+            {4, QStringLiteral("Balanced Random")}, {5, QStringLiteral("Balanced Shuffled")}};
+}
+
+CodedList RowSelectionSchemes(long category)
+{
+    CodedList list = RowSelectionSchemes();
+    // Time series keep the order of their records; balancing needs classes.
+    if (category == TimeSeries)
+        list.resize(7);
+    else if (category == FunctionFinding)
+        list.resize(9);
+    return list;
 }
 
 CodedList RoundingThresholdTypes()
@@ -316,15 +345,49 @@ CodedList StrategyList(bool withConstants)
 FitnessLayout LayoutFor(long fitnessId, long category)
 {
     namespace f = runfile::fitness;
+    const long c = fitnessId;
+    const auto in = [c](std::initializer_list<long> ids) { return std::find(ids.begin(), ids.end(), c) != ids.end(); };
+    const bool classes = category == Classification || category == LogisticRegression;
     FitnessLayout layout;
-    layout.CostGainMatrix = f::UsesCostGainMatrix(fitnessId);
-    layout.Bounds = f::UsesBounds(fitnessId);
-    layout.Increment = f::UsesIncrement(fitnessId);
-    layout.ReferenceModel = f::UsesRelativeSimpleModel(fitnessId);
-    layout.RewardPunishment = f::UsesReward(fitnessId);
-    layout.RoundingThreshold = category == Classification || category == LogisticRegression;
+    layout.CostGainMatrix = f::UsesCostGainMatrix(c);
+    layout.Bounds = f::UsesBounds(c);
+    layout.Increment = f::UsesIncrement(c);
+    layout.ReferenceModel = f::UsesRelativeSimpleModel(c);
+    layout.RewardPunishment = f::UsesReward(c);
+    layout.RoundingThreshold = classes;
     layout.Buckets = category == LogisticRegression;
-    layout.Custom = fitnessId == f::kCustom;
+    layout.Custom = c == f::kCustom;
+
+    layout.Defaults = classes;
+    layout.CostGainShown = layout.CostGainEnabled = layout.CostGainMatrix;
+    layout.BoundsShown = category != LogicSynthesis || layout.Bounds;
+    layout.BoundsEnabled = layout.Bounds;
+    if (layout.CostGainMatrix || layout.Bounds || layout.Increment)
+        layout.Defaults = true;
+    layout.ThresholdEnabled = category == Classification && !in({112, 113, 124});
+    if (in({f::kFMeasure, f::kFMeasureLogistic}))
+        layout.Beta = layout.Defaults = true;
+    if (in({f::kRelativeErrorWithSR, f::kAbsoluteErrorWithSR}))
+        layout.SelectionRange = layout.Precision = layout.Defaults = true;
+    if (in({1, 3, 116, 117, 118, 119, 120, 121}))
+        layout.Precision = layout.Defaults = true;
+    if (in({11, 34, 79, 86, 103, 104, 4, 5, 6, 7, 8, 9, 10, 26}))
+        layout.Defaults = true;
+    if (c == f::kCustom) {
+        layout.CostGainShown = layout.CostGainEnabled = classes || category == LogicSynthesis;
+        layout.BoundsShown = category != LogicSynthesis;
+        layout.BoundsEnabled = layout.BoundsShown;
+        layout.Defaults = true;
+    }
+    if (in({f::kDualMargin, f::kMarginWithPenalty})) {
+        layout.InnerMargin = layout.Defaults = true;
+        layout.OuterMargin = c == f::kDualMargin;
+    }
+    // These take the matrix only when the engine says so; the page shows it.
+    if (in({59, 64, 68, 69, 77, 78}))
+        layout.CostGainShown = true;
+    if (c >= 87 && c <= 92)
+        layout.Bins = layout.Defaults = true;
     return layout;
 }
 
@@ -342,6 +405,25 @@ const std::vector<RatePosition>& RatePositions()
         {24 + 7, "Constant Insertion:"}, {24 + 1, "Dc Mutation:"}, {24 + 3, "Dc Inversion:"},
         {24 + 2, "Dc IS Transposition:"}, {24 + 6, "Dc Permutation:"}};
     return positions;
+}
+
+bool FilterAccepts(KeyFilter filter, QChar typed)
+{
+    using foundation::NumericValidationHelpers;
+    const ushort code = typed.unicode();
+    if (code < 32 || filter == KeyFilter::None)
+        return true;
+    switch (filter) {
+    case KeyFilter::Digits: return NumericValidationHelpers::FilterDigitKey(code) != 0;
+    case KeyFilter::SignedInteger: return NumericValidationHelpers::FilterSignedIntegerKey(code) != 0;
+    case KeyFilter::Binary: return NumericValidationHelpers::FilterBinaryKey(code) != 0;
+    case KeyFilter::Scientific: return NumericValidationHelpers::FilterScientificKey(code) != 0;
+    case KeyFilter::Real: return NumericValidationHelpers::FilterRealKey(code) != 0;
+    case KeyFilter::SignedReal: return NumericValidationHelpers::FilterSignedRealKey(code) != 0;
+    case KeyFilter::PositiveReal: return NumericValidationHelpers::FilterPositiveRealKey(code) != 0;
+    case KeyFilter::None: break;
+    }
+    return true;
 }
 
 // --- Presenter -------------------------------------------------------------------
@@ -368,6 +450,12 @@ QString SettingsPresenter::FormatNumber(double value)
     const char format = size >= 1e-6 && size < 1e15 ? 'f' : 'g';
     QString text = QLocale::c().toString(value, format, QLocale::FloatingPointShortest).toUpper();
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QString SettingsPresenter::ConstantsConfirmationText()
+{
+    return QStringLiteral("If you change this setting all the Models in the Run History will be deleted.\r\n\r\n"
+                          "Are you sure you want to proceed?");
 }
 
 QString SettingsPresenter::ConfirmationText(const QString& phrase)
@@ -422,19 +510,40 @@ void SettingsPresenter::UpgradeFitnessParameters(IRun* run)
     }
     const long category = run->ProblemCategory();
     const bool classes = category == Classification || category == LogicSynthesis || category == LogisticRegression;
-    add(k::kCostGainTP, classes ? 1.0 : 0.0, TypeDouble);
-    add(k::kCostGainTN, classes ? 1.0 : 0.0, TypeDouble);
-    add(k::kCostGainFP, classes ? -1.0 : 0.0, TypeDouble);
-    add(k::kCostGainFN, classes ? -1.0 : 0.0, TypeDouble);
+    // The matrix of a run with classes weighs each class by the other's
+    // share of the training records.
+    double matrix[4] = {0, 0, 0, 0};
+    if (classes)
+        CostGainFromClasses(run, -1, matrix);
+    add(k::kCostGainTP, matrix[0], TypeDouble);
+    add(k::kCostGainTN, matrix[1], TypeDouble);
+    add(k::kCostGainFP, matrix[2], TypeDouble);
+    add(k::kCostGainFN, matrix[3], TypeDouble);
 }
 
 void SettingsPresenter::Reload()
 {
     m_texts.clear();
+    std::fill(std::begin(m_keep), std::end(m_keep), false);
     if (!m_run)
         return;
     for (const Binding& b : Bindings())
         LoadValue(b);
+    if (Number(ks::kBuckets) <= 0)
+        ResetBuckets();
+    LayoutFitnessParameters();
+    UpdateMiniBatch();
+    if (HistoryOption() == 0 && RunHelper::HasParam(QLatin1String(k::kSaveRunHistory), m_run.get())) {
+        // Switches that match no choice are read as the last choice.
+        const HistoryRow& row = kHistoryRows[4];
+        SetText(k::kSaveRunHistory, row.Save ? QStringLiteral("1") : QStringLiteral("0"));
+        SetText(k::kAppendToHistory, row.Append ? QStringLiteral("1") : QStringLiteral("0"));
+        SetText(ks::kAppendOptimizations, row.Optimizations ? QStringLiteral("1") : QStringLiteral("0"));
+        m_run->SetAppendToHistory(row.Append);
+        m_run->SetAppendOptimizations(row.Optimizations);
+    }
+    if (HistoryOptionShown)
+        HistoryOptionShown(HistoryOption());
 }
 
 void SettingsPresenter::LoadValue(const Binding& b)
@@ -539,7 +648,13 @@ bool SettingsPresenter::ConfirmStructural(const QString& phrase)
 {
     if (!HasModels())
         return true;
-    if (AskYesNo && !AskYesNo(ConfirmationText(phrase)))
+    return AskAndClear(ConfirmationText(phrase));
+}
+
+// Asks the question; Yes has the host clear the history.
+bool SettingsPresenter::AskAndClear(const QString& text)
+{
+    if (AskYesNo && !AskYesNo(text))
         return false;
     if (ClearHistoryRequested)
         ClearHistoryRequested();
@@ -625,27 +740,22 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
     const QString before = Text(key);
     double value = 0;
     if (!ParseNumber(text, value)) {
-        m_texts[key] = before; // an unreadable text is never taken
-        return false;
+        // The punishment and the two costs fall back to their usual values;
+        // any other unreadable text is never taken.
+        if (b.Box == BoxPunishment || b.Box == BoxCostFN)
+            value = -2;
+        else if (b.Box == BoxCostFP)
+            value = -1;
+        else {
+            m_texts[key] = before;
+            return false;
+        }
     }
     if (b.Type != TypeDouble)
         value = static_cast<double>(std::llround(value));
-    if (HasRange(b))
-        value = std::clamp(value, b.Min, b.Max);
-    // Record counts stay within the records of their data set.
-    if ((b.Box == BoxTrainSamples || b.Box == BoxTestSamples) && m_run) {
-        if (auto data = m_run->GetDataset(b.Box == BoxTrainSamples ? 1 : 2))
-            value = std::min(value, static_cast<double>(std::max(data->Rows(), 0)));
-    }
-    if (b.Box == BoxPredictor && m_run) {
-        if (auto data = m_run->GetDataset(1))
-            value = std::min(value, static_cast<double>(std::max(data->TerminalCount() - 1, 0)));
-    }
-    // The random-constant range keeps its lower end at or below its upper end.
-    if (key == QLatin1String(k::kNClbound) && value > Number(k::kNCubound))
-        value = Number(k::kNCubound);
-    if (key == QLatin1String(k::kNCubound) && value < Number(k::kNClbound))
-        value = Number(k::kNClbound);
+    if (b.Box == BoxTrainSamples || b.Box == BoxTestSamples)
+        return EditSamples(b, value);
+    value = BoxRule(b, value);
 
     const QVariant stored = RunHelper::GetParamSafe(key, m_run.get());
     double storedNumber = 0;
@@ -675,6 +785,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
         return false;
     }
     SetNumber(b.Key, value);
+    MarkKept(b.Box);
     if (b.Box == BoxGenes || b.Box == BoxHead)
         FitChromosome(b.Box == BoxHead);
     else if (b.Box == BoxMaxComplexity)
@@ -683,6 +794,429 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
         SelectCustomStrategy();
     StoreAll();
     return true;
+}
+
+// The limits of a box beyond its plain range.
+double SettingsPresenter::BoxRule(const Binding& b, double value) const
+{
+    const QString key = QLatin1String(b.Key);
+    if (HasRange(b))
+        value = std::clamp(value, b.Min, b.Max);
+    const double records = Number(k::kTrainSamples);
+    switch (b.Box) {
+    case BoxPredictor:
+        if (m_run) {
+            if (auto data = m_run->GetDataset(1))
+                value = std::min(value, static_cast<double>(std::max(data->TerminalCount() - 1, 0)));
+        }
+        break;
+    case BoxPunishment:
+    case BoxCostFP:
+    case BoxCostFN:
+        // A punishment and a cost are never positive.
+        if (value > 0)
+            value = -value;
+        break;
+    case BoxBins:
+        if (records > 0)
+            value = std::min(value, 10 * records);
+        break;
+    case BoxBuckets:
+        value = std::min(value, static_cast<double>(BucketCap()));
+        value = std::max(value, 2.0);
+        break;
+    default: break;
+    }
+    // The random-constant range keeps its lower end at or below its upper end.
+    if (key == QLatin1String(k::kNClbound) && value > Number(k::kNCubound))
+        value = Number(k::kNCubound);
+    if (key == QLatin1String(k::kNCubound) && value < Number(k::kNClbound))
+        value = Number(k::kNClbound);
+    return value;
+}
+
+// An edited box of the fitness page marks its parameter group as in use.
+void SettingsPresenter::MarkKept(int box)
+{
+    switch (box) {
+    case BoxInnerMargin: case BoxOuterMargin: case BoxCostTP: case BoxCostTN: case BoxCostFP: case BoxCostFN:
+        m_keep[KeepCostGain] = true;
+        break;
+    case BoxLowerBound: case BoxUpperBound: m_keep[KeepBounds] = true; break;
+    case BoxReward: case BoxPunishment: m_keep[KeepReward] = m_keep[KeepHits] = true; break;
+    case BoxSelectionRange: case BoxPrecision: m_keep[KeepSelectionRange] = m_keep[KeepHits] = true; break;
+    case BoxIncrement: m_keep[KeepIncrement] = true; break;
+    case BoxBins: m_keep[KeepBins] = true; break;
+    case BoxBeta: m_keep[KeepBeta] = true; break;
+    default: break;
+    }
+}
+
+// Clears the keep flags and sets those of the groups the chosen function
+// shows.
+void SettingsPresenter::LayoutFitnessParameters()
+{
+    std::fill(std::begin(m_keep), std::end(m_keep), false);
+    const long c = Code(QLatin1String(k::kErrorType));
+    if (c < 0)
+        return;
+    const FitnessLayout layout = LayoutFor(c, Category());
+    if (layout.CostGainMatrix)
+        m_keep[KeepCostGain] = true;
+    if (layout.Bounds)
+        m_keep[KeepCostGain] = m_keep[KeepBounds] = true;
+    if (layout.Increment)
+        m_keep[KeepIncrement] = true;
+    if (layout.Beta)
+        m_keep[KeepBeta] = true;
+    if (c == runfile::fitness::kRelativeErrorHits)
+        m_keep[KeepHits] = true;
+    for (long id : {11L, 34L, 79L, 86L, 103L, 104L})
+        if (c == id)
+            m_keep[KeepReward] = true;
+}
+
+// A default written into a box goes through the box's rules and marks its
+// group as in use, as a typed value does.
+void SettingsPresenter::WriteDefault(const char* key, double value)
+{
+    const Binding* b = FindBinding(QLatin1String(key));
+    if (!b)
+        return;
+    if (b->Type != TypeDouble)
+        value = static_cast<double>(std::llround(value));
+    SetNumber(key, BoxRule(*b, value));
+    MarkKept(b->Box);
+}
+
+namespace {
+// Rounds to three decimals, halves to even.
+double Round3(double value)
+{
+    return std::nearbyint(value * 1000.0) / 1000.0;
+}
+} // namespace
+
+// The default cost/gain matrix: the gain of a hit of one class is the share
+// of the other class, so that both classes weigh alike; a balanced sample
+// needs no such weights.
+bool SettingsPresenter::CostGainFromClasses(IRun* run, long trainSelection, double values[4])
+{
+    values[0] = 1;  // TP
+    values[1] = 1;  // TN
+    values[2] = -1; // FP
+    values[3] = -1; // FN
+    if (trainSelection == 4 || trainSelection == 5)
+        return true;
+    try {
+        auto data = run ? run->GetDataset(1) : nullptr;
+        if (!data || RunHelper::GetParamLong(QLatin1String(k::kTrainSamples), run) > data->Rows())
+            return false;
+        const double positive = RunHelper::GetMaxClassProportion(run, 1);
+        const double negative = RunHelper::GetMinClassProportion(run, 1);
+        values[0] = Round3(negative);
+        values[1] = Round3(positive);
+        values[2] = -Round3(positive);
+        values[3] = -Round3(negative);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SettingsPresenter::LoadCostGainDefaults()
+{
+    if (m_keep[KeepCostGain] || !m_run)
+        return;
+    double values[4];
+    CostGainFromClasses(m_run.get(), Code(QLatin1String(k::kTrainRowSelection)), values);
+    WriteDefault(k::kCostGainTP, values[0]);
+    WriteDefault(k::kCostGainTN, values[1]);
+    WriteDefault(k::kCostGainFP, values[2]);
+    WriteDefault(k::kCostGainFN, values[3]);
+}
+
+void SettingsPresenter::LoadBoundsDefaults(long fitnessId)
+{
+    if (m_keep[KeepBounds] || !m_run)
+        return;
+    const long p = Category();
+    if (p == Classification || p == LogisticRegression) {
+        WriteDefault(k::kLowerBound, -100);
+        WriteDefault(k::kUpperBound, 100);
+        return;
+    }
+    auto data = m_run->GetDataset(1);
+    if (!data)
+        return;
+    const int target = data->TerminalCount();
+    const double min = data->GetMin(target, 0, 0);
+    const double max = data->GetMax(target, 0, 0);
+    if (fitnessId == 128) {
+        WriteDefault(k::kLowerBound, std::floor(static_cast<float>(min)));
+        WriteDefault(k::kUpperBound, std::ceil(static_cast<float>(max)));
+    } else {
+        WriteDefault(k::kLowerBound, min - (max - min) / 2);
+        WriteDefault(k::kUpperBound, max + (max - min) / 2);
+    }
+}
+
+// Fills the groups the chosen function takes with defaults worked out from
+// the training data; groups in use keep their values.
+void SettingsPresenter::LoadFitnessDefaults(bool resetRates)
+{
+    if (!m_run)
+        return;
+    const long c = Code(QLatin1String(k::kErrorType));
+    const long p = Category();
+    const bool series = p == TimeSeries;
+    if (resetRates) {
+        if (Checked(QLatin1String(k::kWithParsimony)))
+            WriteDefault(ks::kParsimonyPressureRate, 0.15);
+        if (Checked(QLatin1String(ks::kWithVariablePressureRate)))
+            WriteDefault(ks::kVariablePressureRate, 0.01);
+    }
+    if (runfile::fitness::UsesCostGainMatrix(c))
+        LoadCostGainDefaults();
+    if (runfile::fitness::UsesBounds(c))
+        LoadBoundsDefaults(c);
+
+    auto data = m_run->GetDataset(1);
+    const int inputs = data ? data->TerminalCount() : 0;
+    double min = 0;
+    double max = 0;
+    if (data && data->Rows() > 0) {
+        min = data->GetMin(inputs, 0, 0);
+        max = data->GetMax(inputs, 0, 0);
+    }
+    const double n = Number(k::kTrainSamples);
+    const auto in = [c](std::initializer_list<long> ids) { return std::find(ids.begin(), ids.end(), c) != ids.end(); };
+    const auto rewardAndPunishment = [this](double punishment) {
+        WriteDefault(k::kReward, 1);
+        WriteDefault(k::kPunishment, punishment);
+    };
+    if (c == 0) {
+        if (!m_keep[KeepSelectionRange]) {
+            WriteDefault(k::kSelectionRange, 10);
+            WriteDefault(k::kPrecision, 0.1);
+        }
+    } else if (in({1, 116, 117, 118})) {
+        if (!m_keep[KeepHits]) {
+            WriteDefault(k::kPrecision, 25);
+            rewardAndPunishment(-2);
+        }
+    } else if (c == 2) {
+        WriteDefault(k::kSelectionRange, (max - min) / 10);
+        WriteDefault(k::kPrecision, (max - min) / 100);
+        rewardAndPunishment(-2);
+    } else if (in({3, 119, 120, 121})) {
+        WriteDefault(k::kPrecision, (max - min) / 5);
+        rewardAndPunishment(-2);
+    } else if (in({11, 34})) {
+        if (!m_keep[KeepReward])
+            rewardAndPunishment(-2);
+    } else if (c == runfile::fitness::kCustom) {
+        if (p == Classification || p == LogisticRegression) {
+            LoadCostGainDefaults();
+            LoadBoundsDefaults(c);
+        } else if (p == LogicSynthesis) {
+            LoadCostGainDefaults();
+        }
+    } else if (in({runfile::fitness::kDualMargin, runfile::fitness::kMarginWithPenalty})) {
+        const double inner = inputs > 5 ? std::ceil(static_cast<float>(inputs) / 10.0f) : 0.1;
+        WriteDefault(ks::kInnerMargin, inner);
+        if (c == runfile::fitness::kDualMargin)
+            WriteDefault(ks::kOuterMargin, inputs > 5 ? inner * 2.5 : 0.25);
+    } else if (in({79, 86, 103, 104})) {
+        if (!m_keep[KeepReward])
+            rewardAndPunishment(series ? -n : -10);
+    } else if (c >= 80 && c <= 85) {
+        if (!m_keep[KeepIncrement])
+            WriteDefault(k::kIncrement, series ? n : 1);
+    } else if (c >= 87 && c <= 92) {
+        if (!m_keep[KeepBins])
+            WriteDefault(ks::kBins, series ? 11 * (Number(k::kTsEmbeddDim) + 1) : std::nearbyint(n / 3));
+    } else if (in({112, 113, 124})) {
+        WriteDefault(k::kThreshold, 0);
+        SetNumber(k::kThresholdType, 0);
+    } else if (in({runfile::fitness::kFMeasure, runfile::fitness::kFMeasureLogistic})) {
+        if (!m_keep[KeepBeta])
+            WriteDefault(ks::kBetaFMeasure, 1);
+    }
+    // Two zero bounds leave no room: the upper one becomes 1.
+    if (Text(QLatin1String(k::kLowerBound)) == QLatin1String("0") && Text(QLatin1String(k::kUpperBound)) == QLatin1String("0"))
+        SetText(k::kUpperBound, QStringLiteral("1"));
+}
+
+void SettingsPresenter::RestoreFitnessDefaults()
+{
+    if (IsSuspended() || !m_run)
+        return;
+    std::fill(std::begin(m_keep), std::end(m_keep), false);
+    LoadFitnessDefaults(true);
+    if (Code(QLatin1String(k::kThresholdType)) == kLogisticThreshold)
+        ResetBuckets();
+    StoreAll();
+}
+
+void SettingsPresenter::RecalculateConfusionMatrixCost()
+{
+    if (!m_run)
+        return;
+    m_keep[KeepCostGain] = false;
+    LoadCostGainDefaults();
+    StoreAll();
+}
+
+long SettingsPresenter::BucketCap() const
+{
+    const long records = std::lround(Number(k::kTrainSamples));
+    if (records <= 0)
+        return 2;
+    const long sturges = foundation::MathHelper::GetSturgesBinCount(static_cast<std::int32_t>(records));
+    return std::max(2L, std::min(records, 10 * sturges));
+}
+
+void SettingsPresenter::ResetBuckets()
+{
+    if (!m_run)
+        return;
+    const long records = std::lround(Number(k::kTrainSamples));
+    // Without records there is nothing to split; two buckets are the least.
+    long buckets = 2;
+    if (records > 0) {
+        buckets = foundation::MathHelper::GetSturgesBinCount(static_cast<std::int32_t>(records));
+        buckets = std::min(buckets, records);
+    }
+    SetNumber(ks::kBuckets, static_cast<double>(buckets));
+    RunHelper::StoreParam(QLatin1String(ks::kBuckets), static_cast<qlonglong>(buckets), TypeLong, m_run.get());
+}
+
+bool SettingsPresenter::SamplesLocked(int dataSet) const
+{
+    const long c = Code(QLatin1String(dataSet == 1 ? k::kTrainRowSelection : k::kTestRowSelection));
+    return c >= 7 && c <= 10;
+}
+
+bool SettingsPresenter::MiniBatchAvailable() const
+{
+    const long c = Code(QLatin1String(k::kTrainRowSelection));
+    return Category() != TimeSeries && c >= 2 && c <= 5;
+}
+
+// The random schemes alone feed records in mini-batches.
+void SettingsPresenter::UpdateMiniBatch()
+{
+    if (Category() != TimeSeries && !MiniBatchAvailable() && Checked(QLatin1String(ks::kMiniBatchMode)))
+        SetText(ks::kMiniBatchMode, QStringLiteral("0"));
+}
+
+namespace {
+struct SampleBox {
+    int DataSet;
+    const char* Count;
+    const char* Scheme;
+};
+SampleBox SampleBoxOf(int box)
+{
+    return box == BoxTrainSamples ? SampleBox {1, k::kTrainSamples, k::kTrainRowSelection}
+                                  : SampleBox {2, k::kTestSamples, k::kTestRowSelection};
+}
+} // namespace
+
+// A typed record count: at least 2 (1 for a balanced validation sample),
+// then fitted to the data set and its scheme.
+bool SettingsPresenter::EditSamples(const Binding& b, double value)
+{
+    const SampleBox s = SampleBoxOf(b.Box);
+    const long c = Code(QLatin1String(s.Scheme));
+    if (c == 4 || c == 5)
+        value = std::max(value, s.DataSet == 1 ? 2.0 : 1.0);
+    else if (c != 9 && c != 10)
+        value = std::max(value, 2.0);
+    value = std::max(value, 1.0);
+    SetNumber(s.Count, value);
+    FitSamplesToData(b.Box);
+    UpdateMiniBatch();
+    StoreAll();
+    if (s.DataSet == 1)
+        ResetBuckets();
+    if (SamplesChanged)
+        SamplesChanged(s.DataSet, std::lround(Number(s.Count)));
+    return true;
+}
+
+void SettingsPresenter::FitSamplesToData(int box)
+{
+    const SampleBox s = SampleBoxOf(box);
+    auto data = m_run && m_run->HasDataSet(s.DataSet) ? m_run->GetDataset(s.DataSet) : nullptr;
+    if (!data)
+        return;
+    const double n = std::max(data->Rows(), 0);
+    double v = std::min(Number(s.Count), n);
+    const long c = Code(QLatin1String(s.Scheme));
+    if (c == 0) // a count of its own is a random sample
+        SetNumber(s.Scheme, 2);
+    if (v == n && c == 1) // the top n of n records are all of them
+        SetNumber(s.Scheme, 0);
+    if (s.DataSet == 1 && c == 5)
+        v = std::min(v, 2.0 * data->GetTargetMinorityClassCount());
+    if (c == 9 || c == 10)
+        v = std::max(1.0, std::floor(n / 2));
+    SetNumber(s.Count, v);
+    ApplyOddEvenCount(box);
+}
+
+void SettingsPresenter::ApplyRowSelection(int box)
+{
+    const SampleBox s = SampleBoxOf(box);
+    auto data = m_run && m_run->HasDataSet(s.DataSet) ? m_run->GetDataset(s.DataSet) : nullptr;
+    if (!data)
+        return;
+    const double n = std::max(data->Rows(), 0);
+    const long c = Code(QLatin1String(s.Scheme));
+    if (c == 0)
+        SetNumber(s.Count, n);
+    else if (c == 5)
+        SetNumber(s.Count, std::min(Number(s.Count), 2.0 * data->GetTargetMinorityClassCount()));
+    else if (c == 9 || c == 10)
+        SetNumber(s.Count, std::max(1.0, std::floor(n / 2)));
+    ApplyOddEvenCount(box);
+}
+
+void SettingsPresenter::ApplyOddEvenCount(int box)
+{
+    const SampleBox s = SampleBoxOf(box);
+    const long c = Code(QLatin1String(s.Scheme));
+    if (c != 7 && c != 8)
+        return;
+    auto data = m_run && m_run->HasDataSet(s.DataSet) ? m_run->GetDataset(s.DataSet) : nullptr;
+    if (!data)
+        return;
+    const long n = data->Rows();
+    long count = 1;
+    if (n > 1)
+        count = n % 2 == 0 ? n / 2 : (c == 7 ? (n + 1) / 2 : n / 2);
+    SetNumber(s.Count, static_cast<double>(count));
+}
+
+// Writes the run's working file, so that the engine samples by the new
+// scheme; a failure is told to the user.
+bool SettingsPresenter::SaveWorkingFile()
+{
+    auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
+    if (!persist || m_run->Path().isEmpty())
+        return true;
+    bool ok = false;
+    QString error;
+    try {
+        ok = foundation::InterfaceHelpers::SaveRun(persist, m_run->Path(), 0);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!ok && Saved)
+        Saved(false, error.isEmpty() ? QStringLiteral("the working file could not be written.") : error);
+    return ok;
 }
 
 bool SettingsPresenter::Edit(const QString& key, const QString& text)
@@ -710,14 +1244,25 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
         return true;
     if (key == QLatin1String(k::kNCuse)) {
         // Random constants change the genes' structure and so the models.
-        if (!ConfirmStructural(QStringLiteral("the use of Random Numerical Constants")))
+        if (HasModels() && !AskAndClear(ConstantsConfirmationText()))
             return false;
         m_texts[key] = after;
         if (RunHelper::HasParam(QLatin1String(ks::kEngineKind), m_run.get()))
             RunHelper::SetParam(QLatin1String(ks::kEngineKind), static_cast<qlonglong>(EngineKind()), m_run.get());
-        if (checked && Code(QLatin1String(ks::kStrategies)) != CustomStrategy)
+        const long withConstants = Code(QLatin1String(ks::kStrategies));
+        const long withoutConstants = Code(QLatin1String(ks::kStrategiesNoRand));
+        if (checked) {
+            // The list with constants shows the strategy chosen without them.
+            if (withConstants != withoutConstants && withoutConstants >= 0)
+                SetNumber(ks::kStrategies, static_cast<double>(withoutConstants));
+        } else if (withConstants == ConstantFineTuning) {
+            // Without constants there is nothing to fine-tune.
             ApplyStrategyRates(OptimalEvolution);
+            SetNumber(ks::kStrategiesNoRand, OptimalEvolution);
+        }
         FitChromosome(false);
+    } else if (key == QLatin1String(ks::kMiniBatchMode) && checked && !MiniBatchAvailable()) {
+        return false;
     } else {
         m_texts[key] = after;
         if (key == QLatin1String(k::kAppendToHistory))
@@ -725,6 +1270,10 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
         if (key == QLatin1String(ks::kAppendOptimizations))
             m_run->SetAppendOptimizations(checked);
     }
+    if ((key == QLatin1String(k::kSaveRunHistory) || key == QLatin1String(k::kAppendToHistory)
+         || key == QLatin1String(ks::kAppendOptimizations))
+        && HistoryOptionShown)
+        HistoryOptionShown(HistoryOption());
     StoreAll();
     return true;
 }
@@ -744,7 +1293,7 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
     if (key == QLatin1String(k::kLinkingFunction) && !contains(LinkingFunctions(Category())))
         return false;
     if ((key == QLatin1String(k::kTrainRowSelection) || key == QLatin1String(k::kTestRowSelection))
-        && !contains(RowSelectionSchemes()))
+        && !contains(RowSelectionSchemes(Category())))
         return false;
     if (key == QLatin1String(k::kThresholdType) && !contains(RoundingThresholdTypes()))
         return false;
@@ -767,17 +1316,31 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         return false;
     SetNumber(b->Key, static_cast<double>(code));
     if (key == QLatin1String(k::kErrorType)) {
+        // Groups that come into use get defaults; groups in use keep theirs.
+        LoadFitnessDefaults(false);
+        LayoutFitnessParameters();
         m_run->SetChanged(true);
         if (FitnessFunctionChanged)
             FitnessFunctionChanged(code);
     }
     if (key == QLatin1String(k::kTrainRowSelection) || key == QLatin1String(k::kTestRowSelection)) {
-        // "All" takes every record of the data set.
-        if (code == 0) {
-            const bool train = key == QLatin1String(k::kTrainRowSelection);
-            if (auto data = m_run->GetDataset(train ? 1 : 2))
-                SetNumber(train ? k::kTrainSamples : k::kTestSamples, data->Rows());
-        }
+        ApplyRowSelection(key == QLatin1String(k::kTrainRowSelection) ? BoxTrainSamples : BoxTestSamples);
+        ResetBuckets();
+        if (Category() == LogisticRegression)
+            AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
+        UpdateMiniBatch();
+        StoreAll();
+        SaveWorkingFile();
+        m_run->SetChanged(true);
+        if (RowSelectionChanged)
+            RowSelectionChanged();
+        return true;
+    }
+    if (key == QLatin1String(k::kThresholdType) && code == kActiveModelThreshold) {
+        // The threshold of the current model.
+        IModelHistory* models = m_run->Models();
+        if (auto model = models && models->Count() > 0 ? models->CurrentModel() : nullptr)
+            SetNumber(k::kThreshold, model->RoundingThreshold());
     }
     StoreAll();
     return true;
@@ -1018,15 +1581,40 @@ QString SettingsPresenter::HelpContext(int page) const
     return query;
 }
 
-// The five model-management choices as states of (save history, append to
-// history, append optimizations).
-namespace {
-struct HistoryRow {
-    bool Save, Append, Optimizations;
-};
-constexpr HistoryRow kHistoryRows[5] = {
-    {false, false, false}, {true, false, false}, {false, true, false}, {true, false, true}, {true, true, false}};
-} // namespace
+KeyFilter SettingsPresenter::FilterFor(const QString& key) const
+{
+    const Binding* b = FindBinding(key);
+    if (!b || IsSuspended() || b->Type == TypeBoolean)
+        return KeyFilter::None;
+    switch (b->Box) {
+    case BoxGenes: case BoxHead: case BoxChromosomes: case BoxEmbedding: case BoxDelay: case BoxACIGenerations:
+    case BoxACICycles: case BoxMaxComplexity: case BoxTestingPredictions: case BoxBins: case BoxPredictor:
+    case BoxBuckets: case BoxMiniBatchPeriod: case BoxTrainSamples: case BoxTestSamples:
+        return KeyFilter::Digits;
+    case BoxThreshold: case BoxPunishment: case BoxLowerBound: case BoxUpperBound:
+        return KeyFilter::Real;
+    case BoxCostFP: case BoxCostFN:
+        return KeyFilter::SignedReal;
+    case BoxSelectionRange: case BoxPrecision: case BoxReward: case BoxInnerMargin: case BoxOuterMargin:
+    case BoxCostTP: case BoxCostTN: case BoxIncrement: case BoxParsimony: case BoxVariablePressure: case BoxBeta:
+        return KeyFilter::PositiveReal;
+    default: break;
+    }
+    if (key == QLatin1String(k::kNCnumconsts))
+        return KeyFilter::SignedInteger;
+    if (key == QLatin1String(k::kNClbound) || key == QLatin1String(k::kNCubound)) {
+        if (Category() == LogicSynthesis)
+            return KeyFilter::Binary;
+        return Code(QLatin1String(k::kNCtype)) == 0 ? KeyFilter::Scientific : KeyFilter::Real;
+    }
+    // Operator rates: "-" passes so that "1E-3" can be typed; a negative
+    // rate is then held at 0.
+    if (b->PageIndex == OperatorsPage && b->Type == TypeDouble)
+        return KeyFilter::Real;
+    // Lists (codes) take no typing.
+    return b->Box == NoBox ? KeyFilter::None : KeyFilter::PositiveReal;
+}
+
 
 int SettingsPresenter::HistoryOption() const
 {
@@ -1042,7 +1630,7 @@ int SettingsPresenter::HistoryOption() const
 
 void SettingsPresenter::SelectHistoryOption(int option)
 {
-    if (IsSuspended() || !m_run || option < 1 || option > 5)
+    if (IsSuspended() || !m_run || option < 1 || option > 5 || option == HistoryOption())
         return;
     const HistoryRow& row = kHistoryRows[option - 1];
     SetText(k::kSaveRunHistory, row.Save ? QStringLiteral("1") : QStringLiteral("0"));
@@ -1051,6 +1639,8 @@ void SettingsPresenter::SelectHistoryOption(int option)
     m_run->SetAppendToHistory(row.Append);
     m_run->SetAppendOptimizations(row.Optimizations);
     StoreAll();
+    if (HistoryOptionShown)
+        HistoryOptionShown(option);
 }
 
 } // namespace settings

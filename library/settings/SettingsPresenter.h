@@ -59,13 +59,17 @@ public:
 using CodedList = std::vector<std::pair<long, QString>>;
 CodedList FitnessFunctions(long category);
 CodedList LinkingFunctions(long category);
+// Every scheme, or those offered for a problem category, in screen order.
 CodedList RowSelectionSchemes();
+CodedList RowSelectionSchemes(long category);
 CodedList RoundingThresholdTypes();
 CodedList ReferenceModels(long category);
 CodedList StrategyList(bool withConstants);
 
 // Which parameter groups the Fitness Function page shows for a fitness
 // function in a problem category.
+// The first five answer what the fitness function takes (the engine's one
+// fitness table); the others say how the page shows its groups.
 struct FitnessLayout {
     bool CostGainMatrix = false;
     bool Bounds = false;
@@ -75,6 +79,23 @@ struct FitnessLayout {
     bool RoundingThreshold = false;
     bool Buckets = false;
     bool Custom = false;
+    // The cost/gain matrix is shown (for some functions with its boxes
+    // disabled) and editable; the bounds likewise.
+    bool CostGainShown = false;
+    bool CostGainEnabled = false;
+    bool BoundsShown = false;
+    bool BoundsEnabled = false;
+    bool SelectionRange = false;
+    bool Precision = false;
+    bool InnerMargin = false;
+    bool OuterMargin = false;
+    bool Bins = false;
+    bool Beta = false;
+    // The rounding threshold can be chosen (classification, but not for the
+    // functions that fix it at 0).
+    bool ThresholdEnabled = false;
+    // The "Default" button is enabled.
+    bool Defaults = false;
 };
 FitnessLayout LayoutFor(long fitnessId, long category);
 
@@ -86,6 +107,29 @@ struct RatePosition {
     const char* Caption;
 };
 const std::vector<RatePosition>& RatePositions();
+
+// What a number box takes while the user types: the characters that pass.
+enum class KeyFilter {
+    None,          // everything
+    Digits,        // 0-9
+    SignedInteger, // 0-9 and "-"
+    Binary,        // "0" and "1"
+    Scientific,    // 0-9, "-", "+", "E", "e"
+    Real,          // 0-9, decimal separator, "-", "+", "E", "e"
+    SignedReal,    // 0-9, decimal separator, "-", "+"
+    PositiveReal   // 0-9, decimal separator, "+", "E", "e"
+};
+// True when the filter lets the typed character through; control
+// characters (Backspace, Enter) always pass.
+bool FilterAccepts(KeyFilter filter, QChar typed);
+
+// The parameter groups whose values the page keeps when the fitness function
+// changes: a group in use (shown by the last layout, or edited since) is not
+// overwritten by defaults.
+enum KeepFlag : int {
+    KeepCostGain, KeepBounds, KeepReward, KeepSelectionRange, KeepHits, KeepIncrement, KeepBins, KeepBeta,
+    KeepFlagCount
+};
 
 // The state and rules of the Settings panel, without widgets. It holds the
 // text of every setting as the user sees it, checks each edit against the
@@ -109,6 +153,13 @@ public:
     std::function<void(const QString& message)> Inform;
     // Called after each save, with false when the run could not take it.
     std::function<void(bool ok, const QString& error)> Saved;
+    // The record count of data set 1 (training) or 2 (validation) changed.
+    std::function<void(int dataSet, long count)> SamplesChanged;
+    // The user chose another row-selection scheme (the run's working file
+    // has been written).
+    std::function<void()> RowSelectionChanged;
+    // The model-management choice 1-5 now shown (for the shell's menu).
+    std::function<void(int option)> HistoryOptionShown;
 
     // Adds missing fitness-page parameters with their defaults, then reads
     // every setting of the run.
@@ -149,6 +200,25 @@ public:
     CustomFitness CurrentCustomFitness() const;
     bool StoreCustomFitness(const CustomFitness& custom);
 
+    // The key filter of a setting's box (None for lists and switches).
+    KeyFilter FilterFor(const QString& key) const;
+
+    // The fitness page: the keep flags, the "Default" button (clears every
+    // flag and writes the defaults of the chosen function, pressure rates
+    // included) and the cost/gain matrix worked out again from the classes.
+    bool Kept(KeepFlag flag) const { return m_keep[flag]; }
+    void RestoreFitnessDefaults();
+    void RecalculateConfusionMatrixCost();
+    // The bucket count from the training records (Sturges' rule, at most
+    // the records) and the largest count the bucket box takes.
+    void ResetBuckets();
+    long BucketCap() const;
+
+    // Sampling: a count box whose scheme fixes the count is locked; the
+    // mini-batch switch is offered for the random schemes only.
+    bool SamplesLocked(int dataSet) const;
+    bool MiniBatchAvailable() const;
+
     // Strategies and rates.
     void ApplyStrategy(long strategyId);
     QString CopyRatesText() const;
@@ -175,6 +245,8 @@ public:
 
     // The confirmation text before a change that deletes the history.
     static QString ConfirmationText(const QString& phrase);
+    // The random-constant switch asks with a text of its own.
+    static QString ConstantsConfirmationText();
     // Reads a number typed by the user (the user's locale, then the fixed
     // locale, so that "1E-3" and "0.5" are both read).
     static bool ParseNumber(const QString& text, double& value);
@@ -183,6 +255,21 @@ public:
 
 private:
     void LoadValue(const Binding& binding);
+    bool AskAndClear(const QString& text);
+    bool EditSamples(const Binding& binding, double value);
+    void FitSamplesToData(int box);
+    void ApplyRowSelection(int box);
+    void ApplyOddEvenCount(int box);
+    void UpdateMiniBatch();
+    bool SaveWorkingFile();
+    double BoxRule(const Binding& binding, double value) const;
+    void MarkKept(int box);
+    void LayoutFitnessParameters();
+    void LoadFitnessDefaults(bool resetRates);
+    void LoadCostGainDefaults();
+    void LoadBoundsDefaults(long fitnessId);
+    void WriteDefault(const char* key, double value);
+    static bool CostGainFromClasses(IRun* run, long trainSelection, double values[4]);
     void Store(const Binding& binding);
     void StoreAll();
     bool ConfirmStructural(const QString& phrase);
@@ -199,6 +286,7 @@ private:
     std::shared_ptr<IRun> m_run;
     std::map<QString, QString> m_texts;
     int m_suspend = 0;
+    bool m_keep[KeepFlagCount] {};
 };
 
 } // namespace settings

@@ -3,7 +3,10 @@
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/document/IPanelHost.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IHub.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/LibraryServices.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/UserPromptLib.h"
@@ -20,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 namespace settings {
 namespace {
@@ -99,6 +104,48 @@ ctlSettings::ctlSettings(QWidget* parent)
         QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(id))};
         Raise(FitnessFunctionChanged, arguments);
     };
+    m_presenter.SamplesChanged = [this](int dataSet, long count) {
+        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(dataSet)),
+                                QVariant::fromValue(static_cast<qlonglong>(count))};
+        Raise(SamplesChanged, arguments);
+    };
+    m_presenter.RowSelectionChanged = [this] {
+        QVariantList arguments;
+        Raise(RowSelectionChanged, arguments);
+    };
+    // The shell checks the menu command of the model-management choice shown.
+    m_presenter.HistoryOptionShown = [this](int option) {
+        IHub* hub = foundation::LibraryServices::Hub();
+        if (!hub || option < 1 || m_reportingHistory)
+            return;
+        // A subscriber may pass the command back to the panel.
+        m_reportingHistory = true;
+        auto arguments = hub->CreateArgs(CommandFirstHistoryOption + option - 1, QStringLiteral("CheckOptionMenu"));
+        try {
+            hub->SendEvent(this, *arguments);
+        } catch (...) {
+            m_reportingHistory = false;
+            throw;
+        }
+        m_reportingHistory = false;
+    };
+}
+
+// The key filter of the number boxes: a character the box does not take is
+// swallowed. Navigation, shortcuts and pasting are not filtered.
+bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const KeyFilter filter = m_presenter.FilterFor(watched->objectName());
+        if (!modifiers && filter != KeyFilter::None) {
+            for (QChar typed : key->text())
+                if (!FilterAccepts(filter, typed))
+                    return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ctlSettings::ControlFor(const QString& key) const
@@ -111,6 +158,7 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
 {
     auto* box = new QLineEdit;
     box->setObjectName(QLatin1String(key));
+    box->installEventFilter(this);
     const QString name = QLatin1String(key);
     connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
         if (m_showing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
@@ -179,7 +227,7 @@ QWidget* ctlSettings::BuildGeneralPage()
     form = new QFormLayout(sampling);
     AddNumber(form, k::kTrainSamples, QStringLiteral("Training Records:"));
     AddList(form, k::kTrainRowSelection, QStringLiteral("Training Selection:"));
-    AddNumber(form, k::kTestSamples, QStringLiteral("Validation Records:"));
+    AddNumber(form, k::kTestSamples, QStringLiteral("Validation/Test Records:"));
     AddList(form, k::kTestRowSelection, QStringLiteral("Validation Selection:"));
     AddCheck(form, ks::kMiniBatchMode, QStringLiteral("Mini-Batch Mode"));
     AddNumber(form, ks::kMiniBatchModePeriod, QStringLiteral("Mini-Batch Period:"));
@@ -242,7 +290,7 @@ QWidget* ctlSettings::BuildFitnessPage()
     bold.setBold(true);
     m_fitnessName->setFont(bold);
     form->addRow(m_fitnessName);
-    m_customFitness = new QPushButton(QStringLiteral("Custom Fitness..."));
+    m_customFitness = new QPushButton(QStringLiteral("Edit Custom Fitness..."));
     m_customFitness->setObjectName(QStringLiteral("cmdCustomFitness"));
     connect(m_customFitness, &QPushButton::clicked, this, &ctlSettings::EditCustomFitness);
     form->addRow(m_customFitness);
@@ -250,9 +298,18 @@ QWidget* ctlSettings::BuildFitnessPage()
     AddNumber(form, ks::kParsimonyPressureRate, QStringLiteral("Parsimony Pressure Rate:"));
     AddCheck(form, ks::kWithVariablePressureRate, QStringLiteral("Variable Pressure"));
     AddNumber(form, ks::kVariablePressureRate, QStringLiteral("Variable Pressure Rate:"));
+    m_defaults = new QPushButton(QStringLiteral("Default"));
+    m_defaults->setObjectName(QStringLiteral("cmdFitnessFunctionDefaults"));
+    connect(m_defaults, &QPushButton::clicked, this, [this] {
+        if (m_showing || m_presenter.IsSuspended())
+            return;
+        m_presenter.RestoreFitnessDefaults();
+        Show();
+    });
+    form->addRow(m_defaults);
     grid->addWidget(function, 0, 0);
 
-    auto* parameters = new QGroupBox(QStringLiteral("Parameters"));
+    auto* parameters = m_parameters = new QGroupBox(QStringLiteral("Parameters"));
     form = new QFormLayout(parameters);
     AddNumber(form, k::kSelectionRange, QStringLiteral("Selection Range:"));
     AddNumber(form, k::kPrecision, QStringLiteral("Precision:"));
@@ -275,10 +332,10 @@ QWidget* ctlSettings::BuildFitnessPage()
 
     m_costGain = new QGroupBox(QStringLiteral("Cost/Gain Matrix"));
     form = new QFormLayout(m_costGain);
-    AddNumber(form, k::kCostGainTP, QStringLiteral("TP:"));
-    AddNumber(form, k::kCostGainTN, QStringLiteral("TN:"));
-    AddNumber(form, k::kCostGainFP, QStringLiteral("FP:"));
-    AddNumber(form, k::kCostGainFN, QStringLiteral("FN:"));
+    AddNumber(form, k::kCostGainTP, QStringLiteral("TP Cost:"));
+    AddNumber(form, k::kCostGainTN, QStringLiteral("TN Cost:"));
+    AddNumber(form, k::kCostGainFP, QStringLiteral("FP Cost:"));
+    AddNumber(form, k::kCostGainFN, QStringLiteral("FN Cost:"));
     grid->addWidget(m_costGain, 1, 1);
 
     auto* rounding = new QGroupBox(QStringLiteral("Rounding Threshold"));
@@ -391,8 +448,8 @@ void ctlSettings::FillLists()
     };
     fill(k::kErrorType, FitnessFunctions(category));
     fill(k::kLinkingFunction, LinkingFunctions(category));
-    fill(k::kTrainRowSelection, RowSelectionSchemes());
-    fill(k::kTestRowSelection, RowSelectionSchemes());
+    fill(k::kTrainRowSelection, RowSelectionSchemes(category));
+    fill(k::kTestRowSelection, RowSelectionSchemes(category));
     fill(k::kThresholdType, RoundingThresholdTypes());
     fill(k::kRelativeSimpleModel, ReferenceModels(category));
     fill(k::kTsIsTesting, {{0, QStringLiteral("Prediction")}, {1, QStringLiteral("Testing")}});
@@ -425,16 +482,19 @@ void ctlSettings::Show()
     const bool aci = m_presenter.Checked(QLatin1String(k::kACIEnabled));
     for (const char* key : {ks::kACIGenerations, ks::kACICycles, k::kACIMaxComplexity})
         ControlFor(QLatin1String(key))->setEnabled(aci);
-    ControlFor(QLatin1String(ks::kMiniBatchModePeriod))
-        ->setEnabled(m_presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
 
     // The fitness page shows the groups of the chosen function.
     const long fitness = m_presenter.Code(QLatin1String(k::kErrorType));
     m_fitnessName->setText(foundation::RunHelpersLib::GetFitnessFunctionName(fitness));
     const FitnessLayout layout = m_presenter.CurrentLayout();
-    m_costGain->setVisible(layout.CostGainMatrix);
     m_customFitness->setVisible(layout.Custom);
-    m_bounds->setVisible(layout.Bounds);
+    m_defaults->setEnabled(layout.Defaults);
+    m_costGain->setVisible(layout.CostGainShown);
+    for (const char* key : {k::kCostGainTP, k::kCostGainTN, k::kCostGainFP, k::kCostGainFN})
+        ControlFor(QLatin1String(key))->setEnabled(layout.CostGainEnabled);
+    m_bounds->setVisible(layout.BoundsShown);
+    for (const char* key : {k::kLowerBound, k::kUpperBound})
+        ControlFor(QLatin1String(key))->setEnabled(layout.BoundsEnabled);
     const auto showRow = [this](const char* key, bool visible) {
         if (QWidget* control = ControlFor(QLatin1String(key)))
             control->setVisible(visible);
@@ -442,15 +502,55 @@ void ctlSettings::Show()
         if (it != m_labels.end())
             it->second->setVisible(visible);
     };
+    showRow(k::kSelectionRange, layout.SelectionRange);
+    showRow(k::kPrecision, layout.Precision);
+    showRow(ks::kBetaFMeasure, layout.Beta);
+    showRow(ks::kBins, layout.Bins);
     showRow(k::kIncrement, layout.Increment);
+    showRow(ks::kInnerMargin, layout.InnerMargin);
+    showRow(ks::kOuterMargin, layout.OuterMargin);
+    m_labels[QLatin1String(ks::kInnerMargin)]->setText(layout.OuterMargin ? QStringLiteral("Inner Margin:")
+                                                                         : QStringLiteral("Margin:"));
     showRow(k::kRelativeSimpleModel, layout.ReferenceModel);
     showRow(k::kPredictorVariableIndex,
             layout.ReferenceModel && m_presenter.Code(QLatin1String(k::kRelativeSimpleModel)) == 3);
     showRow(k::kReward, layout.RewardPunishment);
     showRow(k::kPunishment, layout.RewardPunishment);
+    m_parameters->setVisible(layout.SelectionRange || layout.Precision || layout.Beta || layout.Bins
+                             || layout.Increment || layout.InnerMargin || layout.ReferenceModel
+                             || layout.RewardPunishment);
+    // Classification chooses its rounding threshold; logistic regression
+    // splits its outputs into buckets.
+    const long thresholdType = m_presenter.Code(QLatin1String(k::kThresholdType));
+    const bool buckets = category == LogisticRegression || (category == Classification && thresholdType == 11);
     showRow(k::kThresholdType, layout.RoundingThreshold);
-    showRow(k::kThreshold, layout.RoundingThreshold);
-    showRow(ks::kBuckets, layout.Buckets);
+    ControlFor(QLatin1String(k::kThresholdType))->setEnabled(layout.ThresholdEnabled);
+    showRow(k::kThreshold, layout.RoundingThreshold && !buckets);
+    ControlFor(QLatin1String(k::kThreshold))->setEnabled(layout.ThresholdEnabled && thresholdType == 0);
+    showRow(ks::kBuckets, layout.RoundingThreshold && buckets);
+
+    // Sampling: a time series keeps all its records in order; the validation
+    // count needs a validation set; a scheme that fixes the count locks it.
+    IRun* run = m_presenter.Run().get();
+    const bool series = category == TimeSeries;
+    const bool validation = run && run->HasTestingSet();
+    for (const auto& [key, dataSet, enabled] :
+         {std::tuple {k::kTrainSamples, 1, !series}, std::tuple {k::kTestSamples, 2, !series && validation}}) {
+        auto* box = qobject_cast<QLineEdit*>(ControlFor(QLatin1String(key)));
+        box->setEnabled(enabled);
+        box->setReadOnly(m_presenter.SamplesLocked(dataSet));
+    }
+    showRow(k::kTrainRowSelection, !series);
+    showRow(k::kTestRowSelection, !series);
+    ControlFor(QLatin1String(k::kTestRowSelection))->setEnabled(validation);
+    m_labels[QLatin1String(k::kTestSamples)]->setText(series ? QStringLiteral("Records in Time Series:")
+                                                             : QStringLiteral("Validation/Test Records:"));
+    const bool miniBatch = m_presenter.MiniBatchAvailable();
+    ControlFor(QLatin1String(ks::kMiniBatchMode))->setVisible(!series);
+    ControlFor(QLatin1String(ks::kMiniBatchMode))->setEnabled(miniBatch);
+    showRow(ks::kMiniBatchModePeriod, !series);
+    ControlFor(QLatin1String(ks::kMiniBatchModePeriod))
+        ->setEnabled(miniBatch && m_presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
     ControlFor(QLatin1String(ks::kParsimonyPressureRate))
         ->setEnabled(m_presenter.Checked(QLatin1String(k::kWithParsimony)));
     ControlFor(QLatin1String(ks::kVariablePressureRate))
@@ -498,7 +598,7 @@ void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QSt
         QMetaObject::invokeMethod(this, &ctlSettings::EditCustomFitness, Qt::QueuedConnection);
 }
 
-void ctlSettings::ProcessCommand(PanelSender, long id, QString& value)
+void ctlSettings::ProcessCommand(PanelSender sender, long id, QString& value)
 {
     if (id == CommandStatus) {
         bool ok = false;
@@ -517,6 +617,34 @@ void ctlSettings::ProcessCommand(PanelSender, long id, QString& value)
     } else if (id == CommandToggleConstants) {
         m_presenter.SetChecked(QLatin1String(k::kNCuse), !m_presenter.Checked(QLatin1String(k::kNCuse)));
         Show();
+    } else if (id == panelevent::kReloadBuckets) {
+        if (m_presenter.Run()) {
+            m_presenter.Reload();
+            Show();
+        }
+    } else if (id == hubevent::kQueryCheckboxGroupStatus) {
+        // The shell asks which command of a menu group is checked.
+        IEventArgs* args = sender.Record;
+        auto answers = args ? VariantToObject<QVariantList>(args->RefValue()) : nullptr;
+        if (!answers)
+            return;
+        const long group = args->Value().toLongLong();
+        QVariantList& checked = *answers;
+        if (group == CommandFirstHistoryOption) {
+            const int option = m_presenter.HistoryOption();
+            if (option < 1)
+                return;
+            checked << QVariant::fromValue(static_cast<qlonglong>(CommandFirstHistoryOption + option - 1));
+        } else if (group == CommandFirstStrategy) {
+            const long strategy = m_presenter.Code(QLatin1String(ks::kStrategies));
+            checked << QVariant::fromValue(static_cast<qlonglong>(strategy < 0 ? 0 : strategy));
+        } else if (group == CommandToggleConstants) {
+            if (m_presenter.Checked(QLatin1String(k::kNCuse)))
+                checked << QVariant::fromValue(static_cast<qlonglong>(CommandToggleConstants));
+        } else {
+            return;
+        }
+        args->SetHandled(true);
     }
 }
 
@@ -562,7 +690,7 @@ void ctlSettings::FunctionSetChanged()
 
 void ctlSettings::RecalculateConfusionMatrixCost()
 {
-    m_presenter.Reload();
+    m_presenter.RecalculateConfusionMatrixCost();
     Show();
 }
 

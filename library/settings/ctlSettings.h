@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE void CopyAllRates();
     Q_INVOKABLE void PasteAllRates();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* BuildGeneralPage();
     QWidget* BuildFitnessPage();
@@ -103,10 +106,13 @@ private:
     QGroupBox* m_costGain = nullptr;
     QGroupBox* m_bounds = nullptr;
     QPushButton* m_customFitness = nullptr;
+    QPushButton* m_defaults = nullptr;
+    QGroupBox* m_parameters = nullptr;
     QComboBox* m_strategies = nullptr;
     QComboBox* m_strategiesNoRand = nullptr;
     bool m_active = false;
     bool m_showing = false;
+    bool m_reportingHistory = false;
 };
 
 } // namespace settings

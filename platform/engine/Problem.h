@@ -123,9 +123,9 @@ struct EvolutionSettings {
     int EmbeddingDimension = 0;  // time series: lagged inputs per record
     int DelayTime = 1;           // time series: steps between two lags of a record
     bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
-    // The training records an evolution uses ("data#train_RowSelection",
-    // "data#train_Samples"; see RowScheme), and whether the random schemes
-    // draw them anew every MiniBatchPeriod generations ("set_ff#MiniBatchMode").
+    // The training records an evolution uses (runfile::keys::kTrainRowSelection
+    // and kTrainSamples; see RowScheme), and whether the random schemes draw
+    // them anew every MiniBatchPeriod generations (runfile::keys::kMiniBatchMode).
     int RowSelection = 0;
     long TrainSamples = 0;  // 0: all records
     bool MiniBatch = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -115,13 +116,16 @@ Problem LoadProblem(const std::string& runPath)
     s.TrainSamples = Long(p, k::kTrainSamples, 0);
     s.MiniBatch = Bool(p, k::kMiniBatchMode, false);
     s.MiniBatchPeriod = std::max(1L, Long(p, k::kMiniBatchModePeriod, 1));
+    // The key lists follow the operators' order.
+    static_assert(std::size(k::kGeneOperatorRates) == static_cast<std::size_t>(Operator::Count));
+    static_assert(std::size(k::kConstantOperatorRates) == static_cast<std::size_t>(ConstantOperator::Count));
     for (int i = 0; i < static_cast<int>(Operator::Count); ++i) {
         const auto op = static_cast<Operator>(i);
-        s.Rates[op] = Double(p, std::string("set_gop#") + OperatorKey(op), s.Rates[op]);
+        s.Rates[op] = Double(p, k::kGeneOperatorRates[i], s.Rates[op]);
     }
     for (int i = 0; i < static_cast<int>(ConstantOperator::Count); ++i) {
         const auto op = static_cast<ConstantOperator>(i);
-        s.Rates[op] = Double(p, std::string("set_ncs#") + ConstantOperatorKey(op), s.Rates[op]);
+        s.Rates[op] = Double(p, k::kConstantOperatorRates[i], s.Rates[op]);
     }
     FitnessSettings& f = s.Fitness;
     f.Id = Long(p, k::kErrorType, f.Id);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace settings;
@@ -120,6 +121,7 @@ TEST_F(SettingsPresenterTest, AnEditStoresTheKeyWithItsTypeAlsoWhenTheRunLacksIt
     };
     for (const auto& c : cases) {
         auto run = MakeRun();
+        run->Params.Put(k::kTrainSamples, 100LL, TypeLong); // room for the bins
         run->Params.Remove(QLatin1String(c.Key));
         SettingsPresenter presenter;
         presenter.SetRun(run);
@@ -696,4 +698,517 @@ TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm
     double typed = 0;
     EXPECT_TRUE(SettingsPresenter::ParseNumber(QStringLiteral("1E-3"), typed));
     EXPECT_DOUBLE_EQ(typed, 0.001);
+}
+
+namespace {
+
+// A training set of `rows` records: `inputs` input columns and a target
+// whose first `ones` records hold 1 and the others 0 (or, for a
+// regression, the values from `low` up in steps of 1).
+class TrainingSet : public FakeDataSet {
+public:
+    long GetTargetMinorityClassCount() const override { return Minority; }
+    long Minority = 0;
+};
+
+std::shared_ptr<TrainingSet> AddTrainingSet(const std::shared_ptr<FakeRun>& run, int rows, int inputs,
+                                            std::vector<double> target = {})
+{
+    auto data = std::make_shared<TrainingSet>();
+    for (int i = 0; i < inputs; ++i)
+        data->Columns.push_back(std::vector<double>(static_cast<size_t>(rows), 0.5));
+    if (target.empty())
+        target.assign(static_cast<size_t>(rows), 0.0);
+    data->Columns.push_back(target);
+    data->Terminals = inputs;
+    run->DataSets[1] = data;
+    run->Params.Put(k::kTrainSamples, static_cast<qlonglong>(rows), TypeLong);
+    return data;
+}
+
+std::vector<double> Classes(int rows, int ones)
+{
+    std::vector<double> target(static_cast<size_t>(rows), 0.0);
+    std::fill(target.begin(), target.begin() + ones, 1.0);
+    return target;
+}
+
+QString Shown(const SettingsPresenter& presenter, const char* key)
+{
+    return presenter.Text(QLatin1String(key));
+}
+
+} // namespace
+
+// Choosing a fitness function fills the groups it brings into use with
+// defaults from the training data; the groups in use keep their values.
+TEST_F(SettingsPresenterTest, AFitnessChangeWritesTheDefaultsOfTheGroupsItBringsIn)
+{
+    const struct {
+        const char* Name;
+        long Category;
+        int Inputs;
+        std::vector<double> Target; // empty: 100 zeros
+        long From;
+        long To;
+        std::vector<std::pair<const char*, const char*>> Expected;
+    } cases[] = {
+        {"selection range", FunctionFinding, 3, {2, 4, 6, 12}, 5, 0,
+         {{k::kSelectionRange, "10"}, {k::kPrecision, "0.1"}}},
+        {"absolute error: from the target's range", FunctionFinding, 3, {2, 4, 6, 12}, 5, 2,
+         {{k::kSelectionRange, "1"}, {k::kPrecision, "0.1"}, {k::kReward, "1"}, {k::kPunishment, "-2"}}},
+        {"absolute hits", FunctionFinding, 3, {2, 4, 6, 12}, 5, 3, {{k::kPrecision, "2"}, {k::kPunishment, "-2"}}},
+        {"hits", FunctionFinding, 3, {}, 5, 1, {{k::kPrecision, "25"}, {k::kReward, "1"}, {k::kPunishment, "-2"}}},
+        {"dual margin, few inputs", Classification, 5, {}, 53, 24,
+         {{ks::kInnerMargin, "0.1"}, {ks::kOuterMargin, "0.25"}}},
+        {"dual margin, many inputs", Classification, 25, {}, 53, 24,
+         {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "7.5"}}},
+        {"margin with penalty", Classification, 25, {}, 53, 25, {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "0.5"}}},
+        {"bounds of a regression", FunctionFinding, 3, {2, 4, 6, 10}, 5, 29,
+         {{k::kLowerBound, "-2"}, {k::kUpperBound, "14"}}},
+        {"whole-number bounds", FunctionFinding, 3, {2.5, 4, 6, 9.2}, 5, 128,
+         {{k::kLowerBound, "2"}, {k::kUpperBound, "10"}}},
+        {"bounds of a classification", LogisticRegression, 3, {}, 53, 27,
+         {{k::kLowerBound, "-100"}, {k::kUpperBound, "100"}}},
+        {"two zero bounds leave room", FunctionFinding, 3, {0, 0, 0}, 5, 29,
+         {{k::kLowerBound, "0"}, {k::kUpperBound, "1"}}},
+        {"quantiles: a third of the records", FunctionFinding, 3, {}, 5, 87, {{ks::kBins, "33"}}},
+        {"weighted increment", FunctionFinding, 3, {}, 5, 80, {{k::kIncrement, "1"}}},
+        {"trends punish by ten", FunctionFinding, 3, {}, 5, 79, {{k::kReward, "1"}, {k::kPunishment, "-10"}}},
+        {"a fixed threshold", Classification, 3, {}, 53, 112, {{k::kThreshold, "0"}, {k::kThresholdType, "0"}}},
+        {"beta", Classification, 3, {}, 53, 122, {{ks::kBetaFMeasure, "1"}}},
+        {"cost/gain from the class shares", Classification, 3, Classes(100, 30), 53, 23,
+         {{k::kCostGainTP, "0.7"}, {k::kCostGainTN, "0.3"}, {k::kCostGainFP, "-0.3"}, {k::kCostGainFN, "-0.7"}}},
+        {"custom of a logic run: the matrix only", LogicSynthesis, 3, Classes(8, 2), 34, 13,
+         {{k::kCostGainTP, "0.75"}, {k::kCostGainFN, "-0.75"}, {k::kLowerBound, "0.5"}}},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(c.Category);
+        AddTrainingSet(run, c.Target.empty() ? 100 : static_cast<int>(c.Target.size()), c.Inputs, c.Target);
+        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.From), TypeInteger);
+        run->Params.Put(k::kTrainRowSelection, 0LL, TypeInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kErrorType), c.To)) << c.Name;
+        for (const auto& [key, value] : c.Expected) {
+            EXPECT_EQ(Shown(presenter, key).toStdString(), value) << c.Name << " " << key;
+            double stored = 0;
+            ASSERT_TRUE(SettingsPresenter::ParseNumber(Stored(run, key).toString(), stored)) << c.Name << key;
+            EXPECT_DOUBLE_EQ(stored, QString::fromLatin1(value).toDouble()) << c.Name << " " << key;
+        }
+    }
+}
+
+// Time series: the punishment, increment and bins follow the records and
+// the embedding.
+TEST_F(SettingsPresenterTest, TimeSeriesDefaultsFollowTheRecordsAndTheEmbedding)
+{
+    const struct {
+        long To;
+        const char* Key;
+        const char* Value;
+    } cases[] = {{87, ks::kBins, "55"}, {80, k::kIncrement, "40"}, {103, k::kPunishment, "-40"}};
+    for (const auto& c : cases) {
+        auto run = MakeRun(TimeSeries);
+        AddTrainingSet(run, 40, 4);
+        run->Params.Put(k::kTsEmbeddDim, 4LL, TypeLong);
+        run->Params.Put(k::kErrorType, 5LL, TypeInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.SelectCode(QLatin1String(k::kErrorType), c.To);
+        EXPECT_EQ(Shown(presenter, c.Key).toStdString(), c.Value) << c.To;
+    }
+}
+
+// The keep flags: what the layout of a function sets, and what an edit of a
+// box sets; a flag keeps its group through the next change of function.
+TEST_F(SettingsPresenterTest, KeepFlagsFollowTheLayoutAndTheEdits)
+{
+    const struct {
+        long Category;
+        long Fitness;
+        std::vector<KeepFlag> Kept;
+    } layouts[] = {
+        {Classification, 23, {KeepCostGain}},
+        {FunctionFinding, 29, {KeepCostGain, KeepBounds}},
+        {FunctionFinding, 80, {KeepIncrement}},
+        {FunctionFinding, 1, {KeepHits}},
+        {FunctionFinding, 116, {}},
+        {FunctionFinding, 86, {KeepCostGain, KeepBounds, KeepReward}},
+        {LogicSynthesis, 34, {KeepReward}},
+        {Classification, 122, {KeepBeta}},
+        {FunctionFinding, 87, {}},
+        {FunctionFinding, 5, {}},
+    };
+    for (const auto& c : layouts) {
+        auto run = MakeRun(c.Category);
+        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.Fitness), TypeInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        for (int flag = 0; flag < KeepFlagCount; ++flag) {
+            const bool expected = std::find(c.Kept.begin(), c.Kept.end(), flag) != c.Kept.end();
+            EXPECT_EQ(presenter.Kept(static_cast<KeepFlag>(flag)), expected) << c.Fitness << " flag " << flag;
+        }
+    }
+    const struct {
+        const char* Key;
+        std::vector<KeepFlag> Kept;
+    } edits[] = {
+        {k::kCostGainTP, {KeepCostGain}},      {ks::kInnerMargin, {KeepCostGain}},
+        {k::kUpperBound, {KeepBounds}},        {k::kReward, {KeepReward, KeepHits}},
+        {k::kPunishment, {KeepReward, KeepHits}}, {k::kPrecision, {KeepSelectionRange, KeepHits}},
+        {k::kSelectionRange, {KeepSelectionRange, KeepHits}}, {k::kIncrement, {KeepIncrement}},
+        {ks::kBins, {KeepBins}},               {ks::kBetaFMeasure, {KeepBeta}},
+        {k::kChromosomes, {}},
+    };
+    for (const auto& e : edits) {
+        auto run = MakeRun(FunctionFinding);
+        run->Params.Put(k::kErrorType, 5LL, TypeInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(e.Key), QStringLiteral("7"));
+        for (int flag = 0; flag < KeepFlagCount; ++flag) {
+            const bool expected = std::find(e.Kept.begin(), e.Kept.end(), flag) != e.Kept.end();
+            EXPECT_EQ(presenter.Kept(static_cast<KeepFlag>(flag)), expected) << e.Key << " flag " << flag;
+        }
+    }
+}
+
+TEST_F(SettingsPresenterTest, HitsValuesInUseSurviveTheNextFunction)
+{
+    auto run = MakeRun(FunctionFinding);
+    AddTrainingSet(run, 100, 3);
+    run->Params.Put(k::kErrorType, 1LL, TypeInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kPrecision), QStringLiteral("12"));
+    presenter.Edit(QLatin1String(k::kReward), QStringLiteral("3"));
+    // 1 -> 116: the hits group was in use and keeps the user's values.
+    presenter.SelectCode(QLatin1String(k::kErrorType), 116);
+    EXPECT_EQ(Shown(presenter, k::kPrecision), QStringLiteral("12"));
+    EXPECT_EQ(Shown(presenter, k::kReward), QStringLiteral("3"));
+    // 116 -> 1 with no edit since: the defaults come back.
+    presenter.SelectCode(QLatin1String(k::kErrorType), 1);
+    EXPECT_EQ(Shown(presenter, k::kPrecision), QStringLiteral("25"));
+    EXPECT_EQ(Shown(presenter, k::kReward), QStringLiteral("1"));
+    // 1 -> 116 -> (edit) -> 1: the edit keeps the group.
+    presenter.SelectCode(QLatin1String(k::kErrorType), 116);
+    presenter.Edit(QLatin1String(k::kPunishment), QStringLiteral("-6"));
+    presenter.SelectCode(QLatin1String(k::kErrorType), 1);
+    EXPECT_EQ(Shown(presenter, k::kPunishment), QStringLiteral("-6"));
+    EXPECT_EQ(Shown(presenter, k::kPrecision), QStringLiteral("25"));
+    EXPECT_DOUBLE_EQ(Stored(run, k::kPunishment).toDouble(), -6);
+}
+
+TEST_F(SettingsPresenterTest, TheDefaultButtonAndTheMatrixRecalculationOverrideTheKeepFlags)
+{
+    auto run = MakeRun(Classification);
+    AddTrainingSet(run, 100, 3, Classes(100, 20));
+    run->Params.Put(k::kErrorType, 23LL, TypeInteger);
+    run->Params.Put(k::kWithParsimony, true, TypeBoolean);
+    run->Params.Put(k::kTrainRowSelection, 0LL, TypeInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.Edit(QLatin1String(k::kCostGainTP), QStringLiteral("4"));
+    presenter.Edit(QLatin1String(ks::kParsimonyPressureRate), QStringLiteral("0.5"));
+    presenter.RecalculateConfusionMatrixCost();
+    EXPECT_EQ(Shown(presenter, k::kCostGainTP), QStringLiteral("0.8"));
+    EXPECT_EQ(Shown(presenter, k::kCostGainFN), QStringLiteral("-0.8"));
+    EXPECT_EQ(Shown(presenter, ks::kParsimonyPressureRate), QStringLiteral("0.5")) << "rates stay";
+
+    presenter.Edit(QLatin1String(k::kCostGainTN), QStringLiteral("9"));
+    presenter.RestoreFitnessDefaults();
+    EXPECT_EQ(Shown(presenter, k::kCostGainTN), QStringLiteral("0.2"));
+    EXPECT_EQ(Shown(presenter, ks::kParsimonyPressureRate), QStringLiteral("0.15"));
+    EXPECT_DOUBLE_EQ(Stored(run, ks::kParsimonyPressureRate).toDouble(), 0.15);
+    EXPECT_TRUE(presenter.Kept(KeepCostGain)) << "the written defaults are in use";
+
+    // A balanced sample needs no weights.
+    presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 4);
+    presenter.RecalculateConfusionMatrixCost();
+    EXPECT_EQ(Shown(presenter, k::kCostGainTP), QStringLiteral("1"));
+    EXPECT_EQ(Shown(presenter, k::kCostGainFP), QStringLiteral("-1"));
+}
+
+// A punishment and a cost are never positive; an unreadable one falls back.
+TEST_F(SettingsPresenterTest, PunishmentAndCostsKeepTheirSign)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {k::kPunishment, "5", "-5"}, {k::kPunishment, "-3", "-3"}, {k::kCostGainFP, "0.25", "-0.25"},
+        {k::kCostGainFN, "2", "-2"}, {k::kCostGainFN, "x", "-2"},  {k::kCostGainFP, "", "-1"},
+        {k::kPunishment, "-", "-2"}, {k::kCostGainTP, "-2", "0"},  {k::kPunishment, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed));
+        EXPECT_EQ(Shown(presenter, c.Key).toStdString(), c.Shown) << c.Key << " " << c.Typed;
+        EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Shown).toDouble()) << c.Key;
+    }
+}
+
+// Bins stay within ten per record; buckets within Sturges' rule.
+TEST_F(SettingsPresenterTest, BinsAndBucketsAreCappedByTheRecords)
+{
+    const struct {
+        int Records;
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {100, ks::kBins, "5000", "1000"}, {100, ks::kBins, "999", "999"}, {100, ks::kBuckets, "500", "80"},
+        {20, ks::kBuckets, "500", "20"},  {100, ks::kBuckets, "1", "2"},  {100, ks::kBuckets, "12", "12"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(LogisticRegression);
+        AddTrainingSet(run, c.Records, 3);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed));
+        EXPECT_EQ(Shown(presenter, c.Key).toStdString(), c.Shown) << c.Records << " " << c.Key << " " << c.Typed;
+    }
+}
+
+TEST_F(SettingsPresenterTest, TheBucketCountFollowsTheTrainingRecords)
+{
+    auto run = MakeRun(LogisticRegression);
+    AddTrainingSet(run, 300, 3);
+    run->Params.Put(ks::kBuckets, 0LL, TypeLong);
+    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 10) << "a stored 0 is worked out: 300 records";
+    presenter.Edit(QLatin1String(k::kTrainSamples), QStringLiteral("100"));
+    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 8);
+    presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 0);
+    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 10);
+}
+
+// Each row-selection scheme fixes or bounds the record count of its set.
+TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
+{
+    const struct {
+        const char* Name;
+        bool Validation;
+        int Rows;
+        long Minority;
+        long Scheme;     // stored before
+        long Chosen;     // -1: the count is typed instead
+        const char* Typed;
+        long Count;      // afterwards
+        long SchemeAfter;
+    } cases[] = {
+        {"random, too few", false, 50, 0, 2, -1, "0", 2, 2},
+        {"balanced validation, too few", true, 50, 0, 4, -1, "0", 1, 4},
+        {"balanced training, too few", false, 50, 0, 4, -1, "1", 2, 4},
+        {"a count of its own is random", false, 50, 0, 0, -1, "30", 30, 2},
+        {"capped, then random", false, 50, 0, 0, -1, "500", 50, 2},
+        {"top n of all records is all", false, 50, 0, 1, -1, "50", 50, 0},
+        {"bottom n", false, 50, 0, 6, -1, "20", 20, 6},
+        {"balanced shuffled typed", false, 100, 30, 5, -1, "80", 60, 5},
+        {"balanced shuffled chosen", false, 100, 30, 2, 5, nullptr, 60, 5},
+        {"all", false, 37, 0, 2, 0, nullptr, 37, 0},
+        {"odd of 7", false, 7, 0, 0, 7, nullptr, 4, 7},
+        {"even of 7", false, 7, 0, 0, 8, nullptr, 3, 8},
+        {"odd of 8", false, 8, 0, 0, 7, nullptr, 4, 7},
+        {"even of 8", false, 8, 0, 0, 8, nullptr, 4, 8},
+        {"odd of 1", false, 1, 0, 0, 7, nullptr, 1, 7},
+        {"even of 1", false, 1, 0, 0, 8, nullptr, 1, 8},
+        {"top half", false, 7, 0, 0, 10, nullptr, 3, 10},
+        {"bottom half of 1", false, 1, 0, 0, 9, nullptr, 1, 9},
+        {"a locked count stays", false, 9, 0, 7, -1, "2", 5, 7},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(Classification);
+        auto data = AddTrainingSet(run, c.Rows, 2);
+        data->Minority = c.Minority;
+        const char* countKey = k::kTrainSamples;
+        const char* schemeKey = k::kTrainRowSelection;
+        if (c.Validation) {
+            auto validation = std::make_shared<TrainingSet>();
+            validation->Columns = {std::vector<double>(static_cast<size_t>(c.Rows), 0.0)};
+            run->DataSets[2] = validation;
+            countKey = k::kTestSamples;
+            schemeKey = k::kTestRowSelection;
+        }
+        run->Params.Put(countKey, 80LL, TypeLong);
+        run->Params.Put(schemeKey, static_cast<qlonglong>(c.Scheme), TypeInteger);
+        SettingsPresenter presenter;
+        std::vector<std::pair<int, long>> samples;
+        int schemes = 0;
+        presenter.SamplesChanged = [&](int set, long count) { samples.emplace_back(set, count); };
+        presenter.RowSelectionChanged = [&] { ++schemes; };
+        presenter.SetRun(run);
+        run->Saves.clear();
+        if (c.Chosen >= 0) {
+            ASSERT_TRUE(presenter.SelectCode(QLatin1String(schemeKey), c.Chosen)) << c.Name;
+            EXPECT_EQ(schemes, 1) << c.Name;
+            EXPECT_EQ(run->Saves.size(), 1u) << c.Name << ": the working file is written";
+        } else {
+            presenter.Edit(QLatin1String(countKey), QLatin1String(c.Typed));
+            ASSERT_EQ(samples.size(), 1u) << c.Name;
+            EXPECT_EQ(samples.front(), std::make_pair(c.Validation ? 2 : 1, c.Count)) << c.Name;
+        }
+        EXPECT_EQ(Stored(run, countKey).toLongLong(), c.Count) << c.Name;
+        EXPECT_EQ(Stored(run, schemeKey).toLongLong(), c.SchemeAfter) << c.Name;
+        EXPECT_EQ(presenter.SamplesLocked(c.Validation ? 2 : 1), c.SchemeAfter >= 7 && c.SchemeAfter <= 10)
+            << c.Name;
+    }
+}
+
+TEST_F(SettingsPresenterTest, SchemesAreOfferedPerCategory)
+{
+    const auto codes = [](long category) {
+        std::vector<long> list;
+        for (const auto& [code, text] : RowSelectionSchemes(category))
+            list.push_back(code);
+        return list;
+    };
+    const std::vector<long> all = {0, 1, 6, 10, 9, 7, 8, 2, 3, 4, 5};
+    EXPECT_EQ(codes(Classification), all);
+    EXPECT_EQ(codes(LogicSynthesis), all);
+    EXPECT_EQ(codes(LogisticRegression), all);
+    EXPECT_EQ(codes(FunctionFinding), std::vector<long>(all.begin(), all.begin() + 9));
+    EXPECT_EQ(codes(TimeSeries), std::vector<long>(all.begin(), all.begin() + 7));
+    auto run = MakeRun(TimeSeries);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_FALSE(presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 2)) << "no random order in a series";
+}
+
+// Mini-batches take their records at random: any other scheme clears them.
+TEST_F(SettingsPresenterTest, MiniBatchesGoWithTheRandomSchemesOnly)
+{
+    auto run = MakeRun(Classification);
+    AddTrainingSet(run, 50, 2);
+    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
+    run->Params.Put(ks::kMiniBatchMode, true, TypeBoolean);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_TRUE(presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
+    presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 1);
+    EXPECT_FALSE(presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
+    EXPECT_FALSE(Stored(run, ks::kMiniBatchMode).toBool());
+    EXPECT_FALSE(presenter.SetChecked(QLatin1String(ks::kMiniBatchMode), true));
+    presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 5);
+    EXPECT_TRUE(presenter.SetChecked(QLatin1String(ks::kMiniBatchMode), true));
+    EXPECT_TRUE(Stored(run, ks::kMiniBatchMode).toBool());
+}
+
+// What each box takes while the user types.
+TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
+{
+    const struct {
+        const char* Key;
+        const char* Passes;
+        const char* Refused;
+    } cases[] = {
+        {k::kGenes, "0129", "-+.eE a"},
+        {k::kTsEmbeddDim, "7", "-"},
+        {ks::kMiniBatchModePeriod, "5", "-."},
+        {k::kTrainSamples, "5", "-.e"},
+        {ks::kBins, "3", ".-"},
+        {k::kThreshold, "1.-+eE", "a,"},
+        {k::kPunishment, "2.-+eE", "x"},
+        {k::kLowerBound, "-1e+", "q"},
+        {k::kCostGainFP, "-+.5", "eE"},
+        {k::kCostGainTP, "+.5eE", "-"},
+        {k::kReward, "1.E+", "-"},
+        {ks::kParsimonyPressureRate, "0.1", "-"},
+        {"set_gop#Mutation", "1E-3.", "x"},
+        {"set_ncs#NCmutation", "1e-3", "x"},
+        {k::kNCnumconsts, "-12", ".e"},
+        {k::kNClbound, "-1e+5", "."}, // integer constants
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(FunctionFinding);
+        run->Params.Put(k::kNCtype, 0LL, TypeInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        const KeyFilter filter = presenter.FilterFor(QLatin1String(c.Key));
+        for (QChar typed : QString::fromLatin1(c.Passes))
+            EXPECT_TRUE(FilterAccepts(filter, typed)) << c.Key << " " << typed.toLatin1();
+        for (QChar typed : QString::fromLatin1(c.Refused))
+            EXPECT_FALSE(FilterAccepts(filter, typed)) << c.Key << " " << typed.toLatin1();
+        EXPECT_TRUE(FilterAccepts(filter, QChar(8))) << "Backspace";
+        presenter.SetSuspended(true);
+        EXPECT_EQ(presenter.FilterFor(QLatin1String(c.Key)), KeyFilter::None) << "nothing is filtered while suspended";
+    }
+    // The bounds of random constants follow their type and the category.
+    auto logic = MakeRun(LogicSynthesis);
+    SettingsPresenter presenter;
+    presenter.SetRun(logic);
+    EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kNCubound)), KeyFilter::Binary);
+    auto real = MakeRun(FunctionFinding);
+    real->Params.Put(k::kNCtype, 1LL, TypeInteger);
+    presenter.SetRun(real);
+    EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kNCubound)), KeyFilter::Real);
+    EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kErrorType)), KeyFilter::None);
+    EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kNCuse)), KeyFilter::None);
+}
+
+// The random-constant switch asks with its own text and keeps the two
+// strategy lists in step.
+TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
+{
+    for (const bool yes : {true, false}) {
+        auto run = MakeRun();
+        run->AddModel(3, 8);
+        run->Params.Put(k::kNCuse, true, TypeBoolean);
+        SettingsPresenter presenter;
+        QString asked;
+        int cleared = 0;
+        presenter.AskYesNo = [&](const QString& text) { return asked = text, yes; };
+        presenter.ClearHistoryRequested = [&] { ++cleared; };
+        presenter.SetRun(run);
+        EXPECT_EQ(presenter.SetChecked(QLatin1String(k::kNCuse), false), yes);
+        EXPECT_EQ(asked, QStringLiteral("If you change this setting all the Models in the Run History will be "
+                                        "deleted.\r\n\r\nAre you sure you want to proceed?"));
+        EXPECT_EQ(cleared, yes ? 1 : 0);
+        EXPECT_EQ(Stored(run, k::kNCuse).toBool(), !yes);
+    }
+
+    auto run = MakeRun();
+    run->Params.Put(k::kNCuse, true, TypeBoolean);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    presenter.ApplyStrategy(ModelFineTuning);
+    presenter.ApplyStrategy(ConstantFineTuning);
+    presenter.Edit(QStringLiteral("set_gop#Mutation"), QStringLiteral("0.5")); // Custom
+    presenter.ApplyStrategy(ConstantFineTuning);
+    // Off while Constant Fine-Tuning is chosen: the optimal preset.
+    presenter.SetChecked(QLatin1String(k::kNCuse), false);
+    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), OptimalEvolution);
+    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), ConstantFineTuning);
+    EXPECT_DOUBLE_EQ(Stored(run, "set_gop#Mutation").toDouble(), 0.00206);
+    // On again: the list with constants shows the other list's strategy.
+    presenter.SetChecked(QLatin1String(k::kNCuse), true);
+    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), OptimalEvolution);
+}
+
+TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
+{
+    auto run = MakeRun();
+    run->Params.Put(k::kSaveRunHistory, false, TypeBoolean);
+    run->Params.Put(k::kAppendToHistory, true, TypeBoolean);
+    run->Params.Put(ks::kAppendOptimizations, true, TypeBoolean);
+    SettingsPresenter presenter;
+    std::vector<int> reported;
+    presenter.HistoryOptionShown = [&](int option) { reported.push_back(option); };
+    presenter.SetRun(run);
+    // Switches that match no choice are read as "Append Compatible Histories".
+    EXPECT_EQ(presenter.HistoryOption(), 5);
+    presenter.SelectHistoryOption(2);
+    EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    // The shell may pass the reported command back: the choice shown
+    // already is neither stored nor reported again.
+    run->Params.Updates.clear();
+    presenter.SelectHistoryOption(2);
+    EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    EXPECT_TRUE(run->Params.Updates.empty());
 }

@@ -1,4 +1,7 @@
+#include "library/foundation/FakeServices.h"
 #include "library/foundation/ScopedUserLocale.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -12,15 +15,19 @@
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -281,4 +288,276 @@ TEST_F(SettingsPanelTest, AFunctionSetChangeReloadsTheStructure)
     EXPECT_EQ(genes->text(), QStringLiteral("2"));
     panel->Presenter().Edit(QLatin1String(k::kChromosomes), QStringLiteral("33"));
     EXPECT_EQ(Param(sample.Run, k::kGenes), QStringLiteral("2"));
+}
+
+namespace {
+
+// The panel of a run, set up as the document sets it up.
+struct OpenPanel {
+    explicit OpenPanel(const std::shared_ptr<core::Run>& run)
+    {
+        panel.resize(900, 640);
+        QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(run)), QString()};
+        panel.Init(arguments);
+        QString status = QStringLiteral("0");
+        panel.Restore(nullptr, run, status);
+        panel.show();
+    }
+    template <class T>
+    T* Find(const char* key)
+    {
+        return panel.findChild<T*>(QLatin1String(key));
+    }
+    ctlSettings panel;
+};
+
+void Type(QWidget* box, const QString& keys)
+{
+    for (QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+} // namespace
+
+// What the user types is filtered per box before any rule sees it.
+TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
+{
+    SampleRun sample("BreastCancer.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    sample.Open();
+    // The cost/gain function, so that its matrix takes typing.
+    foundation::RunHelper::SetParam(QLatin1String(k::kErrorType), 23LL, sample.Run.get());
+    OpenPanel open(sample.Run);
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {k::kHead, "1-2.e3", "123"},
+        {k::kPunishment, "-2.5e", "-2.5e"},
+        {k::kCostGainFP, "-0.5e", "-0.5"},
+        {k::kCostGainTP, "-1.5", "1.5"},
+        {"set_gop#Mutation", "1E-3x", "1E-3"},
+    };
+    for (const auto& c : cases) {
+        auto* box = open.Find<QLineEdit>(c.Key);
+        ASSERT_TRUE(box) << c.Key;
+        box->setFocus();
+        box->clear();
+        Type(box, QLatin1String(c.Typed));
+        EXPECT_EQ(box->text().toStdString(), c.Shown) << c.Key;
+    }
+}
+
+// The "Default" button writes the defaults of the chosen function; the
+// matrix recalculation of the document works the costs out again.
+TEST_F(SettingsPanelTest, TheDefaultButtonAndTheDocumentRecalculateTheMatrix)
+{
+    SampleRun sample("BreastCancer.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    sample.Open();
+    foundation::RunHelper::SetParam(QLatin1String(k::kErrorType), 23LL, sample.Run.get());
+    foundation::RunHelper::SetParam(QLatin1String(k::kTrainRowSelection), 0LL, sample.Run.get());
+    OpenPanel open(sample.Run);
+    auto data = sample.Run->GetDataset(1);
+    const int target = data->TerminalCount();
+    const long records = foundation::RunHelper::GetParamLong(QLatin1String(k::kTrainSamples), sample.Run.get());
+    const double top = data->GetMax(target, 0, 0);
+    const double bottom = data->GetMin(target, 0, 0);
+    long positives = 0;
+    long negatives = 0;
+    for (int row = 0; row < records; ++row) {
+        positives += data->GetItem(target, row) == top;
+        negatives += data->GetItem(target, row) == bottom;
+    }
+    const double share = std::nearbyint(1000.0 * positives / records) / 1000.0;
+    const double otherShare = std::nearbyint(1000.0 * negatives / records) / 1000.0;
+
+    auto* tp = open.Find<QLineEdit>(k::kCostGainTP);
+    ASSERT_TRUE(tp);
+    tp->setText(QStringLiteral("7"));
+    emit tp->editingFinished();
+    auto* defaults = open.panel.findChild<QPushButton*>(QStringLiteral("cmdFitnessFunctionDefaults"));
+    ASSERT_TRUE(defaults);
+    EXPECT_TRUE(defaults->isEnabled());
+    defaults->click();
+    EXPECT_DOUBLE_EQ(tp->text().toDouble(), otherShare);
+    EXPECT_DOUBLE_EQ(open.Find<QLineEdit>(k::kCostGainFP)->text().toDouble(), -share);
+
+    tp->setText(QStringLiteral("5"));
+    emit tp->editingFinished();
+    open.panel.RecalculateConfusionMatrixCost();
+    EXPECT_NE(tp->text(), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(Param(sample.Run, k::kCostGainTN).toDouble(), share);
+}
+
+// Record counts and schemes are told to the document; the shell learns the
+// model-management choice and which commands of its menu groups are checked.
+TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "the sample runs are not built";
+    sample.Open();
+    foundation::RunHelper::SetParam(QLatin1String(k::kTrainRowSelection), 0LL, sample.Run.get());
+    ScopedLibraryServices services;
+    document::Base base;
+    auto* panel = qobject_cast<ctlSettings*>(base.PanelWidget(document::Base::Settings));
+    ASSERT_TRUE(panel);
+    QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    panel->Init(arguments);
+    const QStringList shown = services.Hub.Values(1173) + services.Hub.Values(1174) + services.Hub.Values(1175)
+                            + services.Hub.Values(1176) + services.Hub.Values(1177);
+    EXPECT_EQ(shown.size(), 1) << "the choice shown is reported once";
+
+    QString value;
+    panel->ProcessCommand(PanelSender(panel), 1176, value);
+    ASSERT_FALSE(services.Hub.Events.empty());
+    EXPECT_EQ(services.Hub.Events.back().Id, 1176);
+    EXPECT_EQ(services.Hub.Events.back().Name, QStringLiteral("CheckOptionMenu"));
+
+    const struct {
+        long Group;
+        std::vector<long> Checked;
+    } groups[] = {{1173, {1176}}, {1178, {panel->Presenter().Code(QLatin1String(ks::kStrategies))}}, {1190, {}}};
+    for (const auto& g : groups) {
+        auto query = static_cast<IHub&>(services.Hub).CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("q"),
+                                             QStringLiteral("3"), QVariant::fromValue(g.Group));
+        auto answers = std::make_shared<QVariantList>();
+        query->SetRefValue(ObjectToVariant<QVariantList>(answers));
+        panel->ProcessCommand(PanelSender(query.get()), hubevent::kQueryCheckboxGroupStatus, value);
+        std::vector<long> checked;
+        for (const QVariant& a : *answers)
+            checked.push_back(a.toLongLong());
+        EXPECT_EQ(checked, g.Checked) << g.Group;
+        EXPECT_EQ(query->Handled(), !g.Checked.empty()) << g.Group;
+    }
+
+    // A typed record count and a chosen scheme reach the document.
+    int samples = 0;
+    int schemes = 0;
+    panel->Presenter().SamplesChanged = [&, previous = panel->Presenter().SamplesChanged](int set, long count) {
+        ++samples;
+        previous(set, count);
+    };
+    panel->Presenter().RowSelectionChanged = [&, previous = panel->Presenter().RowSelectionChanged] {
+        ++schemes;
+        previous();
+    };
+    auto* count = panel->findChild<QLineEdit*>(QLatin1String(k::kTrainSamples));
+    ASSERT_TRUE(count);
+    count->setText(QStringLiteral("100"));
+    emit count->editingFinished();
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(Param(sample.Run, k::kTrainRowSelection), QStringLiteral("2")) << "a count of its own is random";
+    auto* scheme = panel->findChild<QComboBox*>(QLatin1String(k::kTrainRowSelection));
+    const int odd = scheme->findData(QVariant::fromValue(7LL));
+    ASSERT_GE(odd, 0);
+    scheme->setCurrentIndex(odd);
+    emit scheme->activated(odd);
+    EXPECT_EQ(schemes, 1);
+    EXPECT_TRUE(count->isReadOnly()) << "odd cases fix the count";
+    auto* miniBatch = panel->findChild<QCheckBox*>(QLatin1String(ks::kMiniBatchMode));
+    EXPECT_FALSE(miniBatch->isEnabled());
+}
+
+// In a run of each category the user changes every setting of the panel;
+// every change is taken, and all of them come back after Save, close and
+// reopen.
+TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
+{
+    for (const char* name : {"Diabetes.gep", "BreastCancer.gep", "Sunspots.gep", "Multiplexer6.gep",
+                             "BreastCancerLogistic.gep"}) {
+        SampleRun sample(name);
+        if (!sample.Exists())
+            GTEST_SKIP() << "the sample runs are not built";
+        sample.Open();
+        SettingsPresenter presenter;
+        presenter.SetRun(sample.Run);
+        const long category = presenter.Category();
+        const auto codes = [&](const QString& key) -> CodedList {
+            if (key == QLatin1String(k::kErrorType))
+                return FitnessFunctions(category);
+            if (key == QLatin1String(k::kLinkingFunction))
+                return LinkingFunctions(category);
+            if (key == QLatin1String(k::kTrainRowSelection) || key == QLatin1String(k::kTestRowSelection))
+                return RowSelectionSchemes(category);
+            if (key == QLatin1String(k::kThresholdType))
+                return RoundingThresholdTypes();
+            if (key == QLatin1String(k::kRelativeSimpleModel))
+                return ReferenceModels(category);
+            if (key == QLatin1String(ks::kStrategies) || key == QLatin1String(ks::kStrategiesNoRand))
+                return StrategyList(key == QLatin1String(ks::kStrategies));
+            return {{0, QString()}, {1, QString()}};
+        };
+        int changed = 0;
+        for (const Binding& b : Bindings()) {
+            const QString key = QLatin1String(b.Key);
+            const QString before = presenter.Text(key);
+            if (key == QLatin1String(k::kSaveRunHistory) || key == QLatin1String(k::kAppendToHistory)
+                || key == QLatin1String(ks::kAppendOptimizations)) {
+                // The three switches are set through the model-management choice.
+                const int option = presenter.HistoryOption();
+                presenter.SelectHistoryOption(option % 5 + 1);
+                EXPECT_NE(presenter.HistoryOption(), option) << name;
+                ++changed;
+                continue;
+            } else if (b.Type == TypeBoolean) {
+                if (key == QLatin1String(ks::kMiniBatchMode) && !presenter.MiniBatchAvailable())
+                    continue;
+                presenter.SetChecked(key, !presenter.Checked(key));
+            } else if (b.Box < 0 && key != QLatin1String(k::kNCnumconsts) && key != QLatin1String(k::kNClbound)
+                       && key != QLatin1String(k::kNCubound) && b.Type != TypeDouble) {
+                for (const auto& [code, text] : codes(key))
+                    if (code != presenter.Code(key) && presenter.SelectCode(key, code))
+                        break;
+            } else {
+                double v = 0;
+                SettingsPresenter::ParseNumber(before, v);
+                std::vector<double> tries;
+                if (b.Min == 0 && b.Max == 1)
+                    tries = {v > 0 ? v / 2 : 0.25};
+                else if (key == QLatin1String(k::kPunishment) || key == QLatin1String(k::kCostGainFP)
+                         || key == QLatin1String(k::kCostGainFN))
+                    tries = {v - 0.5};
+                else if (std::fabs(v) > 1e9)
+                    tries = {v < 0 ? -50.0 : 50.0};
+                else if (key == QLatin1String(k::kNClbound))
+                    tries = {v - 1};
+                else if (b.Type == TypeDouble)
+                    tries = {v + 0.5, v - 0.5};
+                else
+                    tries = {v + 1, v - 1};
+                for (double t : tries) {
+                    if (presenter.Edit(key, SettingsPresenter::FormatNumber(t)) && presenter.Text(key) != before)
+                        break;
+                }
+            }
+            const bool landed = presenter.Text(key) != before;
+            changed += landed;
+            // The time-series window is refused when it leaves too few records.
+            const bool window = key == QLatin1String(k::kTsEmbeddDim) || key == QLatin1String(k::kTsDelayTime)
+                             || key == QLatin1String(k::kTsTestSamples) || key == QLatin1String(k::kTsIsTesting);
+            if (!(window && category == TimeSeries)) {
+                EXPECT_TRUE(landed) << name << " " << b.Key << " stays " << before.toStdString();
+            }
+        }
+        EXPECT_GE(changed, static_cast<int>(Bindings().size()) - 5) << name;
+
+        std::map<QString, QString> shown;
+        for (const Binding& b : Bindings())
+            shown[QLatin1String(b.Key)] = presenter.Text(QLatin1String(b.Key));
+        ASSERT_TRUE(dynamic_cast<IRunPersist*>(sample.Run.get())->Save(sample.UserPath(), 0)) << name;
+        presenter.SetRun(nullptr);
+        sample.Run.reset();
+        sample.Open();
+        SettingsPresenter reopened;
+        reopened.SetRun(sample.Run);
+        for (const auto& [key, text] : shown)
+            EXPECT_EQ(reopened.Text(key).toStdString(), text.toStdString()) << name << " " << key.toStdString();
+    }
 }
