@@ -1,4 +1,6 @@
 #include "library/settings/ctlSettings.h"
+#include "library/functions/frmCustomFitnessFunction.h"
+#include "interfaces/MrvnError.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -699,40 +701,24 @@ void ctlSettings::EditCustomFitness()
     if (!m_presenter.Run())
         return;
     SettingsPresenter::CustomFitness custom = m_presenter.CurrentCustomFitness();
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("frmCustomFitnessFunction"));
-    dialog.setWindowTitle(QStringLiteral("Custom Fitness Function"));
-    auto* form = new QFormLayout(&dialog);
-    auto* script = new QPlainTextEdit(custom.Script);
-    script->setObjectName(QStringLiteral("txtScript"));
-    form->addRow(script);
-    auto* train = new QLineEdit(SettingsPresenter::FormatNumber(custom.TrainMaxFitness));
-    auto* test = new QLineEdit(SettingsPresenter::FormatNumber(custom.TestMaxFitness));
-    auto* timeout = new QLineEdit(QString::number(custom.TimeoutMs));
-    form->addRow(QStringLiteral("Max Training Fitness:"), train);
-    form->addRow(QStringLiteral("Max Validation Fitness:"), test);
-    form->addRow(QStringLiteral("Timeout:"), timeout);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        double trainMax = 0;
-        double testMax = 0;
-        double limit = 0;
-        custom.Script = script->toPlainText();
-        const bool numbers = SettingsPresenter::ParseNumber(train->text(), trainMax)
-                          && SettingsPresenter::ParseNumber(test->text(), testMax)
-                          && SettingsPresenter::ParseNumber(timeout->text(), limit);
-        custom.TrainMaxFitness = trainMax;
-        custom.TestMaxFitness = testMax;
-        custom.TimeoutMs = std::lround(limit);
-        if (numbers && m_presenter.StoreCustomFitness(custom))
-            dialog.accept();
-        else
-            foundation::UserPromptLib::PromptInfo(
-                QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
-    });
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    functions::frmCustomFitnessFunction dialog(this);
+    dialog.Init(m_presenter.Run().get());
     dialog.exec();
+    if (!dialog.OKPressed())
+        return;
+    try {
+        custom.Script = dialog.CustomFitness();
+        custom.TrainMaxFitness = dialog.TrainingMaxFitness();
+        custom.TestMaxFitness = dialog.TestingMaxFitness();
+        custom.TimeoutMs = dialog.TimeOut();
+    } catch (const MrvnError&) {
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
+        return;
+    }
+    if (!m_presenter.StoreCustomFitness(custom))
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
 }
 
 void ctlSettings::CopyAllRates()
