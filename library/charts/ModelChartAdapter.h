@@ -8,8 +8,11 @@
 #include <QString>
 #include <string>
 
+class QVariant;
+
 namespace charts {
 class ChartModel;
+class CurveFittingControl;
 }
 
 namespace chartsui {
@@ -18,6 +21,13 @@ namespace chartsui {
 // template (series, axes, titles) or the palette (colours).
 void LoadModelChartTemplate(charts::ChartModel& content, const char* fileName);
 void LoadModelChartPalette(charts::ChartModel& content, const char* fileName);
+
+// The properties that the run and the results curve-fitting charts share:
+// "TemplateToLoad" (0..3, one of `templates`, laid out as sequence, by model,
+// target against model and sequence), and the markers and labels of the
+// target and model series. False when `name` is none of them.
+bool SetCurveFittingProperty(charts::CurveFittingControl& chart, const char* const (&templates)[4], const QString& name,
+                             const QVariant& value);
 
 // What the adapters of the run and results charts share: the control they
 // drive, bound once by Init, and the members that most of them leave empty.

@@ -219,35 +219,16 @@ namespace {
 const char* const kResultsCurveTemplates[] = {"ResultsCurveFitingChart.xml", "ResultsBinomialFitByModelChart.xml",
                                               "ResultsLogicSynthesisTargetModelChart.xml",
                                               "ResultsLogicSynthesisFitChart.xml"};
-const charts::CurveLayout kResultsLayouts[] = {charts::CurveLayout::Sequence, charts::CurveLayout::ByModel,
-                                               charts::CurveLayout::TargetModel, charts::CurveLayout::Sequence};
 } // namespace
 
 void CurveFittingResultsChart::SetProperty(const QString& name, const QVariant& value)
 {
-    if (name == QLatin1String("TemplateToLoad")) {
-        const std::int32_t which = ToLong(value);
-        if (which >= 0 && which <= 3) {
-            charts::CurveFittingControl& chart = Chart();
-            LoadModelChartTemplate(chart.Content(), kResultsCurveTemplates[which]);
-            LoadModelChartPalette(chart.Content(), "CurveFitingChartPalette.xml");
-            chart.TemplateLoaded(kResultsLayouts[which]);
-        }
-    } else if (name == QLatin1String("StartAt")) {
+    if (SetCurveFittingProperty(Chart(), kResultsCurveTemplates, name, value))
+        return;
+    if (name == QLatin1String("StartAt")) {
         m_startAt = ToLong(value);
     } else if (name == QLatin1String("EndAt")) {
         m_endAt = ToLong(value);
-    } else if (name == QLatin1String("ShowTargetAndModelMarkers")) {
-        const bool on = ToBoolean(value);
-        Chart().SetMarkersVisible(kTargetSeries, on);
-        Chart().SetMarkersVisible(kModelSeries, on);
-    } else if (name == QLatin1String("ShowModelMarkers")) {
-        Chart().SetMarkersVisible(kTargetSeries, true);
-        Chart().SetMarkersVisible(kModelSeries, ToBoolean(value));
-    } else if (name == QLatin1String("ShowLabels")) {
-        const bool on = ToBoolean(value);
-        Chart().SetLabelsVisible(kTargetSeries, on);
-        Chart().SetLabelsVisible(kModelSeries, on);
     } else if (name == QLatin1String("ShowSeries")) {
         const QString which = value.toString();
         charts::CurveFittingControl& chart = Chart();

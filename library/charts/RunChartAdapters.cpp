@@ -236,29 +236,39 @@ constexpr int kTargetSeries = 0;
 constexpr int kModelSeries = 1;
 } // namespace
 
-void CurveFittingRunChart::SetProperty(const QString& name, const QVariant& value)
+bool SetCurveFittingProperty(charts::CurveFittingControl& chart, const char* const (&templates)[4], const QString& name,
+                             const QVariant& value)
 {
     if (name == QLatin1String("TemplateToLoad")) {
         const std::int32_t which = ToLong(value);
         if (which >= 0 && which <= 3) {
-            charts::CurveFittingControl& chart = Chart();
-            LoadModelChartTemplate(chart.Content(), kRunCurveTemplates[which]);
+            LoadModelChartTemplate(chart.Content(), templates[which]);
             LoadModelChartPalette(chart.Content(), "CurveFitingChartPalette.xml");
             chart.TemplateLoaded(kCurveLayouts[which]);
         }
-    } else if (name == QLatin1String("EndAt")) {
-        m_endAt = ToLong(value);
     } else if (name == QLatin1String("ShowTargetAndModelMarkers")) {
         const bool on = ToBoolean(value);
-        Chart().SetMarkersVisible(kTargetSeries, on);
-        Chart().SetMarkersVisible(kModelSeries, on);
+        chart.SetMarkersVisible(kTargetSeries, on);
+        chart.SetMarkersVisible(kModelSeries, on);
     } else if (name == QLatin1String("ShowModelMarkers")) {
-        Chart().SetMarkersVisible(kTargetSeries, true);
-        Chart().SetMarkersVisible(kModelSeries, ToBoolean(value));
+        chart.SetMarkersVisible(kTargetSeries, true);
+        chart.SetMarkersVisible(kModelSeries, ToBoolean(value));
     } else if (name == QLatin1String("ShowLabels")) {
         const bool on = ToBoolean(value);
-        Chart().SetLabelsVisible(kTargetSeries, on);
-        Chart().SetLabelsVisible(kModelSeries, on);
+        chart.SetLabelsVisible(kTargetSeries, on);
+        chart.SetLabelsVisible(kModelSeries, on);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CurveFittingRunChart::SetProperty(const QString& name, const QVariant& value)
+{
+    if (SetCurveFittingProperty(Chart(), kRunCurveTemplates, name, value))
+        return;
+    if (name == QLatin1String("EndAt")) {
+        m_endAt = ToLong(value);
     } else if (name == QLatin1String("UseBinomialFixedYAxis")) {
         Chart().SetUseBinomialFixedYAxis(ToBoolean(value));
     } else if (name == QLatin1String("SetThreshold")) {

@@ -1,4 +1,5 @@
 #include "JSGrid.h"
+#include "platform/controls/MouseCodes.h"
 
 #include "interfaces/MrvnError.h"
 #include "library/foundation/NumericValidationHelpers.h"
@@ -526,10 +527,8 @@ bool JSGrid::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_grid->viewport()) {
             if (event->type() == QEvent::MouseButtonPress) {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                int button = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::MiddleButton ? 4 : 1;
-                int shift = (mouse->modifiers() & Qt::ShiftModifier ? 1 : 0) |
-                            (mouse->modifiers() & Qt::ControlModifier ? 2 : 0) |
-                            (mouse->modifiers() & Qt::AltModifier ? 4 : 0);
+                int button = controls::ButtonCode(mouse->button());
+                int shift = controls::ShiftCode(mouse->modifiers());
                 float x = static_cast<float>(mouse->position().x() * kTwipsPerPixel);
                 float y = static_cast<float>(mouse->position().y() * kTwipsPerPixel);
                 emit MouseDown(button, shift, x, y);

@@ -1,4 +1,5 @@
 #include "platform/charts/ChartControl.h"
+#include "platform/controls/MouseCodes.h"
 
 #include "platform/charts/ChartThinning.h"
 
@@ -793,20 +794,8 @@ bool ChartControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        int button = 0;
-        switch (mouse->button()) {
-        case Qt::LeftButton: button = 1; break;
-        case Qt::RightButton: button = 2; break;
-        case Qt::MiddleButton: button = 4; break;
-        default: break;
-        }
-        int shift = 0;
-        if (mouse->modifiers() & Qt::ShiftModifier)
-            shift |= 1;
-        if (mouse->modifiers() & Qt::ControlModifier)
-            shift |= 2;
-        if (mouse->modifiers() & Qt::AltModifier)
-            shift |= 4;
+        const int button = controls::ButtonCode(mouse->button());
+        const int shift = controls::ShiftCode(mouse->modifiers());
         const QPoint at = m_view->viewport()->mapTo(this, mouse->position().toPoint());
         emit MouseDown(button, shift, at.x(), at.y());
     }

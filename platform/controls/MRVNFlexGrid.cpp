@@ -1,4 +1,5 @@
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/controls/MouseCodes.h"
 
 #include "interfaces/IConfiguration.h"
 
@@ -501,20 +502,8 @@ bool MRVNFlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        int button = 0;
-        switch (mouse->button()) {
-        case Qt::LeftButton: button = 1; break;
-        case Qt::RightButton: button = 2; break;
-        case Qt::MiddleButton: button = 4; break;
-        default: break;
-        }
-        int shift = 0;
-        if (mouse->modifiers() & Qt::ShiftModifier)
-            shift |= 1;
-        if (mouse->modifiers() & Qt::ControlModifier)
-            shift |= 2;
-        if (mouse->modifiers() & Qt::AltModifier)
-            shift |= 4;
+        const int button = controls::ButtonCode(mouse->button());
+        const int shift = controls::ShiftCode(mouse->modifiers());
         const QPointF at = m_view->viewport()->mapTo(m_view, mouse->position());
         emit MouseDown(button, shift, float(at.x() * kTwipsPerPixel), float(at.y() * kTwipsPerPixel));
     }
