@@ -27,7 +27,7 @@ void ShowConfusionBlocks(charts::BlockPanel& negatives, charts::BlockPanel& posi
 
 // One block per sampled training record in the panel of its class (200
 // negative, 100 positive), when the run has no models yet. The sampled
-// records are "data#train_Samples", at most 1000 when limit is true, and
+// records are runfile::keys::kTrainSamples, at most 1000 when limit is true, and
 // never more than the data set holds.
 void ShowClassBlocks(charts::BlockPanel& negatives, charts::BlockPanel& positives, IRun& run, bool limit);
 

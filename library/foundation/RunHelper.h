@@ -115,7 +115,7 @@ public:
     // A warning box with the run's reason when the settings are wrong.
     static bool ValidateSettings(IRun* run);
     // Share of the training records in the upper (lower) class of the
-    // response. Error 11 when data#train_Samples is absent or 0.
+    // response. Error 11 when runfile::keys::kTrainSamples is absent or 0.
     static double GetMaxClassProportion(IRun* run, int dataSetIndex);
     static double GetMinClassProportion(IRun* run, int dataSetIndex);
     static void DisposeObject(IDisposable* object);

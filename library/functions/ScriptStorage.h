@@ -28,7 +28,7 @@ public:
 
     // Binds the item, the run and its data set `dataSet` (1 training, 2
     // testing); the input variables are counted on the training set, the
-    // records are "data#train_Samples" or "data#test_Samples".
+    // records are runfile::keys::kTrainSamples or kTestSamples.
     void Init(const FunctionItem& item, IRun* run, long dataSet);
     // Binds the item and a data set of the run; inputs and records are the
     // data set's own.

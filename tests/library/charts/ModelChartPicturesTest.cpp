@@ -4,6 +4,7 @@
 
 #include "library/foundation/FakeRun.h"
 #include "platform/charts/BlockPanel.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,7 +261,7 @@ TEST(ModelChartPictures, ConfusionAndClassBlockPanels)
     training->Terminals = 1;
     training->Columns = {c.Model, c.Target};
     run.DataSets[IRun::kTraining] = training;
-    run.Params.Put(QStringLiteral("data#train_Samples"), c.Count(), kParamLong);
+    run.Params.Put(QLatin1String(runfile::keys::kTrainSamples), c.Count(), kParamLong);
     charts::BlockPanel classNegatives, classPositives;
     RunChartsHelpers::ShowClassBlocks(classNegatives, classPositives, run, true);
     const QImage classes = Save(classPositives.RenderImage(QSize(480, 160)), "model-blocks-class-view");

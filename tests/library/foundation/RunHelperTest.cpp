@@ -509,7 +509,7 @@ TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
     data->Terminals = 1;
     data->Columns = {{0.1, 0.2, 0.3, 0.4, 0.5}, {1, 0, 1, 1, 0}};
     m_run.DataSets[1] = data;
-    EXPECT_THROW(RunHelper::GetMaxClassProportion(&m_run, 1), MrvnError); // no data#train_Samples
+    EXPECT_THROW(RunHelper::GetMaxClassProportion(&m_run, 1), MrvnError); // no training sample size
     m_run.Params.Put(keys::kTrainSamples, 5, kParamLong);
     EXPECT_DOUBLE_EQ(RunHelper::GetMaxClassProportion(&m_run, 1), 0.6);
     EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.4);

@@ -162,7 +162,7 @@ TEST(ScriptStorage, TheWalkEndsAfterTheLastRecordUntilReset)
     Fixture f;
     ScriptStorage s;
     s.Init(Udf(), &f.run, 2);
-    EXPECT_EQ(AllCalls(s, true).size(), 2u) << "data#test_Samples records of the testing set";
+    EXPECT_EQ(AllCalls(s, true).size(), 2u) << "the testing sample size of the testing set";
     QString call = QStringLiteral("left alone");
     EXPECT_FALSE(s.GetNextUdfCallPlusData(call));
     EXPECT_FALSE(s.GetNextUdfCallPlusData(call));
@@ -185,7 +185,7 @@ TEST(ScriptStorage, InitCountsTheTrainingInputsAndRecordsFromTheParameters)
     FakeRun empty;
     empty.DataSets[1] = f.training;
     s.Init(Udf(), &empty, 1);
-    EXPECT_EQ(s.RecordCount(), 0) << "no data#train_Samples: no records";
+    EXPECT_EQ(s.RecordCount(), 0) << "no training sample size: no records";
     QString call = QStringLiteral("x");
     EXPECT_FALSE(s.GetNextUdfCallPlusData(call));
     EXPECT_EQ(call, QStringLiteral("x"));
