@@ -153,6 +153,14 @@ int MainModule::Main(const QStringList& arguments)
     m_context.Configuration = m_configuration.get();
     m_logger->SetConfiguration(m_configuration.get());
     CreateDataFolders();
+    if (m_factory.RemoveStaleFiles) {
+        try {
+            m_factory.RemoveStaleFiles();
+        } catch (const std::exception& e) {
+            m_context.Log(QStringLiteral("Main"),
+                          QStringLiteral("Stale working copies not removed: ") + QString::fromLocal8Bit(e.what()));
+        }
+    }
 
     // 4. The hub.
     Step(4, [&] {
