@@ -49,6 +49,15 @@ MainModule::MainModule(StartupFactory factory)
 
 MainModule::~MainModule()
 {
+    // The panels hidden while the window is taken down still send their
+    // events; a window half destroyed must not receive them.
+    if (m_window && m_hub) {
+        try {
+            m_hub->Unsubscribe(m_window);
+        } catch (const MrvnError&) {
+            // The window never subscribed (start-up stopped before).
+        }
+    }
     delete m_window;
     delete m_splash;
 }
