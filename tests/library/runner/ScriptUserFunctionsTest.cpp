@@ -74,6 +74,32 @@ TEST(ScriptUserFunctions, EachCallingThreadGetsAnEngineOfItsOwn)
     EXPECT_FALSE(user.EvaluateDdf(1999, none, 2, nullptr, 0)) << "an unknown function fails";
 }
 
+TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
+{
+    ScriptUserFunctions user(Scripts());
+    const std::vector<double> a{1, 2, std::nan("")}, b{5, 6, 7}, c{5, 6, 8};
+    std::vector<double> first(3), again(3), other(3);
+    const double* ab[] = {a.data(), b.data()};
+    const double* ac[] = {a.data(), c.data()};
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, first.data(), 3));
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
+    EXPECT_EQ(user.DdfCalls(), 1u);
+    EXPECT_EQ(user.DdfCacheHits(), 1u);
+    EXPECT_EQ(again[0], 15);
+    EXPECT_EQ(again[1], 26);
+    EXPECT_TRUE(std::isnan(again[2]));
+    // One argument differs in one record: the script runs.
+    ASSERT_TRUE(user.EvaluateDdf(1001, ac, 2, other.data(), 3));
+    EXPECT_EQ(user.DdfCalls(), 2u);
+    EXPECT_EQ(other[1], 26);
+    // Fewer records of the same columns are other arguments too.
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, other.data(), 2));
+    EXPECT_EQ(user.DdfCalls(), 3u);
+    // After Interrupt every call fails, even one the cache could answer.
+    user.Interrupt();
+    EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
+}
+
 TEST(ScriptUserFunctions, AStaticUdfReadsTheInputsOfEachRecord)
 {
     ScriptUserFunctions user(Scripts());
