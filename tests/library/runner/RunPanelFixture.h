@@ -56,6 +56,9 @@ public:
     long ValidationRecords = 0;
     int ValidationDelayMs = 0;
     std::atomic<long> ValidatedRecords {0};
+    // Publishes each generation's fitness as the first of the population's
+    // into the live data, as the engine does before its callback.
+    bool PublishLive = false;
     // Calls whose generations are limited whatever Endless says, by call.
     std::vector<long> GenerationLimits;
 
