@@ -15,6 +15,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "library/runner/DLLcomm.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/runner/RunControlHelpers.h"
 #include "library/settings/AnalysisHelper.h"
@@ -297,19 +298,11 @@ std::optional<double> RunPresenter::SeedFitness(QString& reason)
         reason = QStringLiteral("The run has no current model to continue from.");
         return std::nullopt;
     }
-    std::vector<double> statistics(45, 0.0);
-    long out = 0;
-    const std::string path = m_run->Path().toStdString();
-    const std::string original =
-        foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
-    const long code = engine::TestingMainFF(nullptr, IRun::kTraining, 0, 0, model->ModelId(), path, original, 0, out,
-                                            statistics, model->Chromosome(), model->Constants());
-    if (code != 0) {
-        reason = QStringLiteral("The current model could not be tested on the training data (")
-               + QString::number(code) + QStringLiteral(").");
-        return std::nullopt;
-    }
-    return statistics[1];
+    // The seed is scored by the testing bridge; a failure is never a zero.
+    const std::optional<double> fitness = DLLcomm::CalculateFitnessModel(m_run.get(), IRun::kTraining);
+    if (!fitness)
+        reason = QStringLiteral("The current model could not be tested on the training data.");
+    return fitness;
 }
 
 void RunPresenter::LoadComplexityIncreaseSettings()

@@ -729,6 +729,8 @@ void ctlRun::ToggleRightCharts(long c)
             if (index >= 0)
                 m_rightList->setCurrentIndex(index);
         }
+        // The navigation follows a selection made without a click.
+        UpdateChartsNavigation();
         SetRightChartsRange();
         if (!IsRunning())
             UpdateRightChart();
@@ -757,6 +759,7 @@ void ctlRun::ToggleLeftCharts(long c, bool reselect)
         if (index >= 0)
             m_leftList->setCurrentIndex(index);
         SetSuspendEvents(false);
+        UpdateChartsNavigation();
     }
 }
 
