@@ -86,11 +86,28 @@ long ScriptedEngine::EvolveMainFF(const engine::EvolveCallbacks& cb, const runne
         Generation = generation;
         if (DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        if (PublishLive && cb.Live) {
+            engine::LiveRunData live;
+            live.AllFitnesses = {f};
+            cb.Live->Publish(live);
+        }
         cb.EvolUpdateScreen(r, keepGoing);
     }
     {
         std::lock_guard<std::mutex> guard(Lock);
         GenerationsPerCall.push_back(generation);
+    }
+    ValidatedRecords = 0;
+    if (keepGoing != 0 && ValidationRecords > 0 && cb.InitTest) {
+        cb.InitTest();
+        for (long record = 1; record <= ValidationRecords && keepGoing != 0; ++record) {
+            if (ValidationDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ValidationDelayMs));
+            cb.TestUpdateScreen(record, 1.0, 1.0, 0, keepGoing);
+            ValidatedRecords = record;
+        }
+        double fitness = 500, correlation = 0.9, maxFitness = 1000;
+        cb.TestEnd(fitness, correlation, maxFitness, 0);
     }
     return keepGoing == 0 ? StoppedCode : Code;
 }
