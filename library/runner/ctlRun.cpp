@@ -11,6 +11,7 @@
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ModelSelector.h"
 #include "library/charts/ResultsChartAdapters.h"
 #include "library/charts/RunChartAdapters.h"
 #include "library/charts/RunFitnessHistogram.h"
@@ -141,6 +142,25 @@ void ctlRun::Build()
     m_controls[QStringLiteral("chlUpdateCharts")] = m_updateCharts;
     top->addWidget(m_updateCharts);
     top->addStretch();
+    // The model of the history the panel shows outside a run.
+    m_selector = new chartsui::ModelSelector;
+    m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
+    m_controls[QStringLiteral("ctlModelSelector")] = m_selector;
+    m_selector->setFixedSize(200, 22);
+    top->addWidget(m_selector);
+    connect(m_selector, &chartsui::ModelSelector::ModelChanged, this, [this] {
+        if (IsRunning())
+            return;
+        try {
+            m_presenter->ShowCurrentModelStats();
+            ShowState();
+            ShowCurrentModel();
+            QVariantList arguments;
+            Raise(RunPresenter::ModelChanged, arguments);
+        } catch (const std::exception&) {
+            // A model that cannot be shown leaves the panel as it was.
+        }
+    });
 
     m_stats = new QFrame;
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
@@ -362,6 +382,8 @@ void ctlRun::ShowState()
     m_from->setEnabled(!locked);
     m_to->setEnabled(!locked);
     m_runs->setEnabled(!locked);
+    if (locked)
+        m_selector->SetEnabled(false);
     const bool classes = p.Run() && !foundation::RunHelper::IsRegressionLike(p.Run().get());
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
@@ -638,6 +660,7 @@ void ctlRun::CurrentModelChanged()
 {
     if (m_presenter->SeriesActive())
         return;
+    m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
     ShowState();
     ShowCurrentModel();
@@ -645,6 +668,10 @@ void ctlRun::CurrentModelChanged()
 
 void ctlRun::ShowCurrentModel()
 {
+    // New models after a run: the selector counts them again.
+    if (const auto& run = m_presenter->Run())
+        m_selector->Init(run);
+    m_selector->SetEnabled(!IsRunning() && m_presenter->Run() && m_presenter->Run()->HasModels());
     ShowModelStats();
     RedrawRightChart();
 }

@@ -34,6 +34,7 @@ class StackedDistributionControl;
 
 namespace chartsui {
 class ChartWrapper;
+class ModelSelector;
 class ClScatterPlotAdapter;
 class CurveFittingRunChart;
 class ResidualPlotRunAdapter;
@@ -243,6 +244,7 @@ private:
     QProgressBar* m_progLength = nullptr;
     QCheckBox* m_percent = nullptr;
     QProgressDialog* m_validation = nullptr;
+    chartsui::ModelSelector* m_selector = nullptr;
     // The menus and their items by name.
     std::map<QString, QAction*> m_items;
     QMenu* m_chartMenu = nullptr;
