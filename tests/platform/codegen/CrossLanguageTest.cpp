@@ -78,7 +78,12 @@ std::vector<Language> Languages()
         l.Tools = {"g++"};
         l.UnitFile = "{unit}.cpp";
         l.DriverFile = "main.cpp";
-        l.Build = "ls *.cpp | xargs -P 3 -n 12 g++ -std=c++11 -O0 -Wall -Werror -c && g++ -o prog *.o";
+        // One translation unit: each model in a namespace of its own, the
+        // standard headers read once before them.
+        l.Prologue = std::string("#include <cmath>\n#include <limits>\n") + kCRun;
+        l.Declare = "namespace {unit} {\n#include \"{unit}.cpp\"\n}\n";
+        l.Call = "    run({unit}::{fn});\n";
+        l.Build = "g++ -std=c++11 -O0 -Wall -Werror -o prog main.cpp";
         all.push_back(l);
     }
     {
