@@ -1,5 +1,7 @@
 #include "library/runner/RunControlHelpers.h"
 
+#include "library/runner/FitnessFunctionHelpers.h"
+
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
@@ -112,6 +114,12 @@ bool ValidateRun(IRun& run, double stopValue, const std::function<void(const QSt
         inform(QStringLiteral("Invalid stop condition."));
         return false;
     }
+    // The fitness settings, each check telling the user what is wrong.
+    QVariant customFitness;
+    if (!FitnessFunctionHelpers::ValidateCustomFitness(&run, customFitness)
+        || !FitnessFunctionHelpers::ValidateOutOfRangeBounds(&run) || !FitnessFunctionHelpers::ValidateReward(&run)
+        || !FitnessFunctionHelpers::ValidateBins(&run) || !FitnessFunctionHelpers::ValidateFunctionCount(&run))
+        return false;
     if (!foundation::RunHelper::ValidateSettings(&run))
         return false;
     if (!foundation::RunHelper::IsRegressionLike(&run)) {

@@ -1,6 +1,7 @@
 #include "library/runner/RunPresenter.h"
 
 #include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -14,6 +15,8 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "library/runner/DLLcomm.h"
+#include "library/runner/ModelTestingHelper.h"
 #include "library/runner/RunControlHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
@@ -264,6 +267,13 @@ void RunPresenter::EndSeries()
     if (m_inputs.Condition() == stop::kMaximumFitness)
         m_inputs.AdjustStopValue();
     SetLabel(QStringLiteral("lblVal(3)"), QString());
+    if (wasActive && m_charts) {
+        try {
+            m_charts->ShowCurrentModel();
+        } catch (const std::exception&) {
+            // The read-outs of the model are not the run's result.
+        }
+    }
     if (wasActive)
         Refresh();
 }
@@ -288,19 +298,11 @@ std::optional<double> RunPresenter::SeedFitness(QString& reason)
         reason = QStringLiteral("The run has no current model to continue from.");
         return std::nullopt;
     }
-    std::vector<double> statistics(45, 0.0);
-    long out = 0;
-    const std::string path = m_run->Path().toStdString();
-    const std::string original =
-        foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
-    const long code = engine::TestingMainFF(nullptr, IRun::kTraining, 0, 0, model->ModelId(), path, original, 0, out,
-                                            statistics, model->Chromosome(), model->Constants());
-    if (code != 0) {
-        reason = QStringLiteral("The current model could not be tested on the training data (")
-               + QString::number(code) + QStringLiteral(").");
-        return std::nullopt;
-    }
-    return statistics[1];
+    // The seed is scored by the testing bridge; a failure is never a zero.
+    const std::optional<double> fitness = DLLcomm::CalculateFitnessModel(m_run.get(), IRun::kTraining);
+    if (!fitness)
+        reason = QStringLiteral("The current model could not be tested on the training data.");
+    return fitness;
 }
 
 void RunPresenter::LoadComplexityIncreaseSettings()
@@ -473,9 +475,20 @@ void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
             case EvolutionEvent::Generation: OnGeneration(e.Report, i == lastGeneration); break;
             case EvolutionEvent::InitTest:
                 SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Validating..."));
+                m_testRecords = RunHelper::GetParam(Key(k::kTestSamples), m_run.get(), 0).toLongLong();
+                m_testStep = ModelTestingHelper::ProgressStep(m_testRecords);
+                m_testDone = 0;
+                m_validationShown = ModelTestingHelper::NeedsResultsProgress(m_run.get(), IRun::kValidation);
                 break;
-            case EvolutionEvent::TestRecord: break;
-            case EvolutionEvent::TestEnd: OnTestEnd(e); break;
+            case EvolutionEvent::TestRecord:
+                if (m_testStep <= 1 || e.Record % m_testStep == 0)
+                    m_testDone = e.Record;
+                break;
+            case EvolutionEvent::TestEnd:
+                m_testRecords = 0;
+                m_validationShown = false;
+                OnTestEnd(e);
+                break;
             case EvolutionEvent::Finished: OnFinished(e); return;
             }
         } catch (const std::exception&) {
@@ -503,7 +516,7 @@ void RunPresenter::OnTry(const engine::PopulationReport& r)
         SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
         UpdateStatsLabels(r, 0);
         if (m_updateCharts)
-            FeedLiveCharts();
+            FeedLiveCharts(r);
         SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("1 / 0 :: 0"));
         SetLabel(QStringLiteral("lblActualGeneration"), QStringLiteral("Generation:"));
     }
@@ -547,7 +560,7 @@ void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long gen
     }
 }
 
-void RunPresenter::FeedLiveCharts()
+void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)
 {
     const auto& live = m_worker->Live();
     if (!m_charts || !live)
@@ -557,11 +570,22 @@ void RunPresenter::FeedLiveCharts()
     if (last >= 0) {
         s.Outputs.resize(last + 1);
         s.Targets.resize(last + 1);
-        std::vector<int> indexes(last + 1);
-        if (engine::GetAllData(*live, 0, last, s.Outputs, s.Targets, indexes) != 0) {
+        s.Indexes.resize(last + 1);
+        if (engine::GetAllData(*live, 0, last, s.Outputs, s.Targets, s.Indexes) != 0) {
             s.Outputs.clear();
             s.Targets.clear();
+            s.Indexes.clear();
         }
+    }
+    s.Threshold = r.RoundingThreshold;
+    s.Inverted = r.FP + r.FN > r.TP + r.TN;
+    s.Ones = r.NumberOfOnes;
+    s.TargetMax = r.TargetMax;
+    s.TargetMin = r.TargetMin;
+    if (const auto training = m_run->GetDataset(IRun::kTraining)) {
+        s.Usage.resize(static_cast<std::size_t>(std::max(0, training->TerminalCount())));
+        if (engine::GetBestUsage(*live, s.Usage) != 0)
+            s.Usage.clear();
     }
     s.GeneSizes.resize(static_cast<std::size_t>(std::max(0L, m_genes)));
     if (engine::GetProgramSizes(*live, m_genes, s.AverageSize, s.GeneSizes) != 0)
@@ -595,7 +619,7 @@ void RunPresenter::OnGeneration(const engine::PopulationReport& r, bool draw)
     m_lastGeneration = r.Generation;
     UpdateStatsLabels(r, r.Generation);
     if (draw && m_updateCharts)
-        FeedLiveCharts();
+        FeedLiveCharts(r);
     if (r.FitnessChanges > 0)
         SetLabel(QStringLiteral("lblVal(4)"), QString::number(r.FitnessChanges) + QStringLiteral(" / ")
                                                   + QString::number(r.GenerationOfLastChange) + QStringLiteral(" :: ")
@@ -711,6 +735,8 @@ void RunPresenter::EndSteps(bool keepCounters)
         m_noChange.Generations = 0;
     }
     SetLabel(QStringLiteral("lblVal(3)"), QString());
+    m_testRecords = 0;
+    m_validationShown = false;
     Lock(false);
     m_firstGenerationPending = false;
     m_isRunning = false;

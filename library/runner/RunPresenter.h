@@ -21,6 +21,15 @@ namespace runner {
 // live data.
 struct LiveSnapshot {
     std::vector<double> Outputs, Targets;  // the best model on the fit records
+    std::vector<int> Indexes;              // their record numbers
+    // What the classification charts need of the best model: its rounding
+    // threshold, whether it gets more records wrong than right, and the
+    // largest and smallest target with the number of records at the largest.
+    double Threshold = 0;
+    bool Inverted = false;
+    long Ones = 0;
+    double TargetMax = 0, TargetMin = 0;
+    std::vector<int> Usage;  // uses of each input variable by the best model
     std::vector<int> GeneSizes;
     double AverageSize = -1;
     std::vector<int> AllSizes;
@@ -39,6 +48,9 @@ public:
     virtual void AddGeneration(double best, double average, double fraction, double averageSize, double bestSize) = 0;
     // The newest generation's population and best model.
     virtual void ShowLive(const LiveSnapshot& snapshot) = 0;
+    // Outside a run the panel draws the current model itself: when a series
+    // ends and when the current model changes.
+    virtual void ShowCurrentModel() {}
     // The stored texts of the live charts (run_status keys) and back.
     virtual QString SaveState(const char* key) = 0;
     virtual void RestoreState(const char* key, const QString& text) = 0;
@@ -80,6 +92,12 @@ public:
     void StartRuns(long index);
 
     bool SeriesActive() const { return m_seriesActive; }
+    // The validation of the best model after a run: the testing records,
+    // how many were evaluated, and whether the set is large enough for the
+    // panel to show the progress (the results panel's threshold).
+    long TestRecords() const { return m_testRecords; }
+    long TestRecordsDone() const { return m_testDone; }
+    bool ValidationShown() const { return m_validationShown; }
     bool IsRunning() const { return m_isRunning; }
     bool Locked() const { return m_locked; }
     bool StopRequested() const { return m_stopRequested; }
@@ -123,7 +141,7 @@ private:
     void OnTestEnd(const EvolutionEvent& e);
     void OnFinished(const EvolutionEvent& e);
     void UpdateStatsLabels(const engine::PopulationReport& r, long generation);
-    void FeedLiveCharts();
+    void FeedLiveCharts(const engine::PopulationReport& r);
     void SaveRunHistory(bool continued);
     void EndRun();
     void EndSteps(bool keepCounters);
@@ -173,6 +191,10 @@ private:
     long m_lastGeneration = 0;
     long m_lastTP = -1, m_lastTN = -1;
     bool m_updateCharts = true;
+    long m_testRecords = 0;
+    long m_testDone = 0;
+    long m_testStep = 1;
+    bool m_validationShown = false;
     std::unique_ptr<QTemporaryDir> m_resultFolder;
     std::string m_resultFile;
     // The adaptive complexity increase.

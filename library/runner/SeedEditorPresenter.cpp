@@ -90,9 +90,13 @@ QString SeedEditorPresenter::AddGeneCaption() const
 {
     const QString key = AddGeneCaptionKey();
     if (IResources* resources = foundation::LibraryServices::Resources()) {
-        const QString text = resources->Text(key);
-        if (!text.isEmpty())
-            return text;
+        try {
+            const QString text = resources->Text(key);
+            if (!text.isEmpty())
+                return text;
+        } catch (const std::exception&) {
+            // A resource file without the caption: the built-in one.
+        }
     }
     return key == QLatin1String("AddNeutralGenesMenu") ? QStringLiteral("Add Neutral Genes")
                                                        : QStringLiteral("Add Neutral Gene");

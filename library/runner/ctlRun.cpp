@@ -1,9 +1,20 @@
 #include "library/runner/ctlRun.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/runner/RunChartLists.h"
+#include "library/runner/UsagePanel.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ResultsChartAdapters.h"
+#include "library/charts/RunChartAdapters.h"
+#include "library/charts/RunFitnessHistogram.h"
+#include "library/charts/RunSizesHistogram.h"
 #include "library/charts/RunChartFitnessValues.h"
 #include "library/charts/RunChartSizesValues.h"
 #include "library/charts/RunGeneSizesAdapter.h"
@@ -23,6 +34,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,6 +58,8 @@ constexpr StatRow kStatRows[] = {
     {"Label1(2)", "R-square:", "lblVal(2)"},
     {"lblCorrelError", "Correl. Coeff.:", "lblVal(10)"},
     {"Label1(7)", "Program Size:", "lblVal(7)"},
+    {"Label1(8)", "Used Variables:", "lblVal(8)"},
+    {"Label1(9)", "Literals:", "lblVal(9)"},
     {"Label1(4)", "Change rate:", "lblVal(4)"},
     {"Label1(5)", "Time of last change:", "lblVal(5)"},
 };
@@ -161,55 +176,85 @@ void ctlRun::Build()
         grid->addWidget(AddLabel(QLatin1String(kTest[i])), row, 2);
         ++row;
     }
+    {
+        m_percent = new QCheckBox(QStringLiteral("In Percent"));
+        m_percent->setObjectName(QStringLiteral("chkCFShowInPercentage"));
+        m_controls[QStringLiteral("chkCFShowInPercentage")] = m_percent;
+        grid->addWidget(m_percent, row++, 1, 1, 2);
+        connect(m_percent, &QCheckBox::toggled, this, [this] {
+            if (SuspendEvents() || m_showing)
+                return;
+            try {
+                NotifySettingsChanged();
+            } catch (const std::exception&) {
+            }
+            try {
+                if (IsRunning())
+                    ShowState();
+                else
+                    UpdateConfusionMatrix();
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    m_validation = new QProgressBar;
+    m_validation->setObjectName(QStringLiteral("prgValidation"));
+    m_validation->setFormat(QStringLiteral("%v processed records."));
+    m_validation->setToolTip(QStringLiteral("Evaluating Testing Performance..."));
+    m_validation->hide();
+    m_controls[QStringLiteral("prgValidation")] = m_validation;
+    grid->addWidget(m_validation, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
-    auto host = [&](const char* name) {
-        auto* h = new chartsui::ChartWrapper;
-        h->setObjectName(QLatin1String(name));
-        h->setMinimumSize(200, 150);
-        m_controls[QLatin1String(name)] = h;
-        return h;
-    };
-    m_fitnessHost = host("rtFitness");
-    m_sizesHost = host("rtSizes");
-    m_fitHost = host("rtCurveFitting");
-    m_populationHost = host("chrtAllFitnesses");
-    m_dynamics = std::make_unique<chartsui::RunDynamicsChart>();
-    m_dynamics->Init(m_fitnessHost);
-    m_sizes = std::make_unique<chartsui::RunSizesChartAdapter>();
-    m_sizes->Init(m_sizesHost);
-    m_allFitnesses = std::make_unique<chartsui::RunChartFitnessValues>();
-    m_allFitnesses->Init(m_populationHost);
-    // The size companions keep their texts for the run; they are not shown.
-    auto* hiddenSizes = new chartsui::ChartWrapper(this);
-    hiddenSizes->hide();
-    m_allSizes = std::make_unique<chartsui::RunChartSizesValues>();
-    m_allSizes->Init(hiddenSizes);
-    auto* hiddenGenes = new chartsui::ChartWrapper(this);
-    hiddenGenes->hide();
-    m_geneSizes = std::make_unique<chartsui::RunGeneSizesAdapter>();
-    m_geneSizes->Init(hiddenGenes);
-    {
-        charts::ChartModel& fit = m_fitHost->content();
-        fit.RemoveAllSeries();
-        fit.AddSeries(QStringLiteral("Target"), charts::SeriesKind::Line);
-        fit.AddSeries(QStringLiteral("Model"), charts::SeriesKind::Line);
-        fit.Series(0).Color = QColor(0x33, 0x66, 0xCC);
-        fit.Series(1).Color = QColor(0xCC, 0x00, 0x00);
-        fit.SetLegendVisible(true);
-        fit.RemoveAllTitles();
-        fit.AddTitle(QStringLiteral("Model Fit"));
-    }
+    BuildCharts();
+    for (int i = 0; i < 4; ++i)
+        if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
+            cell->installEventFilter(this);
 
-    auto* charts = new QGridLayout;
-    charts->addWidget(m_fitnessHost, 0, 0);
-    charts->addWidget(m_fitHost, 0, 1);
-    charts->addWidget(m_sizesHost, 1, 0);
-    charts->addWidget(m_populationHost, 1, 1);
+    auto listRow = [&](QComboBox* list, QLabel* back, QLabel* forward) {
+        auto* r = new QHBoxLayout;
+        r->addWidget(back);
+        r->addWidget(list, 1);
+        r->addWidget(forward);
+        return r;
+    };
+    auto stack = [](const std::vector<QWidget*>& widgets) {
+        auto* area = new QWidget;
+        auto* g = new QGridLayout(area);
+        g->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* w : widgets) {
+            g->addWidget(w, 0, 0);
+            w->hide();
+        }
+        return area;
+    };
+    std::vector<QWidget*> leftHosts;
+    auto* leftArea = new QWidget;
+    {
+        auto* g = new QGridLayout(leftArea);
+        g->setContentsMargins(0, 0, 0, 0);
+        for (auto& [code, host] : m_leftHosts) {
+            g->addWidget(host, 0, 0);
+            host->setVisible(code == chartcode::kSubProgramSizes);
+        }
+    }
+    QWidget* rightArea = stack({m_curve, m_scatter, m_residual, m_roc, m_clScatter, m_stacked, m_tapestry, m_sizesHost});
+    m_sizesHost->setMinimumSize(200, 140);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_stats);
+    left->addLayout(listRow(m_leftList, m_nav[0], m_nav[1]));
+    left->addWidget(leftArea, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_usage);
+    right->addWidget(m_progLength);
+    right->addWidget(m_fitnessHost, 1);
+    right->addLayout(listRow(m_rightList, m_nav[2], m_nav[3]));
+    right->addWidget(rightArea, 1);
 
     auto* body = new QHBoxLayout;
-    body->addWidget(m_stats);
-    body->addLayout(charts, 1);
+    body->addLayout(left);
+    body->addLayout(right, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
@@ -295,12 +340,22 @@ void ctlRun::ShowInputs()
 void ctlRun::ShowState()
 {
     RunPresenter& p = *m_presenter;
+    const bool running = IsRunning();
     for (auto& [name, widget] : m_controls)
         if (auto* label = qobject_cast<QLabel*>(widget)) {
+            // The usage labels and the status belong to the panel itself.
+            if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)")
+                || name == QLatin1String("lblVal(3)"))
+                continue;
+            if (name.startsWith(QLatin1String("lblConfMatrix2")))
+                continue;
+            if (!running && name == QLatin1String("lblVal(7)") && p.Run() && p.Run()->HasModels())
+                continue;
             const QString text = p.Label(name);
             if (!text.isNull() || name.startsWith(QLatin1String("lblVal")))
                 label->setText(text);
         }
+    AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
     const bool locked = p.Locked() || p.SeriesActive();
     const bool hasModel = p.Run() && p.Run()->HasModels();
     m_start->setEnabled(!locked && p.Run());
@@ -315,13 +370,67 @@ void ctlRun::ShowState()
     m_runs->setEnabled(!locked);
     const bool classes = p.Run() && !foundation::RunHelper::IsRegressionLike(p.Run().get());
     for (int i = 0; i < 4; ++i)
-        if (auto* cell = qobject_cast<QLabel*>(Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))) {
+        if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
             cell->setVisible(classes);
-            const QString count = p.Label(QStringLiteral("lblConfMatrix(%1)").arg(i));
-            cell->setText(count.isEmpty() ? QStringLiteral("--") : count);
-        }
     if (auto* title = Control(QStringLiteral("lblConfTitle")))
         title->setVisible(classes);
+    m_percent->setVisible(classes);
+    if (running && classes) {
+        // During a run the matrix follows the best program of the generation.
+        bool ok[4] = {};
+        long counts[4] = {};
+        for (int i = 0; i < 4; ++i)
+            counts[i] = p.Label(QStringLiteral("lblConfMatrix(%1)").arg(i)).toLong(&ok[i]);
+        if (ok[0] && ok[1] && ok[2] && ok[3])
+            ShowConfusionMatrix(counts[0], counts[1], counts[2], counts[3]);
+    }
+    // The validation of a run on a large testing set shows its progress.
+    const long testRecords = p.TestRecords();
+    m_validation->setVisible(running && testRecords > 0 && p.ValidationShown());
+    if (m_validation->isVisible()) {
+        m_validation->setRange(0, static_cast<int>(testRecords));
+        m_validation->setValue(static_cast<int>(std::min(p.TestRecordsDone(), testRecords)));
+    }
+    if (running != m_wasRunning) {
+        m_wasRunning = running;
+        UpdateChartsNavigation();
+    }
+}
+
+void ctlRun::AnimateStatus(const QString& text)
+{
+    auto* status = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(3)")));
+    if (!status || text == m_statusText)
+        return;
+    m_statusText = text;
+    if (text.isEmpty()) {
+        // Shrinks away, then is hidden.
+        auto* shrink = new QPropertyAnimation(status, "maximumWidth", status);
+        shrink->setDuration(250);
+        shrink->setStartValue(std::max(1, status->width()));
+        shrink->setEndValue(1);
+        connect(shrink, &QPropertyAnimation::finished, status, [this, status] {
+            if (m_statusText.isEmpty()) {
+                status->clear();
+                status->hide();
+            }
+            status->setMaximumWidth(QWIDGETSIZE_MAX);
+        });
+        shrink->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    const bool wasHidden = status->isHidden() || status->text().isEmpty();
+    status->setText(text);
+    status->show();
+    if (wasHidden) {
+        // A new status grows from the left edge to its full width.
+        auto* grow = new QPropertyAnimation(status, "maximumWidth", status);
+        grow->setDuration(400);
+        grow->setStartValue(1);
+        grow->setEndValue(std::max(2, m_stats->width()));
+        connect(grow, &QPropertyAnimation::finished, status, [status] { status->setMaximumWidth(QWIDGETSIZE_MAX); });
+        grow->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 bool ctlRun::Init(QVariantList& arguments)
@@ -331,10 +440,39 @@ bool ctlRun::Init(QVariantList& arguments)
         return false;
     m_category = run->ProblemCategory();
     m_presenter->SetRun(run);
-    FillStopConditions();
-    ShowInputs();
-    for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
-        RestoreState(key, foundation::RunHelper::GetParam(QLatin1String(key), run.get(), QString()).toString());
+    m_legendShown = true;
+    m_markersShown = true;
+    SetSuspendEvents(true);
+    try {
+        FillStopConditions();
+        FillLists();
+        InitializeCharts();
+        ShowInputs();
+    } catch (...) {
+        SetSuspendEvents(false);
+        throw;
+    }
+    SetSuspendEvents(false);
+    IRun* r = run.get();
+    using foundation::RunHelper;
+    // The stored selections and chart texts.
+    m_showing = true;
+    const long left = RunHelper::GetParam(QLatin1String(k::kLeftChartsSelection), r, 0).toLongLong();
+    const long right = RunHelper::GetParam(QLatin1String(k::kRightChartsSelection), r, 0).toLongLong();
+    if (const int i = m_leftList->findData(QVariant::fromValue(static_cast<qlonglong>(left))); i >= 0)
+        m_leftList->setCurrentIndex(i);
+    if (const int i = m_rightList->findData(QVariant::fromValue(static_cast<qlonglong>(right))); i >= 0)
+        m_rightList->setCurrentIndex(i);
+    m_percent->setChecked(RunHelper::GetParam(QLatin1String(k::kShowCFinPercentages), r, 0).toLongLong() != 0);
+    m_usage->FromString(RunHelper::GetParam(QLatin1String(k::kUsageChart), r, QString()).toString());
+    m_showing = false;
+    if (run->HasModels())
+        for (const char* key : {k::kRTSizes, k::kRTData, k::kAllFitnessesChart, k::kAllSizesChart})
+            RestoreState(key, RunHelper::GetParam(QLatin1String(key), r, QString()).toString());
+    ToggleLeftCharts(SelectedLeftChart(), false);
+    ApplyRightChart();
+    AnnounceLeftChart();
+    UpdateChartsNavigation();
     CurrentModelChanged();
     return true;
 }
@@ -351,26 +489,79 @@ void ctlRun::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString&
     m_presenter->ShowCurrentModelStats();
     ShowInputs();
     ShowState();
+    ShowModelStats();
 }
 
-void ctlRun::ProcessCommand(PanelSender, long id, QString&)
+void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
 {
-    switch (id) {
-    case cmd::kStart: m_presenter->Start(); break;
-    case cmd::kContinue: m_presenter->Continue(); break;
-    case cmd::kSimplify: m_presenter->SimplifyModel(); break;
-    case cmd::kComplexify: m_presenter->ComplexifyModel(); break;
-    case cmd::kStop: m_presenter->Stop(); break;
-    default: break;
+    try {
+        if (id == hubevent::kQueryCheckboxGroupStatus) {
+            IEventArgs* args = sender.Record;
+            auto answers = args ? VariantToObject<QVariantList>(args->RefValue()) : nullptr;
+            if (!answers)
+                return;
+            const auto answer = RunChartLists::CheckedCommand(args->Value().toLongLong(), m_usage->DisplayState(),
+                                                              SelectedLeftChart(), SelectedRightChart());
+            if (answer) {
+                *answers << QVariant::fromValue(static_cast<qlonglong>(*answer));
+                args->SetHandled(true);
+            }
+            return;
+        }
+        switch (id) {
+        case cmd::kStart: m_presenter->Start(); return;
+        case cmd::kContinue: m_presenter->Continue(); return;
+        case cmd::kSimplify: m_presenter->SimplifyModel(); return;
+        case cmd::kComplexify: m_presenter->ComplexifyModel(); return;
+        case cmd::kStop: m_presenter->Stop(); return;
+        case usagecommand::kNames:
+        case usagecommand::kIndexes:
+        case usagecommand::kNamesAndIndexes:
+        case usagecommand::kCounts:
+        case usagecommand::kPercentages:
+            m_usage->SetDisplayState(RunChartLists::UsageStateAfter(id, m_usage->DisplayState()));
+            NotifySettingsChanged();
+            return;
+        case cmd::kAddNeutralGene:
+        case cmd::kAddNeutralGenesToModel:
+            if (IsRunning())
+                return;
+            InitializeLeftCharts();
+            ToggleLeftCharts(SelectedLeftChart(), false);
+            ShowModelProgramSizes();
+            SaveChartSelections();
+            ResetRightChart();
+            ShowModelStats();
+            return;
+        case hubevent::kProblemCategoryChanged:
+            ToggleRightCharts(SelectedRightChart());
+            return;
+        default: break;
+        }
+        if (RunChartLists::IsRightChart(id)) {
+            ToggleRightCharts(id);
+            SaveChartSelections();
+        } else if (RunChartLists::IsLeftChart(id)) {
+            ToggleLeftCharts(id, true);
+            SaveChartSelections();
+        }
+    } catch (const std::exception&) {
+        // A failing command has no further effect.
     }
 }
 
-void ctlRun::Dispose(bool)
+void ctlRun::Dispose(bool isDisposing)
 {
     if (m_presenter->SeriesActive()) {
         m_presenter->Stop();
         m_presenter->WaitForSeries();
     }
+    if (m_curveAdapter)
+        m_curveAdapter->Dispose(isDisposing);
+    if (m_clAdapter)
+        m_clAdapter->Dispose(isDisposing);
+    if (m_stackedAdapter)
+        m_stackedAdapter->Dispose(isDisposing);
 }
 
 void ctlRun::closeEvent(QCloseEvent* event)
@@ -381,12 +572,44 @@ void ctlRun::closeEvent(QCloseEvent* event)
 
 void ctlRun::ProblemCategoryChanged(const QVariant&)
 {
-    if (!m_presenter->Run())
+    if (!m_presenter->Run() || IsRunning())
         return;
     m_category = m_presenter->Run()->ProblemCategory();
+    if (m_presenter->Run()->HasModels())
+        if (const auto model = m_presenter->Run()->Models()->CurrentModel())
+            model->ResetStatistics();
     FillStopConditions();
     m_presenter->LoadInputs();
     ShowInputs();
+    // Another category has other charts on the right.
+    FillLists();
+    InitializeRightCharts();
+    ApplyRightChart();
+    ShowState();
+    ShowModelStats();
+}
+
+void ctlRun::DataSetSizeChanged()
+{
+    if (IsRunning())
+        return;
+    UpdateLastCurveIndex();
+    InitializeTapestry();
+    ResetRightChart();
+}
+
+void ctlRun::SamplingChanged(const QVariant&)
+{
+    if (IsRunning())
+        return;
+    UpdateLastCurveIndex();
+    ResetRightChart();
+}
+
+void ctlRun::ConsistencyBroken()
+{
+    if (!IsRunning())
+        ResetRightChart();
     ShowState();
 }
 
@@ -396,6 +619,39 @@ void ctlRun::CurrentModelChanged()
         return;
     m_presenter->ShowCurrentModelStats();
     ShowState();
+    ShowCurrentModel();
+}
+
+void ctlRun::ShowCurrentModel()
+{
+    ShowModelStats();
+    RedrawRightChart();
+}
+
+void ctlRun::NotifySettingsChanged()
+{
+    if (!m_presenter->Run())
+        return;
+    m_presenter->Run()->SetChanged(true);
+    if (!SuspendEvents())
+        SaveChartSelections();
+}
+
+void ctlRun::SaveChartSelections()
+{
+    IRun* run = m_presenter->Run().get();
+    if (!run || !run->Parameters())
+        return;
+    using foundation::RunHelper;
+    constexpr long kTypeInteger = 2;
+    constexpr long kTypeString = 8;
+    RunHelper::StoreParam(QLatin1String(k::kLeftChartsSelection), QVariant::fromValue(SelectedLeftChart()), kTypeInteger, run);
+    RunHelper::StoreParam(QLatin1String(k::kRightChartsSelection), QVariant::fromValue(SelectedRightChart()), kTypeInteger, run);
+    RunHelper::StoreParam(QLatin1String(k::kShowCFinPercentages), QVariant::fromValue(m_percent->isChecked() ? 1L : 0L),
+                          kTypeInteger, run);
+    RunHelper::StoreParam(QLatin1String(k::kUsageChart), m_usage->ToString(), kTypeString, run);
+    for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
+        RunHelper::StoreParam(QLatin1String(key), SaveState(key), kTypeString, run);
 }
 
 void ctlRun::Raise(int event, QVariantList& arguments)
@@ -415,6 +671,13 @@ void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fre
     m_dynamics->SetProperty(QStringLiteral("MaxFitness"), maxFitness);
     m_sizes->SetProperty(QStringLiteral("MaxSize"), QVariant::fromValue(maxSize));
     m_allFitnesses->SetMaxValue(maxFitness);
+    try {
+        PrepareRunCharts();
+    } catch (const std::exception&) {
+        // The charts are set up again by the first generation's drawing.
+    }
+    m_wasRunning = true;
+    UpdateChartsNavigation();
 }
 
 void ctlRun::AddGeneration(double best, double average, double fraction, double averageSize, double bestSize)
@@ -432,36 +695,62 @@ void ctlRun::AddGeneration(double best, double average, double fraction, double 
 
 void ctlRun::ShowLive(const LiveSnapshot& s)
 {
-    if (!s.AllFitnesses.empty())
+    if (!s.AllFitnesses.empty()) {
         m_allFitnesses->Draw(s.AllFitnesses);
+        if (m_leftHosts[chartcode::kFitnessDistribution]->isVisible())
+            m_fitnessHistogram->CreateFitnessHistogram(s.AllFitnesses);
+    }
     if (!s.AllSizes.empty()) {
         std::vector<std::int32_t> sizes(s.AllSizes.begin(), s.AllSizes.end());
         m_allSizes->Draw(sizes);
+        if (m_leftHosts[chartcode::kSizeDistribution]->isVisible())
+            m_sizesHistogram->CreateSizesHistogram(sizes);
     }
     if (!s.GeneSizes.empty()) {
         std::vector<std::int32_t> genes(s.GeneSizes.begin(), s.GeneSizes.end());
         m_geneSizes->ShowGeneSizes(genes);
+        long total = 0;
+        for (int g : s.GeneSizes)
+            total += g;
+        ShowProgramSize(total);
     }
-    if (!s.Outputs.empty())
-        ShowModelCurve(s.Targets, s.Outputs);
-}
-
-void ctlRun::ShowModelCurve(const std::vector<double>& targets, const std::vector<double>& outputs)
-{
-    charts::ChartModel& fit = m_fitHost->content();
-    if (fit.SeriesCount() < 2)
-        return;
-    charts::ChartSeries& t = fit.Series(0);
-    charts::ChartSeries& m = fit.Series(1);
-    t.RemoveAllPoints();
-    m.RemoveAllPoints();
-    t.Reserve(static_cast<int>(targets.size()));
-    m.Reserve(static_cast<int>(outputs.size()));
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        t.AddPoint(static_cast<double>(i), targets[i]);
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (std::isfinite(outputs[i]))
-            m.AddPoint(static_cast<double>(i), outputs[i]);
+    if (!s.Usage.empty()) {
+        m_usage->SetUsage(s.Usage);
+        m_usage->Redraw();
+        long used = 0, literals = 0;
+        for (int u : s.Usage) {
+            used += u > 0 ? 1 : 0;
+            literals += u;
+        }
+        if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(8)"))))
+            label->setText(QStringLiteral(" ") + QString::number(used));
+        if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(9)"))))
+            label->setText(QStringLiteral(" ") + QString::number(literals));
+    }
+    if (!s.Outputs.empty()) {
+        // Kept for a redraw after a chart switch during the run.
+        m_curveParameters.Threshold = m_category == categories::kLogicSynthesis ? 0.5 : s.Threshold;
+        m_curveParameters.Inverted = s.Inverted;
+        m_curveParameters.Ones = s.Ones;
+        m_curveParameters.TargetMax = s.TargetMax;
+        m_curveParameters.TargetMin = s.TargetMin;
+        if (s.TargetMax == s.TargetMin && m_presenter->Run())
+            if (const auto training = m_presenter->Run()->GetDataset(IRun::kTraining)) {
+                m_curveParameters.TargetMax = training->GetMax(training->TerminalCount(), 0, 0);
+                m_curveParameters.TargetMin = training->GetMin(training->TerminalCount(), 0, 0);
+            }
+        m_curveParameters.Ready = true;
+        m_curveOutputs = s.Outputs;
+        m_curveTargets = s.Targets;
+        m_curveIndexes.assign(s.Indexes.begin(), s.Indexes.end());
+        if (m_curveIndexes.size() < m_curveOutputs.size()) {
+            m_curveIndexes.resize(m_curveOutputs.size());
+            for (std::size_t i = 0; i < m_curveIndexes.size(); ++i)
+                m_curveIndexes[i] = static_cast<std::int32_t>(i + 1);
+        }
+        FeedRightChart(m_curveParameters, m_curveOutputs, m_curveTargets, m_curveIndexes, false);
+        m_rightChartChanged = false;
+    }
 }
 
 QString ctlRun::SaveState(const char* key)
@@ -477,6 +766,10 @@ QString ctlRun::SaveState(const char* key)
         return m_allFitnesses->ToString();
     if (name == QLatin1String(k::kAllSizesChart))
         return m_allSizes->ToString();
+    if (name == QLatin1String(k::kLeftChartsSelection))
+        return QString::number(SelectedLeftChart());
+    if (name == QLatin1String(k::kRightChartsSelection))
+        return QString::number(SelectedRightChart());
     return {};
 }
 
@@ -485,16 +778,19 @@ void ctlRun::RestoreState(const char* key, const QString& text)
     if (text.isEmpty() || text == QLatin1String("0"))
         return;
     const QString name = QLatin1String(key);
-    if (name == QLatin1String(k::kRTSizes))
+    if (name == QLatin1String(k::kRTSizes)) {
         m_sizes->FromString(text);
-    else if (name == QLatin1String(k::kRTData))
+    } else if (name == QLatin1String(k::kRTData)) {
         m_dynamics->FromString(text);
-    else if (name == QLatin1String(k::kSubProgLengths))
+    } else if (name == QLatin1String(k::kSubProgLengths)) {
         m_geneSizes->FromString(text);
-    else if (name == QLatin1String(k::kAllFitnessesChart))
+    } else if (name == QLatin1String(k::kAllFitnessesChart)) {
         m_allFitnesses->FromString(text);
-    else if (name == QLatin1String(k::kAllSizesChart))
+        m_fitnessHistogram->FromString(text);
+    } else if (name == QLatin1String(k::kAllSizesChart)) {
         m_allSizes->FromString(text);
+        m_sizesHistogram->FromString(text);
+    }
 }
 
 namespace {

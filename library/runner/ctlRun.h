@@ -9,20 +9,43 @@
 #include <map>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QProgressBar;
 class QPushButton;
+class QWidget;
+class ILeftChartCompanion;
+class IChartAdapter;
+
+namespace charts {
+class BlockPanel;
+class ClScatterPlotControl;
+class CurveFittingControl;
+class RocChartControl;
+class ScatterPlotControl;
+class StackedDistributionControl;
+} // namespace charts
 
 namespace chartsui {
 class ChartWrapper;
+class ClScatterPlotAdapter;
+class CurveFittingRunChart;
+class ResidualPlotRunAdapter;
+class RocRunChart;
 class RunDynamicsChart;
 class RunSizesChartAdapter;
 class RunChartFitnessValues;
 class RunChartSizesValues;
+class RunFitnessHistogram;
 class RunGeneSizesAdapter;
+class RunSizesHistogram;
+class ScatterPlotRunChart;
+class StackedDistrAdapter;
 } // namespace chartsui
 
 namespace runner {
@@ -40,10 +63,24 @@ public:
     RunPresenter& Presenter() { return *m_presenter; }
     // The control of a name ("cmdStart", "lblVal(1)", "cmbStopCondition", ...).
     QWidget* Control(const QString& name) const;
+    // The item of a chart or confusion-matrix menu by name
+    // ("mnuCurveFittingShowLegend", "mnuCopyConfusionMatrix", ...).
+    QAction* MenuItem(const QString& name) const;
+    // The menu a right-button press on a control opens; nothing for the
+    // others. The menu's items are brought up to date first.
+    QMenu* MenuFor(QWidget* control);
     chartsui::ChartWrapper* FitnessChart() const { return m_fitnessHost; }
     chartsui::ChartWrapper* SizesChart() const { return m_sizesHost; }
-    chartsui::ChartWrapper* ModelFitChart() const { return m_fitHost; }
-    chartsui::ChartWrapper* PopulationChart() const { return m_populationHost; }
+    chartsui::ChartWrapper* LeftChart(long code) const;
+    chartsui::ChartWrapper* PopulationChart() const;
+    charts::CurveFittingControl* CurveChart() const { return m_curve; }
+    // The code of the selected left and right chart; 0 when none.
+    long SelectedLeftChart() const;
+    long SelectedRightChart() const;
+    // The shown control of the right chart area.
+    QWidget* ShownRightChart() const;
+    bool LegendShown() const { return m_legendShown; }
+    bool MarkersShown() const { return m_markersShown; }
 
     // IPanel
     bool IsActive() const override { return m_active; }
@@ -67,11 +104,12 @@ public:
     void ShowLive(const LiveSnapshot& snapshot) override;
     QString SaveState(const char* key) override;
     void RestoreState(const char* key, const QString& text) override;
+    void ShowCurrentModel() override;
 
     // Notifications from the host, by name.
-    Q_INVOKABLE void DataSetSizeChanged() {}
-    Q_INVOKABLE void SamplingChanged(const QVariant&) {}
-    Q_INVOKABLE void ConsistencyBroken() { ShowState(); }
+    Q_INVOKABLE void DataSetSizeChanged();
+    Q_INVOKABLE void SamplingChanged(const QVariant&);
+    Q_INVOKABLE void ConsistencyBroken();
     Q_INVOKABLE void ProblemCategoryChanged(const QVariant&);
     Q_INVOKABLE void CurrentModelChanged();
     Q_INVOKABLE void LockAll() {}
@@ -80,12 +118,73 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The right chart's fit data of the last drawing (run or read-out).
+    struct CurveParameters {
+        double Threshold = 0;
+        bool Inverted = false;
+        long Ones = 0;
+        double TargetMax = 0, TargetMin = 0;
+        bool Ready = false;
+    };
+
     void Build();
+    void BuildCharts();
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, bool checkable = false, bool checked = false);
+    QAction* AddSeparator(QMenu* menu, const char* name, bool visible = true);
+    void FillLists();
+    void InitializeCharts();
+    void InitializeLeftCharts();
+    void InitializeRightCharts();
+    void InitializeTapestry();
+    void UpdateLastCurveIndex();
+    void ToggleRightCharts(long code);
+    void ToggleLeftCharts(long code, bool reselect);
+    void ApplyRightChart();
+    void AnnounceLeftChart();
+    void UpdateChartsNavigation();
+    void RefreshNavigationLabels();
+    void Navigate(QComboBox* list, int step);
+    void SetShowLegend(bool show);
+    void SetShowMarkers(bool show);
+    void ApplyCutoffPoint();
+    void ApplyMisclassifications();
+    void UpdateMisclassifications(double threshold);
+    void SetupFittingChart();
+    void SetupBinomialChart(long code);
+    void SetRightChartsRange();
+    void FeedRightChart(const CurveParameters& p, std::vector<double> outputs, std::vector<double> targets,
+                        std::vector<std::int32_t> indexes, bool targetOnly);
+    void FeedBinomialChart(double threshold, std::vector<double>& outputs, std::vector<double>& targets,
+                           std::vector<std::int32_t>& indexes, bool targetOnly);
+    bool DrawTargetOnly();
+    void DrawModelCurve();
+    void ClearRightCharts(bool hasModels);
+    void RedrawLastCurve();
+    void RedrawRightChart();
+    void UpdateRightChart();
+    void ResetRightChart();
+    void PrepareRunCharts();
+    void ShowModelStats();
+    void ShowModelProgramSizes();
+    void ShowProgramSize(long total);
+    void UpdateConfusionMatrix();
+    void ShowConfusionMatrix(long tp, long fn, long fp, long tn);
+    void CopyConfusionMatrix();
+    void SaveChartSelections();
+    void NotifySettingsChanged();
+    void OpenMenu(QMenu* menu, const QPoint& at);
+    void AnimateStatus(const QString& text);
+    bool UpdateCharts() const;
+    bool IsRunning() const;
+    bool Categorical() const;
     void FillStopConditions();
     void ShowInputs();
     void ShowState();
-    void ShowModelCurve(const std::vector<double>& targets, const std::vector<double>& outputs);
     QLabel* AddLabel(const QString& name, const QString& text = {});
     void Raise(int event, QVariantList& arguments);
 
@@ -105,17 +204,66 @@ private:
     QFrame* m_stats = nullptr;
     chartsui::ChartWrapper* m_fitnessHost = nullptr;
     chartsui::ChartWrapper* m_sizesHost = nullptr;
-    chartsui::ChartWrapper* m_fitHost = nullptr;
-    chartsui::ChartWrapper* m_populationHost = nullptr;
     std::unique_ptr<chartsui::RunDynamicsChart> m_dynamics;
     std::unique_ptr<chartsui::RunSizesChartAdapter> m_sizes;
+    // The left charts by code, all at one place, one shown.
+    QComboBox* m_leftList = nullptr;
+    QComboBox* m_rightList = nullptr;
+    QLabel* m_nav[4] = {};  // left "<<", left ">>", right "<<", right ">>"
+    std::map<long, chartsui::ChartWrapper*> m_leftHosts;
+    std::map<long, ILeftChartCompanion*> m_companions;
     std::unique_ptr<chartsui::RunChartFitnessValues> m_allFitnesses;
     std::unique_ptr<chartsui::RunChartSizesValues> m_allSizes;
     std::unique_ptr<chartsui::RunGeneSizesAdapter> m_geneSizes;
+    std::unique_ptr<chartsui::RunSizesHistogram> m_sizesHistogram;
+    std::unique_ptr<chartsui::RunFitnessHistogram> m_fitnessHistogram;
+    // The right charts, all at one place, one shown.
+    charts::CurveFittingControl* m_curve = nullptr;
+    charts::ScatterPlotControl* m_scatter = nullptr;
+    charts::ScatterPlotControl* m_residual = nullptr;
+    charts::RocChartControl* m_roc = nullptr;
+    charts::ClScatterPlotControl* m_clScatter = nullptr;
+    charts::StackedDistributionControl* m_stacked = nullptr;
+    charts::BlockPanel* m_negatives = nullptr;
+    charts::BlockPanel* m_positives = nullptr;
+    QWidget* m_tapestry = nullptr;
+    std::unique_ptr<chartsui::CurveFittingRunChart> m_curveAdapter;
+    std::unique_ptr<chartsui::ScatterPlotRunChart> m_scatterAdapter;
+    std::unique_ptr<chartsui::ResidualPlotRunAdapter> m_residualAdapter;
+    std::unique_ptr<chartsui::RocRunChart> m_rocAdapter;
+    std::unique_ptr<chartsui::ClScatterPlotAdapter> m_clAdapter;
+    std::unique_ptr<chartsui::StackedDistrAdapter> m_stackedAdapter;
+    long m_clAdapterCategory = -1;
+    // Always shown.
+    class UsagePanel* m_usage = nullptr;
+    QProgressBar* m_progLength = nullptr;
+    QCheckBox* m_percent = nullptr;
+    QProgressBar* m_validation = nullptr;
+    // The menus and their items by name.
+    std::map<QString, QAction*> m_items;
+    QMenu* m_chartMenu = nullptr;
+    QMenu* m_clScatterMenu = nullptr;
+    QMenu* m_curveMenu = nullptr;
+    QMenu* m_stackedMenu = nullptr;
+    QMenu* m_sizesMenu = nullptr;
+    QMenu* m_dynamicsMenu = nullptr;
+    QMenu* m_leftMenu = nullptr;
+    QMenu* m_confusionMenu = nullptr;
+    // Chart states shared by the charts.
+    bool m_legendShown = true;
+    bool m_markersShown = true;
+    bool m_rightChartChanged = false;
+    long m_lastCurveIndex = -1;
+    CurveParameters m_curveParameters;
+    std::vector<double> m_curveOutputs, m_curveTargets;
+    std::vector<std::int32_t> m_curveIndexes;
+    QStringList m_confusionShown;
+    QString m_statusText;
     long m_category = 0;
     bool m_active = false;
     int m_suspended = 0;
     bool m_showing = false;
+    bool m_wasRunning = false;
 };
 
 } // namespace runner

@@ -743,6 +743,10 @@ void frmTree::Handle(QObject*, IEventArgs& args)
         case cmd::kClearHistory:
             ClearHistory(activeRun);
             break;
+        case cmd::kChangeSeedModel:
+        case cmd::kChangeSeedModelWithConstants:
+            ChangeSeed();
+            break;
         case hubevent::kChangeRunView:  // and the other named requests of -1: for the documents
             break;
         case hubevent::kQueryPrintStatus:

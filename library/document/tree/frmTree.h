@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IConfigurationConsumer.h"
 #include "interfaces/IDocumentPersist.h"
@@ -21,6 +22,7 @@ class IMRUList;
 class IPanel;
 class IRun;
 class IRunTreeStore;
+class QDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -109,6 +111,11 @@ public:
     void SaveActiveRunAs(IEventArgs& args);
     bool WriteRun(const std::shared_ptr<IRun>& run);
     void EditRunIdentification();
+    // Lets the user edit the active run's current model in a seed editor on
+    // a throw-away copy of the run, and takes the edited model back on OK.
+    void ChangeSeed();
+    // Shows a seed editor modally; tests put a driver of the dialog here.
+    static std::function<void(QDialog&)>& ShowSeedEditor();
 
     // IEventSink
     void SetHub(IHub* hub) override;

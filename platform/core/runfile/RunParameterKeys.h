@@ -141,6 +141,8 @@ inline constexpr const char* kUpdateCharts = "run_status#UpdateCharts";
 inline constexpr const char* kBestOfRunTrainMaxFit = "run_status#BestOfRunTrainMaxFit";
 inline constexpr const char* kLeftChartsSelection = "run_status#LeftChartsSelection";
 inline constexpr const char* kRightChartsSelection = "run_status#RightChartsSelection";
+inline constexpr const char* kShowCFinPercentages = "run_status#ShowCFinPercentages";
+inline constexpr const char* kUsageChart = "run_status#UsageChart";
 inline constexpr const char* kRealTimeChart = "run_status#rtchart";
 inline constexpr const char* kModels = "run_status#Models";
 // The size of the active model, refreshed by RunHelper::UpdateChromosomeSize.

@@ -9,7 +9,14 @@
 #include "interfaces/IRunTreeStore.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
+#include "library/foundation/RunHelper.h"
+#include "library/runner/RunChartLists.h"
 #include "library/runner/ctlRun.h"
+#include "library/runner/frmChangeSeed.h"
+#include "library/charts/ChartWrapper.h"
+#include "platform/charts/ChartModel.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include <QPlainTextEdit>
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "shell/BaseChild.h"
@@ -102,6 +109,61 @@ TEST_F(RunPanelShellTest, ModelsEvolvedFromTheRunPanelAreInTheHistoryAfterSaveAn
     EXPECT_EQ(reopened->Models()->Count(), count);
     ASSERT_TRUE(reopened->Models()->HasCurrentModel());
     EXPECT_DOUBLE_EQ(reopened->Models()->CurrentModel()->TrainingFitness(), last);
+}
+
+TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnOK)
+{
+    Start();
+    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    Evolve(*panel, "10");
+    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+    panel->Presenter().WaitForSeries();
+    QApplication::processEvents();
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    const long genes = run->Models()->CurrentModel()->Genes();
+    const double fitness = run->Models()->CurrentModel()->TrainingFitness();
+    const QString seed = run->Models()->CurrentModel()->ChromosomeText();
+    const QString clone = run->Path() + QStringLiteral(".clone");
+
+    // Cancel: the run keeps its model.
+    bool shown = false;
+    auto& show = document::frmTree::ShowSeedEditor();
+    const auto original = show;
+    show = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
+        shown = true;
+        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        EXPECT_EQ(editor.txtModel->toPlainText(), seed);
+        editor.cmdAddGene->click();
+        editor.CancelButton->click();
+    };
+    Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes);
+    EXPECT_EQ(run->Models()->CurrentModel()->ChromosomeText(), seed);
+    EXPECT_FALSE(QFile::exists(clone));
+
+    // OK after a neutral gene: the edited model takes the current model's
+    // place with its statistics, and the run its gene count.
+    show = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
+        editor.cmdAddGene->click();
+        editor.OKButton->click();
+        EXPECT_TRUE(editor.OKPressed);
+    };
+    Send(cmd::kChangeSeedModelWithConstants, QStringLiteral("ChangeSeed"));
+    show = original;
+    EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
+    EXPECT_DOUBLE_EQ(run->Models()->CurrentModel()->TrainingFitness(), fitness);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(), genes + 1);
+    EXPECT_TRUE(run->Changed());
+    EXPECT_FALSE(QFile::exists(clone));
+    // The run panel shows the model with its new gene.
+    EXPECT_EQ(panel->LeftChart(runner::chartcode::kSubProgramSizes)->content().Series(0).PointCount(), genes + 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "library/runner/RunPresenter.h"
 
 #include "RunPanelFixture.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/runner/FitnessFunctionHelpers.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/foundation/RunHelper.h"
@@ -344,6 +346,40 @@ TEST_F(RunPresenterTest, ARunThatFailsItsChecksStopsTheSeriesWithoutLockingAnyth
     EXPECT_EQ(panel.Messages[0].first, QStringLiteral("Empty Stop Condition."));
     EXPECT_EQ(panel.Messages[1].first, QStringLiteral("Invalid stop condition."));
     EXPECT_FALSE(m_run->IsBusy());
+}
+
+TEST_F(RunPresenterTest, WrongFitnessSettingsStopTheRunBeforeTheEngineWithTheirMessage)
+{
+    // Quantile MSE with no bins, then with more bins than ten per record.
+    const struct {
+        const char* Bins;
+        const char* Message;
+    } cases[] = {{"0", "The number of Bins cannot be zero."},
+                 {"1000000", "The number of Bins cannot be higher than ten times the number of training records."}};
+    for (const auto& c : cases) {
+        PromptRecorder prompts;
+        m_run->SetFitnessFunction(fitnessid::kQuantileMse);
+        SetParam(m_run, runfile::keys::kBins, QString::fromLatin1(c.Bins));
+        Panel panel(m_engine, m_run);
+        panel.StopAfter(5);
+        panel.Presenter.Start();
+        panel.Presenter.WaitForSeries();
+        EXPECT_TRUE(m_engine->Calls.empty()) << c.Bins;
+        EXPECT_TRUE(panel.Events.empty()) << "no unlock without a lock";
+        ASSERT_EQ(prompts.Shown.size(), 1) << c.Bins;
+        EXPECT_TRUE(prompts.Shown[0].startsWith(QStringLiteral("Wrong settings.")));
+        EXPECT_TRUE(prompts.Shown[0].endsWith(QLatin1String(c.Message))) << prompts.Shown[0].toStdString();
+        EXPECT_FALSE(m_run->IsBusy());
+    }
+    // Bins the data allows: the engine runs.
+    PromptRecorder prompts;
+    SetParam(m_run, runfile::keys::kBins, QStringLiteral("10"));
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(2);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    EXPECT_EQ(m_engine->Calls.size(), 1u);
+    EXPECT_TRUE(prompts.Shown.isEmpty());
 }
 
 TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)

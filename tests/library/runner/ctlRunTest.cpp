@@ -2,12 +2,14 @@
 
 #include "RunPanelFixture.h"
 #include "interfaces/CommandIds.h"
+#include "library/runner/RunChartLists.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModelHistory.h"
 #include "library/charts/ChartWrapper.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartModel.h"
+#include "platform/charts/CurveFittingControl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,6 +74,10 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
     Choose(panel, stop::kGenerationNumber, QStringLiteral("25"));
+    const bool classifier = sample.Run->ProblemCategory() == 1;
+    QString none;
+    // The host's chart command picks the right chart to watch.
+    panel.ProcessCommand(PanelSender(&panel), classifier ? chartcode::kRocCurve : chartcode::kCurveFitting, none);
     start->click();
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
@@ -91,14 +97,24 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
     ASSERT_GE(fitness.SeriesCount(), 2);
     EXPECT_EQ(fitness.Series(1).PointCount(), 26);
     EXPECT_EQ(panel.SizesChart()->content().Series(0).PointCount(), 26);
-    // The best model's curve over the training records.
-    const charts::ChartModel& fit = panel.ModelFitChart()->content();
-    const long records = std::min<long>(1000, sample.Run->GetDataset(1) ? sample.Run->GetDataset(1)->Rows() : 0);
-    EXPECT_EQ(fit.Series(0).PointCount(), records);
-    EXPECT_GT(fit.Series(1).PointCount(), 0);
     EXPECT_GT(panel.PopulationChart()->content().Series(0).PointCount(), 0);
     EXPECT_GT(sample.Run->Models()->Count(), 0);
     const bool classes = sample.Run->ProblemCategory() == 1;
+    // The right chart a category starts on: the best model's curve over the
+    // training records, or the ROC curve of a classifier.
+    const long records = std::min<long>(1000, sample.Run->GetDataset(1) ? sample.Run->GetDataset(1)->Rows() : 0);
+    if (classes) {
+        ASSERT_NE(panel.ShownRightChart(), nullptr);
+        EXPECT_EQ(panel.ShownRightChart()->objectName(), QStringLiteral("RocChart"));
+        auto* roc = qobject_cast<charts::ChartControl*>(panel.ShownRightChart());
+        ASSERT_NE(roc, nullptr);
+        EXPECT_GT(roc->Content().Series(0).PointCount(), 2);
+    } else {
+        EXPECT_EQ(panel.ShownRightChart(), panel.CurveChart());
+        const charts::ChartModel& fit = panel.CurveChart()->Content();
+        EXPECT_EQ(fit.Series(0).PointCount(), records);
+        EXPECT_EQ(fit.Series(1).PointCount(), records);
+    }
     if (classes) {
         EXPECT_TRUE(Text(panel, "lblVal(2)").contains(QLatin1Char('%')));
         bool ok = false;
@@ -108,7 +124,6 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
 
     // The host's STOP command during an endless run.
     Choose(panel, stop::kGenerationNumber, QStringLiteral("100000000"));
-    QString none;
     panel.ProcessCommand(PanelSender(&panel), cmd::kContinue, none);
     EXPECT_TRUE(panel.Presenter().SeriesActive());
     auto generation = [&] { return panel.Presenter().Label(QStringLiteral("lblVal(0)")).trimmed().toLong(); };

@@ -1,0 +1,351 @@
+// The run panel's chart lists, menus and read-outs, driven through the real
+// widgets on the sample runs.
+#include "library/runner/ctlRun.h"
+
+#include "RunPanelFixture.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "library/charts/ChartWrapper.h"
+#include "library/foundation/RunHelper.h"
+#include "library/runner/RunChartLists.h"
+#include "library/runner/UsagePanel.h"
+#include "platform/charts/BlockPanel.h"
+#include "platform/charts/ChartModel.h"
+#include "platform/charts/CurveFittingControl.h"
+#include "platform/charts/ScatterPlotControl.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/shellbase/EventArgs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace runner;
+using runnertest::SampleRun;
+namespace c = runner::chartcode;
+
+namespace {
+
+QString Text(ctlRun& panel, const QString& name)
+{
+    auto* label = qobject_cast<QLabel*>(panel.Control(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void RunGenerations(ctlRun& panel, const char* generations)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    auto* box = qobject_cast<QLineEdit*>(panel.Control(QStringLiteral("txtStopValue")));
+    box->setText(QLatin1String(generations));
+    emit box->editingFinished();
+    qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdStart")))->click();
+    panel.Presenter().WaitForSeries();
+    QApplication::processEvents();
+}
+
+std::vector<long> ListCodes(ctlRun& panel, const char* name)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QLatin1String(name)));
+    std::vector<long> codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes.push_back(list->itemData(i).toLongLong());
+    return codes;
+}
+
+// A panel on an opened sample run, shown offscreen.
+struct OpenPanel {
+    explicit OpenPanel(SampleRun& sample)
+    {
+        panel.Presenter().Inform = [this](const QString& text, bool) { messages.push_back(text); };
+        QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+        init = panel.Init(arguments);
+        panel.resize(1200, 800);
+        panel.show();
+        QApplication::processEvents();
+    }
+    void Command(long id)
+    {
+        QString none;
+        panel.ProcessCommand(PanelSender(&panel), id, none);
+        QApplication::processEvents();
+    }
+    ctlRun panel;
+    bool init = false;
+    std::vector<QString> messages;
+};
+
+std::optional<long> Checked(ctlRun& panel, long asked)
+{
+    shellbase::EventArgs query;
+    query.SetEventId(hubevent::kQueryCheckboxGroupStatus);
+    query.SetValue(QVariant::fromValue(static_cast<qlonglong>(asked)));
+    auto answers = std::make_shared<QVariantList>();
+    query.SetRefValue(ObjectToVariant<QVariantList>(answers));
+    QString value;
+    panel.ProcessCommand(PanelSender(&query), hubevent::kQueryCheckboxGroupStatus, value);
+    if (answers->isEmpty()) {
+        EXPECT_FALSE(query.Handled());
+        return std::nullopt;
+    }
+    EXPECT_TRUE(query.Handled());
+    return answers->value(0).toLongLong();
+}
+
+TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    auto& run = *sample.Run;
+    const long records = std::min<long>(1000, run.GetDataset(1)->Rows());
+    {
+        OpenPanel open(sample);
+        ctlRun& panel = open.panel;
+        ASSERT_TRUE(open.init);
+        EXPECT_EQ(ListCodes(panel, "cmbRightCharts"),
+                  (std::vector<long> {c::kCurveFitting, c::kTargetSortedFitting, c::kModelSortedFitting,
+                                      c::kStackedDistributions, c::kScatterPlot, c::kResidualsPlot, c::kAvgBestSize}));
+        EXPECT_EQ(ListCodes(panel, "cmbLeftCharts").size(), 5u);
+
+        // The host's chart command, then the navigation labels.
+        open.Command(c::kCurveFitting);
+        EXPECT_EQ(panel.SelectedRightChart(), c::kCurveFitting);
+        EXPECT_EQ(panel.ShownRightChart(), panel.CurveChart());
+        auto* back = qobject_cast<QLabel*>(panel.Control(QStringLiteral("lblRightChartsNav(0)")));
+        auto* forward = qobject_cast<QLabel*>(panel.Control(QStringLiteral("lblRightChartsNav(1)")));
+        EXPECT_FALSE(back->isEnabled());
+        EXPECT_FALSE(back->font().bold());
+        EXPECT_TRUE(forward->isEnabled());
+        EXPECT_TRUE(forward->font().bold());
+        Click(back);
+        EXPECT_EQ(panel.SelectedRightChart(), c::kCurveFitting) << "nothing before the first chart";
+        Click(forward);
+        EXPECT_EQ(panel.SelectedRightChart(), c::kTargetSortedFitting);
+        EXPECT_TRUE(back->isEnabled());
+        EXPECT_TRUE(back->font().bold());
+        // The last chart: ">>" is off.
+        auto* right = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbRightCharts")));
+        right->setCurrentIndex(right->count() - 1);
+        EXPECT_EQ(panel.ShownRightChart(), panel.SizesChart());
+        EXPECT_FALSE(forward->isEnabled());
+        Click(forward);
+        EXPECT_EQ(panel.SelectedRightChart(), c::kAvgBestSize);
+
+        // A left chart by command: shown, selected, the others hidden.
+        open.Command(c::kAllFitnesses);
+        EXPECT_EQ(panel.SelectedLeftChart(), c::kAllFitnesses);
+        EXPECT_TRUE(panel.LeftChart(c::kAllFitnesses)->isVisible());
+        EXPECT_FALSE(panel.LeftChart(c::kSubProgramSizes)->isVisible());
+        EXPECT_EQ(Checked(panel, c::kSubProgramSizes), c::kAllFitnesses);
+        EXPECT_EQ(Checked(panel, c::kCurveFitting), c::kAvgBestSize);
+        EXPECT_EQ(Checked(panel, 1065), std::nullopt);
+
+        // Without a model the fit chart shows the training targets alone.
+        if (!run.HasModels()) {
+            open.Command(c::kCurveFitting);
+            const charts::ChartModel& fit = panel.CurveChart()->Content();
+            ASSERT_GE(fit.SeriesCount(), 2);
+            EXPECT_EQ(fit.Series(0).PointCount(), records);
+            EXPECT_NEAR(fit.Series(0).Point(0).Value, run.GetDataset(1)->GetItem(run.GetDataset(1)->Columns() - 1, 0), 1e-9);
+        }
+
+        RunGenerations(panel, "10");
+        ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
+        ASSERT_TRUE(run.HasModels());
+        // After the run the scatter plot draws the current model.
+        open.Command(c::kScatterPlot);
+        ASSERT_EQ(panel.ShownRightChart()->objectName(), QStringLiteral("ScatterPlot"));
+        auto* scatter = qobject_cast<charts::ScatterPlotControl*>(panel.ShownRightChart());
+        EXPECT_EQ(scatter->Content().Series(0).PointCount(), records);
+        EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kRightChartsSelection), &run, 0).toLongLong(),
+                  c::kScatterPlot);
+    }
+
+    // The run opened again shows its model before START: the stored right
+    // chart, the usage of the variables, the model's curve.
+    OpenPanel again(sample);
+    ctlRun& panel = again.panel;
+    EXPECT_EQ(panel.SelectedRightChart(), c::kScatterPlot);
+    EXPECT_EQ(panel.SelectedLeftChart(), c::kAllFitnesses);
+    auto* usage = qobject_cast<UsagePanel*>(panel.Control(QStringLiteral("bpUsage")));
+    ASSERT_NE(usage, nullptr);
+    long used = 0, literals = 0;
+    for (int u : usage->Usage()) {
+        used += u > 0;
+        literals += u;
+    }
+    EXPECT_GT(used, 0);
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(8)")), QStringLiteral(" ") + QString::number(used));
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(9)")), QStringLiteral(" ") + QString::number(literals));
+    const auto model = run.Models()->CurrentModel();
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(7)")), QStringLiteral(" ") + QString::number(model->ProgramSize()));
+    auto* bar = qobject_cast<QProgressBar*>(panel.Control(QStringLiteral("chrtProgTotLength")));
+    EXPECT_EQ(bar->value(), model->ProgramSize());
+    again.Command(c::kCurveFitting);
+    const charts::ChartModel& fit = panel.CurveChart()->Content();
+    EXPECT_EQ(fit.Series(0).PointCount(), records);
+    EXPECT_EQ(fit.Series(1).PointCount(), records) << "the current model's curve";
+    // The stored dynamics chart is back.
+    EXPECT_GT(panel.FitnessChart()->content().Series(1).PointCount(), 0);
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chkCFShowInPercentage")))->isEnabled());
+    EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(0)")), QStringLiteral("--"));
+}
+
+TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    OpenPanel open(sample);
+    ctlRun& panel = open.panel;
+    open.Command(c::kCurveFitting);
+
+    // A left click opens nothing; the right button opens the chart's menu.
+    QMenu* curveMenu = panel.MenuFor(panel.CurveChart());
+    ASSERT_NE(curveMenu, nullptr);
+    emit panel.CurveChart()->MouseDown(1, 0, 5, 5);
+    EXPECT_FALSE(curveMenu->isVisible());
+    emit panel.CurveChart()->MouseDown(2, 0, 5, 5);
+    EXPECT_TRUE(curveMenu->isVisible());
+    curveMenu->hide();
+
+    // Function finding: no cutoff point, no misclassifications; no Print.
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuCurveFittingShowCutoffPoint"))->isVisible());
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuCurveFittingSep03"))->isVisible());
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuCurveFitShowMisclassifications"))->isVisible());
+    for (const char* print : {"mnuPrintChart", "mnuClScatterPrint", "mnuCurveFittingPrint", "mnuStackedDistrPrint",
+                              "mnuSizesChartPrint", "mnuDynamicsChartPrint", "mnuLeftChartsPrint"})
+        EXPECT_FALSE(panel.MenuItem(QLatin1String(print))->isVisible()) << print;
+    EXPECT_TRUE(panel.MenuItem(QStringLiteral("mnuCurveFittingCopyChart"))->isEnabled());
+
+    // "Show Legend" of the scatter menu: every chart that shares it.
+    open.Command(c::kScatterPlot);
+    QWidget* scatter = panel.ShownRightChart();
+    panel.MenuFor(scatter);
+    QAction* legend = panel.MenuItem(QStringLiteral("mnuShowLegend"));
+    EXPECT_TRUE(legend->isChecked());
+    legend->trigger();
+    EXPECT_FALSE(panel.LegendShown());
+    EXPECT_FALSE(panel.CurveChart()->Content().LegendVisible());
+    panel.MenuFor(panel.CurveChart());
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuCurveFittingShowLegend"))->isChecked());
+    panel.MenuFor(panel.SizesChart());
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuSizesChartShowLegend"))->isChecked());
+    EXPECT_FALSE(panel.SizesChart()->content().Series(0).ShowInLegend);
+    // The dynamics chart's legend is its own.
+    EXPECT_TRUE(panel.FitnessChart()->content().Series(1).ShowInLegend);
+    panel.MenuFor(panel.FitnessChart());
+    panel.MenuItem(QStringLiteral("mnuDynamicsChartShowLegend"))->trigger();
+    EXPECT_FALSE(panel.FitnessChart()->content().Series(1).ShowInLegend);
+    EXPECT_FALSE(panel.LegendShown());
+    panel.MenuFor(panel.SizesChart());
+    panel.MenuItem(QStringLiteral("mnuSizesChartShowLegend"))->trigger();
+    EXPECT_TRUE(panel.LegendShown());
+    EXPECT_FALSE(panel.FitnessChart()->content().Series(1).ShowInLegend) << "the dynamics chart keeps its own";
+
+    // "Show Markers" of the sizes menu switches the curve's markers too.
+    panel.MenuFor(panel.SizesChart());
+    panel.MenuItem(QStringLiteral("mnuSizesChartShowMarkers"))->trigger();
+    EXPECT_FALSE(panel.MarkersShown());
+    panel.MenuFor(panel.CurveChart());
+    EXPECT_FALSE(panel.MenuItem(QStringLiteral("mnuCurveFittingShowMarkers"))->isChecked());
+
+    // Copy Chart Data copies the visible scatter plot's table.
+    RunGenerations(panel, "5");
+    open.Command(c::kResidualsPlot);
+    QApplication::clipboard()->clear();
+    panel.MenuFor(panel.ShownRightChart());
+    panel.MenuItem(QStringLiteral("mnuCopyChartData"))->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Record ID\tModel\tResidual")));
+    panel.MenuItem(QStringLiteral("mnuCopySlopeIntercept"))->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Slope\tIntercept")));
+}
+
+TEST(ctlRunCharts, ClassificationConfusionMatrixTapestryAndValidation)
+{
+    SampleRun sample("BreastCancer.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    OpenPanel open(sample);
+    ctlRun& panel = open.panel;
+    EXPECT_EQ(ListCodes(panel, "cmbRightCharts"),
+              (std::vector<long> {c::kBinomialByTarget, c::kBinomialByModel, c::kBinomialByBoth, c::kRocCurve,
+                                  c::kClScatterPlot, c::kTapestry, c::kAvgBestSize}));
+    open.Command(c::kTapestry);
+    RunGenerations(panel, "10");
+    ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
+
+    // The tapestry of the current model: every drawn record in the panel of
+    // its class.
+    auto* negatives = qobject_cast<charts::BlockPanel*>(panel.Control(QStringLiteral("bpNegatives")));
+    auto* positives = qobject_cast<charts::BlockPanel*>(panel.Control(QStringLiteral("bpPositives")));
+    ASSERT_TRUE(negatives->isVisible());
+    long blocks = 0;
+    for (auto* p : {negatives, positives})
+        for (const auto& [value, count] : p->Counts())
+            blocks += count;
+    EXPECT_EQ(blocks, std::min(1000, sample.Run->GetDataset(1)->Rows()));
+
+    // The confusion matrix of the current model, as counts and in percent.
+    const ConfusionMatrix m = sample.Run->Models()->CurrentModel()->TrainingConfusionMatrix();
+    EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(0)")), QString::number(m.TP));
+    EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(3)")), QString::number(m.TN));
+    auto* percent = qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chkCFShowInPercentage")));
+    ASSERT_TRUE(percent->isEnabled());
+    percent->click();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Text(panel, QStringLiteral("lblConfMatrix2(%1)").arg(i)).endsWith(QLatin1Char('%')));
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kShowCFinPercentages), sample.Run.get(), 0)
+                  .toLongLong(),
+              1);
+    // The copy menu on a cell: the cells as shown.
+    QWidget* cell = panel.Control(QStringLiteral("lblConfMatrix2(1)"));
+    QMenu* menu = panel.MenuFor(cell);
+    ASSERT_NE(menu, nullptr);
+    Click(cell, Qt::RightButton);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    panel.MenuItem(QStringLiteral("mnuCopyConfusionMatrix"))->trigger();
+    const QString expected = QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t%1\t%2\r\nNo (actual)\t%3\t%4")
+                                 .arg(Text(panel, QStringLiteral("lblConfMatrix2(0)")),
+                                      Text(panel, QStringLiteral("lblConfMatrix2(1)")),
+                                      Text(panel, QStringLiteral("lblConfMatrix2(2)")),
+                                      Text(panel, QStringLiteral("lblConfMatrix2(3)")));
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+
+    // Classification: the curve menu offers the cutoff point and the
+    // misclassifications; the binomial fit draws every sampled record.
+    open.Command(c::kBinomialByModel);
+    panel.MenuFor(panel.CurveChart());
+    EXPECT_TRUE(panel.MenuItem(QStringLiteral("mnuCurveFittingShowCutoffPoint"))->isVisible());
+    EXPECT_TRUE(panel.MenuItem(QStringLiteral("mnuCurveFitShowMisclassifications"))->isVisible());
+    EXPECT_GT(panel.CurveChart()->Content().Series(1).PointCount(), 0);
+}
+
+} // namespace
