@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -81,7 +82,21 @@ double EngineAlone(IRun& run, long generations)
     return s;
 }
 
-double FromPanel(runner::ctlRun& panel, long generations, double& longestGap)
+double ThreadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct PanelFigures {
+    double LongestGap = 0;  // ms
+    double GapAt = 0;       // s after START was pressed
+    double StartCall = 0;   // s the START call held the event loop
+    double GuiBusy = 0;     // s of processor time of the event loop's thread
+};
+
+double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
 {
     auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
     const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
@@ -91,25 +106,39 @@ double FromPanel(runner::ctlRun& panel, long generations, double& longestGap)
     box->setText(QString::number(generations));
     emit box->editingFinished();
 
-    // A zero timer fires once per turn of the event loop.
+    // A precise 1 ms timer fires at the first turn of the event loop after
+    // each millisecond: the longest time between two of its ticks is the
+    // longest the loop did not turn (to about a millisecond). A zero timer
+    // would keep the loop spinning and take a core from the engine.
     QElapsedTimer turns;
     QTimer tick;
-    tick.setInterval(0);
-    double gap = 0;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    double gap = 0, gapAt = 0;
+    QElapsedTimer t;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        gap = std::max(gap, turns.nsecsElapsed() / 1e6);
+        const double g = turns.nsecsElapsed() / 1e6;
+        if (g > gap) {
+            gap = g;
+            gapAt = t.nsecsElapsed() / 1e9;
+        }
         turns.restart();
     });
-    QElapsedTimer t;
+    const double cpu = ThreadSeconds();
     t.start();
     turns.start();
     tick.start();
     panel.Presenter().Start();
+    figures.StartCall = t.nsecsElapsed() / 1e9;
+    // As the application's event loop does: sleep until something happens
+    // (processEvents with a time limit would spin instead).
     while (panel.Presenter().SeriesActive())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double s = t.nsecsElapsed() / 1e9;
     tick.stop();
-    longestGap = gap;
+    figures.GuiBusy = ThreadSeconds() - cpu;
+    figures.LongestGap = gap;
+    figures.GapAt = gapAt;
     const auto& runs = panel.Presenter().Runs();
     if (runs.empty() || runs.back().Code != 0)
         std::printf("panel: result code %ld\n", runs.empty() ? -999 : runs.back().Code);
@@ -141,11 +170,12 @@ int main(int argc, char** argv)
     std::vector<double> alone, fromPanel, gaps;
     for (int i = 0; i < repeats; ++i) {
         alone.push_back(EngineAlone(*f.Run, generations));
-        double gap = 0;
-        fromPanel.push_back(FromPanel(panel, generations, gap));
-        gaps.push_back(gap);
-        std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s, longest event-loop gap %.1f ms\n", i + 1,
-                    alone.back(), fromPanel.back(), gap);
+        PanelFigures f;
+        fromPanel.push_back(FromPanel(panel, generations, f));
+        gaps.push_back(f.LongestGap);
+        std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s (START call %.0f ms, event-loop thread busy "
+                    "%.2f s), longest event-loop gap %.1f ms at %.2f s\n",
+                    i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt);
     }
     const double a = Median(alone), p = Median(fromPanel);
     std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);

@@ -21,6 +21,7 @@ struct EvolveArguments {
     std::vector<int> Program;
     std::vector<double> Constants;  // passed to the random-constants engine only
     bool RandomConstants = false;   // engine kinds other than 0 and 1
+    unsigned Threads = 0;           // the engine's threads, 0 one per core
 };
 
 // The evolution engine as the run panel calls it. EvolveMainFF runs on the

@@ -80,6 +80,7 @@ void EvolutionWorker::Body(EvolveArguments arguments)
     };
     engine::EvolveCallbacks cb;
     cb.Live = m_live;
+    cb.Threads = arguments.Threads;
     cb.SetTrainingTarget = [&] {
         guarded([&] {
             EvolutionEvent e;

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace runner {
 namespace {
@@ -62,6 +63,17 @@ long ConfigLong(const char* key, long fallback)
     bool ok = false;
     const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
     return ok ? value : fallback;
+}
+
+// The screen follows a run at most this often (about one frame).
+constexpr int kFrameMs = 16;
+
+// The engine's threads while the live charts draw: one core stays with the
+// user interface, whose turns would otherwise wait for the engine's workers.
+unsigned ThreadsBesideScreen()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? cores - 1 : 0;
 }
 
 QString Spaced(const QString& text)
@@ -98,6 +110,8 @@ RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* pa
                              "lblTestRsquare", "lblTestMaxFitness"})
         m_labels[QLatin1String(name)] = QStringLiteral(" --");
     m_labels[QStringLiteral("lblActualGeneration")] = QStringLiteral("Generation:");
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, &RunPresenter::ShowScreen);
 }
 
 RunPresenter::~RunPresenter()
@@ -423,6 +437,7 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
             a.RunPath = m_run->Path().toStdString();
             a.RunFilePath = foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
             a.RandomConstants = m_run->EngineKind() != 0 && m_run->EngineKind() != 1;
+            a.Threads = m_updateCharts ? ThreadsBesideScreen() : 0;
             if (m_continued) {
                 const auto model = m_run->Models()->CurrentModel();
                 a.Program = model->Chromosome();
@@ -458,10 +473,32 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
     return false;
 }
 
+void RunPresenter::ScheduleScreen()
+{
+    const qint64 since = m_frameClock.isValid() ? m_frameClock.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        ShowScreen();
+    else if (!m_frameTimer.isActive())
+        m_frameTimer.start(static_cast<int>(kFrameMs - since));
+}
+
+void RunPresenter::ShowScreen()
+{
+    m_frameTimer.stop();
+    m_frameClock.start();
+    if (m_liveDue) {
+        m_liveDue = false;
+        if (m_updateCharts)
+            FeedLiveCharts(m_liveReport);
+    }
+    Refresh();
+}
+
 void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
 {
     // Every generation's point goes to the charts; the population and the
-    // best model's curve are drawn once per batch, from the newest data.
+    // best model's curve wait for the next frame and are drawn from the
+    // newest data then.
     std::size_t lastGeneration = batch.size();
     for (std::size_t i = 0; i < batch.size(); ++i)
         if (batch[i].Type == EvolutionEvent::Generation || batch[i].Type == EvolutionEvent::Try)
@@ -495,7 +532,7 @@ void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
             // A label or chart that fails leaves the run going.
         }
     }
-    Refresh();
+    ScheduleScreen();
 }
 
 void RunPresenter::OnTry(const engine::PopulationReport& r)
@@ -548,15 +585,9 @@ void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long gen
         fraction = rsq > 0 ? rsq : 0.0;
     }
     if (m_updateCharts && m_charts) {
-        double averageSize = -1;
-        double bestSize = 0;
-        if (const auto& live = m_worker->Live()) {
-            std::vector<int> sizes(static_cast<std::size_t>(std::max(0L, m_genes)));
-            if (engine::GetProgramSizes(*live, m_genes, averageSize, sizes) == 0)
-                for (int s : sizes)
-                    bestSize += s;
-        }
-        m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize, bestSize);
+        // Every program has a node per gene at least: a size of 0 was not measured.
+        const double averageSize = r.AverageSize > 0 ? r.AverageSize : -1;
+        m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize, static_cast<double>(r.BestSize));
     }
 }
 
@@ -618,8 +649,10 @@ void RunPresenter::OnGeneration(const engine::PopulationReport& r, bool draw)
     }
     m_lastGeneration = r.Generation;
     UpdateStatsLabels(r, r.Generation);
-    if (draw && m_updateCharts)
-        FeedLiveCharts(r);
+    if (draw && m_updateCharts) {
+        m_liveReport = r;
+        m_liveDue = true;
+    }
     if (r.FitnessChanges > 0)
         SetLabel(QStringLiteral("lblVal(4)"), QString::number(r.FitnessChanges) + QStringLiteral(" / ")
                                                   + QString::number(r.GenerationOfLastChange) + QStringLiteral(" :: ")
@@ -655,6 +688,12 @@ void RunPresenter::OnFinished(const EvolutionEvent& e)
     m_noChange = e.Counter;
     m_noChange.Enabled = aciEnabled;
     m_records.push_back({e.Code, e.ResultCount, m_lastGeneration, m_inComplexityChain});
+    // The last generation's population and curve, before the charts are stored.
+    if (m_liveDue) {
+        m_liveDue = false;
+        if (m_updateCharts)
+            FeedLiveCharts(m_liveReport);
+    }
 
     bool continueChain = false;
     try {

@@ -2,8 +2,10 @@
 #include "library/runner/EvolutionWorker.h"
 #include "library/runner/StopInputs.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 
 #include <functional>
@@ -142,6 +144,9 @@ private:
     void OnFinished(const EvolutionEvent& e);
     void UpdateStatsLabels(const engine::PopulationReport& r, long generation);
     void FeedLiveCharts(const engine::PopulationReport& r);
+    // The screen follows a run at most once per frame.
+    void ScheduleScreen();
+    void ShowScreen();
     void SaveRunHistory(bool continued);
     void EndRun();
     void EndSteps(bool keepCounters);
@@ -191,6 +196,13 @@ private:
     long m_lastGeneration = 0;
     long m_lastTP = -1, m_lastTN = -1;
     bool m_updateCharts = true;
+    // Every generation's point goes into the charts' models at once; the
+    // labels, the population and the best model's curve are drawn at most
+    // once per frame, from the newest data.
+    QElapsedTimer m_frameClock;
+    QTimer m_frameTimer;
+    bool m_liveDue = false;
+    engine::PopulationReport m_liveReport;  // of the newest generation not drawn yet
     long m_testRecords = 0;
     long m_testDone = 0;
     long m_testStep = 1;

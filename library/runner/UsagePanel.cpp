@@ -21,6 +21,8 @@ UsagePanel::UsagePanel(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("bpUsage"));
+    // As tall as its cells need at its width, no taller.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Variables used by the best program"));
 }
 
@@ -40,6 +42,8 @@ void UsagePanel::SetUsage(std::span<const int> usage)
     const std::size_t n = std::min(usage.size(), m_names.size());
     m_usage.assign(m_names.size(), 0);
     std::copy(usage.begin(), usage.begin() + static_cast<std::ptrdiff_t>(n), m_usage.begin());
+    if (std::max(kCellHeight + 4, NeededHeight()) != height())
+        updateGeometry();
 }
 
 void UsagePanel::Clear()
@@ -53,6 +57,7 @@ void UsagePanel::SetDisplayState(long state)
     if (state < 0 || state >= kStates)
         return;
     m_state = state;
+    updateGeometry();
     update();
 }
 
@@ -107,6 +112,14 @@ int UsagePanel::NeededHeight() const
 QSize UsagePanel::sizeHint() const
 {
     return {400, std::max(kCellHeight + 4, NeededHeight())};
+}
+
+void UsagePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int needed = std::max(kCellHeight + 4, NeededHeight());
+    if (needed != height())
+        updateGeometry();
 }
 
 void UsagePanel::paintEvent(QPaintEvent*)

@@ -48,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QSize sizeHint() const override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int CellWidth() const;

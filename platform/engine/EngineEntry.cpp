@@ -163,7 +163,7 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     request.SaveHistory = problem.Settings.SaveRunHistory;
     request.SeedCodes.assign(program.begin(), program.end());
     request.SeedConstants.assign(constants.begin(), constants.end());
-    return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user);
+    return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user, callbacks.Threads);
 }
 
 long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,

@@ -257,6 +257,8 @@ void Evolver::SetTrainingRecords(Dataset records)
     m_trainCtx.User = m_user;
     for (auto& w : m_workers)
         w->Out.resize(m_train.Rows);
+    if (m_live)
+        m_live->PublishTargets(m_train.Target);
 }
 
 void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
@@ -278,6 +280,7 @@ std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
 {
     Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
     const std::uint64_t key = ProgramKey(w.Prog);
+    ind.Size = w.Prog.Size;
     if (reuse && key == ind.ProgramKey) {
         // Only non-coding symbols changed: the fitness still holds.
         ind.Evaluated = true;
@@ -457,10 +460,14 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
     const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
     report.BestFitness = best.Fitness;
-    double sum = 0;
-    for (const auto& ind : pop)
+    report.BestSize = w.Prog.Size;
+    double sum = 0, sizes = 0;
+    for (const auto& ind : pop) {
         sum += ind.Fitness;
+        sizes += ind.Size;
+    }
     report.AverageFitness = pop.empty() ? 0 : sum / pop.size();
+    report.AverageSize = pop.empty() ? 0 : sizes / pop.size();
     report.MaxFitness = m_fitness->Max(m_trainCtx);
     const std::size_t curve = std::min<std::size_t>(1000, m_train.Rows);
     report.TargetMax = *std::max_element(m_train.Target.begin(), m_train.Target.begin() + curve);
@@ -495,17 +502,15 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
 
 void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve)
 {
-    // What the live charts read from inside the callback that follows.
+    // What the live charts read from inside the callback that follows. The
+    // targets went out when the training records were set.
     const Worker& w = *m_workers[0];
-    LiveRunData live;
-    live.Targets = m_train.Target;
+    LiveRunData& live = m_liveBuffer;
     live.BestOutputs.assign(bestOutputs.begin(), bestOutputs.begin() + std::min(curve, bestOutputs.size()));
     live.BestGeneSizes.assign(w.Prog.GeneSizes.begin(), w.Prog.GeneSizes.end());
-    std::vector<int> usage;
-    CountVariables(w.Prog, m_problem.Training.Variables, usage);
-    live.BestUsage = std::move(usage);
-    MeasurePopulation(m_shape, m_symbols, pop, live.AllSizes, live.AllFitnesses);
-    m_live->Publish(std::move(live));
+    CountVariables(w.Prog, m_problem.Training.Variables, live.BestUsage);
+    MeasurePopulation(pop, live.AllSizes, live.AllFitnesses);
+    m_live->Publish(live);
 }
 
 bool Evolver::StopReached(const RunRequest& request, long generation, const PopulationReport& report) const
@@ -666,12 +671,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             outcome.Code = code;
             return outcome;
         };
-        if (m_live) {
-            // The targets the panel asks for in the callback below.
-            LiveRunData live;
-            live.Targets = m_train.Target;
-            m_live->Publish(std::move(live));
-        }
+        if (m_live)  // the targets the panel asks for in the callback below
+            m_live->PublishTargets(m_train.Target);
         if (!Invoke(cb.SetTrainingTarget))
             return fail(result::kCallbackFailed);
 

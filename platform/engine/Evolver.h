@@ -9,13 +9,13 @@
 #include "platform/engine/Evaluator.h"
 #include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Genome.h"
+#include "platform/engine/LiveRunData.h"
 #include "platform/engine/Program.h"
 #include "platform/engine/ThreadPool.h"
 
 namespace engine {
 
 class IUserFunctions;
-class LiveRun;
 
 // Result codes of an evolution or a test.
 namespace result {
@@ -50,6 +50,8 @@ struct PopulationReport {
     long GenerationOfLastChange = 0;
     double RSquare = -1;  // of the best program (not passed to the panel)
     double Accuracy = -1; // percent, classification categories only
+    double AverageSize = 0;  // program size, averaged over the population
+    long BestSize = 0;       // program size of the best
 };
 
 // The seven callbacks of an evolution, in the order the caller passes them.
@@ -68,6 +70,9 @@ struct EvolveCallbacks {
     // before SetTrainingTarget the targets, before each population callback
     // the current generation. Without one the evolution publishes nothing.
     std::shared_ptr<LiveRun> Live;
+    // Threads the evolution may use, its caller's included (0: one per core).
+    // A caller that draws while the evolution runs leaves a core free for it.
+    unsigned Threads = 0;
 };
 
 struct RunRequest {
@@ -201,6 +206,7 @@ private:
     const std::vector<Individual>* m_current = nullptr;
     std::size_t m_bestIndex = 0;
     LiveRun* m_live = nullptr;  // of the running evolution, when its caller wants one
+    LiveRunData m_liveBuffer;   // refilled for each publication, buffers exchanged with m_live
 };
 
 // The roulette wheel of a generation: cumulative[i] is the summed selection

@@ -87,6 +87,8 @@ struct Individual {
     // Offspring inherit it with the fitness: when variation only touched the
     // non-coding parts, the program and so the fitness are still the same.
     std::uint64_t ProgramKey = 0;
+    // Nodes of the expressed program (its genes' ORFs), known once evaluated.
+    int Size = 0;
 };
 
 // Random genomes and constants under the run's rules.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/engine/Program.h"
 
 namespace engine {
 namespace {
@@ -15,10 +14,17 @@ bool Fits(long first, long last, std::size_t available)
 
 }  // namespace
 
-void LiveRun::Publish(LiveRunData data)
+void LiveRun::PublishTargets(std::span<const double> targets)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_data = std::move(data);
+    m_targets.assign(targets.begin(), targets.end());
+    m_ready = true;
+}
+
+void LiveRun::Publish(LiveRunData& data)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::swap(m_data, data);
     m_ready = true;
 }
 
@@ -26,6 +32,7 @@ void LiveRun::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_data = LiveRunData();
+    m_targets.clear();
     m_ready = false;
 }
 
@@ -35,28 +42,23 @@ bool LiveRun::Ready() const
     return m_ready;
 }
 
-void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::span<const Individual> population,
-                       std::vector<int>& sizes, std::vector<double>& fitnesses)
+void MeasurePopulation(std::span<const Individual> population, std::vector<int>& sizes, std::vector<double>& fitnesses)
 {
-    sizes.assign(population.size(), 0);
-    fitnesses.assign(population.size(), 0.0);
+    sizes.resize(population.size());
+    fitnesses.resize(population.size());
     for (std::size_t i = 0; i < population.size(); ++i) {
-        const auto& codes = population[i].Codes;
+        sizes[i] = population[i].Size;
         fitnesses[i] = population[i].Fitness;
-        if (static_cast<int>(codes.size()) < shape.Length())
-            continue;
-        for (int g = 0; g < shape.Genes; ++g)
-            sizes[i] += OrfLength(symbols, std::span<const int>(codes).subspan(shape.GeneStart(g), shape.Head + shape.Tail));
     }
 }
 
 long GetTargetValues(const LiveRun& live, long first, long last, std::span<double> targets, std::span<int> indexes)
 {
     std::lock_guard<std::mutex> guard(live.m_lock);
-    if (!live.m_ready || !Fits(first, last, std::min({targets.size(), indexes.size(), live.m_data.Targets.size()})))
+    if (!live.m_ready || !Fits(first, last, std::min({targets.size(), indexes.size(), live.m_targets.size()})))
         return -1;
     for (long i = first; i <= last; ++i) {
-        targets[i] = live.m_data.Targets[i];
+        targets[i] = live.m_targets[i];
         indexes[i] = static_cast<int>(i);
     }
     return 0;
@@ -70,7 +72,7 @@ long GetAllData(const LiveRun& live, long first, long last, std::span<double> ou
         return -1;
     for (long i = first; i <= last; ++i) {
         outputs[i] = live.m_data.BestOutputs[i];
-        targets[i] = static_cast<std::size_t>(i) < live.m_data.Targets.size() ? live.m_data.Targets[i] : 0.0;
+        targets[i] = static_cast<std::size_t>(i) < live.m_targets.size() ? live.m_targets[i] : 0.0;
         indexes[i] = static_cast<int>(i);
     }
     return 0;

@@ -12,7 +12,6 @@ namespace engine {
 // below copy it into the caller's arrays (from inside a callback, or after
 // the run for the last generation).
 struct LiveRunData {
-    std::vector<double> Targets;      // every training target
     std::vector<double> BestOutputs;  // the best model on the first (at most 1000) training records
     std::vector<int> BestGeneSizes;   // expressed length of each gene of the best model
     std::vector<int> BestUsage;       // uses of each input variable by the best model
@@ -26,8 +25,13 @@ struct LiveRunData {
 // reading are safe from any thread.
 class LiveRun {
 public:
-    // Replaces the published data.
-    void Publish(LiveRunData data);
+    // Replaces the training targets: once per run, and again when the
+    // training records change (mini-batches).
+    void PublishTargets(std::span<const double> targets);
+    // Replaces the generation's data by exchanging buffers: `data` comes
+    // back holding the previous generation's vectors, so the engine refills
+    // them without allocating.
+    void Publish(LiveRunData& data);
     // Forgets the published data (the Get* calls answer -1 again).
     void Clear();
     bool Ready() const;
@@ -42,11 +46,11 @@ private:
 
     mutable std::mutex m_lock;
     bool m_ready = false;
+    std::vector<double> m_targets;  // every training target
     LiveRunData m_data;
 };
-// The sizes and fitnesses of a population, for PublishLiveRun.
-void MeasurePopulation(const GenomeShape& shape, const SymbolSet& symbols, std::span<const Individual> population,
-                       std::vector<int>& sizes, std::vector<double>& fitnesses);
+// The sizes and fitnesses of an evaluated population, for the live data.
+void MeasurePopulation(std::span<const Individual> population, std::vector<int>& sizes, std::vector<double>& fitnesses);
 
 // Each answers 0, or -1 when nothing is published or the arguments do not
 // fit the published data or the caller's arrays; nothing is written past an

@@ -87,6 +87,19 @@ TEST_F(RunPanelShellTest, ModelsEvolvedFromTheRunPanelAreInTheHistoryAfterSaveAn
     const double best = run->Models()->CurrentModel()->TrainingFitness();
     EXPECT_TRUE(run->Changed());
 
+    // The view menu's chart commands reach the run panel, and the shell's
+    // checked-state query reads its answer back.
+    Send(runner::chartcode::kScatterPlot, QStringLiteral("MainBar_Chart"), QStringLiteral("HWND"), run->HashCode());
+    ASSERT_NE(panel->ShownRightChart(), nullptr);
+    EXPECT_EQ(panel->ShownRightChart()->objectName(), QStringLiteral("ScatterPlot"));
+    auto answers = std::make_shared<QVariantList>();
+    auto query = Send(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("Query"), QString(),
+                      QVariant::fromValue(static_cast<qlonglong>(runner::chartcode::kCurveFitting)),
+                      ObjectToVariant<QVariantList>(answers));
+    ASSERT_EQ(answers->size(), 1);
+    EXPECT_EQ(answers->value(0).toLongLong(), runner::chartcode::kScatterPlot);
+    EXPECT_TRUE(query->Handled());
+
     // The menu's Continue goes on from the best model.
     Send(cmd::kContinue, QStringLiteral("MainBar_Continue"), QStringLiteral("HWND"), run->HashCode());
     panel->Presenter().WaitForSeries();

@@ -86,6 +86,11 @@ long ScriptedEngine::EvolveMainFF(const engine::EvolveCallbacks& cb, const runne
         Generation = generation;
         if (DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        if (PublishLive && cb.Live) {
+            engine::LiveRunData live;
+            live.AllFitnesses = {f};
+            cb.Live->Publish(live);
+        }
         cb.EvolUpdateScreen(r, keepGoing);
     }
     {

@@ -51,6 +51,9 @@ public:
     std::string Message;
     double MaxFitness = 1000;
     int DelayMs = 0;     // per generation
+    // Publishes each generation's fitness as the first of the population's
+    // into the live data, as the engine does before its callback.
+    bool PublishLive = false;
     // Calls whose generations are limited whatever Endless says, by call.
     std::vector<long> GenerationLimits;
 

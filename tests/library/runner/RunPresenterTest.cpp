@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace runner;
 using runnertest::SampleRun;
@@ -459,6 +460,68 @@ TEST_F(RunPresenterTest, TheAdaptiveComplexityIncreaseRunsAsALoopOfRuns)
     EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 4);
     EXPECT_FALSE(m_run->IsBusy());
     EXPECT_TRUE(panel.Messages.empty());
+}
+
+// Charts that record what the driver feeds them.
+struct RecordingCharts final : IRunCharts {
+    void PrepareRun(long, double, long, bool) override {}
+    void AddGeneration(double best, double, double, double, double) override { Best.push_back(best); }
+    void ShowLive(const LiveSnapshot& s) override
+    {
+        ++Shown;
+        LastFirstFitness = s.AllFitnesses.empty() ? -1 : s.AllFitnesses.front();
+    }
+    QString SaveState(const char*) override { return {}; }
+    void RestoreState(const char*, const QString&) override {}
+
+    std::vector<double> Best;
+    int Shown = 0;
+    double LastFirstFitness = -1;
+};
+
+TEST_F(RunPresenterTest, EveryGenerationReachesTheChartsAndThePopulationIsDrawnOncePerFrame)
+{
+    m_engine->Fitnesses.clear();
+    for (int g = 1; g <= 400; ++g)
+        m_engine->Fitnesses.push_back(g);
+    m_engine->PublishLive = true;
+    RecordingCharts charts;
+    Panel panel(m_engine, m_run);
+    panel.Presenter.SetCharts(&charts);
+    panel.Presenter.SetUpdateCharts(true);
+    panel.StopAfter(400);
+    QElapsedTimer t;
+    t.start();
+    panel.Presenter.Start();
+    ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }));
+    const qint64 elapsed = t.elapsed();
+    ASSERT_TRUE(panel.Messages.empty());
+    // The try, then each generation in order.
+    ASSERT_EQ(charts.Best.size(), 401u);
+    for (int g = 1; g <= 400; ++g)
+        EXPECT_EQ(charts.Best[g], g);
+    // The population waits for the next frame (16 ms) and is drawn from the
+    // newest data; the run's end draws the last generation's.
+    EXPECT_GE(charts.Shown, 1);
+    EXPECT_LE(charts.Shown, 3 + elapsed / 16);
+    EXPECT_EQ(charts.LastFirstFitness, 400);
+    panel.Presenter.SetCharts(nullptr);
+}
+
+TEST_F(RunPresenterTest, TheEngineLeavesACoreToTheScreenWhileTheChartsUpdate)
+{
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(3);
+    panel.Presenter.SetUpdateCharts(true);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    panel.Presenter.SetUpdateCharts(false);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_EQ(m_engine->Calls.size(), 2u);
+    const unsigned cores = std::thread::hardware_concurrency();
+    EXPECT_EQ(m_engine->Calls[0].Threads, cores > 2 ? cores - 1 : 0u);
+    EXPECT_EQ(m_engine->Calls[1].Threads, 0u) << "without charts the engine takes every core";
 }
 
 TEST_F(RunPresenterTest, TwoRunsEvolveAtOnceWithoutMixing)

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,9 +135,18 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
     // Pictures of a run in progress for the documentation, when asked for.
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {
-        for (int i = 0; i < 3000 && generation() < 150; ++i)
+        panel.resize(1400, 900);
+        QElapsedTimer waited;
+        waited.start();
+        while (generation() < 150 && waited.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::processEvents();
+            QThread::msleep(2);
+        }
+        // The charts catch up with the run at their next frame.
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
         QDir().mkpath(shots);
         panel.grab().save(shots + (classes ? QStringLiteral("/run-classification.png")
                                            : QStringLiteral("/run-function-finding.png")));

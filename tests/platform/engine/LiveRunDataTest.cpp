@@ -11,6 +11,8 @@
 
 #include "EngineFixtures.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evolver.h"
+#include "platform/engine/Program.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
         double average = 0;
         ASSERT_EQ(GetProgramSizes(*live, 2, average, geneSizes), 0);
         EXPECT_DOUBLE_EQ(average, std::accumulate(sizes.begin(), sizes.end(), 0.0) / 20);
+        // The report carries the same sizes, so each generation's point is its own.
+        EXPECT_DOUBLE_EQ(r.AverageSize, average);
+        EXPECT_EQ(r.BestSize, geneSizes[0] + geneSizes[1]);
         std::vector<int> usage(3, -1);
         ASSERT_EQ(GetBestUsage(*live, usage), 0);
         // Terminals of the best program: its size less its functions, at
@@ -84,6 +89,77 @@ TEST(LiveRunData, TheChartsReadTheCurrentGenerationFromInsideTheCallback)
     ASSERT_EQ(EvolveProblem(p, cb, rq, file, count), 0);
     std::filesystem::remove(file);
     EXPECT_EQ(checked, 6);
+}
+
+TEST(LiveRunData, TheSizesAreThoseOfTheExpressedPrograms)
+{
+    // Sizes are kept from the evaluation, not measured again: after
+    // breeding, screening and the reuse of unchanged programs' fitnesses,
+    // every chromosome's size must still be that of its own program.
+    Problem p = enginetest::MakeProblem(300, 3, [](const double* x) { return x[0] * x[1] - x[2]; }, {0, 1, 2, 3});
+    p.Settings.Population = 60;
+    p.Settings.Genes = 3;
+    p.Settings.Head = 6;
+    Evolver e(p, nullptr, 3);
+    ASSERT_EQ(e.Prepare(), 0);
+    auto live = std::make_shared<LiveRun>();
+    EvolveCallbacks cb;
+    cb.Live = live;
+    long checked = 0;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+        const auto pop = e.Population();
+        std::vector<int> sizes(pop.size());
+        ASSERT_EQ(GetAllSizes(*live, 3, static_cast<long>(pop.size()), sizes), 0);
+        Program program;
+        double sum = 0;
+        for (std::size_t i = 0; i < pop.size(); ++i) {
+            Decode(e.Shape(), e.Symbols(), pop[i].Codes, pop[i].Constants, p.Settings.LinkingFunction, program);
+            EXPECT_EQ(sizes[i], program.Size) << "chromosome " << i << ", generation " << r.Generation;
+            sum += program.Size;
+        }
+        EXPECT_DOUBLE_EQ(r.AverageSize, sum / pop.size());
+        const Individual& best = pop[e.BestIndex()];
+        Decode(e.Shape(), e.Symbols(), best.Codes, best.Constants, p.Settings.LinkingFunction, program);
+        EXPECT_EQ(r.BestSize, program.Size);
+        ++checked;
+    };
+    RunRequest rq;
+    rq.StopValue = 15;
+    rq.StopCondition = stop::kGenerationNumber;
+    ASSERT_EQ(e.Run(rq, cb).Code, result::kOk);
+    EXPECT_EQ(checked, 15);
+}
+
+TEST(LiveRunData, MiniBatchesPublishTheTargetsOfTheCurrentBatch)
+{
+    Problem p = enginetest::MakeProblem(200, 2, [](const double* x) { return x[0] * x[1] + x[0]; }, {0, 1, 2, 3});
+    p.Settings.Population = 20;
+    p.Settings.RowSelection = rows::kRandom;
+    p.Settings.TrainSamples = 40;
+    p.Settings.MiniBatch = true;
+    p.Settings.MiniBatchPeriod = 2;
+    Evolver e(p, nullptr, 2);
+    ASSERT_EQ(e.Prepare(), 0);
+    ASSERT_TRUE(e.MiniBatches());
+    auto live = std::make_shared<LiveRun>();
+    EvolveCallbacks cb;
+    cb.Live = live;
+    std::vector<std::vector<double>> seen;
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        std::vector<double> targets(40), outputs(40);
+        std::vector<int> indexes(40);
+        ASSERT_EQ(GetTargetValues(*live, 0, 39, targets, indexes), 0);
+        EXPECT_EQ(targets, e.TrainingData().Target);
+        ASSERT_EQ(GetAllData(*live, 0, 39, outputs, targets, indexes), 0);
+        EXPECT_EQ(targets, e.TrainingData().Target) << "the curve's targets are those of its outputs";
+        seen.push_back(targets);
+    };
+    RunRequest rq;
+    rq.StopValue = 6;
+    rq.StopCondition = stop::kGenerationNumber;
+    ASSERT_EQ(e.Run(rq, cb).Code, result::kOk);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_NE(seen[0], seen[2]) << "a new batch, new targets";
 }
 
 TEST(LiveRunData, TwoEvolutionsAtOnceEachReadTheirOwnData)
