@@ -100,6 +100,7 @@ private:
     std::set<std::string> taken;
     int nodeCount = 0;
     std::string gateGrammar;
+    std::string ports;  // hardware descriptions: the input ports
 };
 
 std::string Writer::Number(double v) const
@@ -260,7 +261,7 @@ std::string Writer::EmitFunction(const std::string& prefix, const std::string& n
         plain += (i ? std::string(", ") : std::string()) + params[i];
     }
     std::map<std::string, std::string> f{{"name", name}, {"params", typed}, {"paramnames", plain},
-                                         {"unit", opt.UnitName}};
+                                         {"unit", opt.UnitName}, {"ports", ports}};
     // Body first: spelling it registers the helpers it calls.
     std::vector<std::string> lines;
     const std::string bodyIndent = base + indent;
@@ -448,7 +449,7 @@ std::string Writer::Gate(const Expr& e, std::vector<Stmt>& out)
         return NewNode(e, out);
     auto gate = [&](const Expr& a, const Expr& b) { return nand ? Not(And(a, b)) : Not(Or(a, b)); };
     switch (e.Kind) {
-    case Expr::Op::Name: return Fill(g.Get("varref", "{0}"), {e.Text});
+    case Expr::Op::Name: return e.Text;
     case Expr::Op::True:
     case Expr::Op::False: return NewNode(e, out);
     case Expr::Op::Not: {
@@ -609,6 +610,12 @@ std::string Writer::Run()
             locals.push_back(Local(labels[v], Input(v)));
         body.insert(body.begin(), locals.begin(), locals.end());
     }
+    if (g.Has("model.ports")) {
+        // Hardware descriptions: one port per input, used or not, so that
+        // every model of a run has the same interface.
+        for (int v = 0; v < static_cast<int>(src.Variables); ++v)
+            ports += Fill(g.Get("model.ports"), {}, {{"var", labels.empty() ? InputText(v) : labels[v]}});
+    }
     std::string model = EmitFunction("model", opt.FunctionName, {}, body, g.Get("member_indent"));
     std::string helpers;
     for (const std::string& p : preludeTexts)
@@ -620,13 +627,6 @@ std::string Writer::Run()
                                          {"model", model},
                                          {"name", opt.FunctionName},
                                          {"unit", opt.UnitName}};
-    if (g.Has("model.ports")) {
-        // Hardware descriptions: one port per input.
-        std::string ports;
-        for (int v : usedInputs)
-            ports += Fill(g.Get("model.ports"), {}, {{"var", labels.empty() ? InputText(v) : labels[v]}});
-        f["ports"] = ports;
-    }
     std::string text = Fill(g.Get("file", "{comment}\n{helpers}{model}"), {}, f);
     // No trailing blanks, one final line break.
     std::string out;
@@ -646,7 +646,12 @@ std::vector<std::string> GateGrammars() { return {kAllGates, kAndOrNotGates, kNa
 
 std::string Generate(const Grammar& grammar, const ModelSource& source, const Options& options)
 {
-    Writer w(grammar, source, options);
+    Options o = options;
+    // A language that does not tell case apart cannot name its unit and its
+    // function alike.
+    if (!grammar.CaseSensitive() && Lower(o.UnitName) == Lower(o.FunctionName))
+        o.UnitName += "_Unit";
+    Writer w(grammar, source, o);
     return w.Run();
 }
 

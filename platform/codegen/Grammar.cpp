@@ -115,6 +115,29 @@ bool Grammar::Parse(const std::string& text, std::string& error)
     std::istringstream words(Get("reserved"));
     for (std::string w; words >> w;)
         m_reserved.push_back(m_caseSensitive ? w : Lower(w));
+    // Every word the templates write is taken: a label spelled like a
+    // function the code calls must not hide it.
+    for (const auto& [key, value] : m_values) {
+        if (key == "name" || key == "extension" || key == "comment" || key == "reserved" || key == "categories"
+            || key == "order")
+            continue;
+        std::string word;
+        int depth = 0;
+        for (std::size_t i = 0; i <= value.size(); ++i) {
+            const char c = i < value.size() ? value[i] : ' ';
+            if (c == '{')
+                ++depth;
+            if (depth == 0 && (std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+                word += c;
+                continue;
+            }
+            if (!word.empty() && !std::isdigit(static_cast<unsigned char>(word[0])))
+                m_reserved.push_back(m_caseSensitive ? word : Lower(word));
+            word.clear();
+            if (c == '}' && depth > 0)
+                --depth;
+        }
+    }
     m_order = std::atoi(Get("order", "100").c_str());
     m_maxIdentifier = std::atoi(Get("identifier_max", "0").c_str());
     m_maxLine = std::atoi(Get("line_max", "0").c_str());

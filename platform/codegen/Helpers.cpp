@@ -281,9 +281,14 @@ std::optional<Function> PrimitiveFallback(const std::string& name)
     } else if (name == "atanh") {
         fn.Body = {Return(Mul(Num(0.5), P("log", Div(Add(one, X), Sub(one, X)))))};
     } else if (name == "sinh") {
-        fn.Body = {Return(Div(Sub(P("exp", X), P("exp", Neg(X))), Num(2)))};
+        // e^|x| / 2 as e^(|x| - ln 2) for large x: finite up to the end of
+        // the double range, where e^|x| alone overflows.
+        fn.Body = {IfReturn(Gt(X, Num(20)), P("exp", Sub(X, Num(ln2)))),
+                   IfReturn(Lt(X, Num(-20)), Neg(P("exp", Sub(Neg(X), Num(ln2))))),
+                   Return(Div(Sub(P("exp", X), P("exp", Neg(X))), Num(2)))};
     } else if (name == "cosh") {
-        fn.Body = {Return(Div(Add(P("exp", X), P("exp", Neg(X))), Num(2)))};
+        fn.Body = {IfReturn(Gt(P("abs", X), Num(20)), P("exp", Sub(P("abs", X), Num(ln2)))),
+                   Return(Div(Add(P("exp", X), P("exp", Neg(X))), Num(2)))};
     } else if (name == "tanh") {
         fn.Body = {IfReturn(Gt(X, Num(20)), one), IfReturn(Lt(X, Num(-20)), Num(-1)),
                    Local("t", P("exp", Mul(Num(2), X))), Return(Div(Sub(t, one), Add(t, one)))};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,7 +29,9 @@ struct Language {
     std::vector<std::string> Tools;
     std::string UnitFile;  // file of one model, from {unit}
     std::string DriverFile;
-    std::string Prologue, Declare, MainBegin, Call, Epilogue;
+    std::string Prologue, Declare, MainBegin, Instantiate, BodyBegin, Call, Epilogue;
+    // Drivers that hold the records themselves (hardware test benches).
+    std::function<std::string(const Case&, const std::map<std::string, std::string>&)> DeclareFor, CallFor;
     std::string Build, Run;
     bool LogicOnly = false;
     bool LowerUnits = false;  // unit names in lower case
@@ -177,6 +180,238 @@ public class Main {
         l.Run = "java -Xshare:auto -XX:TieredStopAtLevel=1 -cp . Main";
         all.push_back(l);
     }
+    {
+        Language l;
+        l.Name = "Perl";
+        l.GrammarFile = "perl.grammar";
+        l.Tools = {"perl"};
+        l.UnitFile = "{unit}.pl";
+        l.DriverFile = "main.pl";
+        l.Prologue = R"(use strict;
+my @data = split(' ', do { local $/; <STDIN> });
+my $pos = 0;
+sub run {
+    my ($m) = @_;
+    my ($n, $v) = @data[$pos, $pos + 1];
+    $pos += 2;
+    for (my $r = 0; $r < $n; ++$r) {
+        my @d = map { $_ + 0 } @data[$pos .. $pos + $v - 1];
+        $pos += $v;
+        my $out = eval { $m->(\@d) };
+        if (defined $out) { printf("%.17g\n", $out); } else { print "error\n"; }
+    }
+}
+)";
+        l.Declare = "require './{unit}.pl';\n";
+        l.Call = "run(\\&{fn});\n";
+        l.Run = "perl main.pl";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "PHP";
+        l.GrammarFile = "php.grammar";
+        l.Tools = {"php"};
+        l.UnitFile = "{unit}.php";
+        l.DriverFile = "main.php";
+        l.Prologue = R"(<?php
+$data = preg_split('/\s+/', trim(file_get_contents('php://stdin')));
+$pos = 0;
+function run($m) {
+    global $data, $pos;
+    $n = (int)$data[$pos]; $v = (int)$data[$pos + 1]; $pos += 2;
+    for ($r = 0; $r < $n; ++$r) {
+        $d = array_map('floatval', array_slice($data, $pos, $v));
+        $pos += $v;
+        try { printf("%.17e\n", $m($d)); } catch (\Throwable $e) { echo "error\n"; }
+    }
+}
+)";
+        l.Declare = "require '{unit}.php';\n";
+        l.Call = "run('\\{unit}\\{fn}');\n";
+        l.Run = "php -d error_reporting=0 main.php";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "R";
+        l.GrammarFile = "r.grammar";
+        l.Tools = {"Rscript"};
+        l.UnitFile = "{unit}.R";
+        l.DriverFile = "main.R";
+        l.Prologue = R"(data <- scan(file("stdin"), quiet = TRUE)
+pos <- 1
+run <- function(m) {
+    n <- data[pos]; v <- data[pos + 1]; pos <<- pos + 2
+    for (r in seq_len(n)) {
+        d <- data[pos:(pos + v - 1)]; pos <<- pos + v
+        out <- tryCatch(sprintf("%.17g", m(d)), error = function(e) "error")
+        cat(out, "\n", sep = "")
+    }
+}
+)";
+        l.Declare = "source('{unit}.R')\n";
+        l.Call = "run({fn})\n";
+        l.Run = "Rscript --vanilla main.R";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "Fortran";
+        l.GrammarFile = "fortran.grammar";
+        l.Tools = {"gfortran"};
+        l.UnitFile = "{unit}.f90";
+        l.DriverFile = "zmain.f90";
+        l.LowerUnits = true;
+        l.Prologue = "program main\n";
+        l.Declare = "    use {unit}\n";
+        l.MainBegin = R"(    implicit none
+    abstract interface
+        function model(d) result(r)
+            real(8), intent(in) :: d(0:)
+            real(8) :: r
+        end function model
+    end interface
+)";
+        l.Call = "    call run({fn})\n";
+        l.Epilogue = R"(contains
+    subroutine run(m)
+        procedure(model) :: m
+        integer :: n, v, k
+        real(8) :: d(0:7)
+        read(*, *) n, v
+        do k = 1, n
+            read(*, *) d(0:v - 1)
+            write(*, '(ES26.17E3)') m(d(0:v - 1))
+        end do
+    end subroutine run
+end program main
+)";
+        l.Build = "ls gepunit*.f90 | xargs -P 3 -n 16 gfortran -O0 -c && gfortran -O0 -o prog *.o zmain.f90";
+        l.Run = "./prog";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "Pascal";
+        l.GrammarFile = "pascal.grammar";
+        l.Tools = {"fpc"};
+        l.UnitFile = "{unit}.pas";
+        l.DriverFile = "main.pas";
+        l.LowerUnits = true;
+        l.Prologue = "program main;\n{$mode objfpc}\nuses SysUtils, Math";
+        l.Declare = ", {unit}";
+        l.MainBegin = R"(;
+type TModel = function(const d: array of Double): Double;
+procedure Run(m: TModel);
+var n, v, r, i: Integer; d: array of Double; x: Double;
+begin
+  Read(n, v);
+  SetLength(d, v);
+  for r := 1 to n do begin
+    for i := 0 to v - 1 do Read(d[i]);
+    try
+      x := m(d);
+      if IsNan(x) then WriteLn('NaN') else if IsInfinite(x) then WriteLn('Inf') else WriteLn(FloatToStrF(x, ffExponent, 17, 3));
+    except
+      WriteLn('error');
+    end;
+  end;
+end;
+begin
+  SetExceptionMask([exInvalidOp, exDenormalized, exZeroDivide, exOverflow, exUnderflow, exPrecision]);
+)";
+        l.Call = "  Run(@{unit}.{fn});\n";
+        l.Epilogue = "end.\n";
+        l.Build = "fpc -O- -v0 main.pas";
+        l.Run = "./main";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "Ada";
+        l.GrammarFile = "ada.grammar";
+        l.Tools = {"gnatmake", "gnatchop"};
+        l.UnitFile = "{unit}.ada";
+        l.DriverFile = "main.adb";
+        l.Prologue = R"(with Ada.Text_IO; use Ada.Text_IO;
+with Ada.Long_Float_Text_IO; use Ada.Long_Float_Text_IO;
+with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
+)";
+        l.Declare = "with {unit};\n";
+        l.MainBegin = R"(procedure Main is
+   generic
+      type Inputs is array (Natural range <>) of Long_Float;
+      with function M (D : Inputs) return Long_Float;
+   procedure Run;
+   procedure Run is
+      N, V : Integer;
+   begin
+      Get (N);
+      Get (V);
+      for R in 1 .. N loop
+         declare
+            D : Inputs (0 .. V - 1);
+            X : Long_Float;
+         begin
+            for I in D'Range loop
+               Get (D (I));
+            end loop;
+            X := M (D);
+            if X /= X then
+               Put_Line ("NaN");
+            elsif abs X > Long_Float'Last then
+               Put_Line ("Inf");
+            else
+               Put (X, Fore => 1, Aft => 17, Exp => 3);
+               New_Line;
+            end if;
+         exception
+            when others => Put_Line ("error");
+         end;
+      end loop;
+   end Run;
+)";
+        l.Instantiate = "   procedure Run_{unit} is new Run ({unit}.Inputs, {unit}.{fn});\n";
+        l.BodyBegin = "begin\n";
+        l.Call = "   Run_{unit};\n";
+        l.Epilogue = "end Main;\n";
+        l.Build = "gnatchop -q -w GepUnit*.ada && gnatmake -j3 -q -O0 -gnatws main.adb";
+        l.Run = "./main";
+        all.push_back(l);
+    }
+    {
+        Language l;
+        l.Name = "Verilog";
+        l.GrammarFile = "verilog.grammar";
+        l.Tools = {"iverilog", "vvp"};
+        l.LogicOnly = true;
+        l.UnitFile = "{unit}.v";
+        l.DriverFile = "main.v";
+        l.Prologue = "module main;\n";
+        l.DeclareFor = [](const Case& c, const std::map<std::string, std::string>& f) {
+            const std::string fn = f.at("fn");
+            std::string text = "    reg [7:0] in_" + fn + ";\n    wire y_" + fn + ";\n    " + fn + " u_" + fn + "(";
+            for (std::size_t v = 0; v < c.Source.Variables; ++v)
+                text += ".d" + std::to_string(v) + "(in_" + fn + "[" + std::to_string(v) + "]), ";
+            return text + ".y(y_" + fn + "));\n";
+        };
+        l.MainBegin = "    initial begin\n";
+        l.CallFor = [](const Case& c, const std::map<std::string, std::string>& f) {
+            std::string text;
+            for (const auto& row : c.Rows) {
+                std::string bits;
+                for (std::size_t v = row.size(); v-- > 0;)
+                    bits += row[v] != 0 ? '1' : '0';
+                text += "        in_" + f.at("fn") + " = 8'b" + bits + "; #1 $display(\"%0d\", y_" + f.at("fn") + ");\n";
+            }
+            return text;
+        };
+        l.Epilogue = "        $finish;\n    end\nendmodule\n";
+        l.Build = "iverilog -o sim GepUnit*.v main.v";
+        l.Run = "vvp -n sim";
+        all.push_back(l);
+    }
     return all;
 }
 
@@ -243,12 +478,12 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
     fs::create_directories(dir);
 
     const std::vector<Case> cases = codegentest::AllCases(lang.LogicOnly);
-    std::string declare, calls, input;
+    std::string declare, instantiate, calls, input;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
         codegen::Options options = c.Options;
         options.FunctionName = "gepModel" + std::to_string(k);
-        options.UnitName = lang.LowerUnits ? "gepmodel" + std::to_string(k) : "GepModel" + std::to_string(k);
+        options.UnitName = lang.LowerUnits ? "gepunit" + std::to_string(k) : "GepUnit" + std::to_string(k);
         std::string code;
         try {
             code = codegen::Generate(grammar, c.Source, options);
@@ -257,8 +492,9 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
         }
         const std::map<std::string, std::string> f{{"unit", options.UnitName}, {"fn", options.FunctionName}};
         Write(dir / Replace(lang.UnitFile, f), code);
-        declare += Replace(lang.Declare, f);
-        calls += Replace(lang.Call, f);
+        declare += lang.DeclareFor ? lang.DeclareFor(c, f) : Replace(lang.Declare, f);
+        instantiate += Replace(lang.Instantiate, f);
+        calls += lang.CallFor ? lang.CallFor(c, f) : Replace(lang.Call, f);
         input += std::to_string(c.Rows.size()) + " " + std::to_string(c.Source.Variables) + "\n";
         for (const auto& row : c.Rows) {
             for (double x : row) {
@@ -269,7 +505,7 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
             input += "\n";
         }
     }
-    Write(dir / lang.DriverFile, lang.Prologue + declare + lang.MainBegin + calls + lang.Epilogue);
+    Write(dir / lang.DriverFile, lang.Prologue + declare + lang.MainBegin + instantiate + lang.BodyBegin + calls + lang.Epilogue);
     Write(dir / "input.txt", input);
     const std::string cd = "cd '" + dir.string() + "' && ";
     if (!lang.Build.empty()) {
