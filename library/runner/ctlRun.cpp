@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -197,13 +198,6 @@ void ctlRun::Build()
             }
         });
     }
-    m_validation = new QProgressBar;
-    m_validation->setObjectName(QStringLiteral("prgValidation"));
-    m_validation->setFormat(QStringLiteral("%v processed records."));
-    m_validation->setToolTip(QStringLiteral("Evaluating Testing Performance..."));
-    m_validation->hide();
-    m_controls[QStringLiteral("prgValidation")] = m_validation;
-    grid->addWidget(m_validation, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
     BuildCharts();
@@ -384,17 +378,44 @@ void ctlRun::ShowState()
         if (ok[0] && ok[1] && ok[2] && ok[3])
             ShowConfusionMatrix(counts[0], counts[1], counts[2], counts[3]);
     }
-    // The validation of a run on a large testing set shows its progress.
-    const long testRecords = p.TestRecords();
-    m_validation->setVisible(running && testRecords > 0 && p.ValidationShown());
-    if (m_validation->isVisible()) {
-        m_validation->setRange(0, static_cast<int>(testRecords));
-        m_validation->setValue(static_cast<int>(std::min(p.TestRecordsDone(), testRecords)));
-    }
+    ShowValidationProgress();
     if (running != m_wasRunning) {
         m_wasRunning = running;
         UpdateChartsNavigation();
     }
+}
+
+void ctlRun::ShowValidationProgress()
+{
+    // The validation of the best model on a large testing set shows its
+    // progress in a window of its own, with a Stop button.
+    RunPresenter& p = *m_presenter;
+    const long records = p.TestRecords();
+    const bool validating = IsRunning() && records > 0 && p.ValidationShown() && !p.ValidationStopped();
+    if (!validating) {
+        if (m_validation) {
+            m_validation->hide();
+            m_validation->deleteLater();
+            m_validation = nullptr;
+        }
+        return;
+    }
+    if (!m_validation) {
+        m_validation = new QProgressDialog(this);
+        m_validation->setObjectName(QStringLiteral("frmValidation"));
+        m_validation->setWindowTitle(QStringLiteral("Evaluating Testing Performance..."));
+        m_validation->setCancelButtonText(QStringLiteral("Stop"));
+        m_validation->setWindowModality(Qt::NonModal);
+        m_validation->setAutoReset(false);
+        m_validation->setAutoClose(false);
+        m_validation->setMinimumDuration(0);
+        connect(m_validation, &QProgressDialog::canceled, this, [this] { m_presenter->StopValidation(); });
+        m_validation->setRange(0, static_cast<int>(records));
+        m_validation->show();
+    }
+    const long done = std::min(p.TestRecordsDone(), records);
+    m_validation->setValue(static_cast<int>(done));
+    m_validation->setLabelText(QString::number(done) + QStringLiteral(" processed records."));
 }
 
 void ctlRun::AnimateStatus(const QString& text)

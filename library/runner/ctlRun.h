@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QWidget;
 class ILeftChartCompanion;
@@ -81,6 +82,8 @@ public:
     QWidget* ShownRightChart() const;
     bool LegendShown() const { return m_legendShown; }
     bool MarkersShown() const { return m_markersShown; }
+    // The validation progress window while one is shown.
+    QProgressDialog* ValidationWindow() const { return m_validation; }
 
     // IPanel
     bool IsActive() const override { return m_active; }
@@ -179,6 +182,7 @@ private:
     void NotifySettingsChanged();
     void OpenMenu(QMenu* menu, const QPoint& at);
     void AnimateStatus(const QString& text);
+    void ShowValidationProgress();
     bool UpdateCharts() const;
     bool IsRunning() const;
     bool Categorical() const;
@@ -238,7 +242,7 @@ private:
     class UsagePanel* m_usage = nullptr;
     QProgressBar* m_progLength = nullptr;
     QCheckBox* m_percent = nullptr;
-    QProgressBar* m_validation = nullptr;
+    QProgressDialog* m_validation = nullptr;
     // The menus and their items by name.
     std::map<QString, QAction*> m_items;
     QMenu* m_chartMenu = nullptr;

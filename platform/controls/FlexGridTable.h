@@ -38,4 +38,18 @@ private:
     std::vector<std::size_t> m_ends;
 };
 
+// Rows of texts produced on demand: a grid over a source asks only for the
+// cells of the rows it shows, so nothing is formatted for the others.
+class FlexGridSource {
+public:
+    virtual ~FlexGridSource() = default;
+    virtual long Rows() const = 0;
+    virtual long Columns() const = 0;
+    // The cell's text; empty outside the table.
+    virtual QString Text(long row, long column) const = 0;
+    // The row's status code (see MRVNFlexGrid::RowStatus); -1 when the
+    // source keeps none.
+    virtual int Status(long row) const { (void)row; return -1; }
+};
+
 } // namespace controls

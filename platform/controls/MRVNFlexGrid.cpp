@@ -280,6 +280,14 @@ void MRVNFlexGrid::SetHeaders(const QStringList& headers)
 void MRVNFlexGrid::SetData(std::shared_ptr<const FlexGridTable> data)
 {
     m_data = std::move(data);
+    m_source.reset();
+    m_dataGiven = true;
+}
+
+void MRVNFlexGrid::SetSource(std::shared_ptr<const FlexGridSource> source)
+{
+    m_source = std::move(source);
+    m_data.reset();
     m_dataGiven = true;
 }
 
@@ -323,7 +331,7 @@ void MRVNFlexGrid::LayoutRows()
 
 void MRVNFlexGrid::DrawRows()
 {
-    if (!m_dataGiven || !m_data)
+    if (!m_dataGiven || (!m_data && !m_source))
         return;
     const long first = m_scroll->isHidden() ? 0 : m_scroll->value();
     if (first >= Rows() && Rows() > 0)
@@ -340,13 +348,20 @@ void MRVNFlexGrid::DrawRows()
         for (long r = kFixedRows, j = first; j < Rows() && r < m_cells->Rows(); ++r, ++j) {
             m_cells->At(r, 0).Text = QString::number(j + 1);
             QColor back;
-            if (m_statusGiven && std::size_t(j) < m_status.size())
+            const int sourceStatus = m_source ? m_source->Status(j) : -1;
+            const bool tinted = m_statusGiven || sourceStatus >= 0;
+            if (sourceStatus >= 0)
+                back = RowColour(sourceStatus);
+            else if (m_statusGiven && std::size_t(j) < m_status.size())
                 back = RowColour(m_status[std::size_t(j)]);
             for (long c = kFixedCols; c < cols; ++c) {
                 detail::FlexGridCells::Cell& cell = m_cells->At(r, c);
-                const QStringView text = m_data->Cell(j, c - kFixedCols);
-                cell.Text = text.toString();
-                if (!m_statusGiven)
+                if (m_source)
+                    cell.Text = m_source->Text(j, c - kFixedCols);
+                else
+                    cell.Text = m_data->Cell(j, c - kFixedCols).toString();
+                const QStringView text = cell.Text;
+                if (!tinted)
                     continue;
                 if (back.isValid())
                     cell.Back = back;
@@ -386,6 +401,8 @@ long MRVNFlexGrid::Columns() const
 
 long MRVNFlexGrid::Rows() const
 {
+    if (m_source)
+        return m_source->Rows();
     return m_data ? m_data->Rows() : 0;
 }
 
@@ -410,6 +427,10 @@ void MRVNFlexGrid::SetTopRow(long n)
 
 QString MRVNFlexGrid::TextMatrix(long row, long column) const
 {
+    if (m_source)
+        return row >= 0 && row < m_source->Rows() && column >= 0 && column < m_source->Columns()
+                   ? m_source->Text(row, column)
+                   : QString();
     return m_data ? m_data->Text(row, column) : QString();
 }
 

@@ -63,6 +63,9 @@ public:
     // Keeps the table itself, shared and read-only: no copy is made.
     void SetData(std::shared_ptr<const FlexGridTable> data);
     void SetStatus(std::vector<int> status);
+    // Reads rows on demand instead of a table (SetData drops the source, and
+    // this drops the table); the source's statuses tint the rows.
+    void SetSource(std::shared_ptr<const FlexGridSource> source);
     // Lays out and fills the visible rows; nothing until data and headers
     // were both given.
     void Refresh();
@@ -119,6 +122,7 @@ private:
     detail::FlexGridCells* m_cells;
 
     std::shared_ptr<const FlexGridTable> m_data;
+    std::shared_ptr<const FlexGridSource> m_source;
     QStringList m_headers;
     std::vector<int> m_status;
     bool m_dataGiven = false;

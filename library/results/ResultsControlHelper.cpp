@@ -1,0 +1,586 @@
+#include "library/results/ResultsControlHelper.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/MathHelper.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/ResultsText.h"
+#include "library/runner/FitnessFunctionHelpers.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace results {
+
+namespace {
+
+namespace keys = runfile::keys;
+using foundation::RunHelper;
+using runner::FitnessFunctionHelpers;
+
+const QString kUndefined = QStringLiteral("UNDEFINED");
+const QString kError = QStringLiteral("ERROR");
+constexpr double kClassTolerance = 1e-14;
+constexpr long long kDefaultResultsProgressThreshold = 100000;
+constexpr long long kDefaultDataProgressThreshold = 100000;
+// Row selections that sample the data set (2 to 5) halve the threshold.
+constexpr long kSampledSelectionFirst = 2, kSampledSelectionLast = 5;
+
+const char* const kResultsProgressKey = "Results.ShowProgressRowColumnProductThreshold";
+const char* const kDataProgressKey = "Data.ShowProgressRowColumnProductThreshold";
+
+// The percentage as the labels show it: two decimals, one when the second
+// is 0, none when both are ("12.34%", "12.5%", "50%").
+QString PercentText(double percent, const QLocale& locale)
+{
+    if (percent == 0.0 || percent == 100.0)
+        return GroupedText(percent, 0, locale) + QLatin1Char('%');
+    const QString separator = locale.decimalPoint();
+    const QString two = GroupedText(percent, 2, locale) + QLatin1Char('%');
+    if (two.endsWith(separator + QStringLiteral("00%")))
+        return GroupedText(percent, 0, locale) + QLatin1Char('%');
+    if (two.contains(separator) && two.endsWith(QStringLiteral("0%")))
+        return GroupedText(percent, 1, locale) + QLatin1Char('%');
+    return two;
+}
+
+// The text of a whole number without a negative zero.
+QString WholeText(double value, const QLocale& locale)
+{
+    const double rounded = RoundHalfEven(value);
+    return GeneralText(rounded == 0 ? 0.0 : rounded, locale);
+}
+
+QString FinishCaption(QString caption)
+{
+    if (!caption.contains(QLatin1Char('E'), Qt::CaseInsensitive) && caption.size() > 16)
+        caption.truncate(16);
+    if (caption.contains(QStringLiteral("#IND")))
+        caption = kUndefined;
+    return caption;
+}
+
+// Texts that read back as one of the special values become that value's text.
+QString SnapSpecial(const QString& text, std::initializer_list<double> specials, const QLocale& locale)
+{
+    double back = 0;
+    if (!ReadNumber(text, back, locale))
+        return text;
+    back = RoundHalfEven(back, 15);
+    for (double special : specials) {
+        if (back == special)
+            return GeneralText(special, locale);
+    }
+    return text;
+}
+
+long long ConfiguredThreshold(const char* key, long long fallback)
+{
+    if (IConfiguration* configuration = foundation::LibraryServices::Configuration()) {
+        bool ok = false;
+        const long long value = configuration->AppSettings().Value(QLatin1String(key)).toLongLong(&ok);
+        if (ok)
+            return value;
+    }
+    return fallback;
+}
+
+std::shared_ptr<IModel> CurrentModel(IRun* run)
+{
+    IModelHistory* models = run ? run->Models() : nullptr;
+    return models ? models->CurrentModel() : nullptr;
+}
+
+bool IsClassificationLike(long category)
+{
+    return category == categories::kClassification || category == categories::kLogisticRegression;
+}
+
+const QString& MatchText(bool correct, bool positiveTarget)
+{
+    static const QString tp = QStringLiteral("OK (TP)"), tn = QStringLiteral("OK (TN)"),
+                         fn = QStringLiteral("Wrong (FN)"), fp = QStringLiteral("Wrong (FP)");
+    if (correct)
+        return positiveTarget ? tp : tn;
+    return positiveTarget ? fn : fp;
+}
+
+}  // namespace
+
+namespace ResultsControlHelper {
+
+QString FormatValue(const QString& caption, double value, bool negativeUndefined, long marker, int formatCode,
+                    const QLocale& locale)
+{
+    QString text = caption;
+    if (std::isnan(value))
+        return kUndefined;
+    if (marker != kNoMarker && value == double(marker))
+        return kUndefined;
+    if (value < 0 && negativeUndefined)
+        return FinishCaption(kUndefined);
+    switch (formatCode) {
+    case formatcode::kWhole:
+        text = WholeText(value, locale);
+        break;
+    case formatcode::kPlain:
+        text = GeneralText(value, locale);
+        break;
+    case formatcode::kLong:
+        if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10)
+            text = ScientificText(value, locale);
+        else
+            text = GroupedText(value, 15, locale);
+        text = SnapSpecial(text, {0.0, -1.0, 1.0}, locale);
+        break;
+    case formatcode::kPercent: {
+        const double rounded = RoundHalfEven(value, 15);
+        if (rounded == 100)
+            text = QStringLiteral("100%");
+        else if (rounded == 0)
+            text = QStringLiteral("0%");
+        else
+            text = PercentText(value, locale);
+        break;
+    }
+    default:
+        break;
+    }
+    return FinishCaption(text);
+}
+
+QString FormatPercentValue(double value, long mode, bool negativeUndefined, long marker, const QLocale& locale)
+{
+    if (value == kValueUndefined || std::isnan(value))
+        return kUndefined;
+    if (marker != kNoMarker && value == double(marker))
+        return kUndefined;
+    if (value < 0 && negativeUndefined)
+        return kUndefined;
+    QString text;
+    switch (mode) {
+    case percentmode::kPlain:
+        text = GeneralText(value, locale);
+        break;
+    case percentmode::kWhole:
+        text = WholeText(value, locale);
+        break;
+    case percentmode::kDecimal: {
+        if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10) {
+            text = GeneralText(value, locale);
+        } else {
+            text = GroupedText(value, 15, locale);
+            const QString separator = locale.decimalPoint();
+            if (!separator.isEmpty() && text.contains(separator)) {
+                while (text.endsWith(QLatin1Char('0')))
+                    text.chop(1);
+                if (text.endsWith(separator))
+                    text.chop(separator.size());
+            }
+            const QString group = locale.groupSeparator();
+            if (!group.isEmpty() && group != separator)
+                text.remove(group);
+        }
+        text = SnapSpecial(text, {0.0, -1.0, 1.0, 1000.0}, locale);
+        break;
+    }
+    case percentmode::kPercent: {
+        const double rounded = RoundHalfEven(value, 15);
+        if (rounded == 100)
+            text = QStringLiteral("100%");
+        else if (rounded == 0)
+            text = QStringLiteral("0%");
+        else
+            text = GroupedText(value, 2, locale) + QLatin1Char('%');
+        break;
+    }
+    default:
+        break;
+    }
+    if (text.contains(QStringLiteral("#IND")))
+        text = kUndefined;
+    return text;
+}
+
+namespace {
+QString FractionPercent(std::span<const double> statistics, std::size_t index)
+{
+    if (statistics.size() <= index)
+        return kUndefined;
+    const double v = statistics[index];
+    if (v == -1 || std::isnan(v))
+        return kUndefined;
+    return PercentText(v * 100, QLocale());
+}
+}  // namespace
+
+QString FormatPercentStat(std::span<const double> statistics)
+{
+    return FractionPercent(statistics, 33);
+}
+
+QString FormatPercentStat2(std::span<const double> statistics)
+{
+    return FractionPercent(statistics, 34);
+}
+
+void CheckMenuByTag(PointsMenu& menu, long value)
+{
+    for (PointsMenuItem& item : menu) {
+        if (item.Tag < 0 || !item.Enabled)
+            continue;
+        item.Checked = item.Tag == value;
+        if (item.Checked)
+            return;
+    }
+}
+
+void AddPointsMenuItem(PointsMenu& menu, int index, const QString& caption, long tag)
+{
+    if (index < 0)
+        return;
+    if (std::size_t(index) >= menu.size())
+        menu.resize(std::size_t(index) + 1);
+    menu[std::size_t(index)] = PointsMenuItem{caption, tag, false, true, true};
+}
+
+bool AddPointsMenuStep(PointsMenu& menu, long count, int index, long step, long next)
+{
+    AddPointsMenuItem(menu, index, QStringLiteral("Show %1 Points").arg(step), step);
+    // A next step of 0 never completes the menu.
+    if (next == 0 || count > next)
+        return false;
+    AddPointsMenuItem(menu, index + 1, QStringLiteral("-"), -1);
+    AddPointsMenuItem(menu, index + 2, QStringLiteral("Show All Points"), count);
+    return true;
+}
+
+namespace {
+struct Step {
+    long Size;
+    long Next;
+};
+
+void BuildPointsMenu(PointsMenu& menu, long count, bool stopAt2000, long first, long firstAll,
+                     std::initializer_list<Step> toTwoThousand, std::initializer_list<Step> beyond)
+{
+    menu.resize(1);
+    if (count <= first) {
+        menu[0] = PointsMenuItem{QStringLiteral("Show All Points"), count, true, false, true};
+        return;
+    }
+    menu[0] = PointsMenuItem{QStringLiteral("Show %1 Points").arg(first), first, false, true, true};
+    if (count <= firstAll) {
+        AddPointsMenuItem(menu, 1, QStringLiteral("-"), -1);
+        AddPointsMenuItem(menu, 2, QStringLiteral("Show All Points"), count);
+        return;
+    }
+    int index = 1;
+    for (const Step& s : toTwoThousand) {
+        if (AddPointsMenuStep(menu, count, index++, s.Size, s.Next))
+            return;
+    }
+    if (stopAt2000)
+        return;
+    for (const Step& s : beyond) {
+        if (AddPointsMenuStep(menu, count, index++, s.Size, s.Next))
+            return;
+    }
+}
+}  // namespace
+
+void BuildPointsMenu50(PointsMenu& menu, long count, bool stopAt2000)
+{
+    BuildPointsMenu(menu, count, stopAt2000, 50, 100,
+                    {{100, 250}, {250, 500}, {500, 1000}, {1000, 2000}, {2000, 3000}},
+                    {{3000, 4000}, {4000, 5000}, {5000, 10000}, {10000, 15000}, {15000, 20000}, {20000, 30000},
+                     {30000, 40000}, {40000, 50000}, {50000, 0}});
+}
+
+void BuildPointsMenu10(PointsMenu& menu, long count, bool stopAt2000)
+{
+    BuildPointsMenu(menu, count, stopAt2000, 10, 20,
+                    {{20, 30}, {30, 40}, {40, 50}, {50, 100}, {100, 250}, {250, 500}, {500, 1000}, {1000, 2000},
+                     {2000, 3000}},
+                    {{3000, 4000}, {4000, 5000}, {5000, 10000}, {10000, 15000}, {15000, 20000}, {20000, 30000},
+                     {30000, 40000}, {40000, 50000}, {50000, 0}});
+}
+
+double GetTrainingTargetMax(IRun* run)
+{
+    auto data = run ? run->GetDataset(IRun::kTraining) : nullptr;
+    return data ? data->GetMax(data->TerminalCount(), 0, 0) : 0.0;
+}
+
+double GetTrainingTargetMin(IRun* run)
+{
+    auto data = run ? run->GetDataset(IRun::kTraining) : nullptr;
+    return data ? data->GetMin(data->TerminalCount(), 0, 0) : 0.0;
+}
+
+long long ResultsProgressThreshold()
+{
+    return ConfiguredThreshold(kResultsProgressKey, kDefaultResultsProgressThreshold);
+}
+
+long long DataProgressThreshold()
+{
+    return ConfiguredThreshold(kDataProgressKey, kDefaultDataProgressThreshold);
+}
+
+bool NeedsResultsProgress(IRun* run, long dataSet)
+{
+    auto data = run ? run->GetDataset(int(dataSet)) : nullptr;
+    if (!data)
+        return false;
+    long long threshold = ResultsProgressThreshold();
+    const QString key = QLatin1String(dataSet == IRun::kTraining ? keys::kTrainRowSelection : keys::kTestRowSelection);
+    const long selection = RunHelper::GetParam(key, run, 0).toLongLong();
+    if (selection >= kSampledSelectionFirst && selection <= kSampledSelectionLast)
+        threshold = static_cast<long long>(RoundHalfEven(double(threshold) / 2));
+    return static_cast<long long>(data->Rows()) * data->TerminalCount() > threshold;
+}
+
+bool NeedsDataProgress(const IDataSet* dataSet)
+{
+    if (!dataSet)
+        return false;
+    return static_cast<long long>(dataSet->Rows()) * dataSet->TerminalCount() > DataProgressThreshold();
+}
+
+QString ErrorColumnName(long fitnessId)
+{
+    if (FitnessFunctionHelpers::IsRelativeErrorFitness(fitnessId))
+        return QStringLiteral("Relative Error");
+    if (FitnessFunctionHelpers::IsAbsoluteErrorFitness(fitnessId))
+        return QStringLiteral("Absolute Error");
+    return QStringLiteral("Residual");
+}
+
+QStringList GridHeaders(long category, long fitnessId)
+{
+    switch (category) {
+    case categories::kClassification:
+        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Model"), QStringLiteral("Predicted Class"),
+                QStringLiteral("Target"), QStringLiteral("Match")};
+    case categories::kLogisticRegression:
+        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Model"), QStringLiteral("Probability[1]"),
+                QStringLiteral("Predicted Class"), QStringLiteral("Target"), QStringLiteral("Match")};
+    case categories::kLogicSynthesis:
+        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Target"), QStringLiteral("Model"),
+                QStringLiteral("Match")};
+    default:
+        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Target"), QStringLiteral("Model"),
+                ErrorColumnName(fitnessId)};
+    }
+}
+
+void ComputeSortedResults(long mode, std::span<ResultRecord> records, IRun* run, long count)
+{
+    // Only the records received take part: places past the count were never
+    // filled.
+    count = std::clamp<long>(count, 0, long(records.size()));
+    const std::span<ResultRecord> filled = records.first(std::size_t(count));
+    const long last = count - 1;
+    const long category = run ? run->ProblemCategory() : 0;
+    const auto sort = [&](long key) {
+        if (count > 0)
+            engine::SortModelValues(key, 0, last, filled);
+    };
+    switch (mode) {
+    case sortmode::kUnsorted: sort(engine::sortkey::kPosition); break;
+    case sortmode::kById:
+    case sortmode::kTargetModel:
+    case sortmode::kTapestry: sort(engine::sortkey::kRecordId); break;
+    case sortmode::kBinomialByTarget:
+    case sortmode::kByTarget: sort(engine::sortkey::kTarget); break;
+    case sortmode::kByModel:
+    case sortmode::kByPredictedClass:
+        sort(IsClassificationLike(category) ? engine::sortkey::kRawModel : engine::sortkey::kValue);
+        break;
+    case sortmode::kByProbability: sort(engine::sortkey::kProbability); break;
+    case sortmode::kByError: {
+        // The run's own selection range and precision, so that the order
+        // follows the error column the table shows.
+        const TableSettings settings = TableSettings::FromRun(run);
+        const long fitness = run ? run->FitnessFunction() : 0;
+        for (ResultRecord& r : filled) {
+            if (r.CalcError != 0) {
+                r.SortValue = 999999;
+                continue;
+            }
+            long outside = 0, undefined = 0;
+            const double error = engine::CalculateError(r.Target, r.Value, settings.SelectionRange,
+                                                        settings.Precision, outside, undefined, fitness);
+            r.SortValue = undefined == 1 ? 99999 : error;
+        }
+        sort(engine::sortkey::kSortValue);
+        break;
+    }
+    case sortmode::kByMatch: {
+        const double negative = GetTrainingTargetMin(run);
+        auto model = CurrentModel(run);
+        const double threshold = model ? model->RoundingThreshold() : 0.0;
+        for (ResultRecord& r : filled) {
+            const double predicted =
+                category == categories::kClassification ? r.Value : (r.RawModel < threshold ? 0.0 : 1.0);
+            if (r.Target == negative)
+                r.SortValue = predicted == 0.0 ? matchcode::kTrueNegative : matchcode::kFalsePositive;
+            else
+                r.SortValue = predicted == 1.0 ? matchcode::kTruePositive : matchcode::kFalseNegative;
+        }
+        sort(engine::sortkey::kSortValue);
+        break;
+    }
+    case sortmode::kTargetAndModel:
+        if (count > 0)
+            engine::ResultsSortTargetAndModel(0, last, filled);
+        break;
+    default:
+        break;
+    }
+}
+
+double GetMaxValue(std::span<const ResultRecord> records, long last)
+{
+    const long upper = long(records.size()) - 1;
+    if (last < 0 || last > upper)
+        last = upper;
+    double maximum = -std::numeric_limits<double>::max();
+    for (long i = 0; i <= last; ++i)
+        if (records[std::size_t(i)].Target > maximum)
+            maximum = records[std::size_t(i)].Target;
+    return maximum;
+}
+
+std::pair<double, double> GetMinMax(std::span<const ResultRecord> records)
+{
+    double smallest = std::numeric_limits<double>::max();
+    double largest = -std::numeric_limits<double>::max();
+    for (const ResultRecord& r : records) {
+        smallest = std::min(smallest, r.RawModel);
+        largest = std::max(largest, r.RawModel);
+    }
+    return {smallest, largest};
+}
+
+}  // namespace ResultsControlHelper
+
+TableSettings TableSettings::FromRun(IRun* run)
+{
+    TableSettings s;
+    if (!run)
+        return s;
+    s.Category = run->ProblemCategory();
+    const QVariant errorType = RunHelper::GetParam(QLatin1String(keys::kErrorType), run, QVariant());
+    s.FitnessFunction = errorType.isValid() ? errorType.toLongLong() : run->FitnessFunction();
+    s.SelectionRange = RunHelper::ParamToDouble(RunHelper::GetParam(QLatin1String(keys::kSelectionRange), run, 0));
+    s.Precision = RunHelper::ParamToDouble(RunHelper::GetParam(QLatin1String(keys::kPrecision), run, 0));
+    if (IsClassificationLike(s.Category))
+        s.PositiveTarget = ResultsControlHelper::GetTrainingTargetMax(run);
+    if (auto model = CurrentModel(run))
+        s.Threshold = model->RoundingThreshold();
+    return s;
+}
+
+int TableSettings::Columns() const
+{
+    switch (Category) {
+    case categories::kClassification: return 5;
+    case categories::kLogisticRegression: return 6;
+    default: return 4;
+    }
+}
+
+int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile, QString* cells)
+{
+    const QLocale& locale = s.Locale;
+    cells[0] = QString::number(r.RecordId);
+    const bool error = r.CalcError != 0;
+    switch (s.Category) {
+    case categories::kClassification:
+    case categories::kLogisticRegression: {
+        const bool logistic = s.Category == categories::kLogisticRegression;
+        const bool positive = r.Target == s.PositiveTarget;
+        const int classColumn = logistic ? 4 : 3;
+        cells[classColumn] = positive ? QStringLiteral("1") : QStringLiteral("0");
+        if (error) {
+            for (int c = 1; c < s.Columns(); ++c)
+                if (c != classColumn)
+                    cells[c] = kError;
+            return rowstate::kCalculationError;
+        }
+        cells[1] = GeneralText(r.RawModel, locale);
+        if (logistic)
+            cells[2] = GeneralText(r.Probability, locale);
+        const double predicted = r.Value;
+        cells[logistic ? 3 : 2] = GeneralText(predicted, locale);
+        const bool correct = predicted == (positive ? 1.0 : 0.0);
+        cells[logistic ? 5 : 4] = MatchText(correct, positive);
+        return correct ? rowstate::kOrdinary : rowstate::kWrong;
+    }
+    case categories::kLogicSynthesis: {
+        if (error) {
+            cells[1] = forFile ? GeneralText(r.Target, locale) : kError;
+            cells[2] = kError;
+            cells[3] = kError;
+            return rowstate::kCalculationError;
+        }
+        cells[1] = GeneralText(r.Target, locale);
+        cells[2] = GeneralText(r.Value, locale);
+        const bool correct = cells[1] == cells[2];
+        cells[3] = MatchText(correct, r.Target == 1.0);
+        return correct ? rowstate::kOrdinary : rowstate::kWrong;
+    }
+    default: {
+        cells[1] = GeneralText(r.Target, locale);
+        if (error) {
+            cells[2] = kError;
+            cells[3] = kError;
+            return rowstate::kCalculationError;
+        }
+        cells[2] = GeneralText(r.Value, locale);
+        long outside = 0, undefined = 0;
+        const double e = engine::CalculateError(r.Target, r.Value, s.SelectionRange, s.Precision, outside, undefined,
+                                                s.FitnessFunction);
+        if (undefined == 1) {
+            cells[3] = kUndefined;
+            return rowstate::kUndefined;
+        }
+        cells[3] = GeneralText(e, locale);
+        return outside == 1 ? rowstate::kWrong : rowstate::kOrdinary;
+    }
+    }
+}
+
+QString ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings)
+{
+    count = std::clamp<long>(count, 0, long(records.size()));
+    const QStringList headers = ResultsControlHelper::GridHeaders(settings.Category, settings.FitnessFunction);
+    const QLatin1String crlf("\r\n");
+    QString text;
+    text.reserve(qsizetype(count) * 40 + 64);
+    text += headers.mid(1).join(QLatin1Char('\t'));
+    text += crlf;
+    const int columns = settings.Columns();
+    QString cells[6];
+    for (long i = 0; i < count; ++i) {
+        FormatResultRow(records[std::size_t(i)], settings, true, cells);
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                text += QLatin1Char('\t');
+            text += cells[c];
+        }
+        text += crlf;
+    }
+    return text;
+}
+
+}  // namespace results

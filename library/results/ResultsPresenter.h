@@ -1,0 +1,322 @@
+#pragma once
+#include "interfaces/ITestingSink.h"
+#include "library/results/ResultsControlHelper.h"
+#include "library/results/ResultsGridSource.h"
+#include "library/results/StatsFormatters.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class IDataSet;
+class IRun;
+
+namespace results {
+
+// Events of the Results panel to its host, by number.
+namespace resultsevent {
+enum ResultsEvent : int {
+    kResultsChanged = 1,
+    kStatusChanged = 3,
+    kShow = 4,
+    kHide = 5,
+    kFinishedCalculating = 6,
+    kCurrentModelChanged = 8,
+    kAfterShowingLogisticRegressionWindow = 9,
+};
+}  // namespace resultsevent
+
+// Run-tree views of the panel (the text after the colon of a node key).
+namespace resultsview {
+inline constexpr const char* kTableTraining = "1042";
+inline constexpr const char* kChartsTraining = "1085";
+inline constexpr const char* kTableValidation = "1043";
+inline constexpr const char* kChartsValidation = "1084";
+inline constexpr const char* kLastStatus = "-1";
+}  // namespace resultsview
+
+// Data-set indexes of the panel.
+namespace resultsset {
+inline constexpr long kTraining = 1, kValidation = 2, kNone = 1000;
+}  // namespace resultsset
+
+// Modes of the panel.
+namespace resultsmode {
+inline constexpr long kTable = 0, kCharts = 1;
+}  // namespace resultsmode
+
+// What the presenter needs of its widget. Every member has a quiet default,
+// so that tests implement only what they watch.
+class IResultsView {
+public:
+    virtual ~IResultsView() = default;
+    // The cancellable wait form of a long computation.
+    virtual void BeginWait(long maximum, const QString& caption, const QString& counterText)
+    {
+        (void)maximum, (void)caption, (void)counterText;
+    }
+    virtual void UpdateWait(long count) { (void)count; }
+    // False once the user pressed Cancel (or Escape) on the wait form.
+    virtual bool WaitContinue() { return true; }
+    virtual void EndWait() {}
+    virtual void PromptInfo(const QString& message) { (void)message; }
+    virtual void Raise(int event, QVariantList& arguments) { (void)event, (void)arguments; }
+    // The grid gets a new table (headers and the source of its rows).
+    virtual void ShowTable(const std::shared_ptr<const ResultsGridSource>& source, const QStringList& headers)
+    {
+        (void)source, (void)headers;
+    }
+    // Labels, matrix, frames, statistics panel or commands changed.
+    virtual void StateChanged() {}
+    virtual void SetClipboardText(const QString& text) { (void)text; }
+    // Lets pending window messages run.
+    virtual void ProcessEvents() {}
+};
+
+// One statistics label of the panel: its caption and its binding to the
+// run parameter "results_status#" + Tag (DataField the parameter type).
+struct StatLabel {
+    QString Caption = QStringLiteral(" --");
+    QString Tag;
+    long DataField = 0;
+    bool Visible = true;
+};
+
+// The statistics panel's label as the formatters drive it.
+struct MarkupState final : IMarkupLabel {
+    int Height = 0;
+    QString Caption;
+    void SetHeight(int twips) override { Height = twips; }
+    void SetCaption(const QString& caption) override { Caption = caption; }
+};
+
+// One item of a sort menu of the grid.
+struct SortItem {
+    QString Caption;
+    long Code = 0;
+    bool Checked = false;
+    bool Visible = true;
+};
+
+// The Results panel without widgets: tests the current model on the
+// training or the validation set through the engine bridge, keeps the
+// per-record results, labels, confusion matrix and statistics panel, stores
+// the results status in the run, sorts, copies and writes results files.
+class ResultsPresenter final : public IResultsTestingSink {
+public:
+    explicit ResultsPresenter(IResultsView* view = nullptr);
+    ~ResultsPresenter() override;
+
+    void SetView(IResultsView* view) { m_view = view; }
+
+    // Frame ---------------------------------------------------------------
+    void InitPanel(const std::shared_ptr<IRun>& run);
+    // Restore as the host calls it; answers false when a step failed.
+    bool Restore(const std::shared_ptr<IRun>& run, const QString& status);
+    void Clear();
+    bool Initialized() const { return m_initialized; }
+    void SetInitialized(bool value) { m_initialized = value; }
+    void NewRun() { m_initialized = false; }
+    bool SuspendEvents() const { return m_suspendCount > 0; }
+    void SetSuspendEvents(bool value);
+    void ProcessCommand(long id);
+    void NumberOfSamplesChanged(long dataSet, long count);
+    void ProblemCategoryChanged(long category);
+    bool MoreEnabled() const { return m_moreEnabled; }
+    QString Context() const;
+    // The panel was hidden: it lets go of the run until the next Restore.
+    void Hidden();
+    void Dispose();
+
+    // Layout and modes ----------------------------------------------------
+    long Mode() const { return m_mode == resultsmode::kTable ? resultsmode::kTable : resultsmode::kCharts; }
+    void SetMode(long mode);
+    void SetModeByName(const QString& name);
+    long DataSetIndex() const { return m_dataSetIndex; }
+    long CurrenDataSet() const { return m_dataSetIndex == resultsset::kTraining ? 1 : 2; }
+    void SelectDataSet(long dataSet);
+    // The user chose a data-set option or a mode option, or Refresh.
+    void DataSetClicked(long dataSet);
+    void ModeClicked(long mode);
+    void RefreshClicked();
+    void ModelSelectorChanged();
+    bool HasValidationSet() const;
+    void SetDefaultPointsPerPage();
+    long PointsPerPage() const;
+    void SetPointsPerPage(long value);
+    long PointsMenuIndex() const;
+    void SetPointsMenuIndex(long value);
+
+    // Computation ---------------------------------------------------------
+    // Raises MrvnError 45000 when the computation failed.
+    void ComputeResults();
+    void CalcUpdateScreen(long recordId, double target, double value, double rawModel, long calcError,
+                          long& keepGoing) override;
+    void CalcEnd(std::span<const double> statistics) override;
+    void ShowResults();
+    void StoreModelValues();
+    void ReadRecordCount();
+    void ReadResultSettings();
+    void DimensionResults();
+
+    long RecordCount() const { return m_recordCount; }
+    long ProcessedCount() const { return m_processedCount; }
+    long ProgressStep() const { return m_progressStep; }
+    const std::vector<ResultRecord>& Results() const { return m_results; }
+    const std::vector<ResultRecord>& SortedResults() const;
+    const std::vector<double>& Statistics() const { return m_statistics; }
+    bool HasErrors() const { return m_hasErrors; }
+    bool Computing() const { return m_computing; }
+    IRun* Run() const { return m_run.get(); }
+    const std::shared_ptr<IRun>& RunObject() const { return m_run; }
+
+    // Statistics and their storage ----------------------------------------
+    void ArrangeStatisticsLabels();
+    void SaveResultsStatus();
+    void LoadResultsStatus();
+    void PersistResults();
+    const StatLabel& Stat(int index) const { return m_stats.at(std::size_t(index)); }
+    const QString& StatName(int index) const { return m_statNames.at(std::size_t(index)); }
+    const StatLabel& Hits() const { return m_hits; }
+    const StatLabel& TPTN() const { return m_tptn; }
+    const StatLabel& FPFN() const { return m_fpfn; }
+    const QString& RoundingThresholdText() const { return m_thresholdText; }
+    bool ThresholdVisible() const { return m_thresholdVisible; }
+    const QString& ExtraStatsCaption() const { return m_extraStats; }
+    bool FPFNVisible() const { return m_fpfnVisible; }
+    bool ErrorMeasuresFrameVisible() const { return m_frFF; }
+    bool ClassificationFrameVisible() const { return m_frClassif; }
+    bool ErrorMarkVisible() const { return m_errorMark; }
+    const MarkupState& StatsPanel() const { return m_markup; }
+    // "Copy Statistics": the formatter text of the run's category.
+    void CopyStatistics();
+    QString StatisticsText() const;
+
+    // Confusion matrix ----------------------------------------------------
+    void ShowConfusionMatrix(long tp, long fn, long fp, long tn);
+    void ShowConfusionMatrixPercent();
+    void ShowConfusionMatrixCounts();
+    void PercentageClicked(bool checked);
+    bool ShowInPercent() const { return m_showCMInPercent; }
+    bool PercentageEnabled() const { return m_percentEnabled; }
+    const QString& ConfusionCell(int index) const { return m_cells.at(std::size_t(index)); }
+    const QString& ConfusionMatrixText() const { return m_matrixText; }
+    void CopyConfusionMatrix();
+
+    // Grid events and sorting ---------------------------------------------
+    // The sort menu of the category as the grid's right-click shows it.
+    std::vector<SortItem>& OpenSortMenu();
+    void SortClicked(int index);
+    long DisplayKind() const;
+    bool CommandsEnabled() const { return m_commandsEnabled; }
+
+    // Files, clipboard, copies ---------------------------------------------
+    // The results table in the grid's order (the "Copy Table" text).
+    QString TableText() const;
+    // The results file text: arrival order.
+    QString FileText() const;
+    // Writes the results file through a temporary file in the same folder,
+    // renamed over the target only when complete; false (with the reason)
+    // leaves an existing file as it was.
+    bool SaveResults(const QString& path, QString& error) const;
+    void CopyTable();
+    // The column copies of the grid's menu, by the menu item's name
+    // ("mnuCopyTarget", "mnuCopyMatch", ...); false for an unknown name.
+    bool CopyColumns(const QString& command);
+    static QStringList CopyCommands();
+
+    // Bound state ------------------------------------------------------------
+    long ChartKind() const { return m_chartKind; }
+    long ResultsToShow() const { return m_resultsToShow; }
+    QString LastStatusText() const { return m_lastStatus; }
+    QString LastModeText() const { return m_lastMode; }
+
+private:
+    struct Bound;
+    std::vector<Bound> BoundControls();
+    void SetBindingPrefix(const QString& prefix);
+    void DisableCommands();
+    void EnableCommands();
+    void DrawResults(bool& notDrawn, bool& hasErrors);
+    void SetAllStats(const QString& caption);
+    void UpdateConfusionCells();
+    IDataSet* SelectedDataSet() const;
+    void Raise(int event, QVariantList arguments = {});
+    void Changed();
+    long Category() const;
+    void DefaultChartKind();
+    std::vector<SortItem>& SortMenuOfCategory();
+    const std::vector<SortItem>& SortMenuOfCategory() const;
+    void PrepareSorted() const;
+    void PromptInfo(const QString& message);
+
+    IResultsView* m_view;
+    std::shared_ptr<IRun> m_run;
+    std::shared_ptr<IDataSet> m_dataSet;
+
+    bool m_initialized = false;
+    int m_suspendCount = 0;
+    long m_mode = resultsmode::kTable;
+    long m_dataSetIndex = resultsset::kTraining;
+    bool m_moreEnabled = false;
+    bool m_commandsEnabled = true;
+    bool m_computing = false;
+
+    long m_recordCount = 0;
+    long m_processedCount = 0;
+    long m_progressStep = 1;
+    bool m_showWait = false;
+    bool m_stopped = false;
+    std::vector<ResultRecord> m_results;
+    mutable std::shared_ptr<std::vector<ResultRecord>> m_sorted;
+    bool m_resultsDimensioned = false;
+    bool m_hasErrors = false;
+    std::vector<double> m_statistics;
+    long m_fitnessFunction = 0;
+    long m_terminalCount = 0;
+    bool m_isLogistic = false;
+    double m_slope = 0, m_intercept = 0, m_threshold = 0;
+
+    std::array<long, 2> m_pointsPerPage{0, 0};
+    std::array<long, 2> m_pointsMenuIndex{-1, -1};
+
+    std::array<StatLabel, 23> m_stats;
+    std::array<QString, 23> m_statNames;
+    StatLabel m_hits, m_tptn, m_fpfn;
+    QString m_thresholdText = QStringLiteral(" --");
+    bool m_thresholdVisible = false;
+    QString m_extraStats;
+    bool m_fpfnVisible = false;
+    bool m_frFF = true, m_frClassif = false, m_errorMark = false;
+    MarkupState m_markup;
+    std::unique_ptr<ResultsCLStatsFormatter> m_clFormatter;
+    std::unique_ptr<ResultsLSStatsFormatter> m_lsFormatter;
+    std::unique_ptr<ResultsFFStatsFormatter> m_ffFormatter;
+
+    std::array<long, 4> m_confusionCounts{0, 0, 0, 0};
+    std::array<QString, 4> m_cells{QStringLiteral(" --"), QStringLiteral(" --"), QStringLiteral(" --"),
+                                   QStringLiteral(" --")};
+    bool m_showCMInPercent = false;
+    bool m_percentEnabled = false;
+    QString m_matrixText;
+
+    std::vector<SortItem> m_sortBy;
+    std::vector<SortItem> m_sortByClass;
+
+    // Bound controls other than the labels.
+    QString m_lastStatus = QStringLiteral("1");
+    QString m_lastMode = QStringLiteral("0");
+    long m_chartKind = -1;
+    long m_resultsToShow = 0;
+    QString m_tagLastStatus = QStringLiteral("LastStatus");
+    QString m_tagLastMode = QStringLiteral("train_LastMode");
+    QString m_tagDataMode = QStringLiteral("train_DataMode");
+    QString m_tagResultsToShow = QStringLiteral("train_ResultsToShow");
+    QString m_tagShowInPercent = QStringLiteral("ShowCFinPercentages");
+};
+
+}  // namespace results

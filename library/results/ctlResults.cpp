@@ -1,0 +1,669 @@
+#include "library/results/ctlResults.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IRun.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/charts/ModelSelector.h"
+#include "library/document/IPanelHost.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/FileHelpers.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
+#include "library/foundation/shFolderWrapper.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/controls/MRVNFlexGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace results {
+
+namespace {
+
+// Rows of the table a print carries at most; the results file holds all.
+constexpr long kMaxPrintedRows = 5000;
+constexpr int kTwipsPerPixel = 15;
+
+QString StatName(int i)
+{
+    return QStringLiteral("lblStats(%1)").arg(i);
+}
+
+}  // namespace
+
+ctlResults::ctlResults(QWidget* parent)
+    : QWidget(parent)
+    , m_presenter(std::make_unique<ResultsPresenter>(this))
+{
+    setObjectName(QStringLiteral("ctlResults"));
+    Build();
+    ShowState();
+}
+
+ctlResults::~ctlResults()
+{
+    foundation::WaitHelpers::HideWait(m_wait);
+    m_presenter->SetView(nullptr);
+}
+
+QLabel* ctlResults::AddLabel(const QString& name, QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    m_controls[name] = label;
+    return label;
+}
+
+QWidget* ctlResults::Control(const QString& name) const
+{
+    auto it = m_controls.find(name);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void ctlResults::Build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
+
+    // Top: data set, main statistics, confusion matrix.
+    auto* top = new QFrame(this);
+    top->setObjectName(QStringLiteral("frTop"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto* sets = new QFrame(top);
+    sets->setObjectName(QStringLiteral("frSetSel"));
+    sets->setFrameShape(QFrame::StyledPanel);
+    auto* setsLayout = new QVBoxLayout(sets);
+    m_training = new QRadioButton(QStringLiteral("Training"), sets);
+    m_validation = new QRadioButton(QStringLiteral("Validation"), sets);
+    m_training->setObjectName(QStringLiteral("optSet(1)"));
+    m_validation->setObjectName(QStringLiteral("optSet(2)"));
+    m_training->setChecked(true);
+    setsLayout->addWidget(m_training);
+    setsLayout->addWidget(m_validation);
+    setsLayout->addStretch();
+    m_controls[QStringLiteral("frSetSel")] = sets;
+    m_controls[m_training->objectName()] = m_training;
+    m_controls[m_validation->objectName()] = m_validation;
+    topLayout->addWidget(sets);
+
+    auto* stats = new QFrame(top);
+    stats->setObjectName(QStringLiteral("frStats"));
+    auto* grid = new QGridLayout(stats);
+    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setHorizontalSpacing(8);
+    int row = 0;
+    for (int i : {1, 2, 3, 4}) {
+        grid->addWidget(AddLabel(QStringLiteral("lblStatsNames(%1)").arg(i), stats), row, 0);
+        grid->addWidget(AddLabel(StatName(i), stats), row++, 1);
+    }
+    grid->addWidget(AddLabel(QStringLiteral("lblStatsNames(15)"), stats), row, 0);
+    grid->addWidget(AddLabel(StatName(15), stats), row++, 1);
+    row = 0;
+    grid->addWidget(AddLabel(QStringLiteral("lblExtraStats(0)"), stats), row, 2);
+    auto* hits = AddLabel(QStringLiteral("lblHits"), stats);
+    auto* tptn = AddLabel(QStringLiteral("lblTPTN"), stats);
+    auto* both = new QHBoxLayout;
+    both->addWidget(hits);
+    both->addWidget(tptn);
+    grid->addLayout(both, row++, 3);
+    grid->addWidget(AddLabel(QStringLiteral("lblFPFNNames"), stats, QStringLiteral("Wrong:")), row, 2);
+    grid->addWidget(AddLabel(QStringLiteral("lblFPFN"), stats), row++, 3);
+    grid->addWidget(AddLabel(QStringLiteral("lblRoundingThresholdCaption"), stats, QStringLiteral("Threshold:")), row,
+                    2);
+    grid->addWidget(AddLabel(QStringLiteral("lblRoundingThreshold"), stats), row++, 3);
+    grid->addWidget(AddLabel(QStringLiteral("lblStatsNames(22)"), stats), row, 2);
+    grid->addWidget(AddLabel(StatName(22), stats), row++, 3);
+    m_errorMark = AddLabel(QStringLiteral("imgError"), stats, QStringLiteral("\u26a0"));
+    m_errorMark->setToolTip(QStringLiteral("Calculation errors were replaced by zero."));
+    m_errorMark->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    grid->addWidget(m_errorMark, 0, 4);
+    topLayout->addWidget(stats, 1);
+
+    auto* matrix = new QFrame(top);
+    matrix->setObjectName(QStringLiteral("frConfMatrix"));
+    matrix->setFrameShape(QFrame::StyledPanel);
+    auto* matrixLayout = new QGridLayout(matrix);
+    auto* title = AddLabel(QStringLiteral("txtConfMatrixTopLabel"), matrix, QStringLiteral("Confusion Matrix"));
+    title->setAlignment(Qt::AlignCenter);
+    matrixLayout->addWidget(title, 0, 0, 1, 2);
+    static const char* const kTips[4] = {"True Positives", "False Negatives", "False Positives", "True Negatives"};
+    for (int k = 0; k < 4; ++k) {
+        auto* cell = AddLabel(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k), matrix);
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setToolTip(QLatin1String(kTips[k]));
+        cell->setMinimumWidth(90);
+        cell->setStyleSheet(k == 0 || k == 3 ? QStringLiteral("color: rgb(0,128,0)")
+                                             : QStringLiteral("color: rgb(128,0,0)"));
+        cell->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint& at) {
+            if (!m_presenter->PercentageEnabled())
+                return;
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("&Copy Confusion Matrix"), this,
+                           [this] { m_presenter->CopyConfusionMatrix(); });
+            menu.exec(cell->mapToGlobal(at));
+        });
+        matrixLayout->addWidget(cell, 1 + k / 2, k % 2);
+    }
+    m_percent = new QCheckBox(QStringLiteral("Show in Percentages"), matrix);
+    m_percent->setObjectName(QStringLiteral("chkCFShowInPercentage"));
+    m_controls[m_percent->objectName()] = m_percent;
+    matrixLayout->addWidget(m_percent, 3, 0, 1, 2);
+    m_controls[QStringLiteral("frConfMatrix")] = matrix;
+    topLayout->addWidget(matrix);
+    outer->addWidget(top);
+
+    // Middle: mode, chart kind, buttons and the model selector.
+    auto* middle = new QFrame(this);
+    middle->setObjectName(QStringLiteral("frMiddle"));
+    auto* middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    m_table = new QRadioButton(QStringLiteral("Table"), middle);
+    m_charts = new QRadioButton(QStringLiteral("Charts"), middle);
+    m_table->setObjectName(QStringLiteral("optMode(0)"));
+    m_charts->setObjectName(QStringLiteral("optMode(1)"));
+    m_table->setChecked(true);
+    m_dataMode = new QComboBox(middle);
+    m_dataMode->setObjectName(QStringLiteral("cmbDataMode"));
+    m_resultsToShow = new QComboBox(middle);
+    m_resultsToShow->setObjectName(QStringLiteral("cmbResultsToShow"));
+    m_resultsToShow->addItem(QStringLiteral("Both"), 0);
+    m_resultsToShow->addItem(QStringLiteral("Model"), 1);
+    m_resultsToShow->addItem(QStringLiteral("Target"), 2);
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), middle);
+    m_refresh->setObjectName(QStringLiteral("cmdRefresh"));
+    m_more = new QPushButton(QStringLiteral("More..."), middle);
+    m_more->setObjectName(QStringLiteral("cmdMore"));
+    m_save = new QPushButton(QStringLiteral("Save..."), middle);
+    m_save->setObjectName(QStringLiteral("cmdSave"));
+    m_selector = new chartsui::ModelSelector(middle);
+    m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
+    m_selector->setMinimumWidth(260);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_charts, m_dataMode, m_resultsToShow, m_refresh, m_more,
+                                                      m_save, m_selector}) {
+        middleLayout->addWidget(w);
+        m_controls[w->objectName()] = w;
+    }
+    middleLayout->insertStretch(7, 1);
+    m_controls[QStringLiteral("frMiddle")] = middle;
+    outer->addWidget(middle);
+
+    // The statistics panel.
+    m_statsPanel = AddLabel(QStringLiteral("StatsPanel"), this);
+    m_statsPanel->setTextFormat(Qt::RichText);
+    m_statsPanel->setWordWrap(true);
+    m_statsPanel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_statsMenu = new QMenu(this);
+    m_statsMenu->setObjectName(QStringLiteral("statsCtx"));
+    QAction* copyStats = m_statsMenu->addAction(QStringLiteral("Copy Statistics"), this,
+                                                [this] { m_presenter->CopyStatistics(); });
+    copyStats->setObjectName(QStringLiteral("mnuCopyStatistics"));
+    QAction* copyMatrix = m_statsMenu->addAction(QStringLiteral("Copy Confusion Matrix"), this,
+                                                 [this] { m_presenter->CopyConfusionMatrix(); });
+    copyMatrix->setObjectName(QStringLiteral("mnuCopyConfusionMatrixData2"));
+    connect(m_statsPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_statsMenu->popup(m_statsPanel->mapToGlobal(at)); });
+    outer->addWidget(m_statsPanel);
+
+    // The table and the chart area share the rest.
+    m_views = new QStackedWidget(this);
+    m_grid = new controls::MRVNFlexGrid(m_views, foundation::LibraryServices::Configuration());
+    m_grid->setObjectName(QStringLiteral("dgData"));
+    m_controls[m_grid->objectName()] = m_grid;
+    m_chartArea = new QWidget(m_views);
+    m_chartArea->setObjectName(QStringLiteral("ChartArea"));
+    m_controls[m_chartArea->objectName()] = m_chartArea;
+    m_views->addWidget(m_grid);
+    m_views->addWidget(m_chartArea);
+    outer->addWidget(m_views, 1);
+    m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(QStringLiteral("mnuCopyMain"));
+
+    connect(m_training, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_updating)
+            m_presenter->DataSetClicked(resultsset::kTraining);
+    });
+    connect(m_validation, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_updating)
+            m_presenter->DataSetClicked(resultsset::kValidation);
+    });
+    connect(m_table, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_updating)
+            m_presenter->ModeClicked(resultsmode::kTable);
+    });
+    connect(m_charts, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_updating)
+            m_presenter->ModeClicked(resultsmode::kCharts);
+    });
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        try {
+            m_presenter->RefreshClicked();
+        } catch (const std::exception& e) {
+            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdRefresh_Click"), QString::fromUtf8(e.what()));
+        }
+    });
+    connect(m_save, &QPushButton::clicked, this, &ctlResults::SaveClicked);
+    connect(m_percent, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating)
+            m_presenter->PercentageClicked(on);
+    });
+    connect(m_grid, &controls::MRVNFlexGrid::MouseDown, this, &ctlResults::OnGridMouseDown);
+    connect(m_selector, &chartsui::ModelSelector::ModelChanged, this, [this] {
+        try {
+            m_presenter->ModelSelectorChanged();
+        } catch (const std::exception& e) {
+            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_ctlModelSelector"), QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+void ctlResults::ShowState()
+{
+    m_updating = true;
+    const ResultsPresenter& p = *m_presenter;
+    for (int i = 1; i <= 22; ++i) {
+        if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
+            label->setText(p.Stat(i).Caption);
+            label->setVisible(p.Stat(i).Visible);
+        }
+        if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
+            name->setText(p.StatName(i));
+            name->setVisible(p.Stat(i).Visible);
+        }
+    }
+    IRun* run = p.Run();
+    const long category = run ? run->ProblemCategory() : 0;
+    const bool twoClass = category == categories::kClassification || category == categories::kLogisticRegression
+                       || category == categories::kLogicSynthesis;
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblExtraStats(0)")))->setText(p.ExtraStatsCaption());
+    auto* hits = qobject_cast<QLabel*>(Control(QStringLiteral("lblHits")));
+    hits->setText(p.Hits().Caption);
+    hits->setVisible(p.Hits().Visible);
+    auto* tptn = qobject_cast<QLabel*>(Control(QStringLiteral("lblTPTN")));
+    tptn->setText(p.TPTN().Caption);
+    tptn->setVisible(p.TPTN().Visible);
+    auto* fpfn = qobject_cast<QLabel*>(Control(QStringLiteral("lblFPFN")));
+    fpfn->setText(p.FPFN().Caption);
+    fpfn->setVisible(p.FPFNVisible());
+    Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdText());
+    Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
+    Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
+    for (int k = 0; k < 4; ++k)
+        qobject_cast<QLabel*>(Control(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k)))
+            ->setText(p.ConfusionCell(k));
+    Control(QStringLiteral("frConfMatrix"))->setVisible(twoClass || !run);
+    m_percent->setEnabled(p.PercentageEnabled());
+    m_percent->setChecked(p.ShowInPercent());
+    m_errorMark->setVisible(p.ErrorMarkVisible());
+    if (p.StatsPanel().Height > 0)
+        m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
+    m_statsPanel->setText(p.StatsPanel().Caption);
+    m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
+    m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
+    m_validation->setEnabled(p.HasValidationSet());
+    m_table->setChecked(p.Mode() == resultsmode::kTable);
+    m_charts->setChecked(p.Mode() == resultsmode::kCharts);
+    m_views->setCurrentWidget(p.Mode() == resultsmode::kTable ? static_cast<QWidget*>(m_grid) : m_chartArea);
+    const bool enabled = p.CommandsEnabled();
+    m_refresh->setEnabled(enabled && run);
+    m_save->setEnabled(enabled && run && p.Mode() == resultsmode::kTable);
+    m_more->setEnabled(enabled && p.MoreEnabled());
+    m_dataMode->setEnabled(enabled && p.Mode() == resultsmode::kCharts);
+    m_resultsToShow->setEnabled(enabled && p.Mode() == resultsmode::kCharts);
+    Control(QStringLiteral("frSetSel"))->setEnabled(enabled && p.HasValidationSet());
+    Control(QStringLiteral("frMiddle"))->setEnabled(enabled);
+    m_updating = false;
+}
+
+void ctlResults::StateChanged()
+{
+    ShowState();
+}
+
+void ctlResults::ShowTable(const std::shared_ptr<const ResultsGridSource>& source, const QStringList& headers)
+{
+    m_grid->SetColWidth(0, 550);
+    m_grid->SetColWidth(1, 1100);
+    for (long c = 1; c < headers.size(); ++c)
+        m_grid->SetFixedAlignment(c, controls::MRVNFlexGrid::AlignCenterCenter);
+    m_grid->SetHeaders(headers);
+    m_grid->SetSource(source);
+    m_grid->Refresh();
+    // The middle columns share the width.
+    const int columns = int(headers.size());
+    if (columns > 2) {
+        const int width = m_grid->width() * kTwipsPerPixel;
+        const int share = std::max(900, (width - 550 - 1100) / (columns - 2) - 150);
+        for (int c = 2; c < columns; ++c)
+            m_grid->SetColWidth(c, share);
+    }
+}
+
+void ctlResults::Clear()
+{
+    m_presenter->Clear();
+}
+
+void ctlResults::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString& status)
+{
+    if (!m_presenter->Restore(run, status))
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_Restore"),
+                                QStringLiteral("Error 40001: restoring the Results panel failed."));
+    if (run)
+        m_selector->Init(run);
+    ShowState();
+}
+
+void ctlResults::ProcessCommand(PanelSender, long id, QString&)
+{
+    m_presenter->ProcessCommand(id);
+}
+
+bool ctlResults::Init(QVariantList& arguments)
+{
+    auto run = VariantToObject<IRun>(arguments.value(0));
+    if (!run)
+        return false;
+    m_presenter->InitPanel(run);
+    m_selector->Init(run);
+    ShowState();
+    return true;
+}
+
+void ctlResults::ReloadModelIndexes()
+{
+    if (m_presenter->RunObject())
+        m_selector->Init(m_presenter->RunObject());
+}
+
+void ctlResults::NumberOfSamplesChanged(const QVariant& dataSet, const QVariant& count)
+{
+    m_presenter->NumberOfSamplesChanged(long(dataSet.toLongLong()), long(count.toLongLong()));
+}
+
+void ctlResults::ProblemCategoryChanged(const QVariant& category)
+{
+    m_presenter->ProblemCategoryChanged(long(category.toLongLong()));
+    ShowState();
+}
+
+void ctlResults::Copy()
+{
+    // The charts copy themselves through their adapters.
+    if (m_presenter->Mode() == resultsmode::kTable)
+        m_presenter->CopyTable();
+}
+
+bool ctlResults::Supports(long operation)
+{
+    return operation == 1 && m_presenter->Run();
+}
+
+QString ctlResults::GetCaption(long)
+{
+    return m_presenter->Mode() == resultsmode::kTable ? QStringLiteral("&Copy Data") : QStringLiteral("&Copy Chart");
+}
+
+bool ctlResults::CanPrint() const
+{
+    // A shown table or chart can be printed.
+    return m_presenter->Run() && (m_presenter->Mode() != resultsmode::kTable || m_presenter->ProcessedCount() > 0);
+}
+
+void ctlResults::PrintContents(QPrinter* printer)
+{
+    if (!printer)
+        return;
+    try {
+        PrintTable(printer);
+    } catch (const std::exception&) {
+        PromptInfo(QStringLiteral("Printer error. Please check that the printer is installed and ready."));
+    }
+}
+
+void ctlResults::PrintTable(QPrinter* printer)
+{
+    QPainter painter;
+    if (!painter.begin(printer))
+        throw MrvnError(482, "Varnholt_ctlResults_PrintContents", "The printer cannot be opened.");
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const int width = page.width();
+    int y = 0;
+    // The statistics panel as it shows.
+    QTextDocument stats;
+    stats.setHtml(m_presenter->StatsPanel().Caption);
+    stats.setTextWidth(width);
+    painter.save();
+    stats.drawContents(&painter);
+    painter.restore();
+    y += int(stats.size().height()) + 20;
+    const QString matrix = m_presenter->ConfusionMatrixText();
+    const QFontMetrics metrics(painter.font(), printer);
+    const int line = metrics.height() + 4;
+    if (!matrix.isEmpty()) {
+        for (const QString& text : matrix.split(QStringLiteral("\r\n"))) {
+            const QStringList cells = text.split(QLatin1Char('\t'));
+            for (int c = 0; c < cells.size(); ++c)
+                painter.drawText(c * width / 4, y + metrics.ascent(), cells[c]);
+            y += line;
+        }
+        y += line;
+    }
+    if (m_presenter->Mode() != resultsmode::kTable) {
+        painter.drawText(0, y + metrics.ascent(), QStringLiteral("Charts are printed from the chart view."));
+        painter.end();
+        return;
+    }
+    // The table in the grid's order, a header on every page.
+    const QStringList lines = m_presenter->TableText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) {
+        painter.end();
+        return;
+    }
+    const QStringList header = lines.first().split(QLatin1Char('\t'));
+    const int columns = int(header.size());
+    const auto drawRow = [&](const QStringList& cells, bool bold) {
+        QFont font = painter.font();
+        font.setBold(bold);
+        painter.setFont(font);
+        for (int c = 0; c < cells.size() && c < columns; ++c)
+            painter.drawText(c * width / columns, y + metrics.ascent(), cells[c]);
+        y += line;
+    };
+    drawRow(header, true);
+    const long rows = std::min<long>(long(lines.size()) - 1, kMaxPrintedRows);
+    for (long r = 1; r <= rows; ++r) {
+        if (y + line > page.height()) {
+            printer->newPage();
+            y = 0;
+            drawRow(header, true);
+        }
+        drawRow(lines[r].split(QLatin1Char('\t')), false);
+    }
+    if (long(lines.size()) - 1 > rows) {
+        y += line;
+        painter.drawText(0, y + metrics.ascent(),
+                         QStringLiteral("%1 more records are in the results file (Save...).")
+                             .arg(long(lines.size()) - 1 - rows));
+    }
+    painter.end();
+}
+
+void ctlResults::Dispose(bool)
+{
+    foundation::WaitHelpers::HideWait(m_wait);
+    m_presenter->Dispose();
+}
+
+void ctlResults::BeginWait(long maximum, const QString& caption, const QString& counterText)
+{
+    foundation::WaitHelpers::ShowWait(m_wait, 0, maximum, caption, counterText, this);
+}
+
+void ctlResults::UpdateWait(long count)
+{
+    if (m_wait)
+        m_wait->UpdateCounter(count);
+}
+
+bool ctlResults::WaitContinue()
+{
+    return !m_wait || m_wait->ContinueFlag() != 0;
+}
+
+void ctlResults::EndWait()
+{
+    foundation::WaitHelpers::HideWait(m_wait);
+}
+
+void ctlResults::PromptInfo(const QString& message)
+{
+    foundation::UserPromptLib::PromptInfo(message);
+}
+
+void ctlResults::Raise(int event, QVariantList& arguments)
+{
+    if (auto* host = document::FindPanelHost(this))
+        host->PanelEvent(this, event, arguments);
+}
+
+void ctlResults::SetClipboardText(const QString& text)
+{
+    foundation::ClipBoardHelpers::CopyText(text);
+}
+
+void ctlResults::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void ctlResults::SaveClicked()
+{
+    if (m_presenter->SuspendEvents())
+        return;
+    QString path;
+    if (AskSavePath) {
+        path = AskSavePath();
+    } else {
+        const QString folder = foundation::FileHelpers::GetDirectory(foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), folder, QStringLiteral("All Files (*.*)"));
+    }
+    if (path.isEmpty())
+        return;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool saved = m_presenter->SaveResults(path, error);
+    QApplication::restoreOverrideCursor();
+    if (!saved)
+        PromptInfo(QStringLiteral("The results could not be saved to %1: %2").arg(path, error));
+}
+
+void ctlResults::OnGridMouseDown(int button, int, float x, float y)
+{
+    if (button != 2)
+        return;
+    const QPoint local(int(x / kTwipsPerPixel), int(y / kTwipsPerPixel));
+    OpenGridMenu(m_grid->mapToGlobal(local));
+}
+
+void ctlResults::OpenGridMenu(const QPoint& globalPosition)
+{
+    IRun* run = m_presenter->Run();
+    if (!run)
+        return;
+    const long category = run->ProblemCategory();
+    const bool classLike = category == categories::kClassification || category == categories::kLogisticRegression;
+    const bool logistic = category == categories::kLogisticRegression;
+    m_gridMenu->clear();
+    m_gridMenu->setObjectName(classLike ? QStringLiteral("mnuCopyMainClassification") : QStringLiteral("mnuCopyMain"));
+    const auto add = [&](const char* name, const QString& caption, bool visible = true) {
+        QAction* action = m_gridMenu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setVisible(visible);
+        const QString command = QLatin1String(name);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (command == QLatin1String("mnuCopy") || command == QLatin1String("mnuCopyClass"))
+                m_presenter->CopyTable();
+            else
+                m_presenter->CopyColumns(command);
+        });
+    };
+    if (classLike) {
+        add("mnuCopyClass", QStringLiteral("&Copy Table"));
+        add("mnuCopyTargetAndRawModel", QStringLiteral("Copy Target && Model"));
+        add("mnuCopyTargetProbabilityOne", QStringLiteral("Copy Target && Probability[1]"), logistic);
+        add("mnuCopyTargetAndPredClass", QStringLiteral("Copy Target && Predicted Class"));
+        add("mnuCopyRawModel", QStringLiteral("Copy Model Output"));
+        add("mnuCopyProbabilityOne", QStringLiteral("Copy Probability[1]"), logistic);
+        add("mnuCopyPredictedClass", QStringLiteral("Copy Predicted Class"));
+        add("mnuCopyTargetClass", QStringLiteral("Copy Target"));
+        add("mnuCopyMatch", QStringLiteral("Copy Match"));
+    } else {
+        add("mnuCopy", QStringLiteral("Copy Table"));
+        add("mnuCopyTargetAndModel", QStringLiteral("Copy Target && Model"));
+        add("mnuCopyTarget", QStringLiteral("Copy Target"));
+        add("mnuCopyModelOutput", QStringLiteral("Copy Model Output"));
+    }
+    m_gridMenu->addSeparator();
+    std::vector<SortItem>& items = m_presenter->OpenSortMenu();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].Visible)
+            continue;
+        QAction* action = m_gridMenu->addAction(items[i].Caption);
+        action->setObjectName(QStringLiteral("%1(%2)").arg(classLike ? QStringLiteral("mnuSortByClass")
+                                                                     : QStringLiteral("mnuSortBy"))
+                                  .arg(i));
+        action->setCheckable(true);
+        action->setChecked(items[i].Checked);
+        const int index = int(i);
+        connect(action, &QAction::triggered, this, [this, index] { m_presenter->SortClicked(index); });
+    }
+    if (!globalPosition.isNull())
+        m_gridMenu->popup(globalPosition);
+}
+
+void ctlResults::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+}
+
+void ctlResults::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QVariantList arguments{QVariant::fromValue(m_presenter->Mode())};
+    Raise(resultsevent::kShow, arguments);
+}
+
+namespace {
+const bool kRegistered = [] {
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlResults"),
+                                                   [](QObject* parent) -> QObject* {
+                                                       return new ctlResults(qobject_cast<QWidget*>(parent));
+                                                   });
+    return true;
+}();
+}  // namespace
+
+}  // namespace results

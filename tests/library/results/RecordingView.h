@@ -1,0 +1,66 @@
+#pragma once
+#include "library/results/ResultsPresenter.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace resultstest {
+
+// A view that records what the presenter tells it; its wait form can be
+// cancelled once the counter reached a number.
+class RecordingView : public results::IResultsView {
+public:
+    void BeginWait(long maximum, const QString& caption, const QString& counterText) override
+    {
+        WaitMaximum = maximum;
+        WaitCaption = caption + QLatin1Char('|') + counterText;
+        Waiting = true;
+    }
+    void UpdateWait(long count) override { Counter.push_back(count); }
+    bool WaitContinue() override
+    {
+        // Cancel is pressed while the record numbered CancelAt is shown.
+        ++ContinueCalls;
+        return CancelAt < 0 || ContinueCalls < CancelAt;
+    }
+    void EndWait() override { Waiting = false, ++WaitsEnded; }
+    void PromptInfo(const QString& message) override { Prompts << message; }
+    void Raise(int event, QVariantList& arguments) override
+    {
+        Events.push_back(event);
+        EventArguments.push_back(arguments);
+    }
+    void ShowTable(const std::shared_ptr<const results::ResultsGridSource>& source, const QStringList& headers) override
+    {
+        Source = source;
+        Headers = headers;
+        ++Tables;
+    }
+    void SetClipboardText(const QString& text) override { Clipboard = text; }
+
+    int Count(int event) const
+    {
+        int n = 0;
+        for (int e : Events)
+            n += e == event;
+        return n;
+    }
+
+    long WaitMaximum = -1;
+    QString WaitCaption;
+    bool Waiting = false;
+    int WaitsEnded = 0;
+    long CancelAt = -1;
+    long ContinueCalls = 0;
+    std::vector<long> Counter;
+    QStringList Prompts;
+    std::vector<int> Events;
+    std::vector<QVariantList> EventArguments;
+    std::shared_ptr<const results::ResultsGridSource> Source;
+    QStringList Headers;
+    int Tables = 0;
+    QString Clipboard;
+};
+
+}  // namespace resultstest

@@ -1,0 +1,258 @@
+// The computation of the Results panel against a scripted engine: what the
+// panel keeps of each record, the wait form and Cancel, and the failures.
+#include "RecordingView.h"
+#include "ResultsFixture.h"
+
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/MrvnError.h"
+#include "library/charts/TestConfiguration.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/RunHelper.h"
+#include "library/runner/BridgeFakes.h"
+#include "library/runner/ModelTestingHelper.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using namespace resultstest;
+using results::ResultsPresenter;
+using foundation::RunHelper;
+namespace keys = runfile::keys;
+
+namespace {
+
+class ResultsComputation : public testing::Test {
+protected:
+    void Open(const char* name)
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open(name))
+            GTEST_SKIP() << "the sample runs are not built";
+        presenter.SetView(&view);
+        presenter.InitPanel(sample.Run);
+    }
+    void TearDown() override
+    {
+        foundation::LibraryServices::SetConfiguration(nullptr);
+    }
+    // Every test of the set shows the wait form.
+    void AlwaysWait()
+    {
+        config.Settings.Add(QStringLiteral("Results.ShowProgressRowColumnProductThreshold"), QStringLiteral("0"));
+        foundation::LibraryServices::SetConfiguration(&config);
+    }
+    void SetSamples(long n)
+    {
+        RunHelper::SetParam(QLatin1String(keys::kTrainSamples), qlonglong(n), sample.Run.get());
+    }
+    void Script(long n, double target = 1, double model = 0.5)
+    {
+        engine.Records.assign(std::size_t(n), bridgetest::EngineRecord{target, model, 0});
+    }
+
+    PromptRecorder prompts;
+    TestConfiguration config;
+    bridgetest::ScriptedEngine engine;
+    FixedModelSample sample;
+    RecordingView view;
+    ResultsPresenter presenter;
+};
+
+TEST_F(ResultsComputation, ClassificationValueAtTheThresholdTolerance)
+{
+    Open("BreastCancer.gep");
+    const double t = 4.0;
+    engine.Records = {{1, t, 0}, {1, t - 0.5e-14, 0}, {0, t - 2e-14, 0}, {0, t + 1, 0}, {1, 0, 1}, {0, 3, 0}};
+    presenter.ComputeResults();
+    ASSERT_EQ(presenter.ProcessedCount(), 6);
+    const auto& r = presenter.Results();
+    const double values[] = {1, 1, 0, 1, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(r[std::size_t(i)].Value, values[i]) << i;
+        EXPECT_EQ(r[std::size_t(i)].Position, i);
+        EXPECT_EQ(r[std::size_t(i)].RecordId, i);
+    }
+    // The record with a calculation error keeps its target and position only.
+    EXPECT_EQ(r[4].CalcError, 1);
+    EXPECT_EQ(r[4].RawModel, 0.0);
+    EXPECT_EQ(r[4].Target, 1.0);
+    EXPECT_EQ(r[2].RawModel, t - 2e-14);
+    // Its row reads ERROR and keeps the target class.
+    ASSERT_TRUE(view.Source);
+    EXPECT_EQ(view.Source->Status(4), results::rowstate::kCalculationError);
+    EXPECT_EQ(view.Source->Text(4, 1), QStringLiteral("ERROR"));
+    EXPECT_EQ(view.Source->Text(4, 3), QStringLiteral("1"));
+    EXPECT_TRUE(presenter.HasErrors());
+    EXPECT_EQ(presenter.Stat(1).Caption, QStringLiteral(" --"));
+}
+
+TEST_F(ResultsComputation, LogisticProbabilityAndClass)
+{
+    Open("BreastCancerLogistic.gep");
+    for (const auto& [threshold, expected] : {std::pair{0.5, 1.0}, std::pair{0.6, 0.0}, std::pair{0.5 + 0.5e-14, 1.0}}) {
+        sample.Model->SetSlope(2);
+        sample.Model->SetIntercept(-1);
+        sample.Model->SetRoundingThreshold(threshold);
+        Script(3, 1, 0.5);
+        presenter.ComputeResults();
+        ASSERT_EQ(presenter.ProcessedCount(), 3);
+        EXPECT_DOUBLE_EQ(presenter.Results()[0].Probability, 0.5);
+        EXPECT_EQ(presenter.Results()[0].Value, expected) << threshold;
+    }
+}
+
+TEST_F(ResultsComputation, ProgressStepFollowsTheRecordCount)
+{
+    Open("Diabetes.gep");
+    AlwaysWait();
+    for (const auto& [records, step] : {std::pair{99L, 1L}, std::pair{100L, 10L}, std::pair{2000L, 200L},
+                                        std::pair{1005L, 100L}, std::pair{1015L, 102L}}) {
+        SetSamples(records);
+        Script(records);
+        view.Counter.clear();
+        presenter.ComputeResults();
+        EXPECT_EQ(presenter.ProgressStep(), step) << records;
+        EXPECT_EQ(long(view.Counter.size()), records / step) << records;
+        EXPECT_EQ(view.WaitMaximum, records);
+        EXPECT_FALSE(view.Waiting);
+    }
+    EXPECT_EQ(view.WaitCaption, QStringLiteral("Processing the results...| processed records."));
+}
+
+TEST_F(ResultsComputation, CancelPartWayKeepsTheProcessedRecordsOnly)
+{
+    Open("Diabetes.gep");
+    AlwaysWait();
+    SetSamples(1000);
+    Script(1000, 5, 2);
+    sample.Model->SetTrainingFitness(-7);
+    view.CancelAt = 40;
+    presenter.ComputeResults();
+    EXPECT_EQ(engine.RecordsReported, 40u);
+    EXPECT_EQ(presenter.RecordCount(), 1000);
+    EXPECT_EQ(presenter.ProcessedCount(), 40);
+    EXPECT_EQ(presenter.SortedResults().size(), 40u);
+    ASSERT_TRUE(view.Source);
+    EXPECT_EQ(view.Source->Rows(), 40);
+    EXPECT_EQ(presenter.FileText().count(QStringLiteral("\r\n")), 41);
+    EXPECT_EQ(view.Count(results::resultsevent::kFinishedCalculating), 1);
+    // The stopped display: no statistic, no model statistics, 40 values.
+    EXPECT_EQ(presenter.Stat(17).Caption, QStringLiteral(" --"));
+    EXPECT_EQ(presenter.Stat(1).Caption, QStringLiteral(" --"));
+    EXPECT_EQ(sample.Model->TrainingFitness(), -7);
+    EXPECT_EQ(sample.Model->ResultValues().size(), 40u);
+    EXPECT_EQ(presenter.Hits().Caption, QStringLiteral("40"));
+    EXPECT_GE(view.WaitsEnded, 1);
+    EXPECT_TRUE(presenter.CommandsEnabled());
+}
+
+TEST_F(ResultsComputation, RecordsBeyondTheSetAreDropped)
+{
+    Open("Diabetes.gep");
+    SetSamples(10);
+    Script(25);
+    presenter.ComputeResults();
+    EXPECT_EQ(presenter.ProcessedCount(), 10);
+    EXPECT_EQ(presenter.Results().size(), 10u);
+}
+
+TEST_F(ResultsComputation, EngineFailureIsReportedAsUnknownError)
+{
+    Open("Diabetes.gep");
+    Script(5);
+    engine.Result = 3;
+    try {
+        presenter.ComputeResults();
+        FAIL() << "no error";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), 45000);
+        EXPECT_EQ(e.Description(), "Error testing the set.");
+    }
+    EXPECT_EQ(view.Prompts, QStringList{QStringLiteral("Uknown error.")});
+    EXPECT_EQ(view.Count(results::resultsevent::kFinishedCalculating), 1);
+    EXPECT_TRUE(presenter.CommandsEnabled());
+}
+
+TEST_F(ResultsComputation, UnsavedRunIsNeverTested)
+{
+    QLocale::setDefault(QLocale::c());
+    auto run = std::make_shared<FakeRun>();
+    run->Category = categories::kFunctionFinding;
+    run->Fitness = 0;
+    run->AddModel(3, 7);
+    RunHelper::AddParamLong(QLatin1String(keys::kTrainSamples), 5, run.get());
+    RunHelper::AddParamLong(QLatin1String(keys::kErrorType), 0, run.get());
+    run->SaveResult = false;
+    Script(5);
+    presenter.SetView(&view);
+    presenter.InitPanel(run);
+    EXPECT_THROW(presenter.ComputeResults(), MrvnError) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(run->Saves.size(), 1u);
+    EXPECT_TRUE(engine.Tests.empty());
+    ASSERT_EQ(view.Prompts.size(), 1);
+    EXPECT_TRUE(view.Prompts[0].contains(QStringLiteral("could not be saved")));
+    EXPECT_EQ(presenter.ProcessedCount(), 0);
+    EXPECT_TRUE(presenter.CommandsEnabled());
+}
+
+TEST_F(ResultsComputation, CalculationErrorsBlankTheStatistics)
+{
+    Open("Diabetes.gep");
+    Script(10);
+    engine.Statistics.assign(45, 0.5);
+    engine.Statistics[4] = 3;
+    engine.Statistics[3] = 0;
+    engine.Statistics[15] = 7;
+    const double fitness = sample.Model->TrainingFitness();
+    presenter.ComputeResults();
+    for (int i = 1; i <= 22; ++i) {
+        if (i == 4 || (i >= 11 && i <= 14) || i == 15)
+            continue;
+        EXPECT_EQ(presenter.Stat(i).Caption, QStringLiteral(" --")) << i;
+    }
+    EXPECT_EQ(presenter.Stat(4).Caption, QStringLiteral("3"));
+    EXPECT_EQ(presenter.Stat(11).Caption, QStringLiteral("--"));
+    EXPECT_TRUE(presenter.ErrorMarkVisible());
+    EXPECT_EQ(sample.Model->TrainingFitness(), fitness);
+    // The statistics panel shows only the count of errors.
+    EXPECT_TRUE(presenter.StatisticsText().endsWith(QStringLiteral("Calculation Errors\t3")));
+    EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("MSE\t--")));
+}
+
+TEST_F(ResultsComputation, UndefinedStatisticsStayUndefined)
+{
+    Open("BreastCancer.gep");
+    Script(8);
+    engine.Statistics.assign(45, 0.25);
+    engine.Statistics[4] = 0;
+    engine.Statistics[22] = -200;
+    engine.Statistics[33] = -1;
+    engine.Statistics[34] = -1;
+    engine.Statistics[11] = 1, engine.Statistics[12] = 2, engine.Statistics[13] = 3, engine.Statistics[14] = 2;
+    presenter.ComputeResults();
+    IRunParameters* p = sample.Run->Parameters();
+    ASSERT_TRUE(p->Exists(QStringLiteral("results_status#train_recall")));
+    EXPECT_EQ(p->Item().Value.toString(), QStringLiteral("UNDEFINED"));
+    ASSERT_TRUE(p->Exists(QStringLiteral("results_status#train_precision")));
+    EXPECT_EQ(p->Item().Value.toString(), QStringLiteral("UNDEFINED"));
+    EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("Recall\tUNDEFINED\r\n")));
+    EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("Correlation Coefficient\tUNDEFINED\r\n")));
+    // The matrix of the example of the confusion matrix: 12.50% 25% 37.50% 25%.
+    presenter.ShowConfusionMatrixPercent();
+    EXPECT_EQ(presenter.ConfusionCell(0), QStringLiteral("12.50% (TP)"));
+    EXPECT_EQ(presenter.ConfusionCell(1), QStringLiteral("25% (FN)"));
+    EXPECT_EQ(presenter.ConfusionCell(2), QStringLiteral("37.50% (FP)"));
+    EXPECT_EQ(presenter.ConfusionCell(3), QStringLiteral("25% (TN)"));
+    EXPECT_EQ(presenter.ConfusionMatrixText(),
+              QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t12.50%\t25%\r\nNo (actual)\t37.50%\t25%"));
+    presenter.ShowConfusionMatrixCounts();
+    EXPECT_EQ(presenter.ConfusionMatrixText(),
+              QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t1\t2\r\nNo (actual)\t3\t2"));
+    EXPECT_EQ(presenter.TPTN().Caption, QStringLiteral("3"));
+    EXPECT_EQ(presenter.FPFN().Caption, QStringLiteral("5"));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The Results panel's widget on the sample runs: what it shows, its grid
+// menu, copies, the PDF print, Save... and the pictures of the documentation.
+#include "ResultsFixture.h"
+
+#include "library/foundation/PromptRecorder.h"
+#include "library/results/ctlResults.h"
+#include "platform/controls/MRVNFlexGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace resultstest;
+using results::ctlResults;
+
+namespace {
+
+QString Text(ctlResults& panel, const char* name)
+{
+    auto* label = qobject_cast<QLabel*>(panel.Control(QLatin1String(name)));
+    return label ? label->text() : QString();
+}
+
+QAction* Action(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text && a->isVisible())
+            return a;
+    return nullptr;
+}
+
+class ctlResultsTest : public testing::TestWithParam<SampleCase> {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open(GetParam().File))
+            GTEST_SKIP() << "the sample runs are not built";
+        panel.resize(1100, 760);
+        panel.show();
+        QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+        panel.Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+    }
+
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    ctlResults panel;
+};
+
+TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
+{
+    const long rows = sample.TrainingRows();
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    EXPECT_EQ(grid->Rows(), rows);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->GridText(0, 1), QStringLiteral("Record ID"));
+    EXPECT_EQ(grid->GridText(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid->GridText(1, 1), QString::number(panel.Presenter().SortedResults()[0].RecordId));
+    // The grid holds one screenful of rows, not the table.
+    EXPECT_LT(grid->GridRows(), rows);
+    const QString stats = Text(panel, "StatsPanel");
+    if (GetParam().Category != categories::kTimeSeries) {
+        EXPECT_TRUE(stats.contains(QStringLiteral("<table"))) << stats.toStdString();
+        EXPECT_FALSE(stats.contains(QLatin1Char('@')));
+    }
+    EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Caption);
+    const bool twoClass = GetParam().Category == categories::kClassification
+                       || GetParam().Category == categories::kLogisticRegression
+                       || GetParam().Category == categories::kLogicSynthesis;
+    EXPECT_EQ(panel.Control(QStringLiteral("frConfMatrix"))->isVisible(), twoClass);
+    if (twoClass) {
+        EXPECT_TRUE(Text(panel, "lblConfusionMatrix(11)").endsWith(QStringLiteral(" (TP)")));
+    }
+    EXPECT_TRUE(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSave")))->isEnabled());
+    EXPECT_EQ(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdMore")))->isEnabled(),
+              GetParam().Category == categories::kLogisticRegression);
+    EXPECT_TRUE(panel.CanPrint());
+    EXPECT_TRUE(panel.Supports(1));
+    EXPECT_FALSE(panel.Supports(2));
+    EXPECT_EQ(panel.GetCaption(1), QStringLiteral("&Copy Data"));
+    EXPECT_EQ(panel.Context(), QStringLiteral("tr=1&tv0&tb1&ch0&ct1%1&ct20").arg(panel.Presenter().ChartKind()));
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+
+    // Pictures for the documentation, when asked for.
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/results-%1.png").arg(QLatin1String(GetParam().Name)));
+    }
+}
+
+TEST_P(ctlResultsTest, GridMenuSortsAndCopies)
+{
+    panel.OpenGridMenu(QPoint());
+    QMenu* menu = panel.GridMenu();
+    const bool classes = GetParam().Category == categories::kClassification
+                      || GetParam().Category == categories::kLogisticRegression;
+    EXPECT_EQ(menu->objectName(), classes ? QStringLiteral("mnuCopyMainClassification") : QStringLiteral("mnuCopyMain"));
+    QAction* unsorted = Action(menu, QStringLiteral("Show Unsorted"));
+    ASSERT_TRUE(unsorted);
+    EXPECT_TRUE(unsorted->isChecked());
+    QAction* byTarget = Action(menu, QStringLiteral("Sort by Target"));
+    ASSERT_TRUE(byTarget);
+    byTarget->trigger();
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    const int targetColumn = GetParam().Category == categories::kClassification ? 4
+                           : GetParam().Category == categories::kLogisticRegression ? 5 : 2;
+    const double first = grid->GridText(1, targetColumn).toDouble();
+    grid->SetTopRow(grid->Rows());
+    QApplication::processEvents();
+    long last = grid->GridRows() - 1;
+    while (last > 1 && grid->GridText(last, 0).isEmpty())
+        --last;
+    EXPECT_LE(first, grid->GridText(last, targetColumn).toDouble());
+    EXPECT_EQ(grid->GridText(last, 0), QString::number(grid->Rows()));
+    panel.OpenGridMenu(QPoint());
+    EXPECT_TRUE(Action(panel.GridMenu(), QStringLiteral("Sort by Target"))->isChecked());
+    // Copy Target, then the whole table in the grid's order.
+    QAction* copyTarget = Action(panel.GridMenu(), QStringLiteral("Copy Target"));
+    ASSERT_TRUE(copyTarget);
+    copyTarget->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), sample.TrainingRows() + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("Target"));
+    panel.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), panel.Presenter().TableText());
+    // The statistics menu copies the formatter's text.
+    if (GetParam().Category != categories::kTimeSeries) {
+        for (QAction* a : panel.StatsMenu()->actions())
+            if (a->text() == QStringLiteral("Copy Statistics"))
+                a->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), panel.Presenter().StatisticsText());
+    }
+}
+
+TEST_P(ctlResultsTest, PrintsToPdfAndSavesResultsFiles)
+{
+    const QString pdf = QString::fromStdString(sample.Folder()) + QStringLiteral("/results.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    panel.PrintContents(&printer);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_GT(file.size(), 2000);
+    EXPECT_TRUE(prompts.Shown.isEmpty());
+
+    const QString saved = QString::fromStdString(sample.Folder()) + QStringLiteral("/saved.txt");
+    panel.AskSavePath = [&] { return saved; };
+    panel.SaveClicked();
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), panel.Presenter().FileText());
+    // A path that cannot be written is reported; nothing else changes.
+    panel.AskSavePath = [&] { return QString::fromStdString(sample.Folder()) + QStringLiteral("/missing/saved.txt"); };
+    panel.SaveClicked();
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_TRUE(prompts.Shown[0].startsWith(QStringLiteral("The results could not be saved")));
+    // A cancelled dialog does nothing.
+    panel.AskSavePath = [] { return QString(); };
+    panel.SaveClicked();
+    EXPECT_EQ(prompts.Shown.size(), 1);
+}
+
+TEST_P(ctlResultsTest, SwitchesModesAndDataSets)
+{
+    auto* charts = qobject_cast<QRadioButton*>(panel.Control(QStringLiteral("optMode(1)")));
+    charts->setChecked(true);
+    EXPECT_EQ(panel.Presenter().Mode(), results::resultsmode::kCharts);
+    EXPECT_FALSE(panel.Grid()->isVisible());
+    EXPECT_TRUE(panel.ChartArea()->isVisible());
+    EXPECT_FALSE(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSave")))->isEnabled());
+    EXPECT_EQ(panel.GetCaption(1), QStringLiteral("&Copy Chart"));
+    auto* table = qobject_cast<QRadioButton*>(panel.Control(QStringLiteral("optMode(0)")));
+    table->setChecked(true);
+    EXPECT_TRUE(panel.Grid()->isVisible());
+    auto* validation = qobject_cast<QRadioButton*>(panel.Control(QStringLiteral("optSet(2)")));
+    const bool hasValidation = sample.Run->GetDataset(IRun::kValidation) != nullptr;
+    EXPECT_EQ(validation->isEnabled(), hasValidation);
+    if (hasValidation) {
+        validation->setChecked(true);
+        EXPECT_EQ(panel.Presenter().DataSetIndex(), results::resultsset::kValidation);
+        EXPECT_EQ(panel.Grid()->Rows(), long(sample.Run->GetDataset(IRun::kValidation)->Rows()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsTest, testing::ValuesIn(kSamples),
+                         [](const testing::TestParamInfo<SampleCase>& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
