@@ -101,6 +101,7 @@ private:
     int nodeCount = 0;
     std::string gateGrammar;
     std::string ports;  // hardware descriptions: the input ports
+    bool inModel = false;
 };
 
 std::string Writer::Number(double v) const
@@ -243,6 +244,9 @@ void Writer::EmitStatement(const Stmt& s, const std::string& name, const std::st
         break;
     case Stmt::Kind::Return:
         key = "return";
+        // The model's own return may differ by category.
+        if (inModel && g.Has("return." + std::to_string(src.Category)))
+            key = "return." + std::to_string(src.Category);
         f["value"] = Spell(s.Value);
         break;
     }
@@ -265,9 +269,14 @@ std::string Writer::EmitFunction(const std::string& prefix, const std::string& n
     // Body first: spelling it registers the helpers it calls.
     std::vector<std::string> lines;
     const std::string bodyIndent = base + indent;
+    const bool wasInModel = inModel;
+    inModel = prefix == "model";
     for (const Stmt& s : body)
         EmitStatement(s, name, bodyIndent, lines);
-    std::string text = Indent(Fill(g.Get(prefix + ".head"), {}, f), base);
+    inModel = wasInModel;
+    // The head may differ by category ("model.head.3").
+    const std::string categoryHead = prefix + ".head." + std::to_string(src.Category);
+    std::string text = Indent(Fill(g.Get(g.Has(categoryHead) ? categoryHead : prefix + ".head"), {}, f), base);
     // Languages that declare locals apart from the statements.
     std::vector<std::pair<std::string, bool>> locals;
     for (const Stmt& s : body)

@@ -273,6 +273,12 @@ std::optional<Function> PrimitiveFallback(const std::string& name)
                    IfReturn(Gt(s, Num(1e8)), Mul(Prim("sign1", {X}), Add(P("log", s), Num(ln2)))),
                    Local("t", P("log", Add(s, P("sqrt", Add(Mul(s, s), one))))),
                    IfReturn(Lt(X, zero), Neg(t)), Return(t)};
+    } else if (name == "asin") {
+        const double halfPi = 1.5707963267948966;
+        fn.Body = {IfReturn(Ge(X, one), Num(halfPi)), IfReturn(Le(X, Num(-1)), Num(-halfPi)),
+                   Return(P("atan", Div(X, P("sqrt", Mul(Sub(one, X), Add(one, X))))))};
+    } else if (name == "acos") {
+        fn.Body = {Return(Sub(Num(1.5707963267948966), P("asin", X)))};
     } else if (name == "sign1") {
         fn.Body = {IfReturn(Lt(X, zero), Num(-1)), Return(one)};
     } else if (name == "acosh") {
