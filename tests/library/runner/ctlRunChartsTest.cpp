@@ -9,6 +9,7 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ModelSelector.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
@@ -219,7 +220,34 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
     // The stored dynamics chart is back.
     EXPECT_GT(panel.FitnessChart()->content().Series(1).PointCount(), 0);
     EXPECT_FALSE(qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chkCFShowInPercentage")))->isEnabled());
+
+    // The model selector makes another model of the history current, and
+    // the panel shows that one.
+    auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->Enabled());
+    ASSERT_GT(run.Models()->Count(), 1) << "the sample's models and the new ones";
+    const long before = run.Models()->CurrentIndex();
+    if (before > 0)
+        selector->GotoPrevious();
+    else
+        selector->GotoNext();
+    ASSERT_NE(run.Models()->CurrentIndex(), before);
+    const auto shown = run.Models()->CurrentModel();
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(7)")), QStringLiteral(" ") + QString::number(shown->ProgramSize()));
+    EXPECT_EQ(bar->value(), shown->ProgramSize());
+    EXPECT_EQ(fit.Series(1).PointCount(), records);
     EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(0)")), QStringLiteral("--"));
+
+    // The help context names the stop inputs, the charts and the statistics
+    // as shown, each value percent-encoded.
+    const QString context = panel.Context();
+    EXPECT_TRUE(context.startsWith(QStringLiteral("sc=%1&sv=").arg(panel.Presenter().Inputs().Condition())))
+        << context.toStdString();
+    EXPECT_TRUE(context.contains(QStringLiteral("&lc=%1&rc=%2&g=").arg(c::kAllFitnesses).arg(c::kCurveFitting)));
+    EXPECT_TRUE(context.contains(QStringLiteral("&sz=%20") + QString::number(shown->ProgramSize())));
+    EXPECT_FALSE(context.contains(QLatin1Char(' ')));
+    EXPECT_TRUE(context.endsWith(QStringLiteral("&upd=1")));
 }
 
 TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)

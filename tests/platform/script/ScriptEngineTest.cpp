@@ -128,6 +128,9 @@ TEST(ScriptEngine, OneLongBuiltInOperationIsStoppedAtTheTimeLimit)
 
 TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
     ScriptEngine engine(60s);
     engine.SetMemoryLimitMb(256);
     ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
