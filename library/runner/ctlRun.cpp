@@ -22,6 +22,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/document/IPanelHost.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartModel.h"
@@ -39,6 +40,7 @@
 #include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -579,6 +581,14 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
         case hubevent::kProblemCategoryChanged:
             ToggleRightCharts(SelectedRightChart());
             return;
+        case hubevent::kChildActivated:
+            // The run's window became active: its command states.
+            if (IRun* run = m_presenter->Run().get()) {
+                foundation::StateHelper::UpdateRunStates(run);
+                foundation::StateHelper::GetRunSummaryText(run, 1);
+                foundation::StateHelper::UpdateRunKindStates(this, run);
+            }
+            return;
         default: break;
         }
         if (RunChartLists::IsRightChart(id)) {
@@ -591,6 +601,22 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
     } catch (const std::exception&) {
         // A failing command has no further effect.
     }
+}
+
+QString ctlRun::Context() const
+{
+    auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    auto label = [&](const char* name) {
+        auto* l = qobject_cast<QLabel*>(Control(QLatin1String(name)));
+        return encoded(l ? l->text() : QString());
+    };
+    return QStringLiteral("sc=") + QString::number(m_presenter->Inputs().Condition()) + QStringLiteral("&sv=")
+         + encoded(m_value->text()) + QStringLiteral("&lc=") + QString::number(SelectedLeftChart())
+         + QStringLiteral("&rc=") + QString::number(SelectedRightChart()) + QStringLiteral("&g=") + label("lblVal(0)")
+         + QStringLiteral("&bf=") + label("lblVal(1)") + QStringLiteral("&rs=") + label("lblVal(2)")
+         + QStringLiteral("&er=") + label("lblVal(10)") + QStringLiteral("&sz=") + label("lblVal(7)")
+         + QStringLiteral("&uv=") + label("lblVal(8)") + QStringLiteral("&upd=")
+         + (m_updateCharts->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ctlRun::Dispose(bool isDisposing)

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IConstructor.h"
+#include "interfaces/IContextHelp.h"
 #include "interfaces/IDisposable.h"
 #include "interfaces/IPanel.h"
 #include "library/runner/RunPresenter.h"
@@ -56,7 +57,12 @@ namespace runner {
 // STOP, the stop inputs, the live statistics and charts of the running
 // evolution. The driver is RunPresenter; this widget shows its labels, feeds
 // its charts and hands it the clicks.
-class ctlRun final : public QWidget, public IPanel, public IConstructor, public IDisposable, public IRunCharts {
+class ctlRun final : public QWidget,
+                     public IPanel,
+                     public IConstructor,
+                     public IDisposable,
+                     public IContextHelp,
+                     public IRunCharts {
     Q_OBJECT
 public:
     explicit ctlRun(QWidget* parent = nullptr, std::shared_ptr<IEvolutionEngine> engine = RealEngine());
@@ -101,6 +107,9 @@ public:
     bool Init(QVariantList& arguments) override;
     // IDisposable
     void Dispose(bool isDisposing) override;
+    // IContextHelp: the stop inputs, the charts shown and the statistics, each
+    // value percent-encoded.
+    QString Context() const override;
 
     // IRunCharts
     void PrepareRun(long category, double maxFitness, long maxSize, bool fresh) override;

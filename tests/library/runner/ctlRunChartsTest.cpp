@@ -238,6 +238,16 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
     EXPECT_EQ(bar->value(), shown->ProgramSize());
     EXPECT_EQ(fit.Series(1).PointCount(), records);
     EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(0)")), QStringLiteral("--"));
+
+    // The help context names the stop inputs, the charts and the statistics
+    // as shown, each value percent-encoded.
+    const QString context = panel.Context();
+    EXPECT_TRUE(context.startsWith(QStringLiteral("sc=%1&sv=").arg(panel.Presenter().Inputs().Condition())))
+        << context.toStdString();
+    EXPECT_TRUE(context.contains(QStringLiteral("&lc=%1&rc=%2&g=").arg(c::kAllFitnesses).arg(c::kCurveFitting)));
+    EXPECT_TRUE(context.contains(QStringLiteral("&sz=%20") + QString::number(shown->ProgramSize())));
+    EXPECT_FALSE(context.contains(QLatin1Char(' ')));
+    EXPECT_TRUE(context.endsWith(QStringLiteral("&upd=1")));
 }
 
 TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
