@@ -53,10 +53,14 @@ public:
     std::optional<StoredModel> ReadCurrentModel();
 
 private:
+    template <class BadCell, class Changed>
+    void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
+                         const Changed& changed);
     void ReadDetails(StoredModel& model);
 
     std::optional<SqliteDb> m_own;
     SqliteDb* m_db;
+    std::string m_path;  // the file of an own connection
 };
 
 // Typed access to a parameter map; GetParamLong answers -999999 when the key
