@@ -305,6 +305,15 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
     }
 }
 
+long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user)
+{
+    Problem copy = problem;
+    return TestProblem(std::move(copy), onRecord, dataSet, recordCount, structure, statistics, chromosome, constants,
+                       user);
+}
+
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
                    const std::string& runPath, const std::string& /*runFilePath*/, long /*flag*/, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
