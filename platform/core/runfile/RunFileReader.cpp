@@ -142,9 +142,18 @@ void AdviseLargePages(void* data, std::size_t bytes)
 // Large tables are read in parts by rowid range, each part on a thread with
 // a read-only connection of its own: SQLite decodes the records of one
 // connection on one thread only.
-constexpr int kParallelReadRows = 200000;
+int& PartsThreshold()
+{
+    static int rows = RunFileReader::kReadInPartsRows;
+    return rows;
+}
 
 }  // namespace
+
+void RunFileReader::SetReadInPartsRows(int rows)
+{
+    PartsThreshold() = rows > 0 ? rows : kReadInPartsRows;
+}
 
 template <class BadCell, class Changed>
 void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,
@@ -259,7 +268,7 @@ DataMatrix RunFileReader::ReadData(DataTable table)
     const auto changed = [&] {
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
-    if (!m_path.empty() && rows >= kParallelReadRows) {
+    if (!m_path.empty() && rows >= PartsThreshold()) {
         ReadDataInParts(select, rows, columns, m, badCell, changed);
     } else {
         auto s = m_db->Prepare(select + " ORDER BY row");

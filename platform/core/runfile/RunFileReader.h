@@ -27,6 +27,10 @@ public:
     explicit RunFileReader(SqliteDb& db);
 
     SqliteDb& Db() { return *m_db; }
+    // Tables of at least this many records are read in parts on threads
+    // (readers opened by path only); tests lower it, 0 restores it.
+    static constexpr int kReadInPartsRows = 200000;
+    static void SetReadInPartsRows(int rows);
 
     // TemplateInfo.version of the first row; empty when there is none.
     std::string Version();
