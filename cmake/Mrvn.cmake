@@ -2,6 +2,16 @@
 
 include(GoogleTest)
 
+# ON: each GoogleTest case is a CTest test of its own ("ctest -R Suite.Name").
+# OFF: one CTest test per test executable, far fewer processes (the
+# sanitizer run uses this).
+option(MRVN_TEST_CASES "Register every test case with CTest" ON)
+
+# Builds every test executable and what the tests load (the control library,
+# the script helper, the run-time files), but not the program or the
+# benchmarks: "cmake --build build --target mrvn_tests".
+add_custom_target(mrvn_tests)
+
 # Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
 # shallowest first, so each layer or test folder only has to exist to be built.
 function(mrvn_add_subdirectories dir)
@@ -59,6 +69,14 @@ function(mrvn_add_test_folder)
     MRVN_BIN_DIR="${MRVN_BIN_DIR}"
     MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(${name} mrvn_runtime_files)
+  add_dependencies(mrvn_tests ${name})
+  if(NOT MRVN_TEST_CASES)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "MRVN_BIN_DIR=${MRVN_BIN_DIR};QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 1800)
+    return()
+  endif()
   # Each test case is a CTest test of its own ("ctest -R Suite.Name" runs
   # one). The list is read from the executable when CTest starts, so a
   # build does not run the tests' executables.

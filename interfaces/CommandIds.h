@@ -64,6 +64,24 @@ enum CommandId : long {
     kModel = 1091,
     kKarvaNotation = 1063,
     kGrammar = 1064,
+    // The code generator's languages; each caption is the language's name.
+    kLanguageAda = 1092,
+    kLanguageC = 1093,
+    kLanguageCpp = 1094,
+    kLanguageCSharp = 1098,
+    kLanguageFortran = 1099,
+    kLanguageJava = 1100,
+    kLanguageJavascript = 1101,
+    kLanguageMatlab = 1102,
+    kLanguagePascal = 1103,
+    kLanguagePerl = 1104,
+    kLanguagePhp = 1105,
+    kLanguagePython = 1106,
+    kLanguageR = 1107,
+    kLanguageVbNet = 1108,
+    kLanguageVba = 1199,
+    kLanguageVerilog = 1200,
+    kLanguageVhdl = 1201,
     kScoring = 1046,
     kScoreDataSet = 1125,
     kScoreDatabase = 1126,
@@ -161,8 +179,8 @@ enum CommandId : long {
 // command's event name names the language.
 inline constexpr bool IsCodeLanguageCommand(long id)
 {
-    return id == kKarvaNotation || id == kGrammar || (id >= 1092 && id <= 1094) || (id >= 1098 && id <= 1108)
-        || (id >= 1199 && id <= 1201);
+    return id == kKarvaNotation || id == kGrammar || (id >= kLanguageAda && id <= kLanguageCpp)
+        || (id >= kLanguageCSharp && id <= kLanguageVbNet) || (id >= kLanguageVba && id <= kLanguageVhdl);
 }
 
 } // namespace cmd

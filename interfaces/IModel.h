@@ -93,6 +93,20 @@ public:
     // models with random numerical constants and keeps their constants.
     virtual bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) = 0;
     virtual bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) = 0;
+    // The kind of model: its engine kind (0 and 1 plain, 2 and 3 with random
+    // numerical constants), plus 4 for a Boolean model, one whose functions
+    // are all logic gates: such a model can be written in any gate grammar.
+    virtual long ModelKind() const { return EngineKind(); }
+    // Texts of the nodes of an expression tree: input variable `index` ("d0"),
+    // a function or terminal code as the Karva text writes it, and constant
+    // k of a gene with its value ("c3 = 1.5").
+    virtual QString VariableName(long index) const { return QStringLiteral("d") + QString::number(index); }
+    virtual QString NodeLabel(long code) const { return QString::number(code); }
+    virtual QString ConstantLabel(long gene, long k) const
+    {
+        (void)gene;
+        return QStringLiteral("c") + QString::number(k);
+    }
     // The program as the tree layout takes it: the chromosome and, for models
     // with random numerical constants, the constants.
     virtual void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const = 0;

@@ -4,23 +4,27 @@
 # UBSan stop the test at the first report, and global variables defined in
 # two modules (one class linked twice) count as a finding.
 #   JOBS=<n> bash scripts/sanitize.sh [ctest arguments...]
+# DEBUG_INFO=-g1 gives the reports' stack traces their line numbers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 JOBS="${JOBS:-$(nproc)}"
 SAN="-fsanitize=address,undefined -fno-omit-frame-pointer"
+OPT="-O1 ${DEBUG_INFO:--g0}"
 
-# -O1 keeps the reports readable and the tests quick enough; -g1 gives the
-# stack traces their lines. Benchmarks are not built here.
+# Only the test executables and what they load are built (no program, no
+# benchmarks), at -O1 without debug information unless asked: the reports
+# name the functions all the same. Each test executable is one CTest test
+# here: a process per test case would cost more than the tests themselves.
 cmake -S . -B build-asan -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPT" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPT" \
   -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DMRVN_BUILD_BENCH=OFF
-cmake --build build-asan -j "$JOBS"
+  -DMRVN_BUILD_BENCH=OFF -DMRVN_TEST_CASES=OFF
+cmake --build build-asan -j "$JOBS" --target mrvn_tests
 
 export QT_QPA_PLATFORM=offscreen
 # Leak reports are left to a separate look: Qt, fontconfig and the GL stack

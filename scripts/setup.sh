@@ -12,6 +12,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
   fonts-dejavu-core
+  # Interpreters and a simulator that the code generator's tests run the
+  # generated code with (the tests skip a language whose tool is missing).
+  php-cli r-base-core iverilog
 )
 
 missing=()

@@ -49,6 +49,15 @@ MainModule::MainModule(StartupFactory factory)
 
 MainModule::~MainModule()
 {
+    // The panels hidden while the window is taken down still send their
+    // events; a window half destroyed must not receive them.
+    if (m_window && m_hub) {
+        try {
+            m_hub->Unsubscribe(m_window);
+        } catch (const MrvnError&) {
+            // The window never subscribed (start-up stopped before).
+        }
+    }
     delete m_window;
     delete m_splash;
 }
@@ -153,6 +162,14 @@ int MainModule::Main(const QStringList& arguments)
     m_context.Configuration = m_configuration.get();
     m_logger->SetConfiguration(m_configuration.get());
     CreateDataFolders();
+    if (m_factory.RemoveStaleFiles) {
+        try {
+            m_factory.RemoveStaleFiles();
+        } catch (const std::exception& e) {
+            m_context.Log(QStringLiteral("Main"),
+                          QStringLiteral("Stale working copies not removed: ") + QString::fromLocal8Bit(e.what()));
+        }
+    }
 
     // 4. The hub.
     Step(4, [&] {

@@ -31,6 +31,10 @@ struct StartupFactory {
     std::function<std::unique_ptr<FileDialogs>()> CreateDialogs;
     // Replaces the message boxes (tests answer them headless); may be empty.
     std::function<long(const QString&, long, const QString&)> MessagePresenter;
+    // Removes what crashed or killed sessions left behind (their working
+    // copies of runs); called once at start-up, before any run opens. May be
+    // empty.
+    std::function<void()> RemoveStaleFiles;
 };
 
 // The program's start-up: makes the configuration, the hub, the splash, the

@@ -53,6 +53,9 @@ int main(int argc, char* argv[])
     factory.AppPaths = &shellbase::AppPaths::Instance();
     factory.FileHelper = &shellbase::FileHelper::Instance();
     factory.CreateDialogs = [] { return std::make_unique<shell::QtFileDialogs>(); };
+    using RemoveStaleFiles = void (*)();
+    if (auto remove = reinterpret_cast<RemoveStaleFiles>(control.resolve("Mrvn5Control_RemoveStaleFiles")))
+        factory.RemoveStaleFiles = remove;
 
     shell::MainModule module(std::move(factory));
     const int code = module.Main(QApplication::arguments().mid(1));

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "interfaces/StopCondition.h"
 #include "library/runner/ScriptUserFunctions.h"
 #include "platform/engine/Evolver.h"
@@ -27,9 +29,24 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
     double Seconds = 0;
+    double Processor = 0;  // seconds of processor time, the scripts' processes included
     double Fitness = 0;
     std::size_t Engines = 0;
+    std::size_t DdfCalls = 0, DdfCacheHits = 0;
 };
+
+// Processor seconds of this process and of its ended children (the script
+// processes end with the evaluator that started them).
+double ProcessorSeconds()
+{
+    auto seconds = [](const rusage& u) {
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self {}, children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self) + seconds(children);
+}
 
 Figures Run(const engine::Problem& p, bool withDdf, unsigned threads, long generations)
 {
@@ -37,19 +54,25 @@ Figures Run(const engine::Problem& p, bool withDdf, unsigned threads, long gener
     for (const auto& f : p.Functions)
         if (f.Kind != engine::FunctionKind::BuiltIn)
             scripts.Functions.push_back(f);
-    runner::ScriptUserFunctions user(scripts);
-    engine::Evolver evolver(p, withDdf ? &user : nullptr, threads);
-    engine::RunRequest request;
-    request.StopValue = static_cast<double>(generations);
-    request.StopCondition = stop::kGenerationNumber;
-    const auto t0 = Clock::now();
-    const engine::RunOutcome out = evolver.Run(request, {});
     Figures f;
-    f.Seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    f.Fitness = out.Models.empty() ? 0 : out.Models.back().TrainFitness;
-    f.Engines = user.EngineCount();
-    if (out.Code != 0)
-        std::fprintf(stderr, "run ended with code %ld (%s)\n", out.Code, user.LastError().toStdString().c_str());
+    const double cpu = ProcessorSeconds();
+    const auto t0 = Clock::now();
+    {
+        runner::ScriptUserFunctions user(scripts);
+        engine::Evolver evolver(p, withDdf ? &user : nullptr, threads);
+        engine::RunRequest request;
+        request.StopValue = static_cast<double>(generations);
+        request.StopCondition = stop::kGenerationNumber;
+        const engine::RunOutcome out = evolver.Run(request, {});
+        f.Seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        f.Fitness = out.Models.empty() ? 0 : out.Models.back().TrainFitness;
+        f.Engines = user.EngineCount();
+        f.DdfCalls = user.DdfCalls();
+        f.DdfCacheHits = user.DdfCacheHits();
+        if (out.Code != 0)
+            std::fprintf(stderr, "run ended with code %ld (%s)\n", out.Code, user.LastError().toStdString().c_str());
+    }
+    f.Processor = ProcessorSeconds() - cpu;
     return f;
 }
 
@@ -89,18 +112,22 @@ int main(int argc, char** argv)
     double base[2] = {0, 0}, user[2] = {0, 0};
     const unsigned threads[2] = {1, 8};
     for (int t = 0; t < 2; ++t) {
-        std::vector<double> a, b;
-        std::size_t engines = 0;
+        std::vector<double> a, b, ca, cb;
+        Figures last;
         for (int r = 0; r < repeats; ++r) {
-            a.push_back(Run(plain, false, threads[t], generations).Seconds);
-            const Figures f = Run(withDdf, true, threads[t], generations);
-            b.push_back(f.Seconds);
-            engines = f.Engines;
+            const Figures plainRun = Run(plain, false, threads[t], generations);
+            a.push_back(plainRun.Seconds);
+            ca.push_back(plainRun.Processor);
+            last = Run(withDdf, true, threads[t], generations);
+            b.push_back(last.Seconds);
+            cb.push_back(last.Processor);
         }
         base[t] = Median(a);
         user[t] = Median(b);
-        std::printf("%u thread(s): without DDF %.2f s, with DDF %.2f s (%zu script engines), ratio %.2f\n",
-                    threads[t], base[t], user[t], engines, base[t] > 0 ? user[t] / base[t] : 0.0);
+        std::printf("%u thread(s): without DDF %.2f s (processor %.2f s), with DDF %.2f s (processor %.2f s; %zu "
+                    "script engines, %zu DDF calls, %zu answered from the cache), ratio %.2f\n",
+                    threads[t], base[t], Median(ca), user[t], Median(cb), last.Engines, last.DdfCalls,
+                    last.DdfCacheHits, base[t] > 0 ? user[t] / base[t] : 0.0);
     }
     std::printf("DDF run: 8 threads vs 1 thread speed-up %.2f; DDF on 8 threads vs no DDF on 8 threads: %.2fx "
                 "(target at most 3x)\n",

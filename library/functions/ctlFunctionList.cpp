@@ -93,14 +93,7 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
         m_auto[i] = MakeButton(QLatin1String(autoButtons[i].Caption), QStringLiteral("cmdAuto%1").arg(i));
         grid->addWidget(m_auto[i], autoButtons[i].Row, autoButtons[i].Column);
     }
-    const auto run = [this](void (FunctionList::*gesture)()) {
-        return [this, gesture] {
-            m_inGesture = true;
-            (m_list.*gesture)();
-            m_inGesture = false;
-            Render();
-        };
-    };
+    const auto run = [this](void (FunctionList::*gesture)()) { return [this, gesture] { RunGesture(gesture); }; };
     connect(m_auto[0], &QPushButton::clicked, this, run(&FunctionList::RandomSelection));
     connect(m_auto[1], &QPushButton::clicked, this, run(&FunctionList::DefaultSelection));
     connect(m_auto[2], &QPushButton::clicked, this, run(&FunctionList::ClearSelection));
@@ -259,6 +252,14 @@ void ctlFunctionList::OnItemChanged(QTreeWidgetItem* item, int column)
     m_inGesture = false;
     // The item is still being changed: the list is redrawn afterwards.
     QMetaObject::invokeMethod(this, &ctlFunctionList::Render, Qt::QueuedConnection);
+}
+
+void ctlFunctionList::RunGesture(void (FunctionList::*gesture)())
+{
+    m_inGesture = true;
+    (m_list.*gesture)();
+    m_inGesture = false;
+    Render();
 }
 
 void ctlFunctionList::Render()

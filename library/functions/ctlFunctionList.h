@@ -40,6 +40,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A button's gesture on the list, then the list shown anew.
+    void RunGesture(void (FunctionList::*gesture)());
     void SetColumnWidths();
     void ScheduleRender();
     void OnItemChanged(QTreeWidgetItem* item, int column);

@@ -93,12 +93,12 @@ QVariantList CustomFitnessScript::Arguments(IRun* run, bool stored)
     params[8] = stored ? data->GetTargetMajorityClass() : data->GetMax(terminals, 0, 0);
     params[9] = stored ? QVariant(0) : QVariant(data->GetMin(terminals, 0, 0));
     params[10] = 1;
-    // Cost/gain in the order TP, TN, FP, FN, as the engine hands them to the
-    // custom fitness function during a run.
-    params[11] = Param(run, keys::kCostGainTP);
-    params[12] = Param(run, keys::kCostGainTN);
-    params[13] = Param(run, keys::kCostGainFP);
-    params[14] = Param(run, keys::kCostGainFN);
+    // Cost/gain where the engine hands them to the custom fitness function
+    // during a run.
+    params[engine::customparam::kCostGainTP] = Param(run, keys::kCostGainTP);
+    params[engine::customparam::kCostGainTN] = Param(run, keys::kCostGainTN);
+    params[engine::customparam::kCostGainFP] = Param(run, keys::kCostGainFP);
+    params[engine::customparam::kCostGainFN] = Param(run, keys::kCostGainFN);
     params[15] = Param(run, keys::kLowerBound);
     params[16] = Param(run, keys::kUpperBound);
     params[17] = Param(run, keys::kParsimonyPressureRate);

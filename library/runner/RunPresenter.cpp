@@ -221,6 +221,16 @@ void RunPresenter::ComplexifyModel()
     StartRuns(Complexify);
 }
 
+void RunPresenter::StopValidation()
+{
+    if (m_testRecords <= 0 || m_validationStopped)
+        return;
+    // The engine is told at its next record; the series goes on.
+    m_validationStopped = true;
+    m_worker->Stop();
+    Refresh();
+}
+
 void RunPresenter::Stop()
 {
     m_continueSeries = false;
@@ -515,6 +525,7 @@ void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
                 m_testRecords = RunHelper::GetParam(Key(k::kTestSamples), m_run.get(), 0).toLongLong();
                 m_testStep = ModelTestingHelper::ProgressStep(m_testRecords);
                 m_testDone = 0;
+                m_validationStopped = false;
                 m_validationShown = ModelTestingHelper::NeedsResultsProgress(m_run.get(), IRun::kValidation);
                 break;
             case EvolutionEvent::TestRecord:
@@ -661,6 +672,12 @@ void RunPresenter::OnGeneration(const engine::PopulationReport& r, bool draw)
 
 void RunPresenter::OnTestEnd(const EvolutionEvent& e)
 {
+    if (m_validationStopped) {
+        // The user stopped the validation: its figures are not the model's.
+        for (const char* name : {"lblTestFitness", "lblTestRsquare", "lblTestMaxFitness"})
+            SetLabel(QLatin1String(name), QStringLiteral(" --"));
+        return;
+    }
     SetLabel(QStringLiteral("lblTestFitness"), Spaced(RunHelper::FormatStatText(Number(e.Fitness))));
     if (RunHelper::IsRegressionLikeCategory(m_runCategory))
         SetLabel(QStringLiteral("lblTestRsquare"), Spaced(RunHelper::FormatStat(e.Correlation * e.Correlation)));

@@ -100,6 +100,10 @@ public:
     long TestRecords() const { return m_testRecords; }
     long TestRecordsDone() const { return m_testDone; }
     bool ValidationShown() const { return m_validationShown; }
+    bool ValidationStopped() const { return m_validationStopped; }
+    // Stops the validation under way (its progress window's Stop); the
+    // validation figures then show " --".
+    void StopValidation();
     bool IsRunning() const { return m_isRunning; }
     bool Locked() const { return m_locked; }
     bool StopRequested() const { return m_stopRequested; }
@@ -207,6 +211,7 @@ private:
     long m_testDone = 0;
     long m_testStep = 1;
     bool m_validationShown = false;
+    bool m_validationStopped = false;
     std::unique_ptr<QTemporaryDir> m_resultFolder;
     std::string m_resultFile;
     // The adaptive complexity increase.

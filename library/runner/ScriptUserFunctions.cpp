@@ -1,7 +1,10 @@
 #include "library/runner/ScriptUserFunctions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "library/functions/ScriptStorage.h"
@@ -32,8 +35,86 @@ struct ScriptUserFunctions::Slot {
     }
 };
 
+// DDF results by their arguments. Many programs of a population apply a DDF
+// to the same arguments (the same variables, or a subtree they share), and
+// a script call costs a round trip to the script's process; a DDF is a
+// function of its arguments, so the values computed once serve them all.
+// Entries are compared in full, not by their hash alone. Shards keep the
+// threads apart; a full shard is emptied.
+struct ScriptUserFunctions::DdfCache {
+    static constexpr std::size_t kShards = 16;
+    struct Entry {
+        int Index = 0;
+        int Arity = 0;
+        std::vector<double> Arguments;  // column after column
+        std::vector<double> Values;
+    };
+    struct Shard {
+        std::mutex Lock;
+        std::unordered_multimap<std::uint64_t, Entry> Entries;
+        std::size_t Bytes = 0;
+    };
+    Shard Shards[kShards];
+    std::atomic<std::size_t> Hits {0}, Calls {0};
+
+    static std::uint64_t Hash(int index, const double* const* args, int arity, std::size_t n)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(index) << 8) ^ static_cast<std::uint64_t>(arity);
+        for (int j = 0; j < arity; ++j)
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint64_t bits;
+                std::memcpy(&bits, args[j] + i, sizeof bits);
+                h = (h ^ bits) * 0x100000001B3ull;
+                h ^= h >> 29;
+            }
+        return h ^ n;
+    }
+    static bool Same(const Entry& e, int index, const double* const* args, int arity, std::size_t n)
+    {
+        if (e.Index != index || e.Arity != arity || e.Values.size() != n)
+            return false;
+        // Bit for bit: a NaN argument matches a NaN, 0 and -0 stay apart.
+        for (int j = 0; j < arity; ++j)
+            if (std::memcmp(e.Arguments.data() + static_cast<std::size_t>(j) * n, args[j], n * sizeof(double)) != 0)
+                return false;
+        return true;
+    }
+    bool Find(std::uint64_t h, int index, const double* const* args, int arity, double* out, std::size_t n)
+    {
+        Shard& shard = Shards[h % kShards];
+        std::lock_guard<std::mutex> guard(shard.Lock);
+        const auto [first, last] = shard.Entries.equal_range(h);
+        for (auto it = first; it != last; ++it)
+            if (Same(it->second, index, args, arity, n)) {
+                std::copy(it->second.Values.begin(), it->second.Values.end(), out);
+                return true;
+            }
+        return false;
+    }
+    void Keep(std::uint64_t h, int index, const double* const* args, int arity, const double* values, std::size_t n)
+    {
+        Entry e;
+        e.Index = index;
+        e.Arity = arity;
+        e.Arguments.resize(static_cast<std::size_t>(arity) * n);
+        for (int j = 0; j < arity; ++j)
+            std::copy_n(args[j], n, e.Arguments.data() + static_cast<std::size_t>(j) * n);
+        e.Values.assign(values, values + n);
+        const std::size_t bytes = (e.Arguments.size() + e.Values.size()) * sizeof(double);
+        Shard& shard = Shards[h % kShards];
+        std::lock_guard<std::mutex> guard(shard.Lock);
+        if (shard.Bytes + bytes > kDdfCacheBytes / kShards) {
+            shard.Entries.clear();
+            shard.Bytes = 0;
+        }
+        shard.Entries.emplace(h, std::move(e));
+        shard.Bytes += bytes;
+    }
+};
+
 ScriptUserFunctions::ScriptUserFunctions(engine::UserScripts scripts)
     : m_scripts(std::move(scripts))
+    , m_ddfCache(std::make_unique<DdfCache>())
 {
     for (const engine::FunctionSetEntry& f : m_scripts.Functions) {
         const QString symbol = QString::fromStdString(f.Symbol);
@@ -105,6 +186,16 @@ QString ScriptUserFunctions::LastError() const
     return m_lastError;
 }
 
+std::size_t ScriptUserFunctions::DdfCacheHits() const
+{
+    return m_ddfCache->Hits.load();
+}
+
+std::size_t ScriptUserFunctions::DdfCalls() const
+{
+    return m_ddfCache->Calls.load();
+}
+
 std::size_t ScriptUserFunctions::EngineCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -116,14 +207,26 @@ bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int 
     const auto symbol = m_ddfSymbols.find(index);
     if (symbol == m_ddfSymbols.end() || arity < 1 || arity > 4)
         return false;
+    const std::uint64_t h = DdfCache::Hash(index, args, arity, n);
+    // After Interrupt every call fails, answered from the cache or not.
+    if (m_interrupted.load())
+        return false;
+    if (m_ddfCache->Find(h, index, args, arity, out, n)) {
+        ++m_ddfCache->Hits;
+        return true;
+    }
     Slot* slot = ThisThreadSlot();
     if (!slot)
         return false;
     slot->Limit(kUserFunctionTimeoutMs);
+    ++m_ddfCache->Calls;
     const script::ScriptResult r = slot->Engine.CallColumns(symbol->second, arity, args, out, n);
-    if (!r.Ok)
+    if (!r.Ok) {
         NoteError(symbol->second + QStringLiteral(": ") + r.Error);
-    return r.Ok;
+        return false;
+    }
+    m_ddfCache->Keep(h, index, args, arity, out, n);
+    return true;
 }
 
 bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,10 @@ public:
     void Interrupt() override;
     bool IsThreadSafe() const override { return true; }
 
+    // The DDF blocks answered from the cache and those the scripts ran.
+    std::size_t DdfCacheHits() const;
+    std::size_t DdfCalls() const;
+
     // The first error a script gave (for messages after a failed run).
     QString LastError() const;
     // How many script engines were started (one per calling thread).
@@ -43,8 +48,12 @@ public:
     // Registers this class as the engine's provider of user functions.
     static void Register();
 
+    // Bytes of DDF results kept for arguments seen again.
+    static constexpr std::size_t kDdfCacheBytes = std::size_t{32} << 20;
+
 private:
     struct Slot;
+    struct DdfCache;
     Slot* ThisThreadSlot();
     bool Prepare(Slot& slot);
     void NoteError(const QString& error);
@@ -54,8 +63,9 @@ private:
     std::unordered_map<int, QString> m_udfSymbols;
     mutable std::mutex m_lock;
     std::unordered_map<std::thread::id, std::unique_ptr<Slot>> m_slots;
-    bool m_interrupted = false;
+    std::atomic<bool> m_interrupted {false};
     QString m_lastError;
+    std::unique_ptr<DdfCache> m_ddfCache;
 };
 
 }  // namespace runner

@@ -11,6 +11,7 @@
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ModelSelector.h"
 #include "library/charts/ResultsChartAdapters.h"
 #include "library/charts/RunChartAdapters.h"
 #include "library/charts/RunFitnessHistogram.h"
@@ -21,6 +22,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/document/IPanelHost.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartModel.h"
@@ -35,8 +37,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -140,6 +144,25 @@ void ctlRun::Build()
     m_controls[QStringLiteral("chlUpdateCharts")] = m_updateCharts;
     top->addWidget(m_updateCharts);
     top->addStretch();
+    // The model of the history the panel shows outside a run.
+    m_selector = new chartsui::ModelSelector;
+    m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
+    m_controls[QStringLiteral("ctlModelSelector")] = m_selector;
+    m_selector->setFixedSize(200, 22);
+    top->addWidget(m_selector);
+    connect(m_selector, &chartsui::ModelSelector::ModelChanged, this, [this] {
+        if (IsRunning())
+            return;
+        try {
+            m_presenter->ShowCurrentModelStats();
+            ShowState();
+            ShowCurrentModel();
+            QVariantList arguments;
+            Raise(RunPresenter::ModelChanged, arguments);
+        } catch (const std::exception&) {
+            // A model that cannot be shown leaves the panel as it was.
+        }
+    });
 
     m_stats = new QFrame;
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
@@ -197,13 +220,6 @@ void ctlRun::Build()
             }
         });
     }
-    m_validation = new QProgressBar;
-    m_validation->setObjectName(QStringLiteral("prgValidation"));
-    m_validation->setFormat(QStringLiteral("%v processed records."));
-    m_validation->setToolTip(QStringLiteral("Evaluating Testing Performance..."));
-    m_validation->hide();
-    m_controls[QStringLiteral("prgValidation")] = m_validation;
-    grid->addWidget(m_validation, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
     BuildCharts();
@@ -368,6 +384,8 @@ void ctlRun::ShowState()
     m_from->setEnabled(!locked);
     m_to->setEnabled(!locked);
     m_runs->setEnabled(!locked);
+    if (locked)
+        m_selector->SetEnabled(false);
     const bool classes = p.Run() && !foundation::RunHelper::IsRegressionLike(p.Run().get());
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
@@ -384,17 +402,44 @@ void ctlRun::ShowState()
         if (ok[0] && ok[1] && ok[2] && ok[3])
             ShowConfusionMatrix(counts[0], counts[1], counts[2], counts[3]);
     }
-    // The validation of a run on a large testing set shows its progress.
-    const long testRecords = p.TestRecords();
-    m_validation->setVisible(running && testRecords > 0 && p.ValidationShown());
-    if (m_validation->isVisible()) {
-        m_validation->setRange(0, static_cast<int>(testRecords));
-        m_validation->setValue(static_cast<int>(std::min(p.TestRecordsDone(), testRecords)));
-    }
+    ShowValidationProgress();
     if (running != m_wasRunning) {
         m_wasRunning = running;
         UpdateChartsNavigation();
     }
+}
+
+void ctlRun::ShowValidationProgress()
+{
+    // The validation of the best model on a large testing set shows its
+    // progress in a window of its own, with a Stop button.
+    RunPresenter& p = *m_presenter;
+    const long records = p.TestRecords();
+    const bool validating = IsRunning() && records > 0 && p.ValidationShown() && !p.ValidationStopped();
+    if (!validating) {
+        if (m_validation) {
+            m_validation->hide();
+            m_validation->deleteLater();
+            m_validation = nullptr;
+        }
+        return;
+    }
+    if (!m_validation) {
+        m_validation = new QProgressDialog(this);
+        m_validation->setObjectName(QStringLiteral("frmValidation"));
+        m_validation->setWindowTitle(QStringLiteral("Evaluating Testing Performance..."));
+        m_validation->setCancelButtonText(QStringLiteral("Stop"));
+        m_validation->setWindowModality(Qt::NonModal);
+        m_validation->setAutoReset(false);
+        m_validation->setAutoClose(false);
+        m_validation->setMinimumDuration(0);
+        connect(m_validation, &QProgressDialog::canceled, this, [this] { m_presenter->StopValidation(); });
+        m_validation->setRange(0, static_cast<int>(records));
+        m_validation->show();
+    }
+    const long done = std::min(p.TestRecordsDone(), records);
+    m_validation->setValue(static_cast<int>(done));
+    m_validation->setLabelText(QString::number(done) + QStringLiteral(" processed records."));
 }
 
 void ctlRun::AnimateStatus(const QString& text)
@@ -536,6 +581,14 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
         case hubevent::kProblemCategoryChanged:
             ToggleRightCharts(SelectedRightChart());
             return;
+        case hubevent::kChildActivated:
+            // The run's window became active: its command states.
+            if (IRun* run = m_presenter->Run().get()) {
+                foundation::StateHelper::UpdateRunStates(run);
+                foundation::StateHelper::GetRunSummaryText(run, 1);
+                foundation::StateHelper::UpdateRunKindStates(this, run);
+            }
+            return;
         default: break;
         }
         if (RunChartLists::IsRightChart(id)) {
@@ -548,6 +601,22 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
     } catch (const std::exception&) {
         // A failing command has no further effect.
     }
+}
+
+QString ctlRun::Context() const
+{
+    auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    auto label = [&](const char* name) {
+        auto* l = qobject_cast<QLabel*>(Control(QLatin1String(name)));
+        return encoded(l ? l->text() : QString());
+    };
+    return QStringLiteral("sc=") + QString::number(m_presenter->Inputs().Condition()) + QStringLiteral("&sv=")
+         + encoded(m_value->text()) + QStringLiteral("&lc=") + QString::number(SelectedLeftChart())
+         + QStringLiteral("&rc=") + QString::number(SelectedRightChart()) + QStringLiteral("&g=") + label("lblVal(0)")
+         + QStringLiteral("&bf=") + label("lblVal(1)") + QStringLiteral("&rs=") + label("lblVal(2)")
+         + QStringLiteral("&er=") + label("lblVal(10)") + QStringLiteral("&sz=") + label("lblVal(7)")
+         + QStringLiteral("&uv=") + label("lblVal(8)") + QStringLiteral("&upd=")
+         + (m_updateCharts->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ctlRun::Dispose(bool isDisposing)
@@ -617,6 +686,7 @@ void ctlRun::CurrentModelChanged()
 {
     if (m_presenter->SeriesActive())
         return;
+    m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
     ShowState();
     ShowCurrentModel();
@@ -624,6 +694,10 @@ void ctlRun::CurrentModelChanged()
 
 void ctlRun::ShowCurrentModel()
 {
+    // New models after a run: the selector counts them again.
+    if (const auto& run = m_presenter->Run())
+        m_selector->Init(run);
+    m_selector->SetEnabled(!IsRunning() && m_presenter->Run() && m_presenter->Run()->HasModels());
     ShowModelStats();
     RedrawRightChart();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IConstructor.h"
+#include "interfaces/IContextHelp.h"
 #include "interfaces/IDisposable.h"
 #include "interfaces/IPanel.h"
 #include "library/runner/RunPresenter.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QWidget;
 class ILeftChartCompanion;
@@ -33,6 +35,7 @@ class StackedDistributionControl;
 
 namespace chartsui {
 class ChartWrapper;
+class ModelSelector;
 class ClScatterPlotAdapter;
 class CurveFittingRunChart;
 class ResidualPlotRunAdapter;
@@ -54,7 +57,12 @@ namespace runner {
 // STOP, the stop inputs, the live statistics and charts of the running
 // evolution. The driver is RunPresenter; this widget shows its labels, feeds
 // its charts and hands it the clicks.
-class ctlRun final : public QWidget, public IPanel, public IConstructor, public IDisposable, public IRunCharts {
+class ctlRun final : public QWidget,
+                     public IPanel,
+                     public IConstructor,
+                     public IDisposable,
+                     public IContextHelp,
+                     public IRunCharts {
     Q_OBJECT
 public:
     explicit ctlRun(QWidget* parent = nullptr, std::shared_ptr<IEvolutionEngine> engine = RealEngine());
@@ -81,6 +89,8 @@ public:
     QWidget* ShownRightChart() const;
     bool LegendShown() const { return m_legendShown; }
     bool MarkersShown() const { return m_markersShown; }
+    // The validation progress window while one is shown.
+    QProgressDialog* ValidationWindow() const { return m_validation; }
 
     // IPanel
     bool IsActive() const override { return m_active; }
@@ -97,6 +107,9 @@ public:
     bool Init(QVariantList& arguments) override;
     // IDisposable
     void Dispose(bool isDisposing) override;
+    // IContextHelp: the stop inputs, the charts shown and the statistics, each
+    // value percent-encoded.
+    QString Context() const override;
 
     // IRunCharts
     void PrepareRun(long category, double maxFitness, long maxSize, bool fresh) override;
@@ -179,6 +192,7 @@ private:
     void NotifySettingsChanged();
     void OpenMenu(QMenu* menu, const QPoint& at);
     void AnimateStatus(const QString& text);
+    void ShowValidationProgress();
     bool UpdateCharts() const;
     bool IsRunning() const;
     bool Categorical() const;
@@ -238,7 +252,8 @@ private:
     class UsagePanel* m_usage = nullptr;
     QProgressBar* m_progLength = nullptr;
     QCheckBox* m_percent = nullptr;
-    QProgressBar* m_validation = nullptr;
+    QProgressDialog* m_validation = nullptr;
+    chartsui::ModelSelector* m_selector = nullptr;
     // The menus and their items by name.
     std::map<QString, QAction*> m_items;
     QMenu* m_chartMenu = nullptr;

@@ -239,6 +239,9 @@ QString Model::ChromosomeText() const
     return QString::fromStdString(runfile::FormatChromosome(m_data.Chromosome));
 }
 
+// Function indices of the logic-synthesis gates start here.
+constexpr int kFirstLogicFunction = 10001;
+
 QString Model::KarvaSymbol(int code) const
 {
     if (codes::IsFunction(code)) {
@@ -301,6 +304,34 @@ QString Model::CodeText(long form) const
         lines << QStringLiteral("Numerical Constants: ") + constants.join(QStringLiteral(", "));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+long Model::ModelKind() const
+{
+    // Boolean: every function of the expressed genes is a logic gate.
+    bool complete = false;
+    const std::vector<long> lengths = ExpressedLengths(complete);
+    bool anyFunction = false;
+    for (long g = 0; g < m_data.Genes && static_cast<std::size_t>(g) < lengths.size(); ++g) {
+        const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
+        for (long i = 0; i < lengths[g]; ++i) {
+            if (!codes::IsFunction(gene[i]))
+                continue;
+            if (gene[i] < kFirstLogicFunction)
+                return m_data.EngineKind;
+            anyFunction = true;
+        }
+    }
+    return complete && anyFunction ? m_data.EngineKind + 4 : m_data.EngineKind;
+}
+
+QString Model::ConstantLabel(long gene, long k) const
+{
+    const std::vector<double> values = gene >= 0 && gene < m_data.Genes ? GeneConstants(gene) : std::vector<double>();
+    const QString name = QStringLiteral("c") + QString::number(k);
+    if (k < 0 || static_cast<std::size_t>(k) >= values.size())
+        return name;
+    return name + QStringLiteral(" = ") + QLocale::c().toString(values[static_cast<std::size_t>(k)], 'g', 10);
 }
 
 QString Model::Expression() const

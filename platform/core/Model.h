@@ -80,6 +80,9 @@ public:
     bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override;
     bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override;
     void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override;
+    long ModelKind() const override;
+    QString NodeLabel(long code) const override { return KarvaSymbol(static_cast<int>(code)); }
+    QString ConstantLabel(long gene, long k) const override;
     void GetFitnessData(long& first, long& second) const override;
     QString ConstantsText() const override;
     bool SetConstantsText(const QString& text, QString& error) override;

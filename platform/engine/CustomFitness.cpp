@@ -36,10 +36,10 @@ std::vector<double> CustomFitnessParameters(const FitnessContext& c)
     p[8] = atMax >= atMin ? c.TargetMax : c.TargetMin;
     p[9] = 0;
     p[10] = 1;
-    p[11] = s.CostGainTP;
-    p[12] = s.CostGainTN;
-    p[13] = s.CostGainFP;
-    p[14] = s.CostGainFN;
+    p[customparam::kCostGainTP] = s.CostGainTP;
+    p[customparam::kCostGainTN] = s.CostGainTN;
+    p[customparam::kCostGainFP] = s.CostGainFP;
+    p[customparam::kCostGainFN] = s.CostGainFN;
     p[15] = s.LowerBound;
     p[16] = s.UpperBound;
     p[17] = s.ParsimonyRate;

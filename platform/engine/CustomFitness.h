@@ -18,6 +18,13 @@ namespace engine {
 //   upper bound, 17 parsimony rate, 18 variable pressure rate, 19-50 empty
 //   (NaN, undefined to the script).
 inline constexpr int kCustomFitnessParameterCount = 51;
+// The places of the confusion matrix's costs and gains among them: one
+// order, TP, TN, FP, FN, in a run as in the dialog's test. (The fitness
+// parameter block keeps TP, TN, FN, FP; it is read by name, block::kCostGain*,
+// never by place.)
+namespace customparam {
+inline constexpr int kCostGainTP = 11, kCostGainTN = 12, kCostGainFP = 13, kCostGainFN = 14;
+}  // namespace customparam
 std::vector<double> CustomFitnessParameters(const FitnessContext& ctx);
 // The model information: 4 elements, 0, 0, 0 and empty.
 std::vector<double> CustomFitnessModelInfo();

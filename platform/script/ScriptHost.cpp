@@ -17,7 +17,12 @@ namespace {
 // The record loop of CallColumns, in script so that a block of records is one
 // call into the engine: the arguments arrive as one buffer of doubles, column
 // after column, and the results leave as one.
+// The count arrives as a double; made a whole number here, the indexes stay
+// whole numbers too, and the engine reads the arrays by position instead of
+// turning every index into a property name.
 const char* const kColumnLoop = R"JS((function (f, arity, n, buffer) {
+  n = n | 0;
+  arity = arity | 0;
   var a = new Float64Array(buffer);
   var out = new Float64Array(n);
   var i;
@@ -156,7 +161,12 @@ ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::si
     const QJSValueList args{callee, QJSValue(arity), QJSValue(static_cast<double>(rows)),
                             m_engine->toScriptValue(buffer)};
     QJSValue value;
-    ScriptResult result = Guarded([&](bool& threw) { return value = CallGuarded(m_columns, args, threw); });
+    ScriptResult result = Guarded([&](bool& threw) {
+        value = CallGuarded(m_columns, args, threw);
+        // A failure is described from its value; the buffer of results is
+        // read below and never turned into text.
+        return threw || value.isError() ? value : QJSValue();
+    });
     if (!result.Ok)
         return result;
     const QByteArray bytes = m_engine->fromScriptValue<QByteArray>(value);

@@ -22,13 +22,16 @@ ScriptWatchdog::~ScriptWatchdog()
 
 void ScriptWatchdog::Arm(QJSEngine* engine, std::chrono::milliseconds limit)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_engine = engine;
         m_deadline = std::chrono::steady_clock::now() + limit;
         m_fired = false;
+        wake = m_sleepsUntil > m_deadline;
     }
-    m_wake.notify_all();
+    if (wake)
+        m_wake.notify_all();
 }
 
 bool ScriptWatchdog::Disarm()
@@ -40,17 +43,23 @@ bool ScriptWatchdog::Disarm()
 
 void ScriptWatchdog::Watch()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
-        if (!m_engine) {
-            m_wake.wait(lock);
-            continue;
-        }
-        const auto deadline = m_deadline;
-        if (m_wake.wait_until(lock, deadline) == std::cv_status::timeout && m_engine && m_deadline == deadline) {
+        if (m_engine && Clock::now() >= m_deadline) {
             m_engine->setInterrupted(true);
             m_fired = true;
             m_engine = nullptr;
+        }
+        // Disarmed, it still sleeps until the last deadline, so that the next
+        // call, which arms a later one, need not wake it.
+        const Clock::time_point now = Clock::now();
+        if (m_deadline > now) {
+            m_sleepsUntil = m_deadline;
+            m_wake.wait_until(lock, m_sleepsUntil);
+        } else {
+            m_sleepsUntil = Clock::time_point::max();
+            m_wake.wait(lock);
         }
     }
 }

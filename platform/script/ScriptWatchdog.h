@@ -31,6 +31,10 @@ private:
     std::condition_variable m_wake;
     QJSEngine* m_engine = nullptr;
     std::chrono::steady_clock::time_point m_deadline;
+    // Until when the thread sleeps (max: until woken). A script call that
+    // arms a later deadline leaves it asleep: woken then, it sleeps on to
+    // the new deadline. Calls in quick succession then cost no wake-up each.
+    std::chrono::steady_clock::time_point m_sleepsUntil = std::chrono::steady_clock::time_point::max();
     bool m_fired = false;
     bool m_stop = false;
     std::thread m_thread;

@@ -2,6 +2,7 @@
 #include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
+#include "interfaces/MrvnError.h"
 #include "platform/controls/CommandBar.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
@@ -174,6 +175,38 @@ TEST_F(ShellFixture, StartUpMakesTheMissingLogFolderAndWritesTheLog)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo(folder).permission(QFileDevice::ReadOther));
     EXPECT_TRUE(LogText().contains(QStringLiteral("Loaded MainForm")));
+}
+
+TEST_F(ShellFixture, StaleFilesAreRemovedOnceAtStartUpBeforeAnythingElse)
+{
+    int calls = 0;
+    std::vector<QString> createdBefore{QStringLiteral("not called")};
+    m_removeStaleFiles = [&] {
+        ++calls;
+        createdBefore = m_created;
+    };
+    const QString run = MakeRunFile(QStringLiteral("First.gep"));
+    ASSERT_EQ(Start({run}), 0);
+    EXPECT_EQ(calls, 1);
+    // Before the hub, and so before the command-line run was opened.
+    EXPECT_TRUE(createdBefore.empty());
+    ASSERT_NE(Pane(), nullptr);
+    EXPECT_EQ(Pane()->Count(57601), 1);
+    // Opening another run does not remove again.
+    Form()->OpenCommandLineFile(MakeRunFile(QStringLiteral("Second.gep")));
+    EXPECT_EQ(Pane()->Count(57601), 2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ShellFixture, StartUpGoesOnWhenStaleFilesCannotBeRemoved)
+{
+    m_removeStaleFiles = [] { throw MrvnError(70, "RunFiles", "Permission denied"); };
+    ASSERT_EQ(Start(), 0);
+    ASSERT_NE(Form(), nullptr);
+    EXPECT_TRUE(Form()->isVisible());
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Stale working copies not removed: Permission denied")))
+        << LogText().toStdString();
 }
 
 TEST(MainModule, CommandLinePath)

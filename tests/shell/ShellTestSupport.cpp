@@ -396,6 +396,7 @@ int ShellFixture::Start(const QStringList& arguments)
         m_answers.pop_front();
         return answer;
     };
+    factory.RemoveStaleFiles = m_removeStaleFiles;
     m_module = std::make_unique<shell::MainModule>(std::move(factory));
     return m_module->Main(arguments);
 }

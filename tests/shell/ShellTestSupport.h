@@ -224,6 +224,8 @@ public:
     bool m_failResources = false;
     bool m_noConfiguration = false;
     std::vector<QString> m_created;
+    // Stands in for the control library's removal of stale working copies.
+    std::function<void()> m_removeStaleFiles;
     // Changes the configuration text before the next Start.
     std::function<void(QString&)> m_editConfig;
     QObject m_sender;

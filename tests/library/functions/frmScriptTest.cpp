@@ -150,6 +150,26 @@ TEST(frmCustomFitnessFunction, TheDialogTestsTheCodeAndAnswersTheValues)
     dialog.Editor()->SetText(QStringLiteral("return aOutputTarget.length;"));
     dialog.CommandButton(CustomFitnessForm::TestButton)->click();
     EXPECT_EQ(dialog.Messages()->toPlainText(), QStringLiteral("Correct function. "));
+
+    // A fitness from the root mean squared error, tested on the training set.
+    dialog.Editor()->SetText(QStringLiteral("var n = aOutputTarget.length;\n"
+                                            "var sse = 0;\n"
+                                            "for (var i = 0; i < n; i++) {\n"
+                                            "    var e = aOutputModel[i] - aOutputTarget[i];\n"
+                                            "    sse += e * e;\n"
+                                            "}\n"
+                                            "return 1000 / (1 + Math.sqrt(sse / n));"));
+    dialog.CommandButton(CustomFitnessForm::TestButton)->click();
+    EXPECT_EQ(dialog.Messages()->toPlainText(), QStringLiteral("Correct function. "));
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        dialog.resize(720, 560);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(shots + QStringLiteral("/custom-fitness.png"));
+        dialog.hide();
+    }
     dialog.Editor()->SetText(QStringLiteral("return (;"));
     dialog.CommandButton(CustomFitnessForm::TestButton)->click();
     EXPECT_TRUE(dialog.Messages()->toPlainText().startsWith(QStringLiteral("Error 1002 at line 7: ")));

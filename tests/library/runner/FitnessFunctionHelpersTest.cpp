@@ -1,9 +1,12 @@
 #include "BridgeFakes.h"
 
+#include "library/runner/CustomFitnessScript.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/CustomFitness.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/FitnessCalculation.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +57,45 @@ public:
 };
 
 }  // namespace
+
+TEST(FitnessBlock, CostsAndGainsReachTheCustomFitnessInOneOrderInARunAndInItsTest)
+{
+    // The run panel's block keeps TP, TN, FN, FP; the engine reads it by name,
+    // and a custom fitness function finds each cost at the same place in a
+    // run and in the dialog's test.
+    // A training set that answers its column count, as the test reads it.
+    class Training final : public FakeDataSet {
+    public:
+        int Columns() const override { return 2; }
+    };
+    FitnessRun run;
+    auto training = std::make_shared<Training>();
+    training->Terminals = 1;
+    training->FakeDataSet::Columns = {{1, 2, 3}, {10, 20, 30}};
+    run.DataSets[IRun::kTraining] = training;
+    run.Set(keys::kTrainSamples, 3);
+    const auto b = FitnessFunctionHelpers::GetFitnessParameters(&run, runner::fitnessmode::kTraining);
+    const engine::FitnessSettings settings = engine::SettingsFromBlock(b, engine::kCustomFitnessId, false);
+    engine::Dataset data;
+    data.Rows = 3;
+    data.Variables = 1;
+    data.Inputs = {1, 2, 3};
+    data.Target = {10, 20, 30};
+    const engine::FitnessContext ctx = engine::FitnessContext::Make(data, settings, false);
+    const std::vector<double> inRun = engine::CustomFitnessParameters(ctx);
+    const QVariantList inTest = runner::CustomFitnessScript::Arguments(&run, true).value(2).toList();
+    ASSERT_EQ(inTest.size(), engine::kCustomFitnessParameterCount);
+    namespace place = engine::customparam;
+    const std::pair<int, double> expected[] = {
+        {place::kCostGainTP, 5}, {place::kCostGainTN, 6}, {place::kCostGainFP, 8}, {place::kCostGainFN, 7}};
+    for (const auto& [at, value] : expected) {
+        EXPECT_EQ(inRun[static_cast<std::size_t>(at)], value) << "in a run, place " << at;
+        EXPECT_EQ(inTest[at].toDouble(), value) << "in the test, place " << at;
+    }
+    EXPECT_EQ((std::vector<int>{place::kCostGainTP, place::kCostGainTN, place::kCostGainFP, place::kCostGainFN}),
+              (std::vector<int>{11, 12, 13, 14}))
+        << "the places stored custom fitness scripts read";
+}
 
 TEST(FitnessBlock, EveryElementComesFromItsSetting)
 {

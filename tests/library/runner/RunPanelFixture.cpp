@@ -97,6 +97,18 @@ long ScriptedEngine::EvolveMainFF(const engine::EvolveCallbacks& cb, const runne
         std::lock_guard<std::mutex> guard(Lock);
         GenerationsPerCall.push_back(generation);
     }
+    ValidatedRecords = 0;
+    if (keepGoing != 0 && ValidationRecords > 0 && cb.InitTest) {
+        cb.InitTest();
+        for (long record = 1; record <= ValidationRecords && keepGoing != 0; ++record) {
+            if (ValidationDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ValidationDelayMs));
+            cb.TestUpdateScreen(record, 1.0, 1.0, 0, keepGoing);
+            ValidatedRecords = record;
+        }
+        double fitness = 500, correlation = 0.9, maxFitness = 1000;
+        cb.TestEnd(fitness, correlation, maxFitness, 0);
+    }
     return keepGoing == 0 ? StoppedCode : Code;
 }
 

@@ -51,6 +51,11 @@ public:
     std::string Message;
     double MaxFitness = 1000;
     int DelayMs = 0;     // per generation
+    // Records of a validation after the generations (none when 0), each
+    // after ValidationDelayMs; the last answer of the record callback.
+    long ValidationRecords = 0;
+    int ValidationDelayMs = 0;
+    std::atomic<long> ValidatedRecords {0};
     // Publishes each generation's fitness as the first of the population's
     // into the live data, as the engine does before its callback.
     bool PublishLive = false;

@@ -74,6 +74,32 @@ TEST(ScriptUserFunctions, EachCallingThreadGetsAnEngineOfItsOwn)
     EXPECT_FALSE(user.EvaluateDdf(1999, none, 2, nullptr, 0)) << "an unknown function fails";
 }
 
+TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
+{
+    ScriptUserFunctions user(Scripts());
+    const std::vector<double> a{1, 2, std::nan("")}, b{5, 6, 7}, c{5, 6, 8};
+    std::vector<double> first(3), again(3), other(3);
+    const double* ab[] = {a.data(), b.data()};
+    const double* ac[] = {a.data(), c.data()};
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, first.data(), 3));
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
+    EXPECT_EQ(user.DdfCalls(), 1u);
+    EXPECT_EQ(user.DdfCacheHits(), 1u);
+    EXPECT_EQ(again[0], 15);
+    EXPECT_EQ(again[1], 26);
+    EXPECT_TRUE(std::isnan(again[2]));
+    // One argument differs in one record: the script runs.
+    ASSERT_TRUE(user.EvaluateDdf(1001, ac, 2, other.data(), 3));
+    EXPECT_EQ(user.DdfCalls(), 2u);
+    EXPECT_EQ(other[1], 26);
+    // Fewer records of the same columns are other arguments too.
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, other.data(), 2));
+    EXPECT_EQ(user.DdfCalls(), 3u);
+    // After Interrupt every call fails, even one the cache could answer.
+    user.Interrupt();
+    EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
+}
+
 TEST(ScriptUserFunctions, AStaticUdfReadsTheInputsOfEachRecord)
 {
     ScriptUserFunctions user(Scripts());
@@ -140,6 +166,8 @@ protected:
         {
             runfile::RunFileReader reader(m_run);
             rows = reader.ReadFunctionSet();
+            const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
+            m_targets.assign(training.Column(training.Columns - 1), training.Column(training.Columns - 1) + training.Rows);
         }
         runfile::FunctionRow ddf;
         ddf.Index = 1001;
@@ -172,12 +200,13 @@ protected:
         runfile::writer::WriteParameter(db, {"set_ff", "CFFTimeout", ParamValue::FromLong(5000)});
         runfile::writer::WriteParameter(db, {"set_ff", "CFFTrainMaxFitness", ParamValue::FromDouble(1000)});
         runfile::writer::WriteParameter(db, {"set_ff", "CFFTestMaxFitness", ParamValue::FromDouble(1000)});
-        // The number of records the model classifies right at 0.5: a whole
-        // number that no built-in fitness function gives.
+        // The number of records the model predicts within 50 of the target
+        // (the sample's targets run from 25 to 346): a whole number that no
+        // built-in fitness function gives.
         runfile::writer::WriteParameter(
             db, {"set_ff", "CustomFitnessFunction",
                  ParamValue::FromText("var hits = 0; for (var i = 0; i < aOutputTarget.length; i++) "
-                                      "if ((aOutputModel[i] >= 0.5 ? 1 : 0) == aOutputTarget[i]) hits++; "
+                                      "if (Math.abs(aOutputModel[i] - aOutputTarget[i]) <= 50) hits++; "
                                       "return hits;")});
     }
     void TearDown() override
@@ -188,36 +217,71 @@ protected:
             fs::remove_all(m_folder, ec);
     }
 
+    // Evolves the saved run on every core; the result file's models.
+    std::vector<runfile::StoredModel> Evolve()
+    {
+        EXPECT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
+        const std::string result = (m_folder / "result.txt").string();
+        long count = 0;
+        engine::EvolveCallbacks callbacks;
+        callbacks.EvolUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+            ++m_generations;
+            keepGoing = 1;
+        };
+        const long code = engine::EvolveMainFF(callbacks, 15, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0,
+                                               m_run, m_run, result, {}, {}, count);
+        EXPECT_EQ(code, 0) << engine::LastResultMessage();
+        EXPECT_GT(count, 0);
+        if (code != 0 || count == 0)
+            return {};
+        return runfile::ReadResultFile(result);
+    }
+    static bool Uses(const std::vector<runfile::StoredModel>& models, int code)
+    {
+        for (const auto& m : models)
+            if (std::count(m.Chromosome.begin(), m.Chromosome.end(), code) > 0)
+                return true;
+        return false;
+    }
+
     fs::path m_folder;
     std::string m_run;
+    long m_generations = 0;
+    std::vector<double> m_targets;  // of the training records
 };
 
 TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctions)
 {
-    ASSERT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
-    const std::string result = (m_folder / "result.txt").string();
-    long count = 0;
-    long generations = 0;
-    engine::EvolveCallbacks callbacks;
-    callbacks.EvolUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
-        ++generations;
-        keepGoing = 1;
-    };
-    const long code = engine::EvolveMainFF(callbacks, 15, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0, m_run,
-                                           m_run, result, {}, {}, count);
-    ASSERT_EQ(code, 0) << engine::LastResultMessage();
-    ASSERT_GT(count, 0);
-    const std::vector<runfile::StoredModel> models = runfile::ReadResultFile(result);
+    const std::vector<runfile::StoredModel> models = Evolve();
     ASSERT_FALSE(models.empty());
-    bool usesDdf = false, usesUdf = false;
-    for (const auto& m : models) {
-        usesDdf = usesDdf || std::count(m.Chromosome.begin(), m.Chromosome.end(), 1001) > 0;
-        usesUdf = usesUdf || std::count(m.Chromosome.begin(), m.Chromosome.end(), 2001) > 0;
-    }
-    EXPECT_TRUE(usesDdf);
-    EXPECT_TRUE(usesUdf);
-    EXPECT_GT(generations, 0);
+    EXPECT_TRUE(Uses(models, 1001)) << "the DDF";
+    EXPECT_TRUE(Uses(models, 2001)) << "the static UDF";
+    EXPECT_GT(m_generations, 0);
     EXPECT_GT(models.back().TrainFitness, 0);
+}
+
+TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctionsScoredByTheCustomFitness)
+{
+    {
+        runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(
+            db, {"set_ff", "ErrorType", runfile::ParamValue::FromLong(engine::kCustomFitnessId)});
+    }
+    const std::vector<runfile::StoredModel> models = Evolve();
+    ASSERT_FALSE(models.empty());
+    EXPECT_TRUE(Uses(models, 1001)) << "the DDF";
+    EXPECT_TRUE(Uses(models, 2001)) << "the static UDF";
+    EXPECT_GT(m_generations, 0);
+    for (const auto& m : models)
+        EXPECT_EQ(m.TrainFitness, std::floor(m.TrainFitness)) << "scored by the custom fitness";
+    // The best model's fitness is the custom function's count over its outputs.
+    const runfile::StoredModel& best = models.back();
+    ASSERT_EQ(best.Results.size(), m_targets.size());
+    long hits = 0;
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+        hits += std::abs(best.Results[i] - m_targets[i]) <= 50 ? 1 : 0;
+    EXPECT_GT(best.TrainFitness, 0);
+    EXPECT_EQ(best.TrainFitness, static_cast<double>(hits));
 }
 
 }  // namespace

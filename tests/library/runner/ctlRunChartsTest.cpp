@@ -9,6 +9,7 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ModelSelector.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
@@ -17,7 +18,9 @@
 #include "platform/charts/CurveFittingControl.h"
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/EventArgs.h"
+#include "library/foundation/LibraryServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,11 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -212,7 +220,34 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
     // The stored dynamics chart is back.
     EXPECT_GT(panel.FitnessChart()->content().Series(1).PointCount(), 0);
     EXPECT_FALSE(qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chkCFShowInPercentage")))->isEnabled());
+
+    // The model selector makes another model of the history current, and
+    // the panel shows that one.
+    auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->Enabled());
+    ASSERT_GT(run.Models()->Count(), 1) << "the sample's models and the new ones";
+    const long before = run.Models()->CurrentIndex();
+    if (before > 0)
+        selector->GotoPrevious();
+    else
+        selector->GotoNext();
+    ASSERT_NE(run.Models()->CurrentIndex(), before);
+    const auto shown = run.Models()->CurrentModel();
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(7)")), QStringLiteral(" ") + QString::number(shown->ProgramSize()));
+    EXPECT_EQ(bar->value(), shown->ProgramSize());
+    EXPECT_EQ(fit.Series(1).PointCount(), records);
     EXPECT_EQ(Text(panel, QStringLiteral("lblConfMatrix2(0)")), QStringLiteral("--"));
+
+    // The help context names the stop inputs, the charts and the statistics
+    // as shown, each value percent-encoded.
+    const QString context = panel.Context();
+    EXPECT_TRUE(context.startsWith(QStringLiteral("sc=%1&sv=").arg(panel.Presenter().Inputs().Condition())))
+        << context.toStdString();
+    EXPECT_TRUE(context.contains(QStringLiteral("&lc=%1&rc=%2&g=").arg(c::kAllFitnesses).arg(c::kCurveFitting)));
+    EXPECT_TRUE(context.contains(QStringLiteral("&sz=%20") + QString::number(shown->ProgramSize())));
+    EXPECT_FALSE(context.contains(QLatin1Char(' ')));
+    EXPECT_TRUE(context.endsWith(QStringLiteral("&upd=1")));
 }
 
 TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
@@ -286,7 +321,7 @@ TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Slope\tIntercept")));
 }
 
-TEST(ctlRunCharts, ClassificationConfusionMatrixTapestryAndValidation)
+TEST(ctlRunCharts, ClassificationConfusionMatrixAndTapestry)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
@@ -346,6 +381,89 @@ TEST(ctlRunCharts, ClassificationConfusionMatrixTapestryAndValidation)
     EXPECT_TRUE(panel.MenuItem(QStringLiteral("mnuCurveFittingShowCutoffPoint"))->isVisible());
     EXPECT_TRUE(panel.MenuItem(QStringLiteral("mnuCurveFitShowMisclassifications"))->isVisible());
     EXPECT_GT(panel.CurveChart()->Content().Series(1).PointCount(), 0);
+}
+
+// A configuration whose progress threshold shows the validation window for
+// any testing set.
+class SmallProgressThreshold {
+public:
+    SmallProgressThreshold()
+    {
+        QFile file(m_folder.filePath(QStringLiteral("config.xml")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<configuration><appSettings>"
+                       "<add key=\"Results.ShowProgressRowColumnProductThreshold\" value=\"0\"/>"
+                       "</appSettings></configuration>");
+        file.close();
+        m_configuration.Load(file.fileName());
+        foundation::LibraryServices::SetConfiguration(&m_configuration);
+    }
+    ~SmallProgressThreshold() { foundation::LibraryServices::SetConfiguration(nullptr); }
+
+private:
+    QTemporaryDir m_folder;
+    shellbase::ConfigurationSettings m_configuration;
+};
+
+TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFigures)
+{
+    SampleRun sample("BreastCancer.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    ASSERT_NE(sample.Run->GetDataset(IRun::kValidation), nullptr);
+    SmallProgressThreshold threshold;
+    auto engine = std::make_shared<runnertest::ScriptedEngine>();
+    engine->ValidationRecords = 20000;
+    engine->ValidationDelayMs = 1;
+    ctlRun panel(nullptr, engine);
+    std::vector<QString> messages;
+    panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
+    QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.show();
+    panel.Presenter().Inputs().Choose(stop::kGenerationNumber);
+    panel.Presenter().Inputs().EditValue(QStringLiteral("5"));
+    panel.Presenter().Start();
+
+    // The window comes with the validation and counts its records.
+    QElapsedTimer waited;
+    waited.start();
+    while ((!panel.ValidationWindow() || panel.ValidationWindow()->value() < 10) && waited.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    QProgressDialog* window = panel.ValidationWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Evaluating Testing Performance..."));
+    EXPECT_EQ(window->maximum(), panel.Presenter().TestRecords());
+    EXPECT_TRUE(window->labelText().endsWith(QStringLiteral(" processed records.")));
+    EXPECT_EQ(Text(panel, QStringLiteral("lblVal(3)")), QStringLiteral("Validating..."));
+
+    // Its Stop ends the validation at the next record; the run ends, and
+    // the validation figures are not shown.
+    auto* stopButton = window->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    EXPECT_EQ(stopButton->text(), QStringLiteral("Stop"));
+    stopButton->click();
+    panel.Presenter().WaitForSeries();
+    QApplication::processEvents();
+    EXPECT_LT(engine->ValidatedRecords.load(), engine->ValidationRecords);
+    EXPECT_EQ(panel.ValidationWindow(), nullptr);
+    EXPECT_EQ(Text(panel, QStringLiteral("lblTestFitness")), QStringLiteral(" --"));
+    EXPECT_EQ(Text(panel, QStringLiteral("lblTestRsquare")), QStringLiteral(" --"));
+    EXPECT_EQ(Text(panel, QStringLiteral("lblTestMaxFitness")), QStringLiteral(" --"));
+
+    // A validation left to its end shows its figures.
+    engine->ValidationRecords = 50;
+    engine->ValidationDelayMs = 0;
+    panel.Presenter().Start();
+    panel.Presenter().WaitForSeries();
+    QApplication::processEvents();
+    EXPECT_EQ(engine->ValidatedRecords.load(), 50);
+    EXPECT_NE(Text(panel, QStringLiteral("lblTestFitness")), QStringLiteral(" --"));
+    EXPECT_EQ(panel.ValidationWindow(), nullptr);
 }
 
 } // namespace

@@ -236,3 +236,48 @@ TEST(Model, KarvaTextOfGenesAndKExpressions)
     // A model without a program has no text.
     EXPECT_EQ(core::Model().Expression(), QString());
 }
+
+TEST(Model, KindAddsFourForBooleanModelsAndLabelsNameTreeNodes)
+{
+    core::FunctionSet functions;
+    FunctionItem gate;
+    gate.index = 10001;  // And
+    gate.arity = 2;
+    gate.symbol = QStringLiteral("And");
+    gate.selected = true;
+    functions.AddFunction(gate, 0);
+    FunctionItem add = gate;
+    add.index = 0;
+    add.symbol = QStringLiteral("+");
+    functions.AddFunction(add, 0);
+    const auto make = [&](int root, long engineKind) {
+        core::Model m;
+        m.SetStructure(1, 1, 2, engineKind, 0, engineKind >= 2 ? 2 : 0);
+        m.BindArity([&](long i) { return functions.ArityOf(i); });
+        m.BindSymbols([&](long i) { return functions.Symbol(i); });
+        std::vector<int> genome{root, codes::VariableCode(0), codes::VariableCode(1)};
+        if (engineKind >= 2)
+            genome.insert(genome.end(), {codes::ConstantCode(0), codes::ConstantCode(1)});
+        QString error;
+        EXPECT_TRUE(m.SetChromosome(1, 1, genome, error)) << error.toStdString();
+        if (engineKind >= 2)
+            m.SetConstants({0.5, -2});
+        return m;
+    };
+    struct Row {
+        int root;
+        long engineKind;
+        long kind;
+    } rows[] = {{10001, 0, 4}, {10001, 1, 5}, {0, 0, 0}, {0, 2, 2}, {10001, 3, 7}};
+    for (const Row& r : rows)
+        EXPECT_EQ(make(r.root, r.engineKind).ModelKind(), r.kind) << r.root << " kind " << r.engineKind;
+    // A gene of a terminal alone has no gate: not a Boolean model.
+    EXPECT_EQ(make(codes::VariableCode(1), 0).ModelKind(), 0);
+
+    const core::Model m = make(10001, 2);
+    EXPECT_EQ(m.NodeLabel(10001), QStringLiteral("And"));
+    EXPECT_EQ(m.NodeLabel(codes::VariableCode(3)), QStringLiteral("d3"));
+    EXPECT_EQ(m.VariableName(3), QStringLiteral("d3"));
+    EXPECT_EQ(m.ConstantLabel(0, 1), QStringLiteral("c1 = -2"));
+    EXPECT_EQ(m.ConstantLabel(0, 7), QStringLiteral("c7"));
+}

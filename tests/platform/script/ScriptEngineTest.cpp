@@ -128,6 +128,9 @@ TEST(ScriptEngine, OneLongBuiltInOperationIsStoppedAtTheTimeLimit)
 
 TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
     ScriptEngine engine(60s);
     engine.SetMemoryLimitMb(256);
     ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
@@ -212,4 +215,38 @@ TEST(ScriptEngine, CallColumnsRunsAFunctionOverABlockOfRecords)
     EXPECT_TRUE(stopped.TimedOut);
     EXPECT_EQ(stopped.ErrorNumber, script::errors::kTimedOut);
     EXPECT_FALSE(engine.CallColumns("missing", 1, one, out.data(), 3).Ok);
+}
+
+TEST(ScriptEngine, CallColumnsReadsEveryColumnOfALargeBlockByPosition)
+{
+    // Four columns of a thousand records: every argument must come from its
+    // own column and record.
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.AddCode("function DDF01(a, b, c, d) { return a + 10 * b + 100 * c + 1000 * d; }").Ok);
+    constexpr std::size_t n = 1000;
+    std::vector<double> columns[4];
+    for (int j = 0; j < 4; ++j)
+        for (std::size_t i = 0; i < n; ++i)
+            columns[j].push_back(static_cast<double>((i + j) % 7));
+    const double* args[] = {columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data()};
+    std::vector<double> out(n, -1);
+    ASSERT_TRUE(engine.CallColumns("DDF01", 4, args, out.data(), n).Ok);
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], columns[0][i] + 10 * columns[1][i] + 100 * columns[2][i] + 1000 * columns[3][i]) << i;
+}
+
+TEST(ScriptEngine, AShortTimeLimitAfterLongOnesStillStopsTheScript)
+{
+    // Many quick calls under a long limit, then an endless one under a short
+    // limit: the short deadline holds although the last long one is far off.
+    ScriptEngine engine(10s);
+    ASSERT_TRUE(engine.AddCode("function quick(x) { return x + 1; } function spin() { for (;;) {} }").Ok);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(engine.Call("quick", std::vector<double>{double(i)}).Number, i + 1);
+    engine.SetTimeLimit(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    const ScriptResult r = engine.Call("spin");
+    EXPECT_TRUE(r.TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "not left to the earlier 10 s limit";
+    EXPECT_EQ(engine.Call("quick", std::vector<double>{1}).Number, 2);
 }

@@ -1,0 +1,708 @@
+#include "platform/codegen/Generator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "interfaces/ProblemCategory.h"
+#include "platform/codegen/Helpers.h"
+#include "platform/engine/FunctionCatalogue.h"
+
+namespace codegen {
+
+using namespace ir;
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        lines.push_back(line);
+    if (!text.empty() && text.back() == '\n')
+        lines.emplace_back();
+    return lines;
+}
+
+const char* CategoryName(int category)
+{
+    switch (category) {
+    case categories::kFunctionFinding: return "function finding";
+    case categories::kClassification: return "classification";
+    case categories::kTimeSeries: return "time series prediction";
+    case categories::kLogicSynthesis: return "logic synthesis";
+    case categories::kLogisticRegression: return "logistic regression";
+    default: return "unknown";
+    }
+}
+
+class Writer {
+public:
+    Writer(const Grammar& grammar, const ModelSource& source, const Options& options)
+        : g(grammar), src(source), opt(options)
+    {
+        indent = g.Get("indent", "    ");
+    }
+
+    std::string Run();
+
+private:
+    // Expressions ---------------------------------------------------------
+    std::string Number(double v) const;
+    std::string Spell(const Expr& e);
+    std::string Op(const char* key, const std::vector<std::string>& operands) const;
+    void UseHelper(const Function& fn);
+    std::string UserFunction(const engine::FunctionSetEntry& f);
+
+    // Functions ----------------------------------------------------------
+    std::string EmitFunction(const std::string& prefix, const std::string& name, const std::vector<std::string>& params,
+                             const std::vector<Stmt>& body, const std::string& baseIndent);
+    void EmitStatement(const Stmt& s, const std::string& name, const std::string& ind, std::vector<std::string>& out);
+    std::string Indent(const std::string& text, const std::string& ind) const;
+
+    // The model ------------------------------------------------------------
+    Expr NodeExpr(const Node& n);
+    Expr Apply(int code, std::vector<Expr> args);
+    std::vector<Stmt> NumericBody(const std::vector<Node>& genes);
+    std::vector<Stmt> LogicBody(const std::vector<Node>& genes);
+    std::string LogicNode(const Node& n, std::vector<Stmt>& out);
+    std::string Gate(const Expr& e, std::vector<Stmt>& out);
+    std::string NewNode(Expr e, std::vector<Stmt>& out);
+    std::string Header(const std::vector<Node>& genes) const;
+    std::string Wrap(const std::string& text) const;
+    std::string Comment(const std::string& text) const;
+    std::string InputText(int i) const;
+
+    const Grammar& g;
+    const ModelSource& src;
+    const Options& opt;
+    std::string indent;
+    std::set<std::string> helperNames;
+    std::vector<std::string> helperTexts;
+    std::set<std::string> preludeNames;
+    std::vector<std::string> preludeTexts;
+    std::vector<std::string> labels;  // identifiers of the inputs when labels are used
+    std::set<int> usedInputs;
+    std::set<std::string> taken;
+    int nodeCount = 0;
+    std::string gateGrammar;
+    std::string ports;  // hardware descriptions: the input ports
+    bool inModel = false;
+};
+
+std::string Writer::Number(double v) const
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v));
+    std::string s(buf, r.ptr);
+    std::string mantissa = s, exponent;
+    if (const auto e = s.find('e'); e != std::string::npos) {
+        mantissa = s.substr(0, e);
+        exponent = s.substr(e + 1);
+    }
+    if (mantissa.find('.') == std::string::npos)
+        mantissa += ".0";
+    std::string text = mantissa;
+    if (!exponent.empty())
+        text += g.Get("number.exponent", "e") + exponent;
+    else
+        text += g.Get("number.suffix");
+    if (v < 0 || (v == 0 && std::signbit(v)))
+        return Fill(g.Get("number.negative", "(-{0})"), {text});
+    return text;
+}
+
+std::string Writer::Op(const char* key, const std::vector<std::string>& operands) const
+{
+    if (!g.Has(key))
+        throw std::runtime_error(std::string("The grammar of ") + g.Name() + " has no \"" + key + "\".");
+    return Fill(g.Get(key), operands);
+}
+
+std::string Writer::InputText(int i) const
+{
+    return Fill(g.Get("input", "d[{i}]"), {}, {{"i", std::to_string(i)}, {"i1", std::to_string(i + 1)}});
+}
+
+std::string Writer::Spell(const Expr& e)
+{
+    std::vector<std::string> a;
+    if (e.Kind != Expr::Op::Prim && e.Kind != Expr::Op::Call)
+        for (const Expr& arg : e.Args)
+            a.push_back(Spell(arg));
+    switch (e.Kind) {
+    case Expr::Op::Num: return Number(e.Value);
+    case Expr::Op::Name: return Fill(g.Get("varref", "{0}"), {e.Text});
+    case Expr::Op::Input: return InputText(e.Index);
+    case Expr::Op::NaN: return g.Get("nan");
+    case Expr::Op::True: return g.Get("true", "1");
+    case Expr::Op::False: return g.Get("false", "0");
+    case Expr::Op::Add: return Op("op.add", a);
+    case Expr::Op::Sub: return Op("op.sub", a);
+    case Expr::Op::Mul: return Op("op.mul", a);
+    case Expr::Op::Div: return Op("op.div", a);
+    case Expr::Op::Neg: return Op("op.neg", a);
+    case Expr::Op::Lt: return Op("op.lt", a);
+    case Expr::Op::Gt: return Op("op.gt", a);
+    case Expr::Op::Le: return Op("op.le", a);
+    case Expr::Op::Ge: return Op("op.ge", a);
+    case Expr::Op::Eq: return Op("op.eq", a);
+    case Expr::Op::Ne: return Op("op.ne", a);
+    case Expr::Op::And: return Op("op.and", a);
+    case Expr::Op::Or: return Op("op.or", a);
+    case Expr::Op::Xor: return Op("op.xor", a);
+    case Expr::Op::Not: return Op("op.not", a);
+    case Expr::Op::Finite: return Op("op.finite", a);
+    case Expr::Op::ToNum: return Op("op.tonum", a);
+    case Expr::Op::ToBool: return Fill(g.Get("op.tobool", "({0} != 0)"), a);
+    case Expr::Op::Prim: {
+        for (const Expr& arg : e.Args)
+            a.push_back(Spell(arg));
+        const std::string key = "prim." + e.Text;
+        if (g.Has(key)) {
+            if (g.Has("prelude." + e.Text) && preludeNames.insert(e.Text).second)
+                preludeTexts.push_back(g.Get("prelude." + e.Text));
+            return Fill(g.Get(key), a);
+        }
+        const auto fallback = PrimitiveFallback(e.Text);
+        if (!fallback)
+            throw std::runtime_error("The grammar of " + g.Name() + " does not spell the function " + e.Text + ".");
+        UseHelper(*fallback);
+        Expr call = Call(fallback->Name, e.Args);
+        return Spell(call);
+    }
+    case Expr::Op::Call: {
+        // A helper that calls another catalogue helper needs that one too.
+        if (!helperNames.count(e.Text)) {
+            for (const auto& cat : {engine::MathCatalogue(), engine::LogicCatalogue()})
+                for (const auto& f : cat)
+                    if (HelperName(f.Index) == e.Text)
+                        if (const auto h = CatalogueHelper(f.Index))
+                            UseHelper(*h);
+        }
+        for (const Expr& arg : e.Args)
+            a.push_back(Spell(arg));
+        std::string joined;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            joined += (i ? g.Get("call.sep", ", ") : std::string()) + a[i];
+        return Fill(g.Get(a.empty() ? "call.none" : "call", g.Get("call")), {}, {{"name", e.Text}, {"args", joined}});
+    }
+    }
+    return {};
+}
+
+void Writer::UseHelper(const Function& fn)
+{
+    if (!helperNames.insert(fn.Name).second)
+        return;
+    // The helpers it calls are written first: some languages need a function
+    // declared before its use.
+    std::string text = EmitFunction("function", fn.Name, fn.Params, fn.Body, g.Get("member_indent"));
+    helperTexts.push_back(std::move(text));
+}
+
+std::string Writer::Indent(const std::string& text, const std::string& ind) const
+{
+    std::string out;
+    for (const std::string& line : SplitLines(text))
+        out += (line.empty() ? std::string() : ind + line) + "\n";
+    return out;
+}
+
+void Writer::EmitStatement(const Stmt& s, const std::string& name, const std::string& ind,
+                           std::vector<std::string>& out)
+{
+    std::map<std::string, std::string> f{{"name", name}, {"var", s.Name}};
+    std::string key;
+    switch (s.Type) {
+    case Stmt::Kind::Local:
+        key = s.Boolean ? (g.Has("blocal") ? "blocal" : "assign") : (g.Has("local") ? "local" : "assign");
+        f["value"] = Spell(s.Value);
+        break;
+    case Stmt::Kind::Assign:
+        key = "assign";
+        f["value"] = Spell(s.Value);
+        break;
+    case Stmt::Kind::IfReturn:
+        key = "ifreturn";
+        f["cond"] = Spell(s.Cond);
+        f["value"] = Spell(s.Value);
+        break;
+    case Stmt::Kind::Return:
+        key = "return";
+        // The model's own return may differ by category.
+        if (inModel && g.Has("return." + std::to_string(src.Category)))
+            key = "return." + std::to_string(src.Category);
+        f["value"] = Spell(s.Value);
+        break;
+    }
+    for (const std::string& line : SplitLines(Fill(g.Get(key), {}, f)))
+        out.push_back(Wrap(ind + line));
+}
+
+std::string Writer::EmitFunction(const std::string& prefix, const std::string& name,
+                                 const std::vector<std::string>& params, const std::vector<Stmt>& body,
+                                 const std::string& base)
+{
+    std::string typed, plain;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const std::string sep = i ? g.Get(prefix + ".paramsep", g.Get("function.paramsep", ", ")) : std::string();
+        typed += sep + Fill(g.Get(prefix + ".param", g.Get("function.param", "{p}")), {}, {{"p", params[i]}});
+        plain += (i ? std::string(", ") : std::string()) + params[i];
+    }
+    std::map<std::string, std::string> f{{"name", name}, {"params", typed}, {"paramnames", plain},
+                                         {"unit", opt.UnitName}, {"ports", ports}};
+    // Body first: spelling it registers the helpers it calls.
+    std::vector<std::string> lines;
+    const std::string bodyIndent = base + indent;
+    const bool wasInModel = inModel;
+    inModel = prefix == "model";
+    for (const Stmt& s : body)
+        EmitStatement(s, name, bodyIndent, lines);
+    inModel = wasInModel;
+    // The head may differ by category ("model.head.3").
+    const std::string categoryHead = prefix + ".head." + std::to_string(src.Category);
+    std::string text = Indent(Fill(g.Get(g.Has(categoryHead) ? categoryHead : prefix + ".head"), {}, f), base);
+    // Languages that declare locals apart from the statements.
+    std::vector<std::pair<std::string, bool>> locals;
+    for (const Stmt& s : body)
+        if (s.Type == Stmt::Kind::Local
+            && std::none_of(locals.begin(), locals.end(), [&](const auto& l) { return l.first == s.Name; }))
+            locals.emplace_back(s.Name, s.Boolean);
+    const bool declares = !g.Has("local");
+    if (declares && !locals.empty()) {
+        if (g.Has("declhead"))
+            text += Indent(g.Get("declhead"), base);
+        for (const auto& [local, boolean] : locals)
+            text += Indent(Fill(g.Get(boolean ? "bdecl" : "decl"), {}, {{"var", local}}), bodyIndent);
+    }
+    if (g.Has(prefix + ".begin"))
+        text += Indent(Fill(g.Get(prefix + ".begin"), {}, f), base);
+    for (const std::string& l : lines)
+        text += l + "\n";
+    if (g.Has(prefix + ".end"))
+        text += Indent(Fill(g.Get(prefix + ".end"), {}, f), base);
+    return text;
+}
+
+// Breaks a line longer than the language allows at spaces, with the
+// language's continuation marks.
+std::string Writer::Wrap(const std::string& line) const
+{
+    const int max = g.MaxLine();
+    if (max <= 0 || static_cast<int>(line.size()) <= max)
+        return line;
+    const std::string mark = g.Get("continuation.end");
+    const std::string start = g.Get("continuation.start");
+    std::string out, rest = line;
+    std::size_t lead = 0;
+    while (lead < line.size() && line[lead] == ' ')
+        ++lead;
+    const std::string pad = line.substr(0, lead) + indent + indent;
+    while (static_cast<int>(rest.size()) > max) {
+        std::size_t cut = rest.rfind(' ', static_cast<std::size_t>(max - static_cast<int>(mark.size()) - 1));
+        if (cut == std::string::npos || cut <= pad.size() + start.size())
+            cut = rest.find(' ', static_cast<std::size_t>(max));
+        if (cut == std::string::npos)
+            break;
+        out += rest.substr(0, cut) + mark + "\n";
+        rest = pad + start + rest.substr(cut);
+    }
+    return out + rest;
+}
+
+std::string Writer::Comment(const std::string& text) const
+{
+    std::string out;
+    for (const std::string& line : SplitLines(text))
+        out += Fill(g.Get("comment", "// {text}"), {}, {{"text", line}}) + "\n";
+    return out;
+}
+
+std::string Writer::UserFunction(const engine::FunctionSetEntry& f)
+{
+    std::string name = f.Symbol;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    name = "user" + name;
+    if (!helperNames.insert(name).second)
+        return name;
+    const bool isStatic = f.Kind == engine::FunctionKind::StaticUdf;
+    if (g.Get("user.native") == "1") {
+        // The language of the user's functions: the definition as it stands.
+        std::string text = "function " + name + (isStatic ? std::string("()") : f.ParamList) + f.Definition + "\n";
+        helperTexts.push_back(text);
+        return name;
+    }
+    std::vector<std::string> params;
+    if (isStatic)
+        params.push_back(g.Get("inputs_name", "d"));
+    else
+        for (int a = 0; a < f.Arity; ++a)
+            params.push_back("x" + std::to_string(a));
+    std::string note = "The user's function " + f.Symbol
+        + ". Write it in this language; its JavaScript definition:\nfunction " + f.Symbol
+        + (isStatic ? std::string("()") : f.ParamList) + f.Definition;
+    std::string text = Indent(Comment(note), g.Get("member_indent"));
+    if (isStatic && g.Has("user.static")) {
+        text += Indent(Fill(g.Get("user.static"), {}, {{"name", name}}), g.Get("member_indent"));
+    } else {
+        text += EmitFunction("function", name, params, {Return(NaN())}, g.Get("member_indent"));
+    }
+    helperTexts.push_back(text);
+    return name;
+}
+
+Expr Writer::Apply(int code, std::vector<Expr> args)
+{
+    if (IsInlineFunction(code)) {
+        switch (code) {
+        case 0: return Add(args[0], args[1]);
+        case 1: return Sub(args[0], args[1]);
+        case 2: return Mul(args[0], args[1]);
+        default: return Neg(args[0]);
+        }
+    }
+    if (const auto helper = CatalogueHelper(code)) {
+        UseHelper(*helper);
+        return Call(helper->Name, std::move(args));
+    }
+    for (const auto& f : src.Functions)
+        if (f.Index == code)
+            return Call(UserFunction(f), std::move(args));
+    throw std::runtime_error("The function " + std::to_string(code) + " is not in the run's function set.");
+}
+
+Expr Writer::NodeExpr(const Node& n)
+{
+    switch (n.Type) {
+    case Node::Kind::Variable:
+        usedInputs.insert(n.Code);
+        return labels.empty() ? Input(n.Code) : Name(labels[n.Code]);
+    case Node::Kind::Constant: return Num(n.Value);
+    case Node::Kind::StaticUdf: {
+        for (const auto& f : src.Functions)
+            if (f.Index == n.Code) {
+                const std::string name = UserFunction(f);
+                if (g.Get("user.native") == "1")
+                    return Call(name, {});
+                return Call(name, {Name(g.Get("inputs_name", "d"))});
+            }
+        throw std::runtime_error("The function " + std::to_string(n.Code) + " is not in the run's function set.");
+    }
+    case Node::Kind::Function: {
+        std::vector<Expr> args;
+        for (const Node& c : n.Children)
+            args.push_back(NodeExpr(c));
+        return Apply(n.Code, std::move(args));
+    }
+    }
+    return NaN();
+}
+
+std::vector<Stmt> Writer::NumericBody(const std::vector<Node>& genes)
+{
+    std::vector<Stmt> body;
+    const Expr y = Name("y");
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        Expr gene = NodeExpr(genes[i]);
+        if (i == 0)
+            body.push_back(Local("y", std::move(gene)));
+        else
+            body.push_back(Assign("y", Apply(src.LinkingFunction, {y, std::move(gene)})));
+    }
+    body.push_back(IfReturn(Not(Finite(y)), NaN()));
+    const bool classes = src.Category == categories::kClassification
+        || src.Category == categories::kLogisticRegression;
+    if (classes && opt.OutputType == output::kProbability) {
+        body.push_back(Return(
+            Div(Num(1), Add(Num(1), Prim("exp", {Neg(Add(Mul(Num(src.Slope), y), Num(src.Intercept)))})))));
+    } else if (classes && opt.OutputType == output::kClass) {
+        // Class 1 where the output lies at the threshold (within 1e-14) or above.
+        body.push_back(IfReturn(Gt(Sub(y, Num(src.Threshold)), Num(-1e-14)), Num(1)));
+        body.push_back(Return(Num(0)));
+    } else {
+        body.push_back(Return(y));
+    }
+    return body;
+}
+
+std::string Writer::NewNode(Expr e, std::vector<Stmt>& out)
+{
+    const std::string name = "n" + std::to_string(++nodeCount);
+    out.push_back(Local(name, std::move(e), true));
+    return name;
+}
+
+// Writes a Boolean expression as gates of the grammar type; answers the
+// name or literal that holds its value.
+std::string Writer::Gate(const Expr& e, std::vector<Stmt>& out)
+{
+    const bool nand = gateGrammar == kNandGates, nor = gateGrammar == kNorGates;
+    if (!nand && !nor)
+        return NewNode(e, out);
+    auto gate = [&](const Expr& a, const Expr& b) { return nand ? Not(And(a, b)) : Not(Or(a, b)); };
+    switch (e.Kind) {
+    case Expr::Op::Name: return e.Text;
+    case Expr::Op::True:
+    case Expr::Op::False: return NewNode(e, out);
+    case Expr::Op::Not: {
+        const Expr a = Name(Gate(e.Args[0], out));
+        return NewNode(gate(a, a), out);
+    }
+    case Expr::Op::And:
+    case Expr::Op::Or: {
+        const Expr a = Name(Gate(e.Args[0], out)), b = Name(Gate(e.Args[1], out));
+        const bool direct = (e.Kind == Expr::Op::And) == nand;
+        if (direct) {
+            // and from nands, or from nors: the gate, then its inverse
+            const Expr t = Name(NewNode(gate(a, b), out));
+            return NewNode(gate(t, t), out);
+        }
+        // or from nands, and from nors: the gate of the inverses
+        const Expr na = Name(NewNode(gate(a, a), out)), nb = Name(NewNode(gate(b, b), out));
+        return NewNode(gate(na, nb), out);
+    }
+    default: return NewNode(e, out);
+    }
+}
+
+std::string Writer::LogicNode(const Node& n, std::vector<Stmt>& out)
+{
+    if (n.Type == Node::Kind::Variable) {
+        usedInputs.insert(n.Code);
+        return "b" + std::to_string(n.Code);
+    }
+    std::vector<Expr> args;
+    for (const Node& c : n.Children)
+        args.push_back(Name(LogicNode(c, out)));
+    const bool withXor = gateGrammar == kAllGates;
+    if (n.Type == Node::Kind::Function) {
+        if (const auto e = LogicExpression(n.Code, args, withXor))
+            return Gate(*e, out);
+    }
+    // Anything else works on numbers.
+    std::vector<Expr> numbers;
+    for (const Expr& a : args)
+        numbers.push_back(ToNum(a));
+    Expr value = n.Type == Node::Kind::Function ? Apply(n.Code, numbers) : NodeExpr(n);
+    return NewNode(ToBool(value), out);
+}
+
+std::vector<Stmt> Writer::LogicBody(const std::vector<Node>& genes)
+{
+    std::vector<Stmt> gates;
+    std::string result;
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        const std::string gene = LogicNode(genes[i], gates);
+        if (i == 0) {
+            result = gene;
+            continue;
+        }
+        Node link;
+        link.Type = Node::Kind::Function;
+        link.Code = src.LinkingFunction;
+        const std::vector<Expr> args = {Name(result), Name(gene)};
+        if (const auto e = LogicExpression(src.LinkingFunction, args, gateGrammar == kAllGates))
+            result = Gate(*e, gates);
+        else
+            result = NewNode(ToBool(Apply(src.LinkingFunction, {ToNum(args[0]), ToNum(args[1])})), gates);
+    }
+    // Inputs as truth values, those the gates read.
+    std::set<std::string> read{result};
+    std::function<void(const Expr&)> collect = [&](const Expr& e) {
+        if (e.Kind == Expr::Op::Name)
+            read.insert(e.Text);
+        for (const Expr& a : e.Args)
+            collect(a);
+    };
+    for (const Stmt& s : gates)
+        collect(s.Value);
+    std::vector<Stmt> body;
+    for (int v : usedInputs) {
+        if (!read.count("b" + std::to_string(v)))
+            continue;
+        const Expr in = labels.empty() ? Input(v) : Name(labels[v]);
+        body.push_back(Local("b" + std::to_string(v), ToBool(in), true));
+    }
+    body.insert(body.end(), gates.begin(), gates.end());
+    body.push_back(Return(ToNum(Name(result))));
+    return body;
+}
+
+std::string Writer::Header(const std::vector<Node>&) const
+{
+    std::ostringstream h;
+    h << "Model of " << CategoryName(src.Category) << " written in " << g.Name() << ".\n";
+    if (src.Category == categories::kLogicSynthesis)
+        h << "Gates: " << gateGrammar << ".\n";
+    const bool classes = src.Category == categories::kClassification
+        || src.Category == categories::kLogisticRegression;
+    if (classes) {
+        h << "Output: "
+          << (opt.OutputType == output::kProbability ? "the probability of class 1"
+              : opt.OutputType == output::kClass     ? "the most likely class (1 or 0)"
+                                                     : "the raw model output")
+          << ".\n";
+    }
+    h << "Inputs:";
+    if (usedInputs.empty())
+        h << " none";
+    h << "\n";
+    for (int v : usedInputs) {
+        h << "  " << InputText(v);
+        if (!labels.empty())
+            h << " = " << labels[v];
+        if (v < static_cast<int>(src.Labels.size()))
+            h << " (" << src.Labels[v] << ")";
+        h << "\n";
+    }
+    h << "An undefined result (a pole, a value outside a function's domain, an overflow) is NaN.";
+    return h.str();
+}
+
+std::string Writer::Run()
+{
+    std::vector<Node> genes;
+    std::string error;
+    if (!BuildTrees(src, genes, error))
+        throw std::runtime_error(error);
+    // Names the generated code uses itself.
+    for (const char* n : {"d", "y", "x", "z", "w", "v", "s", "t", "a", "f", "r"})
+        taken.insert(g.CaseSensitive() ? n : Lower(n));
+    taken.insert(g.CaseSensitive() ? opt.FunctionName : Lower(opt.FunctionName));
+    taken.insert(g.CaseSensitive() ? opt.UnitName : Lower(opt.UnitName));
+    if (opt.UseLabels && !src.Labels.empty()) {
+        for (std::size_t i = 0; i < src.Variables; ++i) {
+            std::string label = i < src.Labels.size() ? src.Labels[i] : "d" + std::to_string(i);
+            // Names of the generated code's own kinds stay free.
+            if (label.size() > 1 && (label[0] == 'n' || label[0] == 'b' || label[0] == 'N' || label[0] == 'B')
+                && std::all_of(label.begin() + 1, label.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                label = "v_" + label;
+            if (Lower(label).rfind("gep", 0) == 0 || Lower(label).rfind("user", 0) == 0)
+                label = "v_" + label;
+            labels.push_back(MakeIdentifier(g, label, taken));
+        }
+    }
+    gateGrammar = opt.GrammarType.empty() ? std::string(kAllGates) : opt.GrammarType;
+    const auto gates = GateGrammars();
+    if (std::find(gates.begin(), gates.end(), gateGrammar) == gates.end())
+        gateGrammar = kAllGates;
+    std::vector<Stmt> body;
+    bool logic = src.Category == categories::kLogicSynthesis && g.Has("blocal") + g.Has("bdecl") > 0;
+    if (g.Get("logic.only") == "1" && src.Category != categories::kLogicSynthesis)
+        throw std::runtime_error(g.Name() + " describes logic-synthesis models only.");
+    if (logic) {
+        body = LogicBody(genes);
+    } else {
+        body = NumericBody(genes);
+    }
+    // Inputs under their labels: locals at the top of the model.
+    if (!labels.empty() && !logic) {
+        std::vector<Stmt> locals;
+        for (int v : usedInputs)
+            locals.push_back(Local(labels[v], Input(v)));
+        body.insert(body.begin(), locals.begin(), locals.end());
+    }
+    if (g.Has("model.ports")) {
+        // Hardware descriptions: one port per input, used or not, so that
+        // every model of a run has the same interface.
+        for (int v = 0; v < static_cast<int>(src.Variables); ++v)
+            ports += Fill(g.Get("model.ports"), {}, {{"var", labels.empty() ? InputText(v) : labels[v]}});
+    }
+    std::string model = EmitFunction("model", opt.FunctionName, {}, body, g.Get("member_indent"));
+    std::string helpers;
+    for (const std::string& p : preludeTexts)
+        helpers += Indent(p, g.Get("member_indent")) + "\n";
+    for (const std::string& h : helperTexts)
+        helpers += h + "\n";
+    std::map<std::string, std::string> f{{"comment", Comment(Header(genes))},
+                                         {"helpers", helpers},
+                                         {"model", model},
+                                         {"name", opt.FunctionName},
+                                         {"unit", opt.UnitName}};
+    std::string text = Fill(g.Get("file", "{comment}\n{helpers}{model}"), {}, f);
+    // No trailing blanks, one final line break.
+    std::string out;
+    for (std::string line : SplitLines(text)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        out += line + "\n";
+    }
+    while (out.size() > 1 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n')
+        out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> GateGrammars() { return {kAllGates, kAndOrNotGates, kNandGates, kNorGates}; }
+
+std::string Generate(const Grammar& grammar, const ModelSource& source, const Options& options)
+{
+    Options o = options;
+    // A language that does not tell case apart cannot name its unit and its
+    // function alike.
+    if (!grammar.CaseSensitive() && Lower(o.UnitName) == Lower(o.FunctionName))
+        o.UnitName += "_Unit";
+    Writer w(grammar, source, o);
+    return w.Run();
+}
+
+std::string ToHtml(const std::string& text)
+{
+    std::string out = "<pre>";
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out + "</pre>";
+}
+
+std::string MakeIdentifier(const Grammar& grammar, const std::string& text, std::set<std::string>& taken)
+{
+    std::string id;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) && c < 128)
+            id += static_cast<char>(c);
+        else if (!id.empty() && id.back() != '_')
+            id += '_';
+    }
+    while (!id.empty() && id.back() == '_')
+        id.pop_back();
+    if (id.empty())
+        id = "v";
+    if (std::isdigit(static_cast<unsigned char>(id[0])))
+        id = "v" + id;
+    if (grammar.MaxIdentifier() > 0 && static_cast<int>(id.size()) > grammar.MaxIdentifier() - 4)
+        id.resize(static_cast<std::size_t>(grammar.MaxIdentifier() - 4));
+    auto key = [&](const std::string& s) { return grammar.CaseSensitive() ? s : Lower(s); };
+    std::string candidate = id;
+    for (int n = 2; grammar.IsReserved(candidate) || taken.count(key(candidate)); ++n)
+        candidate = id + "_" + std::to_string(n);
+    taken.insert(key(candidate));
+    return candidate;
+}
+
+}  // namespace codegen
