@@ -39,7 +39,8 @@ void SendProcessAction(IHub& hub, QObject* sender, const QString& context)
 void SendPaneText(IHub& hub, QObject* sender, const QString& pane, const QString& text)
 {
     auto args = hub.CreateArgs(StateHelper::EventStatusText, pane, QString(), text);
-    hub.SendEvent(sender, *args);
+    if (args)
+        hub.SendEvent(sender, *args);
 }
 
 QString ParamKey(const char* key)

@@ -6,9 +6,8 @@
 
 namespace engine {
 
-#pragma pack(push, 4)
-// The result of testing a model on one record, in the packed 52-byte layout
-// that the results panel keeps its arrays in.
+// The result of testing a model on one record. The fields keep their natural
+// alignment: the sorts and the grid bind references to them.
 struct ResultRecord {
     double Value = 0;      // predicted class (categories 1, 4) or the output
     double RawModel = 0;   // model output
@@ -19,8 +18,6 @@ struct ResultRecord {
     std::int32_t CalcError = 0;
     double Probability = 0;  // logistic regression: P(class 1)
 };
-#pragma pack(pop)
-static_assert(sizeof(ResultRecord) == 52, "the results arrays hold 52-byte records");
 
 // Sort keys: -3 Position, -2 SortValue, -1 RecordId, 1 Value, 2 Target,
 // 3 RawModel, 4 Probability.
