@@ -395,7 +395,11 @@ void ComputeSortedResults(long mode, std::span<ResultRecord> records, IRun* run,
             engine::SortModelValues(key, 0, last, filled);
     };
     switch (mode) {
-    case sortmode::kUnsorted: sort(engine::sortkey::kPosition); break;
+    case sortmode::kUnsorted:
+        if (!std::is_sorted(filled.begin(), filled.end(),
+                            [](const ResultRecord& a, const ResultRecord& b) { return a.Position < b.Position; }))
+            sort(engine::sortkey::kPosition);
+        break;
     case sortmode::kById:
     case sortmode::kTargetModel:
     case sortmode::kTapestry: sort(engine::sortkey::kRecordId); break;

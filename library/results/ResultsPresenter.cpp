@@ -26,6 +26,10 @@
 
 #include <QSaveFile>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <cmath>
 #include <functional>
 
@@ -59,6 +63,23 @@ long Whole(double value)
 double At(const std::vector<double>& s, std::size_t k)
 {
     return k < s.size() ? s[k] : std::nan("");
+}
+
+// The results of a large set are backed by large pages where the system
+// offers them: far fewer page faults while the engine fills them.
+void AdviseLargePages(void* data, std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kLarge = 2u << 20;
+    if (bytes < 4 * kLarge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)bytes;
+#endif
 }
 
 double FractionAsPercent(double v)
@@ -494,7 +515,11 @@ void ResultsPresenter::DimensionResults()
 {
     if (m_recordCount <= 0)
         return;
-    m_results.assign(std::size_t(m_recordCount), ResultRecord{});
+    auto results = std::make_shared<std::vector<ResultRecord>>();
+    results->reserve(std::size_t(m_recordCount));
+    AdviseLargePages(results->data(), std::size_t(m_recordCount) * sizeof(ResultRecord));
+    results->resize(std::size_t(m_recordCount));
+    m_results = std::move(results);
     m_sorted.reset();
     m_resultsDimensioned = true;
 }
@@ -621,9 +646,9 @@ void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double val
 {
     const long i = m_processedCount;
     // A record past the dimensioned results is dropped, never counted.
-    if (i < 0 || std::size_t(i) >= m_results.size())
+    if (i < 0 || std::size_t(i) >= m_results->size())
         return;
-    ResultRecord& r = m_results[std::size_t(i)];
+    ResultRecord& r = (*m_results)[std::size_t(i)];
     r.RecordId = std::int32_t(recordId);
     r.Position = std::int32_t(i);
     r.Target = target;
@@ -823,7 +848,7 @@ void ResultsPresenter::StoreModelValues()
         std::vector<double> values;
         values.reserve(std::size_t(n));
         for (long k = 0; k < n; ++k)
-            values.push_back(m_results[std::size_t(k)].Value);
+            values.push_back((*m_results)[std::size_t(k)].Value);
         model->SetModelValues(values);
     });
 }
@@ -837,8 +862,8 @@ const std::vector<ResultRecord>& ResultsPresenter::SortedResults() const
 void ResultsPresenter::PrepareSorted() const
 {
     if (!m_sorted) {
-        const long n = std::clamp<long>(m_processedCount, 0, long(m_results.size()));
-        m_sorted = std::make_shared<std::vector<ResultRecord>>(m_results.begin(), m_results.begin() + n);
+        const long n = std::clamp<long>(m_processedCount, 0, long(m_results->size()));
+        m_sorted = std::make_shared<std::vector<ResultRecord>>(m_results->begin(), m_results->begin() + n);
     }
 }
 
@@ -852,9 +877,16 @@ void ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
         notDrawn = false;
         return;
     }
-    const long n = std::clamp<long>(m_processedCount, 0, long(m_results.size()));
-    auto sorted = std::make_shared<std::vector<ResultRecord>>(m_results.begin(), m_results.begin() + n);
-    ResultsControlHelper::ComputeSortedResults(DisplayKind(), *sorted, m_run.get(), n);
+    const long n = std::clamp<long>(m_processedCount, 0, long(m_results->size()));
+    std::shared_ptr<std::vector<ResultRecord>> sorted;
+    if (DisplayKind() == sortmode::kUnsorted && n == long(m_results->size())) {
+        // The records arrived in their own order: the grid reads them as
+        // they are, without a copy.
+        sorted = m_results;
+    } else {
+        sorted = std::make_shared<std::vector<ResultRecord>>(m_results->begin(), m_results->begin() + n);
+        ResultsControlHelper::ComputeSortedResults(DisplayKind(), *sorted, m_run.get(), n);
+    }
     hasErrors = false;
     for (const ResultRecord& r : *sorted) {
         if (r.CalcError != 0) {
@@ -1217,7 +1249,7 @@ QString ResultsPresenter::TableText() const
 
 QString ResultsPresenter::FileText() const
 {
-    return ResultsText(m_results, std::clamp<long>(m_processedCount, 0, long(m_results.size())),
+    return ResultsText(*m_results, std::clamp<long>(m_processedCount, 0, long(m_results->size())),
                        TableSettings::FromRun(m_run.get()));
 }
 

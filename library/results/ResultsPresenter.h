@@ -166,7 +166,7 @@ public:
     long RecordCount() const { return m_recordCount; }
     long ProcessedCount() const { return m_processedCount; }
     long ProgressStep() const { return m_progressStep; }
-    const std::vector<ResultRecord>& Results() const { return m_results; }
+    const std::vector<ResultRecord>& Results() const { return *m_results; }
     const std::vector<ResultRecord>& SortedResults() const;
     const std::vector<double>& Statistics() const { return m_statistics; }
     bool HasErrors() const { return m_hasErrors; }
@@ -271,7 +271,8 @@ private:
     long m_progressStep = 1;
     bool m_showWait = false;
     bool m_stopped = false;
-    std::vector<ResultRecord> m_results;
+    // Shared with the grid while it shows them in the order of arrival.
+    std::shared_ptr<std::vector<ResultRecord>> m_results = std::make_shared<std::vector<ResultRecord>>();
     mutable std::shared_ptr<std::vector<ResultRecord>> m_sorted;
     bool m_resultsDimensioned = false;
     bool m_hasErrors = false;

@@ -166,7 +166,7 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user, callbacks.Threads);
 }
 
-long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
                  std::span<const double> constants, IUserFunctions* user)
 {
@@ -197,7 +197,8 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
                 return result::kBadModel;
         }
 
-        Dataset train = problem.Training, test = problem.Testing;
+        // The loaded sets are this test's own: moved, not copied.
+        Dataset train = std::move(problem.Training), test = std::move(problem.Testing);
         if (!AddDerivedColumns(symbols, problem.Functions, user, train))
             return result::kUdfTraining;
         if (!AddDerivedColumns(symbols, problem.Functions, user, test))
@@ -238,9 +239,14 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         // A calculation error zeroes a fitness in evolution only: a test
         // measures the model over the records that evaluate and counts the
         // others.
-        Dataset valid;
-        std::vector<double> validOut;
-        KeepEvaluatedRecords(data, out, valid, validOut);
+        // Without errors every record is valid: the set itself is measured.
+        Dataset kept;
+        std::vector<double> keptOut;
+        if (errors > 0)
+            KeepEvaluatedRecords(data, out, kept, keptOut);
+        const Dataset& valid = errors > 0 ? kept : data;
+        const std::span<const double> validOut = errors > 0 ? std::span<const double>(keptOut)
+                                                            : std::span<const double>(out);
 
         FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
         ctx.User = user;
@@ -258,7 +264,15 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         facts.Variables = static_cast<int>(data.Variables);
         const double fit = ComputeFitness(*fitness, ctx, validOut, 0, facts);
         // The most the model could score is that of the whole set.
-        const FitnessContext whole = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+        FitnessContext whole;
+        if (errors > 0) {
+            whole = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+        } else {
+            whole = ctx;
+            const FitnessContext plain;
+            whole.User = plain.User;
+            whole.ClassThreshold = plain.ClassThreshold;
+        }
         const double maxFitness = fitness->Max(whole);
 
         std::vector<char> isError(data.Rows);
@@ -291,6 +305,15 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
     }
 }
 
+long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user)
+{
+    Problem copy = problem;
+    return TestProblem(std::move(copy), onRecord, dataSet, recordCount, structure, statistics, chromosome, constants,
+                       user);
+}
+
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
                    const std::string& runPath, const std::string& /*runFilePath*/, long /*flag*/, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
@@ -306,7 +329,7 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)
         user = custom.get();
-    const long code = TestProblem(problem, onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
+    const long code = TestProblem(std::move(problem), onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
     out = code;
     return code;
 }

@@ -66,6 +66,10 @@ struct ModelStructure {
 long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
                  std::span<const double> constants, IUserFunctions* user = nullptr);
+// The same on a problem the test may take apart (its sets are moved).
+long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user = nullptr);
 
 // Writes the models to `path` through a temporary file in the same folder
 // that is renamed over it, so a reader never sees half a file. Raises

@@ -75,15 +75,18 @@ int FunctionNumber(long value, long min, long max, const std::string& what, cons
     return static_cast<int>(value);
 }
 
-Dataset ToDataset(const runfile::DataMatrix& m)
+Dataset ToDataset(runfile::DataMatrix&& m)
 {
     Dataset d;
     if (m.Columns < 1 || m.Rows < 1)
         return d;
     d.Rows = static_cast<std::size_t>(m.Rows);
     d.Variables = static_cast<std::size_t>(m.Columns - 1);
-    d.Inputs.assign(m.Values.begin(), m.Values.begin() + d.Variables * d.Rows);
+    // Column-major: the inputs are the matrix without its last column, which
+    // is the target; the matrix's buffer is taken over, not copied.
     d.Target.assign(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + d.Rows);
+    d.Inputs = std::move(m.Values);
+    d.Inputs.resize(d.Variables * d.Rows);
     return d;
 }
 

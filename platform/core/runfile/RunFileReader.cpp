@@ -1,5 +1,13 @@
 #include "platform/core/runfile/RunFileReader.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "interfaces/MrvnError.h"
 
 #include <charconv>
@@ -38,6 +46,7 @@ const char* CellKindName(int type)
 RunFileReader::RunFileReader(const std::string& path)
     : m_own(std::in_place)
     , m_db(&*m_own)
+    , m_path(path)
 {
     m_own->Open(path, SqliteDb::Mode::ReadOnly);
 }
@@ -111,6 +120,126 @@ int RunFileReader::DataRowCount(DataTable table)
     return s.Step() ? static_cast<int>(s.GetInt64(0)) : 0;
 }
 
+namespace {
+
+// A buffer of many megabytes is backed by large pages where the system
+// offers them: far fewer page faults when it is first written.
+void AdviseLargePages(void* data, std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kLarge = 2u << 20;
+    if (bytes < 4 * kLarge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)bytes;
+#endif
+}
+
+// Large tables are read in parts by rowid range, each part on a thread with
+// a read-only connection of its own: SQLite decodes the records of one
+// connection on one thread only.
+int& PartsThreshold()
+{
+    static int rows = RunFileReader::kReadInPartsRows;
+    return rows;
+}
+
+}  // namespace
+
+void RunFileReader::SetReadInPartsRows(int rows)
+{
+    PartsThreshold() = rows > 0 ? rows : kReadInPartsRows;
+}
+
+template <class BadCell, class Changed>
+void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,
+                                    const BadCell& badCell, const Changed& changed)
+{
+    std::int64_t low = 0, high = -1;
+    {
+        auto s = m_db->Prepare("SELECT MIN(row), MAX(row)" + select.substr(select.find(" FROM ")));
+        if (s.Step()) {
+            low = s.GetInt64(0);
+            high = s.GetInt64(1);
+        }
+    }
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = static_cast<int>(std::min<unsigned>(hardware, 8));
+    const std::int64_t span = (high - low) / parts + 1;
+    const auto range = [&](int p, std::int64_t& from, std::int64_t& to) {
+        from = low + span * p;
+        to = p + 1 == parts ? high : from + span - 1;
+    };
+    // First the records of each part, so that every part writes its own
+    // rows of the matrix in place; then the parts themselves.
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(parts), 0);
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    const auto runParts = [&](const auto& work) {
+        std::vector<std::thread> threads;
+        for (int p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] {
+                try {
+                    work(p);
+                } catch (...) {
+                    failures[static_cast<std::size_t>(p)] = std::current_exception();
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (const auto& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    };
+    const std::string from = select.substr(select.find(" FROM "));
+    runParts([&](int p) {
+        std::int64_t a = 0, b = 0;
+        range(p, a, b);
+        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        auto s = db.Prepare("SELECT COUNT(*)" + from + " WHERE row >= ? AND row <= ?");
+        s.Bind(1, a);
+        s.Bind(2, b);
+        counts[static_cast<std::size_t>(p)] = s.Step() ? s.GetInt64(0) : 0;
+    });
+    std::vector<std::int64_t> firsts(static_cast<std::size_t>(parts), 0);
+    std::int64_t total = 0;
+    for (int p = 0; p < parts; ++p) {
+        firsts[static_cast<std::size_t>(p)] = total;
+        total += counts[static_cast<std::size_t>(p)];
+    }
+    if (total != rows)
+        throw changed();
+    runParts([&](int p) {
+        std::int64_t a = 0, b = 0;
+        range(p, a, b);
+        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        auto s = db.Prepare(select + " WHERE row >= ? AND row <= ? ORDER BY row");
+        s.Bind(1, a);
+        s.Bind(2, b);
+        std::int64_t r = firsts[static_cast<std::size_t>(p)];
+        const std::int64_t end = r + counts[static_cast<std::size_t>(p)];
+        while (s.Step()) {
+            if (r >= end)
+                throw changed();
+            const std::int64_t id = s.GetInt64(columns);
+            m.RowIds[static_cast<std::size_t>(r)] = id;
+            double* cell = m.Values.data() + r;
+            for (int c = 0; c < columns; ++c, cell += rows) {
+                const int type = s.ColumnType(c);
+                if (type != kSqliteInteger && type != kSqliteFloat)
+                    throw badCell(type, id, c);
+                *cell = s.GetDouble(c);
+            }
+            ++r;
+        }
+        if (r != end)
+            throw changed();
+    });
+}
+
 DataMatrix RunFileReader::ReadData(DataTable table)
 {
     DataMatrix m;
@@ -120,33 +249,46 @@ DataMatrix RunFileReader::ReadData(DataTable table)
     const int rows = DataRowCount(table);
     m.Columns = columns;
     m.Rows = rows;
-    m.Values.assign(static_cast<std::size_t>(rows) * columns, 0.0);
+    const std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    m.Values.reserve(cells);
+    AdviseLargePages(m.Values.data(), cells * sizeof(double));
+    m.Values.assign(cells, 0.0);
     m.RowIds.resize(rows);
 
-    std::string sql = "SELECT ";
+    std::string select = "SELECT ";
     for (int c = 0; c < columns; ++c)
-        sql += DataColumnName(c) + ", ";
-    sql += std::string("row FROM ") + DataTableName(table) + " ORDER BY row";
-    auto s = m_db->Prepare(sql);
-    int r = 0;
-    while (s.Step()) {
-        if (r >= rows)
-            throw MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
-        double* cell = m.Values.data() + r;
-        m.RowIds[r] = s.GetInt64(columns);
-        for (int c = 0; c < columns; ++c, cell += rows) {
-            const int type = s.ColumnType(c);
-            if (type != kSqliteInteger && type != kSqliteFloat)
-                throw MrvnError(13, kSource,
-                                std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
-                                    + " in record " + std::to_string(m.RowIds[r]) + ", column " + DataColumnName(c)
-                                    + " where a number belongs.");
-            *cell = s.GetDouble(c);
+        select += DataColumnName(c) + ", ";
+    select += std::string("row FROM ") + DataTableName(table);
+    const auto badCell = [&](int type, std::int64_t rowId, int c) {
+        return MrvnError(13, kSource,
+                         std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
+                             + " in record " + std::to_string(rowId) + ", column " + DataColumnName(c)
+                             + " where a number belongs.");
+    };
+    const auto changed = [&] {
+        return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
+    };
+    if (!m_path.empty() && rows >= PartsThreshold()) {
+        ReadDataInParts(select, rows, columns, m, badCell, changed);
+    } else {
+        auto s = m_db->Prepare(select + " ORDER BY row");
+        int r = 0;
+        while (s.Step()) {
+            if (r >= rows)
+                throw changed();
+            double* cell = m.Values.data() + r;
+            m.RowIds[r] = s.GetInt64(columns);
+            for (int c = 0; c < columns; ++c, cell += rows) {
+                const int type = s.ColumnType(c);
+                if (type != kSqliteInteger && type != kSqliteFloat)
+                    throw badCell(type, m.RowIds[r], c);
+                *cell = s.GetDouble(c);
+            }
+            ++r;
         }
-        ++r;
+        if (r != rows)
+            throw changed();
     }
-    if (r != rows)
-        throw MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
 
     m.Labels = ReadLabels(DataTableSetId(table) == 0 ? 1 : DataTableSetId(table));
     if (m.Labels.empty() && DataTableSetId(table) != 1)

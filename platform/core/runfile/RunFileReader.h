@@ -27,6 +27,10 @@ public:
     explicit RunFileReader(SqliteDb& db);
 
     SqliteDb& Db() { return *m_db; }
+    // Tables of at least this many records are read in parts on threads
+    // (readers opened by path only); tests lower it, 0 restores it.
+    static constexpr int kReadInPartsRows = 200000;
+    static void SetReadInPartsRows(int rows);
 
     // TemplateInfo.version of the first row; empty when there is none.
     std::string Version();
@@ -53,10 +57,14 @@ public:
     std::optional<StoredModel> ReadCurrentModel();
 
 private:
+    template <class BadCell, class Changed>
+    void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
+                         const Changed& changed);
     void ReadDetails(StoredModel& model);
 
     std::optional<SqliteDb> m_own;
     SqliteDb* m_db;
+    std::string m_path;  // the file of an own connection
 };
 
 // Typed access to a parameter map; GetParamLong answers -999999 when the key

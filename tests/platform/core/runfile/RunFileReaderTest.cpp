@@ -291,3 +291,60 @@ TEST_F(RunFileTest, VariableImportancesReplaceOnlyTheirModelsRows)
     ASSERT_EQ(second->Importances.size(), 1u);
     EXPECT_EQ(second->Importances[0].ColumnIndex, 2);
 }
+
+// A large table is read in parts on threads: the same matrix, ids and order as
+// the reading of one connection, with gaps in the ids and uneven parts.
+TEST_F(RunFileTest, LargeDataTablesReadInPartsMatchTheSerialRead)
+{
+    DataMatrix data;
+    RunFileReader::SetReadInPartsRows(1000);
+    data.Rows = 25003;
+    data.Columns = 3;
+    data.Values.resize(std::size_t(data.Rows) * 3);
+    data.RowIds.resize(std::size_t(data.Rows));
+    for (int r = 0; r < data.Rows; ++r) {
+        // Ids with gaps, denser at the end, so the parts differ in size.
+        data.RowIds[std::size_t(r)] = r < 10000 ? 3 * r + 1 : 30000 + r;
+        for (int c = 0; c < 3; ++c)
+            data.Values[std::size_t(c) * data.Rows + r] = r * 0.5 + c * 1e6 + (r % 7) * 1e-3;
+    }
+    data.Labels = {"a", "b", "y"};
+    writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Close();
+
+    RunFileReader byPath(m_path);
+    const DataMatrix parts = byPath.ReadData(DataTable::Training);
+    SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+    const DataMatrix serial = RunFileReader(db).ReadData(DataTable::Training);
+    EXPECT_EQ(parts.Rows, data.Rows);
+    EXPECT_EQ(parts.RowIds, data.RowIds);
+    EXPECT_EQ(parts.Values, data.Values);
+    EXPECT_EQ(serial.Values, parts.Values);
+    EXPECT_EQ(serial.RowIds, parts.RowIds);
+    EXPECT_EQ(parts.Labels, data.Labels);
+    RunFileReader::SetReadInPartsRows(0);
+}
+
+TEST_F(RunFileTest, LargeDataTablesReadInPartsRefuseTextCells)
+{
+    DataMatrix data;
+    RunFileReader::SetReadInPartsRows(1000);
+    data.Rows = 21000;
+    data.Columns = 2;
+    data.Values.assign(std::size_t(data.Rows) * 2, 1.0);
+    data.RowIds.resize(std::size_t(data.Rows));
+    for (int r = 0; r < data.Rows; ++r)
+        data.RowIds[std::size_t(r)] = r + 1;
+    data.Labels = {"a", "y"};
+    writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Exec("UPDATE TrainingSet SET d1 = 'oops' WHERE row = 15000");
+    m_db.Close();
+    try {
+        RunFileReader(m_path).ReadData(DataTable::Training);
+        FAIL() << "no error";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), 13);
+        EXPECT_NE(e.Description().find("record 15000"), std::string::npos) << e.Description();
+    }
+    RunFileReader::SetReadInPartsRows(0);
+}
