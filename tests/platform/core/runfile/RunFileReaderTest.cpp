@@ -309,7 +309,9 @@ TEST_F(RunFileTest, LargeDataTablesReadInPartsMatchTheSerialRead)
             data.Values[std::size_t(c) * data.Rows + r] = r * 0.5 + c * 1e6 + (r % 7) * 1e-3;
     }
     data.Labels = {"a", "b", "y"};
+    m_db.Begin();   // one commit, not one per record
     writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Commit();
     m_db.Close();
 
     RunFileReader byPath(m_path);
@@ -336,8 +338,10 @@ TEST_F(RunFileTest, LargeDataTablesReadInPartsRefuseTextCells)
     for (int r = 0; r < data.Rows; ++r)
         data.RowIds[std::size_t(r)] = r + 1;
     data.Labels = {"a", "y"};
+    m_db.Begin();
     writer::WriteData(m_db, DataTable::Training, data);
     m_db.Exec("UPDATE TrainingSet SET d1 = 'oops' WHERE row = 15000");
+    m_db.Commit();
     m_db.Close();
     try {
         RunFileReader(m_path).ReadData(DataTable::Training);
