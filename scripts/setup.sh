@@ -36,7 +36,7 @@ BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 FLAGS=()
 if [ -n "${CI:-}" ]; then
   # CI keeps line tables for the stack traces but not the full debug
-  # information: a third less compile time, which pays for the sanitizer run.
+  # information: about a third less compile time.
   FLAGS+=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${FLAGS[@]}"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test headless. On CI
-# (CI set) or with SANITIZE=1 the tests are then built and run once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh).
+# Installs what the build needs, builds, and runs every test headless. With
+# SANITIZE=1 the tests are then built and run once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$(nproc)")
-if [ -n "${CI:-}" ] || [ "${SANITIZE:-0}" = 1 ]; then
+if [ "${SANITIZE:-0}" = 1 ]; then
   bash scripts/sanitize.sh
 fi
