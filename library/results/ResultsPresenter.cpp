@@ -227,7 +227,7 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
     m_resultsToShow = 0;
     auto model = CurrentModel(m_run.get());
     m_commandsEnabled = model && model->IsValid();
-    const QString status = RunHelper::GetParam(kSection + QStringLiteral("dataset"), m_run.get(), QStringLiteral("1")).toString();
+    const QString status = RunHelper::GetParam(QLatin1String(keys::kResultsDataSet), m_run.get(), QStringLiteral("1")).toString();
     m_lastStatus = status;
     SelectDataSet(status.toLong());
     SetBindingPrefix(status.toLong() != resultsset::kTraining ? QStringLiteral("test") : QStringLiteral("train"));
@@ -994,7 +994,7 @@ void ResultsPresenter::SaveResultsStatus()
     for (Bound& b : BoundControls())
         Guarded([&] { ParamsSharedLib::AddUpdateParam(kSection + *b.Tag, b.Get(), b.Type, params); });
     Guarded([&] {
-        ParamsSharedLib::AddUpdateParam(kSection + QStringLiteral("dataset"), QVariant::fromValue(qlonglong(m_dataSetIndex)),
+        ParamsSharedLib::AddUpdateParam(QLatin1String(keys::kResultsDataSet), QVariant::fromValue(qlonglong(m_dataSetIndex)),
                                         kParamLong, params);
     });
     Guarded([&] {

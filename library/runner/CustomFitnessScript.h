@@ -20,7 +20,7 @@ public:
     static QString WrapCustomFitnessCode(const QString& code, const QString& path);
 
     // Tests the run's stored code ("set_ff#CustomFitnessFunction") under the
-    // run's own time-out ("set_ff#CFFTimeout", bounded).
+    // run's own time-out (runfile::keys::kCFFTimeout, bounded).
     static bool TestCustomFitnessTraining(IRun* run, QString& errorText, QVariant& result);
     // Tests the given code under the given time-out in milliseconds (the
     // custom fitness dialog's box; 0 or less gives the default).

@@ -159,6 +159,10 @@ inline constexpr const char* kTrainRMSE = "results_status#train_RMSE";
 inline constexpr const char* kTestRMSE = "results_status#test_RMSE";
 inline constexpr const char* kTrainTP = "results_status#train_TP";
 inline constexpr const char* kTrainRecall = "results_status#train_recall";
+inline constexpr const char* kTrainPrecision = "results_status#train_precision";
+inline constexpr const char* kTestFitness = "results_status#test_Fitness";
+// The data set the results panel showed last (1 training, 2 validation).
+inline constexpr const char* kResultsDataSet = "results_status#dataset";
 inline constexpr const char* kTrainAUCROC = "results_status#train_AUCROC";
 inline constexpr const char* kTrainOutliers = "results_status#train_Outliers";
 inline constexpr const char* kTestOutliers = "results_status#test_Outliers";

@@ -234,9 +234,9 @@ TEST_F(ResultsComputation, UndefinedStatisticsStayUndefined)
     engine.Statistics[11] = 1, engine.Statistics[12] = 2, engine.Statistics[13] = 3, engine.Statistics[14] = 2;
     presenter.ComputeResults();
     IRunParameters* p = sample.Run->Parameters();
-    ASSERT_TRUE(p->Exists(QStringLiteral("results_status#train_recall")));
+    ASSERT_TRUE(p->Exists(QLatin1String(runfile::keys::kTrainRecall)));
     EXPECT_EQ(p->Item().Value.toString(), QStringLiteral("UNDEFINED"));
-    ASSERT_TRUE(p->Exists(QStringLiteral("results_status#train_precision")));
+    ASSERT_TRUE(p->Exists(QLatin1String(runfile::keys::kTrainPrecision)));
     EXPECT_EQ(p->Item().Value.toString(), QStringLiteral("UNDEFINED"));
     EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("Recall\tUNDEFINED\r\n")));
     EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("Correlation Coefficient\tUNDEFINED\r\n")));

@@ -3,6 +3,7 @@
 #include "RecordingView.h"
 #include "ResultsFixture.h"
 
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "interfaces/IRunParameters.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/PromptRecorder.h"
@@ -205,8 +206,8 @@ TEST_P(ResultsSamples, ValidationSetUsesTheTestPrefix)
     IRun* run = sample.Run.get();
     EXPECT_EQ(presenter.DataSetIndex(), results::resultsset::kValidation);
     EXPECT_EQ(presenter.ProcessedCount(), long(sample.Run->GetDataset(IRun::kValidation)->Rows()));
-    EXPECT_EQ(Param(run, QStringLiteral("results_status#dataset")).toLongLong(), 2);
-    EXPECT_EQ(Param(run, QStringLiteral("results_status#test_Fitness")).toString(), presenter.Stat(1).Caption);
+    EXPECT_EQ(Param(run, QLatin1String(runfile::keys::kResultsDataSet)).toLongLong(), 2);
+    EXPECT_EQ(Param(run, QLatin1String(runfile::keys::kTestFitness)).toString(), presenter.Stat(1).Caption);
     EXPECT_DOUBLE_EQ(sample.Model->TestingFitness(), S()[1]);
     // Values are stored only from the training set.
     EXPECT_FALSE(sample.Model->HasModelValues());
