@@ -238,15 +238,50 @@ TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
     IRunParameters* params = sample.Run->Parameters();
     ASSERT_TRUE(params->Exists(QLatin1String(runfile::keys::kTrainDataMode)));
     EXPECT_EQ(params->Item().Value.toLongLong(), code);
-    // The user settings of the menus.
-    QAction* stars = panel->MenuItem(QStringLiteral("mnuUseStarsCircles"));
-    const bool before = stars->isChecked();
     Reopen();
     EXPECT_EQ(List()->currentIndex(), last);
     EXPECT_EQ(panel->Presenter().ChartKind(), code);
     EXPECT_EQ(panel->Presenter().Mode(), results::resultsmode::kCharts);
-    EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuUseStarsCircles"))->isChecked(), before);
     EXPECT_TRUE(Shown(code)->isVisible());
+}
+
+TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
+{
+    const auto kinds = rc::ChartList(GetParam().Category);
+    const auto find = [&](long code) {
+        const auto at = std::find_if(kinds.begin(), kinds.end(), [code](const auto& k) { return k.Code == code; });
+        return at == kinds.end() ? -1 : int(at - kinds.begin());
+    };
+    const int scatter = find(ck::kClScatter);
+    const int binomial = find(ck::kBinomialByModel);
+    if (scatter < 0 || binomial < 0)
+        GTEST_SKIP() << "no class scatter plot for this category";
+    using foundation::RegistryLib;
+    const QString stars = RegistryLib::GetSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"));
+    const QString marks = RegistryLib::GetSettingValue(QStringLiteral("CurveFittingResults"),
+                                                       QStringLiteral("ShowMisclassifications"), QStringLiteral("1"));
+    // "Use Stars && Circles" on the class scatter plot.
+    panel->SelectChart(scatter);
+    panel->ShowChartContextMenu(QPoint());
+    QAction* starsItem = panel->MenuItem(QStringLiteral("mnuUseStarsCircles"));
+    ASSERT_TRUE(starsItem->isVisible());
+    const bool starsBefore = starsItem->isChecked();
+    starsItem->trigger();
+    EXPECT_EQ(Chart<charts::ClScatterPlotControl>("CLScatterPlot")->StarsCircles(), !starsBefore);
+    // "Show Misclassifications" on a binomial fit.
+    panel->SelectChart(binomial);
+    panel->ShowChartContextMenu(QPoint());
+    QAction* marksItem = panel->MenuItem(QStringLiteral("mnuShowMisclassifications"));
+    ASSERT_TRUE(marksItem->isVisible());
+    const bool marksBefore = marksItem->isChecked();
+    marksItem->trigger();
+    EXPECT_EQ(Chart<charts::CurveFittingControl>("CurveFitting")->MisclassificationMarks() >= 0, !marksBefore);
+    Reopen();
+    EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuUseStarsCircles"))->isChecked(), !starsBefore);
+    panel->SelectChart(binomial);
+    EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuShowMisclassifications"))->isChecked(), !marksBefore);
+    RegistryLib::SaveSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"), stars);
+    RegistryLib::SaveSettingValue(QStringLiteral("CurveFittingResults"), QStringLiteral("ShowMisclassifications"), marks);
 }
 
 TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
