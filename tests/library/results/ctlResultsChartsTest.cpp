@@ -31,6 +31,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 using namespace resultstest;
 using results::ctlResults;
@@ -307,6 +309,24 @@ TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
     EXPECT_EQ(positives, long(panel->Presenter().Statistics()[25]));
     EXPECT_EQ(roc->CurvePointCount(), n + 1);
     EXPECT_NEAR(roc->Area(), MannWhitneyArea(model, target, positive), 1e-12);
+    // At the last record of each group of equal outputs, from the highest
+    // down, the curve stands exactly at the counts of the records so far.
+    std::vector<std::size_t> order(model.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return model[a] > model[b]; });
+    const long negatives = n - positives;
+    long tp = 0, fp = 0, groups = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        (target[order[k]] == positive ? tp : fp) += 1;
+        if (k + 1 < order.size() && model[order[k + 1]] == model[order[k]])
+            continue;
+        ++groups;
+        EXPECT_EQ(std::lround(roc->CurveX()[k + 1] * double(negatives)), fp) << k;
+        EXPECT_EQ(std::lround(roc->CurveY()[k + 1] * double(positives)), tp) << k;
+        EXPECT_NEAR(roc->CurveX()[k + 1], double(fp) / double(negatives), 1e-15);
+        EXPECT_NEAR(roc->CurveY()[k + 1], double(tp) / double(positives), 1e-15);
+    }
+    EXPECT_GT(groups, 10);
     EXPECT_EQ(roc->Inverted(), roc->Area() < 0.5);
     EXPECT_EQ(roc->Quantity(), QStringLiteral("Showing All Records"));
     EXPECT_FALSE(panel->ChartScrollBar()->isVisible());
