@@ -20,6 +20,10 @@
 #include <QJSEngine>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QKeyEvent>
 #include <QTextBrowser>
 
 using namespace modeltest;
@@ -302,6 +306,67 @@ INSTANTIATE_TEST_SUITE_P(Samples, ModelPanelTest, testing::ValuesIn(kSamples),
                                      c = '_';
                              return name;
                          });
+
+
+TEST(ModelPanelWidget, TypedZoomRedrawsTheTreeAndPrintsToAFile)
+{
+    QLocale::setDefault(QLocale::c());
+    ModelSample sample;
+    if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
+        GTEST_SKIP() << "the sample runs are not built";
+    PromptRecorder prompts;
+    ctlCode panel;
+    panel.resize(900, 600);
+    panel.show();
+    QString view = QStringLiteral("0");
+    panel.Restore(sample.Run->Parameters(), sample.Run, view);
+    QApplication::processEvents();
+    auto* zoom = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbZoom")));
+    const float radius = panel.Presenter().Tree().NodeRadius();
+    // Typing 0 and Enter: 1%; letters never reach the box.
+    zoom->lineEdit()->setFocus();
+    zoom->lineEdit()->selectAll();
+    const auto press = [&](int key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(zoom->lineEdit(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(zoom->lineEdit(), &up);
+    };
+    press(Qt::Key_0, QStringLiteral("0"));
+    press(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("0"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    QApplication::processEvents();
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("1%"));
+    EXPECT_FLOAT_EQ(panel.Presenter().Tree().Zoom(), 0.01f);
+    EXPECT_FLOAT_EQ(panel.Presenter().Tree().NodeRadius(), radius / 100);
+    // Picking 200% from the list.
+    const int twice = zoom->findText(QStringLiteral("200%"));
+    zoom->setCurrentIndex(twice);
+    emit zoom->activated(twice);
+    EXPECT_FLOAT_EQ(panel.Presenter().Tree().NodeRadius(), radius * 2);
+    EXPECT_EQ(RunHelper::GetParam(QLatin1String(keys::kCodeTreeZoom), sample.Run.get()).toInt(), 200);
+
+    // A tooltip names the variable under the mouse.
+    const model::DrawnNode& leaf = panel.Presenter().Tree().Nodes()[1];
+    EXPECT_EQ(panel.Presenter().Tree().TipAt(leaf.X, leaf.Y), sample.Run->GetDataset(IRun::kTraining)->GetLongLabel(2));
+
+    // The tree and the code print.
+    EXPECT_TRUE(panel.CanPrint());
+    const QString pdf = QString::fromStdString(sample.Folder()) + QStringLiteral("/tree.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    panel.PrintContents(&printer);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    QString python = QStringLiteral("Python");
+    panel.Restore(sample.Run->Parameters(), sample.Run, python);
+    const QString code = QString::fromStdString(sample.Folder()) + QStringLiteral("/code.pdf");
+    printer.setOutputFileName(code);
+    panel.PrintContents(&printer);
+    EXPECT_GT(QFileInfo(code).size(), 1000);
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+}
 
 // --- One run's rules ------------------------------------------------------------------
 
