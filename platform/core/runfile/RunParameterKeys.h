@@ -83,6 +83,7 @@ inline constexpr const char* kGeneOperatorRates[24] = {
     "set_gop#UniformRecombination", "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes",
     "set_gop#RandomCloning", "set_gop#BestCloning", "set_gop#ConservativeMutation"};
 inline constexpr const char* kMutation = "set_gop#Mutation";
+inline constexpr const char* kFunctionInsertion = "set_gop#FunctionInsertion";
 inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
 inline constexpr const char* kUniformGeneRecombination = "set_gop#UniformGeneRecombination";
 
