@@ -1,5 +1,6 @@
 #include "library/timeseries/TimeSeriesPresenter.h"
 
+#include "interfaces/HubEvents.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetSeries.h"
 #include "interfaces/IModel.h"
@@ -43,8 +44,6 @@ namespace {
 
 constexpr long kStatCount = 45;
 constexpr double kNotComputed = -11111;
-// The -13 command: the run window became active.
-constexpr long kRunWindowActivated = -13;
 
 // Statistic indexes of the statistics array.
 namespace stat {
@@ -261,7 +260,7 @@ void TimeSeriesPresenter::PredictionModeChanged()
 
 void TimeSeriesPresenter::ProcessCommand(long id)
 {
-    if (id != kRunWindowActivated || !m_run)
+    if (id != hubevent::kChildActivated || !m_run)
         return;
     foundation::StateHelper::UpdateRunStates(m_run.get());
     foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
@@ -274,7 +273,7 @@ void TimeSeriesPresenter::LoadSettings()
     if (!params)
         return;
     auto read = [&](const QString& name, auto apply) {
-        const QString key = QLatin1String(tsparam::kMainSection) + name;
+        const QString key = QLatin1String(keys::kTspMainSection) + name;
         if (!params->Exists(key))
             return;
         try {
@@ -297,7 +296,7 @@ void TimeSeriesPresenter::LoadSettings()
     for (auto& [index, label] : m_labels) {
         if (label.Tag.isEmpty())
             continue;
-        const QString key = QLatin1String(tsparam::kStatusSection) + label.Tag;
+        const QString key = QLatin1String(keys::kResultsStatusSection) + label.Tag;
         if (params->Exists(key))
             label.Caption = RunHelper::GetParam(key, m_run.get(), label.Caption).toString();
     }
@@ -317,17 +316,17 @@ void TimeSeriesPresenter::SaveResultsSettings()
             // The save step stores what it can.
         }
     };
-    const QString main = QLatin1String(tsparam::kMainSection);
+    const QString main = QLatin1String(keys::kTspMainSection);
     put(main + m_whichTag, m_whichIndex, kParamInteger);
     put(main + m_predictionTag, m_predictionText.toLongLong(), kParamLong);
     // The statistics pane counts its hits from the training name of the
     // count, so that one always holds the count shown.
     if (m_predictionTag != QLatin1String(tsparam::kPredictions))
-        put(main + QLatin1String(tsparam::kPredictions), m_predictionText.toLongLong(), kParamLong);
-    put(main + QLatin1String(tsparam::kResultsToShow), m_entryIndex, kParamInteger);
+        put(QLatin1String(keys::kTspTrainPredictions), m_predictionText.toLongLong(), kParamLong);
+    put(QLatin1String(keys::kTspResultsToShow), m_entryIndex, kParamInteger);
     for (const auto& [index, label] : m_labels) {
         if (!label.Tag.isEmpty())
-            put(QLatin1String(tsparam::kStatusSection) + label.Tag, label.Caption, label.DataField);
+            put(QLatin1String(keys::kResultsStatusSection) + label.Tag, label.Caption, label.DataField);
     }
 }
 
@@ -720,7 +719,7 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
                 stats->SetHasValues(1, true);
             }
         }
-        StoreUpDown("train_", statistics);
+        StoreUpDown(false, statistics);
     } else if (entry == tsentry::kTesting) {
         auto training = m_run->GetDataset(IRun::kTraining);
         auto* series = dynamic_cast<IDataSetSeries*>(training.get());
@@ -739,7 +738,7 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
                 stats->SetHasValues(2, true);
             }
         }
-        StoreUpDown("test_", statistics);
+        StoreUpDown(true, statistics);
     } else {
         return;
     }
@@ -758,20 +757,19 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
     SaveResultsSettings();
 }
 
-void TimeSeriesPresenter::StoreUpDown(const char* prefix, std::span<const double> statistics)
+void TimeSeriesPresenter::StoreUpDown(bool testing, std::span<const double> statistics)
 {
     IRunParameters* params = m_run->Parameters();
-    const QString base = QLatin1String(tsparam::kStatusSection) + QLatin1String(prefix);
-    ParamsSharedLib::AddUpdateParam(base + QStringLiteral("UpDownAccuracy"), At(statistics, stat::kUpDownAccuracy),
-                                    kParamDouble, params);
-    ParamsSharedLib::AddUpdateParam(base + QStringLiteral("UpDownError"), At(statistics, stat::kUpDownError),
-                                    kParamDouble, params);
-    ParamsSharedLib::AddUpdateParam(base + QStringLiteral("UpDownHits"),
-                                    QVariant::fromValue(qlonglong(RoundHalfEven(At(statistics, stat::kUpDownHits)))),
-                                    kParamLong, params);
+    auto whole = [&](int index) { return QVariant::fromValue(qlonglong(RoundHalfEven(At(statistics, index)))); };
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownAccuracy : keys::kTrainUpDownAccuracy),
+                                    At(statistics, stat::kUpDownAccuracy), kParamDouble, params);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownError : keys::kTrainUpDownError),
+                                    At(statistics, stat::kUpDownError), kParamDouble, params);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownHits : keys::kTrainUpDownHits),
+                                    whole(stat::kUpDownHits), kParamLong, params);
     ParamsSharedLib::AddUpdateParam(
-        base + QStringLiteral("UpDownHitErrors"),
-        QVariant::fromValue(qlonglong(RoundHalfEven(At(statistics, stat::kUpDownHitErrors)))), kParamLong, params);
+        QLatin1String(testing ? keys::kTestUpDownHitErrors : keys::kTrainUpDownHitErrors), whole(stat::kUpDownHitErrors),
+        kParamLong, params);
 }
 
 long TimeSeriesPresenter::CountTrainingOutliers()

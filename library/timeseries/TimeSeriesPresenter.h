@@ -42,11 +42,10 @@ inline constexpr const char* kAll = "TABLE1";
 inline constexpr const char* kPart = "TABLE2";
 }  // namespace tsview
 
-// The panel's run parameters: section and names (the names of the counts
-// and statistics take the prefix "train" or "test" of the part shown).
+// The names of the panel's run parameters inside their sections
+// (runfile::keys::kTspMainSection, kResultsStatusSection); the names of the
+// count and the statistics take the prefix "train" or "test" of the part shown.
 namespace tsparam {
-inline constexpr const char* kMainSection = "tsp_main#";
-inline constexpr const char* kStatusSection = "results_status#";
 inline constexpr const char* kWhich = "TSWhich";
 inline constexpr const char* kResultsToShow = "TSResultsToShow";
 inline constexpr const char* kPredictions = "train_tsPredictions";
@@ -216,7 +215,7 @@ private:
     void ShowFitnessOrHits();
     void ShowCalcErrors();
     void SetupLabels();
-    void StoreUpDown(const char* prefix, std::span<const double> statistics);
+    void StoreUpDown(bool testing, std::span<const double> statistics);
     std::shared_ptr<IModel> CurrentModel() const;
     long KnownRecords() const;
     void Changed();

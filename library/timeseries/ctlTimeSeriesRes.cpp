@@ -1,5 +1,6 @@
 #include "library/timeseries/ctlTimeSeriesRes.h"
 
+#include "interfaces/HubEvents.h"
 #include "interfaces/IErrorHandler.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -44,8 +45,6 @@ namespace {
 constexpr long kClipboardCopy = 1;
 // The right mouse button of the controls' mouse events.
 constexpr int kRightButton = 2;
-// The document's command that comes before every showing of the panel.
-constexpr long kRunWindowActivated = -13;
 
 // Statistic labels of the strip: index, in the order they are laid out
 // (columns of two).
@@ -382,7 +381,7 @@ void ctlTimeSeriesRes::Restore(IRunParameters*, const std::shared_ptr<IRun>& run
 
 void ctlTimeSeriesRes::ProcessCommand(PanelSender, long id, QString&)
 {
-    if (id == kRunWindowActivated)
+    if (id == hubevent::kChildActivated)
         m_presenter->ProcessCommand(id);
 }
 

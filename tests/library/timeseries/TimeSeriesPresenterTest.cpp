@@ -161,10 +161,10 @@ TEST(TimeSeriesPresenter, TestingPointsStatisticsOutliersAndUpDowns)
     EXPECT_EQ(p.Labels().at(15).Caption, "1");
     EXPECT_TRUE(p.Labels().at(15).Visible);
     EXPECT_FALSE(p.Labels().at(1).Visible);
-    const RunParameter* hits = Stored(s, "results_status#test_UpDownHits");
+    const RunParameter* hits = Stored(s, keys::kTestUpDownHits);
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->Type, 3);
-    const RunParameter* accuracy = Stored(s, "results_status#test_UpDownAccuracy");
+    const RunParameter* accuracy = Stored(s, keys::kTestUpDownAccuracy);
     ASSERT_NE(accuracy, nullptr);
     EXPECT_EQ(accuracy->Type, 5);
     EXPECT_TRUE(s.model->Calculated[2]);
@@ -190,11 +190,11 @@ TEST(TimeSeriesPresenter, TrainingPartOfTestingModeIsEvaluatedByTheEngine)
     ASSERT_FALSE(s.run->Saves.empty());
     EXPECT_EQ(s.run->Saves.front().second, 0);  // saved before the engine reads the file
     EXPECT_EQ(s.model->Stored.at("TrainingFitness"), 1.25);
-    const RunParameter* hits = Stored(s, "results_status#train_UpDownHits");
+    const RunParameter* hits = Stored(s, keys::kTrainUpDownHits);
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->Value.toLongLong(), 42);
     EXPECT_EQ(hits->Type, 3);
-    EXPECT_EQ(Stored(s, "results_status#train_UpDownError")->Value.toDouble(), 41.25);
+    EXPECT_EQ(Stored(s, keys::kTrainUpDownError)->Value.toDouble(), 41.25);
 
     // A run that cannot be saved is not tested.
     s.run->SaveResult = false;

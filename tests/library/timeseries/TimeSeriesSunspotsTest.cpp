@@ -42,7 +42,7 @@ TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
     EXPECT_FALSE(presenter.TestingMode());
     // The count stored in the run (the sample asks for 10).
     EXPECT_EQ(presenter.PredictionText(),
-              QString::number(Param(run, QStringLiteral("tsp_main#train_tsPredictions"))));
+              QString::number(Param(run, QLatin1String(keys::kTspTrainPredictions))));
 
     presenter.SetPredictionText("20");
     presenter.Predict();
@@ -104,10 +104,10 @@ TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
     // What the panel stores: the count under the part's prefix, the
     // statistics labels under results_status.
     IRunParameters* params = run->Parameters();
-    EXPECT_EQ(Param(run, QStringLiteral("tsp_main#test_tsPredictions")), 20);
-    EXPECT_EQ(Param(run, QStringLiteral("tsp_main#train_tsPredictions")), 20);
-    EXPECT_TRUE(params->Exists(QStringLiteral("results_status#train_MSE")));
-    EXPECT_EQ(Param(run, QStringLiteral("tsp_main#TSResultsToShow")), 2);
+    EXPECT_EQ(Param(run, QLatin1String(keys::kTspTestPredictions)), 20);
+    EXPECT_EQ(Param(run, QLatin1String(keys::kTspTrainPredictions)), 20);
+    EXPECT_TRUE(params->Exists(QLatin1String(keys::kTrainMSE)));
+    EXPECT_EQ(Param(run, QLatin1String(keys::kTspResultsToShow)), 2);
 }
 
 TEST(TimeSeriesSunspots, TestingModeScoresTheHeldOutPoints)
@@ -154,8 +154,8 @@ TEST(TimeSeriesSunspots, TestingModeScoresTheHeldOutPoints)
     }
     EXPECT_NEAR(QLocale::c().toDouble(presenter.Labels().at(16).Caption), sse / testPoints, 1e-6 * sse / testPoints)
         << presenter.Labels().at(16).Caption.toStdString();
-    EXPECT_TRUE(run->Parameters()->Exists(QStringLiteral("results_status#test_UpDownAccuracy")));
-    EXPECT_TRUE(run->Parameters()->Exists(QStringLiteral("results_status#test_UpDownHits")));
+    EXPECT_TRUE(run->Parameters()->Exists(QLatin1String(keys::kTestUpDownAccuracy)));
+    EXPECT_TRUE(run->Parameters()->Exists(QLatin1String(keys::kTestUpDownHits)));
     EXPECT_NE(sample.Model->TestingFitness(), 0.0);
     // The testing chart draws the held-out part from the junction.
     EXPECT_EQ(chart.Content().Series(tsseries::kTargetAfter).PointCount(), testPoints + 1);
