@@ -264,6 +264,13 @@ void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double>
                                      std::span<const std::int32_t>, std::span<const std::int32_t> valid)
 {
     charts::ChartModel& content = Content();
+    if (m_mode == tsentry::kAll || m_mode == tsentry::kTraining || m_mode == tsentry::kTesting) {
+        // The prediction chart draws into the same control with its own looks.
+        content.Series(tsseries::kModelAfter).Name = QStringLiteral("Model (Testing)");
+        content.Series(tsseries::kModelAfter).DashPattern.clear();
+        content.Series(tsseries::kTargetAfter).Name = QStringLiteral("Target (Testing)");
+        content.Series(tsseries::kTargetAfter).DashPattern = {kDash, kGap};
+    }
     const bool targets = m_which == tswhich::kBoth || m_which == tswhich::kTarget;
     const bool models = m_which == tswhich::kBoth || m_which == tswhich::kModel;
     switch (m_mode) {
@@ -457,6 +464,11 @@ void TSPredictionChartAdapter::SetData3(std::int32_t, std::span<const double> mo
                                         std::span<const std::int32_t>, std::span<const std::int32_t> valid)
 {
     charts::ChartModel& content = Content();
+    if (m_mode >= tsentry::kAll && m_mode <= tsentry::kPrediction) {
+        content.Series(tsseries::kModelAfter).Name = QStringLiteral("Prediction");
+        content.Series(tsseries::kModelAfter).DashPattern = {kDash, kGap};
+        content.Series(tsseries::kTargetAfter).DashPattern.clear();
+    }
     const bool targets = m_which == tswhich::kBoth || m_which == tswhich::kTarget;
     const bool models = m_which == tswhich::kBoth || m_which == tswhich::kModel;
     switch (m_mode) {

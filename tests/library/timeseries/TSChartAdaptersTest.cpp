@@ -94,6 +94,21 @@ TEST(TSTestingChart, AllViewSplitsAtTheJunction)
     EXPECT_EQ(dashed.style(), Qt::CustomDashLine);
     EXPECT_EQ(dashed.dashPattern(), (QList<qreal>{5, 3}));
     EXPECT_EQ(static_cast<QXYSeries*>(shown[tsseries::kModel])->pen().style(), Qt::SolidLine);
+
+    // Both charts share the control: each draws with its own dashes and names.
+    TSPredictionChartAdapter prediction;
+    prediction.Init(&chart.control);
+    prediction.SetRun(s.run);
+    prediction.SetProperty("Mode", qlonglong(tsentry::kAll));
+    prediction.SetProperty("PredictionsStartIndex", 5);
+    prediction.SetProperty("EndAt", 7);
+    prediction.SetData3(8, s.values, {}, {}, s.flags);
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).DashPattern, (std::vector<double>{5, 3}));
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Name, "Prediction");
+    chart.Draw(tsentry::kTesting, tswhich::kBoth, 5, s);
+    EXPECT_TRUE(chart.Series(tsseries::kModelAfter).DashPattern.empty());
+    EXPECT_EQ(chart.Series(tsseries::kTargetAfter).DashPattern, (std::vector<double>{5, 3}));
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Name, "Model (Testing)");
     EXPECT_EQ(chart.control.Content().Title(0).Text, "Records 1 to 8");
     // The value axis covers targets and model values.
     const charts::AxisRange& y = chart.control.Content().Diagram().Y.Range;
