@@ -332,7 +332,8 @@ void TimeSeriesPresenter::SaveResultsSettings()
 
 void TimeSeriesPresenter::SetStatsBindingPrefix(long choice)
 {
-    const QString prefix = choice == 2 || choice == 3 ? QStringLiteral("test") : QStringLiteral("train");
+    const QString prefix = choice == tsentry::kPrediction || choice == tsentry::kTesting ? QStringLiteral("test")
+                                                                                         : QStringLiteral("train");
     auto retag = [&](QString& tag) {
         const qsizetype underscore = tag.indexOf(QLatin1Char('_'));
         tag = prefix + QLatin1Char('_') + (underscore >= 0 ? tag.mid(underscore + 1) : tag);
@@ -649,13 +650,13 @@ void TimeSeriesPresenter::ComputePredictionStatistics()
     settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
     if (engine::CalculateStats(count, targets, m_seriesValues, statistics, settings) != 0)
         return;
-    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), 1, count, targets, m_seriesValues,
+    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), IRun::kTraining, count, targets, m_seriesValues,
                                                                m_seriesFlags, statistics))
         return;
     if (auto model = CurrentModel()) {
         if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
-            stats->SetStatsCalculated(1, true);
-            stats->SetHasValues(1, true);
+            stats->SetStatsCalculated(IRun::kTraining, true);
+            stats->SetHasValues(IRun::kTraining, true);
         }
         model->SetTrainingFitness(statistics[stat::kFitness]);
         model->SetTrainingRSquare(statistics[stat::kRSquare]);
@@ -715,8 +716,8 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
         if (auto model = CurrentModel()) {
             model->SetTrainingFitness(m_calcResults[stat::kFitness]);
             if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
-                stats->SetStatsCalculated(1, true);
-                stats->SetHasValues(1, true);
+                stats->SetStatsCalculated(IRun::kTraining, true);
+                stats->SetHasValues(IRun::kTraining, true);
             }
         }
         StoreUpDown(false, statistics);
@@ -734,8 +735,8 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
             return;
         if (auto model = CurrentModel()) {
             if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
-                stats->SetStatsCalculated(2, true);
-                stats->SetHasValues(2, true);
+                stats->SetStatsCalculated(IRun::kValidation, true);
+                stats->SetHasValues(IRun::kValidation, true);
             }
         }
         StoreUpDown(true, statistics);

@@ -95,6 +95,13 @@ TEST(TSTestingChart, AllViewSplitsAtTheJunction)
     EXPECT_EQ(dashed.dashPattern(), (QList<qreal>{5, 3}));
     EXPECT_EQ(static_cast<QXYSeries*>(shown[tsseries::kModel])->pen().style(), Qt::SolidLine);
 
+    EXPECT_EQ(chart.control.Content().Title(0).Text, "Records 1 to 8");
+    // The value axis covers targets and model values.
+    const charts::AxisRange& y = chart.control.Content().Diagram().Y.Range;
+    EXPECT_FALSE(y.Automatic);
+    EXPECT_LE(y.Minimum, 10);
+    EXPECT_GE(y.Maximum, 22.5);
+
     // Both charts share the control: each draws with its own dashes and names.
     TSPredictionChartAdapter prediction;
     prediction.Init(&chart.control);
@@ -109,12 +116,6 @@ TEST(TSTestingChart, AllViewSplitsAtTheJunction)
     EXPECT_TRUE(chart.Series(tsseries::kModelAfter).DashPattern.empty());
     EXPECT_EQ(chart.Series(tsseries::kTargetAfter).DashPattern, (std::vector<double>{5, 3}));
     EXPECT_EQ(chart.Series(tsseries::kModelAfter).Name, "Model (Testing)");
-    EXPECT_EQ(chart.control.Content().Title(0).Text, "Records 1 to 8");
-    // The value axis covers targets and model values.
-    const charts::AxisRange& y = chart.control.Content().Diagram().Y.Range;
-    EXPECT_FALSE(y.Automatic);
-    EXPECT_LE(y.Minimum, 10);
-    EXPECT_GE(y.Maximum, 22.5);
 }
 
 TEST(TSTestingChart, ExportBlocksOfEveryKind)
