@@ -246,6 +246,13 @@ TEST_P(ctlResultsChartsTest, PagesWithTheScrollBarAndThePointsMenu)
 TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
 {
     QComboBox* list = List();
+    // The series of the fit charts: "Model".
+    panel->SelectChart(0);
+    auto* series = qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbResultsToShow")));
+    ASSERT_TRUE(series->isEnabled());
+    series->setCurrentIndex(1);
+    emit series->activated(1);
+    EXPECT_EQ(panel->Presenter().ResultsToShow(), 1);
     const int last = list->count() - 1;
     panel->SelectChart(last);
     const long code = list->itemData(last).toLongLong();
@@ -257,6 +264,9 @@ TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
     EXPECT_EQ(panel->Presenter().ChartKind(), code);
     EXPECT_EQ(panel->Presenter().Mode(), results::resultsmode::kCharts);
     EXPECT_TRUE(Shown(code)->isVisible());
+    EXPECT_EQ(panel->Presenter().ResultsToShow(), 1);
+    EXPECT_EQ(qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbResultsToShow")))->currentText(),
+              QStringLiteral("Model"));
 }
 
 TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
