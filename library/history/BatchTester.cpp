@@ -142,10 +142,15 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             if (callbacks.Done)
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
             ++next;
+            // A stop keeps the models delivered so far and nothing after them.
+            if (next < n && callbacks.StopRequested && callbacks.StopRequested()) {
+                stopped = true;
+                stop = true;
+            }
         }
         if (callbacks.Progress)
             callbacks.Progress(processed.load(std::memory_order_relaxed));
-        if (!stopped && callbacks.StopRequested && callbacks.StopRequested()) {
+        if (!stopped && next < n && callbacks.StopRequested && callbacks.StopRequested()) {
             stopped = true;
             stop = true;
         }

@@ -87,7 +87,7 @@ QLabel* ctlHistory::AddValueLabel(const QString& name)
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     label->setPalette(palette);
-    label->setMinimumWidth(180);
+    label->setMinimumWidth(240);
     return label;
 }
 
@@ -161,7 +161,14 @@ void ctlHistory::Build()
     m_list->setColumnCount(kColumnCount);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
+    // The first four columns keep their widths; the fitness and statistic
+    // columns share the rest.
+    static const int kWidths[] = {80, 67, 80, 80};
+    for (int c = 0; c < kColumnCount; ++c) {
+        m_list->header()->setSectionResizeMode(c, c < 4 ? QHeaderView::Interactive : QHeaderView::Stretch);
+        if (c < 4)
+            m_list->header()->resizeSection(c, kWidths[c]);
+    }
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(new DeleteKeyFilter(this));
     layout->addWidget(m_list, 1);

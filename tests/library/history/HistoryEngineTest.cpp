@@ -104,11 +104,12 @@ TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
     EXPECT_EQ(reopened->Models()->Item(1)->TrainingFitness(), best);
     for (long k = 1; k <= 4; ++k)
         EXPECT_EQ(reopened->Models()->Item(k)->Index(), k);
-    if (foundation::RunHelper::HasParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), reopened.get()))
+    if (foundation::RunHelper::HasParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), reopened.get())) {
         EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic),
                                                   reopened.get(), 0)
                       .toLongLong(),
                   workstat::kCorrelation);
+    }
     runner::DLLcomm::ReleaseRun(reopened.get());
 }
 

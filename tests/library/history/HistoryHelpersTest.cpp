@@ -95,8 +95,9 @@ TEST_F(HistoryHelpersTest, AveragesLeaveOutMarkers)
     for (const auto& c : cases) {
         double mean = 0;
         EXPECT_EQ(hh::AverageWorkStats(c.Values, c.Code, mean), c.Defined) << "code " << c.Code;
-        if (c.Defined)
+        if (c.Defined) {
             EXPECT_DOUBLE_EQ(mean, c.Mean) << "code " << c.Code;
+        }
     }
 }
 

@@ -107,6 +107,8 @@ TEST_F(HistoryPresenterTest, ActionCodesTestTheirModelsOnTheirDataSets)
         m->SetTrainingWorkStats(0.5);
         m->SetTestingWorkStats(0.5);
     }
+    for (long k = 1; k <= 3; ++k)
+        sample.Run->Models()->Item(k)->SetRoundingThreshold(0.5);
     sample.Run->Models()->Item(4)->SetRoundingThreshold(IModel::kThresholdRecalculate);
     presenter->FillModelList();
 

@@ -187,12 +187,13 @@ TEST_P(SimpleModelsTest, OneModelPerChosenVariable)
     third->GetUsedVariables(functions, variables);
     EXPECT_TRUE(variables.contains(QStringLiteral("d2"))) << variables.join(QLatin1Char(',')).toStdString();
     const long type = run->ThresholdType();
-    if (type == 0 || type == 6)
+    if (type == 0 || type == 6) {
         EXPECT_EQ(third->RoundingThreshold(),
                   foundation::RunHelper::ParamToDouble(foundation::RunHelper::GetParam(
                       QString::fromLatin1(runfile::keys::kThreshold), run, 0)));
-    else
+    } else {
         EXPECT_EQ(third->RoundingThreshold(), IModel::kThresholdRecalculate);
+    }
     EXPECT_EQ(dialog.Context(), QStringLiteral("location=addsimplemodels&or=1&dv=0"));
 }
 

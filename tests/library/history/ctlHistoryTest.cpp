@@ -4,8 +4,10 @@
 #include "HistoryFixture.h"
 
 #include "interfaces/IEventArgs.h"
+#include "interfaces/IModelStats.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/history/HistoryDialogs.h"
+#include "library/history/HistoryHelpers.h"
 #include "library/history/ctlHistory.h"
 
 #include <QAction>
@@ -168,7 +170,10 @@ TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
     panel.AddSimpleModels();
     ASSERT_EQ(panel.List()->topLevelItemCount(), 6);
     EXPECT_EQ(sample.Run->Models()->CurrentModel(), sample.Run->Models()->Item(6));
-    EXPECT_NE(sample.Run->Models()->Item(6)->TrainingFitness(), 0);
+    // The new model was tested on the training data (its fitness may be 0).
+    const auto added = sample.Run->Models()->Item(6);
+    EXPECT_TRUE(dynamic_cast<IModelStats&>(*added).StatsCalculated(1));
+    EXPECT_NE(added->TrainingFitness(), -11111);
 }
 
 TEST_P(ctlHistoryTest, KeepDeleteAndRename)
