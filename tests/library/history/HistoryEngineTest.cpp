@@ -3,6 +3,7 @@
 // survives saving and reopening the run.
 #include "HistoryFixture.h"
 
+#include "interfaces/IModelStats.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
 #include "library/history/BatchTester.h"
