@@ -182,6 +182,23 @@ inline constexpr const char* kTrainUpDownAccuracy = "results_status#train_UpDown
 inline constexpr const char* kTrainUpDownError = "results_status#train_UpDownError";
 inline constexpr const char* kTestUpDownAccuracy = "results_status#test_UpDownAccuracy";
 inline constexpr const char* kTestUpDownError = "results_status#test_UpDownError";
+inline constexpr const char* kTrainUpDownHits = "results_status#train_UpDownHits";
+inline constexpr const char* kTrainUpDownHitErrors = "results_status#train_UpDownHitErrors";
+inline constexpr const char* kTestUpDownHits = "results_status#test_UpDownHits";
+inline constexpr const char* kTestUpDownHitErrors = "results_status#test_UpDownHitErrors";
+inline constexpr const char* kTrainMSE = "results_status#train_MSE";
+inline constexpr const char* kTestMSE = "results_status#test_MSE";
+// The section of the statistics labels; their names take the prefix "train_"
+// or "test_" of the data shown.
+inline constexpr const char* kResultsStatusSection = "results_status#";
+
+// tsp_main: the choices of the Predictions panel of time-series runs. The
+// prediction count is stored under the prefix of the part shown last.
+inline constexpr const char* kTspMainSection = "tsp_main#";
+inline constexpr const char* kTspTrainPredictions = "tsp_main#train_tsPredictions";
+inline constexpr const char* kTspTestPredictions = "tsp_main#test_tsPredictions";
+inline constexpr const char* kTspResultsToShow = "tsp_main#TSResultsToShow";
+inline constexpr const char* kTspWhich = "tsp_main#TSWhich";
 // The stored charts of the run panel: the live fitness and size charts and
 // the bar charts beside them.
 inline constexpr const char* kRTData = "run_status#RTData";
