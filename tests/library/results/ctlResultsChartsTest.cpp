@@ -390,6 +390,49 @@ TEST_P(ctlResultsChartsTest, TheValidationSetIsChartedWithItsOwnRecords)
     }
 }
 
+TEST_P(ctlResultsChartsTest, TapestryPagesHoldAtMostTwoThousandRecords)
+{
+    const auto kinds = rc::ChartList(GetParam().Category);
+    const auto at = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kTapestry; });
+    if (at == kinds.end())
+        GTEST_SKIP() << "no tapestry for this category";
+    // 5,000 points per page become 2,000 (the fifth item of a points menu).
+    panel->Presenter().SetPointsPerPage(5000);
+    panel->SelectChart(int(at - kinds.begin()));
+    EXPECT_EQ(panel->Presenter().PointsPerPage(), rc::kTapestryPageLimit);
+    EXPECT_EQ(panel->Presenter().PointsMenuIndex(), rc::kTapestryPointsMenuIndex);
+    // 1,500 stay.
+    panel->SelectChart(0);
+    panel->Presenter().SetPointsPerPage(1500);
+    panel->SelectChart(int(at - kinds.begin()));
+    EXPECT_EQ(panel->Presenter().PointsPerPage(), 1500);
+    // Both panels hold the same records, each block in the panel of its class.
+    auto* negatives = Chart<charts::BlockPanel>("bpNegatives");
+    auto* positives = Chart<charts::BlockPanel>("bpPositives");
+    ASSERT_TRUE(negatives->isVisible());
+    ASSERT_TRUE(positives->isVisible());
+    const long n = std::min<long>(1500, panel->Presenter().ProcessedCount());
+    ASSERT_EQ(long(negatives->Values().size()), n);
+    EXPECT_EQ(negatives->RecordIds(), positives->RecordIds());
+    for (long i = 0; i < n; ++i)
+        EXPECT_TRUE((negatives->Values()[std::size_t(i)] == 0) != (positives->Values()[std::size_t(i)] == 0)) << i;
+    EXPECT_EQ(negatives->Caption(), QStringLiteral("Negatives: TN & FP"));
+    EXPECT_EQ(positives->Caption(), QStringLiteral("Positives: TP & FN"));
+    // The tapestry menu: "Show All Points" stays enabled below 2,000 records.
+    panel->ShowTapestryMenu(QPoint(), true);
+    QAction* all = nullptr;
+    for (QAction* a : panel->TapestryMenu()->actions())
+        if (a->text() == QStringLiteral("Show All Points"))
+            all = a;
+    if (all) {
+        EXPECT_EQ(all->isEnabled(), panel->Presenter().ProcessedCount() < rc::kTapestryPageLimit);
+    }
+    // Copy takes the panel clicked last.
+    QApplication::clipboard()->clear();
+    panel->Copy();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), positives->size());
+}
+
 TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
 {
     qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(0)")))->setChecked(true);
