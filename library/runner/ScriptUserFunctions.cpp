@@ -216,10 +216,16 @@ void ScriptUserFunctions::Prestart(unsigned threads)
             return;
         started.resize(threads - have);
     }
-    for (auto& slot : started)
+    // The processes start here (each one ends with the thread that started
+    // it, and this one runs the evolution); each engine then waits for its
+    // process and declares the functions on a thread of its own. A slot that
+    // fails keeps its error for its first call.
+    for (auto& slot : started) {
         slot = std::make_unique<Slot>();
-    // Each engine starts its process and declares the functions on a thread
-    // of its own; a slot that fails keeps its error for its first call.
+        QString error;
+        if (!slot->Engine.Launch(error))
+            NoteError(error);
+    }
     std::vector<std::thread> starters;
     starters.reserve(started.size());
     for (auto& slot : started)
