@@ -7,6 +7,11 @@ include(GoogleTest)
 # sanitizer run uses this).
 option(MRVN_TEST_CASES "Register every test case with CTest" ON)
 
+# In a sanitizer build (scripts/sanitize.sh): the tests' own code is compiled
+# without the sanitizers, which halves its compile time; the code under test
+# keeps them, and the test programs link their run-time.
+option(MRVN_PLAIN_TEST_CODE "Compile the test folders without -fsanitize" OFF)
+
 # Builds every test executable and what the tests load (the control library,
 # the script helper, the run-time files), but not the program or the
 # benchmarks: "cmake --build build --target mrvn_tests".
@@ -70,6 +75,10 @@ function(mrvn_add_test_folder)
     MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(${name} mrvn_runtime_files)
   add_dependencies(mrvn_tests ${name})
+  if(MRVN_PLAIN_TEST_CODE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    target_compile_definitions(${name} PRIVATE MRVN_ADDRESS_SANITIZER=1)
+  endif()
   if(NOT MRVN_TEST_CASES)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

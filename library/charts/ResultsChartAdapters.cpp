@@ -244,6 +244,8 @@ void CurveFittingResultsChart::SetProperty(const QString& name, const QVariant& 
         }
     } else if (name == QLatin1String("SetSeriesName")) {
         Chart().SetSeriesName(kModelSeries, value.toString());
+    } else if (name == QLatin1String("FirstPosition")) {
+        Chart().SetPositionOffset(ToLong(value));
     }
     SharedChartFunctions::ApplyChartCommand(Chart(), name, value);
 }

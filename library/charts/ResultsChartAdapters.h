@@ -99,8 +99,9 @@ protected:
 // The results panel's curve-fitting chart: records "StartAt" .. "EndAt".
 // Keys: "TemplateToLoad", "StartAt", "EndAt", "ShowTargetAndModelMarkers",
 // "ShowModelMarkers", "ShowLabels", "ShowSeries" ("Both", "Model",
-// "Target"), "SetSeriesName", then the shared display commands. Copies
-// nothing.
+// "Target"), "SetSeriesName", "FirstPosition" (the position the sequence
+// layouts number the first record from, for a page of records), then the
+// shared display commands. Copies nothing.
 class CurveFittingResultsChart : public ModelChartAdapter<charts::CurveFittingControl> {
 public:
     CurveFittingResultsChart() : ModelChartAdapter("CurveFittingResultsChart", "curve-fitting chart") {}

@@ -66,8 +66,8 @@ protected:
 
 // The ROC curve of a classifier, computed by the evolution engine from the
 // model values and targets. Keys: "Inverted", "mTargetMaxValue",
-// "mTargetNumberOfOnes", "ShowMenuWithQuantity", "HeightPercent". No copy,
-// no print.
+// "mTargetNumberOfOnes", "ShowMenuWithQuantity", "HeightPercent". Copies
+// and prints its picture; no data copy.
 class RocRunChart : public IChartAdapter {
 public:
     // (count, target maximum, positives, model, targets, x out, y out, area
@@ -99,10 +99,10 @@ public:
     void Clear() override { Chart().Clear(); }
     QString GetChartDataAsString(std::int32_t) override { return {}; }
     void CopyData(std::int32_t) override {}
-    void CopyImage(QObject*, std::int32_t) override {}
-    bool CanPrintPreview() const override { return false; }
-    void PrintPreview() override {}
-    void PrintChart(QPrinter*) override {}
+    void CopyImage(QObject*, std::int32_t) override { Chart().CopyImage(); }
+    bool CanPrintPreview() const override { return true; }
+    void PrintPreview() override { Chart().PrintPreview(); }
+    void PrintChart(QPrinter* printer) override { Chart().PrintChart(printer); }
 
     charts::RocChartControl& Chart() const;
     double TargetMaxValue() const { return m_targetMax; }

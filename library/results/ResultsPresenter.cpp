@@ -18,6 +18,7 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
+#include "library/results/ResultsCharts.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/FitnessFunctionHelpers.h"
@@ -232,9 +233,14 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
     SelectDataSet(status.toLong());
     SetBindingPrefix(status.toLong() != resultsset::kTraining ? QStringLiteral("test") : QStringLiteral("train"));
     LoadResultsStatus();
-    if (m_chartKind < 0)
-        DefaultChartKind();
-    m_lastMode = RunHelper::GetParam(kSection + QStringLiteral("mode"), m_run.get(), QStringLiteral("0")).toString();
+    // A stored kind that the category does not offer (or none) falls back
+    // to the category's default entry.
+    {
+        const auto list = ResultsCharts::ChartList(category);
+        if (std::none_of(list.begin(), list.end(), [this](const ChartKindItem& i) { return i.Code == m_chartKind; }))
+            DefaultChartKind();
+    }
+    m_lastMode = RunHelper::GetParam(QLatin1String(keys::kResultsMode), m_run.get(), QStringLiteral("0")).toString();
     SetMode(m_lastMode.toLong());
     ReadResultSettings();
     m_statNames[2] = RunHelper::IsRegressionLikeCategory(category) ? QStringLiteral("R-square:")
@@ -874,6 +880,8 @@ void ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
         return;
     if (Mode() != resultsmode::kTable) {
         // The charts draw themselves from the results (chart adapters).
+        if (m_view)
+            m_view->DrawCharts();
         notDrawn = false;
         return;
     }
@@ -998,7 +1006,7 @@ void ResultsPresenter::SaveResultsStatus()
                                         kParamLong, params);
     });
     Guarded([&] {
-        ParamsSharedLib::AddUpdateParam(kSection + QStringLiteral("mode"), QVariant::fromValue(qlonglong(Mode())),
+        ParamsSharedLib::AddUpdateParam(QLatin1String(keys::kResultsMode), QVariant::fromValue(qlonglong(Mode())),
                                         kParamLong, params);
     });
     if (m_statistics.empty())
@@ -1148,6 +1156,86 @@ void ResultsPresenter::CopyConfusionMatrix()
         m_view->SetClipboardText(m_matrixText);
 }
 
+// Logistic regression -------------------------------------------------------
+
+long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
+{
+    if (!m_run || !window)
+        return -1;
+    IRun* run = m_run.get();
+    RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), 1, run);
+    RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 10, run);
+    const auto plain = [](long selection) { return selection == 0 || selection == 1; };
+    const long formerTraining = long(RunHelper::GetParam(QLatin1String(keys::kTrainRowSelection), run, 0).toLongLong());
+    const bool validation = run->HasTestingSet();
+    const long formerValidation =
+        validation ? long(RunHelper::GetParam(QLatin1String(keys::kTestRowSelection), run, 0).toLongLong()) : 0;
+    // The row selections are plain only while the window is open: they are
+    // put back on every path, a failure included.
+    struct RestoreSelections {
+        IRun* Run;
+        long Training, Validation;
+        bool HasValidation;
+        bool (*Plain)(long);
+        ~RestoreSelections()
+        {
+            try {
+                if (!Plain(Training))
+                    RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection), QVariant::fromValue(qlonglong(Training)), Run);
+                if (HasValidation && !Plain(Validation))
+                    RunHelper::SetParam(QLatin1String(keys::kTestRowSelection), QVariant::fromValue(qlonglong(Validation)),
+                                        Run);
+            } catch (const std::exception& e) {
+                foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
+            }
+        }
+    } restore{run, formerTraining, formerValidation, validation, +plain};
+    if (!plain(formerTraining))
+        RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection), QVariant::fromValue(qlonglong(1)), run);
+    if (validation && !plain(formerValidation))
+        RunHelper::SetParam(QLatin1String(keys::kTestRowSelection), QVariant::fromValue(qlonglong(1)), run);
+    struct AfterWindow {
+        ResultsPresenter* P;
+        ~AfterWindow() { P->Raise(resultsevent::kAfterShowingLogisticRegressionWindow); }
+    } after{this};
+    bool saved = false;
+    try {
+        saved = foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run), run->Path(),
+                                                      foundation::InterfaceHelpers::SaveDocument);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
+    }
+    if (!saved) {
+        PromptInfo(QStringLiteral("The run could not be saved, so the analysis was not opened."));
+        return -1;
+    }
+    auto before = CurrentModel(run);
+    const long beforeIndex = before ? before->Index() : 0;
+    bool done = false;
+    try {
+        done = window(m_run, formerTraining, formerValidation);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
+        PromptInfo(QStringLiteral("The analysis could not be shown: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // A cancelled window leaves the user's model current.
+    if (!done && before && run->Models() && CurrentModel(run) != before)
+        run->Models()->SetCurrentModel(before);
+    try {
+        run->ReloadDataSets();
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
+    }
+    run->SetChanged(true);
+    auto now = CurrentModel(run);
+    const long nowIndex = now ? now->Index() : 0;
+    if (nowIndex != beforeIndex && !SuspendEvents()) {
+        Guarded([&] { ComputeResults(); });
+        Raise(resultsevent::kCurrentModelChanged);
+    }
+    return nowIndex;
+}
+
 // Grid events and sorting --------------------------------------------------
 
 std::vector<SortItem>& ResultsPresenter::SortMenuOfCategory()
@@ -1231,8 +1319,12 @@ void ResultsPresenter::SortClicked(int index)
 
 long ResultsPresenter::DisplayKind() const
 {
-    if (Mode() != resultsmode::kTable)
+    if (Mode() != resultsmode::kTable) {
+        // "Curve Fitting" of function finding shows the records as they came.
+        if (Category() == categories::kFunctionFinding && m_chartKind == chartkind::kCurveFitting)
+            return sortmode::kUnsorted;
         return m_chartKind;
+    }
     for (const SortItem& item : SortMenuOfCategory())
         if (item.Checked)
             return item.Code;

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,8 @@ public:
     virtual void SetClipboardText(const QString& text) { (void)text; }
     // Lets pending window messages run.
     virtual void ProcessEvents() {}
+    // Chart mode: the charts draw the results of the selected data set.
+    virtual void DrawCharts() {}
 };
 
 // One statistics label of the panel: its caption and its binding to the
@@ -229,9 +233,27 @@ public:
     bool CopyColumns(const QString& command);
     static QStringList CopyCommands();
 
+    // Logistic regression ----------------------------------------------------
+    // The analysis window: shown with the run and the row selections the
+    // run had before "More..." made them plain; true when the user closed
+    // it with a result, false when cancelled.
+    using AnalysisWindow = std::function<bool(const std::shared_ptr<IRun>& run, long trainingSelection,
+                                              long validationSelection)>;
+    // "More...": prepares the run, shows the window, and puts the row
+    // selections back on every path (and the current model when the window
+    // was cancelled). Answers the model number current afterwards, or -1
+    // when a step failed (reported).
+    long ShowLogisticAnalysis(const AnalysisWindow& window);
+
     // Bound state ------------------------------------------------------------
+    // The code of the selected entry of the chart list.
     long ChartKind() const { return m_chartKind; }
+    void SetChartKind(long code) { m_chartKind = code; }
     long ResultsToShow() const { return m_resultsToShow; }
+    void SetResultsToShow(long value) { m_resultsToShow = value; }
+    // The first record of a chart page (from 1), as the scroll bar says.
+    long ScrollPosition() const { return m_scrollPosition; }
+    void SetScrollPosition(long position) { m_scrollPosition = std::max<long>(1, position); }
     QString LastStatusText() const { return m_lastStatus; }
     QString LastModeText() const { return m_lastMode; }
 
@@ -313,6 +335,7 @@ private:
     QString m_lastMode = QStringLiteral("0");
     long m_chartKind = -1;
     long m_resultsToShow = 0;
+    long m_scrollPosition = 1;
     QString m_tagLastStatus = QStringLiteral("LastStatus");
     QString m_tagLastMode = QStringLiteral("train_LastMode");
     QString m_tagDataMode = QStringLiteral("train_DataMode");

@@ -5,6 +5,8 @@
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ModelSelector.h"
+#include "library/charts/ResultsChartAdapters.h"
+#include "library/charts/RunChartAdapters.h"
 #include "library/document/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
@@ -199,12 +201,20 @@ void ctlResults::Build()
     m_selector = new chartsui::ModelSelector(middle);
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
     m_selector->setMinimumWidth(260);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_charts, m_dataMode, m_resultsToShow, m_refresh, m_more,
-                                                      m_save, m_selector}) {
+    m_navPrevious = new QLabel(QStringLiteral("<<"), middle);
+    m_navPrevious->setObjectName(QStringLiteral("lblChartsNav(0)"));
+    m_navNext = new QLabel(QStringLiteral(">>"), middle);
+    m_navNext->setObjectName(QStringLiteral("lblChartsNav(1)"));
+    for (QLabel* nav : {m_navPrevious, m_navNext}) {
+        nav->setCursor(Qt::PointingHandCursor);
+        nav->installEventFilter(this);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_charts, m_navPrevious, m_dataMode, m_navNext,
+                                                      m_resultsToShow, m_refresh, m_more, m_save, m_selector}) {
         middleLayout->addWidget(w);
         m_controls[w->objectName()] = w;
     }
-    middleLayout->insertStretch(7, 1);
+    middleLayout->insertStretch(9, 1);
     m_controls[QStringLiteral("frMiddle")] = middle;
     outer->addWidget(middle);
 
@@ -239,6 +249,8 @@ void ctlResults::Build()
     outer->addWidget(m_views, 1);
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(QStringLiteral("mnuCopyMain"));
+    BuildCharts(middle);
+    connect(m_more, &QPushButton::clicked, this, &ctlResults::MoreClicked);
 
     connect(m_training, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !m_updating)
@@ -330,8 +342,14 @@ void ctlResults::ShowState()
     m_refresh->setEnabled(enabled && run);
     m_save->setEnabled(enabled && run && p.Mode() == resultsmode::kTable);
     m_more->setEnabled(enabled && p.MoreEnabled());
+    FillChartList();
     m_dataMode->setEnabled(enabled && p.Mode() == resultsmode::kCharts);
     m_resultsToShow->setEnabled(enabled && p.Mode() == resultsmode::kCharts);
+    if (p.Mode() == resultsmode::kCharts)
+        UpdateResultsToShow();
+    UpdateChartVisibility();
+    UpdateScrollBarVisibility();
+    UpdateChartNavigation();
     Control(QStringLiteral("frSetSel"))->setEnabled(enabled && p.HasValidationSet());
     Control(QStringLiteral("frMiddle"))->setEnabled(enabled);
     m_updating = false;
@@ -411,9 +429,16 @@ void ctlResults::ProblemCategoryChanged(const QVariant& category)
 
 void ctlResults::Copy()
 {
-    // The charts copy themselves through their adapters.
-    if (m_presenter->Mode() == resultsmode::kTable)
+    if (m_presenter->Mode() == resultsmode::kTable) {
         m_presenter->CopyTable();
+        return;
+    }
+    // The charts copy themselves through their adapters.
+    try {
+        CopyCharts();
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_Copy"), QString::fromUtf8(e.what()));
+    }
 }
 
 bool ctlResults::Supports(long operation)
@@ -436,6 +461,10 @@ void ctlResults::PrintContents(QPrinter* printer)
 {
     if (!printer)
         return;
+    if (m_presenter->Mode() == resultsmode::kCharts) {
+        PrintCharts(printer);
+        return;
+    }
     try {
         PrintTable(printer);
     } catch (const std::exception&) {
@@ -514,6 +543,9 @@ void ctlResults::PrintTable(QPrinter* printer)
 void ctlResults::Dispose(bool)
 {
     foundation::WaitHelpers::HideWait(m_wait);
+    ReleaseSetCharts();
+    m_curveChart.reset();
+    m_stackedChart.reset();
     m_presenter->Dispose();
 }
 
@@ -642,6 +674,22 @@ void ctlResults::OpenGridMenu(const QPoint& globalPosition)
     }
     if (!globalPosition.isNull())
         m_gridMenu->popup(globalPosition);
+}
+
+bool ctlResults::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && (watched == m_navPrevious || watched == m_navNext)) {
+        auto* label = static_cast<QLabel*>(watched);
+        if (label->isEnabled()) {
+            const int index = m_dataMode->currentIndex();
+            if (watched == m_navPrevious && index > 0)
+                SelectChart(index - 1);
+            else if (watched == m_navNext && index < m_dataMode->count() - 1)
+                SelectChart(index + 1);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ctlResults::hideEvent(QHideEvent* event)

@@ -5,6 +5,7 @@
 #include "interfaces/IDisposable.h"
 #include "interfaces/IPanel.h"
 #include "interfaces/IPrintable.h"
+#include "library/results/ResultsCharts.h"
 #include "library/results/ResultsPresenter.h"
 
 #include <QWidget>
@@ -13,16 +14,32 @@
 #include <map>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QStackedWidget;
 
+namespace charts {
+class BlockPanel;
+class ClScatterPlotControl;
+class CurveFittingControl;
+class RocChartControl;
+class ScatterPlotControl;
+class StackedDistributionControl;
+}
 namespace chartsui {
+class ClScatterPlotAdapter;
+class CurveFittingResultsChart;
 class ModelSelector;
+class ResidualPlotRunAdapter;
+class RocRunChart;
+class ScatterPlotRunChart;
+class StackedDistrAdapter;
 }
 namespace controls {
 class MRVNFlexGrid;
@@ -106,6 +123,7 @@ public:
     void StateChanged() override;
     void SetClipboardText(const QString& text) override;
     void ProcessEvents() override;
+    void DrawCharts() override;
 
     // Members the host calls by name.
     Q_INVOKABLE void newRun() { m_presenter->NewRun(); }
@@ -119,7 +137,33 @@ public:
     void SaveClicked();
     void OpenGridMenu(const QPoint& globalPosition);
 
+    // Charts ----------------------------------------------------------------
+    // The chart controls by name ("CurveFitting", "ScatterPlot",
+    // "ResidualPlot", "StackedDistributionChart", "CLScatterPlot", "rChart",
+    // "bpNegatives", "bpPositives"), the chart menus and their items.
+    QMenu* ChartMenu() const { return m_chartMenu; }
+    QMenu* TapestryMenu() const { return m_tapestryMenu; }
+    QAction* MenuItem(const QString& name) const;
+    QScrollBar* ChartScrollBar() const { return m_hScroll; }
+    // Selects an entry of the chart list as the user does.
+    void SelectChart(int index);
+    // The chart context menu prepared for the shown chart (popped up at the
+    // point unless it is null).
+    void ShowChartContextMenu(const QPoint& globalPosition);
+    void ShowTapestryMenu(const QPoint& globalPosition, bool positives);
+    // "Copy Chart Data" and "Copy Slope && Intercept".
+    void CopyChartData();
+    void CopySlopeIntercept();
+    // Points per page from an item of the chart or the tapestry menu.
+    void PointsClicked(int index, bool tapestry);
+    // The logistic-regression analysis window ("More...").
+    void MoreClicked();
+    // The analysis window "More..." opens; tests put their own in place.
+    std::function<bool(const std::shared_ptr<IRun>& run, long trainingSelection, long validationSelection)>
+        ShowAnalysis;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -129,6 +173,41 @@ private:
     void OnGridMouseDown(int button, int shift, float x, float y);
     QLabel* AddLabel(const QString& name, QWidget* parent, const QString& text = {});
     void PrintTable(QPrinter* printer);
+
+    void BuildCharts(QWidget* navigationHost);
+    void BuildChartMenus();
+    void FillChartList();
+    bool DrawChart();
+    bool DrawChartClassification();
+    bool DrawChartFit();
+    void DrawCurveFit(const std::vector<ResultRecord>& records, long first, long last, bool binomial);
+    bool DrawScatterFamily(int which);
+    bool DrawRocChart();
+    bool DrawClassScatterPlot();
+    void DrawTapestry(bool threshold);
+    void SetUpTapestryPanels();
+    void UpdateChartVisibility();
+    void UpdateScrollBarVisibility();
+    void UpdateChartNavigation();
+    void UpdateResultsToShow();
+    void ChartKindChanged();
+    void ResultsToShowChanged();
+    void ReleaseSetCharts();
+    void ApplyOption(const char* item);
+    void ApplyMarkers();
+    void ApplyLabels();
+    void ApplyShared(const char* item, const QString& property);
+    void ApplyRegression();
+    void ApplyStarsCircles();
+    void ApplyCutoffPoint();
+    void ApplyMisclassifications();
+    void ApplyAllOptions();
+    double CutoffThreshold() const;
+    bool Checked(const char* item) const;
+    void CopyCharts();
+    void PrintCharts(QPrinter* printer);
+    long ChartCategory() const;
+    ResultsCharts::Page CurrentPage(long records) const;
 
     std::unique_ptr<ResultsPresenter> m_presenter;
     std::map<QString, QWidget*> m_controls;
@@ -153,6 +232,36 @@ private:
     foundation::frmWait* m_wait = nullptr;
     bool m_active = false;
     bool m_updating = false;
+
+    // Charts.
+    charts::CurveFittingControl* m_curve = nullptr;
+    charts::ScatterPlotControl* m_scatter = nullptr;
+    charts::ScatterPlotControl* m_residual = nullptr;
+    charts::StackedDistributionControl* m_stacked = nullptr;
+    charts::ClScatterPlotControl* m_clScatter = nullptr;
+    charts::RocChartControl* m_roc = nullptr;
+    QWidget* m_tapestry = nullptr;
+    charts::BlockPanel* m_negatives = nullptr;
+    charts::BlockPanel* m_positives = nullptr;
+    QScrollBar* m_hScroll = nullptr;
+    QLabel* m_navPrevious = nullptr;
+    QLabel* m_navNext = nullptr;
+    QMenu* m_chartMenu = nullptr;
+    QMenu* m_tapestryMenu = nullptr;
+    std::map<QString, QAction*> m_items;
+    PointsMenu m_pointsMenu;
+    std::unique_ptr<chartsui::CurveFittingResultsChart> m_curveChart;
+    std::unique_ptr<chartsui::ScatterPlotRunChart> m_scatterChart;
+    std::unique_ptr<chartsui::ResidualPlotRunAdapter> m_residualChart;
+    std::unique_ptr<chartsui::StackedDistrAdapter> m_stackedChart;
+    std::unique_ptr<chartsui::RocRunChart> m_rocChart;
+    std::unique_ptr<chartsui::ClScatterPlotAdapter> m_classScatterChart;
+    // The records of the fit chart in the chart's order.
+    std::vector<ResultRecord> m_chartResults;
+    ResultsCharts::Page m_chartPage;
+    long m_listCategory = -1;
+    long m_drawnDataSet = 0;
+    bool m_positivesClicked = false;
 };
 
 }  // namespace results

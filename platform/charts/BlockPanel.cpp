@@ -2,8 +2,14 @@
 
 #include "platform/charts/ModelChartText.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -163,6 +169,55 @@ QImage BlockPanel::RenderImage(const QSize& size)
     QPainter painter(&image);
     Paint(painter, QSizeF(size));
     return image;
+}
+
+bool BlockPanel::CopyImage()
+{
+    const QSize shown = size().isEmpty() ? QSize(400, 200) : size();
+    QApplication::clipboard()->setImage(RenderImage(shown));
+    return true;
+}
+
+bool BlockPanel::PrintPanel(QPrinter* printer)
+{
+    QPrinter own;
+    if (!printer) {
+        QPrintDialog dialog(&own, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        printer = &own;
+    }
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QSizeF shown = size().isEmpty() ? QSizeF(400, 200) : QSizeF(size());
+    const double height = std::min(page.height(), page.width() * shown.height() / shown.width());
+    // Drawn at the on-screen size and scaled, so that blocks keep their
+    // proportions on paper.
+    painter.scale(page.width() / shown.width(), height / shown.height());
+    Paint(painter, shown);
+    return painter.end();
+}
+
+void BlockPanel::mousePressEvent(QMouseEvent* event)
+{
+    int button = 0;
+    if (event->button() == Qt::LeftButton)
+        button = 1;
+    else if (event->button() == Qt::RightButton)
+        button = 2;
+    else if (event->button() == Qt::MiddleButton)
+        button = 4;
+    int shift = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    emit MouseDown(button, shift, int(event->position().x()), int(event->position().y()));
+    QWidget::mousePressEvent(event);
 }
 
 std::int32_t BlockPanel::RecordAt(const QPoint& at) const

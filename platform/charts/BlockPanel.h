@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+class QPrinter;
 #include <cstdint>
 #include <map>
 #include <span>
@@ -56,12 +58,24 @@ public:
     // Record id of the block under a point of the panel; 0 when none.
     std::int32_t RecordAt(const QPoint& at) const;
     QImage RenderImage(const QSize& size);
+    // The panel's picture on the clipboard, at its size on screen.
+    bool CopyImage();
+    // Prints the panel as wide as the page; with no printer, asks for one.
+    bool PrintPanel(QPrinter* printer);
+
+signals:
+    // A mouse button went down on the panel (1 left, 2 right, 4 middle;
+    // shift bits 1 shift, 2 control, 4 alt), at a point of the panel.
+    void MouseDown(int button, int shift, int x, int y);
+
+public:
 
     static QColor ColourOf(std::int32_t value, bool classView);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Layout {

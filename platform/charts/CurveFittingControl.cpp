@@ -71,14 +71,14 @@ double CurveFittingControl::X(int record, bool model) const
 {
     switch (m_layout) {
     case CurveLayout::Sequence:
-        return record + 1;
+        return m_offset + record + 1;
     case CurveLayout::ByModel:
         return m_model[static_cast<size_t>(record)];
     case CurveLayout::TargetModel:
         return m_target[static_cast<size_t>(record)];
     }
     (void)model;
-    return record + 1;
+    return m_offset + record + 1;
 }
 
 void CurveFittingControl::SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,

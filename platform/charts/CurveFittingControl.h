@@ -40,6 +40,10 @@ public:
                  std::span<const std::int32_t> recordIds, std::span<const QString> labels, std::int32_t first,
                  std::int32_t last);
     void Clear();
+    // The sequence layouts number the records from this position + 1 (the
+    // first record of a page that does not start at the first record).
+    void SetPositionOffset(std::int32_t offset) { m_offset = offset; }
+    std::int32_t PositionOffset() const { return m_offset; }
     int ShownFirst() const { return m_first; }
     int ShownLast() const { return m_last; }  // one past the last shown
 
@@ -90,6 +94,7 @@ private:
     std::vector<int> m_misclassified;
     int m_first = 0, m_last = 0;
     bool m_binomial = false;
+    std::int32_t m_offset = 0;
     double m_threshold = 0.5;
     bool m_thresholdVisible = false;
     int m_marks = -1;

@@ -64,6 +64,8 @@ inline constexpr const char* kCFFTestMaxFitness = "set_ff#CFFTestMaxFitness";
 
 // set_lr: logistic regression and classification settings
 inline constexpr const char* kBuckets = "set_lr#Buckets";
+// The data set the logistic-regression analysis looks at (1 training).
+inline constexpr const char* kLrDataSet = "set_lr#DataSet";
 inline constexpr const char* kLogisticSetting = "set_lr#LogisticSetting";
 inline constexpr const char* kClassificationSetting = "set_lr#ClassificationSetting";
 inline constexpr const char* kSelectedChart = "set_lr#SelectedChart";
@@ -163,6 +165,11 @@ inline constexpr const char* kTrainPrecision = "results_status#train_precision";
 inline constexpr const char* kTestFitness = "results_status#test_Fitness";
 // The data set the results panel showed last (1 training, 2 validation).
 inline constexpr const char* kResultsDataSet = "results_status#dataset";
+// The Results panel's mode (0 table, 1 charts), chart kind and series shown.
+inline constexpr const char* kResultsMode = "results_status#mode";
+inline constexpr const char* kTrainDataMode = "results_status#train_DataMode";
+inline constexpr const char* kTestDataMode = "results_status#test_DataMode";
+inline constexpr const char* kTrainResultsToShow = "results_status#train_ResultsToShow";
 inline constexpr const char* kTrainAUCROC = "results_status#train_AUCROC";
 inline constexpr const char* kTrainOutliers = "results_status#train_Outliers";
 inline constexpr const char* kTestOutliers = "results_status#test_Outliers";

@@ -259,7 +259,7 @@ TEST(RocRunChart, ColoursComeFromTheSettingsOrFallBack)
     EXPECT_EQ(control.Content().BackgroundColor(), QColor(Qt::white));  // missing: the fallback
     adapter.SetProperty("HeightPercent", "80");
     EXPECT_FLOAT_EQ(control.HeightPercent(), 80.0f);
-    EXPECT_FALSE(adapter.CanPrintPreview());
+    EXPECT_TRUE(adapter.CanPrintPreview());  // the curve prints and copies its picture
 }
 
 // --- Curve fitting -----------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -488,4 +490,69 @@ TEST_F(RunFilesTest, OpeningRemovesOnlyTheLeftoversOfEndedSessions)
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(c.path), !c.removed) << c.path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(run->Path()));
+}
+
+// A save onto a full disk. The test runs itself again inside a private mount
+// namespace where a small memory file system holds the user's run (needs
+// `unshare` and user or mount namespaces; skipped where the system forbids
+// them). The full disk is real: the kernel's ENOSPC, not a simulated error.
+TEST_F(RunFilesTest, ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas)
+{
+    const QByteArray fullDisk = qgetenv("MRVN_FULL_DISK_DIR");
+    if (fullDisk.isEmpty()) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            GTEST_SKIP() << "unshare is not installed";
+        const QString mountPoint = QString::fromStdString(m_dir.File("small disk"));
+        QDir().mkpath(mountPoint);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MRVN_FULL_DISK_DIR"), mountPoint);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        // Exit code 77: no namespace or no mount here.
+        child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs -o size=4m none \"$0\" || exit 77; exec \"$1\" "
+                                             "--gtest_filter=RunFilesTest.ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas"),
+                              mountPoint, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77 || child.exitStatus() != QProcess::NormalExit
+            || output.contains(QStringLiteral("unshare failed")))
+            GTEST_SKIP() << "no private mount namespace here: " << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    // Inside the namespace: the user's run sits on the small disk.
+    const QString disk = QString::fromLocal8Bit(fullDisk);
+    const QString target = disk + QStringLiteral("/user run.gep");
+    ASSERT_TRUE(QFile::copy(m_user, target));
+    const QByteArray before = fixture::ReadAll(target);
+    auto run = RunFiles::OpenRunFile(target, m_options);
+    const QString working = run->Path();
+    run->Parameters()->Update(keys::kGenes, 3, 9);
+
+    // Fill the rest of the disk.
+    const QString filler = disk + QStringLiteral("/filler");
+    {
+        QFile f(filler);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    }
+
+    EXPECT_EQ(ErrorOf([&] { RunFiles::SaveRunAs(*run, target); }), errors::kDiskFull);
+    EXPECT_NE(m_lastMessage.find("the disk is full"), std::string::npos) << m_lastMessage;
+    EXPECT_EQ(fixture::ReadAll(target), before);
+    EXPECT_EQ(QDir(disk).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_TRUE(run->IsOpen());
+    EXPECT_EQ(run->Path(), working);
+
+    // With space again the same run saves, and the change is in the file.
+    ASSERT_TRUE(QFile::remove(filler));
+    RunFiles::SaveRunAs(*run, target);
+    EXPECT_EQ(RunFiles::OpenRunFile(target, m_options)->Parameters()->GetParamLong(keys::kGenes), 9);
 }

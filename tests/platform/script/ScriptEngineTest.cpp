@@ -128,7 +128,7 @@ TEST(ScriptEngine, OneLongBuiltInOperationIsStoppedAtTheTimeLimit)
 
 TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(MRVN_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #endif
     ScriptEngine engine(60s);

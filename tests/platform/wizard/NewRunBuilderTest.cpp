@@ -33,7 +33,7 @@ long long AddressSpace()
 
 TEST(NewRunBuilder, RunningOutOfMemoryIsAMessage)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(MRVN_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #else
     // 40 MB of eight numbers a record need about 170 MB as columns of

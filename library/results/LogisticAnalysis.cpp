@@ -1,0 +1,516 @@
+#include "library/results/LogisticAnalysis.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/ITestingSink.h"
+#include "interfaces/MrvnError.h"
+#include "library/charts/RunChartAdapters.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/ResultsText.h"
+#include "library/runner/DLLcomm.h"
+#include "platform/charts/RocChartControl.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/ResultRecords.h"
+#include "platform/engine/RoundingThresholds.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace results {
+
+namespace {
+
+namespace keys = runfile::keys;
+// A threshold entry that no model has filled yet.
+constexpr double kNotVisited = -999999.999999;
+
+std::shared_ptr<IModel> CurrentModelOf(IRun* run)
+{
+    IModelHistory* models = run ? run->Models() : nullptr;
+    return models ? models->CurrentModel() : nullptr;
+}
+
+double TrainingTargetMax(IRun& run)
+{
+    auto set = run.GetDataset(IRun::kTraining);
+    if (!set)
+        throw MrvnError(91, "ThresholdsCalculator", "The run has no training data.");
+    return set->GetMax(int(set->TerminalCount()));
+}
+
+// Collects what the engine gives for each record of a test.
+class OutputsSink final : public IResultsTestingSink {
+public:
+    std::vector<double> Targets, Outputs;
+    void CalcUpdateScreen(long, double target, double, double rawModel, long isError, long& keepGoing) override
+    {
+        keepGoing = 1;
+        if (isError != 0)
+            return;  // no output to place on the curve
+        Targets.push_back(target);
+        Outputs.push_back(rawModel);
+    }
+    void CalcEnd(std::span<const double>) override {}
+};
+
+}  // namespace
+
+// --- ThresholdsCalculator ------------------------------------------------------
+
+ThresholdsCalculator::ThresholdsCalculator()
+    : m_outputs(&ThresholdsCalculator::EngineOutputs)
+{
+}
+
+ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs)
+    : m_outputs(std::move(outputs))
+{
+}
+
+void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
+{
+    if (!run)
+        throw MrvnError(91, "ThresholdsCalculator", "No run.");
+    m_run = run;
+}
+
+bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)
+{
+    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
+                                               foundation::InterfaceHelpers::SaveDocument))
+        return false;
+    OutputsSink sink;
+    runner::TestingPanel panel;
+    panel.Results = &sink;
+    runner::DLLcomm::Bind(0, panel, &run, IRun::kTraining);
+    struct Unbind {
+        const IResultsTestingSink* Sink;
+        ~Unbind() { runner::DLLcomm::Release(Sink); }
+    } unbind{&sink};
+    runner::DLLcomm::CalculateCharts(IRun::kTraining, run.EngineKind());
+    targets = std::move(sink.Targets);
+    outputs = std::move(sink.Outputs);
+    return !targets.empty();
+}
+
+bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  double& threshold, double& area)
+{
+    const long n = long(std::min(targets.size(), outputs.size()));
+    if (n < 1)
+        return false;
+    std::vector<double> x(std::size_t(n) + 1), y(std::size_t(n) + 1);
+    if (engine::CalculateROCDuringRun(n, targetMax, 0, outputs.first(std::size_t(n)), targets.first(std::size_t(n)), x,
+                                      y, area)
+        != 0)
+        return false;
+    threshold = engine::ComputeRoundingThreshold(engine::threshold::kRoc, targets.first(std::size_t(n)),
+                                                 outputs.first(std::size_t(n)), targetMax, 0);
+    return std::isfinite(threshold);
+}
+
+bool ThresholdsCalculator::CalculateROCAndYouden(long modelIndex, double& threshold, double& area)
+{
+    (void)modelIndex;  // the caller made that model current
+    if (!m_run)
+        throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
+    std::vector<double> targets, outputs;
+    if (!m_outputs(*m_run, targets, outputs))
+        return false;
+    return Youden(targets, outputs, TrainingTargetMax(*m_run), threshold, area);
+}
+
+void ThresholdsCalculator::CommitCalculations()
+{
+    if (m_run)
+        m_run->SetChanged(true);
+}
+
+void ThresholdsCalculator::Dispose()
+{
+    m_run.reset();
+}
+
+// --- frmCalculateLRThresholds --------------------------------------------------
+
+frmCalculateLRThresholds::frmCalculateLRThresholds(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmCalculateLRThresholds"));
+    setWindowTitle(QStringLiteral(" "));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("lblValue"));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("xpBar"));
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, 1);
+    m_stop = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_stop->setObjectName(QStringLiteral("cmdStop"));
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_stop, 0, Qt::AlignHCenter);
+    setFixedSize(377, 95);
+    connect(m_stop, &QPushButton::clicked, this, [this] { StopSel = true; });
+    m_start = new QTimer(this);
+    m_start->setObjectName(QStringLiteral("tmrStart"));
+    m_start->setInterval(350);
+    m_start->setSingleShot(true);
+    connect(m_start, &QTimer::timeout, this, &frmCalculateLRThresholds::Work);
+    MakeCalculator = [] { return std::make_unique<ThresholdsCalculator>(); };
+}
+
+frmCalculateLRThresholds::~frmCalculateLRThresholds() = default;
+
+void frmCalculateLRThresholds::SetMaxValue(long value)
+{
+    if (value == 0)
+        value = 1;
+    m_bar->setMaximum(int(value > m_bar->minimum() ? value : m_bar->minimum() + 1));
+}
+
+long frmCalculateLRThresholds::MaxValue() const
+{
+    return m_bar->maximum();
+}
+
+long frmCalculateLRThresholds::Value() const
+{
+    return m_bar->value();
+}
+
+void frmCalculateLRThresholds::Increment()
+{
+    if (m_bar->value() < m_bar->maximum()) {
+        m_bar->setValue(m_bar->value() + 1);
+        m_label->setText(m_progressText);
+        m_label->repaint();
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmCalculateLRThresholds::SetMessage(const QString& message)
+{
+    m_label->setText(message);
+    m_label->repaint();
+}
+
+QString frmCalculateLRThresholds::Message() const
+{
+    return m_label->text();
+}
+
+void frmCalculateLRThresholds::Init(const std::shared_ptr<IRun>& run)
+{
+    m_run = run;
+    m_bar->setValue(1);
+    SetMessage(QStringLiteral("Loading..."));
+    m_start->start();
+}
+
+void frmCalculateLRThresholds::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        StopSel = true;
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmCalculateLRThresholds::Work()
+{
+    m_start->stop();
+    std::unique_ptr<ThresholdsCalculator> calculator;
+    IModelHistory* models = m_run ? m_run->Models() : nullptr;
+    const long n = models ? models->Count() : 0;
+    const long start = models ? models->CurrentIndex() : 0;
+    // What each visited model had; a model is restored when the work does
+    // not complete.
+    struct Saved {
+        double Threshold = kNotVisited;
+        double TrainingAccuracy = 0, TestingAccuracy = 0;
+    };
+    std::vector<Saved> saved(std::size_t(std::max<long>(n, 0)));
+    const auto restore = [&] {
+        for (long i = 1; i <= n; ++i) {
+            const Saved& s = saved[std::size_t(i - 1)];
+            if (s.Threshold == kNotVisited)
+                break;
+            auto model = models->Item(i);
+            model->SetRoundingThreshold(s.Threshold);
+            model->SetTrainingAccuracy(s.TrainingAccuracy);
+            model->SetTestingAccuracy(s.TestingAccuracy);
+        }
+        if (start > 0)
+            models->GotoIndex(start);
+    };
+    try {
+        if (!m_run || !models || n == 0)
+            throw MrvnError(91, "frmCalculateLRThresholds", "The run has no models.");
+        calculator = MakeCalculator();
+        calculator->Init(m_run);
+        SetMaxValue(n);
+        SetMessage(QStringLiteral("Processing model 1 of %1").arg(n));
+        for (long k = 1; k <= n; ++k) {
+            auto model = models->Item(k);
+            Saved& s = saved[std::size_t(k - 1)];
+            s.TrainingAccuracy = model->TrainingAccuracy();
+            s.TestingAccuracy = model->TestingAccuracy();
+            s.Threshold = model->RoundingThreshold();
+            models->GotoIndex(k);
+            double threshold = 0, area = 0;
+            if (calculator->CalculateROCAndYouden(model->Index(), threshold, area)) {
+                model->SetRoundingThreshold(threshold);
+                // The accuracies were measured at the former threshold.
+                model->SetTrainingAccuracy(0);
+                model->SetTestingAccuracy(0);
+            }
+            m_progressText = QStringLiteral("Processing model %1 of %2").arg(k + 1 > n ? n : k + 1).arg(n);
+            Increment();
+            if (AfterModel)
+                AfterModel(k);
+            if (StopSel)
+                break;
+        }
+        if (StopSel) {
+            restore();
+        } else {
+            calculator->CommitCalculations();
+            models->GotoIndex(start);
+            foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold),
+                                                  models->CurrentModel()->RoundingThreshold(), m_run.get());
+        }
+    } catch (const std::exception& e) {
+        StoppedWithError = true;
+        foundation::Logger::Log(QStringLiteral("frmCalculateLRThresholds"), QString::fromUtf8(e.what()));
+        try {
+            if (models)
+                restore();
+        } catch (const std::exception&) {
+        }
+    }
+    if (calculator)
+        calculator->Dispose();
+    hide();
+    if (isModal() && result() == 0)
+        done(StopSel || StoppedWithError ? QDialog::Rejected : QDialog::Accepted);
+}
+
+// --- Calibration buckets -------------------------------------------------------
+
+std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
+                                                  double targetMax, double slope, double intercept, long buckets)
+{
+    buckets = std::clamp<long>(buckets, 1, 1000);
+    std::vector<ProbabilityBucket> out(static_cast<std::size_t>(buckets));
+    std::vector<double> sums(std::size_t(buckets), 0.0);
+    for (long b = 0; b < buckets; ++b) {
+        out[std::size_t(b)].Low = double(b) / double(buckets);
+        out[std::size_t(b)].High = double(b + 1) / double(buckets);
+    }
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = 1.0 / (1.0 + std::exp(-(slope * outputs[i] + intercept)));
+        if (!std::isfinite(p))
+            continue;
+        const long b = std::clamp<long>(long(std::floor(p * double(buckets))), 0, buckets - 1);
+        ProbabilityBucket& bucket = out[std::size_t(b)];
+        ++bucket.Records;
+        bucket.Positives += targets[i] == targetMax ? 1 : 0;
+        sums[std::size_t(b)] += p;
+    }
+    for (long b = 0; b < buckets; ++b) {
+        ProbabilityBucket& bucket = out[std::size_t(b)];
+        if (bucket.Records > 0) {
+            bucket.MeanProbability = sums[std::size_t(b)] / double(bucket.Records);
+            bucket.ObservedRate = double(bucket.Positives) / double(bucket.Records);
+        }
+    }
+    return out;
+}
+
+// --- LogisticAnalysisWindow ------------------------------------------------------
+
+LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent,
+                                               ThresholdsCalculator::ModelOutputs outputs)
+    : QDialog(parent)
+    , m_run(std::move(run))
+    , m_outputs(outputs ? std::move(outputs) : ThresholdsCalculator::ModelOutputs(&ThresholdsCalculator::EngineOutputs))
+{
+    setObjectName(QStringLiteral("LogisticRegression"));
+    setWindowTitle(QStringLiteral("Logistic Regression Analysis"));
+    resize(760, 560);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    m_roc = new charts::RocChartControl(this);
+    m_roc->setObjectName(QStringLiteral("rChart"));
+    m_roc->setMinimumSize(320, 300);
+    m_rocChart = std::make_unique<chartsui::RocRunChart>();
+    m_rocChart->Init(m_roc);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    top->addWidget(m_roc, 1);
+    top->addWidget(m_summary);
+    layout->addLayout(top, 1);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("grdBuckets"));
+    m_table->setColumnCount(4);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Probability[1]"), QStringLiteral("Records"),
+                                        QStringLiteral("Mean Probability[1]"), QStringLiteral("Observed Positives")});
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_table, 1);
+    auto* buttons = new QHBoxLayout;
+    m_use = new QPushButton(QStringLiteral("&Use Youden Threshold"), this);
+    m_use->setObjectName(QStringLiteral("cmdUseYouden"));
+    auto* all = new QPushButton(QStringLiteral("Calculate &Thresholds..."), this);
+    all->setObjectName(QStringLiteral("cmdThresholds"));
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(m_use);
+    buttons->addWidget(all);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(m_use, &QPushButton::clicked, this, &LogisticAnalysisWindow::UseYoudenThreshold);
+    connect(all, &QPushButton::clicked, this, &LogisticAnalysisWindow::CalculateThresholds);
+    connect(close, &QPushButton::clicked, this, [this] { m_changed ? accept() : reject(); });
+}
+
+LogisticAnalysisWindow::~LogisticAnalysisWindow() = default;
+
+void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation)
+{
+    m_training = training;
+    m_validation = validation;
+}
+
+QString LogisticAnalysisWindow::Summary() const
+{
+    return m_summary->text();
+}
+
+bool LogisticAnalysisWindow::Analyse()
+{
+    m_analysed = false;
+    m_use->setEnabled(false);
+    auto model = CurrentModelOf(m_run.get());
+    if (!m_run || !model) {
+        m_summary->setText(QStringLiteral("The run has no model."));
+        return false;
+    }
+    std::vector<double> targets, outputs;
+    bool tested = false;
+    try {
+        tested = m_outputs(*m_run, targets, outputs);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
+    }
+    if (!tested) {
+        m_summary->setText(QStringLiteral("The model could not be tested."));
+        return false;
+    }
+    const double targetMax = TrainingTargetMax(*m_run);
+    long positives = 0;
+    for (double t : targets)
+        positives += t == targetMax ? 1 : 0;
+    m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), targetMax);
+    m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"), QVariant::fromValue(qlonglong(positives)));
+    std::vector<std::int32_t> ids(targets.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = std::int32_t(i + 1);
+    m_rocChart->SetData1(std::int32_t(targets.size()), outputs, targets, ids);
+    if (!ThresholdsCalculator::Youden(targets, outputs, targetMax, m_youden, m_area)) {
+        m_summary->setText(QStringLiteral("The training data hold one class only: there is no ROC curve."));
+        return false;
+    }
+    const double own = model->RoundingThreshold();
+    const auto own_ = engine::CountConfusion(targets, outputs, own, targetMax);
+    const auto youden = engine::CountConfusion(targets, outputs, m_youden, targetMax);
+    const auto line = [](const char* name, const engine::Confusion& c) {
+        return QStringLiteral("<tr><td>%1</td><td>TP %2</td><td>TN %3</td><td>FP %4</td><td>FN %5</td></tr>")
+            .arg(QLatin1String(name))
+            .arg(c.TP)
+            .arg(c.TN)
+            .arg(c.FP)
+            .arg(c.FN);
+    };
+    m_summary->setText(
+        QStringLiteral("<b>Model %1</b><br>Records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
+                       "Youden threshold: %5<br>Model threshold: %6<br>Slope: %7<br>Intercept: %8<br><table>%9%10</table>")
+            .arg(model->Index())
+            .arg(qlonglong(targets.size()))
+            .arg(positives)
+            .arg(GeneralText(m_area), GeneralText(m_youden), GeneralText(own), GeneralText(model->Slope()),
+                 GeneralText(model->Intercept()))
+            .arg(line("At the model threshold", own_), line("At the Youden threshold", youden)));
+    const long buckets =
+        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
+    const auto rows = ProbabilityBuckets(targets, outputs, targetMax, model->Slope(), model->Intercept(), buckets);
+    m_table->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const ProbabilityBucket& b = rows[std::size_t(r)];
+        const QStringList cells{QStringLiteral("%1 - %2").arg(GeneralText(b.Low), GeneralText(b.High)),
+                                QString::number(b.Records),
+                                b.Records ? GeneralText(RoundHalfEven(b.MeanProbability, 4)) : QStringLiteral("--"),
+                                b.Records ? GeneralText(RoundHalfEven(b.ObservedRate, 4)) : QStringLiteral("--")};
+        for (int c = 0; c < cells.size(); ++c)
+            m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    m_analysed = true;
+    m_use->setEnabled(true);
+    return true;
+}
+
+bool LogisticAnalysisWindow::ShowAnalysis()
+{
+    Analyse();
+    exec();
+    return m_changed;
+}
+
+void LogisticAnalysisWindow::UseYoudenThreshold()
+{
+    auto model = CurrentModelOf(m_run.get());
+    if (!m_analysed || !model)
+        return;
+    model->SetRoundingThreshold(m_youden);
+    model->SetTrainingAccuracy(0);
+    model->SetTestingAccuracy(0);
+    foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), m_youden, m_run.get());
+    m_changed = true;
+    Analyse();
+}
+
+void LogisticAnalysisWindow::CalculateThresholds()
+{
+    frmCalculateLRThresholds dialog(this);
+    const auto outputs = m_outputs;
+    dialog.MakeCalculator = [outputs] { return std::make_unique<ThresholdsCalculator>(outputs); };
+    dialog.Init(m_run);
+    dialog.exec();
+    if (!dialog.StopSel && !dialog.StoppedWithError)
+        m_changed = true;
+    Analyse();
+}
+
+}  // namespace results

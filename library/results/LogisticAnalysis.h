@@ -1,0 +1,161 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class IRun;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace charts {
+class RocChartControl;
+}
+namespace chartsui {
+class RocRunChart;
+}
+
+namespace results {
+
+// The ROC curve and Youden's threshold of a run's models, from the outputs
+// of each model on the training set. The curve, its area and the threshold
+// are the engine's (the ROC rounding threshold: the output where
+// sensitivity + specificity - 1 is largest).
+class ThresholdsCalculator {
+public:
+    // Targets and raw outputs of the run's current model on the training set;
+    // false when the model could not be tested.
+    using ModelOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)>;
+
+    ThresholdsCalculator();
+    explicit ThresholdsCalculator(ModelOutputs outputs);
+
+    // Saves the run, so that the engine reads its current data.
+    void Init(const std::shared_ptr<IRun>& run);
+    // The threshold and the area under the curve of the run's current model
+    // (which the caller made the model of that number); false when they
+    // cannot be computed (one class only, no outputs).
+    bool CalculateROCAndYouden(long modelIndex, double& threshold, double& area);
+    // The run keeps the new thresholds: it is marked changed.
+    void CommitCalculations();
+    void Dispose();
+
+    // The engine's curve area and ROC threshold of outputs against targets
+    // (positives: targets equal to targetMax); false with one class only.
+    static bool Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                       double& threshold, double& area);
+    // The engine's test of the run's current model on the training set.
+    static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
+
+private:
+    ModelOutputs m_outputs;
+    std::shared_ptr<IRun> m_run;
+};
+
+// The progress dialog that gives every model of a run the Youden threshold
+// of its ROC curve. The visited models get their former thresholds and
+// accuracies back when the user cancels or an error stops the work, and the
+// model that was current when it started is current again on every path.
+class frmCalculateLRThresholds final : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmCalculateLRThresholds(QWidget* parent = nullptr);
+    ~frmCalculateLRThresholds() override;
+
+    bool StopSel = false;
+    bool StoppedWithError = false;
+
+    void SetMaxValue(long value);
+    long MaxValue() const;
+    long Value() const;
+    void Increment();
+    void SetMessage(const QString& message);
+    QString Message() const;
+    // Stores the run, shows "Loading..." and starts the work after 350 ms
+    // (the caller shows the dialog modally).
+    void Init(const std::shared_ptr<IRun>& run);
+    // The calculator the work uses (tests put a scripted one in place).
+    std::function<std::unique_ptr<ThresholdsCalculator>()> MakeCalculator;
+    // Called after each model (tests cancel from here).
+    std::function<void(long done)> AfterModel;
+    // The whole computation (the timer's work).
+    void Work();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::shared_ptr<IRun> m_run;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_stop = nullptr;
+    QTimer* m_start = nullptr;
+    QString m_progressText;
+};
+
+// One row of the calibration table: the records whose fitted probability
+// falls in [Low, High).
+struct ProbabilityBucket {
+    double Low = 0, High = 0;
+    long Records = 0, Positives = 0;
+    double MeanProbability = 0;  // 0 when empty
+    double ObservedRate = 0;     // 0 when empty
+};
+// `buckets` equal-width buckets of the probabilities 1 / (1 + exp(-(slope *
+// output + intercept))); a probability of 1 falls in the last bucket.
+std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
+                                                  double targetMax, double slope, double intercept, long buckets);
+
+// The logistic-regression analysis of the current model: its ROC curve on
+// the training set with the area under it, Youden's threshold next to the
+// model's own, the confusion counts at both, and how the fitted
+// probabilities match the observed rate of positives. "Use Youden Threshold"
+// gives the model that threshold; "Calculate Thresholds..." does so for every
+// model of the run.
+class LogisticAnalysisWindow final : public QDialog {
+    Q_OBJECT
+public:
+    LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent = nullptr,
+                           ThresholdsCalculator::ModelOutputs outputs = {});
+    ~LogisticAnalysisWindow() override;
+
+    void SetOriginalSamplings(long training, long validation);
+    long OriginalTrainingSelection() const { return m_training; }
+    long OriginalValidationSelection() const { return m_validation; }
+    // Shows the window modally; true when the run was changed.
+    bool ShowAnalysis();
+    // Computes what the window shows (ShowAnalysis does it first).
+    bool Analyse();
+
+    double Area() const { return m_area; }
+    double YoudenThreshold() const { return m_youden; }
+    bool Changed() const { return m_changed; }
+    QTableWidget* Buckets() const { return m_table; }
+    charts::RocChartControl* Roc() const { return m_roc; }
+    QString Summary() const;
+    // "Use Youden Threshold".
+    void UseYoudenThreshold();
+    // "Calculate Thresholds..." (the progress dialog, modal).
+    void CalculateThresholds();
+
+private:
+    std::shared_ptr<IRun> m_run;
+    ThresholdsCalculator::ModelOutputs m_outputs;
+    long m_training = 0, m_validation = 0;
+    double m_area = 0, m_youden = 0;
+    bool m_analysed = false;
+    bool m_changed = false;
+    charts::RocChartControl* m_roc = nullptr;
+    std::unique_ptr<chartsui::RocRunChart> m_rocChart;
+    QLabel* m_summary = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_use = nullptr;
+};
+
+}  // namespace results

@@ -1,0 +1,336 @@
+// The Results panel's charts on the sample runs, with the real widgets: every
+// chart kind of the category shows, pages, navigates and copies; the ROC
+// curve of the two-class samples against an independent computation; the
+// chart choice kept across a reopening; the pictures of the documentation.
+#include "ResultsFixture.h"
+
+#include "interfaces/IRunParameters.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/results/ctlResults.h"
+#include "platform/charts/BlockPanel.h"
+#include "platform/charts/ClScatterPlotControl.h"
+#include "platform/charts/CurveFittingControl.h"
+#include "platform/charts/RocChartControl.h"
+#include "platform/charts/ScatterPlotControl.h"
+#include "platform/charts/StackedDistributionControl.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using namespace resultstest;
+using results::ctlResults;
+namespace rc = results::ResultsCharts;
+namespace ck = results::chartkind;
+
+namespace {
+
+// Area under the ROC curve as the probability that a positive outranks a
+// negative, ties counting one half (Mann-Whitney), counted pair by pair.
+double MannWhitneyArea(const std::vector<double>& model, const std::vector<double>& target, double positive)
+{
+    std::vector<double> pos, neg;
+    for (std::size_t i = 0; i < model.size(); ++i)
+        (target[i] == positive ? pos : neg).push_back(model[i]);
+    std::sort(neg.begin(), neg.end());
+    double wins = 0;
+    for (double p : pos) {
+        const auto lower = std::lower_bound(neg.begin(), neg.end(), p);
+        const auto upper = std::upper_bound(neg.begin(), neg.end(), p);
+        wins += double(lower - neg.begin()) + 0.5 * double(upper - lower);
+    }
+    return wins / (double(pos.size()) * double(neg.size()));
+}
+
+class ctlResultsChartsTest : public testing::TestWithParam<SampleCase> {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open(GetParam().File))
+            GTEST_SKIP() << "the sample runs are not built";
+        Reopen();
+        auto* charts = qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(1)")));
+        charts->setChecked(true);
+        QApplication::processEvents();
+    }
+
+    void Reopen()
+    {
+        panel = std::make_unique<ctlResults>();
+        panel->resize(1100, 760);
+        panel->show();
+        QString status = QString::fromLatin1(results::resultsview::kLastStatus);
+        panel->Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+    }
+
+    QComboBox* List() const { return qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbDataMode"))); }
+    template <class T>
+    T* Chart(const char* name) const
+    {
+        return qobject_cast<T*>(panel->Control(QLatin1String(name)));
+    }
+
+    // How many points the shown chart of a kind holds.
+    long PointsShown(long kind) const
+    {
+        switch (rc::ControlFor(GetParam().Category, kind)) {
+        case results::ResultsChartControl::CurveFitting:
+            return Chart<charts::CurveFittingControl>("CurveFitting")->Content().Series(0).PointCount();
+        case results::ResultsChartControl::Scatter:
+            return Chart<charts::ScatterPlotControl>("ScatterPlot")->Content().Series(0).PointCount();
+        case results::ResultsChartControl::Residual:
+            return Chart<charts::ScatterPlotControl>("ResidualPlot")->Content().Series(0).PointCount();
+        case results::ResultsChartControl::Stacked:
+            return Chart<charts::StackedDistributionControl>("StackedDistributionChart")->DataText().count(
+                QStringLiteral("\r\n"));
+        case results::ResultsChartControl::ClScatter: {
+            const auto counts = Chart<charts::ClScatterPlotControl>("CLScatterPlot")->CategoryCounts();
+            return counts[0] + counts[1] + counts[2] + counts[3];
+        }
+        case results::ResultsChartControl::Roc: return Chart<charts::RocChartControl>("rChart")->CurvePointCount();
+        case results::ResultsChartControl::Tapestry:
+            return long(Chart<charts::BlockPanel>("bpNegatives")->Values().size());
+        default: return 0;
+        }
+    }
+
+    QWidget* Shown(long kind) const
+    {
+        switch (rc::ControlFor(GetParam().Category, kind)) {
+        case results::ResultsChartControl::CurveFitting: return panel->Control(QStringLiteral("CurveFitting"));
+        case results::ResultsChartControl::Scatter: return panel->Control(QStringLiteral("ScatterPlot"));
+        case results::ResultsChartControl::Residual: return panel->Control(QStringLiteral("ResidualPlot"));
+        case results::ResultsChartControl::Stacked: return panel->Control(QStringLiteral("StackedDistributionChart"));
+        case results::ResultsChartControl::ClScatter: return panel->Control(QStringLiteral("CLScatterPlot"));
+        case results::ResultsChartControl::Roc: return panel->Control(QStringLiteral("rChart"));
+        case results::ResultsChartControl::Tapestry: return panel->Control(QStringLiteral("bpNegatives"));
+        default: return nullptr;
+        }
+    }
+
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    std::unique_ptr<ctlResults> panel;
+};
+
+TEST_P(ctlResultsChartsTest, EveryChartKindShowsNavigatesAndCopies)
+{
+    QComboBox* list = List();
+    const auto kinds = rc::ChartList(GetParam().Category);
+    ASSERT_EQ(list->count(), int(kinds.size()));
+    const long records = panel->Presenter().ProcessedCount();
+    ASSERT_GT(records, 0);
+    auto* previous = qobject_cast<QLabel*>(panel->Control(QStringLiteral("lblChartsNav(0)")));
+    auto* next = qobject_cast<QLabel*>(panel->Control(QStringLiteral("lblChartsNav(1)")));
+    panel->SelectChart(0);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(previous->font().bold());
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    for (int i = 0; i < list->count(); ++i) {
+        const long kind = kinds[std::size_t(i)].Code;
+        SCOPED_TRACE(kinds[std::size_t(i)].Caption.toStdString());
+        if (i > 0) {
+            // ">>" steps to the next chart.
+            ASSERT_TRUE(next->isEnabled());
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(next, &release);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(list->currentIndex(), i);
+        EXPECT_EQ(panel->Presenter().ChartKind(), kind);
+        QWidget* shown = Shown(kind);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        const long points = PointsShown(kind);
+        EXPECT_GT(points, 0);
+        // A page holds at most the page size; the ROC curve every record.
+        const long page = panel->Presenter().PointsPerPage();
+        if (kind == ck::kRoc) {
+            EXPECT_EQ(points, records + 1);
+        } else if (kind != ck::kStacked) {
+            EXPECT_LE(points, page);
+        }
+        EXPECT_EQ(panel->ChartScrollBar()->isVisible(), kind != ck::kRoc && records > page);
+        // The picture on the clipboard.
+        QApplication::clipboard()->clear();
+        panel->Copy();
+        EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+        // The data of the charts that have data to copy.
+        panel->ShowChartContextMenu(QPoint());
+        if (kind != ck::kRoc && kind != ck::kTapestry) {
+            QApplication::clipboard()->setText(QStringLiteral("untouched"));
+            panel->CopyChartData();
+            const QString text = QApplication::clipboard()->text();
+            EXPECT_NE(text, QStringLiteral("untouched"));
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Record ID")) || text.startsWith(QStringLiteral("Bin")))
+                << text.left(80).toStdString();
+        }
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QString name = kinds[std::size_t(i)].Caption.toLower();
+            name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('-'));
+            name.remove(QLatin1Char('&'));
+            name.replace(QStringLiteral("--"), QStringLiteral("-"));
+            panel->grab().save(shots + QStringLiteral("/results-%1-%2.png").arg(QLatin1String(GetParam().Name), name));
+        }
+    }
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_TRUE(previous->font().bold());
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(ctlResultsChartsTest, PagesWithTheScrollBarAndThePointsMenu)
+{
+    // A chart that pages: the first of the list unless that is the ROC curve.
+    panel->SelectChart(0);
+    const long records = panel->Presenter().ProcessedCount();
+    panel->ShowChartContextMenu(QPoint());
+    // Choose 50 points per page from the chart menu.
+    QAction* fifty = nullptr;
+    for (QAction* a : panel->ChartMenu()->actions())
+        if (a->text() == QStringLiteral("Show 50 Points"))
+            fifty = a;
+    ASSERT_TRUE(fifty);
+    fifty->trigger();
+    EXPECT_EQ(panel->Presenter().PointsPerPage(), 50);
+    QScrollBar* bar = panel->ChartScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), records - 50 + 1);
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const long kind = panel->Presenter().ChartKind();
+    if (rc::ControlFor(GetParam().Category, kind) == results::ResultsChartControl::CurveFitting) {
+        auto* curve = Chart<charts::CurveFittingControl>("CurveFitting");
+        EXPECT_EQ(curve->PositionOffset(), records - 50);
+        EXPECT_EQ(curve->Content().Series(0).PointCount(), 50);
+    }
+    // The copy is the page shown.
+    if (kind != ck::kTapestry) {
+        panel->CopyChartData();
+        EXPECT_EQ(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), 50);
+    }
+}
+
+TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
+{
+    QComboBox* list = List();
+    const int last = list->count() - 1;
+    panel->SelectChart(last);
+    const long code = list->itemData(last).toLongLong();
+    IRunParameters* params = sample.Run->Parameters();
+    ASSERT_TRUE(params->Exists(QLatin1String(runfile::keys::kTrainDataMode)));
+    EXPECT_EQ(params->Item().Value.toLongLong(), code);
+    Reopen();
+    EXPECT_EQ(List()->currentIndex(), last);
+    EXPECT_EQ(panel->Presenter().ChartKind(), code);
+    EXPECT_EQ(panel->Presenter().Mode(), results::resultsmode::kCharts);
+    EXPECT_TRUE(Shown(code)->isVisible());
+}
+
+TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
+{
+    const auto kinds = rc::ChartList(GetParam().Category);
+    const auto find = [&](long code) {
+        const auto at = std::find_if(kinds.begin(), kinds.end(), [code](const auto& k) { return k.Code == code; });
+        return at == kinds.end() ? -1 : int(at - kinds.begin());
+    };
+    const int scatter = find(ck::kClScatter);
+    const int binomial = find(ck::kBinomialByModel);
+    if (scatter < 0 || binomial < 0)
+        GTEST_SKIP() << "no class scatter plot for this category";
+    using foundation::RegistryLib;
+    const QString stars = RegistryLib::GetSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"));
+    const QString marks = RegistryLib::GetSettingValue(QStringLiteral("CurveFittingResults"),
+                                                       QStringLiteral("ShowMisclassifications"), QStringLiteral("1"));
+    // "Use Stars && Circles" on the class scatter plot.
+    panel->SelectChart(scatter);
+    panel->ShowChartContextMenu(QPoint());
+    QAction* starsItem = panel->MenuItem(QStringLiteral("mnuUseStarsCircles"));
+    ASSERT_TRUE(starsItem->isVisible());
+    const bool starsBefore = starsItem->isChecked();
+    starsItem->trigger();
+    EXPECT_EQ(Chart<charts::ClScatterPlotControl>("CLScatterPlot")->StarsCircles(), !starsBefore);
+    // "Show Misclassifications" on a binomial fit.
+    panel->SelectChart(binomial);
+    panel->ShowChartContextMenu(QPoint());
+    QAction* marksItem = panel->MenuItem(QStringLiteral("mnuShowMisclassifications"));
+    ASSERT_TRUE(marksItem->isVisible());
+    const bool marksBefore = marksItem->isChecked();
+    marksItem->trigger();
+    EXPECT_EQ(Chart<charts::CurveFittingControl>("CurveFitting")->MisclassificationMarks() >= 0, !marksBefore);
+    Reopen();
+    EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuUseStarsCircles"))->isChecked(), !starsBefore);
+    panel->SelectChart(binomial);
+    EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuShowMisclassifications"))->isChecked(), !marksBefore);
+    RegistryLib::SaveSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"), stars);
+    RegistryLib::SaveSettingValue(QStringLiteral("CurveFittingResults"), QStringLiteral("ShowMisclassifications"), marks);
+}
+
+TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
+{
+    const long category = GetParam().Category;
+    if (category != categories::kClassification && category != categories::kLogisticRegression)
+        GTEST_SKIP() << "no ROC curve for this category";
+    const auto kinds = rc::ChartList(category);
+    const auto at = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kRoc; });
+    panel->SelectChart(int(at - kinds.begin()));
+    auto* roc = Chart<charts::RocChartControl>("rChart");
+    ASSERT_TRUE(roc->isVisible());
+    const auto& results = panel->Presenter().Results();
+    const long n = panel->Presenter().ProcessedCount();
+    std::vector<double> model, target;
+    long positives = 0;
+    const double positive = panel->Presenter().Statistics()[24];
+    for (long i = 0; i < n; ++i) {
+        model.push_back(results[std::size_t(i)].RawModel);
+        target.push_back(results[std::size_t(i)].Target);
+        positives += results[std::size_t(i)].Target == positive;
+    }
+    EXPECT_EQ(positives, long(panel->Presenter().Statistics()[25]));
+    EXPECT_EQ(roc->CurvePointCount(), n + 1);
+    EXPECT_NEAR(roc->Area(), MannWhitneyArea(model, target, positive), 1e-12);
+    EXPECT_EQ(roc->Inverted(), roc->Area() < 0.5);
+    EXPECT_EQ(roc->Quantity(), QStringLiteral("Showing All Records"));
+    EXPECT_FALSE(panel->ChartScrollBar()->isVisible());
+}
+
+TEST_P(ctlResultsChartsTest, PrintsTheShownChart)
+{
+    const QString pdf = QString::fromStdString(sample.Folder()) + QStringLiteral("/chart.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_TRUE(panel->CanPrint());
+    panel->PrintContents(&printer);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_TRUE(prompts.Shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples),
+                         [](const testing::TestParamInfo<SampleCase>& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
