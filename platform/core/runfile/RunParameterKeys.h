@@ -126,6 +126,11 @@ inline constexpr const char* kWorkingStatistic = "hist#WorkingStatistic";
 
 // res_code: the code generator
 inline constexpr const char* kCodeLanguage = "res_code#Language";
+inline constexpr const char* kCodeGrammarType = "res_code#GrammarType";
+inline constexpr const char* kCodeOutputType = "res_code#OutputType";
+inline constexpr const char* kCodeUseFieldNames = "res_code#UseFieldNames";
+inline constexpr const char* kCodeTextOnly = "res_code#TextOnly";
+inline constexpr const char* kCodeTreeZoom = "res_code#TreeZoom";
 
 // run_gen: identification of the run
 inline constexpr const char* kComments = "run_gen#Comments";
