@@ -174,11 +174,15 @@ void RunItemValuesChart::DrawItems(const std::vector<double>& values)
         charts::ChartSeries& bars = content.Series(kBars);
         bars.RemoveAllPoints();
         bars.Reserve(static_cast<int>(values.size()));
+        // "Program n, <valueName>: v", made when a bar is pointed at: a
+        // population is redrawn many times a second during a run.
         const QString prefix = QString::fromLatin1(m_itemName) + QLatin1Char(' ');
         const QString middle = QStringLiteral(", ") + QString::fromLatin1(m_valueName) + QStringLiteral(": ");
+        bars.SetToolTipMaker([prefix, middle](int index, const charts::ChartPoint& p) {
+            return prefix + QString::number(index + 1) + middle + NumberText::FormatUser(p.Value);
+        });
         for (size_t i = 0; i < values.size(); ++i)
-            bars.AddPoint(static_cast<double>(i), values[i],
-                          prefix + QString::number(i + 1) + middle + NumberText::FormatUser(values[i]));
+            bars.AddPoint(static_cast<double>(i), values[i]);
         charts::ChartDiagram& diagram = content.Diagram();
         diagram.X.Range.Automatic = true;
         diagram.X.RangeOption = true;

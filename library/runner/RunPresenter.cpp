@@ -496,10 +496,17 @@ void RunPresenter::ShowScreen()
 {
     m_frameTimer.stop();
     m_frameClock.start();
-    if (m_liveDue) {
+    if (m_liveDue && !m_updateCharts) {
         m_liveDue = false;
-        if (m_updateCharts)
+    } else if (m_liveDue) {
+        const qint64 since = m_liveClock.isValid() ? m_liveClock.elapsed() : kLiveFrameMs;
+        if (since >= kLiveFrameMs) {
+            m_liveDue = false;
+            m_liveClock.start();
             FeedLiveCharts(m_liveReport);
+        } else {
+            m_frameTimer.start(static_cast<int>(kLiveFrameMs - since));
+        }
     }
     Refresh();
 }

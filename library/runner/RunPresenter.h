@@ -72,6 +72,10 @@ public:
     // Run modes by the button that started the series.
     enum Mode : long { Evolve = 0, Optimize = 1, Simplify = 2, Complexify = 3 };
 
+    // During a run the labels follow at every frame; the live charts get the
+    // newest population and best model at most this often (and at the end).
+    static constexpr int kLiveFrameMs = 50;
+
     explicit RunPresenter(std::shared_ptr<IEvolutionEngine> engine = RealEngine(), QObject* parent = nullptr);
     ~RunPresenter() override;
 
@@ -204,6 +208,7 @@ private:
     // labels, the population and the best model's curve are drawn at most
     // once per frame, from the newest data.
     QElapsedTimer m_frameClock;
+    QElapsedTimer m_liveClock;  // since the live charts were last fed
     QTimer m_frameTimer;
     bool m_liveDue = false;
     engine::PopulationReport m_liveReport;  // of the newest generation not drawn yet

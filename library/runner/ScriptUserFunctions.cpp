@@ -133,6 +133,10 @@ ScriptUserFunctions::Slot* ScriptUserFunctions::ThisThreadSlot()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         std::unique_ptr<Slot>& s = m_slots[std::this_thread::get_id()];
+        if (!s && !m_spare.empty()) {
+            s = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
         if (!s) {
             s = std::make_unique<Slot>();
             if (m_interrupted)
@@ -199,7 +203,41 @@ std::size_t ScriptUserFunctions::DdfCalls() const
 std::size_t ScriptUserFunctions::EngineCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_slots.size();
+    return m_slots.size() + m_spare.size();
+}
+
+void ScriptUserFunctions::Prestart(unsigned threads)
+{
+    std::vector<std::unique_ptr<Slot>> started;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::size_t have = m_slots.size() + m_spare.size();
+        if (m_interrupted || threads <= have)
+            return;
+        started.resize(threads - have);
+    }
+    // The processes start here (each one ends with the thread that started
+    // it, and this one runs the evolution); each engine then waits for its
+    // process and declares the functions on a thread of its own. A slot that
+    // fails keeps its error for its first call.
+    for (auto& slot : started) {
+        slot = std::make_unique<Slot>();
+        QString error;
+        if (!slot->Engine.Launch(error))
+            NoteError(error);
+    }
+    std::vector<std::thread> starters;
+    starters.reserve(started.size());
+    for (auto& slot : started)
+        starters.emplace_back([this, s = slot.get()] { Prepare(*s); });
+    for (std::thread& t : starters)
+        t.join();
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& slot : started) {
+        if (m_interrupted)
+            slot->Engine.Interrupt();
+        m_spare.push_back(std::move(slot));
+    }
 }
 
 bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n)
@@ -296,6 +334,8 @@ void ScriptUserFunctions::Interrupt()
     std::lock_guard<std::mutex> guard(m_lock);
     m_interrupted = true;
     for (auto& [thread, slot] : m_slots)
+        slot->Engine.Interrupt();
+    for (auto& slot : m_spare)
         slot->Engine.Interrupt();
 }
 

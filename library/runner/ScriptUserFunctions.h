@@ -33,6 +33,10 @@ public:
     bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
                                      std::span<const double> parameters, std::span<const double> modelInfo,
                                      double& fitness) override;
+    // Starts the script engines of that many threads side by side (each
+    // one is a process that takes a while to start) and keeps them for the
+    // threads' first calls.
+    void Prestart(unsigned threads) override;
     void Interrupt() override;
     bool IsThreadSafe() const override { return true; }
 
@@ -42,7 +46,8 @@ public:
 
     // The first error a script gave (for messages after a failed run).
     QString LastError() const;
-    // How many script engines were started (one per calling thread).
+    // How many script engines were made (one per calling thread, and those
+    // started ahead for threads that did not call).
     std::size_t EngineCount() const;
 
     // Registers this class as the engine's provider of user functions.
@@ -63,6 +68,7 @@ private:
     std::unordered_map<int, QString> m_udfSymbols;
     mutable std::mutex m_lock;
     std::unordered_map<std::thread::id, std::unique_ptr<Slot>> m_slots;
+    std::vector<std::unique_ptr<Slot>> m_spare;  // started, not yet given to a thread
     std::atomic<bool> m_interrupted {false};
     QString m_lastError;
     std::unique_ptr<DdfCache> m_ddfCache;

@@ -25,6 +25,7 @@
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
@@ -694,6 +695,10 @@ void ctlRun::CurrentModelChanged()
 
 void ctlRun::ShowCurrentModel()
 {
+    // A series ended (or the current model changed): every left chart shows
+    // the run's last population, and the charts update at the usual pace.
+    DrawPendingLeftCharts(true);
+    SetChartsFrameInterval(charts::ChartControl::kDefaultFrameMs);
     // New models after a run: the selector counts them again.
     if (const auto& run = m_presenter->Run())
         m_selector->Init(run);
@@ -737,6 +742,7 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fresh)
 {
     m_category = category;
+    m_pending = {};
     if (fresh) {
         m_dynamics->Reset();
         m_sizes->Reset();
@@ -752,6 +758,8 @@ void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fre
     }
     m_wasRunning = true;
     UpdateChartsNavigation();
+    // Fed every generation, the charts need not be drawn at every frame.
+    SetChartsFrameInterval(kLiveChartFrameMs);
 }
 
 void ctlRun::AddGeneration(double best, double average, double fraction, double averageSize, double bestSize)
@@ -767,27 +775,57 @@ void ctlRun::AddGeneration(double best, double average, double fraction, double 
     }
 }
 
+void ctlRun::DrawPendingLeftCharts(bool all)
+{
+    auto due = [&](bool& flag, long code) {
+        if (!flag)
+            return false;
+        const auto host = m_leftHosts.find(code);
+        if (!all && host != m_leftHosts.end() && host->second && host->second->isHidden())
+            return false;
+        flag = false;
+        return true;
+    };
+    PendingPopulation& p = m_pending;
+    if (due(p.FitnessesDue, chartcode::kAllFitnesses))
+        m_allFitnesses->Draw(p.Fitnesses);
+    if (due(p.FitnessHistogramDue, chartcode::kFitnessDistribution))
+        m_fitnessHistogram->CreateFitnessHistogram(p.Fitnesses);
+    if (due(p.SizesDue, chartcode::kAllSizes))
+        m_allSizes->Draw(p.Sizes);
+    if (due(p.SizesHistogramDue, chartcode::kSizeDistribution))
+        m_sizesHistogram->CreateSizesHistogram(p.Sizes);
+    if (due(p.GeneSizesDue, chartcode::kSubProgramSizes))
+        m_geneSizes->ShowGeneSizes(p.GeneSizes);
+}
+
+void ctlRun::SetChartsFrameInterval(int milliseconds)
+{
+    for (charts::ChartControl* chart : findChildren<charts::ChartControl*>())
+        chart->SetFrameInterval(milliseconds);
+}
+
 void ctlRun::ShowLive(const LiveSnapshot& s)
 {
+    // One left chart is shown at a time: the others get the population when
+    // they are shown, or when the series ends.
     if (!s.AllFitnesses.empty()) {
-        m_allFitnesses->Draw(s.AllFitnesses);
-        if (m_leftHosts[chartcode::kFitnessDistribution]->isVisible())
-            m_fitnessHistogram->CreateFitnessHistogram(s.AllFitnesses);
+        m_pending.Fitnesses = s.AllFitnesses;
+        m_pending.FitnessesDue = m_pending.FitnessHistogramDue = true;
     }
     if (!s.AllSizes.empty()) {
-        std::vector<std::int32_t> sizes(s.AllSizes.begin(), s.AllSizes.end());
-        m_allSizes->Draw(sizes);
-        if (m_leftHosts[chartcode::kSizeDistribution]->isVisible())
-            m_sizesHistogram->CreateSizesHistogram(sizes);
+        m_pending.Sizes.assign(s.AllSizes.begin(), s.AllSizes.end());
+        m_pending.SizesDue = m_pending.SizesHistogramDue = true;
     }
     if (!s.GeneSizes.empty()) {
-        std::vector<std::int32_t> genes(s.GeneSizes.begin(), s.GeneSizes.end());
-        m_geneSizes->ShowGeneSizes(genes);
+        m_pending.GeneSizes.assign(s.GeneSizes.begin(), s.GeneSizes.end());
+        m_pending.GeneSizesDue = true;
         long total = 0;
         for (int g : s.GeneSizes)
             total += g;
         ShowProgramSize(total);
     }
+    DrawPendingLeftCharts(false);
     if (!s.Usage.empty()) {
         m_usage->SetUsage(s.Usage);
         m_usage->Redraw();
@@ -829,6 +867,7 @@ void ctlRun::ShowLive(const LiveSnapshot& s)
 
 QString ctlRun::SaveState(const char* key)
 {
+    DrawPendingLeftCharts(true);
     const QString name = QLatin1String(key);
     if (name == QLatin1String(k::kRTSizes))
         return m_sizes->ToString();
@@ -852,6 +891,13 @@ void ctlRun::RestoreState(const char* key, const QString& text)
     if (text.isEmpty() || text == QLatin1String("0"))
         return;
     const QString name = QLatin1String(key);
+    // A stored chart replaces what a run left to draw.
+    if (name == QLatin1String(k::kSubProgLengths))
+        m_pending.GeneSizesDue = false;
+    if (name == QLatin1String(k::kAllFitnessesChart))
+        m_pending.FitnessesDue = m_pending.FitnessHistogramDue = false;
+    if (name == QLatin1String(k::kAllSizesChart))
+        m_pending.SizesDue = m_pending.SizesHistogramDue = false;
     if (name == QLatin1String(k::kRTSizes)) {
         m_sizes->FromString(text);
     } else if (name == QLatin1String(k::kRTData)) {

@@ -68,6 +68,10 @@ public:
     explicit ctlRun(QWidget* parent = nullptr, std::shared_ptr<IEvolutionEngine> engine = RealEngine());
     ~ctlRun() override;
 
+    // The shortest time between two drawings of a chart during a run (the
+    // charts get every generation; the screen shows the newest of them).
+    static constexpr int kLiveChartFrameMs = RunPresenter::kLiveFrameMs;
+
     RunPresenter& Presenter() { return *m_presenter; }
     // The control of a name ("cmdStart", "lblVal(1)", "cmbStopCondition", ...).
     QWidget* Control(const QString& name) const;
@@ -231,6 +235,21 @@ private:
     std::unique_ptr<chartsui::RunGeneSizesAdapter> m_geneSizes;
     std::unique_ptr<chartsui::RunSizesHistogram> m_sizesHistogram;
     std::unique_ptr<chartsui::RunFitnessHistogram> m_fitnessHistogram;
+    // The newest population of a run for the left charts that are hidden:
+    // drawn when one is shown, when the charts' texts are stored and when a
+    // series ends, from the same data as a shown chart would have had.
+    struct PendingPopulation {
+        std::vector<double> Fitnesses;
+        std::vector<std::int32_t> Sizes, GeneSizes;
+        bool FitnessesDue = false, FitnessHistogramDue = false;
+        bool SizesDue = false, SizesHistogramDue = false;
+        bool GeneSizesDue = false;
+    };
+    PendingPopulation m_pending;
+    // Draws the pending left charts: all of them, or only those not hidden.
+    void DrawPendingLeftCharts(bool all);
+    // The frame interval of every chart of the panel (live runs take longer).
+    void SetChartsFrameInterval(int milliseconds);
     // The right charts, all at one place, one shown.
     charts::CurveFittingControl* m_curve = nullptr;
     charts::ScatterPlotControl* m_scatter = nullptr;

@@ -752,6 +752,7 @@ void ctlRun::ToggleLeftCharts(long c, bool reselect)
         return;
     for (auto& [hostCode, host] : m_leftHosts)
         host->setVisible(hostCode == c);
+    DrawPendingLeftCharts(false);
     // The suspension is stepped up only when it is stepped down again.
     if (reselect && c != SelectedLeftChart()) {
         SetSuspendEvents(true);
@@ -1214,6 +1215,7 @@ void ctlRun::ShowModelProgramSizes()
         total += s;
     }
     ShowProgramSize(total);
+    m_pending.GeneSizesDue = false;
     m_geneSizes->SetMaxValue(static_cast<double>(run->GeneSize()));
     m_geneSizes->ShowGeneSizes(sizes);
     m_sizes->SetProperty(QStringLiteral("MaxSize"), Long(ParamLong(k::kGenes, run.get()) * run->GeneSize()));

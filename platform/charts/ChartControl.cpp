@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGraphicsSceneHoverEvent>
 #include <QLegend>
 #include <QLegendMarker>
@@ -29,7 +30,32 @@ namespace charts {
 
 namespace {
 
-constexpr int kFrameMs = 16;
+// The next update waits at least this many times what the last one cost,
+// and never longer than the cap.
+constexpr double kCostFactor = 4;
+constexpr int kLongestFrameMs = 250;
+
+// A chart view that measures its paints.
+class TimedChartView final : public QChartView {
+public:
+    TimedChartView(QChart* chart, QWidget* parent, double& costMs)
+        : QChartView(chart, parent)
+        , m_costMs(costMs)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QElapsedTimer t;
+        t.start();
+        QChartView::paintEvent(event);
+        m_costMs = t.nsecsElapsed() / 1e6;
+    }
+
+private:
+    double& m_costMs;
+};
 
 // A tick step of 1, 2 or 5 times a power of ten giving about `ticks` steps.
 double NiceStep(double span, int ticks)
@@ -319,12 +345,14 @@ public:
         constexpr size_t kMostLabels = 2000;
         if (series.LabelsVisible && m_fragments.size() <= kMostLabels) {
             painter.setPen(m_control->m_model.TextColor());
-            for (const ChartPoint& p : series.Points()) {
-                if (p.ToolTip.isEmpty())
-                    continue;
+            for (int i = 0; i < series.PointCount(); ++i) {
+                const ChartPoint& p = series.Points()[static_cast<size_t>(i)];
                 const QPointF at = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
-                if (plot.contains(at))
-                    painter.drawText(at + QPointF(half + 1, -1), p.ToolTip);
+                if (!plot.contains(at))
+                    continue;
+                const QString label = series.ToolTipAt(i);
+                if (!label.isEmpty())
+                    painter.drawText(at + QPointF(half + 1, -1), label);
             }
         }
     }
@@ -341,20 +369,22 @@ protected:
                 continue;
             if (series.Kind == SeriesKind::Points) {
                 const double reach = std::max(3.0, series.MarkerSize / 2 + 1);
-                for (const ChartPoint& p : series.Points()) {
+                for (int i = 0; i < series.PointCount(); ++i) {
+                    const ChartPoint& p = series.Points()[static_cast<size_t>(i)];
                     const QPointF at = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
                     if (std::abs(at.x() - event->pos().x()) <= reach && std::abs(at.y() - event->pos().y()) <= reach) {
-                        QToolTip::showText(event->screenPos(), p.ToolTip);
+                        QToolTip::showText(event->screenPos(), series.ToolTipAt(i));
                         return;
                     }
                 }
                 continue;
             }
-            for (const ChartPoint& p : series.Points()) {
+            for (int i = 0; i < series.PointCount(); ++i) {
+                const ChartPoint& p = series.Points()[static_cast<size_t>(i)];
                 const QPointF a = m_control->MapToPlot(p.Argument - series.BarWidth / 2, 0, series.SecondaryAxis);
                 const QPointF b = m_control->MapToPlot(p.Argument + series.BarWidth / 2, p.Value, series.SecondaryAxis);
                 if (QRectF(a, b).normalized().adjusted(-0.5, 0, 0.5, 0).contains(event->pos())) {
-                    QToolTip::showText(event->screenPos(), p.ToolTip);
+                    QToolTip::showText(event->screenPos(), series.ToolTipAt(i));
                     return;
                 }
             }
@@ -379,7 +409,7 @@ ChartControl::ChartControl(QWidget* parent)
     m_chart->setBackgroundRoundness(0);
     m_chart->setMargins(QMargins(4, 4, 8, 4));
     m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_view = new QChartView(m_chart, this);
+    m_view = new TimedChartView(m_chart, this, m_paintCostMs);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->installEventFilter(this);
@@ -408,7 +438,7 @@ ChartControl::ChartControl(QWidget* parent)
     });
 
     m_frame.setSingleShot(true);
-    m_frame.setInterval(kFrameMs);
+    m_frame.setInterval(m_frameMs);
     connect(&m_frame, &QTimer::timeout, this, &ChartControl::Synchronise);
     m_model.SetChangeHandler([this] { ScheduleSynchronise(); });
     resize(400, 300);
@@ -419,10 +449,21 @@ ChartControl::~ChartControl()
     m_model.SetChangeHandler({});
 }
 
+void ChartControl::SetFrameInterval(int milliseconds)
+{
+    m_frameMs = std::clamp(milliseconds, 0, kLongestFrameMs);
+}
+
+int ChartControl::NextFrameWait() const
+{
+    const double cost = kCostFactor * (m_syncCostMs + m_paintCostMs);
+    return std::clamp(static_cast<int>(std::ceil(cost)), m_frameMs, std::max(m_frameMs, kLongestFrameMs));
+}
+
 void ChartControl::ScheduleSynchronise()
 {
     if (!m_frame.isActive())
-        m_frame.start();
+        m_frame.start(NextFrameWait());
 }
 
 void ChartControl::RebuildSeries()
@@ -466,6 +507,8 @@ void ChartControl::RebuildSeries()
 void ChartControl::Synchronise()
 {
     m_frame.stop();
+    QElapsedTimer cost;
+    cost.start();
     // A hidden control is not laid out by its view; the chart takes its size.
     if (!isVisible() && m_chart->size() != QSizeF(size()))
         m_chart->resize(QSizeF(size()));
@@ -538,6 +581,7 @@ void ChartControl::Synchronise()
     m_chart->legend()->setVisible(model.LegendVisible() && anyInLegend);
     m_overlay->PlotAreaChanged();
     m_overlay->update();
+    m_syncCostMs = cost.nsecsElapsed() / 1e6;
 }
 
 void ChartControl::SyncSeriesPoints(int index, double xMin, double xMax)
@@ -678,7 +722,7 @@ void ChartControl::ShowToolTipAt(int seriesIndex, const QPointF& value, const QP
             }
         }
     }
-    QToolTip::showText(screen, points[best].ToolTip);
+    QToolTip::showText(screen, s.ToolTipAt(static_cast<int>(best)));
 }
 
 void ChartControl::Render(QPainter& painter, const QRectF& target)

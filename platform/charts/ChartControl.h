@@ -41,6 +41,17 @@ public:
     void Synchronise();
     bool SynchronisePending() const { return m_frame.isActive(); }
 
+    // The shortest time between two updates of the screen from the model:
+    // one frame (16 ms) unless set. A chart fed many times a second (a live
+    // run) takes a longer one. Whatever it is, the control waits a few times
+    // what its last update and paint cost, so one costly chart cannot fill
+    // the user-interface thread.
+    void SetFrameInterval(int milliseconds);
+    int FrameInterval() const { return m_frameMs; }
+    static constexpr int kDefaultFrameMs = 16;
+    // The wait before the next update as the costs stand now.
+    int NextFrameWait() const;
+
     // Draws the chart into the rectangle of any painter (printer, picture).
     void Render(QPainter& painter, const QRectF& target);
     // The chart as a picture of the given size, drawn offscreen.
@@ -119,6 +130,9 @@ private:
     double m_x0 = 0, m_x1 = 1, m_y0 = 0, m_y1 = 1, m_s0 = 0, m_s1 = 1;
     bool m_axisTitles = true;
     int m_plotWidth = -1;
+    int m_frameMs = kDefaultFrameMs;
+    double m_syncCostMs = 0;   // the last Synchronise
+    double m_paintCostMs = 0;  // the last paint of the view
 };
 
 } // namespace charts

@@ -48,6 +48,14 @@ void ChartSeries::SetToolTip(int index, const QString& text)
     m_points[static_cast<size_t>(index)].ToolTip = text;
 }
 
+QString ChartSeries::ToolTipAt(int index) const
+{
+    const ChartPoint& p = Point(index);
+    if (!p.ToolTip.isEmpty() || !m_toolTipMaker)
+        return p.ToolTip;
+    return m_toolTipMaker(index, p);
+}
+
 void ChartSeries::RemoveAllPoints()
 {
     if (m_points.empty())

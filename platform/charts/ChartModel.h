@@ -112,6 +112,13 @@ public:
     // Adds a point and answers its index.
     int AddPoint(double argument, double value, QString toolTip = {});
     void SetToolTip(int index, const QString& text);
+    // The tooltip of a point: its own text, else the maker's text for it. A
+    // series of many points that are redrawn often (a population) makes its
+    // texts only for the point the user points at. Throws MrvnError 9 for an
+    // index outside 0..count-1.
+    using ToolTipMaker = std::function<QString(int index, const ChartPoint& point)>;
+    void SetToolTipMaker(ToolTipMaker maker) { m_toolTipMaker = std::move(maker); }
+    QString ToolTipAt(int index) const;
     void RemoveAllPoints();
     void Reserve(int count) { m_points.reserve(static_cast<size_t>(count)); }
 
@@ -128,6 +135,7 @@ public:
 private:
     ChartModel* m_owner;
     std::vector<ChartPoint> m_points;
+    ToolTipMaker m_toolTipMaker;
     quint64 m_revision = 0;
     double m_minArg = 0, m_maxArg = 0, m_minValue = 0, m_maxValue = 0;
     bool m_ascending = true;

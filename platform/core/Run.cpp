@@ -16,6 +16,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -54,6 +55,96 @@ private:
     runfile::SqliteDb& m_db;
     bool m_done = false;
 };
+} // namespace
+
+namespace {
+// A digest of everything WriteAll puts into the file but the data sets
+// (written only when they changed): two equal digests mean the same rows.
+// Every member of the rows is taken; a new member must be added here (the
+// size checks below catch a row that grew).
+class ContentDigest {
+public:
+    void Add(std::int64_t v) { m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v)); }
+    void Add(double v) { m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v)); }
+    void Add(bool v) { Add(static_cast<std::int64_t>(v ? 1 : 0)); }
+    void Add(int v) { Add(static_cast<std::int64_t>(v)); }
+    void Add(const std::string& v)
+    {
+        Add(static_cast<std::int64_t>(v.size()));
+        m_hash.addData(QByteArrayView(v.data(), static_cast<qsizetype>(v.size())));
+    }
+    template <typename T>
+    void Add(const std::vector<T>& v)
+    {
+        Add(static_cast<std::int64_t>(v.size()));
+        for (const T& x : v)
+            Add(x);
+    }
+    void Add(const runfile::ParamEntry& p)
+    {
+        Add(p.Section);
+        Add(p.Name);
+        Add(p.Value.Type);
+        Add(p.Value.Int);
+        Add(p.Value.Float);
+        Add(p.Value.Text);
+    }
+    void Add(const runfile::FunctionRow& f)
+    {
+        Add(f.Index);
+        Add(f.Type);
+        Add(f.Name);
+        Add(f.Arity);
+        Add(f.Selected);
+        Add(f.Editable);
+        Add(f.ShortDef);
+        Add(f.Symbol);
+        Add(f.Weight);
+        Add(f.ItemType);
+        Add(f.ParamList);
+        Add(f.Definition);
+    }
+    void Add(const runfile::VariableImportance& v)
+    {
+        Add(v.ColumnIndex);
+        Add(v.Importance);
+        Add(v.Type);
+    }
+    void Add(const runfile::StoredModel& m)
+    {
+        for (std::int64_t v : {m.Id, static_cast<std::int64_t>(m.Index), static_cast<std::int64_t>(m.Generation),
+                               static_cast<std::int64_t>(m.Selected), static_cast<std::int64_t>(m.Tested),
+                               static_cast<std::int64_t>(m.RunIndex), static_cast<std::int64_t>(m.Genes),
+                               static_cast<std::int64_t>(m.Head), static_cast<std::int64_t>(m.GeneLength),
+                               static_cast<std::int64_t>(m.LinkingFunction), static_cast<std::int64_t>(m.EngineKind),
+                               static_cast<std::int64_t>(m.ConstantsPerGene)})
+            Add(v);
+        Add(m.Chromosome);
+        Add(m.Constants);
+        Add(m.Sizes);
+        for (double v : {m.TrainFitness, m.TestFitness, m.TrainMaxFitness, m.TestMaxFitness, m.TrainRSquare,
+                         m.TestRSquare, m.TrainAccuracy, m.TestAccuracy, m.TrainCorreCoeff, m.TestCorreCoeff,
+                         m.RoundingThreshold, m.Slope, m.Intercept, m.TargetMax, m.TargetMin, m.TrainAverage,
+                         m.TrainStdev, m.TrainMin, m.TrainMax, m.TrainWorkStats, m.TestWorkStats})
+            Add(v);
+        for (long v : {m.TrainTP, m.TrainTN, m.TrainFP, m.TrainFN, m.TestTP, m.TestTN, m.TestFP, m.TestFN,
+                       m.TargetNoOfMaxVals, m.TrainCalcErrors, m.TestCalcErrors})
+            Add(v);
+        Add(m.Results);
+        Add(m.Importances);
+    }
+    QByteArray Result() const { return m_hash.result(); }
+
+private:
+    QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
+};
+
+#if defined(__x86_64__) && defined(__GLIBCXX__)
+static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
+static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
+static_assert(sizeof(runfile::StoredModel) == 464, "a stored model changed: update ContentDigest");
+static_assert(sizeof(runfile::VariableImportance) == 24, "a variable importance changed: update ContentDigest");
+#endif
 } // namespace
 
 namespace {
@@ -670,16 +761,49 @@ void Run::OpenFile(const QString& path)
 
 void Run::WriteAll(runfile::SqliteDb& db)
 {
-    Savepoint sp(db);
-    runfile::writer::WriteParameters(db, m_parameters->ToRows());
-    runfile::writer::WriteFunctionSet(db, m_functions->ToRows());
+    const std::vector<runfile::ParamEntry> parameters = m_parameters->ToRows();
+    const std::vector<runfile::FunctionRow> functions = m_functions->ToRows();
     auto stored = m_models->ToStored();
-    runfile::writer::WriteModels(db, stored);
-    if (m_training && m_training->Changed())
-        runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
-    if (m_validation && m_validation->Changed())
-        runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
-    sp.Release();
+    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
+    // A save that would write the rows the file got from the last one, on a
+    // file nobody changed since, writes nothing: starting a run saves the run
+    // several times in a row, and each write is a full rewrite with a sync.
+    // Saves inside an open transaction (a data edit) always write and are
+    // not remembered: that transaction may still be rolled back.
+    const bool standalone = !db.InTransaction();
+    ContentDigest digest;
+    digest.Add(parameters);
+    digest.Add(functions);
+    digest.Add(stored);
+    const QByteArray content = digest.Result();
+    if (standalone && !dataChanged && m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0
+        && m_lastWrite.Content == content && m_lastWrite.TotalChanges == db.TotalChanges()
+        && m_lastWrite.DataVersion == db.DataVersion()) {
+        ++m_skippedWrites;
+    } else {
+        m_lastWrite = {};
+        Savepoint sp(db);
+        runfile::writer::WriteParameters(db, parameters);
+        runfile::writer::WriteFunctionSet(db, functions);
+        runfile::writer::WriteModels(db, stored);
+        if (m_training && m_training->Changed())
+            runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
+        if (m_validation && m_validation->Changed())
+            runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
+        sp.Release();
+        if (standalone) {
+            // New models got their ids in the write: the digest of what the
+            // file now holds takes them.
+            ContentDigest written;
+            written.Add(parameters);
+            written.Add(functions);
+            written.Add(stored);
+            m_lastWrite.Content = written.Result();
+            m_lastWrite.OpenId = db.OpenId();
+            m_lastWrite.TotalChanges = db.TotalChanges();
+            m_lastWrite.DataVersion = db.DataVersion();
+        }
+    }
     m_models->AdoptIds(stored);
     m_models->SetChanged(false);
     m_functions->SetChanged(false);

@@ -3,6 +3,7 @@
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/IRunPersist.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -131,6 +132,8 @@ public:
     QString OwnedWorkingCopy() const { return m_ownedWorkingCopy; }
     // Lets go of the file and deletes the owned working copy.
     void CloseRun();
+    // Saves that wrote nothing because the file already held the same rows.
+    long SkippedWrites() const { return m_skippedWrites; }
 
 private:
     struct Content;
@@ -167,6 +170,17 @@ private:
     bool m_appendOptimizations = false;
     bool m_readOnly = false;
     bool m_inDataEdit = false;
+    // What the last standalone write left in the file, and the file's state
+    // right after it (another connection's commit moves DataVersion, one of
+    // this connection moves TotalChanges, a reopening moves OpenId).
+    struct LastWrite {
+        QByteArray Content;
+        std::uint64_t OpenId = 0;
+        std::int64_t TotalChanges = 0;
+        std::int64_t DataVersion = 0;
+    };
+    LastWrite m_lastWrite;
+    long m_skippedWrites = 0;
 };
 
 } // namespace core

@@ -70,6 +70,7 @@ public:
     {
         return m_inner->CustomFitnessWithParameters(targets, outputs, parameters, modelInfo, fitness);
     }
+    void Prestart(unsigned threads) override { m_inner->Prestart(threads); }
     void Interrupt() override { m_inner->Interrupt(); }
     bool IsThreadSafe() const override { return m_inner->IsThreadSafe(); }
 

@@ -220,6 +220,8 @@ long Evolver::Prepare()
     const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == kCustomFitnessId;
     m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
+    if (usesScripts && m_user)
+        m_user->Prestart(m_pool->Size());
     m_workers.clear();
     for (unsigned w = 0; w < m_pool->Size(); ++w) {
         m_workers.push_back(std::make_unique<Worker>());

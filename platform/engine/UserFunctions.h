@@ -38,6 +38,11 @@ public:
         (void)modelInfo;
         return CustomFitness(targets, outputs, fitness);
     }
+    // Called before a run with the number of threads that will call the
+    // functions above: a host that sets up something per calling thread (a
+    // script process) may set all of it up now, at once, instead of at each
+    // thread's first call in the middle of the run.
+    virtual void Prestart(unsigned threads) { (void)threads; }
     // Stops a script running in one of the calls above, from any thread; that
     // call and every later one fail. For the user's Stop while a script runs.
     virtual void Interrupt() {}

@@ -196,6 +196,7 @@ ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit)
 ScriptEngine::~ScriptEngine()
 {
     m_helper.reset();
+    m_launched.reset();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
 }
@@ -244,9 +245,9 @@ void ScriptEngine::Resume()
     m_interrupted.store(false);
 }
 
-bool ScriptEngine::EnsureHelper(QString& error)
+bool ScriptEngine::Launch(QString& error)
 {
-    if (m_helper)
+    if (m_helper || m_launched)
         return true;
     const QString path = HelperPath();
     if (path.isEmpty()) {
@@ -257,6 +258,18 @@ bool ScriptEngine::EnsureHelper(QString& error)
     auto helper = std::make_unique<Helper>();
     if (!helper->Start(path, m_memoryLimitMb, m_timeLimit, error))
         return false;
+    m_launched = std::move(helper);
+    m_launchedLimit = m_timeLimit;
+    return true;
+}
+
+bool ScriptEngine::EnsureHelper(QString& error)
+{
+    if (m_helper)
+        return true;
+    if (!Launch(error))
+        return false;
+    std::unique_ptr<Helper> helper = std::move(m_launched);
     // The helper says it is ready once its engine is set up.
     QByteArray ready;
     const Wait w = helper->Receive(ready, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
@@ -265,6 +278,13 @@ bool ScriptEngine::EnsureHelper(QString& error)
         return false;
     }
     m_helper = std::move(helper);
+    // A limit set while the helper was starting.
+    if (m_launchedLimit != m_timeLimit)
+        SetTimeLimit(m_timeLimit);
+    if (!m_helper) {
+        error = QStringLiteral("The script engine did not start.");
+        return false;
+    }
     // A restarted helper gets the code defined so far and the last value of
     // each global.
     for (const QByteArray& message : m_replay) {

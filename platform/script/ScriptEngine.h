@@ -45,6 +45,12 @@ public:
     void SetMemoryLimitMb(std::size_t megabytes) { m_memoryLimitMb = megabytes; }
     std::size_t MemoryLimitMb() const { return m_memoryLimitMb; }
 
+    // Starts the helper process now without waiting for it: the next script
+    // waits for it to be ready. Lets a caller start several engines' helpers
+    // at once. The helper ends with the thread that starts it: call this on
+    // a thread that lives as long as the engine is used.
+    bool Launch(QString& error);
+
     // Forgets every function and global defined so far.
     void Reset();
     // Runs code in the global scope, typically function definitions.
@@ -95,6 +101,8 @@ private:
     std::chrono::milliseconds m_timeLimit;
     std::size_t m_memoryLimitMb = kDefaultMemoryLimitMb;
     std::unique_ptr<Helper> m_helper;
+    std::unique_ptr<Helper> m_launched;  // started by Launch, not yet ready
+    std::chrono::milliseconds m_launchedLimit{0};
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
     std::vector<double> m_columns;  // CallColumns' arguments, kept to reuse the storage

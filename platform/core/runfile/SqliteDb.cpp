@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace runfile {
 
 namespace {
@@ -130,8 +132,10 @@ void SqliteDb::Open(const std::string& path, Mode mode)
         sqlite3_close(db);
         throw MrvnError(rc, kSource, "Cannot open \"" + path + "\": " + message);
     }
+    static std::atomic<std::uint64_t> openings{0};
     m_db = db;
     m_path = path;
+    m_openId = ++openings;
     sqlite3_busy_timeout(m_db, 5000);
     // sqlite3_open_v2 is lazy: read the schema now so that a file which is no
     // database fails here and not at the first query.
@@ -207,6 +211,13 @@ bool SqliteDb::QuickCheck(std::string& problem)
 
 std::int64_t SqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 int SqliteDb::Changes() const { return sqlite3_changes(m_db); }
+std::int64_t SqliteDb::TotalChanges() const { return m_db ? sqlite3_total_changes64(m_db) : 0; }
+
+std::int64_t SqliteDb::DataVersion()
+{
+    auto s = Prepare("PRAGMA data_version");
+    return s.Step() ? s.GetInt64(0) : 0;
+}
 
 void SqliteDb::Begin() { Exec("BEGIN"); }
 void SqliteDb::Commit() { Exec("COMMIT"); }

@@ -82,6 +82,14 @@ public:
     std::int64_t LastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int Changes() const;
+    // Rows this connection changed since it was opened (rolled back ones too).
+    std::int64_t TotalChanges() const;
+    // A number that moves whenever another connection (another process
+    // included) commits a change to the file (SQLite's data_version).
+    std::int64_t DataVersion();
+    // A number of this opening of a file, never given to another opening in
+    // this process: tells a reopened connection from the one before.
+    std::uint64_t OpenId() const { return m_openId; }
     void Begin();
     void Commit();
     void Rollback();
@@ -93,6 +101,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::string m_path;
+    std::uint64_t m_openId = 0;
 };
 
 // A transaction that rolls back unless committed.

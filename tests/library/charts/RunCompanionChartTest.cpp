@@ -75,7 +75,8 @@ TEST(RunCompanionCharts, ValueChartTextAsInTheExample)
         ScopedUserLocale locale(comma ? ScopedUserLocale::CommaDecimal() : ScopedUserLocale::PointDecimal());
         EXPECT_EQ(chart.ToString(), QString(kFitnessExample));
     }
-    EXPECT_EQ(Content(host).Series(0).Point(0).ToolTip, QString("Program 1, Fitness: 250.5"));
+    EXPECT_EQ(Content(host).Series(0).ToolTipAt(0), QString("Program 1, Fitness: 250.5"));
+    EXPECT_EQ(Content(host).Series(0).ToolTipAt(1), QString("Program 2, Fitness: 12"));
     EXPECT_EQ(Content(host).Diagram().Y.Range.Maximum, 1000);
     chart.Reset();
     EXPECT_EQ(chart.ToString(), QString("<SimpleBarChart name='' type='' valuestype='' hmargins='' corner=''>"
@@ -239,7 +240,7 @@ TEST(RunCompanionCharts, ReadingTexts)
     genes.FromString(kFitnessExample);
     EXPECT_EQ(genes.MaxValue(), 1000);
     EXPECT_EQ(Content(host).Diagram().Y.Range.Maximum, 1001);
-    EXPECT_EQ(Content(host).Series(0).Point(1).ToolTip, QString("Subtree 2, Size: 12"));
+    EXPECT_EQ(Content(host).Series(0).ToolTipAt(1), QString("Subtree 2, Size: 12"));
 }
 
 TEST(RunCompanionCharts, TypeOfTextAndSettings)

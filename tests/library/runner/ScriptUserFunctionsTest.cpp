@@ -74,6 +74,51 @@ TEST(ScriptUserFunctions, EachCallingThreadGetsAnEngineOfItsOwn)
     EXPECT_FALSE(user.EvaluateDdf(1999, none, 2, nullptr, 0)) << "an unknown function fails";
 }
 
+// The engines of a run's threads start before the run, side by side; the
+// threads' first calls take them instead of starting engines of their own.
+TEST(ScriptUserFunctions, EnginesStartedAheadServeTheThreadsFirstCalls)
+{
+    ScriptUserFunctions user(Scripts());
+    constexpr int kThreads = 3;
+    user.Prestart(kThreads);
+    EXPECT_EQ(user.EngineCount(), std::size_t(kThreads));
+    EXPECT_TRUE(user.LastError().isEmpty()) << user.LastError().toStdString();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const std::vector<double> a{double(t), 2}, b{5, 6};
+            const double* args[] = {a.data(), b.data()};
+            std::vector<double> out(2);
+            if (!user.EvaluateDdf(1001, args, 2, out.data(), 2) || out[0] != t * 10 + 5 || out[1] != 26)
+                ++wrong;
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0) << user.LastError().toStdString();
+    EXPECT_EQ(user.EngineCount(), std::size_t(kThreads)) << "no thread started one of its own";
+    user.Prestart(2);
+    EXPECT_EQ(user.EngineCount(), std::size_t(kThreads)) << "enough engines already";
+
+    // A function that does not compile: the error is kept for the first call.
+    engine::UserScripts broken = Scripts();
+    broken.Functions[0].Definition = "{ return (; }";
+    ScriptUserFunctions failing(broken);
+    failing.Prestart(2);
+    EXPECT_TRUE(failing.LastError().startsWith(QStringLiteral("DDF01"))) << failing.LastError().toStdString();
+    const std::vector<double> a{1};
+    const double* args[] = {a.data(), a.data()};
+    double out = 0;
+    EXPECT_FALSE(failing.EvaluateDdf(1001, args, 2, &out, 1));
+
+    // Interrupted, the engines started ahead fail too.
+    ScriptUserFunctions stopped(Scripts());
+    stopped.Prestart(2);
+    stopped.Interrupt();
+    std::thread other([&] { EXPECT_FALSE(stopped.EvaluateDdf(1001, args, 2, &out, 1)); });
+    other.join();
+}
+
 TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
 {
     ScriptUserFunctions user(Scripts());

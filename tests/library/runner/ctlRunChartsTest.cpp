@@ -14,6 +14,7 @@
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
+#include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/CurveFittingControl.h"
 #include "platform/charts/ScatterPlotControl.h"
@@ -467,3 +468,71 @@ TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFig
 }
 
 } // namespace
+
+namespace {
+
+std::vector<double> Bars(ctlRun& panel, long code)
+{
+    std::vector<double> values;
+    for (const charts::ChartPoint& p : std::as_const(panel.LeftChart(code)->content()).Series(0).Points())
+        values.push_back(p.Value);
+    return values;
+}
+
+LiveSnapshot Population(std::vector<double> fitnesses, std::vector<int> sizes, std::vector<int> genes)
+{
+    LiveSnapshot s;
+    s.AllFitnesses = std::move(fitnesses);
+    s.AllSizes = std::move(sizes);
+    s.GeneSizes = std::move(genes);
+    return s;
+}
+
+} // namespace
+
+// Only the shown left chart is drawn at each generation; the others show the
+// newest population as soon as they are shown, when the charts are stored
+// and when the series ends: the same picture as if they had been drawn all
+// along.
+TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtTheEnd)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    OpenPanel open(sample);
+    ctlRun& panel = open.panel;
+    ASSERT_TRUE(open.init);
+    open.Command(c::kSubProgramSizes);
+    panel.PrepareRun(sample.Run->ProblemCategory(), 1000, 100, true);
+    for (charts::ChartControl* chart : panel.findChildren<charts::ChartControl*>())
+        EXPECT_EQ(chart->FrameInterval(), ctlRun::kLiveChartFrameMs);
+
+    panel.ShowLive(Population({1, 2, 3}, {4, 5, 6}, {7, 8}));
+    panel.ShowLive(Population({10, 20, 30, 40}, {11, 12, 13, 14}, {9, 3}));
+    EXPECT_EQ(Bars(panel, c::kSubProgramSizes), (std::vector<double> {9, 3}));
+    // Shown during the run.
+    open.Command(c::kAllFitnesses);
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {10, 20, 30, 40}));
+    // Stored during the run.
+    const QString stored = panel.SaveState(runfile::keys::kAllSizesChart);
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {11, 12, 13, 14}));
+    EXPECT_TRUE(stored.contains(QStringLiteral("13")));
+
+    // The series ends: every left chart shows the last population.
+    panel.ShowLive(Population({5, 6}, {21, 22}, {1, 1}));
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {5, 6}));
+    panel.ShowCurrentModel();
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {21, 22}));
+    EXPECT_GT(panel.LeftChart(c::kFitnessDistribution)->content().Series(0).PointCount(), 0);
+    EXPECT_GT(panel.LeftChart(c::kSizeDistribution)->content().Series(0).PointCount(), 0);
+    for (charts::ChartControl* chart : panel.findChildren<charts::ChartControl*>())
+        EXPECT_EQ(chart->FrameInterval(), charts::ChartControl::kDefaultFrameMs);
+
+    // A stored chart read back is not overwritten by what the run left.
+    panel.ShowLive(Population({7, 7, 7}, {30}, {2}));
+    panel.RestoreState(runfile::keys::kAllSizesChart, stored);
+    panel.ShowCurrentModel();
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {11, 12, 13, 14}));
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {7, 7, 7}));
+}

@@ -32,6 +32,21 @@ TEST(ChartModel, PointsKeepBoundsOrderAndRevision)
     s.SetToolTip(1, "b");
     EXPECT_EQ(s.PointsRevision(), points);
 
+    // Points without a text of their own get the maker's, made when asked.
+    int made = 0;
+    s.SetToolTipMaker([&made](int index, const ChartPoint& p) {
+        ++made;
+        return QString("#%1 = %2").arg(index).arg(p.Value);
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(s.ToolTipAt(0), QString("a"));
+    EXPECT_EQ(s.ToolTipAt(1), QString("b"));
+    EXPECT_EQ(s.ToolTipAt(2), QString("#2 = 7"));
+    EXPECT_EQ(s.ToolTipAt(3), QString("#3 = 0"));
+    EXPECT_EQ(made, 2);
+    EXPECT_THROW(s.ToolTipAt(4), MrvnError);
+    EXPECT_THROW(s.ToolTipAt(-1), MrvnError);
+
     s.RemoveAllPoints();
     EXPECT_EQ(s.PointCount(), 0);
     EXPECT_TRUE(s.ArgumentsAscending());

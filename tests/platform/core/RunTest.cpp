@@ -9,10 +9,15 @@
 #include "interfaces/MrvnError.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+#include "platform/core/SqliteConnection.h"
+#include "interfaces/FunctionItem.h"
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace keys = runfile::keys;
@@ -117,6 +122,96 @@ TEST_F(RunTest, DataEditsCommitOrRollBack)
     m_run->CommitDataEdit();
     EXPECT_FALSE(m_run->HasTestingSet());
     EXPECT_EQ(m_run->GetDataset(2), nullptr);
+}
+
+// A save that finds the file holding what it would write writes nothing;
+// every change of what the run holds, and every change of the file behind
+// the run's back, is written by the next save.
+TEST_F(RunTest, ASaveWritesWheneverTheRunOrTheFileChangedAndOnlyThen)
+{
+    const std::string path = m_run->Path().toStdString();
+    auto storedGenes = [&] { return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes); };
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    const long skippedBefore = m_run->SkippedWrites();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 2));
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 7));
+    EXPECT_EQ(m_run->SkippedWrites(), skippedBefore + 2);
+
+    struct Change {
+        const char* What;
+        std::function<void()> Make;
+        std::function<bool()> Stored;  // the file holds the change
+    };
+    const std::vector<Change> changes = {
+        {"a parameter", [&] { m_run->Parameters()->Update(keys::kGenes, 3, 9); }, [&] { return storedGenes() == 9; }},
+        {"a function's weight",
+         [&] {
+             FunctionItem f = m_run->FunctionSet()->GetFunction(2);
+             f.weight = 7;
+             m_run->FunctionSet()->UpdateFunction(f, 0);
+         },
+         [&] {
+             for (const auto& row : runfile::RunFileReader(path).ReadFunctionSet())
+                 if (row.Index == 2)
+                     return row.Weight == 7;
+             return false;
+         }},
+        {"a model's statistic", [&] { m_run->Models()->Item(1)->SetTrainingFitness(123.25); },
+         [&] {
+             for (const auto& m : runfile::RunFileReader(path).ReadModels())
+                 if (m.TrainFitness == 123.25)
+                     return true;
+             return false;
+         }},
+        {"a model's constants", [&] { m_run->Models()->Item(1)->SetConstants({0.25, 0.5}); },
+         [&] {
+             for (const auto& m : runfile::RunFileReader(path).ReadModels())
+                 if (m.Constants == std::vector<double> {0.25, 0.5})
+                     return true;
+             return false;
+         }},
+        {"a removed model", [&] { m_run->Models()->DeleteModel(m_run->Models()->Item(2)); },
+         [&] { return runfile::RunFileReader(path).ReadModels().size() == 1; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.What);
+        c.Make();
+        const long skipped = m_run->SkippedWrites();
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        EXPECT_EQ(m_run->SkippedWrites(), skipped);
+        EXPECT_TRUE(c.Stored());
+        // Saved once, the same content is not written again.
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 7));
+        EXPECT_EQ(m_run->SkippedWrites(), skipped + 1);
+    }
+
+    // Another connection changes the file: the next save writes the run's
+    // content back although the run did not change.
+    {
+        runfile::SqliteDb other(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(other, {"set_gen", "Genes", runfile::ParamValue::FromLong(4)});
+    }
+    ASSERT_EQ(storedGenes(), 4);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(storedGenes(), 9);
+
+    // So does a change made through the run's own connection.
+    auto* own = dynamic_cast<core::SqliteConnection*>(m_run->Connection());
+    ASSERT_NE(own, nullptr);
+    runfile::writer::WriteParameter(own->Db(), {"set_gen", "Genes", runfile::ParamValue::FromLong(5)});
+    ASSERT_EQ(storedGenes(), 5);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(storedGenes(), 9);
+
+    // A save inside a data edit is undone with the edit: the next save of the
+    // same content writes it again.
+    m_run->BeginDataEdit();
+    m_run->Parameters()->Update(keys::kGenes, 3, 11);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    m_run->CancelDataEdit();
+    ASSERT_EQ(storedGenes(), 9);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(storedGenes(), 11);
 }
 
 TEST_F(RunTest, SettingsAnswersComeFromTheParameters)
