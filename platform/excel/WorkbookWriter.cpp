@@ -1,0 +1,165 @@
+#include "platform/excel/WorkbookWriter.h"
+
+#include "platform/excel/VbaProject.h"
+
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <system_error>
+
+namespace excel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TemporarySibling(const fs::path& target, const std::string& suffix)
+{
+    std::random_device device;
+    std::mt19937 random(device());
+    const auto tag = std::to_string(random() % 1000000);
+    return (target.parent_path() / ("." + target.stem().string() + "-" + tag + suffix)).string();
+}
+
+class Formats {
+public:
+    Formats(lxw_workbook* wb, const Workbook& book) : m_wb(wb), m_book(book) {}
+    lxw_format* Get(std::uint16_t index)
+    {
+        if (index == 0)
+            return nullptr;
+        auto it = m_formats.find(index);
+        if (it != m_formats.end())
+            return it->second;
+        const Style& style = m_book.StyleOf(index);
+        lxw_format* f = workbook_add_format(m_wb);
+        if (style.fontColor > 0)
+            format_set_font_color(f, PaletteColor(style.fontColor));
+        if (style.bold)
+            format_set_bold(f);
+        if (style.fill.kind != Fill::Kind::None) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, style.fill.kind == Fill::Kind::Index ? PaletteColor(static_cast<int>(style.fill.value))
+                                                                        : style.fill.value);
+        }
+        if (!style.numberFormat.empty())
+            format_set_num_format(f, style.numberFormat.c_str());
+        m_formats.emplace(index, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* m_wb;
+    const Workbook& m_book;
+    std::map<std::uint16_t, lxw_format*> m_formats;
+};
+
+lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell, lxw_format* format)
+{
+    switch (cell.kind) {
+    case CellKind::Empty:
+        return format ? worksheet_write_blank(ws, row, col, format) : LXW_NO_ERROR;
+    case CellKind::Number:
+        return worksheet_write_number(ws, row, col, cell.number, format);
+    case CellKind::Text:
+        return worksheet_write_string(ws, row, col, cell.text.c_str(), format);
+    case CellKind::Formula:
+        switch (cell.cached.kind) {
+        case Value::Kind::Number:
+        case Value::Kind::Boolean:
+        case Value::Kind::Empty:
+            return worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.cached.number);
+        case Value::Kind::Text:
+        case Value::Kind::Error:
+            return worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, cell.cached.text.c_str());
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error)
+{
+    const fs::path target(path);
+    const std::string temporary = TemporarySibling(target, target.extension().string());
+    std::string vbaPath;
+    auto cleanUp = [&] {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        if (!vbaPath.empty())
+            fs::remove(vbaPath, ec);
+    };
+    if (book.HasModules()) {
+        std::error_code ec;
+        vbaPath = (fs::temp_directory_path(ec) / ("vbaProject-" + std::to_string(std::random_device{}()) + ".bin")).string();
+        VbaProjectContent content;
+        for (int s = 1; s <= book.Count(); ++s)
+            content.sheetCodeNames.push_back(book.Sheet(s)->CodeName());
+        content.modules = book.Modules();
+        if (!WriteVbaProject(content, vbaPath, error)) {
+            cleanUp();
+            return false;
+        }
+    }
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(temporary.c_str(), &options);
+    if (!wb) {
+        error = "the workbook could not be created in " + target.parent_path().string();
+        cleanUp();
+        return false;
+    }
+    lxw_error status = LXW_NO_ERROR;
+    Formats formats(wb, book);
+    for (int s = 1; s <= book.Count() && status == LXW_NO_ERROR; ++s) {
+        const Worksheet& sheet = *book.Sheet(s);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().c_str());
+        if (!ws) {
+            status = LXW_ERROR_SHEETNAME_ALREADY_USED;
+            error = "the sheet name \"" + sheet.Name() + "\" is not valid";
+            break;
+        }
+        if (book.HasModules())
+            worksheet_set_vba_name(ws, sheet.CodeName().c_str());
+        if (sheet.MaxColumn() > 0)
+            worksheet_set_column(ws, 0, static_cast<lxw_col_t>(sheet.MaxColumn() - 1), 13, nullptr);
+        for (int r = 1; r <= sheet.MaxRow() && status == LXW_NO_ERROR; ++r)
+            for (int c = 1; c <= sheet.MaxColumn() && status == LXW_NO_ERROR; ++c) {
+                const Cell* cell = sheet.Find(r, c);
+                if (cell)
+                    status = WriteCell(ws, static_cast<lxw_row_t>(r - 1), static_cast<lxw_col_t>(c - 1), *cell,
+                                       formats.Get(cell->style));
+            }
+    }
+    if (status == LXW_NO_ERROR && book.HasModules()) {
+        workbook_set_vba_name(wb, "ThisWorkbook");
+        status = workbook_add_vba_project(wb, vbaPath.c_str());
+    }
+    if (status != LXW_NO_ERROR && error.empty())
+        error = lxw_strerror(status);
+    const lxw_error closed = workbook_close(wb);
+    if (status == LXW_NO_ERROR && closed != LXW_NO_ERROR) {
+        status = closed;
+        error = std::string("the workbook could not be written: ") + lxw_strerror(closed);
+    }
+    if (status != LXW_NO_ERROR) {
+        cleanUp();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        error = "the workbook could not be saved as " + path + ": " + ec.message();
+        cleanUp();
+        return false;
+    }
+    if (!vbaPath.empty())
+        fs::remove(vbaPath, ec);
+    return true;
+}
+
+} // namespace excel

@@ -1,0 +1,118 @@
+#include "platform/excel/FormulaEvaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace excel;
+
+namespace {
+
+// A small classification sheet: target in A, model in B, class in C, match
+// in D, as the deployment writes them.
+struct Fixture {
+    Workbook book;
+    Worksheet& sheet = book.Add();
+    Fixture()
+    {
+        sheet.SetName("Training");
+        const double targets[] = {1, 0, 1, 1, 0};
+        const double outputs[] = {0.9, 0.2, 0.4, 0.7, 0.6};
+        for (int i = 0; i < 5; ++i) {
+            sheet.SetNumber(i + 2, 1, targets[i]);
+            sheet.SetNumber(i + 2, 2, outputs[i]);
+        }
+        sheet.SetNumber(8, 10, 0.5);
+        sheet.SetFormulaRange(2, 3, 6, 3, "=IF(B2>=$J$8,1,0)");
+        sheet.SetFormulaRange(2, 4, 6, 4,
+                              "=IF(A2=C2,IF(C2=0,\"OK (TN)\",\"OK (TP)\"), IF(C2=0,\"Wrong (FN)\",\"Wrong (FP)\"))");
+    }
+};
+
+} // namespace
+
+TEST(FormulaEvaluator, ClassificationColumnsAndCounts)
+{
+    Fixture f;
+    FormulaEvaluator ev(f.book);
+    ev.CalculateAll();
+    EXPECT_EQ(f.sheet.GetValue(2, 4).text, "OK (TP)");
+    EXPECT_EQ(f.sheet.GetValue(3, 4).text, "OK (TN)");
+    EXPECT_EQ(f.sheet.GetValue(4, 4).text, "Wrong (FN)");
+    EXPECT_EQ(f.sheet.GetValue(6, 4).text, "Wrong (FP)");
+    const struct { const char* formula; double expected; } cases[] = {
+        {"=COUNTIF($D$2:$D$6,\"OK*\")", 3},
+        {"=COUNTIF($D$2:$D$6,\"wrong*\")", 2},
+        {"=COUNTIF($D$2:$D$6,\"OK (TP)\")", 2},
+        {"=COUNTIF(C2:C6,\"1\")", 3},
+        {"=COUNTIF(B2:B6,\">=0.6\")", 3},
+        {"=COUNT(B2:B6)", 5},
+        {"=COUNT(D2:D6)", 0},
+        {"=AVERAGE(B2:B6)", 0.56},
+        {"=MEDIAN(B2:B6)", 0.6},
+        {"=COUNTIF($D$2:$D$6,\"OK*\")/COUNT(B2:B6)", 0.6},
+        {"=SUMPRODUCT((A2:A6=0)*(C2:C6=1))", 1},
+        {"=2^3-4/2*-1", 10},
+        {"=MAX(B2:B6)+MIN(B2:B6)", 1.1},
+        {"=VLOOKUP(0.4,B2:D6,2,FALSE)", 0},
+    };
+    for (const auto& c : cases) {
+        const Value v = ev.Evaluate(f.sheet, 1, 20, c.formula);
+        ASSERT_TRUE(v.IsNumber()) << c.formula << " gave " << v.Display();
+        EXPECT_NEAR(v.number, c.expected, 1e-12) << c.formula;
+    }
+}
+
+TEST(FormulaEvaluator, CorrelationAgainstAHandComputedValue)
+{
+    Fixture f;
+    FormulaEvaluator ev(f.book);
+    // x = 1,0,1,1,0; y = .9,.2,.4,.7,.6: r = sxy / sqrt(sxx syy)
+    const double mx = 0.6, my = 0.56;
+    const double xs[] = {1, 0, 1, 1, 0}, ys[] = {0.9, 0.2, 0.4, 0.7, 0.6};
+    double sxy = 0, sxx = 0, syy = 0;
+    for (int i = 0; i < 5; ++i) {
+        sxy += (xs[i] - mx) * (ys[i] - my);
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+        syy += (ys[i] - my) * (ys[i] - my);
+    }
+    const Value r = ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B6)");
+    ASSERT_TRUE(r.IsNumber());
+    EXPECT_NEAR(r.number, sxy / std::sqrt(sxx * syy), 1e-14);
+    const Value square = ev.Evaluate(f.sheet, 1, 20, "=IF(NOT(ISNUMBER(CORREL(A2:A6,B2:B6))),\"ERROR\",CORREL(A2:A6,B2:B6)*CORREL(A2:A6,B2:B6))");
+    EXPECT_NEAR(square.number, r.number * r.number, 1e-14);
+}
+
+TEST(FormulaEvaluator, ErrorsAndTheSpreadsheetOrdering)
+{
+    Fixture f;
+    FormulaEvaluator ev(f.book);
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=1/0").text, "#DIV/0!");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=unknownFunction(A2)").text, "#NAME?");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=\"abc\"+1").text, "#VALUE!");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A2,B2:B2)").text, "#DIV/0!");
+    // A Boolean is not the number 1; a text sorts after every number.
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=TRUE=1").number, 0.0);
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=\"a\">5").number, 1.0);
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=IF(NOT(ISNUMBER(1/0)),$J$8,1/0)").number, 0.5);
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "='No Such Sheet'!A1").text, "#REF!");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=Training!A2+'Training'!B2").number, 1.9);
+}
+
+TEST(FormulaEvaluator, WorkbookFunctionsReceiveTheirRowsInputs)
+{
+    Fixture f;
+    FormulaEvaluator ev(f.book);
+    ev.SetFunction("gepModel", [](const CallSite& site, const std::vector<std::vector<Value>>& args) {
+        if (args.size() != 1 || args[0].size() != 2)
+            return Value::Err("#VALUE!");
+        if (site.row == 3)
+            return Value::Err("#VALUE!");  // an undefined output on one row
+        return Value::Num(args[0][0].number * 10 + args[0][1].number);
+    });
+    f.sheet.SetFormulaRange(2, 6, 6, 6, "=IF(NOT(ISNUMBER(gepModel(A2:B2))),$J$8,gepModel(A2:B2))");
+    ev.CalculateAll();
+    EXPECT_DOUBLE_EQ(f.sheet.GetValue(2, 6).number, 10.9);
+    EXPECT_DOUBLE_EQ(f.sheet.GetValue(3, 6).number, 0.5);
+    EXPECT_DOUBLE_EQ(f.sheet.GetValue(6, 6).number, 0.6);
+}
