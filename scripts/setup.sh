@@ -8,13 +8,16 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtqml-workerscript
-  libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev
+  libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
   fonts-dejavu-core
   # Interpreters and a simulator that the code generator's tests run the
   # generated code with (the tests skip a language whose tool is missing).
   php-cli r-base-core iverilog
+  # Recalculates the deployed workbooks in the deployment tests (skipped
+  # when missing).
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -91,8 +91,9 @@ TEST(OvbaCompression, MaximumCompressionAndLongTextsRoundTripThroughLibgsf)
         ASSERT_TRUE(OvbaDecompress(compressed, back));
         // The last raw chunk is padded to 4096 bytes.
         EXPECT_EQ(std::string(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(text.size())), text);
-        if (text == code)
+        if (text == code) {
             EXPECT_LT(compressed.size(), text.size() / 3);
+        }
     }
     // libgsf's reader agrees over two chunks (it loses its way in a third
     // chunk of any writer's stream, so the cross-check stops there).
