@@ -11,6 +11,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
+#include "library/deploy/DeploymentRequests.h"
 #include "library/document/PanelCalls.h"
 #include "library/document/PlaceholderPanel.h"
 #include "library/document/pages/WebBrowserEx.h"
@@ -474,7 +475,7 @@ void Base::ShowHistoryPanel()
 
 void Base::DeploySelectedModelToExcel()
 {
-    foundation::UserPromptLib::PromptInfo(QStringLiteral("Deployment to spreadsheets is not available yet."));
+    deploy::DeploySelectedModelToExcel(m_run, qobject_cast<QWidget*>(m_mdiParent.data()));
 }
 
 void Base::DeploySelectedEnsembleToExcel()

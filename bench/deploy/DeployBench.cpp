@@ -1,0 +1,72 @@
+// Deploying one model over 100,000 records: the workbook built in memory,
+// every formula's value computed, and the .xlsm written (embedded model:
+// inputs, model formula, Class and Match columns, statistics, scoring
+// example, summary, code module). Prints the time of each step.
+#include "interfaces/ProblemCategory.h"
+#include "library/deploy/WorkbookBuilder.h"
+#include "platform/excel/FormulaEvaluator.h"
+#include "platform/excel/WorkbookWriter.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace deploy;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 100000;
+    const int inputs = 10;
+    DeploymentData d;
+    d.category = categories::kClassification;
+    d.outputType = outputtype::kRaw;
+    d.embed = true;
+    d.dataSets = datasets::kTraining;
+    for (int i = 0; i < inputs; ++i)
+        d.headers.push_back("x" + std::to_string(i));
+    d.headers.push_back("y");
+    d.evaluate = [](const std::vector<double>& x) { return std::sin(x[0]) * x[1] - x[2] / (1.0 + x[3]); };
+    d.training.sheetName = kTrainingSheet;
+    d.training.rows = rows;
+    d.training.inputs.assign(inputs, std::vector<double>(rows));
+    std::uint32_t s = 12345;
+    for (std::size_t k = 0; k < rows; ++k) {
+        std::vector<double> x(inputs);
+        for (int i = 0; i < inputs; ++i) {
+            s = s * 1664525u + 1013904223u;
+            x[i] = static_cast<double>(s % 100000) / 10000.0;
+            d.training.inputs[i][k] = x[i];
+        }
+        d.training.outputs.push_back(d.evaluate(x));
+        d.training.target.push_back(k % 2 ? 1.0 : 0.0);
+    }
+    d.threshold = 0.5;
+    d.code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = Sin(r(1)) * r(2) - r(3) / (1 + r(4))\r\nEnd Function\r\n";
+
+    const std::string path = (std::filesystem::temp_directory_path() / "mrvn-deploy-bench.xlsm").string();
+    const auto t0 = Clock::now();
+    excel::Workbook book;
+    BuildModelWorkbook(d, book, {});
+    const auto t1 = Clock::now();
+    excel::FormulaEvaluator evaluator(book);
+    InstallModelFunction(d, book, evaluator);
+    evaluator.CalculateAll();
+    const auto t2 = Clock::now();
+    std::string error;
+    const bool saved = excel::SaveWorkbook(book, path, error);
+    const auto t3 = Clock::now();
+    std::printf("deploy %zu records x %d inputs: build %.2f s, values %.2f s, write %.2f s, total %.2f s%s\n", rows,
+                inputs, Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, t3), Seconds(t0, t3),
+                saved ? "" : (" FAILED: " + error).c_str());
+    std::printf("workbook: %s (%.1f MB)\n", path.c_str(),
+                saved ? static_cast<double>(std::filesystem::file_size(path)) / 1e6 : 0.0);
+    std::filesystem::remove(path);
+    return saved ? 0 : 1;
+}

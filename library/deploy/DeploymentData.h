@@ -1,0 +1,115 @@
+#pragma once
+#include "interfaces/ProblemCategory.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace deploy {
+
+// Model output types of a deployment (the item data of the output list).
+namespace outputtype {
+inline constexpr int kRaw = 0;
+inline constexpr int kProbability = 1;
+inline constexpr int kMostLikelyClass = 2;
+}  // namespace outputtype
+
+// Data-set choice of a deployment.
+namespace datasets {
+inline constexpr int kTraining = 0;
+inline constexpr int kValidation = 1;
+inline constexpr int kBoth = 2;
+}  // namespace datasets
+
+// Sheet names the builders and the summary links share.
+inline constexpr const char* kTrainingSheet = "Training";
+inline constexpr const char* kTestingSheet = "Testing";
+inline constexpr const char* kScoringSheet = "Scoring Example";
+inline constexpr const char* kSummarySheet = "Summary";
+inline constexpr const char* kPredictionsSheet = "Predictions";
+inline constexpr const char* kModelModule = "Model";
+inline constexpr const char* kModelHeader = "gepModel";
+
+// Font colour and fill indexes of deployed workbooks.
+namespace colors {
+inline constexpr int kModelFont = 31;
+inline constexpr int kTargetFont = 53;
+inline constexpr int kCombinedFont = 49;
+inline constexpr int kMatchFont = 52;
+inline constexpr int kHeaderFont = 1;
+inline constexpr int kTurquoise = 34;
+inline constexpr int kAqua = 42;
+inline constexpr int kTan = 40;
+inline constexpr unsigned kDarkBeige = 0xC5BE97;   // RGB(197, 190, 151)
+inline constexpr unsigned kLightBeige = 0xDDD9C3;  // RGB(221, 217, 195)
+}  // namespace colors
+
+// The records of one data set as they go into a data sheet.
+struct RecordSet {
+    std::string sheetName;
+    std::size_t rows = 0;
+    std::vector<std::vector<double>> inputs;  // one vector per input column
+    std::vector<double> target;
+    std::vector<double> outputs;  // the model's raw output per record; NaN: undefined
+};
+
+// Everything the workbook builders need of a run, its current model and the
+// user's choices; filled from a run by RunDeploymentSource, or by hand.
+struct DeploymentData {
+    long category = 0;
+    int outputType = outputtype::kRaw;
+    bool embed = true;
+    int dataSets = datasets::kBoth;
+    std::string functionName = kModelHeader;  // the model's worksheet function
+    std::vector<std::string> headers;        // inputs then target, as identifiers
+    RecordSet training;
+    RecordSet testing;
+
+    long modelIndex = 0;
+    std::string runPath;  // as the user knows it
+    double threshold = 0.5;
+    double trainAverage = 0.0;
+    double trainStdev = 1.0;
+    double slope = 1.0;
+    double intercept = 0.0;
+    double targetAverage = 0.0;
+    double majorityClass = 0.0;
+    double priorProbability = 0.0;
+
+    std::string code;  // the module "Model", ready for the workbook
+
+    // Time series: testing mode, the forecast rows, the held-back values.
+    bool tsTesting = false;
+    int forecasts = 0;
+    std::vector<double> heldBack;
+
+    // The model's raw output for one record's inputs (NaN: undefined); used
+    // for rows the builders compute anew (forecasts, scoring example).
+    std::function<double(const std::vector<double>&)> evaluate;
+
+    int Columns() const { return static_cast<int>(headers.size()); }
+    int Inputs() const { return Columns() - 1; }
+    bool IsClassLike() const
+    {
+        return category == categories::kClassification || category == categories::kLogisticRegression;
+    }
+};
+
+// What the model function of the workbook returns for a raw output, by the
+// output type, as the generated code computes it; NaN when undefined.
+inline double ModelFunctionValue(const DeploymentData& d, double raw)
+{
+    if (std::isnan(raw))
+        return raw;
+    if (!d.IsClassLike())
+        return raw;
+    switch (d.outputType) {
+    case outputtype::kProbability: return 1.0 / (1.0 + std::exp(-(d.slope * raw + d.intercept)));
+    case outputtype::kMostLikelyClass: return raw - d.threshold > -1e-14 ? 1.0 : 0.0;
+    default: return raw;
+    }
+}
+
+}  // namespace deploy

@@ -1,0 +1,203 @@
+#include "library/deploy/DeploymentHelper.h"
+
+#include "library/deploy/DeploymentData.h"
+#include "platform/excel/CellAddress.h"
+
+#include <cctype>
+#include <cmath>
+#include <regex>
+
+namespace deploy {
+namespace DeploymentHelper {
+
+namespace {
+constexpr std::size_t kBreakAt = 800;
+constexpr int kMaxContinuations = 24;
+}  // namespace
+
+std::string ColumnLetters(int column) { return excel::ColumnLetters(column); }
+std::string Abs(int row, int column) { return excel::CellName(row, column, true, true); }
+std::string Rel(int row, int column) { return excel::CellName(row, column); }
+
+void ShadeTurquoise(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    s.SetFill(r1, c1, r2, c2, {excel::Fill::Kind::Index, colors::kTurquoise});
+}
+void ShadeAqua(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    s.SetFill(r1, c1, r2, c2, {excel::Fill::Kind::Index, colors::kAqua});
+}
+void ShadeTan(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    s.SetFill(r1, c1, r2, c2, {excel::Fill::Kind::Index, colors::kTan});
+}
+void ShadeDarkBeige(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    s.SetFill(r1, c1, r2, c2, {excel::Fill::Kind::Rgb, colors::kDarkBeige});
+}
+void ShadeLightBeige(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    s.SetFill(r1, c1, r2, c2, {excel::Fill::Kind::Rgb, colors::kLightBeige});
+}
+void StyleHeader(excel::Worksheet& s, int r1, int c1, int r2, int c2)
+{
+    ShadeAqua(s, r1, c1, r2, c2);
+    s.SetFontColor(r1, c1, r2, c2, colors::kHeaderFont);
+    s.SetBold(r1, c1, r2, c2, true);
+}
+
+void WriteConstantsBlock(excel::Worksheet& s, int r, int c, const std::string& label, double value)
+{
+    s.SetText(r, c, "Training Data Constants:");
+    s.SetText(r + 1, c, label);
+    s.SetNumber(r + 1, c + 2, value);
+    ShadeLightBeige(s, r, c, r + 1, c + 2);
+    StyleHeader(s, r, c, r, c);
+    ShadeDarkBeige(s, r, c, r, c + 2);
+    ShadeDarkBeige(s, r + 1, c, r + 1, c + 1);
+}
+
+void WriteSummaryHeader(excel::Worksheet& s, int r, int c, long modelIndex, const std::string& path)
+{
+    s.SetText(r, c, "gepModel:");
+    s.SetText(r + 1, c, "Model ID:");
+    s.SetText(r + 1, c + 1, "Model " + std::to_string(modelIndex));
+    s.SetText(r + 2, c, "MRVN File:");
+    s.SetText(r + 2, c + 1, path);
+    ShadeTurquoise(s, r, c, r + 2, c + 7);
+    StyleHeader(s, r, c, r, c + 7);
+}
+
+std::string SquareFormula(const std::string& x)
+{
+    return "=IF(NOT(ISNUMBER(" + x + ")),\"ERROR\"," + x + "*" + x + ")";
+}
+
+void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int firstColumn, int firstRow,
+               int columnCount, int rowCount, int targetColumn, int targetRow)
+{
+    std::string quoted;
+    for (char ch : source.Name()) {
+        quoted += ch;
+        if (ch == '\'')
+            quoted += '\'';
+    }
+    for (int g = 0; g < columnCount; ++g)
+        for (int h = 0; h < rowCount; ++h) {
+            const int sr = firstRow + h, sc = firstColumn + g;
+            const int tr = targetRow + h, tc = targetColumn + g;
+            if (!source.GetValue(sr, sc).Display().empty() || source.Kind(sr, sc) == excel::CellKind::Formula)
+                target.SetFormula(tr, tc, "='" + quoted + "'!" + ColumnLetters(sc) + std::to_string(sr));
+            const excel::Style& style = source.StyleAt(sr, sc);
+            target.SetFontColor(tr, tc, tr, tc, style.fontColor);
+            target.SetBold(tr, tc, tr, tc, style.bold);
+            target.SetFill(tr, tc, tr, tc, style.fill);
+        }
+}
+
+void LinkColumn(const excel::Worksheet& source, excel::Worksheet& target, int column, int firstRow, int rowCount,
+                int targetColumn, int targetRow)
+{
+    LinkRange(source, target, column, firstRow, 1, rowCount, targetColumn, targetRow);
+}
+
+void FillFormulaDown(excel::Worksheet& s, int column, int row, int n, int fontColor)
+{
+    const std::string formula = s.Formula(row, column);
+    if (n + 1 > row)
+        s.SetFormulaRange(row, column, n + 1, column, formula);
+    s.SetFontColor(row, column, std::max(row, n + 1), column, fontColor);
+}
+
+std::string BreakLongLine(const std::string& line)
+{
+    if (line.size() < kBreakAt)
+        return line;
+    // Halves to the even number.
+    const double ratio = static_cast<double>(line.size()) / static_cast<double>(kBreakAt);
+    int breaks = static_cast<int>(std::nearbyint(ratio));
+    breaks = std::min(breaks, kMaxContinuations);
+    // Which spaces may take a break: outside text literals and before any
+    // comment.
+    std::vector<char> allowed(line.size(), 0);
+    bool inString = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            inString = !inString;
+        else if (c == '\'' && !inString)
+            break;
+        else if (c == ' ' && !inString)
+            allowed[i] = 1;
+    }
+    std::string out;
+    std::size_t from = 0;       // start of the part not yet copied
+    std::size_t search = kBreakAt - 1;  // 0-based
+    for (int b = 0; b < breaks; ++b) {
+        std::size_t space = search;
+        while (space < line.size() && !allowed[space])
+            ++space;
+        if (space >= line.size())
+            break;
+        out.append(line, from, space + 1 - from);
+        out += "_\r\n";
+        from = space;  // the continuation starts with the same space
+        search = space + 803;
+    }
+    out.append(line, from, std::string::npos);
+    return out;
+}
+
+std::string BreakLongCodeLines(const std::string& code)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = code.find("\r\n", start);
+        if (end == std::string::npos) {
+            out.append(code, start, std::string::npos);  // the last piece stays whole
+            return out;
+        }
+        out += BreakLongLine(code.substr(start, end - start));
+        out += "\r\n";
+        start = end + 2;
+    }
+}
+
+std::string PrepareModelCode(const std::string& generated, const std::string& f, bool logicSynthesis)
+{
+    std::string code = generated;
+    if (f != kModelHeader)
+        code = std::regex_replace(code, std::regex(std::string("\\b") + kModelHeader + "\\b"), f);
+    code = BreakLongCodeLines(code);
+    if (logicSynthesis) {
+        auto replaceAll = [&code](const std::string& from, const std::string& to) {
+            for (std::size_t at = code.find(from); at != std::string::npos; at = code.find(from, at + to.size()))
+                code.replace(at, from.size(), to);
+        };
+        replaceAll("Function " + f + "(ByRef r As Range) As Boolean", "Function " + f + "(ByRef r As Range) As Long");
+        replaceAll(f + " = blTemp", f + " = IIf(blTemp, 1, 0)");
+    }
+    return code;
+}
+
+std::string Identifier(const std::string& name)
+{
+    std::string id;
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+            id += c;
+        else if (!id.empty() && id.back() != '_')
+            id += '_';
+    }
+    while (!id.empty() && id.back() == '_')
+        id.pop_back();
+    if (id.empty())
+        id = "v";
+    if (std::isdigit(static_cast<unsigned char>(id.front())))
+        id.insert(id.begin(), '_');
+    return id;
+}
+
+}  // namespace DeploymentHelper
+}  // namespace deploy

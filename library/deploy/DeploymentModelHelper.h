@@ -1,0 +1,40 @@
+#pragma once
+#include "library/deploy/RunDeploymentSource.h"
+#include "library/deploy/WorkbookBuilder.h"
+
+#include <QString>
+
+class IRun;
+class QWidget;
+
+namespace deploy {
+
+enum class DeployStatus { Saved, Refused, Cancelled, Failed };
+
+// Single-model deployment: the checks, the workbook built in memory, its
+// values computed, and the file written under a temporary name renamed over
+// the target when complete. A stopped or failed deployment saves nothing and
+// leaves an existing file as it was.
+namespace DeploymentModelHelper {
+
+inline constexpr const char* kLogSource = "DeployCurrentModelToExcel";
+
+// Without messages: the status, and the reason when it is not Saved.
+DeployStatus DeployModelToFile(IRun& run, const QString& path, const DeployOptions& options,
+                               const BuildProgress& progress, QString& reason);
+
+// The whole request with a progress form over the owner and a message for
+// every outcome but success; true when the workbook was saved.
+bool DeployModel(IRun& run, const QString& path, const DeployOptions& options, QWidget* owner);
+
+// Refusals before anything starts (they show their own message): a model
+// that uses user-defined or derived functions cannot be embedded; a label
+// "d" cannot be used.
+bool CheckUserFunctions(IRun& run, bool embedModel);
+bool CheckLabels(IRun& run);
+// The same, without messages: the refusal text, or empty.
+QString UserFunctionsRefusal(IRun& run, bool embedModel);
+QString LabelsRefusal(IRun& run);
+
+}  // namespace DeploymentModelHelper
+}  // namespace deploy

@@ -1,0 +1,240 @@
+#include "library/deploy/RunDeploymentSource.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/deploy/DeploymentHelper.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StringHelpers.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "library/model/ScoringHelpers.h"
+#include "library/runner/StatsCalculations.h"
+#include "platform/codegen/CodeGenerator.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/RunFileProblem.h"
+
+#include <cmath>
+#include <memory>
+
+namespace deploy {
+
+namespace {
+
+constexpr int kDefaultForecasts = 10;
+constexpr const char* kVbaLanguage = "VBA (Excel)";
+constexpr const char* kAllGates = "All Gates";
+
+// The current model evaluated by the engine on records given in memory.
+class ModelRunner {
+public:
+    ModelRunner(engine::Problem problem, const IModel& model, std::unique_ptr<engine::IUserFunctions> user)
+        : m_user(std::move(user))
+    {
+        m_settings = std::move(problem.Settings);
+        m_functions = std::move(problem.Functions);
+        m_chromosome = model.Chromosome();
+        m_constants = model.Constants();
+        m_structure.Genes = static_cast<int>(model.Genes());
+        m_structure.Head = static_cast<int>(model.HeadSize());
+        m_structure.LinkingFunction = static_cast<int>(model.LinkingFunction());
+        m_structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
+        if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
+            m_structure.RoundingThreshold = model.RoundingThreshold();
+    }
+
+    // Raw outputs on the records (NaN: undefined), and the statistics.
+    bool Run(engine::Dataset records, std::vector<double>& outputs, std::vector<double>* statistics = nullptr)
+    {
+        engine::Problem problem;
+        problem.Settings = m_settings;
+        problem.Functions = m_functions;
+        const std::size_t rows = records.Rows;
+        problem.Training = std::move(records);
+        outputs.assign(rows, std::numeric_limits<double>::quiet_NaN());
+        std::vector<double> stats(runner::statid::kCount, 0.0);
+        const engine::TestRecordCallback onRecord = [&](long r, double&, double& model, long isError, long&) {
+            if (r >= 0 && static_cast<std::size_t>(r) < rows)
+                outputs[static_cast<std::size_t>(r)] = isError ? std::numeric_limits<double>::quiet_NaN() : model;
+        };
+        const long result = engine::TestProblem(std::move(problem), onRecord, 1, 0, m_structure, stats, m_chromosome,
+                                                m_constants, m_user.get());
+        if (statistics)
+            *statistics = stats;
+        return result == 0;
+    }
+
+private:
+    engine::EvolutionSettings m_settings;
+    std::vector<engine::FunctionSetEntry> m_functions;
+    std::vector<int> m_chromosome;
+    std::vector<double> m_constants;
+    engine::ModelStructure m_structure;
+    std::unique_ptr<engine::IUserFunctions> m_user;
+};
+
+void FillRecords(const engine::Dataset& set, const char* sheetName, RecordSet& records)
+{
+    records.sheetName = sheetName;
+    records.rows = set.Rows;
+    records.inputs.assign(set.Variables, {});
+    for (std::size_t c = 0; c < set.Variables; ++c)
+        records.inputs[c].assign(set.Column(c), set.Column(c) + set.Rows);
+    records.target = set.Target;
+}
+
+std::string Std(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+QString ModelFunctionName(IRun& run, bool useLabels)
+{
+    const QString base = QString::fromLatin1(kModelHeader);
+    if (!useLabels)
+        return base;
+    auto training = run.GetDataset(1);
+    if (!training)
+        return base;
+    if (training->HasLabels() || run.ProblemCategory() == categories::kTimeSeries)
+        return base + foundation::StringHelpers::ToIdentifier(training->GetLabel(training->TerminalCount()));
+    return base;
+}
+
+std::vector<double> EngineStatistics(IRun& run, int dataSet)
+{
+    auto model = run.Models() ? run.Models()->CurrentModel() : nullptr;
+    if (!model)
+        return {};
+    engine::Problem problem = engine::LoadProblem(Std(run.Path()));
+    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, Std(run.Path()));
+    engine::Dataset set = dataSet == 2 ? problem.Testing : problem.Training;
+    ModelRunner runner(std::move(problem), *model, std::move(user));
+    std::vector<double> outputs, stats;
+    if (!runner.Run(std::move(set), outputs, &stats))
+        return {};
+    return stats;
+}
+
+bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentData& d, QString& error)
+{
+    auto model = run.Models() ? run.Models()->CurrentModel() : nullptr;
+    auto training = run.GetDataset(1);
+    if (!model || !training) {
+        error = QStringLiteral("The run has no model to deploy.");
+        return false;
+    }
+    d = DeploymentData{};
+    d.category = run.ProblemCategory();
+    d.outputType = d.IsClassLike() ? options.outputType : outputtype::kRaw;
+    // The forecasts of a time series are formulas that call the model.
+    d.embed = options.embed || d.category == categories::kTimeSeries;
+    d.dataSets = d.category == categories::kTimeSeries ? datasets::kTraining : options.dataSets;
+    d.functionName = d.embed ? Std(ModelFunctionName(run, options.useLabels)) : std::string(kModelHeader);
+    d.modelIndex = model->Index();
+    d.runPath = Std(run.OriginalPath().isEmpty() ? run.Path() : run.OriginalPath());
+    d.threshold = model->RoundingThreshold();
+    d.trainAverage = model->TrainAverage();
+    d.trainStdev = model->TrainStdev() != 0.0 ? model->TrainStdev() : 1.0;
+    d.slope = model->Slope();
+    d.intercept = model->Intercept();
+
+    const std::string path = Std(run.Path());
+    engine::Problem problem;
+    try {
+        problem = engine::LoadProblem(path);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
+        return false;
+    }
+    const int columns = training->Columns();
+    if (problem.Training.Variables + 1 != static_cast<std::size_t>(columns)) {
+        error = QStringLiteral("The run's data sets do not match its working file.");
+        return false;
+    }
+    for (int c = 0; c < columns; ++c) {
+        QString label = training->GetLabel(c);
+        if (label.isEmpty())
+            label = QStringLiteral("d%1").arg(c);
+        d.headers.push_back(Std(foundation::StringHelpers::ToIdentifier(label)));
+    }
+    const bool wantTesting = d.dataSets != datasets::kTraining;
+    if (wantTesting && problem.Testing.Rows == 0) {
+        error = QStringLiteral("The run has no validation records to deploy.");
+        return false;
+    }
+    FillRecords(problem.Training, kTrainingSheet, d.training);
+    FillRecords(problem.Testing, kTestingSheet, d.testing);
+
+    // Training constants from the training records.
+    double sum = 0.0, ones = 0.0;
+    for (double t : problem.Training.Target) {
+        sum += t;
+        if (t == 1.0)
+            ones += 1.0;
+    }
+    const double rows = static_cast<double>(std::max<std::size_t>(1, problem.Training.Rows));
+    d.targetAverage = sum / rows;
+    d.priorProbability = ones / rows;
+    d.majorityClass = training->GetTargetMajorityClass();
+
+    if (d.category == categories::kTimeSeries) {
+        d.tsTesting = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
+        if (d.tsTesting) {
+            d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTsTestSamples, &run, 0).toInt();
+        } else {
+            d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTspTrainPredictions, &run, kDefaultForecasts).toInt();
+            if (d.forecasts <= 0)
+                d.forecasts = kDefaultForecasts;
+        }
+        d.forecasts = std::max(0, d.forecasts);
+        d.heldBack = problem.Testing.Target;
+    }
+
+    // The model's outputs on every deployed record.
+    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
+    auto runner = std::make_shared<ModelRunner>(problem, *model, std::move(user));
+    if (!runner->Run(problem.Training, d.training.outputs)) {
+        error = QStringLiteral("The model could not be tested on the training records.");
+        return false;
+    }
+    if (problem.Testing.Rows > 0 && !runner->Run(problem.Testing, d.testing.outputs)) {
+        error = QStringLiteral("The model could not be tested on the validation records.");
+        return false;
+    }
+    const std::size_t variables = problem.Training.Variables;
+    d.evaluate = [runner, variables](const std::vector<double>& inputs) {
+        if (inputs.size() != variables)
+            return std::numeric_limits<double>::quiet_NaN();
+        engine::Dataset one;
+        one.Rows = 1;
+        one.Variables = variables;
+        one.Inputs = inputs;
+        one.Target = {0.0};
+        std::vector<double> out;
+        runner->Run(std::move(one), out);
+        return out.empty() ? std::numeric_limits<double>::quiet_NaN() : out.front();
+    };
+
+    if (d.embed) {
+        codegen::CodeGenerator generator;
+        std::shared_ptr<IRun> shared(&run, [](IRun*) {});
+        QVariantList arguments{ObjectToVariant<IRun>(shared), ::model::ScoringHelpers::GrammarsFolder()};
+        QString code;
+        if (generator.Init(arguments)) {
+            long handle = 0;
+            generator.Attach(handle);
+            const bool labels = options.useLabels && training->HasLabels();
+            const QString grammar = d.category == categories::kLogicSynthesis ? QString::fromLatin1(kAllGates) : QString();
+            code = generator.GenerateCode(QString::fromLatin1(kVbaLanguage), labels, run, 0, d.outputType, grammar);
+        }
+        d.code = DeploymentHelper::PrepareModelCode(Std(code), d.functionName,
+                                                    d.category == categories::kLogicSynthesis);
+    }
+    return true;
+}
+
+}  // namespace deploy

@@ -1,0 +1,34 @@
+#pragma once
+#include "library/deploy/DeploymentData.h"
+
+#include <QString>
+
+class IRun;
+
+namespace deploy {
+
+// The user's choices of a single-model deployment.
+struct DeployOptions {
+    int dataSets = datasets::kBoth;
+    int outputType = outputtype::kRaw;
+    bool useLabels = true;
+    bool embed = true;
+};
+
+// The name of the model's worksheet function: "gepModel", or "gepModel"
+// followed by the target's label made an identifier when labels are used and
+// the training set has labels (or the run is a time series).
+QString ModelFunctionName(IRun& run, bool useLabels);
+
+// Fills the deployment data from the run's working file and its current
+// model: the records of the chosen sets (every record the set holds), the
+// model's outputs on them from the engine, the training constants, the
+// generated VBA module and, for a time series, the forecasts. False with a
+// message when the run cannot be deployed.
+bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentData& data, QString& error);
+
+// The engine's statistics of the current model on a data set (1 training,
+// 2 testing), indexed by runner::statid; empty when the test failed.
+std::vector<double> EngineStatistics(IRun& run, int dataSet);
+
+}  // namespace deploy

@@ -1,0 +1,79 @@
+#include "library/deploy/TargetWorkbook.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace deploy {
+namespace TargetWorkbook {
+
+namespace {
+AskHook& Ask()
+{
+    static AskHook hook;
+    return hook;
+}
+OpenHook& Open()
+{
+    static OpenHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetAskHook(AskHook hook) { Ask() = std::move(hook); }
+void SetOpenHook(OpenHook hook) { Open() = std::move(hook); }
+
+QString Extension(bool embedModel) { return embedModel ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx"); }
+
+QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidget* parent)
+{
+    const QString extension = Extension(embedModel);
+    const QString filter = QStringLiteral("EXCEL files (*%1)").arg(extension);
+    const QString proposed = defaultName + extension;
+    QString path;
+    if (Ask())
+        path = Ask()(proposed, filter);
+    else
+        path = QFileDialog::getSaveFileName(parent, QString::fromLatin1(kDialogTitle), proposed, filter);
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+    return path;
+}
+
+bool IsFileLocked(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QDir dir = info.dir();
+    const QString name = info.fileName();
+    if (QFileInfo::exists(dir.filePath(QStringLiteral(".~lock.") + name + QLatin1Char('#'))))
+        return true;
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("~$") + name))
+        || (name.size() > 2 && QFileInfo::exists(dir.filePath(QStringLiteral("~$") + name.mid(2)))))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return true;
+    file.close();
+    return false;
+}
+
+void OpenInExcel(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    if (Open()) {
+        Open()(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace TargetWorkbook
+}  // namespace deploy

@@ -1,0 +1,62 @@
+#pragma once
+#include "library/deploy/DeploymentData.h"
+#include "platform/excel/FormulaEvaluator.h"
+#include "platform/excel/Workbook.h"
+
+#include <functional>
+#include <string>
+
+namespace deploy {
+
+// Progress of a build: a text for the progress form, and whether to go on
+// (false: the user stopped the deployment).
+struct BuildProgress {
+    std::function<void(const std::string&)> message;
+    std::function<void(std::size_t done, std::size_t total)> step;
+    std::function<bool()> keepGoing;
+
+    void Say(const std::string& text) const
+    {
+        if (message)
+            message(text);
+    }
+    bool Continue() const { return !keepGoing || keepGoing(); }
+};
+
+// Builds the workbook of one model: data sheets with their model columns and
+// statistics, the scoring example, the code module and the summary (or the
+// "Predictions" sheet of a time series). False when the user stopped it:
+// the workbook is then incomplete and must not be saved.
+bool BuildModelWorkbook(const DeploymentData& data, excel::Workbook& book, const BuildProgress& progress);
+
+// Gives the evaluator the workbook's model function, so that every formula
+// cell gets the value the workbook computes: precomputed outputs on the data
+// sheets' own rows, the model evaluated anew elsewhere.
+void InstallModelFunction(const DeploymentData& data, const excel::Workbook& book, excel::FormulaEvaluator& evaluator);
+
+// The parts, for the builders of ensembles and for tests.
+namespace sheets {
+
+// Records, target and (embedded) the input variables; header row 1.
+bool WriteDataSheet(excel::Worksheet& sheet, const DeploymentData& data, const RecordSet& records,
+                    const BuildProgress& progress);
+// The model formula column C + 1, filled to row n + 1.
+void WriteModelFormulaColumn(excel::Worksheet& sheet, const DeploymentData& data, std::size_t n);
+// The model's values in column S (not embedded).
+bool WriteModelValuesColumn(excel::Worksheet& sheet, const DeploymentData& data, const RecordSet& records, int column,
+                            const BuildProgress& progress);
+// The statistics blocks of a data sheet.
+void AddStatistics(excel::Worksheet& sheet, const DeploymentData& data, std::size_t n);
+void WriteConfusionMatrix(excel::Worksheet& sheet, int c, int r, int p, std::size_t n, const std::string& title,
+                          bool inPercent);
+void WriteScoringExample(excel::Worksheet& sheet, const excel::Worksheet& firstDataSheet, const DeploymentData& data);
+void AddSummary(excel::Workbook& book, const DeploymentData& data);
+void DeployTimeSeriesModel(excel::Workbook& book, const DeploymentData& data, const BuildProgress& progress);
+
+// The fallback cell of the model formula ("$J$9"), or "" for logic synthesis.
+std::string FallbackReference(const DeploymentData& data);
+// The model formula of one row: =F(R), or guarded by ISNUMBER.
+std::string ModelFormula(const DeploymentData& data, int row);
+
+}  // namespace sheets
+}  // namespace deploy

@@ -1,0 +1,198 @@
+// The deploy-model dialog on the sample runs (real widgets, offscreen), its
+// rules per problem category, and the run document's request from the
+// dialog to the saved workbook.
+#include "library/model/ModelFixture.h"
+
+#include "library/deploy/DeploymentModelHelper.h"
+#include "library/deploy/DeploymentRequests.h"
+#include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployModelToExcel.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/foundation/RegistryLib.h"
+#include "platform/shellbase/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace modeltest;
+using namespace deploy;
+
+namespace {
+
+// Per-user settings in a folder of their own.
+struct Settings {
+    QTemporaryDir dir;
+    QString previous = shellbase::SettingsStore::Root();
+    Settings() { shellbase::SettingsStore::SetRoot(dir.path()); }
+    ~Settings() { shellbase::SettingsStore::SetRoot(previous); }
+};
+
+void Press(QDialog& dialog, const QString& caption)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == caption) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+}  // namespace
+
+TEST(DeployModelDialog, EachCategoryOffersItsChoices)
+{
+    Settings settings;
+    const struct { const char* file; bool outputVisible; int output; bool embedEnabled; const char* third; } cases[] = {
+        {"Diabetes.gep", false, 0, true, "R-square"},
+        {"BreastCancer.gep", true, 2, true, "Accuracy"},            // first time: Most Likely Class
+        {"BreastCancerLogistic.gep", true, 1, true, "Accuracy"},    // first time: Probability[1]
+        {"Multiplexer6.gep", false, 0, true, "Accuracy"},
+        {"Sunspots.gep", false, 0, false, "R-square"},
+    };
+    for (const auto& c : cases) {
+        ModelSample sample;
+        if (!sample.Open(c.file) || !sample.SetCategoryProgram())
+            GTEST_SKIP() << "the sample runs are not built";
+        frmDeployModelToExcel dialog;
+        dialog.Init(*sample.Run);
+        EXPECT_EQ(dialog.OutputList()->isVisibleTo(&dialog), c.outputVisible) << c.file;
+        EXPECT_EQ(dialog.OutputType(), c.output) << c.file;
+        EXPECT_EQ(dialog.EmbedBox()->isEnabled(), c.embedEnabled) << c.file;
+        EXPECT_EQ(dialog.ModelNumberLabel()->text().toLong(), sample.Model->Index()) << c.file;
+        EXPECT_EQ(dialog.Presenter().ThirdCaption(), c.third) << c.file;
+        const bool validation = sample.Run->HasTestingSet() && sample.Run->ProblemCategory() != categories::kTimeSeries;
+        EXPECT_EQ(dialog.DataSetOption(2)->isEnabled(), validation) << c.file;
+        EXPECT_EQ(dialog.DataSetsToDeployResults(), validation ? datasets::kBoth : datasets::kTraining) << c.file;
+        EXPECT_TRUE(dialog.Presenter().Context().startsWith(QStringLiteral("location=deploymdexcel&ot=")));
+    }
+}
+
+TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
+{
+    Settings settings;
+    ModelSample sample;
+    if (!sample.Open("BreastCancer.gep") || !sample.SetCategoryProgram())
+        GTEST_SKIP() << "the sample runs are not built";
+    {
+        frmDeployModelToExcel dialog;
+        dialog.Init(*sample.Run);
+        if (!dialog.DataSetOption(0)->isEnabled())
+            GTEST_SKIP();
+        dialog.DataSetOption(0)->click();
+        dialog.OutputList()->setCurrentIndex(0);
+        dialog.EmbedBox()->click();                    // off: labels off and disabled
+        EXPECT_FALSE(dialog.LabelsBox()->isEnabled());
+        EXPECT_FALSE(dialog.UseLabels());
+        dialog.OpenBox()->setChecked(false);
+        Press(dialog, QStringLiteral("&Deploy"));
+        EXPECT_TRUE(dialog.OKPressed());
+    }
+    frmDeployModelToExcel again;
+    again.Init(*sample.Run);
+    EXPECT_TRUE(again.DataSetOption(0)->isChecked());
+    EXPECT_EQ(again.OutputType(), outputtype::kRaw);
+    EXPECT_FALSE(again.EmbedModel());
+    EXPECT_FALSE(again.OpenExcel());
+    Press(again, QStringLiteral("&Cancel"));
+    EXPECT_FALSE(again.OKPressed());
+    EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("DeployModelToExcel_1"),
+                                                       QStringLiteral("chkEmbedModel.Value")),
+              QStringLiteral("0"));
+}
+
+TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
+{
+    Settings settings;
+    PromptRecorder prompts;
+    ModelSample sample;
+    if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
+        GTEST_SKIP() << "the sample runs are not built";
+    QTemporaryDir dir;
+    QString opened;
+    QString proposed;
+    QString answer = dir.filePath(QStringLiteral("diabetes"));
+    TargetWorkbook::SetAskHook([&](const QString& name, const QString& filter) {
+        proposed = name + QLatin1Char('|') + filter;
+        return answer;
+    });
+    TargetWorkbook::SetOpenHook([&](const QString& path) { opened = path; });
+    bool accept = true;
+    SetDialogHook([&](frmDeployModelToExcel& dialog) {
+        dialog.OpenBox()->setChecked(true);
+        Press(dialog, accept ? QStringLiteral("&Deploy") : QStringLiteral("&Cancel"));
+    });
+
+    DeploySelectedModelToExcel(sample.Run, nullptr);
+    const QString path = answer + QStringLiteral(".xlsm");
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".xlsm|EXCEL files (*.xlsm)"))) << proposed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(opened, path);
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+
+    // Open in LibreOffice: the lock file refuses the target and nothing changes.
+    const QDateTime written = QFileInfo(path).lastModified();
+    QFile lock(dir.filePath(QStringLiteral(".~lock.diabetes.xlsm#")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    opened.clear();
+    DeploySelectedModelToExcel(sample.Run, nullptr);
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_EQ(prompts.Shown.front(), QString::fromLatin1(TargetWorkbook::kLockedMessage));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    EXPECT_FALSE(TargetWorkbook::IsFileLocked(dir.filePath(QStringLiteral("none.xlsx"))));
+
+    // Cancel in the dialog, or in the file choice: nothing happens.
+    QFile::remove(lock.fileName());
+    accept = false;
+    DeploySelectedModelToExcel(sample.Run, nullptr);
+    accept = true;
+    answer.clear();
+    DeploySelectedModelToExcel(sample.Run, nullptr);
+    EXPECT_EQ(prompts.Shown.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+
+    SetDialogHook(nullptr);
+    TargetWorkbook::SetAskHook(nullptr);
+    TargetWorkbook::SetOpenHook(nullptr);
+}
+
+TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
+{
+    PromptRecorder prompts;
+    ModelSample sample;
+    if (!sample.Open("BreastCancer.gep") || !sample.SetCategoryProgram())
+        GTEST_SKIP() << "the sample runs are not built";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cancer.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's earlier workbook");
+    }
+    DeployOptions options;
+    options.embed = false;
+    BuildProgress stopped;
+    stopped.keepGoing = [] { return false; };
+    QString reason;
+    EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, stopped, reason),
+              DeployStatus::Cancelled);
+    EXPECT_FALSE(reason.isEmpty());
+    // A target in a folder that does not exist: failed, with the reason.
+    EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, dir.filePath(QStringLiteral("no/such/x.xlsx")), options,
+                                                       {}, reason),
+              DeployStatus::Failed);
+    EXPECT_FALSE(reason.isEmpty());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's earlier workbook"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, {}, reason), DeployStatus::Saved);
+}
