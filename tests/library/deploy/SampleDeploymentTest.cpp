@@ -252,6 +252,17 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
         samples.push_back(std::move(sample));
     }
 
+    // MRVN_DEPLOY_WORKBOOKS=<folder> keeps a copy of every workbook (for the
+    // pictures of the documentation).
+    const QString keep = qEnvironmentVariable("MRVN_DEPLOY_WORKBOOKS");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString& f : files) {
+            QFile::remove(keep + QLatin1Char('/') + f);
+            QFile::copy(dir.filePath(f), keep + QLatin1Char('/') + f);
+        }
+    }
+
     QString why;
     qint64 elapsed = 0;
     if (!ConvertAll(dir.path(), files, why, elapsed))
