@@ -203,7 +203,7 @@ TEST(SingleModelWorkbook, LogicSynthesisHasNoFallbackAndNoConstants)
     EXPECT_EQ(s.Formula(2, 5), "=gepModel(A2:C2)");
     EXPECT_EQ(s.GetValue(1, 6).text, "Match");
     EXPECT_EQ(s.Formula(7, 10), "=COUNT(D2:D21)");  // the target column counted
-    EXPECT_EQ(s.Find(9, 9), nullptr);                 // no constants block
+    EXPECT_EQ(s.Kind(9, 9), excel::CellKind::Empty);  // no constants block
     EXPECT_EQ(book.Sheet(3)->Formula(2, 4), "=gepModel(A2:C2)");
 }
 
@@ -282,7 +282,9 @@ TEST(TimeSeriesWorkbook, TestingModeWithoutForecastsWritesNoReversedRange)
     excel::Workbook book;
     Build(book, d);
     const excel::Worksheet& s = *book.Sheet(1);
-    EXPECT_EQ(s.Formula(10, 7), "=CORREL($B$2:$B$11,$C$2:$C$11)");
-    EXPECT_EQ(s.Find(11, 6), nullptr);  // no "Testing" row
-    EXPECT_EQ(s.Find(12, 1), nullptr);  // no forecast rows
+    EXPECT_EQ(s.Formula(10, 8), "=CORREL($B$2:$B$11,$C$2:$C$11)");
+    EXPECT_EQ(s.Kind(11, 6), excel::CellKind::Empty);  // no "Testing" row
+    EXPECT_EQ(s.Kind(11, 8), excel::CellKind::Empty);
+    EXPECT_EQ(s.Kind(12, 1), excel::CellKind::Empty);  // no forecast rows
+    EXPECT_EQ(s.MaxRow(), 17);                          // the list's header row is the last
 }
