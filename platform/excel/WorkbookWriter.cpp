@@ -127,6 +127,10 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
             worksheet_set_vba_name(ws, sheet.CodeName().c_str());
         if (sheet.MaxColumn() > 0)
             worksheet_set_column(ws, 0, static_cast<lxw_col_t>(sheet.MaxColumn() - 1), 13, nullptr);
+        // Printed across, one page wide, the header row on every page.
+        worksheet_set_landscape(ws);
+        worksheet_fit_to_pages(ws, 1, 0);
+        worksheet_repeat_rows(ws, 0, 0);
         for (int r = 1; r <= sheet.MaxRow() && status == LXW_NO_ERROR; ++r)
             for (int c = 1; c <= sheet.MaxColumn() && status == LXW_NO_ERROR; ++c) {
                 const Cell* cell = sheet.Find(r, c);
