@@ -210,9 +210,11 @@ TEST(UserFunctions, ProgramsEvaluatedTogetherBatchTheirDdfStepsAndGiveTheSameVal
         for (std::size_t i = 0; i < programs.size(); ++i) {
             std::vector<double> expected(data.Rows);
             EXPECT_EQ(one.Evaluate(programs[i], data, expected, &alone), errors[i]) << i;
-            for (std::size_t r = 0; r < data.Rows; ++r)
-                if (!(std::isnan(expected[r]) && std::isnan(outs[i][r])))
+            for (std::size_t r = 0; r < data.Rows; ++r) {
+                if (!(std::isnan(expected[r]) && std::isnan(outs[i][r]))) {
                     ASSERT_EQ(expected[r], outs[i][r]) << "program " << i << ", record " << r;
+                }
+            }
         }
         ASSERT_FALSE(together.batches.empty());
         EXPECT_GT(*std::max_element(together.batches.begin(), together.batches.end()), 1u);
