@@ -59,8 +59,8 @@ enum CommandId : long {
     kTestingResults = 1043,
     kCurveFitting = 1084,
     kResultsStatistics = 1085,
-    kModelCode = 1044,
-    kExpressionTrees = 1045,
+    kModelTrees = 1044,       // the model as expression trees
+    kModelKarvaGenes = 1045,  // the model's genes in Karva notation
     kModel = 1091,
     kKarvaNotation = 1063,
     kGrammar = 1064,

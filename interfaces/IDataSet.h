@@ -61,6 +61,25 @@ public:
     virtual double GetStandardDeviation(int column) const = 0;
     virtual QString GetRowOriginalValue(int, int) const { return {}; }
     virtual double GetTargetMajorityClass() const = 0;
+    // The response (the last column) takes exactly two distinct values.
+    virtual bool IsBinaryResponse() const
+    {
+        const int y = Columns() - 1;
+        if (y < 0 || Rows() == 0)
+            return false;
+        double first = GetItem(y, 0), second = first;
+        bool two = false;
+        for (int r = 1; r < Rows(); ++r) {
+            const double v = GetItem(y, r);
+            if (v == first || (two && v == second))
+                continue;
+            if (two)
+                return false;
+            second = v;
+            two = true;
+        }
+        return two;
+    }
     virtual long GetColumnIndex(int column) const = 0;
     // Column -1 is the response.
     virtual QString GetRowOriginalValueByRecordId(long recordId, int column) const { (void)recordId; (void)column; return {}; }

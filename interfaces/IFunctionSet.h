@@ -23,6 +23,8 @@ public:
     // 1 when the largest-arity rule of the functions panel applies.
     virtual long ArityMode() const = 0;
     virtual int UdfCount() const = 0;
+    // The set holds a static UDF (a derived variable).
+    virtual bool HasUdfs() const { return UdfCount() > 0; }
     virtual bool HasDdfs() const = 0;
     // Raises 31000 "Function not found." when missing.
     virtual FunctionItem GetFunction(long index) const = 0;

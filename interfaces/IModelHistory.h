@@ -44,6 +44,9 @@ public:
     virtual void CommitChanges() = 0;
     // Renumbers the models in list order from 1.
     virtual void RenameAllModels() = 0;
+    // Puts the listed models first, in the order given; models not listed
+    // follow in their order. The current model stays current.
+    virtual void SetOrder(const std::vector<std::shared_ptr<IModel>>& order) = 0;
     // Discards every model (the list is read again on the next save/load).
     virtual void Reload() = 0;
     // Appends the models of an engine result file (runfile/ResultFile.h);

@@ -13,4 +13,8 @@ public:
     // StatsCalculated); SetUnTested forgets that, and that they hold values.
     virtual bool IsTested(int dataSet) const = 0;
     virtual void SetUnTested(int dataSet) = 0;
+    // The stored statistics of the data set no longer describe the model
+    // (it came from another run): each becomes the not-computed marker
+    // -11111 until the model is tested again.
+    virtual void StatsNotSet(int dataSet) = 0;
 };

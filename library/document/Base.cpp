@@ -23,6 +23,7 @@
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/model/ModelPresenter.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/LateBinding.h"
 #include "interfaces/HubEvents.h"
@@ -670,7 +671,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(RunPanel, 7)) {
         SendHubEvent(arguments.value(0).toLongLong(), QStringLiteral("CheckOptionMenu"));
     } else if (eventIs(RunPanel, 8) || eventIs(History, 5) || eventIs(Results, 8) || eventIs(Predictions, 4)
-               || eventIs(Code, 8)) {
+               || eventIs(Code, model::codeevent::kCurrentModelChanged)) {
         ModelChanged();
     } else if (eventIs(History, 1)) {
         PanelCalls::Set(results, "Initialized", false);
@@ -679,7 +680,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(History, 3)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
         QCoreApplication::processEvents();
-    } else if (eventIs(History, 4) || eventIs(Scoring, 2) || eventIs(Code, 7)) {
+    } else if (eventIs(History, 4) || eventIs(Scoring, 2) || eventIs(Code, model::codeevent::kAfterParsing)) {
         SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
         if (!eventIs(History, 4))
             UpdateClipboardStates(IndexOf(panel));
@@ -717,7 +718,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         QString empty;
         if (IPanel* settings = Panel(Settings))
             settings->ProcessCommand(PanelSender(this), panelevent::kReloadBuckets, empty);
-    } else if (eventIs(Code, 6) || eventIs(Scoring, 1)) {
+    } else if (eventIs(Code, model::codeevent::kBeforeParsing) || eventIs(Scoring, 1)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
     }
 }

@@ -29,8 +29,6 @@ namespace rch = ResultsControlHelper;
 
 const QString kDash = QStringLiteral("--");
 const QLatin1String kCrLf("\r\n");
-// The key of the time-series predictions count.
-const char* const kTsPredictionsKey = "tsp_main#train_tsPredictions";
 
 QString& FolderOverride()
 {
@@ -356,9 +354,9 @@ long ResultsTSStatsFormatter::RecordCount(IRun* run, long mode)
     case 0:
         if (!foundation::TimeSeriesHelpers::IsNotTimeSeriesTesting(run))
             return Param(run, keys::kTrainSamples);
-        return Param(run, keys::kTrainSamples) + Param(run, kTsPredictionsKey);
+        return Param(run, keys::kTrainSamples) + Param(run, keys::kTspTrainPredictions);
     case 1: return Param(run, keys::kTrainSamples);
-    case 2: return Param(run, kTsPredictionsKey);
+    case 2: return Param(run, keys::kTspTrainPredictions);
     case 3: return Param(run, keys::kTsTestSamples);
     default: return 0;
     }

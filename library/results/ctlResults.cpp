@@ -19,6 +19,8 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/MRVNFlexGrid.h"
 
+#include <QTableView>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,6 +252,8 @@ void ctlResults::Build()
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(QStringLiteral("mnuCopyMain"));
     BuildCharts(middle);
+    // The wheel over the grid turns its pages.
+    controls::DataGridHelper::HookMouseWheel(this, m_grid->Grid()->viewport());
     connect(m_more, &QPushButton::clicked, this, &ctlResults::MoreClicked);
 
     connect(m_training, &QRadioButton::toggled, this, [this](bool on) {
@@ -674,6 +678,28 @@ void ctlResults::OpenGridMenu(const QPoint& globalPosition)
     }
     if (!globalPosition.isNull())
         m_gridMenu->popup(globalPosition);
+}
+
+void ctlResults::MouseWheel(long, long rotation, long, long)
+{
+    // Every step is guarded: a failing one is skipped, nothing is reported.
+    try {
+        if (!m_grid->isVisible())
+            return;
+        const long rowHeight = m_grid->RowHeight(0);
+        long page = rowHeight > 0 ? long(m_grid->height()) * kTwipsPerPixel / rowHeight : 0;
+        if (page < 10)
+            page = 10;
+        const long top = m_grid->TopRow() + 1;
+        const long rows = m_grid->Rows();
+        long next = rotation > 0 ? top - page : top + page;
+        if (rotation > 0 && next < 1)
+            next = 1;
+        if (rotation <= 0 && next > rows - 1)
+            next = rows - 1;
+        m_grid->SetTopRow(std::max<long>(next, 1));
+    } catch (const std::exception&) {
+    }
 }
 
 bool ctlResults::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@
 #include "interfaces/IPrintable.h"
 #include "library/results/ResultsCharts.h"
 #include "library/results/ResultsPresenter.h"
+#include "platform/controls/DataGridHelper.h"
 
 #include <QWidget>
 
@@ -62,7 +63,8 @@ class ctlResults final : public QWidget,
                          public IPrintable,
                          public IContextHelp,
                          public IDisposable,
-                         public IResultsView {
+                         public IResultsView,
+                         public controls::IMouseWheelOwner {
     Q_OBJECT
     Q_PROPERTY(bool Initialized READ Initialized WRITE SetInitialized)
 public:
@@ -154,6 +156,8 @@ public:
     // "Copy Chart Data" and "Copy Slope && Intercept".
     void CopyChartData();
     void CopySlopeIntercept();
+    // The mouse wheel over the grid: a page of rows per notch (at least 10).
+    void MouseWheel(long keys, long rotation, long x, long y) override;
     // Points per page from an item of the chart or the tapestry menu.
     void PointsClicked(int index, bool tapestry);
     // The logistic-regression analysis window ("More...").

@@ -302,9 +302,10 @@ bool FitnessFunctionHelpers::CollectionContains(const QStringList& items, const 
 
 FitnessFunctionHelpers::WindowsTable FitnessFunctionHelpers::BuildTestingWindows(IRun* run)
 {
+    // The held-back values are the training series' own (as the test reads
+    // them), continuing its last window.
     auto training = TrainingSet(run);
-    auto testing = RunOf(run).GetDataset(IRun::kTestingSeries);
-    auto* series = dynamic_cast<IDataSetSeries*>(testing.get());
+    auto* series = dynamic_cast<IDataSetSeries*>(training.get());
     if (!series)
         throw MrvnError(kObjectMissing, kSource, "The run has no testing series.");
     const int w = series->WindowCount();

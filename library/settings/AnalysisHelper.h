@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class IRun;
 
 namespace settings {
@@ -17,6 +19,11 @@ public:
     // category keeps everything. The run is not read again, so its unsaved
     // edits stay. True when an analysis class was asked to remove it.
     static bool RemoveLogisticRegressionAnalysis(IRun* run);
+
+    // Whether the run's data allow its conversion to a classification run:
+    // a binary response in the training set and, when the run has one, in
+    // the validation set. False sets `message` to the reason.
+    static bool CanConvertToClassification(IRun* run, QString& message);
 };
 
 } // namespace settings

@@ -549,10 +549,17 @@ void ChartControl::Synchronise()
             series->setColor(s.Color);
         if (s.Kind != SeriesKind::Scatter) {
             QPen pen = series->pen();
-            if (pen.widthF() != s.LineWidth || (s.Color.isValid() && pen.color() != s.Color)) {
+            const QList<qreal> dashes(s.DashPattern.begin(), s.DashPattern.end());
+            const bool dashChanged = dashes.isEmpty() ? pen.style() != Qt::SolidLine
+                                                      : pen.style() != Qt::CustomDashLine || pen.dashPattern() != dashes;
+            if (pen.widthF() != s.LineWidth || (s.Color.isValid() && pen.color() != s.Color) || dashChanged) {
                 pen.setWidthF(s.LineWidth);
                 if (s.Color.isValid())
                     pen.setColor(s.Color);
+                if (dashes.isEmpty())
+                    pen.setStyle(Qt::SolidLine);
+                else
+                    pen.setDashPattern(dashes);
                 series->setPen(pen);
             }
             if (series->pointsVisible() != s.MarkersVisible)

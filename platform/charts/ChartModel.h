@@ -101,6 +101,9 @@ public:
     bool BarOutline = true;
     double MarkerSize = 6;       // pixels across, painted points
     MarkerShape Marker = MarkerShape::Circle;
+    // Dashes and gaps of a line in line widths (5, 3: dashes of five widths
+    // three apart); empty for a solid line.
+    std::vector<double> DashPattern;
 
     int PointCount() const { return static_cast<int>(m_points.size()); }
     // Throws MrvnError 9 for an index outside 0..count-1.

@@ -44,6 +44,8 @@ public:
     void Draw();
     void Clear();
     int CurvePointCount() const { return static_cast<int>(m_x.size()); }
+    const std::vector<double>& CurveX() const { return m_x; }
+    const std::vector<double>& CurveY() const { return m_y; }
 
 protected:
     void PaintExtras(QPainter& painter, const QRectF& plot) override;

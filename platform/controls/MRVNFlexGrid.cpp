@@ -365,7 +365,7 @@ void MRVNFlexGrid::DrawRows()
                     continue;
                 if (back.isValid())
                     cell.Back = back;
-                if (!IsNumericText(text))
+                if (!IsNumericText(text) && sourceStatus != StatusHighlight)
                     cell.Alignment = AlignRightBottom;
             }
         }
@@ -382,6 +382,7 @@ QColor MRVNFlexGrid::RowColour(int status) const
     case StatusOutOfSelection: return m_outOfSelection;
     case StatusCalculationError: return m_calculationError;
     case StatusUndefined: return m_undefined;
+    case StatusHighlight: return m_highlight;
     default: return {};
     }
 }

@@ -41,7 +41,11 @@ class MRVNFlexGrid : public QWidget {
 public:
     // Status codes of a row and the configuration keys of their colours
     // (each followed by ".R", ".G" and ".B").
-    enum RowStatus { StatusNormal = 0, StatusOutOfSelection = 1, StatusCalculationError = 2, StatusUndefined = 3 };
+    // StatusHighlight marks rows a host sets apart (SetHighlightColour).
+    enum RowStatus {
+        StatusNormal = 0, StatusOutOfSelection = 1, StatusCalculationError = 2, StatusUndefined = 3,
+        StatusHighlight = 4
+    };
     static constexpr const char* kOutOfSelectionColourKey = "Results.Grid.RowColor.OutOfSelectionRange";
     static constexpr const char* kCalculationErrorColourKey = "Results.Grid.RowColor.CalculationError";
     static constexpr const char* kUndefinedColourKey = "Results.Grid.RowColor.Undefined";
@@ -87,6 +91,8 @@ public:
     void SetFixedAlignment(long column, int alignment);
 
     QColor RowColour(int status) const;
+    // The colour of StatusHighlight rows (none until set).
+    void SetHighlightColour(const QColor& colour) { m_highlight = colour; }
 
     // What the grid shows, for its host and for tests.
     QTableView* Grid() const { return m_view; }
@@ -132,6 +138,7 @@ private:
     QColor m_outOfSelection;
     QColor m_calculationError;
     QColor m_undefined;
+    QColor m_highlight;
     std::vector<int> m_fixedAlignment;
 };
 

@@ -667,6 +667,29 @@ void Model::SetUnTested(int dataSet)
     SetHasValues(dataSet, false);
 }
 
+void Model::StatsNotSet(int dataSet)
+{
+    constexpr double kNotComputed = -11111;
+    if (dataSet == 1) {
+        SetTrainingFitness(kNotComputed);
+        SetTrainingRSquare(kNotComputed);
+        SetTrainingMaxFitness(kNotComputed);
+        SetTrainingAccuracy(kNotComputed);
+        SetTrainingCorrelationCoefficient(kNotComputed);
+        SetTrainingWorkStats(kNotComputed);
+        SetTrainingCalcError(0);
+    } else if (dataSet == 2) {
+        SetTestingFitness(kNotComputed);
+        SetTestingRSquare(kNotComputed);
+        SetTestingMaxFitness(kNotComputed);
+        SetTestingAccuracy(kNotComputed);
+        SetTestingCorrelationCoefficient(kNotComputed);
+        SetTestingWorkStats(kNotComputed);
+        SetTestingCalcError(0);
+    }
+    SetHasValues(dataSet, false);
+}
+
 void Model::ResetStats()
 {
     m_hasValues[0] = m_hasValues[1] = false;

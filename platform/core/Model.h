@@ -162,6 +162,7 @@ public:
     void ResetStats() override;
     bool IsTested(int dataSet) const override { return StatsCalculated(dataSet); }
     void SetUnTested(int dataSet) override;
+    void StatsNotSet(int dataSet) override;
 
     static constexpr std::size_t kMaxModelValues = 1002;
 

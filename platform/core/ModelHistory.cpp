@@ -174,6 +174,24 @@ void ModelHistory::RenameAllModels()
     m_changed = true;
 }
 
+void ModelHistory::SetOrder(const std::vector<std::shared_ptr<IModel>>& order)
+{
+    const auto current = CurrentModel();
+    std::vector<std::shared_ptr<Model>> ordered;
+    ordered.reserve(m_models.size());
+    for (const auto& wanted : order) {
+        const int at = Find(wanted.get());
+        if (at >= 0 && std::find(ordered.begin(), ordered.end(), m_models[static_cast<std::size_t>(at)]) == ordered.end())
+            ordered.push_back(m_models[static_cast<std::size_t>(at)]);
+    }
+    for (const auto& m : m_models)
+        if (std::find(ordered.begin(), ordered.end(), m) == ordered.end())
+            ordered.push_back(m);
+    m_models = std::move(ordered);
+    m_current = current ? Find(current.get()) : -1;
+    m_changed = true;
+}
+
 void ModelHistory::Reload()
 {
     m_models.clear();

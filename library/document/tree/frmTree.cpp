@@ -1039,8 +1039,8 @@ bool frmTree::ChangeRunView(IEventArgs& args)
              + number;
         child = 6;
         break;
-    case cmd::kModelCode: view = QStringLiteral("Model:0"); child = 7; break;
-    case cmd::kExpressionTrees: view = QStringLiteral("Model:1"); child = 7; break;
+    case cmd::kModelTrees: view = QStringLiteral("Model:0"); child = 7; break;
+    case cmd::kModelKarvaGenes: view = QStringLiteral("Model:1"); child = 7; break;
     case cmd::kModel: view = QStringLiteral("Model"); child = 7; break;
     case cmd::kScoring: view = QStringLiteral("Scoring"); child = 8; break;
     case cmd::kScoreDataSet: view = QStringLiteral("Scoring:0"); child = 8; break;

@@ -345,7 +345,7 @@ std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails)
         "FROM Models m "
         "LEFT JOIN ModelItems i ON i.Id = (SELECT MAX(Id) FROM ModelItems WHERE ModelId = m.Id) "
         "LEFT JOIN ModelStats st ON st.rowid = (SELECT MAX(rowid) FROM ModelStats WHERE ModelId = m.Id) "
-        "ORDER BY m.Id");
+        "ORDER BY m.ModelIndex, m.Id");
     while (s.Step()) {
         StoredModel m;
         m.Id = s.GetInt64(0);

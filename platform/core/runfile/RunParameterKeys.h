@@ -83,6 +83,7 @@ inline constexpr const char* kGeneOperatorRates[24] = {
     "set_gop#UniformRecombination", "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes",
     "set_gop#RandomCloning", "set_gop#BestCloning", "set_gop#ConservativeMutation"};
 inline constexpr const char* kMutation = "set_gop#Mutation";
+inline constexpr const char* kFunctionInsertion = "set_gop#FunctionInsertion";
 inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
 inline constexpr const char* kUniformGeneRecombination = "set_gop#UniformGeneRecombination";
 
@@ -126,6 +127,11 @@ inline constexpr const char* kWorkingStatistic = "hist#WorkingStatistic";
 
 // res_code: the code generator
 inline constexpr const char* kCodeLanguage = "res_code#Language";
+inline constexpr const char* kCodeGrammarType = "res_code#GrammarType";
+inline constexpr const char* kCodeOutputType = "res_code#OutputType";
+inline constexpr const char* kCodeUseFieldNames = "res_code#UseFieldNames";
+inline constexpr const char* kCodeTextOnly = "res_code#TextOnly";
+inline constexpr const char* kCodeTreeZoom = "res_code#TreeZoom";
 
 // run_gen: identification of the run
 inline constexpr const char* kComments = "run_gen#Comments";
@@ -177,6 +183,23 @@ inline constexpr const char* kTrainUpDownAccuracy = "results_status#train_UpDown
 inline constexpr const char* kTrainUpDownError = "results_status#train_UpDownError";
 inline constexpr const char* kTestUpDownAccuracy = "results_status#test_UpDownAccuracy";
 inline constexpr const char* kTestUpDownError = "results_status#test_UpDownError";
+inline constexpr const char* kTrainUpDownHits = "results_status#train_UpDownHits";
+inline constexpr const char* kTrainUpDownHitErrors = "results_status#train_UpDownHitErrors";
+inline constexpr const char* kTestUpDownHits = "results_status#test_UpDownHits";
+inline constexpr const char* kTestUpDownHitErrors = "results_status#test_UpDownHitErrors";
+inline constexpr const char* kTrainMSE = "results_status#train_MSE";
+inline constexpr const char* kTestMSE = "results_status#test_MSE";
+// The section of the statistics labels; their names take the prefix "train_"
+// or "test_" of the data shown.
+inline constexpr const char* kResultsStatusSection = "results_status#";
+
+// tsp_main: the choices of the Predictions panel of time-series runs. The
+// prediction count is stored under the prefix of the part shown last.
+inline constexpr const char* kTspMainSection = "tsp_main#";
+inline constexpr const char* kTspTrainPredictions = "tsp_main#train_tsPredictions";
+inline constexpr const char* kTspTestPredictions = "tsp_main#test_tsPredictions";
+inline constexpr const char* kTspResultsToShow = "tsp_main#TSResultsToShow";
+inline constexpr const char* kTspWhich = "tsp_main#TSWhich";
 // The stored charts of the run panel: the live fitness and size charts and
 // the bar charts beside them.
 inline constexpr const char* kRTData = "run_status#RTData";

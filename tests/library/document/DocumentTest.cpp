@@ -13,6 +13,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "library/document/Base.h"
 #include "library/document/PlaceholderPanel.h"
+#include "library/history/ctlHistory.h"
 #include "library/runner/ctlRun.h"
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/RunTreeHelper.h"
@@ -286,10 +287,12 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
          [&](IEventArgs& a) { EXPECT_TRUE(a.RetValue().toBool()); EXPECT_TRUE(a.Handled()); }},
         {"print caption", hubevent::kQueryPrintCaption, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toString(), "&Print Report"); }},
-        {"history command reaches the history panel", cmd::kSetWorkingStatistic, "", {}, {}, {},
+        {"history command without models opens nothing", cmd::kSetWorkingStatistic, "", {}, {}, {},
          [&](IEventArgs&) {
-             auto* history = qobject_cast<document::PlaceholderPanel*>(base->PanelWidget(document::Base::History));
-             EXPECT_EQ(history->LastCommand(), cmd::kSetWorkingStatistic);
+             auto* history = qobject_cast<history::ctlHistory*>(base->PanelWidget(document::Base::History));
+             ASSERT_NE(history, nullptr);
+             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+             EXPECT_FALSE(run->HasModels());
          }},
         {"settings view", cmd::kGeneralSettings, "", {}, {}, {},
          [&](IEventArgs& a) {

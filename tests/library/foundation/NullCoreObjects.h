@@ -220,6 +220,7 @@ public:
     void KeepOnly(const std::shared_ptr<IModel>& model) override {  }
     void CommitChanges() override {  }
     void RenameAllModels() override {  }
+    void SetOrder(const std::vector<std::shared_ptr<IModel>>&) override {}
     void Reload() override {  }
     long AddFromFile(IRun& run, const QString& resultFile) override { return 0; }
 };

@@ -350,6 +350,12 @@ TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)
     for (int r = 0; r < window.Buckets()->rowCount(); ++r)
         records += window.Buckets()->item(r, 1)->text().toLong();
     EXPECT_EQ(records, sample.TrainingRows());
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(shots + QStringLiteral("/results-logistic-regression-analysis.png"));
+    }
     window.UseYoudenThreshold();
     EXPECT_TRUE(window.Changed());
     EXPECT_EQ(sample.Model->RoundingThreshold(), window.YoudenThreshold());

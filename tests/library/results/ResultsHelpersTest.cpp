@@ -448,7 +448,7 @@ TEST_F(Formatters, FunctionFindingHitsFamily)
 TEST_F(Formatters, TimeSeriesRecordCountsAndEmptyView)
 {
     run.Category = categories::kTimeSeries;
-    RunHelper::AddParamLong(QStringLiteral("tsp_main#train_tsPredictions"), 10, &run);
+    RunHelper::AddParamLong(QLatin1String(keys::kTspTrainPredictions), 10, &run);
     RunHelper::AddParamLong(QLatin1String(keys::kTsTestSamples), 12, &run);
     RunHelper::SetParam(QLatin1String(keys::kTrainSamples), 80, &run);
     EXPECT_EQ(ResultsTSStatsFormatter::RecordCount(&run, 0), 90);

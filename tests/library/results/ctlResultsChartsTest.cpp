@@ -14,7 +14,9 @@
 #include "platform/charts/RocChartControl.h"
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/charts/StackedDistributionControl.h"
+#include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/shellbase/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +31,12 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 using namespace resultstest;
 using results::ctlResults;
@@ -63,10 +69,18 @@ protected:
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
             GTEST_SKIP() << "the sample runs are not built";
+        // The user settings of this test are its own.
+        shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
         Reopen();
         auto* charts = qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(1)")));
         charts->setChecked(true);
         QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        shellbase::SettingsStore::SetRoot(QString());
     }
 
     void Reopen()
@@ -232,6 +246,13 @@ TEST_P(ctlResultsChartsTest, PagesWithTheScrollBarAndThePointsMenu)
 TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
 {
     QComboBox* list = List();
+    // The series of the fit charts: "Model".
+    panel->SelectChart(0);
+    auto* series = qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbResultsToShow")));
+    ASSERT_TRUE(series->isEnabled());
+    series->setCurrentIndex(1);
+    emit series->activated(1);
+    EXPECT_EQ(panel->Presenter().ResultsToShow(), 1);
     const int last = list->count() - 1;
     panel->SelectChart(last);
     const long code = list->itemData(last).toLongLong();
@@ -243,6 +264,9 @@ TEST_P(ctlResultsChartsTest, ChoicesKeptAcrossReopening)
     EXPECT_EQ(panel->Presenter().ChartKind(), code);
     EXPECT_EQ(panel->Presenter().Mode(), results::resultsmode::kCharts);
     EXPECT_TRUE(Shown(code)->isVisible());
+    EXPECT_EQ(panel->Presenter().ResultsToShow(), 1);
+    EXPECT_EQ(qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbResultsToShow")))->currentText(),
+              QStringLiteral("Model"));
 }
 
 TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
@@ -257,9 +281,8 @@ TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
     if (scatter < 0 || binomial < 0)
         GTEST_SKIP() << "no class scatter plot for this category";
     using foundation::RegistryLib;
-    const QString stars = RegistryLib::GetSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"));
-    const QString marks = RegistryLib::GetSettingValue(QStringLiteral("CurveFittingResults"),
-                                                       QStringLiteral("ShowMisclassifications"), QStringLiteral("1"));
+    EXPECT_TRUE(RegistryLib::GetSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"))
+                    .isEmpty());
     // "Use Stars && Circles" on the class scatter plot.
     panel->SelectChart(scatter);
     panel->ShowChartContextMenu(QPoint());
@@ -280,8 +303,6 @@ TEST_P(ctlResultsChartsTest, MenuOptionsKeptPerUser)
     EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuUseStarsCircles"))->isChecked(), !starsBefore);
     panel->SelectChart(binomial);
     EXPECT_EQ(panel->MenuItem(QStringLiteral("mnuShowMisclassifications"))->isChecked(), !marksBefore);
-    RegistryLib::SaveSettingValue(QStringLiteral("ClScatterPlotResults"), QStringLiteral("UseStarsCircles"), stars);
-    RegistryLib::SaveSettingValue(QStringLiteral("CurveFittingResults"), QStringLiteral("ShowMisclassifications"), marks);
 }
 
 TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
@@ -307,6 +328,24 @@ TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
     EXPECT_EQ(positives, long(panel->Presenter().Statistics()[25]));
     EXPECT_EQ(roc->CurvePointCount(), n + 1);
     EXPECT_NEAR(roc->Area(), MannWhitneyArea(model, target, positive), 1e-12);
+    // At the last record of each group of equal outputs, from the highest
+    // down, the curve stands exactly at the counts of the records so far.
+    std::vector<std::size_t> order(model.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return model[a] > model[b]; });
+    const long negatives = n - positives;
+    long tp = 0, fp = 0, groups = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        (target[order[k]] == positive ? tp : fp) += 1;
+        if (k + 1 < order.size() && model[order[k + 1]] == model[order[k]])
+            continue;
+        ++groups;
+        EXPECT_EQ(std::lround(roc->CurveX()[k + 1] * double(negatives)), fp) << k;
+        EXPECT_EQ(std::lround(roc->CurveY()[k + 1] * double(positives)), tp) << k;
+        EXPECT_NEAR(roc->CurveX()[k + 1], double(fp) / double(negatives), 1e-15);
+        EXPECT_NEAR(roc->CurveY()[k + 1], double(tp) / double(positives), 1e-15);
+    }
+    EXPECT_GT(groups, 10);
     EXPECT_EQ(roc->Inverted(), roc->Area() < 0.5);
     EXPECT_EQ(roc->Quantity(), QStringLiteral("Showing All Records"));
     EXPECT_FALSE(panel->ChartScrollBar()->isVisible());
@@ -324,6 +363,105 @@ TEST_P(ctlResultsChartsTest, PrintsTheShownChart)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
     EXPECT_TRUE(prompts.Shown.isEmpty());
+}
+
+TEST_P(ctlResultsChartsTest, TheValidationSetIsChartedWithItsOwnRecords)
+{
+    auto validation = sample.Run->GetDataset(IRun::kValidation);
+    if (!validation)
+        GTEST_SKIP() << "no validation set";
+    qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optSet(2)")))->setChecked(true);
+    QApplication::processEvents();
+    ASSERT_EQ(panel->Presenter().DataSetIndex(), results::resultsset::kValidation);
+    const long rows = validation->Rows();
+    EXPECT_EQ(panel->Presenter().ProcessedCount(), rows);
+    const auto kinds = rc::ChartList(GetParam().Category);
+    for (int i = 0; i < int(kinds.size()); ++i) {
+        const long kind = kinds[std::size_t(i)].Code;
+        if (kind == ck::kStacked)
+            continue;
+        panel->SelectChart(i);
+        QApplication::processEvents();
+        SCOPED_TRACE(kinds[std::size_t(i)].Caption.toStdString());
+        if (kind == ck::kRoc)
+            EXPECT_EQ(PointsShown(kind), rows + 1);
+        else
+            EXPECT_EQ(PointsShown(kind), std::min(rows, panel->Presenter().PointsPerPage()));
+    }
+}
+
+TEST_P(ctlResultsChartsTest, TapestryPagesHoldAtMostTwoThousandRecords)
+{
+    const auto kinds = rc::ChartList(GetParam().Category);
+    const auto at = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kTapestry; });
+    if (at == kinds.end())
+        GTEST_SKIP() << "no tapestry for this category";
+    // 5,000 points per page become 2,000 (the fifth item of a points menu).
+    panel->Presenter().SetPointsPerPage(5000);
+    panel->SelectChart(int(at - kinds.begin()));
+    EXPECT_EQ(panel->Presenter().PointsPerPage(), rc::kTapestryPageLimit);
+    EXPECT_EQ(panel->Presenter().PointsMenuIndex(), rc::kTapestryPointsMenuIndex);
+    // 1,500 stay.
+    panel->SelectChart(0);
+    panel->Presenter().SetPointsPerPage(1500);
+    panel->SelectChart(int(at - kinds.begin()));
+    EXPECT_EQ(panel->Presenter().PointsPerPage(), 1500);
+    // Both panels hold the same records, each block in the panel of its class.
+    auto* negatives = Chart<charts::BlockPanel>("bpNegatives");
+    auto* positives = Chart<charts::BlockPanel>("bpPositives");
+    ASSERT_TRUE(negatives->isVisible());
+    ASSERT_TRUE(positives->isVisible());
+    const long n = std::min<long>(1500, panel->Presenter().ProcessedCount());
+    ASSERT_EQ(long(negatives->Values().size()), n);
+    EXPECT_EQ(negatives->RecordIds(), positives->RecordIds());
+    for (long i = 0; i < n; ++i)
+        EXPECT_TRUE((negatives->Values()[std::size_t(i)] == 0) != (positives->Values()[std::size_t(i)] == 0)) << i;
+    EXPECT_EQ(negatives->Caption(), QStringLiteral("Negatives: TN & FP"));
+    EXPECT_EQ(positives->Caption(), QStringLiteral("Positives: TP & FN"));
+    // The tapestry menu: "Show All Points" stays enabled below 2,000 records.
+    panel->ShowTapestryMenu(QPoint(), true);
+    QAction* all = nullptr;
+    for (QAction* a : panel->TapestryMenu()->actions())
+        if (a->text() == QStringLiteral("Show All Points"))
+            all = a;
+    if (all) {
+        EXPECT_EQ(all->isEnabled(), panel->Presenter().ProcessedCount() < rc::kTapestryPageLimit);
+    }
+    // Copy takes the panel clicked last.
+    QApplication::clipboard()->clear();
+    panel->Copy();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), positives->size());
+}
+
+TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
+{
+    qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(0)")))->setChecked(true);
+    QApplication::processEvents();
+    controls::MRVNFlexGrid* grid = panel->Grid();
+    ASSERT_TRUE(grid->isVisible());
+    const long rows = grid->Rows();
+    const long page = std::max<long>(10, long(grid->height()) * 15 / grid->RowHeight(0));
+    QWidget* viewport = grid->Grid()->viewport();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(grid->TopRow(), 0);
+    wheel(-120);  // towards the user: one page down
+    EXPECT_EQ(grid->TopRow(), std::min(page, rows - 2));
+    wheel(120);
+    EXPECT_EQ(grid->TopRow(), 0);
+    wheel(120);  // never above the first row
+    EXPECT_EQ(grid->TopRow(), 0);
+    // Down to the end, where further notches change nothing.
+    for (long i = 0; i <= rows / page; ++i)
+        wheel(-120);
+    const long end = grid->TopRow();
+    EXPECT_GT(end, 0);
+    wheel(-120);
+    EXPECT_EQ(grid->TopRow(), end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples),

@@ -272,6 +272,7 @@ public:
     void ResetStats() override { Calculated.clear(); }
     bool IsTested(int dataSet) const override { return StatsCalculated(dataSet); }
     void SetUnTested(int dataSet) override { Calculated[dataSet] = false; }
+    void StatsNotSet(int dataSet) override { NotSet[dataSet] = true; }
 
     long Id = 7;
     long Kind = 0;
@@ -286,6 +287,7 @@ public:
     std::vector<double> Outputs, Targets;
     std::vector<long> RecordNumbers;
     mutable std::map<int, bool> Calculated;
+    std::map<int, bool> NotSet;
 };
 
 class BridgeFunctionSet : public FakeFunctionSet {

@@ -163,14 +163,18 @@ TEST(FitnessBlock, ScaledTotalsRunOverAllEarlierRecords)
 TEST(FitnessBlock, TestingWindowsContinueTheLastTrainingRecord)
 {
     FitnessRun run;
-    auto training = std::make_shared<FakeDataSet>();
+    // As the core holds a time series: the training set knows the held-back
+    // values; the testing-series table has no windows of its own.
+    auto training = std::make_shared<SeriesDataSet>();
     training->Terminals = 3;
     training->Columns = {{0, 9}, {0, 1}, {0, 2}, {0, 3}};
+    training->Windows = 3;
+    training->Series = {4, 5};
     run.DataSets[IRun::kTraining] = training;
-    auto series = std::make_shared<SeriesDataSet>();
-    series->Windows = 3;
-    series->Series = {4, 5};
-    run.DataSets[IRun::kTestingSeries] = series;
+    auto table5 = std::make_shared<FakeDataSet>();
+    table5->Terminals = 0;
+    table5->Columns = {{4, 5, 6}};
+    run.DataSets[IRun::kTestingSeries] = table5;
     const auto table = FitnessFunctionHelpers::BuildTestingWindows(&run);
     EXPECT_EQ(table, (FitnessFunctionHelpers::WindowsTable{{1, 2, 3}, {2, 3, 4}, {3, 4, 5}}));
     EXPECT_EQ(FitnessFunctionHelpers::GetTestingPredictorValues(table, 2), (std::vector<double>{3, 4, 5}));
@@ -219,14 +223,12 @@ TEST(FitnessCalculation, TimeSeriesVariantAddsTheUpDownsAndReportsEachPoint)
 {
     ScriptedEngine engine;
     FitnessRun run;
-    auto training = std::make_shared<FakeDataSet>();
+    auto training = std::make_shared<SeriesDataSet>();
     training->Terminals = 2;
     training->Columns = {{1, 2, 3}, {2, 3, 4}, {3, 4, 7}};
+    training->Windows = 2;
+    training->Series = {8, 9};
     run.DataSets[IRun::kTraining] = training;
-    auto series = std::make_shared<SeriesDataSet>();
-    series->Windows = 2;
-    series->Series = {8, 9};
-    run.DataSets[IRun::kTestingSeries] = series;
     run.Set(keys::kTsTestSamples, 2, 2);
     run.Set(keys::kTrainSamples, 3, 2);
     TimeSeriesSink sink;

@@ -280,9 +280,11 @@ protected:
         for (int i = 0; i < 10; ++i)
             training->Series.push_back(100 + i);
         run.DataSets[IRun::kTraining] = training;
+        // As a run file holds it: the held-back values as one column, no
+        // windows of its own; the training set is the one that knows them.
         auto testing = std::make_shared<SeriesDataSet>();
-        testing->Windows = 10;
-        testing->Series = training->Series;
+        testing->Terminals = 0;
+        testing->Columns = {training->Series};
         run.DataSets[IRun::kTestingSeries] = testing;
         engine.Statistics = NumberedStatistics();
     }

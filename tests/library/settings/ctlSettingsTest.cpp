@@ -215,7 +215,7 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
     // The strategy command fills the rates.
     QString value;
     panel.ProcessCommand(PanelSender(&panel), SubsetSelection, value);
-    auto* insertion = panel.findChild<QLineEdit*>(QStringLiteral("set_gop#FunctionInsertion"));
+    auto* insertion = panel.findChild<QLineEdit*>(QLatin1String(k::kFunctionInsertion));
     ASSERT_TRUE(insertion);
     EXPECT_EQ(insertion->text(), QStringLiteral("0.00635"));
 
@@ -340,7 +340,7 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
         {k::kPunishment, "-2.5e", "-2.5e"},
         {k::kCostGainFP, "-0.5e", "-0.5"},
         {k::kCostGainTP, "-1.5", "1.5"},
-        {"set_gop#Mutation", "1E-3x", "1E-3"},
+        {k::kMutation, "1E-3x", "1E-3"},
     };
     for (const auto& c : cases) {
         auto* box = open.Find<QLineEdit>(c.Key);

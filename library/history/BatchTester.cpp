@@ -1,0 +1,188 @@
+#include "library/history/BatchTester.h"
+
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/runner/BridgeEngine.h"
+#include "library/runner/EvolveFFTSeries.h"
+#include "library/runner/StatsCalculations.h"
+#include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/ThreadPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace history {
+
+namespace {
+
+constexpr double kNonFinite = -1;  // what a statistic that is not a number becomes
+constexpr long kRecordBatch = 4096;  // records counted before the shared counter moves
+
+// What a worker needs of one model, read on the caller's thread.
+struct Job {
+    std::vector<int> Chromosome;
+    std::vector<double> Constants;
+    engine::ModelStructure Structure;
+    std::vector<double> Statistics;
+    long Result = 0;
+};
+
+Job MakeJob(const IModel& model, long engineKind)
+{
+    Job job;
+    job.Chromosome = model.Chromosome();
+    if (runner::enginekind::HasConstants(engineKind))
+        job.Constants = model.Constants();
+    job.Structure.Genes = static_cast<int>(model.Genes());
+    job.Structure.Head = static_cast<int>(model.HeadSize());
+    job.Structure.LinkingFunction = static_cast<int>(model.LinkingFunction());
+    job.Structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
+    if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
+        job.Structure.RoundingThreshold = model.RoundingThreshold();
+    job.Statistics.assign(runner::statid::kCount, 0.0);
+    return job;
+}
+
+}  // namespace
+
+bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<std::shared_ptr<IModel>>& models,
+                                   const BatchCallbacks& callbacks)
+{
+    if (models.empty())
+        return true;
+    if (run.ProblemCategory() == categories::kTimeSeries && dataSet == runner::dataset::kTesting)
+        return TestTimeSeries(run, models, callbacks);
+
+    const long engineKind = run.EngineKind();
+    const std::string path = run.Path().toStdString();
+    engine::Problem problem = engine::LoadProblem(path);
+    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
+
+    std::vector<Job> jobs;
+    jobs.reserve(models.size());
+    for (const auto& model : models)
+        jobs.push_back(MakeJob(*model, engineKind));
+
+    const std::size_t n = jobs.size();
+    std::vector<char> done(n, 0);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> processed{0};
+    const bool canTest = runner::enginekind::CanTest(engineKind);
+
+    // Script functions keep state of their own: one thread runs them.
+    const unsigned threads = user ? 1u : m_threads;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            engine::ThreadPool pool(threads);
+            pool.ParallelFor(n, [&](std::size_t i, unsigned) {
+                Job& job = jobs[i];
+                if (stop.load(std::memory_order_relaxed)) {
+                    job.Result = -1;
+                } else if (!canTest) {
+                    job.Result = -1;
+                } else {
+                    long counted = 0;
+                    const engine::TestRecordCallback onRecord = [&](long, double&, double&, long, long& keepGoing) {
+                        if (++counted == kRecordBatch) {
+                            processed.fetch_add(counted, std::memory_order_relaxed);
+                            counted = 0;
+                            if (stop.load(std::memory_order_relaxed))
+                                keepGoing = 0;
+                        }
+                    };
+                    job.Result = engine::TestProblem(problem, onRecord, dataSet, 0, job.Structure, job.Statistics,
+                                                     job.Chromosome, job.Constants, user.get());
+                    processed.fetch_add(counted, std::memory_order_relaxed);
+                }
+                for (double& v : job.Statistics)
+                    if (!std::isfinite(v))
+                        v = kNonFinite;
+                {
+                    std::lock_guard lock(mutex);
+                    done[i] = 1;
+                }
+                ready.notify_one();
+            });
+        } catch (...) {
+            failure = std::current_exception();
+            std::lock_guard lock(mutex);
+            std::fill(done.begin(), done.end(), 1);
+            ready.notify_one();
+        }
+    });
+
+    std::size_t next = 0;
+    bool stopped = false;
+    while (next < n) {
+        {
+            std::unique_lock lock(mutex);
+            ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
+        }
+        while (!stopped && next < n && !failure) {
+            bool isDone = false;
+            {
+                std::lock_guard lock(mutex);
+                isDone = done[next] != 0;
+            }
+            if (!isDone)
+                break;
+            if (callbacks.Done)
+                callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
+            ++next;
+            // A stop keeps the models delivered so far and nothing after them.
+            if (next < n && callbacks.StopRequested && callbacks.StopRequested()) {
+                stopped = true;
+                stop = true;
+            }
+        }
+        if (callbacks.Progress)
+            callbacks.Progress(processed.load(std::memory_order_relaxed));
+        if (!stopped && next < n && callbacks.StopRequested && callbacks.StopRequested()) {
+            stopped = true;
+            stop = true;
+        }
+        if (stopped || failure)
+            break;
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stopped;
+}
+
+bool EngineBatchTester::TestTimeSeries(IRun& run, const std::vector<std::shared_ptr<IModel>>& models,
+                                       const BatchCallbacks& callbacks)
+{
+    IModelHistory* history = run.Models();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (callbacks.StopRequested && callbacks.StopRequested())
+            return false;
+        history->SetCurrentModel(models[i]);
+        std::vector<double> statistics(runner::statid::kCount, 0.0);
+        auto& st = statistics;
+        const bool tested = runner::EvolveFFTSeries::TestTimeSeries(&run, st[runner::statid::kFitness],
+                                                                    st[runner::statid::kRSquare],
+                                                                    st[runner::statid::kMaxFitness],
+                                                                    st[runner::statid::kCalcErrors], st);
+        if (callbacks.Done)
+            callbacks.Done(i, statistics, tested ? 0 : -1);
+        if (callbacks.Progress)
+            callbacks.Progress(static_cast<long long>(i + 1));
+    }
+    return true;
+}
+
+}  // namespace history

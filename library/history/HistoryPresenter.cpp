@@ -1,0 +1,960 @@
+#include "library/history/HistoryPresenter.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/history/HistoryEngine.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/results/ResultsText.h"
+#include "library/runner/BridgeEngine.h"
+#include "library/runner/FitnessFunctionHelpers.h"
+#include "library/runner/ModelTestingHelper.h"
+#include "library/runner/StatsCalculations.h"
+#include "library/settings/AnalysisHelper.h"
+#include "platform/core/ModelsExt5Reader.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace history {
+
+namespace keys = runfile::keys;
+using foundation::InterfaceHelpers;
+using foundation::RunHelper;
+
+namespace {
+
+constexpr int kStatCount = runner::statid::kCount;
+constexpr long kThresholdRoundingStat = 23;
+constexpr long kThresholdFixedUser = 0, kThresholdFixedActive = 6;
+constexpr double kLogicThreshold = 0.5;
+constexpr long kRenameWaitFrom = 100;
+constexpr const char* kDriverSource = "Varnholt_ctlHistory_cmdResAction_Click";
+constexpr const char* kCounterRecords = " processed records.";
+constexpr const char* kCounterIterations = " recursive iterations.";
+
+QString NumberText(double value) { return results::GeneralText(value); }
+
+QString StatText(double value) { return RunHelper::FormatStatText(NumberText(value)); }
+
+EngineBatchTester& DefaultTester()
+{
+    static EngineBatchTester tester;
+    return tester;
+}
+
+bool DefaultValidate(IRun* run)
+{
+    QVariant result;
+    return runner::FitnessFunctionHelpers::ValidateCustomFitness(run, result) &&
+           runner::FitnessFunctionHelpers::ValidateOutOfRangeBounds(run) && RunHelper::ValidateSettings(run);
+}
+
+bool FixedThresholdType(long type) { return type == kThresholdFixedUser || type == kThresholdFixedActive; }
+
+}  // namespace
+
+HistoryPresenter::HistoryPresenter(IHistoryView& view) : Validate(DefaultValidate), m_view(view), m_tester(&DefaultTester())
+{
+    m_headers = {QStringLiteral("Model"),           QStringLiteral("History"),
+                 QStringLiteral("Generation"),      QStringLiteral("Program Size"),
+                 QStringLiteral("Training Fitness"), QStringLiteral("Validation Fitness"),
+                 QStringLiteral("Training R-square"), QStringLiteral("Validation R-square")};
+}
+
+// ---------------------------------------------------------------- binding
+
+void HistoryPresenter::SetSuspendEvents(bool value)
+{
+    if (value)
+        ++m_suspendCount;
+    else if (m_suspendCount > 0)
+        --m_suspendCount;
+}
+
+void HistoryPresenter::Init(const std::shared_ptr<IRun>& run)
+{
+    m_run = run;
+    SetSuspendEvents(true);
+    try {
+        m_headers[5] = TestingSetName() + QStringLiteral(" Fitness");
+        m_rows.clear();
+        const long fallback = HistoryHelpers::DefaultStatistic(m_run->ProblemCategory());
+        bool ok = false;
+        const long code = RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), m_run.get(),
+                                              QVariant::fromValue(fallback)).toLongLong(&ok);
+        m_workingStatistic = ok ? code : fallback;
+        FillModelList();
+    } catch (...) {
+        SetSuspendEvents(false);
+        throw;
+    }
+    SetSuspendEvents(false);
+    m_initialized = true;
+}
+
+void HistoryPresenter::Restore(const std::shared_ptr<IRun>& run)
+{
+    if (!m_run) {
+        if (run)
+            Init(run);
+        return;
+    }
+    SetSuspendEvents(true);
+    try {
+        FillModelList();
+    } catch (...) {
+        SetSuspendEvents(false);
+        throw;
+    }
+    SetSuspendEvents(false);
+}
+
+void HistoryPresenter::Dispose()
+{
+    m_run.reset();
+    if (m_list)
+        m_list->Clear();
+    m_list.reset();
+}
+
+void HistoryPresenter::ModelsEdited()
+{
+    if (!m_run || !m_run->HasModels())
+        return;
+    m_list.reset();
+    FillModelList();
+}
+
+QString HistoryPresenter::TestingSetName() const
+{
+    return m_run && m_run->ProblemCategory() == categories::kTimeSeries ? QStringLiteral("Testing")
+                                                                        : QStringLiteral("Validation");
+}
+
+bool HistoryPresenter::ThresholdCommandsShown() const { return m_run && !RunHelper::IsRegressionLike(m_run.get()); }
+
+long HistoryPresenter::ColumnSortCode(int column)
+{
+    static constexpr long kTags[kColumnCount] = {sortcode::kIndex,           sortcode::kRunNumber,
+                                                 sortcode::kGeneration,      sortcode::kProgramSize,
+                                                 sortcode::kTrainingFitness, sortcode::kTestingFitness,
+                                                 sortcode::kTrainingWorkStats, sortcode::kTestingWorkStats};
+    return column >= 0 && column < kColumnCount ? kTags[column] : sortcode::kName;
+}
+
+QString HistoryPresenter::Context() const
+{
+    return QStringLiteral("wks=%1&md=%2").arg(m_workingStatistic).arg(m_list ? m_list->Count() : 0);
+}
+
+void HistoryPresenter::Raise(int event, QVariantList arguments) { m_view.Raise(event, arguments); }
+
+// ---------------------------------------------------------------- display
+
+void HistoryPresenter::CreateHistoryList()
+{
+    m_list = std::make_unique<HistoryList>();
+    if (m_run)
+        m_list->AddModels(*m_run);
+}
+
+std::vector<std::shared_ptr<IModel>> HistoryPresenter::HistoryModels() const
+{
+    IModelHistory* models = m_run ? m_run->Models() : nullptr;
+    return models ? models->Items() : std::vector<std::shared_ptr<IModel>>();
+}
+
+void HistoryPresenter::FillModelList()
+{
+    if (!m_run)
+        return;
+    const long code = m_workingStatistic;
+    m_hasTesting = m_run->GetDataset(IRun::kValidation) != nullptr;
+    if (m_run->ProblemCategory() == categories::kTimeSeries)
+        m_hasTesting = RunHelper::GetParam(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0).toLongLong() == 1;
+    for (int i = 0; i < testaction::kButtonCount; ++i)
+        m_buttons[static_cast<std::size_t>(i)] = m_hasTesting;
+    for (int refresh : {testaction::kRefreshAll, testaction::kRefreshNew, testaction::kRefreshCurrent})
+        m_buttons[static_cast<std::size_t>(refresh)] = true;
+
+    // Captions and headers of the working statistic.
+    const QString name = runner::StatsCalculations::GetStatisticName(code);
+    const QString shortName = runner::StatsCalculations::GetStatisticShortName(code);
+    m_headers[5] = TestingSetName() + QStringLiteral(" Fitness");
+    m_headers[6] = QStringLiteral("Training ") + name;
+    m_headers[7] = TestingSetName() + QStringLiteral(" ") + name;
+    m_summary.CapBestWorkStat = QStringLiteral("Best ") + shortName + QStringLiteral(":");
+    m_summary.CapAvgWorkStat = QStringLiteral("Avg ") + shortName + QStringLiteral(":");
+
+    if (!m_list)
+        CreateHistoryList();
+    // The check mark follows the run's current model, whichever panel made
+    // it current.
+    if (IModelHistory* history = m_run->Models())
+        if (const auto current = history->CurrentModel())
+            for (const auto& model : history->Items())
+                model->SetSelected(model == current);
+
+    m_rows.clear();
+    m_rows.reserve(static_cast<std::size_t>(m_list->Count()));
+    unsigned color = rowcolor::kLeading;
+    long lastRun = 0;
+    double bestTrain = 0, bestTest = 0;
+    long bestTrainModel = 0, bestTestModel = 0;
+    bool anyTrain = false, anyTest = false;
+    for (const auto& item : *m_list) {
+        IModel& model = *item->ItemModel;
+        HistoryRow row;
+        row.Checked = item->Selected();
+        row.Texts[0] = item->Name();
+        row.Texts[1] = QString::number(item->RunNumber());
+        row.Texts[2] = QString::number(item->Generation());
+        row.Texts[3] = QString::number(item->ProgramSize());
+        row.Texts[4] = StatText(item->TrainingFitness());
+        HistoryHelpers::CopyStoredWorkStats(model, code);
+        row.Texts[6] = model.TrainingCalcError() != 0 ? QStringLiteral("--")
+                                                      : HistoryHelpers::FormatWorkStat(item->TrainingWorkStats(), code);
+        if (m_hasTesting) {
+            row.Texts[5] = StatText(item->TestingFitness());
+            row.Texts[7] = model.TestingCalcError() != 0
+                               ? QStringLiteral("--")
+                               : HistoryHelpers::FormatWorkStat(item->TestingWorkStats(), code);
+        } else {
+            row.Texts[5] = row.Texts[7] = QStringLiteral("--");
+        }
+        // Best fitness: a model whose fitness was not computed never wins.
+        const double trainFitness = item->TrainingFitness();
+        if (trainFitness != kNotComputed && std::isfinite(trainFitness) && (!anyTrain || trainFitness >= bestTrain)) {
+            anyTrain = true;
+            bestTrain = trainFitness;
+            bestTrainModel = item->Index();
+        }
+        const double testFitness = item->TestingFitness();
+        if (testFitness != kNotComputed && std::isfinite(testFitness) && (!anyTest || testFitness >= bestTest)) {
+            anyTest = true;
+            bestTest = testFitness;
+            bestTestModel = item->Index();
+        }
+        if (item->RunNumber() != lastRun) {
+            color = color == rowcolor::kBlack ? rowcolor::kAlternate : rowcolor::kBlack;
+            lastRun = item->RunNumber();
+        }
+        row.Color = color;
+        m_rows.push_back(std::move(row));
+    }
+
+    auto bestText = [](bool any, long number, double value) {
+        return any ? QStringLiteral(" Model %1: %2").arg(number).arg(NumberText(value)) : QStringLiteral(" --");
+    };
+    m_summary.BestFitness[0] = bestText(anyTrain, bestTrainModel, bestTrain);
+    ShowAverages(1);
+    const auto bestWork = [&](int dataSet) {
+        const auto m = FindBestModel(dataSet);
+        if (!m)
+            return QStringLiteral(" UNDEFINED");
+        return QStringLiteral(" Model %1: %2")
+            .arg(m->Index())
+            .arg(HistoryHelpers::FormatWorkStat(dataSet == 1 ? m->TrainingWorkStats() : m->TestingWorkStats(), code));
+    };
+    m_summary.BestWorkStat[0] = bestWork(1);
+    if (m_hasTesting) {
+        m_summary.BestFitness[1] = bestText(anyTest, bestTestModel, bestTest);
+        ShowAverages(2);
+        m_summary.BestWorkStat[1] = bestWork(2);
+    } else {
+        for (auto* texts : {&m_summary.BestFitness, &m_summary.BestWorkStat, &m_summary.AvgFitness,
+                            &m_summary.AvgWorkStat})
+            (*texts)[1] = QStringLiteral(" --");
+    }
+    m_view.Refreshed();
+}
+
+void HistoryPresenter::ShowAverages(int dataSet)
+{
+    const std::size_t i = static_cast<std::size_t>(dataSet - 1);
+    double fitnessSum = 0;
+    long fitnessCount = 0;
+    std::vector<double> work;
+    for (const auto& model : HistoryModels()) {
+        const double fitness = dataSet == 1 ? model->TrainingFitness() : model->TestingFitness();
+        work.push_back(dataSet == 1 ? model->TrainingWorkStats() : model->TestingWorkStats());
+        if (fitness != kNotComputed && std::isfinite(fitness)) {
+            fitnessSum += fitness;
+            ++fitnessCount;
+        }
+    }
+    double workMean = 0;
+    if (fitnessCount == 0 || !HistoryHelpers::AverageWorkStats(work, m_workingStatistic, workMean)) {
+        m_summary.AvgFitness[i] = m_summary.AvgWorkStat[i] = QStringLiteral(" ERROR");
+        return;
+    }
+    m_summary.AvgFitness[i] = QStringLiteral(" ") + NumberText(fitnessSum / static_cast<double>(fitnessCount));
+    m_summary.AvgWorkStat[i] = QStringLiteral(" ") + HistoryHelpers::FormatWorkStat(workMean, m_workingStatistic);
+}
+
+std::shared_ptr<IModel> HistoryPresenter::FindBestModel(long dataSet) const
+{
+    return HistoryHelpers::FindBestModel(HistoryModels(), m_workingStatistic, dataSet);
+}
+
+// ------------------------------------------------------- working statistic
+
+void HistoryPresenter::SetWorkingStatistic(long code)
+{
+    m_workingStatistic = code;
+    if (m_run && RunHelper::HasParam(QString::fromLatin1(keys::kWorkingStatistic), m_run.get()))
+        RunHelper::SetParam(QString::fromLatin1(keys::kWorkingStatistic), QVariant::fromValue(code), m_run.get());
+}
+
+void HistoryPresenter::ChangeWorkingStatistic(long code)
+{
+    if (!m_run || code == m_workingStatistic || code < workstat::kFirst || code > workstat::kLast)
+        return;
+    SetWorkingStatistic(code);
+    for (const auto& model : HistoryModels())
+        if (!HistoryHelpers::CopyStoredWorkStats(*model, code)) {
+            model->SetTrainingWorkStats(0);
+            model->SetTestingWorkStats(0);
+        }
+    m_run->SetChanged(true);
+    FillModelList();
+}
+
+// ------------------------------------------------- selecting and deleting
+
+void HistoryPresenter::ColumnClicked(int column)
+{
+    if (!m_list)
+        return;
+    m_sortToggle = !m_sortToggle;
+    m_list->Sort(ColumnSortCode(column), !m_sortToggle);
+    FillModelList();
+}
+
+void HistoryPresenter::ActivateRow(long position)
+{
+    if (!m_list || position < 1 || position > m_list->Count())
+        return;
+    const auto item = m_list->GetItemByIndex(position);
+    m_list->SelectItemByName(item->Name());
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].Checked = static_cast<long>(i) + 1 == position;
+    if (const auto selected = m_list->SelectedItem())
+        m_run->Models()->SetCurrentModel(selected->ItemModel);
+    NotifyModelSelected();
+}
+
+void HistoryPresenter::ItemChecked(long position)
+{
+    if (SuspendEvents() || !m_run)
+        return;
+    try {
+        ActivateRow(position);
+        SaveRun(InterfaceHelpers::SaveModelSelection, QStringLiteral("the current model"));
+        m_run->SetChanged(true);
+        m_view.Refreshed();
+        if (!m_busy)
+            Raise(historyevent::kCurrentModelChanged);
+    } catch (const std::exception& e) {
+        m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_lstModels_ItemCheck"), QString::fromUtf8(e.what()));
+    }
+}
+
+void HistoryPresenter::SelectLastItem()
+{
+    if (m_list && m_list->Count() > 0)
+        ActivateRow(m_list->Count());
+}
+
+void HistoryPresenter::NotifyModelSelected()
+{
+    if (m_busy || !m_list)
+        return;
+    try {
+        const auto item = m_list->SelectedItem();
+        Raise(historyevent::kModelSelected, {item ? item->Name() : QString()});
+        foundation::StateHelper::UpdateRunStates(m_run.get());
+        foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    } catch (...) {
+    }
+}
+
+void HistoryPresenter::NotifyModelsChanged()
+{
+    if (SuspendEvents() || !m_run)
+        return;
+    try {
+        Raise(historyevent::kModelsChanged, {ObjectToVariant<IRun>(m_run)});
+        m_run->SetChanged(true);
+    } catch (...) {
+    }
+}
+
+void HistoryPresenter::AfterModelsRemoved(bool notifySelected)
+{
+    m_run->Models()->CommitChanges();
+    m_run->SetChanged(true);
+    if (m_run->ProblemCategory() == categories::kLogisticRegression)
+        settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
+    if (m_run->HasModels()) {
+        CreateHistoryList();
+        FillModelList();
+    }
+    Raise(historyevent::kModelsDeleted);
+    if (notifySelected && m_run->HasModels())
+        NotifyModelSelected();
+}
+
+void HistoryPresenter::DeleteSelectedModels(const std::vector<long>& highlighted)
+{
+    if (!m_run || !m_list || highlighted.empty())
+        return;
+    const QString question = highlighted.size() == 1
+                                 ? QStringLiteral("Delete the selected model? This cannot be undone.")
+                                 : QStringLiteral("Delete the %1 selected models? This cannot be undone.")
+                                       .arg(highlighted.size());
+    if (!m_view.Confirm(question))
+        return;
+    std::vector<std::shared_ptr<IModel>> doomed;
+    for (long position : highlighted)
+        doomed.push_back(m_list->GetItemByIndex(position)->ItemModel);
+    m_run->Models()->RemoveModels(doomed);
+    AfterModelsRemoved(true);
+}
+
+void HistoryPresenter::KeepSelectedModels(const std::vector<long>& highlighted)
+{
+    if (!m_run || !m_list || highlighted.empty() || static_cast<long>(highlighted.size()) >= m_list->Count())
+        return;
+    std::vector<std::shared_ptr<IModel>> doomed;
+    for (long position = 1; position <= m_list->Count(); ++position)
+        if (std::find(highlighted.begin(), highlighted.end(), position) == highlighted.end())
+            doomed.push_back(m_list->GetItemByIndex(position)->ItemModel);
+    if (!m_view.Confirm(QStringLiteral("Delete the %1 models that are not selected? This cannot be undone.")
+                            .arg(doomed.size())))
+        return;
+    m_run->Models()->RemoveModels(doomed);
+    AfterModelsRemoved(true);
+}
+
+void HistoryPresenter::KeepActiveModel()
+{
+    if (!m_run || m_run->Models()->Count() <= 1)
+        return;
+    const auto model = m_run->Models()->CurrentModel();
+    if (!model || !m_view.Confirm(QStringLiteral("Delete every model but model %1? This cannot be undone.")
+                                      .arg(model->Index())))
+        return;
+    m_run->Models()->KeepOnly(model);
+    AfterModelsRemoved(true);
+}
+
+void HistoryPresenter::DeleteActiveModel()
+{
+    if (!m_run)
+        return;
+    const auto model = m_run->Models()->CurrentModel();
+    if (!model || !m_view.Confirm(QStringLiteral("Delete model %1? This cannot be undone.").arg(model->Index())))
+        return;
+    m_run->Models()->DeleteModel(model);
+    AfterModelsRemoved(true);
+}
+
+QString HistoryPresenter::ListText(const std::vector<long>* highlighted) const
+{
+    QStringList lines;
+    lines << QStringList(m_headers.begin(), m_headers.end()).join(QLatin1Char('\t'));
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const long position = static_cast<long>(i) + 1;
+        if (highlighted && std::find(highlighted->begin(), highlighted->end(), position) == highlighted->end())
+            continue;
+        lines << QStringList(m_rows[i].Texts.begin(), m_rows[i].Texts.end()).join(QLatin1Char('\t'));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString HistoryPresenter::SummaryText() const
+{
+    const bool testing = m_run && m_run->HasTestingSet();
+    const QString tab = QStringLiteral("\t"), crlf = QStringLiteral("\r\n");
+    QString text = tab + QStringLiteral("Training") + (testing ? tab + TestingSetName() : QString()) + crlf;
+    const std::array<std::pair<QString, const std::array<QString, 2>*>, 4> lines = {{
+        {QStringLiteral("Best Fitness:"), &m_summary.BestFitness},
+        {m_summary.CapBestWorkStat, &m_summary.BestWorkStat},
+        {QStringLiteral("Average Fitness:"), &m_summary.AvgFitness},
+        {m_summary.CapAvgWorkStat, &m_summary.AvgWorkStat},
+    }};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i].first + tab + (*lines[i].second)[0];
+        if (testing)
+            text += tab + (*lines[i].second)[1];
+        if (i + 1 < lines.size())
+            text += crlf;
+    }
+    return text;
+}
+
+// -------------------------------------------------------- the test driver
+
+bool HistoryPresenter::SaveRun(long kind, const QString& what)
+{
+    auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
+    bool saved = false;
+    QString reason;
+    try {
+        saved = persist && InterfaceHelpers::SaveRun(persist, m_run->Path(), kind);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!saved)
+        m_view.Warn(QStringLiteral("The run could not be saved after changing %1.%2")
+                        .arg(what, reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
+    return saved;
+}
+
+long HistoryPresenter::RecordCount(long dataSet) const
+{
+    QString key = QString::fromLatin1(keys::kTrainSamples);
+    if (dataSet != 1)
+        key = QString::fromLatin1(m_run->ProblemCategory() == categories::kTimeSeries ? keys::kTsTestSamples
+                                                                                       : keys::kTestSamples);
+    return RunHelper::GetParam(key, m_run.get(), 0).toLongLong();
+}
+
+std::vector<long> HistoryPresenter::AllPositions() const
+{
+    std::vector<long> positions;
+    for (long i = 1; i <= (m_list ? m_list->Count() : 0); ++i)
+        positions.push_back(i);
+    return positions;
+}
+
+std::vector<long> HistoryPresenter::NewPositions(long dataSet) const
+{
+    std::vector<long> positions;
+    for (long i = 1; i <= (m_list ? m_list->Count() : 0); ++i) {
+        const auto item = m_list->GetItemByIndex(i);
+        const double work = dataSet == 1 ? item->TrainingWorkStats() : item->TestingWorkStats();
+        const double testing = item->TestingFitness();
+        if (testing == 0 || !std::isfinite(testing) || work == 0 || work == -10 || !std::isfinite(work))
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+bool HistoryPresenter::RunHasTestingPass() const
+{
+    if (m_run->ProblemCategory() == categories::kTimeSeries)
+        return RunHelper::GetParam(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0).toLongLong() == 1;
+    return m_run->GetDataset(IRun::kValidation) != nullptr;
+}
+
+bool HistoryPresenter::RunPass(long dataSet, const std::vector<long>& positions, const QString& prefix,
+                               long long records)
+{
+    m_testDataSet = dataSet;
+    if (positions.empty())
+        return true;
+    std::vector<std::shared_ptr<IModel>> models;
+    std::vector<QString> names;
+    for (long position : positions) {
+        const auto item = m_list->GetItemByIndex(position);
+        models.push_back(item->ItemModel);
+        names.push_back(item->Name());
+    }
+    const bool series = m_run->ProblemCategory() == categories::kTimeSeries && dataSet == 2;
+    const long long maximum = series ? static_cast<long long>(models.size())
+                                     : std::max<long long>(1, records) * static_cast<long long>(models.size());
+    m_view.BeginWait(prefix + names.front(), maximum,
+                     QString::fromLatin1(series ? kCounterIterations : kCounterRecords));
+    BatchCallbacks callbacks;
+    callbacks.Progress = [this](long long count) { m_view.UpdateWait(count); };
+    callbacks.StopRequested = [this] { return m_view.WaitStopRequested(); };
+    callbacks.Done = [&](std::size_t i, std::span<const double> results, long result) {
+        const auto& model = models[i];
+        m_list->SelectItemByName(names[i]);
+        m_run->Models()->SetCurrentModel(model);
+        if (i + 1 < models.size())
+            m_view.SetWaitTitle(prefix + names[i + 1]);
+        TestEnd(*model, results, result);
+    };
+    return m_tester->TestModels(*m_run, dataSet, models, callbacks);
+}
+
+void HistoryPresenter::TestEnd(IModel& model, std::span<const double> results, long result)
+{
+    if (results.size() < static_cast<std::size_t>(kStatCount))
+        return;
+    const long code = m_workingStatistic;
+    const bool training = m_testDataSet == 1;
+    auto* stats = dynamic_cast<IModelStats*>(&model);
+    if (result != 0) {
+        // The engine could not test the model here: its statistics say so
+        // instead of keeping figures of another data set or run.
+        if (training) {
+            model.SetTrainingFitness(kNotComputed);
+            model.SetTrainingWorkStats(kNotComputed);
+        } else {
+            model.SetTestingFitness(kNotComputed);
+            model.SetTestingWorkStats(kNotComputed);
+        }
+        if (stats)
+            stats->SetStatsCalculated(static_cast<int>(m_testDataSet), false);
+        return;
+    }
+    const double fitness = results[runner::statid::kFitness];
+    const double rSquare = results[runner::statid::kRSquare];
+    const double maxFitness = results[runner::statid::kMaxFitness];
+    const double errors = results[runner::statid::kCalcErrors];
+    const double accuracy = errors > 0 ? kNotComputed : results[runner::statid::kAccuracy];
+    const double correlation = results[runner::statid::kCorrelation];
+    const bool codeInRange = code >= workstat::kFirst && code <= workstat::kLast;
+    const double work = errors != 0 ? kNotComputed : (codeInRange ? results[static_cast<std::size_t>(code)] : 0);
+    const long errorCount = std::lround(errors);
+    runner::ModelTestingHelper::StoreModelStats(training ? 1 : 2, &model, results, m_run->ProblemCategory());
+    if (training) {
+        model.SetTrainingFitness(fitness);
+        model.SetTrainingRSquare(rSquare);
+        model.SetTrainingAccuracy(accuracy);
+        model.SetTrainingMaxFitness(maxFitness);
+        model.SetTrainingCorrelationCoefficient(correlation);
+        if (codeInRange)
+            model.SetTrainingWorkStats(work);
+        model.SetTrainingCalcError(errorCount);
+        if (m_storeThresholds)
+            model.SetRoundingThreshold(results[kThresholdRoundingStat]);
+        if (m_storeOutputStats) {
+            model.SetTrainAverage(results[runner::statid::kModelAverage]);
+            model.SetTrainStdev(results[runner::statid::kModelStdev]);
+        }
+    } else {
+        model.SetTestingFitness(fitness);
+        model.SetTestingRSquare(rSquare);
+        model.SetTestingAccuracy(accuracy);
+        model.SetTestingMaxFitness(maxFitness);
+        model.SetTestingCorrelationCoefficient(correlation);
+        if (codeInRange)
+            model.SetTestingWorkStats(work);
+        model.SetTestingCalcError(errorCount);
+    }
+    if (stats)
+        stats->SetStatsCalculated(static_cast<int>(m_testDataSet), true);
+}
+
+bool HistoryPresenter::RefreshPasses(const std::function<std::vector<long>(long dataSet)>& positions)
+{
+    if (!RunPass(1, positions(1), QStringLiteral("Training: Refreshing Model "), RecordCount(1)))
+        return false;
+    if (!RunHasTestingPass())
+        return true;
+    return RunPass(2, positions(2), TestingSetName() + QStringLiteral(": Refreshing Model "), RecordCount(2));
+}
+
+bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
+{
+    if (SuspendEvents() || !m_run || m_busy)
+        return false;
+    m_busy = true;
+    if (Validate && !Validate(m_run.get())) {
+        m_busy = false;
+        return false;
+    }
+    Raise(historyevent::kBeforeTestingStarts);
+    m_view.SetBusy(true);
+    bool completed = false;
+    try {
+        if (!m_list)
+            CreateHistoryList();
+        // The engine reads the run from its working file.
+        if (SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no model was tested"))) {
+            const auto range = [&](long) {
+                std::vector<long> positions;
+                for (long i = std::max(1L, first); i <= std::min(last, m_list->Count()); ++i)
+                    positions.push_back(i);
+                return positions;
+            };
+            const auto current = [&](long) {
+                std::vector<long> positions;
+                for (long i = 1; i <= m_list->Count(); ++i)
+                    if (m_list->GetItemByIndex(i)->Selected()) {
+                        positions.push_back(i);
+                        break;
+                    }
+                return positions;
+            };
+            const QString testing = QStringLiteral("Testing Model ");
+            bool ran = true;
+            switch (action) {
+            case testaction::kTestCurrent:
+                ran = !m_hasTesting || RunPass(2, current(2), TestingSetName() + QStringLiteral(" Model "), RecordCount(2));
+                break;
+            case testaction::kTestAll:
+                ran = !m_hasTesting || RunPass(2, AllPositions(), testing, RecordCount(2));
+                break;
+            case testaction::kTestNew:
+                ran = !m_hasTesting || RunPass(2, NewPositions(2), testing, RecordCount(2));
+                break;
+            case testaction::kTestRange:
+                ran = !RunHasTestingPass() || RunPass(2, range(2), testing, RecordCount(2));
+                break;
+            case testaction::kRefreshAll: ran = RefreshPasses([&](long) { return AllPositions(); }); break;
+            case testaction::kRefreshNew: ran = RefreshPasses([&](long d) { return NewPositions(d); }); break;
+            case testaction::kRefreshCurrent: ran = RefreshPasses(current); break;
+            case testaction::kRefreshRange: ran = RefreshPasses(range); break;
+            case testaction::kAwaitingThreshold: {
+                std::vector<long> positions;
+                for (long i : range(1))
+                    if (m_list->GetItemByIndex(i)->ItemModel->RoundingThreshold() == IModel::kThresholdRecalculate)
+                        positions.push_back(i);
+                ran = RunPass(1, positions, QStringLiteral("Training: Refreshing Model "), RecordCount(1));
+                break;
+            }
+            default: break;
+            }
+            m_view.EndWait();
+            // One save keeps every figure of the pass.
+            SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"));
+            completed = ran;
+            m_busy = false;
+            NotifyModelsChanged();
+            NotifyModelSelected();
+            FillModelList();
+        }
+    } catch (const std::exception& e) {
+        m_view.EndWait();
+        m_view.ReportError(QString::fromLatin1(kDriverSource), QString::fromUtf8(e.what()));
+        completed = false;
+    }
+    m_busy = false;
+    m_view.EndWait();
+    if (!completed)
+        FillModelList();
+    m_view.SetBusy(false);
+    Raise(historyevent::kTestingFinishes);
+    return completed;
+}
+
+// --------------------------------------------------------------- commands
+
+void HistoryPresenter::RenameAllModels()
+{
+    if (!m_run || !m_list)
+        return;
+    const long n = m_list->Count();
+    if (n >= kRenameWaitFrom)
+        m_view.BeginWait(QStringLiteral("Renaming Models"), n, QStringLiteral(" renamed models."));
+    // The history takes the order shown, then numbers its models from 1.
+    std::vector<std::shared_ptr<IModel>> order;
+    for (const auto& item : *m_list)
+        order.push_back(item->ItemModel);
+    m_run->Models()->SetOrder(order);
+    m_run->Models()->RenameAllModels();
+    if (n >= kRenameWaitFrom)
+        m_view.UpdateWait(n);
+    SaveRun(InterfaceHelpers::SaveModelList, QStringLiteral("the model numbers"));
+    m_run->SetChanged(true);
+    if (m_run->ProblemCategory() == categories::kLogisticRegression)
+        settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
+    m_list.reset();
+    Restore(m_run);
+    Raise(historyevent::kModelOrderChanged);
+    if (n >= kRenameWaitFrom)
+        m_view.EndWait();
+}
+
+void HistoryPresenter::UpdateAllThresholds()
+{
+    if (!m_run)
+        return;
+    try {
+        const long category = m_run->ProblemCategory();
+        if (category == categories::kLogisticRegression) {
+            if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed")))
+                return;
+            if (const long code = HistoryEngine::CalculateAllLogisticRegressionStats(*m_run); code != 0) {
+                m_view.Warn(QStringLiteral("The thresholds could not be computed (engine code %1).").arg(code));
+                return;
+            }
+            core::ModelsExt5Reader::ReadThresholdStats(*m_run);
+            TestAndRefresh(testaction::kRefreshAll);
+        } else if (category == categories::kClassification) {
+            const long type = RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+            if (!FixedThresholdType(type)) {
+                for (const auto& model : HistoryModels())
+                    model->SetRoundingThreshold(IModel::kThresholdRecalculate);
+                m_storeThresholds = m_storeOutputStats = true;
+                m_list.reset();
+                CreateHistoryList();
+                TestAndRefresh(testaction::kAwaitingThreshold, 1, m_list->Count());
+            } else {
+                const double threshold =
+                    RunHelper::ParamToDouble(RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0));
+                for (const auto& model : HistoryModels())
+                    model->SetRoundingThreshold(threshold);
+            }
+            SaveRun(InterfaceHelpers::SaveModelList, QStringLiteral("the thresholds"));
+        }
+        Raise(historyevent::kRoundingThresholdUpdated);
+    } catch (const std::exception& e) {
+        m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateAllThresholds_Click"), QString::fromUtf8(e.what()));
+    }
+    m_storeThresholds = m_storeOutputStats = false;
+}
+
+void HistoryPresenter::UpdateCurrentThreshold()
+{
+    if (!m_run || !m_run->HasModels())
+        return;
+    try {
+        const auto model = m_run->Models()->CurrentModel();
+        const long category = m_run->ProblemCategory();
+        if (category == categories::kLogisticRegression) {
+            if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed")))
+                return;
+            if (const long code = HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, model->ModelId());
+                code != 0) {
+                m_view.Warn(QStringLiteral("The threshold could not be computed (engine code %1).").arg(code));
+                return;
+            }
+            core::ModelsExt5Reader::ReadModelThresholdStats(*m_run, *model);
+            TestAndRefresh(testaction::kRefreshCurrent);
+        } else if (category == categories::kClassification) {
+            const long type = RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+            if (!FixedThresholdType(type)) {
+                model->SetRoundingThreshold(IModel::kThresholdRecalculate);
+                m_storeThresholds = m_storeOutputStats = true;
+                if (!m_list)
+                    CreateHistoryList();
+                long position = 0;
+                for (long i = 1; i <= m_list->Count(); ++i)
+                    if (m_list->GetItemByIndex(i)->ItemModel == model)
+                        position = i;
+                TestAndRefresh(testaction::kAwaitingThreshold, position, position);
+            } else {
+                model->SetRoundingThreshold(
+                    RunHelper::ParamToDouble(RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0)));
+            }
+            SaveRun(InterfaceHelpers::SaveModelList, QStringLiteral("the threshold"));
+        }
+        Raise(historyevent::kRoundingThresholdUpdated);
+    } catch (const std::exception& e) {
+        m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateCurrentThreshold_Click"),
+                           QString::fromUtf8(e.what()));
+    }
+    m_storeThresholds = m_storeOutputStats = false;
+}
+
+void HistoryPresenter::DeployModel() { Raise(historyevent::kDeployModelToExcel); }
+void HistoryPresenter::DeployEnsemble() { Raise(historyevent::kDeployEnsembleToExcel); }
+
+void HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc, long importedCategory)
+{
+    if (!m_run || importedCount < 1)
+        return;
+    CreateHistoryList();
+    FillModelList();
+    const long count = m_run->Models()->Count();
+    const long first = count - importedCount + 1, last = count;
+    const long category = m_run->ProblemCategory();
+    bool ok = true;
+    bool refreshed = false;
+    if (category == categories::kClassification && needsThresholdRecalc) {
+        m_storeThresholds = true;
+        ok = TestAndRefresh(testaction::kAwaitingThreshold, first, last);
+        m_storeThresholds = false;
+        // The copies are tested on the validation data too.
+        if (ok)
+            ok = TestAndRefresh(testaction::kTestRange, first, last);
+        refreshed = true;
+    }
+    if (ok && category == categories::kLogicSynthesis)
+        for (const auto& model : HistoryModels())
+            model->SetRoundingThreshold(kLogicThreshold);
+    if (ok && category == categories::kLogisticRegression && importedCategory != categories::kLogisticRegression) {
+        ok = SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the imported models"));
+        if (ok) {
+            if (const long code = HistoryEngine::CalculateAllLogisticRegressionStats(*m_run); code != 0) {
+                m_view.Warn(QStringLiteral("The logistic-regression statistics could not be computed (engine code %1).")
+                                .arg(code));
+                ok = false;
+            } else {
+                core::ModelsExt5Reader::ReadThresholdStats(*m_run);
+                settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
+            }
+        }
+    }
+    if (ok && !refreshed)
+        ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+    SelectLastItem();
+    m_view.Refreshed();
+    Raise(historyevent::kCurrentModelChanged);
+}
+
+void HistoryPresenter::AfterAddSimpleModels(long addedCount)
+{
+    if (!m_run || addedCount < 1)
+        return;
+    CreateHistoryList();
+    FillModelList();
+    bool ok = SaveRun(InterfaceHelpers::SaveFunctionSet, QStringLiteral("the new models"));
+    const auto range = [&](long& first, long& last) {
+        last = m_run->Models()->Count();
+        first = last - addedCount + 1;
+    };
+    long first = 0, last = 0;
+    const long category = m_run->ProblemCategory();
+    auto fileStats = [&](long (*compute)(IRun&), void (*read)(IRun&)) {
+        if (!ok || !SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the new models")))
+            return false;
+        if (const long code = compute(*m_run); code != 0) {
+            m_view.Warn(QStringLiteral("The statistics of the new models could not be computed (engine code %1).")
+                            .arg(code));
+            return false;
+        }
+        read(*m_run);
+        return true;
+    };
+    if (ok) {
+        range(first, last);
+        if (category == categories::kClassification) {
+            ok = fileStats(&HistoryEngine::CalculateSomeStatsForRunUpgrade, &core::ModelsExt5Reader::ReadTargetStats);
+            if (ok) {
+                m_storeThresholds = true;
+                ok = TestAndRefresh(testaction::kAwaitingThreshold, first, last);
+                m_storeThresholds = false;
+                // Every new model gets its training figures, whatever its
+                // threshold, and its validation figures.
+                if (ok)
+                    ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+            }
+        } else if (category == categories::kLogisticRegression) {
+            ok = fileStats(&HistoryEngine::CalculateAllLogisticRegressionStats, &core::ModelsExt5Reader::ReadThresholdStats);
+            if (ok)
+                ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+        } else if (category == categories::kLogicSynthesis) {
+            ok = fileStats(&HistoryEngine::CalculateSomeStatsForRunUpgrade, &core::ModelsExt5Reader::ReadTargetStats);
+            if (ok)
+                ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+        } else {
+            ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+        }
+    }
+    SelectLastItem();
+    if (ok)
+        SaveRun(InterfaceHelpers::SaveModelList, QStringLiteral("the new models"));
+    m_view.Refreshed();
+    Raise(historyevent::kCurrentModelChanged);
+}
+
+}  // namespace history

@@ -1,0 +1,104 @@
+#pragma once
+#include "library/history/HistoryList.h"
+#include "library/history/HistoryPresenter.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class IRun;
+
+namespace history {
+
+// Columns of the structure grid of the import dialog.
+namespace structurecol {
+inline constexpr int kHead = 0, kGenes = 1, kLinking = 2, kConstants = 3, kVariables = 4, kMaxArity = 5,
+                     kFunctionSet = 6, kCount = 7;
+}  // namespace structurecol
+
+// Row 0 of the grid is the other run ("Imported:"), row 1 the current one.
+struct RunStructure {
+    std::array<QString, structurecol::kCount> Texts;
+};
+
+// One row of the other run's models.
+struct ImportRow {
+    std::array<QString, kColumnCount> Texts;
+    bool Selected = false;
+    unsigned Color = rowcolor::kLeading;
+};
+
+// What the import dialog needs of its widget.
+class IImportView {
+public:
+    virtual ~IImportView() = default;
+    virtual void PromptInfo(const QString& message) = 0;
+};
+
+// The import dialog without widgets: opens another run file, compares the
+// structure of its models with the current run's, lists its models and
+// copies all or the chosen ones into the current run.
+class ImportPresenter {
+public:
+    ImportPresenter(IImportView& view, std::shared_ptr<IRun> currentRun);
+    ~ImportPresenter();
+
+    // Opens the file and prepares the dialog; false when it may not be
+    // shown (the user was told why).
+    bool Init(const QString& path);
+    void DisposeImportedRun();
+    bool HasImportedRun() const { return m_importedRun != nullptr; }
+
+    static bool CompareFunctionSets(IRun& current, IRun& other);
+    static RunStructure ShowRunStructure(IRun& run);
+    // Every column that agrees; the verdict is true when all seven do.
+    std::array<bool, structurecol::kCount> Agreement() const;
+    static std::array<bool, structurecol::kCount> CompareStructures(const RunStructure& imported,
+                                                                    const RunStructure& current);
+    bool CheckStructures() const;
+
+    const std::array<RunStructure, 2>& Structures() const { return m_structures; }
+    const std::vector<ImportRow>& Rows() const { return m_rows; }
+    const std::array<QString, kColumnCount>& Headers() const { return m_headers; }
+    QString Message() const { return m_message; }
+    QString Result() const { return m_result; }
+    QString Path() const { return m_path; }
+    bool ImportEnabled() const { return m_importEnabled; }
+    void SetResult(const QString& text) { m_result = text; }
+
+    void ColumnClicked(int column);
+    // Imports the models of the given rows (1-based) or of every row. A
+    // failure part way takes back the models of this click.
+    void ImportModels(const std::vector<long>* rows);
+    QString SelectionText(long selectedRows) const;
+    QString Context() const;
+
+    long ImportedCount() const { return m_importedCount; }
+    bool NeedsRoundingThresholdRecalc() const { return m_needsRecalc; }
+    long ImportedModelsProblemCategory() const { return m_importedCategory; }
+
+private:
+    std::shared_ptr<IRun> OpenImportedRun(const QString& path);
+    void SetupColumns(IRun& run);
+    void FillImportList(IRun& run);
+    bool ImportModel(const IModel& source, long runNumber);
+
+    IImportView& m_view;
+    std::shared_ptr<IRun> m_currentRun;
+    std::shared_ptr<IRun> m_importedRun;
+    std::unique_ptr<HistoryList> m_importedList;
+    std::array<RunStructure, 2> m_structures;
+    std::vector<ImportRow> m_rows;
+    std::array<QString, kColumnCount> m_headers;
+    QString m_message, m_result, m_path;
+    long m_workingStatistic = 0;
+    long m_importedCount = 0;
+    bool m_needsRecalc = false;
+    long m_importedCategory = 0;
+    bool m_sortToggle = false;
+    bool m_importEnabled = false;
+};
+
+}  // namespace history

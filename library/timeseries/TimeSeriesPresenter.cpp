@@ -1,0 +1,1057 @@
+#include "library/timeseries/TimeSeriesPresenter.h"
+
+#include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetSeries.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/RunParameter.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/ParamsSharedLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "library/results/ResultsText.h"
+#include "library/runner/DLLcomm.h"
+#include "library/runner/EvolveFFTSeries.h"
+#include "library/runner/FitnessFunctionHelpers.h"
+#include "library/runner/ModelTestingHelper.h"
+#include "platform/charts/ChartControl.h"
+#include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/Problem.h"
+#include "platform/engine/ResultRecords.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace timeseries {
+
+namespace keys = runfile::keys;
+using foundation::ParamsSharedLib;
+using foundation::RunHelper;
+using foundation::TimeSeriesHelpers;
+
+namespace {
+
+constexpr long kStatCount = 45;
+constexpr double kNotComputed = -11111;
+
+// Statistic indexes of the statistics array.
+namespace stat {
+constexpr int kFitness = 1, kRSquare = 2, kMaxFitness = 3, kCalcErrors = 4, kOutliers = 15, kCorrelation = 22,
+              kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownHitErrors = 43;
+}  // namespace stat
+
+// Label format codes of the results helpers.
+constexpr long kFormatWhole = 28, kFormatPlain = 27, kFormatNumber = 29;
+
+double At(std::span<const double> values, std::size_t i)
+{
+    return i < values.size() ? values[i] : 0.0;
+}
+
+long RoundHalfEven(double value)
+{
+    return static_cast<long>(std::nearbyint(value));
+}
+
+bool IsWholeNumberText(const QString& text, double& value)
+{
+    bool ok = false;
+    value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+}  // namespace
+
+TimeSeriesPresenter::TimeSeriesPresenter(ITimeSeriesView* view)
+    : m_view(view ? view : &m_quietView)
+    , m_grid(std::make_unique<TimeSeriesGridAdapter>())
+    , m_testingChart(std::make_unique<TSTestingChartAdapter>())
+    , m_predictionChart(std::make_unique<TSPredictionChartAdapter>())
+{
+    m_options = {{QLatin1String(tsoption::kMarkers), true},     {QLatin1String(tsoption::kLabels), false},
+                 {QLatin1String(tsoption::kGridlines), false},  {QLatin1String(tsoption::kAxesTitles), true},
+                 {QLatin1String(tsoption::kLegend), true}};
+    SetupLabels();
+}
+
+TimeSeriesPresenter::~TimeSeriesPresenter()
+{
+    runner::DLLcomm::Release(static_cast<const ITimeSeriesTestingSink*>(this));
+}
+
+void TimeSeriesPresenter::SetupLabels()
+{
+    struct Def {
+        int Index;
+        const char* Name;
+        const char* Tag;
+        long Field;
+        bool Visible;
+    };
+    const Def defs[] = {
+        {16, "MSE:", "train_MSE", kFormatNumber, true},
+        {17, "RMSE:", "train_RMSE", kFormatNumber, true},
+        {19, "RAE:", "train_RAE", kFormatNumber, true},
+        {18, "MAE:", "train_MAE", kFormatNumber, true},
+        {20, "RSE:", "train_RSE", kFormatNumber, true},
+        {21, "RRSE:", "train_RRSE", kFormatNumber, true},
+        {2, "R-square:", "", kFormatNumber, true},
+        {22, "Corr. Coef.:", "train_CC", kFormatNumber, true},
+        {1, "Fitness:", "", kFormatPlain, false},
+        {15, "Hits/Outliers:", "train_Outliers", kFormatWhole, false},
+        {4, "Calc. Errors:", "train_CalcErrors", kFormatWhole, true},
+    };
+    for (const Def& d : defs)
+        m_labels[d.Index] = TSStatLabel{QString::fromLatin1(d.Name), QStringLiteral("--"), QString::fromLatin1(d.Tag),
+                                        d.Field, d.Visible};
+}
+
+void TimeSeriesPresenter::BindControls(controls::MRVNFlexGrid* grid, charts::ChartControl* chart)
+{
+    m_gridControl = grid;
+    m_chartControl = chart;
+    m_adaptersBound = false;
+}
+
+void TimeSeriesPresenter::Guard(const char* source, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        m_view->ReportError(QString::fromLatin1(source), error);
+    }
+}
+
+void TimeSeriesPresenter::SetSuspendEvents(bool value)
+{
+    if (value)
+        ++m_suspendCount;
+    else if (m_suspendCount > 0)
+        --m_suspendCount;
+}
+
+bool TimeSeriesPresenter::TestingMode() const
+{
+    return m_run && TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get());
+}
+
+long TimeSeriesPresenter::KnownRecords() const
+{
+    auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    return training ? training->Rows() : 0;
+}
+
+std::shared_ptr<IModel> TimeSeriesPresenter::CurrentModel() const
+{
+    IModelHistory* models = m_run ? m_run->Models() : nullptr;
+    return models ? models->CurrentModel() : nullptr;
+}
+
+long TimeSeriesPresenter::ResultsToShow() const
+{
+    if (m_entryIndex < 0 || m_entryIndex >= static_cast<int>(m_entries.size()))
+        return -1;
+    return m_entries[static_cast<std::size_t>(m_entryIndex)].Data;
+}
+
+const std::vector<TSListEntry>& TimeSeriesPresenter::WhichEntries()
+{
+    static const std::vector<TSListEntry> entries = {
+        {QStringLiteral("Both"), tswhich::kBoth},
+        {QStringLiteral("Target"), tswhich::kTarget},
+        {QStringLiteral("Model"), tswhich::kModel},
+    };
+    return entries;
+}
+
+TSChartAdapterBase& TimeSeriesPresenter::ChartInUse()
+{
+    if (TestingMode())
+        return *m_testingChart;
+    return *m_predictionChart;
+}
+
+void TimeSeriesPresenter::Changed()
+{
+    m_view->StateChanged();
+}
+
+// --- set-up -----------------------------------------------------------------
+
+void TimeSeriesPresenter::MapStatus(QString& status)
+{
+    if (status == QLatin1String(tsview::kAllStatus))
+        status = QLatin1String(tsview::kAll);
+    else if (status == QLatin1String(tsview::kPartStatus))
+        status = QLatin1String(tsview::kPart);
+}
+
+void TimeSeriesPresenter::FillResultsToShow()
+{
+    m_entries = {{QStringLiteral("All"), tsentry::kAll}, {QStringLiteral("Training"), tsentry::kTraining}};
+    if (TestingMode())
+        m_entries.push_back({QStringLiteral("Testing"), tsentry::kTesting});
+    else
+        m_entries.push_back({QStringLiteral("Prediction"), tsentry::kPrediction});
+}
+
+void TimeSeriesPresenter::Init(std::shared_ptr<IRun> run, const QString& status)
+{
+    SetSuspendEvents(true);
+    try {
+        m_run = std::move(run);
+        if (!m_run)
+            throw MrvnError(91, "ctlTimeSeriesRes", "There is no run to show.");
+        if (!m_adaptersBound) {
+            m_grid->Init(m_gridControl, m_run);
+            if (m_chartControl) {
+                m_testingChart->Init(m_chartControl);
+                m_predictionChart->Init(m_chartControl);
+            }
+            m_adaptersBound = true;
+        }
+        m_grid->Init(m_gridControl, m_run);
+        m_testingChart->SetRun(m_run);
+        m_predictionChart->SetRun(m_run);
+        FillResultsToShow();
+        m_entryIndex = 0;
+        LoadSettings();
+        if (!TestingMode() && m_predictionText.trimmed() == QLatin1String("0"))
+            m_predictionText = QStringLiteral("1");
+        if (status == QLatin1String(tsview::kAll))
+            m_entryIndex = 0;
+        else if (status == QLatin1String(tsview::kPart))
+            m_entryIndex = 2;
+        ResetMaxChartPoints();
+    } catch (...) {
+        SetSuspendEvents(false);
+        Changed();
+        throw;
+    }
+    SetSuspendEvents(false);
+    try {
+        RefreshResults();
+        ShowFitnessOrHits();
+    } catch (...) {
+        Changed();
+        throw;
+    }
+    Changed();
+}
+
+void TimeSeriesPresenter::PredictionModeChanged()
+{
+    if (m_run && !TestingMode())
+        m_testPredictions = 0;
+}
+
+void TimeSeriesPresenter::ProcessCommand(long id)
+{
+    if (id != hubevent::kChildActivated || !m_run)
+        return;
+    foundation::StateHelper::UpdateRunStates(m_run.get());
+    foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
+    foundation::StateHelper::UpdateRunKindStates(nullptr, m_run.get());
+}
+
+void TimeSeriesPresenter::LoadSettings()
+{
+    IRunParameters* params = m_run->Parameters();
+    if (!params)
+        return;
+    auto read = [&](const QString& name, auto apply) {
+        const QString key = QLatin1String(keys::kTspMainSection) + name;
+        if (!params->Exists(key))
+            return;
+        try {
+            apply(RunHelper::GetParam(key, m_run.get(), QVariant()));
+        } catch (const std::exception&) {
+            // One control's stored value does not keep the others from theirs.
+        }
+    };
+    read(m_whichTag, [&](const QVariant& v) {
+        const int index = v.toInt();
+        if (index >= 0 && index < static_cast<int>(WhichEntries().size()))
+            m_whichIndex = index;
+    });
+    read(m_predictionTag, [&](const QVariant& v) { m_predictionText = v.toString(); });
+    read(QLatin1String(tsparam::kResultsToShow), [&](const QVariant& v) {
+        const int index = v.toInt();
+        if (index >= 0 && index < static_cast<int>(m_entries.size()))
+            m_entryIndex = index;
+    });
+    for (auto& [index, label] : m_labels) {
+        if (label.Tag.isEmpty())
+            continue;
+        const QString key = QLatin1String(keys::kResultsStatusSection) + label.Tag;
+        if (params->Exists(key))
+            label.Caption = RunHelper::GetParam(key, m_run.get(), label.Caption).toString();
+    }
+}
+
+void TimeSeriesPresenter::SaveResultsSettings()
+{
+    if (SuspendEvents() || !m_run)
+        return;
+    IRunParameters* params = m_run->Parameters();
+    if (!params)
+        return;
+    auto put = [&](const QString& key, const QVariant& value, long type) {
+        try {
+            ParamsSharedLib::AddUpdateParam(key, value, type, params);
+        } catch (const std::exception&) {
+            // The save step stores what it can.
+        }
+    };
+    const QString main = QLatin1String(keys::kTspMainSection);
+    put(main + m_whichTag, m_whichIndex, kParamInteger);
+    put(main + m_predictionTag, m_predictionText.toLongLong(), kParamLong);
+    // The statistics pane counts its hits from the training name of the
+    // count, so that one always holds the count shown.
+    if (m_predictionTag != QLatin1String(tsparam::kPredictions))
+        put(QLatin1String(keys::kTspTrainPredictions), m_predictionText.toLongLong(), kParamLong);
+    put(QLatin1String(keys::kTspResultsToShow), m_entryIndex, kParamInteger);
+    for (const auto& [index, label] : m_labels) {
+        if (!label.Tag.isEmpty())
+            put(QLatin1String(keys::kResultsStatusSection) + label.Tag, label.Caption, label.DataField);
+    }
+}
+
+void TimeSeriesPresenter::SetStatsBindingPrefix(long choice)
+{
+    const QString prefix = choice == tsentry::kPrediction || choice == tsentry::kTesting ? QStringLiteral("test")
+                                                                                         : QStringLiteral("train");
+    auto retag = [&](QString& tag) {
+        const qsizetype underscore = tag.indexOf(QLatin1Char('_'));
+        tag = prefix + QLatin1Char('_') + (underscore >= 0 ? tag.mid(underscore + 1) : tag);
+    };
+    retag(m_whichTag);
+    retag(m_predictionTag);
+    for (auto& [index, label] : m_labels) {
+        if (!label.Tag.isEmpty())
+            retag(label.Tag);
+    }
+}
+
+void TimeSeriesPresenter::ResetMaxChartPoints()
+{
+    m_maxChartPoints = TimeSeriesWindow::ResetMaxChartPoints(TestingMode(), ResultsToShow(), KnownRecords(),
+                                                             TestingMode() ? 0 : Predictions(),
+                                                             TimeSeriesHelpers::GetTestPredictions(m_run.get()));
+}
+
+// --- the count box and the buttons ------------------------------------------
+
+long TimeSeriesPresenter::Predictions()
+{
+    // Testing mode predicts the held-out values only. The number of them
+    // stays stored in prediction mode too, where it asks for nothing.
+    if (TestingMode())
+        return 0;
+    double value = 0;
+    const QString text = m_predictionText.trimmed();
+    if (text.isEmpty() || !IsWholeNumberText(text, value)) {
+        m_predictionText = QStringLiteral("1");
+        value = 1;
+    }
+    value = std::clamp(value, 0.0, 2147483647.0);
+    return RoundHalfEven(value);
+}
+
+void TimeSeriesPresenter::SetPredictionText(const QString& text)
+{
+    m_predictionText = text;
+    if (SuspendEvents())
+        return;
+    Guard("Varnholt_ctlTimeSeriesRes_txtPrediction_Change", [&] { SaveResultsSettings(); });
+}
+
+void TimeSeriesPresenter::Predict()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    Guard("Varnholt_ctlTimeSeriesRes_cmdPredict_Click", [&] {
+        ResetMaxChartPoints();
+        RefreshResults();
+        m_run->SetChanged(true);
+    });
+    m_busy = false;
+    Changed();
+}
+
+void TimeSeriesPresenter::RefreshClicked()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    Guard("Varnholt_ctlTimeSeriesRes_cmdRefresh_Click", [&] {
+        RefreshResults();
+        m_run->SetChanged(true);
+    });
+    m_busy = false;
+    Changed();
+}
+
+void TimeSeriesPresenter::SelectEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+        return;
+    m_entryIndex = index;
+    if (SuspendEvents() || m_busy || !m_run)
+        return;
+    m_busy = true;
+    Guard("Varnholt_ctlTimeSeriesRes_cmbResultsToShow_Click", [&] {
+        SetStatsBindingPrefix(ResultsToShow());
+        ShowCalcErrors();
+        m_scroll.Minimum = TimeSeriesWindow::ScrollMinimumForEntry(ResultsToShow(), KnownRecords());
+        ResetMaxChartPoints();
+        RefreshResults();
+        SaveResultsSettings();
+    });
+    m_busy = false;
+    Changed();
+}
+
+void TimeSeriesPresenter::SelectWhich(int index)
+{
+    if (index < 0 || index >= static_cast<int>(WhichEntries().size()))
+        return;
+    m_whichIndex = index;
+    if (SuspendEvents() || m_busy || !m_run)
+        return;
+    // The series choice goes the same way as a change of the part shown.
+    SelectEntry(m_entryIndex);
+}
+
+void TimeSeriesPresenter::SetScrollValue(long value)
+{
+    m_scroll.Value = std::clamp(value, std::min(m_scroll.Minimum, m_scroll.Maximum),
+                                std::max(m_scroll.Minimum, m_scroll.Maximum));
+    if (m_scroll.Maximum < m_scroll.Minimum)
+        m_scroll.Value = m_scroll.Minimum;
+    DrawChart();
+}
+
+void TimeSeriesPresenter::DrawChart()
+{
+    if (m_busy || SuspendEvents() || ResultsToShow() < 0 || !m_run)
+        return;
+    Guard("Varnholt_ctlTimeSeriesRes_DrawChart", [&] {
+        SetChartData();
+        SaveResultsSettings();
+    });
+}
+
+void TimeSeriesPresenter::MouseWheel(long rotation, double gridHeight, double rowHeight)
+{
+    try {
+        const long page = TimeSeriesWindow::WheelPage(gridHeight, rowHeight);
+        m_grid->SetTopRow(TimeSeriesWindow::WheelTopRow(m_grid->TopRow(), rotation, page, m_grid->Rows()));
+    } catch (const std::exception&) {
+        // A wheel turn that cannot move the grid leaves it.
+    }
+}
+
+// --- the refresh ---------------------------------------------------------------
+
+void TimeSeriesPresenter::ReadSeriesSettings()
+{
+    IRun* run = m_run.get();
+    m_trainingSamples = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+    const QVariant test = RunHelper::GetParam(QLatin1String(keys::kTsTestSamples), run, 0);
+    m_testPredictions = test.toString().isEmpty() ? 0 : test.toLongLong();
+    const QVariant embedding = RunHelper::GetParam(QLatin1String(keys::kTsEmbeddDim), run, QVariant());
+    if (!embedding.toString().isEmpty())
+        m_embeddingDim = embedding.toLongLong();
+    m_delayTime = RunHelper::GetParam(QLatin1String(keys::kTsDelayTime), run, 0).toLongLong();
+}
+
+void TimeSeriesPresenter::RefreshResults()
+{
+    if (!m_run)
+        return;
+    const bool testing = TestingMode();
+    IRun* run = m_run.get();
+    const long entry = ResultsToShow();
+    m_trainingSamples = RunHelper::GetParam(
+        QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0).toLongLong();
+    if (m_trainingSamples > 0) {
+        ReadSeriesSettings();
+        long n = 0;
+        if (!testing) {
+            n = Predictions();
+        } else {
+            n = TimeSeriesHelpers::GetTestPredictions(run);
+            if (entry == tsentry::kTesting) {
+                // The model's testing statistics: markers when the test
+                // cannot be made, never a fitness of 0.
+                double fitness = kNotComputed, rSquare = kNotComputed, maxFitness = kNotComputed, errors = 0;
+                std::vector<double> statistics(kStatCount, 0.0);
+                bool tested = false;
+                try {
+                    tested = runner::EvolveFFTSeries::TestTimeSeries(run, fitness, rSquare, maxFitness, errors,
+                                                                     statistics);
+                } catch (const std::exception&) {
+                    tested = false;
+                }
+                if (auto model = CurrentModel()) {
+                    if (!tested || errors != 0) {
+                        model->SetTestingFitness(kNotComputed);
+                        model->SetTestingRSquare(kNotComputed);
+                        model->SetTestingMaxFitness(tested ? maxFitness : kNotComputed);
+                    } else {
+                        model->SetTestingMaxFitness(maxFitness);
+                        model->SetTestingFitness(fitness);
+                        model->SetTestingRSquare(rSquare);
+                    }
+                }
+            }
+        }
+        SetupChartScroll();
+        std::vector<double> values;
+        std::vector<int> flags;
+        const bool predicted = runner::EvolveFFTSeries::PredictTimeSeries(run, n, values, flags);
+        if (!predicted) {
+            CountCalcErrors();
+        } else {
+            if (auto model = CurrentModel(); model && !model->HasModelValues())
+                StoreModelValues(values);
+            m_grid->SetData1(values, flags);
+            m_grid->SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(Predictions())));
+            m_grid->Draw(1, -1);
+            m_seriesValues = std::move(values);
+            m_seriesFlags = std::move(flags);
+            SetChartData();
+            CountCalcErrors();
+            if (!testing)
+                ComputePredictionStatistics();
+            else
+                ComputeTestingModeStatistics();
+        }
+    }
+    try {
+        if (entry == tsentry::kPrediction || entry == tsentry::kTesting)
+            m_grid->SetTopRow(KnownRecords() + 1);
+        else
+            m_grid->SetTopRow(1);
+    } catch (const std::exception&) {
+        m_grid->SetTopRow(1);
+    }
+    Changed();
+}
+
+void TimeSeriesPresenter::SetupChartScroll()
+{
+    const bool testing = TestingMode();
+    const long extra = testing ? TimeSeriesHelpers::GetTestPredictions(m_run.get()) : Predictions();
+    m_scroll = TimeSeriesWindow::SetupChartScroll(testing, ResultsToShow(), extra, m_trainingSamples, KnownRecords(),
+                                                  m_maxChartPoints);
+    m_maxChartPoints = m_scroll.MaxChartPoints;
+}
+
+void TimeSeriesPresenter::SetChartData()
+{
+    if (!m_chartControl || m_seriesValues.empty())
+        return;
+    const long entry = ResultsToShow();
+    const long which = WhichEntries()[static_cast<std::size_t>(m_whichIndex)].Data;
+    const long upper = static_cast<long>(m_seriesValues.size()) - 1;
+    std::vector<std::int32_t> flags(m_seriesFlags.begin(), m_seriesFlags.end());
+    if (TestingMode()) {
+        TSTestingChartAdapter& chart = *m_testingChart;
+        chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
+        chart.SetProperty(QStringLiteral("MaxChartPoints"), QVariant::fromValue(qlonglong(m_maxChartPoints)));
+        chart.SetProperty(QStringLiteral("Which"), QVariant::fromValue(qlonglong(which)));
+        chart.SetProperty(QStringLiteral("TestingSamples"),
+                          QVariant::fromValue(qlonglong(TimeSeriesHelpers::GetTestPredictions(m_run.get()))));
+        chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(m_scroll.Value)));
+        chart.SetData3(static_cast<std::int32_t>(upper + 1), m_seriesValues, {}, {}, flags);
+    } else {
+        TSPredictionChartAdapter& chart = *m_predictionChart;
+        const long predictions = Predictions();
+        const TimeSeriesWindow::IndexWindow window = TimeSeriesWindow::PredictionChartWindow(
+            upper, m_scroll.Value, m_maxChartPoints, KnownRecords(), predictions);
+        chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
+        chart.SetProperty(QStringLiteral("MaxChartPoints"), QVariant::fromValue(qlonglong(m_maxChartPoints)));
+        chart.SetProperty(QStringLiteral("Which"), QVariant::fromValue(qlonglong(which)));
+        chart.SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(predictions)));
+        chart.SetProperty(QStringLiteral("PredictionsStartIndex"),
+                          QVariant::fromValue(qlonglong(upper - predictions + 1)));
+        chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(window.StartAt)));
+        chart.SetProperty(QStringLiteral("EndAt"), QVariant::fromValue(qlonglong(window.EndAt)));
+        chart.SetData3(static_cast<std::int32_t>(m_maxChartPoints), m_seriesValues, {}, {}, flags);
+    }
+    ApplyChartOptions();
+}
+
+void TimeSeriesPresenter::ApplyChartOptions()
+{
+    for (const char* name : {tsoption::kMarkers, tsoption::kAxesTitles, tsoption::kLegend, tsoption::kLabels,
+                             tsoption::kGridlines})
+        m_testingChart->SetProperty(QLatin1String(name), Option(QLatin1String(name)));
+}
+
+void TimeSeriesPresenter::StoreModelValues(const std::vector<double>& values)
+{
+    try {
+        auto model = CurrentModel();
+        if (!model)
+            return;
+        const std::size_t k = std::min<std::size_t>(values.size(), static_cast<std::size_t>(kStoredModelValues));
+        model->SetModelValues(std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k)));
+    } catch (const std::exception&) {
+        // The stored values only speed up later views.
+    }
+}
+
+void TimeSeriesPresenter::CountCalcErrors()
+{
+    const TimeSeriesWindow::CalcErrorCounts counts = TimeSeriesWindow::CountCalcErrors(
+        m_seriesFlags, m_trainingSamples, ResultsToShow(), TestingMode(), TestingMode() ? 0 : Predictions());
+    m_trainCalcErrors = counts.Training;
+    m_rangeCalcErrors = counts.Range;
+}
+
+void TimeSeriesPresenter::ComputePredictionStatistics()
+{
+    auto training = m_run->GetDataset(IRun::kTraining);
+    const long count = std::min<long>(m_trainingSamples, training->Rows());
+    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, count)));
+    for (long i = 0; i < count; ++i)
+        targets[static_cast<std::size_t>(i)] = training->GetItem(training->TerminalCount(), static_cast<int>(i));
+    // Every failed value, predictions included, counts in the label.
+    m_labels[stat::kCalcErrors].Caption =
+        QString::number(std::count(m_seriesFlags.begin(), m_seriesFlags.end(), 0));
+    const long trainingErrors = std::count(m_seriesFlags.begin(),
+                                           m_seriesFlags.begin() + std::min<std::ptrdiff_t>(count, m_seriesFlags.size()),
+                                           0);
+    if (trainingErrors >= 1) {
+        ShowEmptyStatistics(trainingErrors);
+        return;
+    }
+    std::vector<double> statistics(kStatCount, 0.0);
+    engine::FitnessSettings settings;
+    settings.Id = m_run->FitnessFunction();
+    settings.SelectionRange = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
+    settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
+    if (engine::CalculateStats(count, targets, m_seriesValues, statistics, settings) != 0)
+        return;
+    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), IRun::kTraining, count, targets, m_seriesValues,
+                                                               m_seriesFlags, statistics))
+        return;
+    if (auto model = CurrentModel()) {
+        if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
+            stats->SetStatsCalculated(IRun::kTraining, true);
+            stats->SetHasValues(IRun::kTraining, true);
+        }
+        model->SetTrainingFitness(statistics[stat::kFitness]);
+        model->SetTrainingRSquare(statistics[stat::kRSquare]);
+        model->SetTrainingMaxFitness(statistics[stat::kMaxFitness]);
+        model->SetTrainingCorrelationCoefficient(statistics[stat::kCorrelation]);
+    }
+    statistics[stat::kOutliers] = static_cast<double>(RoundHalfEven(statistics[stat::kOutliers]));
+    ShowStatistics(statistics, ResultsToShow());
+    SetStatsBindingPrefix(m_entryIndex);
+    SaveResultsSettings();
+}
+
+long TimeSeriesPresenter::TestingPoints() const
+{
+    // The testing points that both the series and the predictions hold.
+    auto training = m_run->GetDataset(IRun::kTraining);
+    auto* series = dynamic_cast<IDataSetSeries*>(training.get());
+    long points = std::min<long>(m_testPredictions, static_cast<long>(m_seriesValues.size()) - m_trainingSamples);
+    if (series)
+        points = std::min<long>(points, series->WindowCount());
+    return std::max(0L, points);
+}
+
+void TimeSeriesPresenter::ComputeTestingModeStatistics()
+{
+    const long entry = ResultsToShow();
+    std::vector<double> statistics(kStatCount, 0.0);
+    IRun* run = m_run.get();
+    if (entry == tsentry::kAll || entry == tsentry::kTraining) {
+        const long records = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+        const bool showWait = runner::ModelTestingHelper::NeedsResultsProgress(run, IRun::kTraining);
+        if (showWait) {
+            m_view->BeginWait(records, QStringLiteral("Calculating fitness..."), QStringLiteral(" records processed."));
+            m_waiting = true;
+        }
+        m_calcEnded = false;
+        try {
+            auto* persist = dynamic_cast<IRunPersist*>(run);
+            if (!persist || !foundation::InterfaceHelpers::SaveRun(persist, run->Path(), 0))
+                throw MrvnError(45000, "ctlTimeSeriesRes", "The run could not be saved, so the model was not tested.");
+            runner::DLLcomm::Bind(0, runner::TestingPanel{nullptr, this, nullptr}, run, IRun::kTraining);
+            runner::DLLcomm::TestBestModel(IRun::kTraining, run->EngineKind());
+        } catch (...) {
+            if (m_waiting) {
+                m_view->EndWait();
+                m_waiting = false;
+            }
+            throw;
+        }
+        if (m_waiting) {
+            m_view->EndWait();
+            m_waiting = false;
+        }
+        if (!m_calcEnded)
+            return;
+        std::copy(m_calcResults.begin(), m_calcResults.end(), statistics.begin());
+        if (auto model = CurrentModel()) {
+            model->SetTrainingFitness(m_calcResults[stat::kFitness]);
+            if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
+                stats->SetStatsCalculated(IRun::kTraining, true);
+                stats->SetHasValues(IRun::kTraining, true);
+            }
+        }
+        StoreUpDown(false, statistics);
+    } else if (entry == tsentry::kTesting) {
+        auto training = m_run->GetDataset(IRun::kTraining);
+        auto* series = dynamic_cast<IDataSetSeries*>(training.get());
+        if (!series)
+            throw MrvnError(91, "ctlTimeSeriesRes", "The training data hold no series.");
+        const long points = TestingPoints();
+        std::vector<double> targets;
+        series->GetSeries(0, targets, 0, static_cast<int>(points));
+        const std::span<const double> values(m_seriesValues.data() + m_trainingSamples,
+                                              static_cast<std::size_t>(points));
+        if (engine::CalculateStats(points, targets, values, statistics) != 0)
+            return;
+        if (auto model = CurrentModel()) {
+            if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
+                stats->SetStatsCalculated(IRun::kValidation, true);
+                stats->SetHasValues(IRun::kValidation, true);
+            }
+        }
+        StoreUpDown(true, statistics);
+    } else {
+        return;
+    }
+    long blocking = 0;
+    if (entry == tsentry::kTesting) {
+        statistics[stat::kOutliers] = static_cast<double>(CountTestingOutliers());
+        blocking = CountTestingCalcErrors();
+    } else {
+        statistics[stat::kOutliers] = static_cast<double>(CountTrainingOutliers());
+    }
+    if (blocking < 1)
+        ShowStatistics(statistics, entry);
+    else
+        ShowEmptyStatistics(blocking);
+    SetStatsBindingPrefix(m_entryIndex);
+    SaveResultsSettings();
+}
+
+void TimeSeriesPresenter::StoreUpDown(bool testing, std::span<const double> statistics)
+{
+    IRunParameters* params = m_run->Parameters();
+    auto whole = [&](int index) { return QVariant::fromValue(qlonglong(RoundHalfEven(At(statistics, index)))); };
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownAccuracy : keys::kTrainUpDownAccuracy),
+                                    At(statistics, stat::kUpDownAccuracy), kParamDouble, params);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownError : keys::kTrainUpDownError),
+                                    At(statistics, stat::kUpDownError), kParamDouble, params);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownHits : keys::kTrainUpDownHits),
+                                    whole(stat::kUpDownHits), kParamLong, params);
+    ParamsSharedLib::AddUpdateParam(
+        QLatin1String(testing ? keys::kTestUpDownHitErrors : keys::kTrainUpDownHitErrors), whole(stat::kUpDownHitErrors),
+        kParamLong, params);
+}
+
+long TimeSeriesPresenter::CountTrainingOutliers()
+{
+    auto training = m_run->GetDataset(IRun::kTraining);
+    const double range = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
+    const double precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
+    const long fitness = m_run->FitnessFunction();
+    const long count = std::min<long>({m_trainingSamples, training->Rows(), static_cast<long>(m_seriesValues.size())});
+    long outliers = 0;
+    for (long i = 0; i < count; ++i) {
+        if (m_seriesFlags[static_cast<std::size_t>(i)] != 1)
+            continue;
+        long outside = 0, undefined = 0;
+        engine::CalculateError(training->GetItem(training->TerminalCount(), static_cast<int>(i)),
+                               m_seriesValues[static_cast<std::size_t>(i)], range, precision, outside, undefined,
+                               fitness);
+        outliers += outside == 1 ? 1 : 0;
+    }
+    return outliers;
+}
+
+long TimeSeriesPresenter::CountTestingOutliers()
+{
+    auto training = m_run->GetDataset(IRun::kTraining);
+    auto* series = dynamic_cast<IDataSetSeries*>(training.get());
+    if (!series)
+        return 0;
+    const double range = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
+    const double precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
+    const long fitness = m_run->FitnessFunction();
+    const long points = TestingPoints();
+    std::vector<double> targets;
+    series->GetSeries(0, targets, 0, static_cast<int>(points));
+    long outliers = 0;
+    // Each held-out point against its own prediction; a failed prediction
+    // is no outlier (the failures block the statistics instead).
+    for (long j = 0; j < points && j < static_cast<long>(targets.size()); ++j) {
+        const auto i = static_cast<std::size_t>(m_trainingSamples + j);
+        if (m_seriesFlags[i] != 1)
+            continue;
+        long outside = 0, undefined = 0;
+        engine::CalculateError(targets[static_cast<std::size_t>(j)], m_seriesValues[i], range, precision, outside,
+                               undefined, fitness);
+        outliers += outside == 1 ? 1 : 0;
+    }
+    return outliers;
+}
+
+long TimeSeriesPresenter::CountTestingCalcErrors() const
+{
+    long errors = 0;
+    for (std::size_t i = static_cast<std::size_t>(std::max(0L, m_trainingSamples)); i < m_seriesFlags.size(); ++i)
+        errors += m_seriesFlags[i] == 0 ? 1 : 0;
+    return errors;
+}
+
+void TimeSeriesPresenter::ShowStatistics(std::vector<double> statistics, long entry)
+{
+    try {
+        auto model = CurrentModel();
+        if (entry == tsentry::kPrediction || entry == tsentry::kTesting) {
+            statistics[stat::kCalcErrors] = static_cast<double>(m_rangeCalcErrors);
+            if (model)
+                statistics[stat::kFitness] = TestingMode() ? model->TestingFitness() : model->TrainingFitness();
+        } else if (entry == tsentry::kAll || entry == tsentry::kTraining) {
+            statistics[stat::kCalcErrors] = static_cast<double>(m_trainCalcErrors);
+            if (model)
+                statistics[stat::kFitness] = model->TrainingFitness();
+        }
+        m_formatter = std::make_unique<results::ResultsTSStatsFormatter>();
+        m_formatter->FormatStatistics(m_run.get(), this, statistics, entry);
+        for (auto& [index, label] : m_labels) {
+            if (index == stat::kCalcErrors)
+                continue;
+            const double value = statistics[static_cast<std::size_t>(index)];
+            if (index == stat::kCorrelation)
+                label.Caption = results::ResultsControlHelper::FormatValue(label.Caption, value, false,
+                                                                           results::kCorrelationUndefined,
+                                                                           static_cast<int>(label.DataField));
+            else
+                label.Caption = results::ResultsControlHelper::FormatValue(label.Caption, value, true,
+                                                                           results::kNoMarker,
+                                                                           static_cast<int>(label.DataField));
+        }
+        m_labels[stat::kFitness].Visible = true;
+        m_labels[stat::kRSquare].Visible = true;
+        ShowFitnessOrHits();
+    } catch (const std::exception&) {
+        // What could be shown stays.
+    }
+}
+
+void TimeSeriesPresenter::ShowEmptyStatistics(long calculationErrors)
+{
+    try {
+        for (auto& [index, label] : m_labels) {
+            if (index != stat::kCalcErrors)
+                label.Caption = QStringLiteral("--");
+        }
+        m_formatter = std::make_unique<results::ResultsTSStatsFormatter>();
+        m_formatter->ShowEmpty(m_run.get(), this, calculationErrors);
+    } catch (const std::exception&) {
+        // What could be shown stays.
+    }
+}
+
+void TimeSeriesPresenter::ShowFitnessOrHits()
+{
+    if (!m_run)
+        return;
+    const long id = RunHelper::GetParam(QLatin1String(keys::kErrorType), m_run.get(), 0).toLongLong();
+    const bool hits = runner::FitnessFunctionHelpers::IsRelativeErrorFitness(id)
+                      || runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(id);
+    m_labels[stat::kFitness].Visible = !hits;
+    m_labels[stat::kOutliers].Visible = hits;
+}
+
+void TimeSeriesPresenter::ShowCalcErrors()
+{
+    TSStatLabel& label = m_labels[stat::kCalcErrors];
+    if (ResultsToShow() == tsentry::kTesting) {
+        label.Caption = QString::number(m_rangeCalcErrors);
+        label.Tag = QStringLiteral("test_CalcErrors");
+    } else {
+        label.Caption = QString::number(m_trainCalcErrors);
+        label.Tag = QStringLiteral("train_CalcErrors");
+    }
+}
+
+// --- engine callbacks -------------------------------------------------------------
+
+void TimeSeriesPresenter::CalcUpdateScreen(long sampleIndex, double, double, long, long& keepGoing)
+{
+    if (!m_waiting)
+        return;
+    try {
+        m_view->UpdateWait(sampleIndex + 1);
+        keepGoing = m_view->WaitContinue() ? 1 : 0;
+    } catch (const std::exception&) {
+        // The flag keeps what the bridge passed.
+    }
+}
+
+void TimeSeriesPresenter::CalcEnd(std::span<const double> results)
+{
+    // The bridge may call this twice; the second call changes nothing.
+    m_calcResults.fill(0);
+    for (std::size_t i = 0; i < m_calcResults.size() && i < results.size(); ++i)
+        m_calcResults[i] = results[i];
+    m_calcEnded = true;
+    if (m_waiting) {
+        m_view->EndWait();
+        m_waiting = false;
+    }
+}
+
+// --- output ---------------------------------------------------------------------
+
+bool TimeSeriesPresenter::Option(const QString& name) const
+{
+    auto it = m_options.find(name);
+    return it != m_options.end() && it->second;
+}
+
+void TimeSeriesPresenter::ToggleOption(const QString& name)
+{
+    auto it = m_options.find(name);
+    if (it == m_options.end())
+        return;
+    it->second = !it->second;
+    m_testingChart->SetProperty(name, it->second);
+    Changed();
+}
+
+void TimeSeriesPresenter::ResetZoom()
+{
+    m_testingChart->SetProperty(QLatin1String(tsoption::kResetZoom), 0);
+}
+
+QString TimeSeriesPresenter::ChartDataText()
+{
+    return ChartInUse().GetChartDataAsString(m_entryIndex) + QStringLiteral("\r\n");
+}
+
+bool TimeSeriesPresenter::SaveChartData(const QString& path, QString* reason)
+{
+    QString why;
+    try {
+        const QByteArray bytes = ChartDataText().toUtf8();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            why = file.errorString();
+        else if (file.write(bytes) != bytes.size())
+            why = file.errorString();
+        else if (!file.commit())
+            why = file.errorString();
+        else
+            return true;
+        file.cancelWriting();
+    } catch (const std::exception& error) {
+        why = QString::fromUtf8(error.what());
+    }
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+void TimeSeriesPresenter::CopyChart(bool image)
+{
+    if (image) {
+        m_testingChart->CopyImage(nullptr, 0);
+        return;
+    }
+    ChartInUse().CopyData(m_entryIndex);
+}
+
+void TimeSeriesPresenter::CopyGrid()
+{
+    m_grid->Copy(true);
+}
+
+void TimeSeriesPresenter::CopyStatistics()
+{
+    if (m_formatter && !m_formatter->IsEmpty())
+        m_view->SetClipboardText(m_formatter->ToString());
+}
+
+bool TimeSeriesPresenter::CanPrint() const
+{
+    return m_run && m_chartControl && !m_seriesValues.empty();
+}
+
+void TimeSeriesPresenter::Print(QPrinter* printer)
+{
+    try {
+        m_testingChart->PrintChart(printer);
+    } catch (const std::exception&) {
+        m_view->PromptWarning(QStringLiteral("Printer error. Please check that the printer is installed and ready."));
+    }
+}
+
+results::PointsMenu TimeSeriesPresenter::PointsMenu()
+{
+    results::PointsMenu menu;
+    const long n = TimeSeriesWindow::ChartPointsAvailable(TestingMode(), ResultsToShow(),
+                                                          TestingMode() ? 0 : Predictions(),
+                                                          TimeSeriesHelpers::GetTestPredictions(m_run.get()),
+                                                          m_trainingSamples);
+    results::ResultsControlHelper::BuildPointsMenu50(menu, n, false);
+    for (results::PointsMenuItem& item : menu)
+        item.Checked = false;
+    for (results::PointsMenuItem& item : menu) {
+        if (item.Tag >= 0 && item.Tag >= m_maxChartPoints) {
+            item.Checked = true;
+            break;
+        }
+    }
+    return menu;
+}
+
+void TimeSeriesPresenter::ChoosePoints(long tag)
+{
+    if (tag <= 0 || m_busy)
+        return;
+    m_busy = true;
+    Guard("Varnholt_ctlTimeSeriesRes_mnuShowPoints_Click", [&] {
+        m_maxChartPoints = tag;
+        RefreshResults();
+    });
+    m_busy = false;
+    Changed();
+}
+
+void TimeSeriesPresenter::ModelSelected()
+{
+    if (SuspendEvents())
+        return;
+    Predict();
+    QVariantList arguments;
+    m_view->Raise(tsevent::kCurrentModelChanged, arguments);
+}
+
+}  // namespace timeseries

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+// What every operation of the data library shares: its result codes and the
+// callbacks through which a caller follows its progress and stops it.
+//
+// Each operation works on a run's working file in one transaction: when it
+// refuses or is stopped, the file is exactly as it was before the call.
+namespace datalib {
+
+// The operation did its work and committed it.
+inline constexpr long kSuccess = 1;
+// Nothing was changed: the operation failed or was stopped.
+inline constexpr long kFailed = 0;
+// Nothing was changed: the training data would be left with a constant
+// response (or a single class).
+inline constexpr long kConstantResponse = -125;
+
+// Fraction done, 0 to 1.
+using ProgressCallback = std::function<void(double fraction)>;
+// Asked between steps; false stops the operation and rolls it back.
+using ContinueCallback = std::function<bool()>;
+
+// The message a caller shows for a result code.
+const char* ResultText(long result);
+
+}  // namespace datalib

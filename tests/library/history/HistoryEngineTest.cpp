@@ -1,0 +1,142 @@
+// The engine's tester on the sample runs: results in list order, equal to a
+// single test of each model, stop; the panel's refresh end to end and what
+// survives saving and reopening the run.
+#include "HistoryFixture.h"
+
+#include "interfaces/IModelStats.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/foundation/RunHelper.h"
+#include "library/history/BatchTester.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/runner/StatsCalculations.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QLocale>
+
+using namespace historytest;
+using namespace history;
+
+namespace {
+
+class HistoryEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    SampleRun sample;
+};
+
+TEST_F(HistoryEngineTest, ResultsInListOrderEqualSingleTests)
+{
+    if (!sample.Open("Diabetes.gep", 6))
+        GTEST_SKIP() << "sample runs not built";
+    auto* run = sample.Run.get();
+    const auto models = run->Models()->Items();
+    EngineBatchTester tester(4);
+    std::vector<std::size_t> order;
+    std::vector<double> fitness(models.size(), 0);
+    long long lastCount = 0;
+    BatchCallbacks callbacks;
+    callbacks.Done = [&](std::size_t i, std::span<const double> stats, long result) {
+        EXPECT_EQ(result, 0);
+        order.push_back(i);
+        fitness[i] = stats[runner::statid::kFitness];
+    };
+    callbacks.Progress = [&](long long count) {
+        EXPECT_GE(count, lastCount);
+        lastCount = count;
+    };
+    ASSERT_TRUE(tester.TestModels(*run, 1, models, callbacks));
+    ASSERT_EQ(order.size(), models.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        run->Models()->SetCurrentModel(models[i]);
+        const auto single = runner::DLLcomm::CalculateFitnessModel(run, 1);
+        ASSERT_TRUE(single.has_value());
+        EXPECT_DOUBLE_EQ(fitness[i], *single) << "model " << i + 1;
+    }
+    // Not every model scores alike: the programs use different inputs.
+    EXPECT_NE(fitness[0], fitness[1]);
+}
+
+TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)
+{
+    if (!sample.Open("Diabetes.gep", 8))
+        GTEST_SKIP() << "sample runs not built";
+    EngineBatchTester tester(2);
+    std::size_t delivered = 0;
+    BatchCallbacks callbacks;
+    callbacks.Done = [&](std::size_t i, std::span<const double>, long) { delivered = i + 1; };
+    callbacks.StopRequested = [&] { return delivered >= 1; };
+    EXPECT_FALSE(tester.TestModels(*sample.Run, 1, sample.Run->Models()->Items(), callbacks));
+    EXPECT_GE(delivered, 1u);
+    EXPECT_LT(delivered, 8u);
+}
+
+TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
+{
+    if (!sample.Open("Diabetes.gep", 4))
+        GTEST_SKIP() << "sample runs not built";
+    PromptRecorder prompts;
+    RecordingView view;
+    HistoryPresenter presenter(view);
+    presenter.Validate = [](IRun*) { return true; };
+    presenter.Init(sample.Run);
+    ASSERT_TRUE(presenter.TestAndRefresh(testaction::kRefreshAll)) << view.Errors.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
+    auto* run = sample.Run.get();
+    std::vector<double> training, testing;
+    for (const auto& m : run->Models()->Items()) {
+        EXPECT_NE(m->TrainingFitness(), -11111);
+        EXPECT_NE(m->TestingFitness(), 0);
+        training.push_back(m->TrainingFitness());
+        testing.push_back(m->TestingFitness());
+    }
+    presenter.ChangeWorkingStatistic(workstat::kCorrelation);
+    presenter.ColumnClicked(4);  // training fitness, descending
+    presenter.RenameAllModels();
+    const double best = *std::max_element(training.begin(), training.end());
+    EXPECT_EQ(run->Models()->Item(1)->TrainingFitness(), best);
+
+    const QString saved = QString::fromStdString(sample.Folder() + "/saved.gep");
+    core::RunFiles::SaveRunAs(*sample.Run, saved);
+    auto reopened = sample.OpenCopy(saved.toStdString());
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->Models()->Count(), 4);
+    EXPECT_EQ(reopened->Models()->Item(1)->TrainingFitness(), best);
+    for (long k = 1; k <= 4; ++k)
+        EXPECT_EQ(reopened->Models()->Item(k)->Index(), k);
+    if (foundation::RunHelper::HasParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), reopened.get())) {
+        EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic),
+                                                  reopened.get(), 0)
+                      .toLongLong(),
+                  workstat::kCorrelation);
+    }
+    runner::DLLcomm::ReleaseRun(reopened.get());
+}
+
+TEST_F(HistoryEngineTest, SimpleModelsAreTestedAfterTheyAreAdded)
+{
+    if (!sample.Open("Diabetes.gep", 1))
+        GTEST_SKIP() << "sample runs not built";
+    PromptRecorder prompts;
+    RecordingView view;
+    HistoryPresenter presenter(view);
+    presenter.Validate = [](IRun*) { return true; };
+    presenter.Init(sample.Run);
+    auto* history = sample.Run->Models();
+    for (long v : {-1L, -3L}) {
+        auto model = history->NewModel(*sample.Run);
+        ASSERT_TRUE(model->InitSimpleModel(v, history->Item(1).get(), 1));
+    }
+    presenter.AfterAddSimpleModels(2);
+    EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(history->Count(), 3);
+    for (long k = 2; k <= 3; ++k) {
+        EXPECT_NE(history->Item(k)->TrainingFitness(), 0);
+        EXPECT_NE(history->Item(k)->TestingFitness(), 0);
+    }
+    EXPECT_EQ(history->CurrentModel(), history->Item(3));
+    EXPECT_EQ(view.Events.back(), historyevent::kCurrentModelChanged);
+}
+
+}  // namespace

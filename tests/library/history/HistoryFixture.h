@@ -1,0 +1,173 @@
+#pragma once
+// Copies of the sample runs with a few fixed models, and a recording view of
+// the History panel's presenter.
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/history/HistoryPresenter.h"
+#include "library/runner/DLLcomm.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/ModelCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace historytest {
+
+namespace fs = std::filesystem;
+
+struct SampleCase {
+    const char* File;
+    long Category;
+    const char* Name;
+};
+inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
+
+inline const SampleCase kSamples[] = {
+    {"Diabetes.gep", categories::kFunctionFinding, "function-finding"},
+    {"BreastCancer.gep", categories::kClassification, "classification"},
+    {"BreastCancerLogistic.gep", categories::kLogisticRegression, "logistic-regression"},
+    {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
+    {"Sunspots.gep", categories::kTimeSeries, "time-series"},
+};
+
+// A sample run copied into a folder of its own, with `models` fixed models:
+// model k (from 0) is input variable k in every gene, from run 1 for the
+// first half and run 2 for the rest.
+class SampleRun {
+public:
+    SampleRun() = default;
+    SampleRun(const SampleRun&) = delete;
+    ~SampleRun()
+    {
+        for (auto& run : {Run, Other})
+            if (run)
+                runner::DLLcomm::ReleaseRun(run.get());
+        Run.reset();
+        Other.reset();
+        std::error_code ec;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ec);
+    }
+
+    bool Open(const std::string& name, int models)
+    {
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
+        if (!fs::exists(sample))
+            return false;
+        std::random_device rd;
+        m_folder = fs::temp_directory_path() / ("mrvn-history-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_folder / "work");
+        fs::create_directories(m_folder / "data");
+        fs::copy_file(sample, m_folder / name);
+        for (const auto& entry : fs::directory_iterator(sample.parent_path() / "data"))
+            fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
+        m_name = name;
+        Run = OpenCopy(m_folder / name);
+        if (!Run)
+            return false;
+        AddModels(*Run, models, 1);
+        return true;
+    }
+
+    std::shared_ptr<core::Run> OpenCopy(const fs::path& path)
+    {
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString((m_folder / "work").string());
+        return core::RunFiles::OpenRunFile(QString::fromStdString(path.string()), options);
+    }
+
+    // Saves a copy of another sample (or this one) with its own models, for
+    // imports; answers its path.
+    QString MakeImportFile(const std::string& sample, int models, int firstVariable)
+    {
+        const fs::path source = fs::path(MRVN_BIN_DIR) / "samples" / sample;
+        const fs::path target = m_folder / ("import-" + std::to_string(m_imports++) + "-" + sample);
+        fs::copy_file(source, target);
+        auto run = OpenCopy(target);
+        if (!run)
+            return {};
+        AddModels(*run, models, 1, firstVariable);
+        core::RunFiles::SaveRunAs(*run, QString::fromStdString(target.string()));
+        runner::DLLcomm::ReleaseRun(run.get());
+        return QString::fromStdString(target.string());
+    }
+
+    static void AddModels(core::Run& run, int count, long runNumber, int firstVariable = 0)
+    {
+        const long variables = run.GetDataset(IRun::kTraining)->TerminalCount();
+        for (int k = 0; k < count; ++k) {
+            auto model = run.Models()->NewModel(run);
+            std::vector<int> chromosome(static_cast<std::size_t>(model->Genes() * model->GeneSize()),
+                                        runfile::codes::VariableCode(int((firstVariable + k) % variables)));
+            QString text;
+            for (std::size_t i = 0; i < chromosome.size(); ++i)
+                text += (i ? QStringLiteral(",") : QString()) + QString::number(chromosome[i]);
+            QString error;
+            if (!model->SetChromosomeText(text, error))
+                ADD_FAILURE() << error.toStdString();
+            model->SetRunIndex(k < count / 2 ? runNumber : runNumber + 1);
+            model->SetGeneration(10 * (k + 1));
+            if (run.ProblemCategory() == categories::kClassification ||
+                run.ProblemCategory() == categories::kLogisticRegression)
+                model->SetRoundingThreshold(0.5);
+        }
+        if (run.Models()->Count() > 0)
+            run.Models()->SetCurrentModel(run.Models()->Item(run.Models()->Count()));
+    }
+
+    std::string Folder() const { return m_folder.string(); }
+    std::shared_ptr<core::Run> Run;
+    std::shared_ptr<core::Run> Other;
+
+private:
+    fs::path m_folder;
+    std::string m_name;
+    int m_imports = 0;
+};
+
+// What the presenter showed and raised.
+class RecordingView : public history::IHistoryView {
+public:
+    void Raise(int event, QVariantList&) override { Events.push_back(event); }
+    void BeginWait(const QString& title, long long maximum, const QString& counter) override
+    {
+        Titles << title;
+        Maximum = maximum;
+        Counter = counter;
+        ++Waits;
+    }
+    void SetWaitTitle(const QString& title) override { Titles << title; }
+    void UpdateWait(long long count) override { LastCount = count; }
+    bool WaitStopRequested() override { return StopNow; }
+    void EndWait() override {}
+    void Warn(const QString& message) override { Warnings << message; }
+    bool Confirm(const QString& question) override
+    {
+        Questions << question;
+        return ConfirmAnswer;
+    }
+    void ReportError(const QString& source, const QString& message) override { Errors << source + ": " + message; }
+    void SetBusy(bool busy) override { BusyCalls.push_back(busy); }
+    void Refreshed() override { ++Refreshes; }
+    void SetClipboardText(const QString& text) override { Clipboard = text; }
+    void ProcessEvents() override {}
+
+    std::vector<int> Events;
+    QStringList Titles, Warnings, Errors, Questions;
+    QString Counter, Clipboard;
+    long long Maximum = 0, LastCount = 0;
+    int Waits = 0, Refreshes = 0;
+    std::vector<bool> BusyCalls;
+    bool StopNow = false;
+    bool ConfirmAnswer = true;
+};
+
+}  // namespace historytest

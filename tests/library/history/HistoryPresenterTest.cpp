@@ -1,0 +1,428 @@
+// The History panel's presenter on sample runs with a scripted tester: the
+// test driver's action codes, stop, the display, the working statistic,
+// keeping, deleting and renumbering models, the thresholds.
+#include "HistoryFixture.h"
+
+#include "interfaces/IModelStats.h"
+#include "library/foundation/RunHelper.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/runner/StatsCalculations.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QLocale>
+
+using namespace historytest;
+using namespace history;
+namespace keys = runfile::keys;
+
+namespace {
+
+// Statistics of model number k on data set d: fitness 100 d + k, every
+// other element d + k / 100; element 23 (the threshold) 0.25 + k / 1000.
+class FakeTester : public IModelBatchTester {
+public:
+    struct Pass {
+        long DataSet;
+        std::vector<long> Models;  // model numbers in the order tested
+    };
+    bool TestModels(IRun&, long dataSet, const std::vector<std::shared_ptr<IModel>>& models,
+                    const BatchCallbacks& callbacks) override
+    {
+        Pass pass{dataSet, {}};
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            if (callbacks.StopRequested && callbacks.StopRequested()) {
+                Passes.push_back(pass);
+                return false;
+            }
+            const long k = models[i]->Index();
+            pass.Models.push_back(k);
+            std::vector<double> stats(runner::statid::kCount, dataSet + k / 100.0);
+            stats[runner::statid::kFitness] = 100.0 * dataSet + k;
+            stats[runner::statid::kCalcErrors] = ErrorsFor == k ? 3 : 0;
+            stats[23] = 0.25 + k / 1000.0;
+            if (callbacks.Progress)
+                callbacks.Progress(static_cast<long long>(i + 1));
+            if (callbacks.Done)
+                callbacks.Done(i, stats, FailFor == k ? -1 : 0);
+            if (StopAfter > 0 && static_cast<long>(i) + 1 == StopAfter && OnStop)
+                OnStop();
+        }
+        Passes.push_back(pass);
+        return true;
+    }
+    std::vector<Pass> Passes;
+    long ErrorsFor = 0, FailFor = 0, StopAfter = 0;
+    std::function<void()> OnStop;
+};
+
+class HistoryPresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+
+    bool Open(const char* file, int models)
+    {
+        if (!sample.Open(file, models))
+            return false;
+        presenter = std::make_unique<HistoryPresenter>(view);
+        presenter->SetTester(&tester);
+        presenter->Validate = [](IRun*) { return true; };
+        presenter->Init(sample.Run);
+        return true;
+    }
+
+    std::vector<long> RowNumbers() const
+    {
+        std::vector<long> numbers;
+        for (const auto& row : presenter->Rows())
+            numbers.push_back(row.Texts[0].toLong());
+        return numbers;
+    }
+
+    SampleRun sample;
+    RecordingView view;
+    FakeTester tester;
+    std::unique_ptr<HistoryPresenter> presenter;
+};
+
+#define OPEN_OR_SKIP(file, n)                                   \
+    if (!Open(file, n))                                         \
+        GTEST_SKIP() << "sample runs not built";
+
+struct ActionCase {
+    int Action;
+    long First, Last;
+    std::vector<FakeTester::Pass> Expected;
+};
+
+TEST_F(HistoryPresenterTest, ActionCodesTestTheirModelsOnTheirDataSets)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    ASSERT_TRUE(presenter->HasTesting());
+    // Model 2 is current; models 3 and 4 are "new" (testing fitness 0);
+    // model 4 awaits its threshold.
+    sample.Run->Models()->SetCurrentModel(sample.Run->Models()->Item(2));
+    for (long k = 1; k <= 2; ++k) {
+        auto m = sample.Run->Models()->Item(k);
+        m->SetTestingFitness(5);
+        m->SetTrainingWorkStats(0.5);
+        m->SetTestingWorkStats(0.5);
+    }
+    for (long k = 1; k <= 3; ++k)
+        sample.Run->Models()->Item(k)->SetRoundingThreshold(0.5);
+    sample.Run->Models()->Item(4)->SetRoundingThreshold(IModel::kThresholdRecalculate);
+    presenter->FillModelList();
+
+    const ActionCase cases[] = {
+        {testaction::kTestCurrent, 0, 0, {{2, {2}}}},
+        {testaction::kTestAll, 0, 0, {{2, {1, 2, 3, 4}}}},
+        {testaction::kRefreshAll, 0, 0, {{1, {1, 2, 3, 4}}, {2, {1, 2, 3, 4}}}},
+        {testaction::kRefreshNew, 0, 0, {{1, {3, 4}}, {2, {3, 4}}}},
+        {testaction::kTestNew, 0, 0, {{2, {3, 4}}}},
+        {testaction::kRefreshCurrent, 0, 0, {{1, {2}}, {2, {2}}}},
+        {testaction::kAwaitingThreshold, 1, 4, {{1, {4}}}},
+        {testaction::kAwaitingThreshold, 1, 3, {{1, {}}}},
+        {testaction::kRefreshRange, 2, 3, {{1, {2, 3}}, {2, {2, 3}}}},
+        {testaction::kRefreshRange, 3, 2, {{1, {}}, {2, {}}}},
+        {testaction::kTestRange, 3, 4, {{2, {3, 4}}}},
+    };
+    for (const auto& c : cases) {
+        // Each case starts from the same marks: the tests store fitness.
+        for (long k = 1; k <= 4; ++k) {
+            auto m = sample.Run->Models()->Item(k);
+            m->SetTestingFitness(k <= 2 ? 5 : 0);
+            m->SetTrainingWorkStats(k <= 2 ? 0.5 : 0);
+            m->SetTestingWorkStats(k <= 2 ? 0.5 : 0);
+            m->SetSelected(false);
+        }
+        sample.Run->Models()->SetCurrentModel(sample.Run->Models()->Item(2));
+        sample.Run->Models()->Item(2)->SetSelected(true);
+        tester.Passes.clear();
+        view.Events.clear();
+        EXPECT_TRUE(presenter->TestAndRefresh(c.Action, c.First, c.Last)) << "action " << c.Action;
+        std::vector<FakeTester::Pass> passes;
+        for (const auto& p : tester.Passes)
+            passes.push_back(p);
+        // Passes with nothing to test never reach the tester.
+        std::vector<FakeTester::Pass> expected;
+        for (const auto& p : c.Expected)
+            if (!p.Models.empty())
+                expected.push_back(p);
+        ASSERT_EQ(passes.size(), expected.size()) << "action " << c.Action;
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            EXPECT_EQ(passes[i].DataSet, expected[i].DataSet) << "action " << c.Action;
+            EXPECT_EQ(passes[i].Models, expected[i].Models) << "action " << c.Action;
+        }
+        EXPECT_EQ(view.Events, (std::vector<int>{historyevent::kBeforeTestingStarts, historyevent::kModelsChanged,
+                                                 historyevent::kModelSelected, historyevent::kTestingFinishes}))
+            << "action " << c.Action;
+    }
+}
+
+TEST_F(HistoryPresenterTest, TestEndStoresTheStatistics)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    presenter->SetWorkingStatistic(workstat::kMSE);
+    tester.ErrorsFor = 2;
+    tester.FailFor = 3;
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kRefreshAll));
+    auto* history = sample.Run->Models();
+    auto m1 = history->Item(1), m2 = history->Item(2), m3 = history->Item(3);
+    EXPECT_EQ(m1->TrainingFitness(), 101);
+    EXPECT_EQ(m1->TestingFitness(), 201);
+    EXPECT_DOUBLE_EQ(m1->TrainingRSquare(), 1.01);
+    EXPECT_DOUBLE_EQ(m1->TrainingWorkStats(), 1.01);  // element 16, the MSE
+    EXPECT_DOUBLE_EQ(m1->TestingWorkStats(), 2.01);
+    EXPECT_TRUE(dynamic_cast<IModelStats&>(*m1).StatsCalculated(2));
+    // Calculation errors: no accuracy and no working statistic on either set.
+    EXPECT_EQ(m2->TrainingCalcError(), 3);
+    EXPECT_EQ(m2->TrainingAccuracy(), -11111);
+    EXPECT_EQ(m2->TrainingWorkStats(), -11111);
+    EXPECT_EQ(m2->TestingWorkStats(), -11111);
+    EXPECT_EQ(presenter->Rows()[1].Texts[6], QStringLiteral("--"));
+    // An engine failure leaves markers, never figures of another data set.
+    EXPECT_EQ(m3->TrainingFitness(), -11111);
+    EXPECT_EQ(m3->TestingFitness(), -11111);
+    EXPECT_FALSE(dynamic_cast<IModelStats&>(*m3).StatsCalculated(1));
+    // The last model tested is current and checked.
+    EXPECT_EQ(history->CurrentModel(), m3);
+    EXPECT_TRUE(presenter->Rows()[2].Checked);
+    EXPECT_TRUE(sample.Run->Changed());
+    // The progress counts records of the pass's models.
+    EXPECT_EQ(view.Counter, QStringLiteral(" processed records."));
+    EXPECT_EQ(view.Titles.front(), QStringLiteral("Training: Refreshing Model 1"));
+    EXPECT_TRUE(view.Titles.contains(QStringLiteral("Validation: Refreshing Model 3")));
+}
+
+TEST_F(HistoryPresenterTest, StopEndsThePassAndSkipsTheTestingPass)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    tester.StopAfter = 2;
+    tester.OnStop = [this] { view.StopNow = true; };
+    EXPECT_FALSE(presenter->TestAndRefresh(testaction::kRefreshAll));
+    ASSERT_EQ(tester.Passes.size(), 1u);
+    EXPECT_EQ(tester.Passes[0].Models, (std::vector<long>{1, 2}));
+    EXPECT_EQ(sample.Run->Models()->Item(2)->TrainingFitness(), 102);
+    EXPECT_NE(sample.Run->Models()->Item(3)->TrainingFitness(), 103);
+    EXPECT_EQ(view.Events.back(), historyevent::kTestingFinishes);
+    EXPECT_FALSE(presenter->Busy());
+}
+
+TEST_F(HistoryPresenterTest, RefusedChecksChangeNothing)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    presenter->Validate = [](IRun*) { return false; };
+    EXPECT_FALSE(presenter->TestAndRefresh(testaction::kRefreshAll));
+    EXPECT_TRUE(tester.Passes.empty());
+    EXPECT_TRUE(view.Events.empty());
+    EXPECT_FALSE(presenter->Busy());
+}
+
+TEST_F(HistoryPresenterTest, SuspendedEventsStartNoTest)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    presenter->SetSuspendEvents(true);
+    presenter->SetSuspendEvents(true);
+    presenter->SetSuspendEvents(false);
+    EXPECT_FALSE(presenter->TestAndRefresh(testaction::kTestAll));
+    presenter->SetSuspendEvents(false);
+    presenter->SetSuspendEvents(false);  // never below zero
+    EXPECT_FALSE(presenter->SuspendEvents());
+    EXPECT_TRUE(presenter->TestAndRefresh(testaction::kTestAll));
+}
+
+TEST_F(HistoryPresenterTest, RowsColoursAndSummary)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    auto* history = sample.Run->Models();
+    const double training[] = {0.5, 0.9, 0.9, -1};
+    const double fitness[] = {10, 30, 30, -11111};
+    for (long k = 1; k <= 4; ++k) {
+        auto m = history->Item(k);
+        m->SetTrainingRSquare(training[k - 1]);
+        m->SetTestingRSquare(0.1 * k);
+        m->SetTrainingFitness(fitness[k - 1]);
+        m->SetTestingFitness(k);
+    }
+    presenter->FillModelList();
+    const auto& rows = presenter->Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    // Runs 1, 1, 2, 2: black, black, red-brown, red-brown.
+    EXPECT_EQ(rows[0].Color, rowcolor::kBlack);
+    EXPECT_EQ(rows[1].Color, rowcolor::kBlack);
+    EXPECT_EQ(rows[2].Color, rowcolor::kAlternate);
+    EXPECT_EQ(rows[3].Color, rowcolor::kAlternate);
+    EXPECT_EQ(rows[3].Texts[4], QStringLiteral("--"));
+    const auto& s = presenter->Summary();
+    EXPECT_EQ(s.BestFitness[0], QStringLiteral(" Model 3: 30"));  // ties to the later row
+    EXPECT_EQ(s.BestWorkStat[0], QStringLiteral(" Model 3: 0.9"));
+    EXPECT_EQ(s.AvgFitness[0], QStringLiteral(" 23.3333333333333"));
+    EXPECT_EQ(s.AvgWorkStat[0], QStringLiteral(" 0.766666666666667"));
+    EXPECT_EQ(s.CapBestWorkStat, QStringLiteral("Best R-square:"));
+    EXPECT_EQ(presenter->Headers()[7], QStringLiteral("Validation R-square"));
+    EXPECT_TRUE(presenter->ButtonEnabled(testaction::kTestAll));
+
+    const QString summary = presenter->SummaryText();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("\tTraining\tValidation\r\nBest Fitness:\t Model 3: 30\t")));
+    EXPECT_EQ(summary.count(QStringLiteral("\r\n")), 4);
+    EXPECT_FALSE(summary.endsWith(QStringLiteral("\r\n")));
+    const QString all = presenter->ListText(nullptr);
+    EXPECT_TRUE(all.startsWith(QStringLiteral("Model\tHistory\tGeneration\tProgram Size\tTraining Fitness")));
+    EXPECT_EQ(all.count(QStringLiteral("\r\n")), 4);
+    const std::vector<long> two{2};
+    EXPECT_EQ(presenter->ListText(&two).count(QStringLiteral("\r\n")), 1);
+}
+
+TEST_F(HistoryPresenterTest, EveryWorkStatisticMarkerGivesErrorAverages)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    for (const auto& m : sample.Run->Models()->Items()) {
+        m->SetTrainingRSquare(-1);
+        m->SetTrainingFitness(5);
+    }
+    presenter->FillModelList();
+    EXPECT_EQ(presenter->Summary().AvgWorkStat[0], QStringLiteral(" ERROR"));
+    EXPECT_EQ(presenter->Summary().BestWorkStat[0], QStringLiteral(" UNDEFINED"));
+}
+
+TEST_F(HistoryPresenterTest, RunWithoutValidationData)
+{
+    OPEN_OR_SKIP("Multiplexer6.gep", 2);
+    if (presenter->HasTesting())
+        GTEST_SKIP() << "this sample has validation data";
+    EXPECT_FALSE(presenter->ButtonEnabled(testaction::kTestAll));
+    EXPECT_TRUE(presenter->ButtonEnabled(testaction::kRefreshAll));
+    EXPECT_EQ(presenter->Rows()[0].Texts[5], QStringLiteral("--"));
+    EXPECT_EQ(presenter->Summary().BestFitness[1], QStringLiteral(" --"));
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kRefreshAll));
+    ASSERT_EQ(tester.Passes.size(), 1u);
+    EXPECT_EQ(tester.Passes[0].DataSet, 1);
+}
+
+TEST_F(HistoryPresenterTest, ColumnClicksAlternateDirections)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    presenter->ColumnClicked(2);  // generation, descending first
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 2, 1}));
+    presenter->ColumnClicked(0);  // then ascending, whatever the column
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{1, 2, 3}));
+    presenter->ColumnClicked(0);
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 2, 1}));
+}
+
+TEST_F(HistoryPresenterTest, CheckingARowMakesItsModelCurrent)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    presenter->ColumnClicked(0);  // 3, 2, 1
+    view.Events.clear();
+    presenter->ItemChecked(3);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel()->Index(), 1);
+    EXPECT_TRUE(presenter->Rows()[2].Checked);
+    EXPECT_FALSE(presenter->Rows()[0].Checked);
+    EXPECT_EQ(view.Events, (std::vector<int>{historyevent::kModelSelected, historyevent::kCurrentModelChanged}));
+}
+
+TEST_F(HistoryPresenterTest, WorkingStatisticChange)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    EXPECT_EQ(presenter->WorkingStatistic(), workstat::kRSquare);
+    auto m = sample.Run->Models()->Item(1);
+    m->SetTrainingCorrelationCoefficient(0.8);
+    const int refreshes = view.Refreshes;
+    presenter->ChangeWorkingStatistic(workstat::kRSquare);  // the same code: nothing
+    EXPECT_EQ(view.Refreshes, refreshes);
+    presenter->ChangeWorkingStatistic(workstat::kCorrelation);
+    EXPECT_EQ(m->TrainingWorkStats(), 0.8);
+    EXPECT_EQ(presenter->Headers()[6], QStringLiteral("Training Correlation Coefficient"));
+    EXPECT_EQ(presenter->Summary().CapBestWorkStat, QStringLiteral("Best Correl:"));
+    presenter->ChangeWorkingStatistic(workstat::kMSE);
+    EXPECT_EQ(m->TrainingWorkStats(), 0);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get(), 0)
+                  .toLongLong(),
+              foundation::RunHelper::HasParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get())
+                  ? workstat::kMSE
+                  : 0);
+}
+
+TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 5);
+    view.ConfirmAnswer = false;
+    presenter->DeleteSelectedModels({1, 2});
+    EXPECT_EQ(sample.Run->Models()->Count(), 5);  // the user said no
+    view.ConfirmAnswer = true;
+    presenter->DeleteSelectedModels({1, 2});
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 4, 5}));
+    EXPECT_EQ(view.Events.back(), historyevent::kModelSelected);
+    presenter->KeepSelectedModels({1, 2, 3});  // every row: nothing
+    EXPECT_EQ(sample.Run->Models()->Count(), 3);
+    presenter->KeepSelectedModels({2});
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{4}));
+    presenter->KeepActiveModel();  // one model: nothing
+    EXPECT_EQ(sample.Run->Models()->Count(), 1);
+    view.Events.clear();
+    presenter->DeleteActiveModel();
+    EXPECT_FALSE(sample.Run->HasModels());
+    EXPECT_EQ(view.Events, (std::vector<int>{historyevent::kModelsDeleted}));
+}
+
+TEST_F(HistoryPresenterTest, RenameFollowsTheOrderShown)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    presenter->ColumnClicked(2);  // generation descending: 4, 3, 2, 1
+    const auto top = presenter->List()->GetItemByIndex(1)->ItemModel;
+    const auto current = sample.Run->Models()->CurrentModel();
+    presenter->RenameAllModels();
+    EXPECT_EQ(top->Index(), 1);
+    EXPECT_EQ(RowNumbers(), (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(sample.Run->Models()->Item(1), top);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel(), current);
+    EXPECT_EQ(view.Events.back(), historyevent::kModelOrderChanged);
+}
+
+TEST_F(HistoryPresenterTest, ThresholdUpdatesOfAClassificationRun)
+{
+    OPEN_OR_SKIP("BreastCancer.gep", 3);
+    auto* run = sample.Run.get();
+    const QString type = QString::fromLatin1(keys::kThresholdType);
+    const QString fixed = QString::fromLatin1(keys::kThreshold);
+    ASSERT_TRUE(foundation::RunHelper::HasParam(type, run));
+    // A fixed threshold type: every model takes the run's threshold, nothing is tested.
+    foundation::RunHelper::SetParam(type, 0, run);
+    foundation::RunHelper::SetParam(fixed, 0.375, run);
+    presenter->UpdateAllThresholds();
+    EXPECT_TRUE(tester.Passes.empty());
+    for (const auto& m : run->Models()->Items())
+        EXPECT_EQ(m->RoundingThreshold(), 0.375);
+    EXPECT_EQ(view.Events.back(), historyevent::kRoundingThresholdUpdated);
+    // A computed type: the training pass stores each model's threshold and
+    // output average and deviation.
+    foundation::RunHelper::SetParam(type, 1, run);
+    presenter->UpdateAllThresholds();
+    ASSERT_EQ(tester.Passes.size(), 1u);
+    EXPECT_EQ(tester.Passes[0].DataSet, 1);
+    EXPECT_EQ(tester.Passes[0].Models, (std::vector<long>{1, 2, 3}));
+    EXPECT_DOUBLE_EQ(run->Models()->Item(2)->RoundingThreshold(), 0.252);
+    EXPECT_DOUBLE_EQ(run->Models()->Item(2)->TrainAverage(), 1.02);
+    // The current threshold alone, also in a sorted list.
+    presenter->ColumnClicked(0);
+    run->Models()->SetCurrentModel(run->Models()->Item(1));
+    tester.Passes.clear();
+    presenter->UpdateCurrentThreshold();
+    ASSERT_EQ(tester.Passes.size(), 1u);
+    EXPECT_EQ(tester.Passes[0].Models, (std::vector<long>{1}));
+    // The flags are down again: a later refresh keeps the thresholds.
+    run->Models()->Item(3)->SetRoundingThreshold(0.9);
+    presenter->TestAndRefresh(testaction::kRefreshAll);
+    EXPECT_EQ(run->Models()->Item(3)->RoundingThreshold(), 0.9);
+}
+
+TEST_F(HistoryPresenterTest, FunctionFindingHasNoThresholdCommands)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    EXPECT_FALSE(presenter->ThresholdCommandsShown());
+    presenter->UpdateAllThresholds();
+    EXPECT_TRUE(tester.Passes.empty());
+    EXPECT_EQ(view.Events.back(), historyevent::kRoundingThresholdUpdated);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Importing models from another run file (the structure check as a table of
+// its seven columns, the copies, the follow-up) and adding simple models.
+#include "HistoryFixture.h"
+
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModelStats.h"
+#include "library/foundation/RunHelper.h"
+#include "library/history/ImportPresenter.h"
+#include "library/history/SimpleModelsPresenter.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QLocale>
+
+using namespace historytest;
+using namespace history;
+
+namespace {
+
+class RecordingImportView : public IImportView {
+public:
+    void PromptInfo(const QString& message) override { Prompts << message; }
+    QStringList Prompts;
+};
+
+struct StructureCase {
+    int Column;           // the column that differs (-1: none)
+    const char* Imported;
+    const char* Current;
+    bool Agrees;
+};
+
+TEST(ImportStructureTest, SevenColumnsDecideTheVerdict)
+{
+    const StructureCase cases[] = {
+        {-1, "", "", true},
+        {structurecol::kHead, "8", "7", false},
+        {structurecol::kGenes, "3", "4", false},
+        {structurecol::kLinking, "Addition", "Multiplication", false},
+        {structurecol::kConstants, "--", "10", false},
+        {structurecol::kVariables, "10", "30", false},
+        {structurecol::kMaxArity, "2", "02", true},  // numbers, not texts
+        {structurecol::kMaxArity, "2", "4", false},
+        {structurecol::kFunctionSet, "Incompatible", "Incompatible", false},
+    };
+    for (const auto& c : cases) {
+        std::array<RunStructure, 2> s;
+        s[0].Texts = {QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("Addition"), QStringLiteral("--"),
+                      QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("Compatible")};
+        s[1] = s[0];
+        if (c.Column >= 0) {
+            s[0].Texts[static_cast<std::size_t>(c.Column)] = QString::fromLatin1(c.Imported);
+            s[1].Texts[static_cast<std::size_t>(c.Column)] = QString::fromLatin1(c.Current);
+        }
+        const auto agree = ImportPresenter::CompareStructures(s[0], s[1]);
+        for (int col = 0; col < structurecol::kCount; ++col)
+            EXPECT_EQ(agree[static_cast<std::size_t>(col)], col != c.Column || c.Agrees) << "column " << c.Column;
+    }
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    SampleRun sample;
+    RecordingImportView view;
+};
+
+TEST_F(ImportTest, SameSampleWithItsOwnModels)
+{
+    if (!sample.Open("Diabetes.gep", 2))
+        GTEST_SKIP() << "sample runs not built";
+    const QString path = sample.MakeImportFile("Diabetes.gep", 3, 4);
+    ASSERT_FALSE(path.isEmpty());
+    ImportPresenter import(view, sample.Run);
+    ASSERT_TRUE(import.Init(path)) << view.Prompts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(import.CheckStructures());
+    EXPECT_TRUE(import.ImportEnabled());
+    EXPECT_TRUE(import.Message().isEmpty());
+    ASSERT_EQ(import.Rows().size(), 3u);
+    EXPECT_EQ(import.Result(), QStringLiteral("Selected Models: 1"));  // the other run's current model
+    EXPECT_EQ(import.Structures()[0].Texts[structurecol::kFunctionSet], QStringLiteral("Compatible"));
+
+    const long lastNumber = sample.Run->Models()->LastModelNumber();
+    const std::vector<long> rows{1, 3};
+    import.ImportModels(&rows);
+    EXPECT_EQ(import.ImportedCount(), 2);
+    EXPECT_EQ(import.Result(), QStringLiteral("Successfully imported 2 models."));
+    auto* history = sample.Run->Models();
+    ASSERT_EQ(history->Count(), 4);
+    for (long k = 1; k <= 4; ++k)
+        EXPECT_EQ(history->Item(k)->Index(), k);
+    const auto copy = history->Item(3);
+    EXPECT_EQ(copy->RunIndex(), lastNumber + 1);
+    EXPECT_EQ(history->Item(4)->RunIndex(), lastNumber + 1);
+    EXPECT_EQ(copy->TrainingFitness(), -11111);  // to be tested on this run's data
+    EXPECT_FALSE(dynamic_cast<IModelStats&>(*copy).StatsCalculated(1));
+    // A second click adds to the running total.
+    import.ImportModels(nullptr);
+    EXPECT_EQ(import.ImportedCount(), 5);
+    EXPECT_EQ(history->Count(), 7);
+}
+
+TEST_F(ImportTest, AnotherVariableCountIsRefusedWithTheReason)
+{
+    if (!sample.Open("Diabetes.gep", 2))
+        GTEST_SKIP() << "sample runs not built";
+    const QString path = sample.MakeImportFile("BreastCancer.gep", 2, 0);
+    ImportPresenter import(view, sample.Run);
+    ASSERT_TRUE(import.Init(path));
+    const auto agree = import.Agreement();
+    EXPECT_FALSE(agree[structurecol::kVariables]);
+    EXPECT_FALSE(import.CheckStructures());
+    EXPECT_FALSE(import.ImportEnabled());
+    EXPECT_EQ(import.Message(), QStringLiteral("Incompatible structures. Please make sure that the structure of the "
+                                               "imported models matches the current setup."));
+    import.ImportModels(nullptr);
+    EXPECT_EQ(sample.Run->Models()->Count(), 2);
+}
+
+TEST_F(ImportTest, EmptyHistoryAndUnreadableFiles)
+{
+    if (!sample.Open("Diabetes.gep", 1))
+        GTEST_SKIP() << "sample runs not built";
+    const QString empty = sample.MakeImportFile("Diabetes.gep", 0, 0);
+    ImportPresenter import(view, sample.Run);
+    EXPECT_FALSE(import.Init(empty));
+    EXPECT_EQ(view.Prompts.value(0),
+              QStringLiteral("Empty History. No models available for import in the selected file."));
+    EXPECT_FALSE(import.HasImportedRun());
+    EXPECT_FALSE(import.Init(QString::fromStdString(sample.Folder() + "/missing.gep")));
+    EXPECT_EQ(view.Prompts.size(), 2);
+}
+
+TEST_F(ImportTest, UserFunctionsAreComparedByDefinition)
+{
+    if (!sample.Open("Diabetes.gep", 1))
+        GTEST_SKIP() << "sample runs not built";
+    auto other = sample.OpenCopy(fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(ImportPresenter::CompareFunctionSets(*sample.Run, *other));
+    FunctionItem udf;
+    udf.index = 2000;
+    udf.weight = 1;
+    udf.arity = 0;
+    udf.itemtype = 2;
+    udf.selected = true;
+    udf.editable = true;
+    udf.name = QStringLiteral("Static UDF0");
+    udf.symbol = QStringLiteral("UDF0");
+    udf.definition = QStringLiteral("return d[0] + d[1];");
+    sample.Run->FunctionSet()->AddFunction(udf, 1);
+    other->FunctionSet()->AddFunction(udf, 1);
+    EXPECT_TRUE(ImportPresenter::CompareFunctionSets(*sample.Run, *other));
+    FunctionItem changed = udf;
+    changed.definition = QStringLiteral("return d[0] * d[1];");
+    other->FunctionSet()->UpdateFunction(changed, 1);
+    EXPECT_EQ(other->FunctionSet()->GetFunctionByName(udf.name).definition, changed.definition);
+    EXPECT_FALSE(ImportPresenter::CompareFunctionSets(*sample.Run, *other));
+    runner::DLLcomm::ReleaseRun(other.get());
+}
+
+class SimpleModelsTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SimpleModelsTest, OneModelPerChosenVariable)
+{
+    SampleRun sample;
+    if (!sample.Open(GetParam().File, 2))
+        GTEST_SKIP() << "sample runs not built";
+    auto* run = sample.Run.get();
+    SimpleModelsPresenter dialog(sample.Run);
+    ASSERT_TRUE(dialog.Init());
+    const int columns = run->GetDataset(IRun::kTraining)->Columns();
+    ASSERT_EQ(static_cast<int>(dialog.Rows().size()), columns - 1);
+    EXPECT_TRUE(dialog.Rows()[0].Text.startsWith(QStringLiteral("d0:")));
+    EXPECT_EQ(dialog.DerivedAvailable(), run->FunctionSet()->UdfCount() > 0);
+    const long last = run->Models()->LastModelNumber();
+    EXPECT_EQ(dialog.Add({0, 2}), 2);
+    EXPECT_EQ(dialog.Result(), QStringLiteral("Added 2 models to History."));
+    EXPECT_EQ(dialog.Add({1}), 1);
+    EXPECT_EQ(dialog.Result(), QStringLiteral("Added 1 model to History."));
+    EXPECT_EQ(dialog.AddedVariablesCount(), 3);
+    auto* history = run->Models();
+    ASSERT_EQ(history->Count(), 5);
+    const auto third = history->Item(4);
+    EXPECT_EQ(third->RunIndex(), last + 1);
+    EXPECT_TRUE(third->IsImported());
+    QStringList functions, variables;
+    third->GetUsedVariables(functions, variables);
+    EXPECT_TRUE(variables.contains(QStringLiteral("d2"))) << variables.join(QLatin1Char(',')).toStdString();
+    const long type = run->ThresholdType();
+    if (type == 0 || type == 6) {
+        EXPECT_EQ(third->RoundingThreshold(),
+                  foundation::RunHelper::ParamToDouble(foundation::RunHelper::GetParam(
+                      QString::fromLatin1(runfile::keys::kThreshold), run, 0)));
+    } else {
+        EXPECT_EQ(third->RoundingThreshold(), IModel::kThresholdRecalculate);
+    }
+    EXPECT_EQ(dialog.Context(), QStringLiteral("location=addsimplemodels&or=1&dv=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySample, SimpleModelsTest, ::testing::ValuesIn(kSamples),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace

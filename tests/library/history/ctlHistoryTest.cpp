@@ -1,0 +1,198 @@
+// The History panel's widget on the sample runs, driven through its buttons,
+// header, check boxes, menus and dialogs, with the real engine; it saves the
+// pictures of the documentation when MRVN_PANEL_PICTURES names a folder.
+#include "HistoryFixture.h"
+
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IModelStats.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/history/HistoryDialogs.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/history/ctlHistory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace historytest;
+using namespace history;
+
+namespace {
+
+class ctlHistoryTest : public ::testing::TestWithParam<SampleCase> {
+protected:
+    bool Open(int models)
+    {
+        if (!sample.Open(GetParam().File, models))
+            return false;
+        panel.ConfirmHook = [](const QString&) { return true; };
+        panel.WarnHook = [this](const QString& message) { warnings << message; };
+        panel.Presenter().Validate = [](IRun*) { return true; };
+        panel.resize(1100, 600);
+        QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+        return panel.Init(arguments);
+    }
+    QString Label(const char* name) { return panel.SummaryLabel(QLatin1String(name))->text(); }
+    std::vector<long> Numbers()
+    {
+        std::vector<long> numbers;
+        for (int i = 0; i < panel.List()->topLevelItemCount(); ++i)
+            numbers.push_back(panel.List()->topLevelItem(i)->text(0).toLong());
+        return numbers;
+    }
+
+    PromptRecorder prompts;
+    SampleRun sample;
+    ctlHistory panel;
+    QStringList warnings;
+};
+
+TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
+{
+    if (!Open(6))
+        GTEST_SKIP() << "sample runs not built";
+    QTreeWidget* list = panel.List();
+    ASSERT_EQ(list->topLevelItemCount(), 6);
+    EXPECT_EQ(list->headerItem()->text(5), GetParam().Category == categories::kTimeSeries
+                                               ? QStringLiteral("Testing Fitness")
+                                               : QStringLiteral("Validation Fitness"));
+    panel.Button(testaction::kRefreshAll)->click();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(panel.Button(testaction::kRefreshAll)->isEnabled());
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(Label("lblFitness(1)").startsWith(QStringLiteral(" Model ")));
+    EXPECT_NE(list->topLevelItem(0)->text(4), QStringLiteral("--"));
+    // The last model tested is current and its row checked.
+    EXPECT_EQ(list->topLevelItem(5)->checkState(0), Qt::Checked);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel(), sample.Run->Models()->Item(6));
+
+    // Header clicks: descending, then ascending, whatever the column.
+    list->header()->sectionClicked(2);
+    EXPECT_EQ(Numbers(), (std::vector<long>{6, 5, 4, 3, 2, 1}));
+    list->header()->sectionClicked(0);
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3, 4, 5, 6}));
+
+    // Checking a row makes its model current.
+    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel()->Index(), 2);
+    EXPECT_EQ(list->topLevelItem(5)->checkState(0), Qt::Unchecked);
+    // Unchecking the checked row keeps it current.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Checked);
+
+    panel.Copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Model\tHistory\t")));
+    EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 6);
+
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        panel.show();
+        QApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/history-%1.png").arg(QLatin1String(GetParam().Name)));
+        panel.hide();
+    }
+}
+
+TEST_P(ctlHistoryTest, MenuRulesAndThresholdItems)
+{
+    if (!Open(2))
+        GTEST_SKIP() << "sample runs not built";
+    QMenu* menu = panel.HistoryMenu();
+    auto action = [menu](const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); };
+    const bool regression = GetParam().Category == categories::kFunctionFinding ||
+                            GetParam().Category == categories::kTimeSeries;
+    EXPECT_EQ(action("mnuUpdateAllThresholds")->isVisible(), !regression);
+    EXPECT_EQ(action("sep156")->isVisible(), !regression);
+    panel.OpenListMenu(QPoint());
+    EXPECT_FALSE(action("mnuDeleteSelectedModels")->isEnabled());
+    EXPECT_FALSE(action("mnuCopySelected")->isEnabled());
+    panel.List()->topLevelItem(0)->setSelected(true);
+    panel.OpenListMenu(QPoint());
+    EXPECT_TRUE(action("mnuDeleteSelectedModels")->isEnabled());
+    EXPECT_TRUE(action("mnuKeepSelectedModels")->isEnabled());
+    EXPECT_TRUE(panel.Supports(1));
+    EXPECT_FALSE(panel.Supports(2));
+    EXPECT_EQ(panel.GetCaption(1), QStringLiteral("&Copy History"));
+}
+
+TEST_P(ctlHistoryTest, FavoriteStatisticThroughTheDialog)
+{
+    if (!Open(3))
+        GTEST_SKIP() << "sample runs not built";
+    long offered = 0;
+    panel.RunDialog = [&](QDialog& dialog) {
+        auto& form = static_cast<frmWorkingStatistic&>(dialog);
+        offered = form.List()->count();
+        form.SetSelectedStatistic(workstat::kRMSE);
+        form.OKClicked();
+    };
+    panel.SetFavoriteStatistic();
+    EXPECT_GT(offered, 10);
+    EXPECT_EQ(panel.WorkingStatistic(), workstat::kRMSE);
+    EXPECT_EQ(panel.List()->headerItem()->text(6), QStringLiteral("Training RMSE"));
+    EXPECT_EQ(panel.SummaryLabel(QStringLiteral("lblCapRsquare"))->text(), QStringLiteral("Best RMSE:"));
+}
+
+TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
+{
+    if (!Open(2))
+        GTEST_SKIP() << "sample runs not built";
+    const QString path = sample.MakeImportFile(GetParam().File, 3, 1);
+    panel.AskImportFile = [&] { return path; };
+    panel.RunDialog = [](QDialog& dialog) {
+        auto& form = static_cast<frmImportModels&>(dialog);
+        form.Quiet = true;
+        EXPECT_TRUE(form.ImportAllButton()->isEnabled()) << form.MessageLabel()->text().toStdString();
+        form.ImportAll();
+    };
+    panel.ImportModels();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(panel.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel(), sample.Run->Models()->Item(5));
+    EXPECT_NE(panel.List()->topLevelItem(4)->text(4), QStringLiteral("--"));
+
+    panel.RunDialog = [](QDialog& dialog) {
+        auto& form = static_cast<frmAddSimpleModels&>(dialog);
+        form.List()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        EXPECT_TRUE(form.AddSelectedButton()->isEnabled());
+        form.AddSelected();
+        EXPECT_EQ(form.ResultLabel()->text(), QStringLiteral("Added 1 model to History."));
+    };
+    panel.AddSimpleModels();
+    ASSERT_EQ(panel.List()->topLevelItemCount(), 6);
+    EXPECT_EQ(sample.Run->Models()->CurrentModel(), sample.Run->Models()->Item(6));
+    // The new model was tested on the training data (its fitness may be 0).
+    const auto added = sample.Run->Models()->Item(6);
+    EXPECT_TRUE(dynamic_cast<IModelStats&>(*added).StatsCalculated(1));
+    EXPECT_NE(added->TrainingFitness(), -11111);
+}
+
+TEST_P(ctlHistoryTest, KeepDeleteAndRename)
+{
+    if (!Open(4))
+        GTEST_SKIP() << "sample runs not built";
+    panel.List()->topLevelItem(0)->setSelected(true);
+    panel.DeleteSelected();
+    EXPECT_EQ(Numbers(), (std::vector<long>{2, 3, 4}));
+    panel.Presenter().RenameAllModels();
+    EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3}));
+    panel.Presenter().KeepActiveModel();
+    EXPECT_EQ(panel.List()->topLevelItemCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), [](const auto& info) {
+    std::string name = info.param.Name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The Predictions panel's rules with a scripted engine: the count box,
+// calculation errors, testing-mode statistics and markers, up/down
+// statistics, the status of a showing, the model selector and the points menu.
+#include "TimeSeriesFakes.h"
+
+#include "library/runner/EvolveFFTSeries.h"
+#include "library/timeseries/TimeSeriesPresenter.h"
+#include "platform/charts/ChartControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace timeseries;
+using tstest::SmallSeries;
+namespace keys = runfile::keys;
+
+namespace {
+
+class RecordingView : public ITimeSeriesView {
+public:
+    void Raise(int event, QVariantList&) override { Events.push_back(event); }
+    void ReportError(const QString& source, const std::exception& error) override
+    {
+        Errors << source + ": " + QString::fromUtf8(error.what());
+    }
+    std::vector<int> Events;
+    QStringList Errors;
+};
+
+// The engine predicts the targets plus one half, then 20.5, 21.5, ...
+struct Scripted {
+    Scripted()
+    {
+        engine.PredictedValue = [](long i) { return i < tstest::kKnown ? 10.5 + double(i) : 15.5 + double(i); };
+    }
+    bridgetest::ScriptedEngine engine;
+};
+
+const RunParameter* Stored(SmallSeries& s, const char* key)
+{
+    return s.run->Params.Find(QLatin1String(key));
+}
+
+}  // namespace
+
+TEST(TimeSeriesPresenter, CountBoxReadsAsANumber)
+{
+    SmallSeries s;
+    Scripted scripted;
+    TimeSeriesPresenter p;
+    p.Init(s.run, QString());
+    const struct {
+        const char* Text;
+        long Expected;
+        const char* Shown;
+    } cases[] = {{"7", 7, "7"}, {"abc", 1, "1"}, {"", 1, "1"}, {"0", 0, "0"}, {"12", 12, "12"}};
+    for (const auto& c : cases) {
+        p.SetPredictionText(QLatin1String(c.Text));
+        EXPECT_EQ(p.Predictions(), c.Expected) << c.Text;
+        EXPECT_EQ(p.PredictionText(), QLatin1String(c.Shown)) << c.Text;
+    }
+    // Testing mode asks for no predictions whatever the box holds.
+    SmallSeries t(true);
+    TimeSeriesPresenter q;
+    q.Init(t.run, QString());
+    q.SetPredictionText("12");
+    EXPECT_EQ(q.Predictions(), 0);
+    EXPECT_FALSE(q.PredictEnabled());
+}
+
+TEST(TimeSeriesPresenter, StatusOfAShowing)
+{
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {{"1085", "TABLE1"}, {"1084", "TABLE2"}, {"1042", "1042"}, {"", ""}};
+    for (const auto& c : cases) {
+        QString status = QLatin1String(c.In);
+        TimeSeriesPresenter::MapStatus(status);
+        EXPECT_EQ(status, QLatin1String(c.Out));
+    }
+    SmallSeries s;
+    Scripted scripted;
+    TimeSeriesPresenter p;
+    p.Init(s.run, QStringLiteral("TABLE2"));
+    EXPECT_EQ(p.ResultsToShow(), tsentry::kPrediction);
+    p.Init(s.run, QStringLiteral("TABLE1"));
+    EXPECT_EQ(p.ResultsToShow(), tsentry::kAll);
+    ASSERT_EQ(p.ResultsEntries().size(), 3u);
+    EXPECT_EQ(p.ResultsEntries()[2].Caption, "Prediction");
+    SmallSeries t(true);
+    p.Init(t.run, QStringLiteral("TABLE2"));
+    EXPECT_EQ(p.ResultsEntries()[2].Caption, "Testing");
+    EXPECT_EQ(p.ResultsToShow(), tsentry::kTesting);
+}
+
+TEST(TimeSeriesPresenter, PredictionStatisticsAndCalculationErrors)
+{
+    SmallSeries s;
+    Scripted scripted;
+    TimeSeriesPresenter p;
+    p.Init(s.run, QString());
+    p.SetPredictionText("3");
+    p.Predict();
+    ASSERT_EQ(p.SeriesValues().size(), 8u);
+    EXPECT_EQ(p.SeriesValues()[5], 20.5);
+    EXPECT_DOUBLE_EQ(p.Labels().at(16).Caption.toDouble(), 0.25);  // MSE of errors of one half
+    EXPECT_DOUBLE_EQ(p.Labels().at(18).Caption.toDouble(), 0.5);   // MAE
+    EXPECT_EQ(p.Labels().at(4).Caption, "0");
+    EXPECT_TRUE(p.CanCopyStatistics());
+    EXPECT_EQ(s.model->Outputs.size(), 8u);  // values kept on a model that had none
+
+    // A failed prediction alone counts but does not block the statistics.
+    scripted.engine.FailedFlags = {6};
+    p.Predict();
+    EXPECT_EQ(p.Labels().at(4).Caption, "1");
+    EXPECT_DOUBLE_EQ(p.Labels().at(16).Caption.toDouble(), 0.25);
+
+    // A failed training value: the empty statistics with the count.
+    scripted.engine.FailedFlags = {2, 6};
+    s.model->Stored.clear();
+    p.Predict();
+    EXPECT_EQ(p.Labels().at(4).Caption, "2");
+    EXPECT_EQ(p.Labels().at(16).Caption, "--");
+    EXPECT_EQ(p.Labels().at(22).Caption, "--");
+    EXPECT_FALSE(p.CanCopyStatistics());
+    EXPECT_EQ(s.model->Stored.count("TrainingFitness"), 0u);  // the model keeps its statistics
+
+    // The engine cannot predict: nothing shown changes.
+    scripted.engine.PredictionInitResult = -1;
+    const std::vector<double> before = p.SeriesValues();
+    p.Predict();
+    EXPECT_EQ(p.SeriesValues(), before);
+}
+
+TEST(TimeSeriesPresenter, FailedTestingStoresMarkersNotZero)
+{
+    SmallSeries s(true);
+    Scripted scripted;
+    scripted.engine.PredictionInitResult = -1;
+    s.model->Stored["TestingFitness"] = 3.5;
+    TimeSeriesPresenter p;
+    p.Init(s.run, QStringLiteral("TABLE2"));
+    EXPECT_EQ(s.model->Stored.at("TestingFitness"), runner::EvolveFFTSeries::kFailedPrediction);
+    EXPECT_EQ(s.model->Stored.at("TestingRSquare"), runner::EvolveFFTSeries::kFailedPrediction);
+    EXPECT_EQ(s.model->Stored.at("TestingMaxFitness"), runner::EvolveFFTSeries::kFailedPrediction);
+    EXPECT_TRUE(p.SeriesValues().empty());
+}
+
+TEST(TimeSeriesPresenter, TestingPointsStatisticsOutliersAndUpDowns)
+{
+    SmallSeries s(true);
+    s.run->Fitness = 0;  // relative error: outliers beyond the selection range
+    s.run->Set(keys::kErrorType, 0, 3);
+    s.run->Set(keys::kSelectionRange, 2.4, 5);
+    Scripted scripted;
+    TimeSeriesPresenter p;
+    p.Init(s.run, QStringLiteral("TABLE2"));
+    ASSERT_EQ(p.SeriesValues().size(), 8u);
+    EXPECT_DOUBLE_EQ(p.Labels().at(16).Caption.toDouble(), 0.25);
+    // 20.5 against 20 is 2.5 % off: the one outlier of the held-out points.
+    EXPECT_EQ(p.Labels().at(15).Caption, "1");
+    EXPECT_TRUE(p.Labels().at(15).Visible);
+    EXPECT_FALSE(p.Labels().at(1).Visible);
+    const RunParameter* hits = Stored(s, keys::kTestUpDownHits);
+    ASSERT_NE(hits, nullptr);
+    EXPECT_EQ(hits->Type, 3);
+    const RunParameter* accuracy = Stored(s, keys::kTestUpDownAccuracy);
+    ASSERT_NE(accuracy, nullptr);
+    EXPECT_EQ(accuracy->Type, 5);
+    EXPECT_TRUE(s.model->Calculated[2]);
+
+    // A failed held-out prediction: empty statistics with its count.
+    scripted.engine.FailedFlags = {6};
+    p.RefreshClicked();
+    EXPECT_EQ(p.Labels().at(16).Caption, "--");
+    EXPECT_TRUE(p.StatsText().contains("1"));
+    EXPECT_EQ(s.model->Stored.at("TestingFitness"), runner::EvolveFFTSeries::kFailedPrediction);
+}
+
+TEST(TimeSeriesPresenter, TrainingPartOfTestingModeIsEvaluatedByTheEngine)
+{
+    SmallSeries s(true);
+    Scripted scripted;
+    scripted.engine.Statistics = bridgetest::NumberedStatistics();
+    scripted.engine.Records = {{10, 10.5, 0}, {11, 11.5, 0}};
+    TimeSeriesPresenter p;
+    p.Init(s.run, QStringLiteral("TABLE1"));
+    EXPECT_EQ(p.ResultsToShow(), tsentry::kAll);
+    ASSERT_FALSE(scripted.engine.Tests.empty());
+    ASSERT_FALSE(s.run->Saves.empty());
+    EXPECT_EQ(s.run->Saves.front().second, 0);  // saved before the engine reads the file
+    EXPECT_EQ(s.model->Stored.at("TrainingFitness"), 1.25);
+    const RunParameter* hits = Stored(s, keys::kTrainUpDownHits);
+    ASSERT_NE(hits, nullptr);
+    EXPECT_EQ(hits->Value.toLongLong(), 42);
+    EXPECT_EQ(hits->Type, 3);
+    EXPECT_EQ(Stored(s, keys::kTrainUpDownError)->Value.toDouble(), 41.25);
+
+    // A run that cannot be saved is not tested.
+    s.run->SaveResult = false;
+    const std::size_t tests = scripted.engine.Tests.size();
+    RecordingView view;
+    TimeSeriesPresenter q(&view);
+    EXPECT_THROW(q.Init(s.run, QStringLiteral("TABLE1")), std::exception);
+    EXPECT_EQ(scripted.engine.Tests.size(), tests);
+}
+
+TEST(TimeSeriesPresenter, ModelSelectorAndSuspendedEvents)
+{
+    SmallSeries s;
+    Scripted scripted;
+    RecordingView view;
+    TimeSeriesPresenter p(&view);
+    p.Init(s.run, QString());
+    p.SetSuspendEvents(true);
+    p.SetSuspendEvents(true);
+    p.SetSuspendEvents(false);
+    const int inits = scripted.engine.PredictionInits;
+    p.ModelSelected();
+    EXPECT_TRUE(view.Events.empty());
+    EXPECT_EQ(scripted.engine.PredictionInits, inits);
+    p.SetSuspendEvents(false);
+    p.SetSuspendEvents(false);  // never below zero
+    EXPECT_FALSE(p.SuspendEvents());
+    p.ModelSelected();
+    EXPECT_EQ(view.Events, (std::vector<int>{tsevent::kCurrentModelChanged}));
+    EXPECT_GT(scripted.engine.PredictionInits, inits);
+    EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+}
+
+TEST(TimeSeriesPresenter, PointsMenuAndOptions)
+{
+    SmallSeries s;
+    Scripted scripted;
+    charts::ChartControl chart;
+    TimeSeriesPresenter p;
+    p.BindControls(nullptr, &chart);
+    p.Init(s.run, QString());
+    p.SetPredictionText("3");
+    p.Predict();
+    // 8 points: "Show All Points" alone, disabled and checked.
+    results::PointsMenu menu = p.PointsMenu();
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].Caption, "Show All Points");
+    EXPECT_EQ(menu[0].Tag, 8);
+    EXPECT_TRUE(menu[0].Checked);
+    EXPECT_FALSE(menu[0].Enabled);
+    // A new panel: markers, axis titles and legend on, labels and gridlines off.
+    EXPECT_TRUE(p.Option(tsoption::kMarkers));
+    EXPECT_TRUE(p.Option(tsoption::kLegend));
+    EXPECT_FALSE(p.Option(tsoption::kGridlines));
+    p.ToggleOption(tsoption::kLabels);
+    EXPECT_TRUE(p.Option(tsoption::kLabels));
+    // The options act through the testing chart, in prediction mode too.
+    EXPECT_TRUE(chart.Content().Series(tsseries::kModelAfter).LabelsVisible);
+    p.ChoosePoints(4);
+    EXPECT_EQ(p.MaxChartPoints(), 4);
+}
