@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 #include <array>
 #include <functional>
 #include <map>
@@ -100,6 +102,9 @@ public:
     virtual ~IPropertyTarget() = default;
     virtual void SetProperty(const QString& name, const QVariant& value) = 0;
     virtual QVariant GetProperty(const QString& name) = 0;
+    // The panel's widget: the owner of windows an adapter opens (progress,
+    // copied images). May be null.
+    virtual QWidget* Owner() const { return nullptr; }
 };
 
 // The column statistics of the current view: keyed "d" + column number
