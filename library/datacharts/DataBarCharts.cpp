@@ -11,7 +11,6 @@
 #include "library/foundation/StringHelpers.h"
 #include "platform/charts/ModelChartText.h"
 
-#include <QAction>
 
 #include <algorithm>
 #include <limits>
@@ -28,10 +27,10 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 
-void CheckItem(const QList<QAction*>& menu, int index, bool checked)
+void CheckItem(datapanel::DataChartMenu& menu, int index, bool checked)
 {
-    if (index >= 0 && index < menu.size() && menu.at(index))
-        menu.at(index)->setChecked(checked);
+    if (datapanel::DataChartMenuEntry* item = MenuItem(menu, index))
+        item->Checked = checked;
 }
 
 bool AllTitlesVisible(const charts::ChartModel& content)
@@ -51,7 +50,7 @@ void SetAllTitlesVisible(charts::ChartModel& content, bool visible)
 }
 
 // The histogram menu's marks read from the chart itself.
-void MarkHistogramMenu(const charts::ChartModel& content, const QList<QAction*>& menu)
+void MarkHistogramMenu(const charts::ChartModel& content, datapanel::DataChartMenu& menu)
 {
     CheckItem(menu, 5, content.SeriesCount() > 0 && content.Series(0).LabelsVisible);
     CheckItem(menu, 6, content.Diagram().X.GridLines && content.Diagram().Y.GridLines);
@@ -131,7 +130,7 @@ void DataHistogramChart::SetVariableIndex(std::int32_t index)
     m_variableIndex = index;
 }
 
-void DataHistogramChart::ShowData(IDataSet& data, const QVariantList& settings)
+void DataHistogramChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
     m_data = &data;
     const std::int32_t total = m_kind == Kind::Variable ? data.Rows() : data.Columns();
@@ -139,15 +138,15 @@ void DataHistogramChart::ShowData(IDataSet& data, const QVariantList& settings)
         m_recordsToPlot = std::min(total, kMostValues);
     const std::int32_t first = 0;
     const std::int32_t last = std::min(m_recordsToPlot, total) - 1;
-    m_bins = SettingValue(settings, dcsBins);
+    m_bins = SettingValue(settings, datapanel::dcsBins);
     std::vector<double> values;
     if (m_kind == Kind::Variable) {
-        const std::int32_t column = SettingValue(settings, dcsVariableSequence);
+        const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
         SetVariableIndex(column);
         m_chartIndex = column;
         foundation::DataControlHelpers::GetColumnValues(first, last, data, values, column);
     } else {
-        const std::int32_t record = SettingValue(settings, dcsRecordSequence);
+        const std::int32_t record = SettingValue(settings, datapanel::dcsRecordSequence);
         SetVariableIndex(record);
         m_chartIndex = record - 1;
         foundation::DataControlHelpers::GetRowValues(first, last, data, values, record - 1);
@@ -193,12 +192,12 @@ QString DataHistogramChart::DataText(std::int32_t)
     }
 }
 
-void DataHistogramChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataHistogramChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     MarkHistogramMenu(Content(), menu);
 }
 
-void DataHistogramChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataHistogramChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     DataHistogramCommon::ApplyViewOption(*this, index, menu);
 }
@@ -252,7 +251,7 @@ void DataStatsChart::Clear()
     Content().Series(0).RemoveAllPoints();
 }
 
-void DataStatsChart::ShowData(IDataSet&, const QVariantList& settings)
+void DataStatsChart::Show(IDataSet&, const datapanel::DataChartSettings& settings)
 {
     if (!m_statsSource)
         return;
@@ -262,7 +261,7 @@ void DataStatsChart::ShowData(IDataSet&, const QVariantList& settings)
     if (m_statsIndex == 0)
         m_statsIndex = 1;
     const int items = m_statsSource->StatsItemCount();
-    const maths::StatsWindow window = maths::StatsWindowFor(items, SettingValue(settings, dcsStartAt), m_numberingBase);
+    const maths::StatsWindow window = maths::StatsWindowFor(items, SettingValue(settings, datapanel::dcsStartAt), m_numberingBase);
     SetTitle(3, window.Caption);
     double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max();
     for (int i = window.First; i <= window.Last; ++i) {
@@ -314,12 +313,12 @@ QString DataStatsChart::DataText(std::int32_t)
     }
 }
 
-void DataStatsChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataStatsChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     MarkHistogramMenu(Content(), menu);
 }
 
-void DataStatsChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataStatsChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     DataHistogramCommon::ApplyViewOption(*this, index, menu);
 }

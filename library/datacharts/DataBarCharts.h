@@ -21,9 +21,9 @@ public:
                   std::span<const std::int32_t> ids) override;
     QString DataText(std::int32_t kind) override;
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
 
     // The bins of the last drawing and its frequency table.
     std::int32_t Bins() const { return m_bins; }
@@ -55,9 +55,9 @@ public:
     // Prints like the other charts (the panel's Print reaches every chart).
     void ClearRecordToPlot() override {}
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
 
     std::int32_t StatsIndex() const { return m_statsIndex; }
 

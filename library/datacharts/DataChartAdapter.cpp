@@ -2,6 +2,7 @@
 
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSetStats.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/ChartTexts.h"
@@ -84,8 +85,50 @@ void DataChartAdapter::EnsureLayout(charts::ChartModel& content, int series,
 
 void DataChartAdapter::SetProperty(const QString& name, const QVariant& value)
 {
-    if (name == QLatin1String("RecordsToPlot"))
+    if (name == QLatin1String("RecordsToPlot")) {
         m_recordsToPlot = chartsui::ChartTexts::ToLong(value);
+    } else if (name == QLatin1String("Run")) {
+        m_run = value.value<IRun*>();
+    } else if (name == QLatin1String("Stats")) {
+        m_statsSource = value.value<datapanel::IDataStatsItems*>();
+    } else if (name == QLatin1String("HighlightRecordNumbers")) {
+        m_highlights.clear();
+        for (const auto& [record, response] : value.value<datapanel::HighlightNumbers>())
+            m_highlights.push_back(record);
+    }
+}
+
+datapanel::DataChartMenuEntry* MenuItem(datapanel::DataChartMenu& menu, long index)
+{
+    return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::int32_t SettingValue(const datapanel::DataChartSettings& settings, int index)
+{
+    if (index < 0 || index >= static_cast<int>(settings.size()) || !settings[static_cast<std::size_t>(index)].isValid())
+        return 0;
+    return chartsui::ChartTexts::ToLong(settings[static_cast<std::size_t>(index)]);
+}
+
+void DataChartAdapter::ShowData(IDataSet* data, const datapanel::DataChartSettings& settings)
+{
+    if (data)
+        Show(*data, settings);
+}
+
+const IDataSetStats* DataChartAdapter::StatisticsOf(const datapanel::DataChartStatistics& statistics, int column,
+                                                    int columns)
+{
+    if (!statistics || statistics->Count() == 0)
+        return nullptr;
+    const QString own = QStringLiteral("d%1").arg(column);
+    if (statistics->Contains(own))
+        return statistics->Item(own).get();
+    if (column == columns - 1 && statistics->Contains(QStringLiteral("y")))
+        return statistics->Item(QStringLiteral("y")).get();
+    const QStringList keys = statistics->Keys();
+    const int at = std::clamp(column, 0, static_cast<int>(keys.size()) - 1);
+    return statistics->Item(keys.at(at)).get();
 }
 
 QVariant DataChartAdapter::GetProperty(const QString& name)
@@ -127,14 +170,9 @@ void DataChartAdapter::PrintChart(QPrinter* printer)
         Fail(482, "Printer error");
 }
 
-void DataChartAdapter::SetStatistics(const std::vector<std::shared_ptr<IDataSetStats>>& statistics)
+void DataChartAdapter::SetStatistics(const datapanel::DataChartStatistics& statistics)
 {
     m_statistics = statistics;
-}
-
-void DataChartAdapter::SetHighlightRecords(const std::vector<long>& recordNumbers)
-{
-    m_highlights = recordNumbers;
 }
 
 void DataChartAdapter::Dispose(bool isDisposing)

@@ -1,7 +1,7 @@
 #pragma once
 #include "interfaces/IChartAdapter.h"
 #include "interfaces/IDisposable.h"
-#include "library/datacharts/DataPanelChartContract.h"
+#include "library/data/IDataPanelChartAdapter.h"
 #include "platform/charts/ChartModel.h"
 
 #include <QList>
@@ -14,7 +14,6 @@
 #include <vector>
 
 class IRun;
-class QAction;
 namespace charts {
 class ChartControl;
 }
@@ -28,7 +27,7 @@ namespace datacharts {
 // (a ChartWrapper or a bare ChartControl, bound by Init), their style and
 // palette, the run, the panel, the window size, the view options kept across
 // redraws, copying, printing and disposing.
-class DataChartAdapter : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+class DataChartAdapter : public IChartAdapter, public datapanel::IDataPanelChartAdapter, public IDisposable {
 public:
     ~DataChartAdapter() override;
 
@@ -63,14 +62,13 @@ public:
     void PrintChart(QPrinter* printer) override;
 
     // --- IDataPanelChartAdapter ----------------------------------------------------
-    void Init(IPropertyTarget* parent) override { m_parent = parent; }
-    void SetRun(std::shared_ptr<IRun> run) override { m_run = std::move(run); }
+    void Init(datapanel::IPropertyTarget* parent) override { m_parent = parent; }
     void BeforeShowChart() override {}
     void ClearRecordToPlot() override { m_recordsToPlot = 0; }
-    void Scroll(int) override {}
-    void SetStatistics(const std::vector<std::shared_ptr<IDataSetStats>>& statistics) override;
-    void SetHighlightRecords(const std::vector<long>& recordNumbers) override;
-    void SetStatsSource(IDataStatsSource* source) override { m_statsSource = source; }
+    // Nothing without a data set.
+    void ShowData(IDataSet* data, const datapanel::DataChartSettings& settings) override;
+    void Scroll(long) override {}
+    void SetStatistics(const datapanel::DataChartStatistics& statistics) override;
 
     // --- IDisposable --------------------------------------------------------------
     void Dispose(bool isDisposing) override;
@@ -82,9 +80,16 @@ public:
     // The text CopyData puts on the clipboard for the kind (0 data, 1 the
     // regression of the scatter charts).
     virtual QString DataText(std::int32_t kind) { (void)kind; return {}; }
+    // The statistics of a column: its own record ("d" and the column, "y"
+    // for the response), else the one at its position, else the last.
+    static const IDataSetStats* StatisticsOf(const datapanel::DataChartStatistics& statistics, int column,
+                                             int columns);
 
 protected:
     DataChartAdapter(const char* source, const char* style, const char* palette);
+
+    // ShowData with a data set.
+    virtual void Show(IDataSet& data, const datapanel::DataChartSettings& settings) = 0;
 
     // Reloads the style (and palette) into the content, then makes sure it
     // holds the series and titles this chart addresses, and places the titles.
@@ -115,13 +120,19 @@ protected:
     const char* m_palette;
     QPointer<chartsui::ChartWrapper> m_host;
     QPointer<charts::ChartControl> m_control;
-    std::shared_ptr<IRun> m_run;
-    IPropertyTarget* m_parent = nullptr;
-    IDataStatsSource* m_statsSource = nullptr;
-    std::vector<std::shared_ptr<IDataSetStats>> m_statistics;
+    IRun* m_run = nullptr;
+    datapanel::IPropertyTarget* m_parent = nullptr;
+    datapanel::IDataStatsItems* m_statsSource = nullptr;
+    datapanel::DataChartStatistics m_statistics;
     std::vector<long> m_highlights;
     std::int32_t m_recordsToPlot = 0;
 };
+
+// The menu entry at the index; null outside the menu.
+datapanel::DataChartMenuEntry* MenuItem(datapanel::DataChartMenu& menu, long index);
+
+// A setting of the panel's array as a whole number; 0 when not filled.
+std::int32_t SettingValue(const datapanel::DataChartSettings& settings, int index);
 
 // The chart of a data-panel slot (1 to 8); null for any other slot.
 std::unique_ptr<DataChartAdapter> CreateDataPanelChart(int slot);

@@ -1,14 +1,14 @@
 #include "library/datacharts/DataHistogramCommon.h"
 
 #include "interfaces/IChartAdapter.h"
+#include "library/data/IDataPanelChartAdapter.h"
+#include "library/data/IDataPanelChartAdapter.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/ChartsHelper.h"
 #include "library/datacharts/DataChartMaths.h"
 #include "library/foundation/MathHelper.h"
 #include "platform/charts/ChartModel.h"
 
-#include <QAction>
-#include <QList>
 
 #include <algorithm>
 #include <cmath>
@@ -110,14 +110,15 @@ bool PlotHistogram(charts::ChartModel& chart, std::int32_t bins, std::int32_t co
     return true;
 }
 
-void ApplyViewOption(IChartAdapter& adapter, int index, const QList<QAction*>& menu)
+void ApplyViewOption(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu)
 {
-    QAction* item = index >= 0 && index < menu.size() ? menu.at(index) : nullptr;
+    datapanel::DataChartMenuEntry* item =
+        index >= 0 && index < static_cast<int>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
     auto toggle = [&](const char* key) {
         if (!item)
             return;
-        item->setChecked(!item->isChecked());
-        adapter.SetProperty(QString::fromLatin1(key), item->isChecked());
+        item->Checked = !item->Checked;
+        adapter.SetProperty(QString::fromLatin1(key), item->Checked);
     };
     switch (index) {
     case 0:

@@ -1,4 +1,6 @@
 #pragma once
+#include "library/data/IDataPanelChartAdapter.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -6,8 +8,6 @@
 #include <vector>
 
 class IChartAdapter;
-class QAction;
-template <typename T> class QList;
 namespace charts {
 class ChartModel;
 }
@@ -44,7 +44,7 @@ bool PlotHistogram(charts::ChartModel& chart, std::int32_t bins, std::int32_t co
 // The histogram menu: 0 copies the picture, 1 the data, 3 prints, 5 "Show
 // Labels", 6 "Show Gridlines" and 7 "Show Titles" flip their mark and send
 // it to the adapter; other items do nothing.
-void ApplyViewOption(IChartAdapter& adapter, int index, const QList<QAction*>& menu);
+void ApplyViewOption(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu);
 
 } // namespace DataHistogramCommon
 } // namespace datacharts

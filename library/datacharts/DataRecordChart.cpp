@@ -13,7 +13,6 @@
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ModelChartText.h"
 
-#include <QAction>
 
 #include <algorithm>
 
@@ -42,9 +41,9 @@ bool UsesClasses(long category)
            || category == categories::kLogisticRegression;
 }
 
-QAction* Item(const QList<QAction*>& menu, int index)
+datapanel::DataChartMenuEntry* Item(datapanel::DataChartMenu& menu, long index)
 {
-    return index >= 0 && index < menu.size() ? menu.at(index) : nullptr;
+    return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
 }
 
 } // namespace
@@ -163,7 +162,7 @@ void DataSeqlDistriRowChart::ClearRecordToPlot()
     m_endAt = 0;
 }
 
-void DataSeqlDistriRowChart::ShowData(IDataSet& data, const QVariantList& settings)
+void DataSeqlDistriRowChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
     m_data = &data;
     m_settings = settings;
@@ -172,10 +171,10 @@ void DataSeqlDistriRowChart::ShowData(IDataSet& data, const QVariantList& settin
         m_recordsToPlot = maths::DefaultWindow(n);
     if (n <= 10 && m_recordsToPlot <= 10)
         m_recordsToPlot = n;
-    const maths::Window window = maths::PlotWindow(SettingValue(settings, dcsStartAt), n, m_recordsToPlot);
+    const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), n, m_recordsToPlot);
     SetProperty(QStringLiteral("StartAt"), window.Start);
     SetProperty(QStringLiteral("EndAt"), window.End);
-    const std::int32_t row = SettingValue(settings, dcsRecordSequence) - 1;
+    const std::int32_t row = SettingValue(settings, datapanel::dcsRecordSequence) - 1;
     std::vector<double> values;
     if (m_showNormalized) {
         m_minima.clear();
@@ -373,7 +372,8 @@ void DataSeqlDistriRowChart::CalculatePrototypes()
     if (!m_data)
         return;
     {
-        datasets::frmCalculateStats form(Control().window());
+        QWidget* owner = m_parent && m_parent->Owner() ? m_parent->Owner() : Control().window();
+        datasets::frmCalculateStats form(owner);
         // The panel owns the data set; the form only borrows it while it runs.
         form.Init(std::shared_ptr<IDataSet>(m_data, [](IDataSet*) {}), 2L * m_data->Columns(),
                   QStringLiteral("Prototypes"));
@@ -381,22 +381,22 @@ void DataSeqlDistriRowChart::CalculatePrototypes()
         form.Run();
         form.hide();
     }
-    ShowData(*m_data, m_settings);
+    Show(*m_data, m_settings);
     m_prototypesCalculated = true;
 }
 
-void DataSeqlDistriRowChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataSeqlDistriRowChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     auto set = [&](int index, int visible, int enabled, int checked) {
-        QAction* item = Item(menu, index);
+        datapanel::DataChartMenuEntry* item = Item(menu, index);
         if (!item)
             return;
         if (visible >= 0)
-            item->setVisible(visible != 0);
+            item->Visible = visible != 0;
         if (enabled >= 0)
-            item->setEnabled(enabled != 0);
+            item->Enabled = enabled != 0;
         if (checked >= 0)
-            item->setChecked(checked != 0);
+            item->Checked = checked != 0;
     };
     if (m_timeSeriesDataset || m_timeSeriesRun || m_logicSynthesisRun) {
         for (int i : {13, 14, 16, 17, 18, 19})
@@ -435,7 +435,7 @@ void DataSeqlDistriRowChart::BeforePopupContextMenu(const QList<QAction*>& menu)
     }
 }
 
-void DataSeqlDistriRowChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataSeqlDistriRowChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     static const char* const keys[20] = {nullptr, nullptr, nullptr, nullptr, nullptr, "ShowMarkers", "ShowLabels",
                                          nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, nullptr,
@@ -460,11 +460,11 @@ void DataSeqlDistriRowChart::ContextMenu(int index, const QList<QAction*>& menu)
     }
     if (index < 0 || index >= 20 || !keys[index])
         return;
-    QAction* item = Item(menu, index);
+    datapanel::DataChartMenuEntry* item = Item(menu, index);
     if (!item)
         return;
-    item->setChecked(!item->isChecked());
-    SetProperty(QString::fromLatin1(keys[index]), item->isChecked());
+    item->Checked = !item->Checked;
+    SetProperty(QString::fromLatin1(keys[index]), item->Checked);
     if (index >= 13)
         FitValueAxis();
 }

@@ -22,10 +22,10 @@ public:
                   std::span<const std::int32_t> indexes) override;
     QString DataText(std::int32_t kind) override;
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
     void ClearRecordToPlot() override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
 
     // Has the data set compute its prototypes under a progress window with
     // Cancel, then draws again.
@@ -49,7 +49,7 @@ private:
     QString Argument(std::int32_t i) const;
 
     IDataSet* m_data = nullptr;
-    QVariantList m_settings;
+    datapanel::DataChartSettings m_settings;
     std::int32_t m_startAt = 0, m_endAt = 0;
     std::int32_t m_variableIndex = 0, m_chartIndex = 0, m_addToStartAt = 0;
     bool m_timeSeriesDataset = false, m_timeSeriesRun = false, m_logicSynthesisRun = false;

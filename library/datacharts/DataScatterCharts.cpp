@@ -10,7 +10,6 @@
 #include "library/foundation/StringHelpers.h"
 #include "platform/charts/ModelChartText.h"
 
-#include <QAction>
 #include <QPoint>
 
 namespace datacharts {
@@ -28,9 +27,9 @@ const QString kNormalized = QStringLiteral(" (normalized)");
 constexpr int kPoints = 0, kLine = 1, kHighlights = 2;
 constexpr int kRangeTitle = 0, kMainTitle = 1, kEquationTitle = 2, kXTitle = 3, kYTitle = 4;
 
-QAction* Item(const QList<QAction*>& menu, int index)
+datapanel::DataChartMenuEntry* Item(datapanel::DataChartMenu& menu, long index)
 {
-    return index >= 0 && index < menu.size() ? menu.at(index) : nullptr;
+    return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
 }
 
 QString StatisticText(double value, bool undefinedAsWord)
@@ -88,7 +87,7 @@ void ApplyViewOption(charts::ChartModel& content, const QString& key, const QVar
     }
 }
 
-void HandleContextMenu(IChartAdapter& adapter, int index, const QList<QAction*>& menu)
+void HandleContextMenu(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu)
 {
     static const char* const keys[14] = {nullptr,      nullptr,         nullptr, nullptr,      nullptr,
                                          nullptr,      "ShowLabels",    "ShowGridlines", nullptr, "ShowTitles",
@@ -111,18 +110,18 @@ void HandleContextMenu(IChartAdapter& adapter, int index, const QList<QAction*>&
     }
     if (index < 0 || index >= 14 || !keys[index])
         return;
-    QAction* item = Item(menu, index);
+    datapanel::DataChartMenuEntry* item = Item(menu, index);
     if (!item)
         return;
-    item->setChecked(!item->isChecked());
-    adapter.SetProperty(QString::fromLatin1(keys[index]), item->isChecked());
+    item->Checked = !item->Checked;
+    adapter.SetProperty(QString::fromLatin1(keys[index]), item->Checked);
 }
 
-void PrepareContextMenu(const charts::ChartModel& content, const QList<QAction*>& menu)
+void PrepareContextMenu(const charts::ChartModel& content, datapanel::DataChartMenu& menu)
 {
     auto mark = [&](int index, bool checked) {
-        if (QAction* item = Item(menu, index))
-            item->setChecked(checked);
+        if (datapanel::DataChartMenuEntry* item = Item(menu, index))
+            item->Checked = checked;
     };
     mark(6, content.Series(kPoints).LabelsVisible);
     mark(7, content.Diagram().X.GridLines && content.Diagram().Y.GridLines);
@@ -179,7 +178,10 @@ QString DataScatterChart::Caption(std::int32_t i, double x, double y) const
 void DataScatterChart::SetProperty(const QString& name, const QVariant& value)
 {
     if (name == QLatin1String("Variables")) {
-        if (value.canConvert<QPoint>() && value.typeId() == QMetaType::QPoint) {
+        if (value.canConvert<datapanel::ColumnPair>()) {
+            m_pairX = static_cast<std::int32_t>(value.value<datapanel::ColumnPair>().First());
+            m_pairY = static_cast<std::int32_t>(value.value<datapanel::ColumnPair>().Second());
+        } else if (value.typeId() == QMetaType::QPoint) {
             m_pairX = value.toPoint().x();
             m_pairY = value.toPoint().y();
         } else {
@@ -297,14 +299,14 @@ void DataScatterChart::SetCaptions(const IDataSet& data, std::int32_t x, std::in
     m_variableIndex = x;
 }
 
-void DataScatterChart::ShowData(IDataSet& data, const QVariantList& settings)
+void DataScatterChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
-    const std::int32_t x = m_hasVariables ? m_pairX : SettingValue(settings, dcsX);
-    const std::int32_t y = m_hasVariables ? m_pairY : SettingValue(settings, dcsY);
+    const std::int32_t x = m_hasVariables ? m_pairX : SettingValue(settings, datapanel::dcsX);
+    const std::int32_t y = m_hasVariables ? m_pairY : SettingValue(settings, datapanel::dcsY);
     const std::int32_t count = m_kind == Kind::Variables ? data.Rows() : data.Columns();
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(count);
-    std::int32_t position = SettingValue(settings, dcsStartAt);
+    std::int32_t position = SettingValue(settings, datapanel::dcsStartAt);
     if (position == 1)
         position = 0;
     const maths::Window window = maths::PlotWindow(position, count, m_recordsToPlot);
@@ -435,12 +437,12 @@ QString DataScatterChart::DataText(std::int32_t kind)
     return lines.join(kCrLf);
 }
 
-void DataScatterChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataScatterChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     DataScatterCommon::PrepareContextMenu(Content(), menu);
 }
 
-void DataScatterChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataScatterChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     DataScatterCommon::HandleContextMenu(*this, index, menu);
 }

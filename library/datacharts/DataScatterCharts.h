@@ -18,8 +18,8 @@ void DrawRegressionLine(double slope, double intercept, double xMin, double xMax
 void WriteRegressionEquation(charts::ChartModel& content, const DataChartMaths::Regression& regression);
 // The six view keys; other keys do nothing.
 void ApplyViewOption(charts::ChartModel& content, const QString& key, const QVariant& value);
-void HandleContextMenu(IChartAdapter& adapter, int index, const QList<QAction*>& menu);
-void PrepareContextMenu(const charts::ChartModel& content, const QList<QAction*>& menu);
+void HandleContextMenu(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu);
+void PrepareContextMenu(const charts::ChartModel& content, datapanel::DataChartMenu& menu);
 
 } // namespace DataScatterCommon
 
@@ -44,9 +44,9 @@ public:
     // 0 the points, 1 slope, intercept, correlation and R-square.
     QString DataText(std::int32_t kind) override;
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
 
     const DataChartMaths::Regression& LastRegression() const { return m_regression; }
     std::int32_t StartAt() const { return m_startAt; }

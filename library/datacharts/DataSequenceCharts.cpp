@@ -13,7 +13,6 @@
 #include "platform/charts/ModelChartText.h"
 #include "platform/engine/SortHelpers.h"
 
-#include <QAction>
 
 #include <algorithm>
 
@@ -31,35 +30,36 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 
 // Flips an item's mark and answers the new one.
-bool Toggle(const QList<QAction*>& menu, int index)
+bool Toggle(datapanel::DataChartMenu& menu, int index)
 {
-    QAction* item = index >= 0 && index < menu.size() ? menu.at(index) : nullptr;
+    datapanel::DataChartMenuEntry* item = MenuItem(menu, index);
     if (!item)
         return false;
-    item->setChecked(!item->isChecked());
-    return item->isChecked();
+    item->Checked = !item->Checked;
+    return item->Checked;
 }
 
-void SetVisible(const QList<QAction*>& menu, int index, bool visible)
+void SetVisible(datapanel::DataChartMenu& menu, int index, bool visible)
 {
-    if (index >= 0 && index < menu.size() && menu.at(index))
-        menu.at(index)->setVisible(visible);
+    if (datapanel::DataChartMenuEntry* item = MenuItem(menu, index))
+        item->Visible = visible;
 }
 
-void SetChecked(const QList<QAction*>& menu, int index, bool checked)
+void SetChecked(datapanel::DataChartMenu& menu, int index, bool checked)
 {
-    if (index >= 0 && index < menu.size() && menu.at(index))
-        menu.at(index)->setChecked(checked);
+    if (datapanel::DataChartMenuEntry* item = MenuItem(menu, index))
+        item->Checked = checked;
 }
 
-bool IsChecked(const QList<QAction*>& menu, int index)
+bool IsChecked(datapanel::DataChartMenu& menu, int index)
 {
-    return index >= 0 && index < menu.size() && menu.at(index) && menu.at(index)->isChecked();
+    const datapanel::DataChartMenuEntry* item = MenuItem(menu, index);
+    return item && item->Checked;
 }
 
 // The shown data set is the run's validation set of a time-series run: the
 // charts then show the series itself.
-bool IsTimeSeriesData(const std::shared_ptr<IRun>& run, const IDataSet& data)
+bool IsTimeSeriesData(IRun* run, const IDataSet& data)
 {
     if (!run || run->ProblemCategory() != categories::kTimeSeries)
         return false;
@@ -76,13 +76,6 @@ void StyleHighlight(charts::ChartSeries& series, bool visible)
 }
 
 } // namespace
-
-std::int32_t SettingValue(const QVariantList& settings, int index)
-{
-    if (index < 0 || index >= settings.size() || !settings.at(index).isValid())
-        return 0;
-    return ToLong(settings.at(index));
-}
 
 // --- Sequential distribution -------------------------------------------------
 
@@ -180,16 +173,16 @@ QVariant DataSeqlDistributionChart::GetProperty(const QString& name)
     return DataChartAdapter::GetProperty(name);
 }
 
-void DataSeqlDistributionChart::ShowData(IDataSet& data, const QVariantList& settings)
+void DataSeqlDistributionChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
     m_data = &data;
     const std::int32_t rows = data.Rows();
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(rows);
-    const maths::Window window = maths::PlotWindow(SettingValue(settings, dcsStartAt), rows, m_recordsToPlot);
+    const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), rows, m_recordsToPlot);
     SetProperty(QStringLiteral("StartAt"), window.Start);
     SetProperty(QStringLiteral("EndAt"), window.End);
-    const std::int32_t column = SettingValue(settings, dcsVariableSequence);
+    const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
     std::vector<double> values;
     foundation::DataControlHelpers::GetColumnValues(window.Start, window.End, data, values, column);
     m_chartIndex = column;
@@ -263,11 +256,9 @@ double DataSeqlDistributionChart::ScaleLineValue(double value) const
 
 void DataSeqlDistributionChart::DrawStatisticLines()
 {
-    if (!IsBound() || m_statistics.empty() || m_variableIndex == -1)
+    if (!IsBound() || !m_statistics || m_statistics->Count() == 0 || m_variableIndex == -1)
         return;
-    if (static_cast<std::int32_t>(m_statistics.size()) < m_variableIndex + 1)
-        m_variableIndex = static_cast<std::int32_t>(m_statistics.size()) - 1;
-    const IDataSetStats* stats = m_statistics[static_cast<std::size_t>(std::max(0, m_variableIndex))].get();
+    const IDataSetStats* stats = StatisticsOf(m_statistics, m_variableIndex, m_data ? m_data->Columns() : 0);
     if (!stats)
         return;
     std::array<double, 7> lines = maths::StatisticLineValues(stats->Average(), stats->StandardDeviation());
@@ -315,19 +306,19 @@ void DataSeqlDistributionChart::ApplyViewOptions()
     SetProperty(QStringLiteral("ShowStdevLine3"), m_showSigma3);
 }
 
-void DataSeqlDistributionChart::SetStatistics(const std::vector<std::shared_ptr<IDataSetStats>>& statistics)
+void DataSeqlDistributionChart::SetStatistics(const datapanel::DataChartStatistics& statistics)
 {
     m_statistics = statistics;
     DrawStatisticLines();
 }
 
-void DataSeqlDistributionChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataSeqlDistributionChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     for (int i = 12; i <= 16; ++i)
         SetVisible(menu, i, !m_timeSeriesDataset);
 }
 
-void DataSeqlDistributionChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataSeqlDistributionChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     switch (index) {
     case 0:
@@ -472,13 +463,13 @@ QVariant DataBivariateLineChart::GetProperty(const QString& name)
     return DataChartAdapter::GetProperty(name);
 }
 
-void DataBivariateLineChart::ShowData(IDataSet& data, const QVariantList& settings)
+void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
     SetTitle(0, QStringLiteral("Observed Values"));
     SetTitle(2, QStringLiteral("Observation Order"));
     const std::int32_t n = data.Rows();
-    const std::int32_t line1 = SettingValue(settings, dcsLine1);
-    const std::int32_t line2 = SettingValue(settings, dcsLine2);
+    const std::int32_t line1 = SettingValue(settings, datapanel::dcsLine1);
+    const std::int32_t line2 = SettingValue(settings, datapanel::dcsLine2);
     std::vector<double> first, second;
     if (m_showNormalized) {
         if (!data.HasGlobalRecordStatistics())
@@ -504,7 +495,7 @@ void DataBivariateLineChart::ShowData(IDataSet& data, const QVariantList& settin
         Fail(9, "Subscript out of range");
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(n);
-    const maths::Window window = maths::PlotWindow(SettingValue(settings, dcsStartAt), n, m_recordsToPlot);
+    const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), n, m_recordsToPlot);
     SetProperty(QStringLiteral("StartAt"), window.Start);
     SetProperty(QStringLiteral("EndAt"), window.End);
     const std::size_t s = static_cast<std::size_t>(window.Start), count = static_cast<std::size_t>(std::max(0, window.Count()));
@@ -611,7 +602,7 @@ void DataBivariateLineChart::ApplyViewOptions()
     SetProperty(QStringLiteral("SortByVar2"), m_sortBy2);
 }
 
-void DataBivariateLineChart::BeforePopupContextMenu(const QList<QAction*>& menu)
+void DataBivariateLineChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
     if (m_logicSynthesisRun) {
         SetVisible(menu, 15, false);
@@ -629,7 +620,7 @@ void DataBivariateLineChart::BeforePopupContextMenu(const QList<QAction*>& menu)
     SetChecked(menu, 13, m_sortBy2);
 }
 
-void DataBivariateLineChart::ContextMenu(int index, const QList<QAction*>& menu)
+void DataBivariateLineChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     static const char* const keys[17] = {nullptr, nullptr, nullptr, nullptr, nullptr, "ShowMarkers", "ShowLabels",
                                          nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, "SortByVar1",

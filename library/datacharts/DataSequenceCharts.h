@@ -5,9 +5,6 @@
 
 namespace datacharts {
 
-// A setting of the panel's list as a whole number; 0 when the list is
-// shorter or the element empty.
-std::int32_t SettingValue(const QVariantList& settings, int index);
 
 // Slot 1, "Sequential Distribution" of the Variables view: one variable over
 // a window of records in record order, the highlighted records in red, and
@@ -28,10 +25,10 @@ public:
                   std::span<const std::int32_t> recordIds) override;
     QString DataText(std::int32_t kind) override;
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
-    void SetStatistics(const std::vector<std::shared_ptr<IDataSetStats>>& statistics) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
+    void SetStatistics(const datapanel::DataChartStatistics& statistics) override;
 
     std::int32_t StartAt() const { return m_startAt; }
     std::int32_t EndAt() const { return m_endAt; }
@@ -76,9 +73,9 @@ public:
                   std::span<const std::int32_t> numbers) override;
     QString DataText(std::int32_t kind) override;
 
-    void ShowData(IDataSet& data, const QVariantList& settings) override;
-    void BeforePopupContextMenu(const QList<QAction*>& menu) override;
-    void ContextMenu(int index, const QList<QAction*>& menu) override;
+    void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
+    void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
 
     bool SortByFirst() const { return m_sortBy1; }
     bool SortBySecond() const { return m_sortBy2; }
