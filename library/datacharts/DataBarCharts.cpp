@@ -93,9 +93,11 @@ void DataHistogramChart::SetProperty(const QString& name, const QVariant& value)
     } else if (name == QLatin1String("AddToStartAt")) {
         if (m_kind == Kind::Record)
             m_startOffset = ToLong(value);
+    } else if (name != QLatin1String("RecordsToPlot")) {
+        // The window is the histogram's own: the panel's points entries do
+        // not change it.
+        DataChartAdapter::SetProperty(name, value);
     }
-    // The window is the histogram's own: "RecordsToPlot" from the panel's
-    // points entries does not change it.
 }
 
 QVariant DataHistogramChart::GetProperty(const QString& name)
@@ -234,6 +236,8 @@ void DataStatsChart::SetProperty(const QString& name, const QVariant& value)
         SetAllTitlesVisible(Content(), ToBoolean(value));
     } else if (name == QLatin1String("AddToStartAt")) {
         m_numberingBase = ToLong(value);
+    } else {
+        DataChartAdapter::SetProperty(name, value);
     }
 }
 

@@ -162,8 +162,9 @@ TEST(SortHelpers, SortArraysExtMovesTheFourArraysTogetherByEitherKey)
             const std::size_t from = static_cast<std::size_t>(a.numbers[i] - 1);
             EXPECT_EQ(a.ids[i], start.ids[from]) << c.key;
             EXPECT_EQ(a.second[i], start.second[from]) << c.key;
-            if (!std::isnan(start.first[from]))
+            if (!std::isnan(start.first[from])) {
                 EXPECT_EQ(a.first[i], start.first[from]) << c.key;
+            }
         }
     }
 }
