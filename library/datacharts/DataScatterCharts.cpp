@@ -143,6 +143,23 @@ DataScatterChart::DataScatterChart(Kind kind)
 {
 }
 
+DataScatterChart::~DataScatterChart()
+{
+    Unhook();
+}
+
+void DataScatterChart::Unhook()
+{
+    if (IsBound() && Content().SeriesCount() > kPoints)
+        Content().Series(kPoints).SetToolTipMaker({});
+}
+
+void DataScatterChart::Dispose(bool isDisposing)
+{
+    Unhook();
+    DataChartAdapter::Dispose(isDisposing);
+}
+
 void DataScatterChart::Prepare(charts::ChartModel& content)
 {
     using charts::TitleDock;

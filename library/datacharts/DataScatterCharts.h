@@ -34,6 +34,8 @@ public:
     // Titles: 0 the range, 1 the main title, 2 the equation, 3 the X caption,
     // 4 the Y caption.
     explicit DataScatterChart(Kind kind);
+    ~DataScatterChart() override;
+    void Dispose(bool isDisposing) override;
 
     void SetProperty(const QString& name, const QVariant& value) override;
     QVariant GetProperty(const QString& name) override;
@@ -60,6 +62,9 @@ protected:
     void Prepare(charts::ChartModel& content) override;
 
 private:
+    // The points' tooltips are made by this chart: the chart forgets the
+    // maker before the chart and this object part.
+    void Unhook();
     void SetCaptions(const IDataSet& data, std::int32_t x, std::int32_t y);
     void Highlight(std::int32_t count, std::span<const double> x, std::span<const double> y);
     QString Caption(std::int32_t i, double x, double y) const;
