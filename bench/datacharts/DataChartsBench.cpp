@@ -41,9 +41,9 @@ void Report(const char* name, int repetitions, const std::function<void()>& work
 }
 
 // Three columns of random values: x, a noisy line of x, and a response.
-class Columns final : public IDataSet {
+class BenchData final : public IDataSet {
 public:
-    explicit Columns(int rows)
+    explicit BenchData(int rows)
     {
         std::mt19937 rng(11);
         std::normal_distribution<double> normal(0, 1);
@@ -102,7 +102,7 @@ int main(int argc, char* argv[])
         qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-    Columns records(100000);
+    BenchData records(100000);
 
     auto run = [&](int slot, const char* name, std::int32_t window, const datapanel::DataChartSettings& settings) {
         chartsui::ChartWrapper host;
