@@ -105,7 +105,10 @@ bool ReadOds(const QString& path, OdsBook& book)
     for (pugi::xpath_node t : doc.select_nodes("//table:table")) {
         auto& cells = book.sheets[t.node().attribute("table:name").value()];
         int row = 0;
-        for (pugi::xml_node r : t.node().children("table:table-row")) {
+        // Rows in document order, the repeated header rows of the print
+        // set-up included.
+        for (pugi::xpath_node rowNode : t.node().select_nodes(".//table:table-row")) {
+            const pugi::xml_node r = rowNode.node();
             const int rowRepeat = std::max(1, r.attribute("table:number-rows-repeated").as_int(1));
             for (int rr = 0; rr < rowRepeat && rr < 4; ++rr) {
                 ++row;
