@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,7 @@ enum class Request : std::uint32_t {
     SetNumber = 7,     // name, number
     CallEach = 8,      // function, array name, width, numbers -> one reply per row, up to the first failure
     CallColumns = 9,   // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
+    CallRows = 11,     // function, width, texts flag, numbers or texts -> one reply per row, every row
 };
 
 // The name of the helper executable, installed beside the program.
@@ -44,6 +46,12 @@ public:
         const QByteArray utf8 = s.toUtf8();
         U32(static_cast<std::uint32_t>(utf8.size()));
         m_body.append(utf8);
+    }
+    void Texts(const QStringList& values)
+    {
+        I64(static_cast<std::int64_t>(values.size()));
+        for (const QString& v : values)
+            Text(v);
     }
     void Numbers(std::span<const double> values)
     {
@@ -92,6 +100,18 @@ public:
         const QString s = QString::fromUtf8(m_body.constData() + m_at, static_cast<qsizetype>(n));
         m_at += n;
         return s;
+    }
+    QStringList Texts()
+    {
+        const std::int64_t n = I64();
+        // Every text takes at least its length.
+        if (!m_ok || n < 0 || static_cast<std::uint64_t>(n) > Remaining() / sizeof(std::uint32_t))
+            return Fail(), QStringList();
+        QStringList v;
+        v.reserve(static_cast<qsizetype>(n));
+        for (std::int64_t i = 0; i < n && m_ok; ++i)
+            v.append(Text());
+        return v;
     }
     std::vector<double> Numbers()
     {
