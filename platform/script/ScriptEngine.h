@@ -72,6 +72,17 @@ public:
     // as a number (NaN where it is none). One round trip, one time limit.
     ScriptResult CallColumns(const QString& function, int arity, const double* const* args, double* out,
                              std::size_t rows);
+    // Several CallColumns in one round trip: each call has the time limit of
+    // its own; the results are in call order and end at the first failed
+    // call (whose outputs are left alone).
+    struct ColumnsCall {
+        QString Function;
+        int Arity = 0;
+        const double* const* Args = nullptr;
+        double* Out = nullptr;
+        std::size_t Rows = 0;
+    };
+    std::vector<ScriptResult> CallColumnsMany(std::span<const ColumnsCall> calls);
     // Calls a global function once per row of `rows` (rows.size() / width
     // rows), with the row as a new array for its one argument: numbers, or
     // texts as they stand. One round trip for the whole batch; every row has
