@@ -137,7 +137,7 @@ inline QString WriteRecords(IRun& run, const QString& path, const QString& separ
     for (int r = 0; r < data->Rows(); ++r) {
         QStringList cells;
         for (int c = 0; c < columns; ++c)
-            cells.append(QString::number(data->GetItem(c, r), 'g', 17));
+            cells.append(QString::number(data->GetItem(c, r), 'g', QLocale::FloatingPointShortest));
         text += cells.join(separator) + QStringLiteral("\n");
     }
     QFile f(path);
