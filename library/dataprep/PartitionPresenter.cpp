@@ -2,6 +2,7 @@
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameter.h"

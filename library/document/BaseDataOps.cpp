@@ -9,6 +9,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/IStateManager.h"
+#include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/dataprep/frmMappingDialogs.h"
 #include "library/dataprep/frmPartitionDataSets.h"

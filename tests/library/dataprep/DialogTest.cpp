@@ -5,6 +5,7 @@
 #include "library/dataprep/frmMappingDialogs.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
+#include "library/foundation/PromptRecorder.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/core/Run.h"
 #include "support/PreparedRunFixture.h"
@@ -19,7 +20,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -28,19 +30,7 @@ namespace {
 using namespace dataprep;
 using prepfixture::PreparedRun;
 
-// Collects the message boxes instead of showing them.
-class Prompts {
-public:
-    Prompts()
-    {
-        foundation::UserPromptLib::SetPresenter([this](const QString& text, long, const QString&) {
-            Shown << text;
-            return long(foundation::UserPromptLib::AnswerOk);
-        });
-    }
-    ~Prompts() { foundation::UserPromptLib::ResetPresenter(); }
-    QStringList Shown;
-};
+using Prompts = PromptRecorder;
 
 void Picture(QWidget& dialog, const char* name)
 {
@@ -50,6 +40,17 @@ void Picture(QWidget& dialog, const char* name)
     QDir().mkpath(folder);
     dialog.adjustSize();
     dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Types text into a line edit as the keyboard does.
+void KeyClicks(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 template <typename T>
@@ -79,7 +80,7 @@ TEST(PartitionDialog, TypingAndTheSliderAgreeAndOkSplitsTheRun)
     EXPECT_EQ(training->text(), QStringLiteral("4"));
     EXPECT_EQ(validation->text(), QStringLiteral("4"));
     training->selectAll();
-    QTest::keyClicks(training, QStringLiteral("5"));
+    KeyClicks(training, QStringLiteral("5"));
     EXPECT_EQ(slider->value(), 5);
     EXPECT_EQ(validation->text(), QStringLiteral("3"));
 
@@ -113,16 +114,16 @@ TEST(NormalizationDialog, TheRangeBoxesFollowTheTypeAndABadRangeIsRefused)
     Child<QRadioButton>(dialog, "optNorm3")->click();
     EXPECT_TRUE(min->isEnabled());
     min->clear();
-    QTest::keyClicks(min, QStringLiteral("5"));
+    KeyClicks(min, QStringLiteral("5"));
     max->clear();
-    QTest::keyClicks(max, QStringLiteral("5x"));  // the letter never gets in
+    KeyClicks(max, QStringLiteral("5x"));  // the letter never gets in
     EXPECT_EQ(max->text(), QStringLiteral("5"));
     Picture(dialog, "normal");
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_FALSE(dialog.OKPressed);
     ASSERT_EQ(prompts.Shown.size(), 1);
     EXPECT_EQ(prompts.Shown[0], QStringLiteral("The value for the new maximum must be greater than the min."));
-    QTest::keyClicks(max, QStringLiteral("0"));
+    KeyClicks(max, QStringLiteral("0"));
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed);
     EXPECT_EQ(dialog.Presenter()->NewMax(), 50.0);
