@@ -19,8 +19,8 @@ enum PartitionMethod : long {
 // records, by record id): `training` records go to the training set and
 // `validation` to the validation set; with validation 0 the validation set
 // is removed. Records keep their ids; the Backup twins of the data tables
-// follow their records. Writes the new sizes into "data#train_Samples" and
-// "data#test_Samples".
+// follow their records. Writes the new sizes into the run parameters of the
+// training and validation samples (keys::kTrainSamples, kTestSamples).
 //
 // For kOddsEvens the sizes follow from the parity (the odd positions train);
 // the other methods need 2 <= training <= total and validation = total -
