@@ -110,4 +110,32 @@ public:
     // imports. Raises 42000 for a file of an older version and -2147221248
     // for an old database of version 3.0 or earlier.
     virtual void OpenFile(const QString& path) = 0;
+
+    // Data preparation ------------------------------------------------
+    // Reads one data set again from the working file (1 training, 2
+    // validation; a validation table that is gone leaves the run without
+    // one); RemoveDataSet drops the validation set from the run and its file.
+    virtual void LoadDataSet(int code) { (void)code; ReloadDataSets(); }
+    virtual void RemoveDataSet(int code) { (void)code; }
+    // The representation of the response's positive class for the response
+    // column; empty for other columns.
+    virtual QString GetColumnCategories(int column) { (void)column; return {}; }
+    // Minimum, maximum, average, median and midrange of a column of a data
+    // set (1 training, 2 validation).
+    virtual void GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average,
+                                double& median, double& midrange)
+    {
+        (void)column; (void)dataSet;
+        minimum = maximum = average = median = midrange = 0.0;
+    }
+    // "Average", "Median", "MidRange", "Minimum" or "Maximum" of a column's
+    // values as they were brought in, without the missing ones.
+    virtual double GetColumnStatistic(int column, const QString& name) { (void)column; (void)name; return 0.0; }
+    // "Centroid", "Medoid", "Minimum", "Maximum" or "StandardDeviation" of a
+    // column of a data set, as stored with the run's statistics.
+    virtual double GetDataSetStatistic(int dataSet, int column, const QString& name)
+    {
+        (void)dataSet; (void)column; (void)name;
+        return 0.0;
+    }
 };

@@ -12,11 +12,13 @@
 #include <QVariant>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
 class IPanel;
 class IRun;
+class QDialog;
 class QTimer;
 
 namespace document {
@@ -78,6 +80,22 @@ public:
     // Switches to the visible panel again so that it shows the run's state.
     void RefreshActiveView();
 
+
+    // Data preparation: the operations that change the run's data sets, as
+    // the run tree pane calls them by name.
+    Q_INVOKABLE void ShowDataSetPartition();
+    Q_INVOKABLE void ShowCategoryMapping();
+    Q_INVOKABLE void ShowMissingMapping();
+    Q_INVOKABLE void ShowClassMerging();
+    Q_INVOKABLE void ShowNormalization();
+    Q_INVOKABLE void ChangeDataSet();
+    Q_INVOKABLE void DeleteValidationSet();
+    // Tells the run and every panel that the data sets changed.
+    Q_INVOKABLE void NotifyDataSetsChanged();
+    // How the document shows its data-preparation dialogs (modally); tests
+    // answer them in place.
+    static std::function<void(QDialog&)>& ShowDialog();
+
     // IBaseDocument
     void SendEventToAllPanels(IEventArgs& args) override;
     Q_INVOKABLE void ShowHistoryPanel() override;
@@ -124,6 +142,14 @@ private:
     void OnTimeSeriesSettingsChanged(QVariantList& arguments);
     void OnRunEnded();
     int IndexOf(QObject* panel) const;
+    // Data preparation helpers.
+    QWidget* DialogOwner() const;
+    long Normalize(long type, double newMin, double newMax);
+    long Renormalize();
+    void ComputeDataStatistics();
+    void SaveDataStatistics();
+    void RefreshDataStatistics();
+    void AfterMappingChanged();
 
     std::array<QWidget*, PanelCount> m_panels {};
     std::shared_ptr<IRun> m_run;

@@ -618,6 +618,7 @@ void Run::BeginDataEdit()
         throw MrvnError(3034, kSource, "A data edit is already open.");
     Db().Begin();
     m_inDataEdit = true;
+    m_categorySnapshots.clear();
 }
 
 void Run::CommitDataEdit()
@@ -626,6 +627,7 @@ void Run::CommitDataEdit()
         return;
     Db().Commit();
     m_inDataEdit = false;
+    m_categorySnapshots.clear();
     ReloadDataSets();
     m_changed = true;
 }
@@ -636,6 +638,7 @@ void Run::CancelDataEdit()
     if (!m_inDataEdit)
         return;
     m_inDataEdit = false;
+    m_categorySnapshots.clear();
     Db().Rollback();
     ReloadDataSets();
 }

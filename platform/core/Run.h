@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/IDataSetEdit.h"
+#include "interfaces/IDataSetTransform.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/IRunPersist.h"
@@ -6,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
 
 namespace runfile {
@@ -32,7 +35,12 @@ class SqliteConnection;
 //
 // A working copy made for the run (SetOwnedWorkingCopy) is deleted when the
 // run is closed or destroyed; no other file ever is.
-class Run final : public QObject, public IRun, public IRunPersist, public IRunDatabase {
+class Run final : public QObject,
+                  public IRun,
+                  public IRunPersist,
+                  public IRunDatabase,
+                  public IDataSetEdit,
+                  public IDataSetTransform {
     Q_OBJECT
     Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy)
     Q_PROPERTY(QString Path READ Path)
@@ -117,6 +125,36 @@ public:
     void AfterSave() override;
     void OpenFile(const QString& path) override;
 
+
+    // IRun: data preparation
+    void LoadDataSet(int code) override;
+    void RemoveDataSet(int code) override;
+    QString GetColumnCategories(int column) override;
+    void GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average, double& median,
+                        double& midrange) override;
+    double GetColumnStatistic(int column, const QString& name) override;
+    double GetDataSetStatistic(int dataSet, int column, const QString& name) override;
+
+    // IDataSetEdit: the categories and classes of the run's data
+    std::vector<int> CategoryMaps() override;
+    std::vector<Category> CategoryMap(int column) override;
+    void SetCategoryValue(const QString& columnKey, const QString& representation, double value) override;
+    bool IsCategorical(int column) override;
+    bool ApplyMapping(QString& message) override;
+    bool Commit() override;
+    void Refresh() override;
+    void MergeClasses(QString& lastSingledOut, double& positive, double& negative) override;
+    QString PositiveClass() override;
+    void SetPositiveClass(const QString& representation) override;
+    double MajorityClass(int column) override;
+
+    // IDataSetTransform: the missing values of the run's data
+    std::vector<int> MissingMappings() override;
+    std::vector<MissingEntry> MissingValues(int column) override;
+    long MissingInfo(int column) override;
+    void SetMissingMapping(int column, const QString& representation, double value, long type) override;
+    void ApplyMissingMapping(int column) override;
+
     // IRunPersist
     bool Save(const QString& path, long kind) override;
     void Load(const QString& path, bool keepOpen, bool& success) override;
@@ -170,6 +208,10 @@ private:
     bool m_appendOptimizations = false;
     bool m_readOnly = false;
     bool m_inDataEdit = false;
+    // Per column changed in the open data edit: the number each category
+    // stood for when its first change was made (the records are told apart
+    // by it).
+    std::map<int, std::map<QString, double>> m_categorySnapshots;
     // What the last standalone write left in the file, and the file's state
     // right after it (another connection's commit moves DataVersion, one of
     // this connection moves TotalChanges, a reopening moves OpenId).

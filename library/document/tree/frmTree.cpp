@@ -997,10 +997,40 @@ bool frmTree::IsModelPanel(IPanel* panel)
         || type == QLatin1String("ctlHistory") || type == QLatin1String("ctlScoring");
 }
 
-bool frmTree::ProcessRunKindCommand(long, IEventArgs&)
+bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 {
-    // Problem-category, class-representation and logistic-regression commands
-    // come with the category commands; until then nothing is dispatched here.
+    // Problem-category, class-representation and logistic-regression
+    // commands of the active run (frmTreeRunKind.cpp).
+    const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
+    switch (id) {
+    case hubevent::kBeforeConversion:
+        args.SetRetValue(ConfirmProblemCategoryChange(args.Value().toLongLong()));
+        args.SetHandled(true);
+        break;
+    case cmd::kConvertToLogisticRegression:
+        if (withPath) {
+            ConvertToLogisticRegression(id, args);
+            RefreshView();
+        }
+        break;
+    case cmd::kConvertToClassification:
+        if (withPath) {
+            ConvertToClassification(id, args);
+            RefreshView();
+        }
+        break;
+    case cmd::kClassRepresentation:
+        ChangeClassRepresentation();
+        RefreshView();
+        break;
+    case cmd::kLogisticAnalysis:
+        ShowLogisticRegressionAnalysis(-1);
+        break;
+    default:
+        if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
+            ShowLogisticRegressionAnalysis(id);
+        break;
+    }
     return false;
 }
 

@@ -95,6 +95,15 @@ public:
     bool IsAnyRunBusy() const;
     static bool IsModelPanel(IPanel* panel);
     bool ProcessRunKindCommand(long id, IEventArgs& args);
+    // The problem-category commands of the active run.
+    bool ConfirmProblemCategoryChange(long commandId);
+    void ConvertToLogisticRegression(long commandId, IEventArgs& args);
+    void ConvertToClassification(long commandId, IEventArgs& args);
+    void ChangeClassRepresentation();
+    void ShowLogisticRegressionAnalysis(long commandId);
+    // Asks which class stands for the positive class; true with `invert`
+    // set when the user chose to invert it. Tests answer in place.
+    static std::function<bool(IRun&, QWidget*, bool&)>& AskClassRepresentation();
     bool ChangeRunView(IEventArgs& args);
     // The help address for the active run and panel (App.Help + query).
     QString HelpLink() const;
@@ -114,6 +123,7 @@ public:
     // Lets the user edit the active run's current model in a seed editor on
     // a throw-away copy of the run, and takes the edited model back on OK.
     void ChangeSeed();
+    void AfterCategoryChange(const std::shared_ptr<IRun>& run, long category, long commandId, IEventArgs& args);
     // Shows a seed editor modally; tests put a driver of the dialog here.
     static std::function<void(QDialog&)>& ShowSeedEditor();
 

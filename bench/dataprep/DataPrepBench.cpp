@@ -1,0 +1,112 @@
+// Re-partitions a run of 1,000,000 records by 20 columns (training 800,000,
+// validation 200,000) with each method, and merges and discretises its
+// response; prints the time of each operation.
+//   bench_dataprep [records] [columns] [folder]
+
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/datalib/Classes.h"
+#include "platform/datalib/Partition.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Inputs uniform in [-100, 100]; the response takes the values 0 to 4.
+void MakeTable(runfile::SqliteDb& db, runfile::DataTable table, int columns, int first, int count, std::mt19937_64& rng)
+{
+    runfile::CreateDataTable(db, table, columns);
+    std::string sql = std::string("INSERT INTO ") + runfile::DataTableName(table) + " VALUES (";
+    for (int c = 0; c < columns; ++c)
+        sql += "?, ";
+    sql += "?)";
+    auto s = db.Prepare(sql);
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    std::uniform_int_distribution<int> response(0, 4);
+    for (int r = 0; r < count; ++r) {
+        s.Reset();
+        for (int c = 0; c + 1 < columns; ++c)
+            s.Bind(c + 1, value(rng));
+        s.Bind(columns, static_cast<double>(response(rng)));
+        s.Bind(columns + 1, first + r);
+        s.Run();
+    }
+}
+
+void MakeRun(const std::string& path, int records, int columns)
+{
+    runfile::CreateEmptyRunFile(path, "Bench", "");
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    db.Exec("PRAGMA journal_mode = OFF");
+    db.Exec("PRAGMA synchronous = OFF");
+    runfile::SqliteTransaction t(db);
+    std::mt19937_64 rng(42);
+    const int training = records / 5 * 4;
+    MakeTable(db, runfile::DataTable::Training, columns, 1, training, rng);
+    MakeTable(db, runfile::DataTable::Testing, columns, training + 1, records - training, rng);
+    t.Commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int columns = argc > 2 ? std::atoi(argv[2]) : 20;
+    const std::filesystem::path folder =
+        argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path() / "mrvn-bench-dataprep";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "bench-run.gep").string();
+    std::filesystem::remove(path);
+
+    std::printf("run file: %d records x %d columns\n", records, columns);
+    auto t0 = Clock::now();
+    MakeRun(path, records, columns);
+    std::printf("  made the file in %.2f s (%.1f MB on disk)\n", Seconds(t0), std::filesystem::file_size(path) / 1e6);
+
+    struct Step {
+        const char* Name;
+        long Training;
+        long Method;
+    };
+    const long total = records;
+    const Step steps[] = {
+        {"partition 'Partitions' 70/30", total * 7 / 10, datalib::kPartitions},
+        {"partition 'Random Shuffle' 60/40", total * 6 / 10, datalib::kRandomShuffle},
+        {"partition 'Odds/Evens'", total / 2, datalib::kOddsEvens},
+        {"partition 'Partitions' all training", total, datalib::kPartitions},
+        {"partition 'Random Shuffle' 80/20 from one set", total * 8 / 10, datalib::kRandomShuffle},
+    };
+    int failures = 0;
+    for (const Step& step : steps) {
+        t0 = Clock::now();
+        const long result = datalib::PartitionDataSets(path, step.Training, total - step.Training, step.Method, 7);
+        std::printf("  %-45s %.2f s (result %ld)\n", step.Name, Seconds(t0), result);
+        failures += result != datalib::kSuccess;
+    }
+    t0 = Clock::now();
+    long result = datalib::MergeResponseClassesEx(path, "3", datalib::kMergedPositive, datalib::kMergedNegative);
+    std::printf("  %-45s %.2f s (result %ld)\n", "merge classes around class 3", Seconds(t0), result);
+    failures += result != datalib::kSuccess;
+    std::filesystem::remove(path);
+    MakeRun(path, records, columns);
+    t0 = Clock::now();
+    result = datalib::ChangeDiscretization(path, datalib::kMedian, 0.0);
+    std::printf("  %-45s %.2f s (result %ld)\n", "discretise at the median", Seconds(t0), result);
+    failures += result != datalib::kSuccess;
+
+    if (std::getenv("MRVN_KEEP_BENCH_FILE") == nullptr)
+        std::filesystem::remove(path);
+    return failures == 0 ? 0 : 1;
+}

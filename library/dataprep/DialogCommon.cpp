@@ -1,0 +1,43 @@
+#include "library/dataprep/DialogCommon.h"
+
+#include "platform/automation/NumberText.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace dataprep {
+
+void SetFixedDialogLook(QDialog* dialog)
+{
+    dialog->setWindowFlags((dialog->windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+                           & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                               | Qt::WindowContextHelpButtonHint));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    dialog->setFont(font);
+    dialog->setModal(true);
+}
+
+QLabel* FigureLabel(const QString& name)
+{
+    auto* label = new QLabel(QStringLiteral("_"));
+    label->setObjectName(name);
+    return label;
+}
+
+namespace {
+QValidator* Characters(QObject* parent, bool negative)
+{
+    const QString separator = QRegularExpression::escape(automation::NumberText::UserLocale().decimalPoint());
+    const QString pattern = QStringLiteral("[0-9+eE") + (negative ? QStringLiteral("\\-") : QString()) + separator
+                          + QStringLiteral("]*");
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+} // namespace
+
+QValidator* PositiveRealValidator(QObject* parent) { return Characters(parent, false); }
+QValidator* RealValidator(QObject* parent) { return Characters(parent, true); }
+
+} // namespace dataprep

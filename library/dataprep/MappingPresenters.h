@@ -1,0 +1,148 @@
+#pragma once
+#include <QString>
+#include <utility>
+#include <vector>
+
+class IDataSetEdit;
+class IDataSetTransform;
+class IRun;
+
+namespace dataprep {
+
+// The rules of "Category Mapping": the categorical variables one at a time,
+// each category with the number it stands for; changes go to the run's data
+// at once, inside a data edit of the run that OK keeps and Cancel undoes.
+class CategoryMappingPresenter {
+public:
+    struct Row {
+        QString Key;
+        QString Representation;
+        double Mapping = 0.0;
+        long Count = 0;
+        QString Percentage;
+    };
+
+    explicit CategoryMappingPresenter(IRun* run);
+    ~CategoryMappingPresenter();
+    // Begins the data edit; false with the message (and the edit cancelled)
+    // when the run has no categorical variable.
+    bool Init(QString& message);
+
+    long Records() const { return m_records; }
+    long Variables() const { return m_variables; }
+    int VariableCount() const { return static_cast<int>(m_columns.size()); }
+    int Position() const { return m_position; }
+    // Shows variable k (1 .. VariableCount); out-of-range positions are
+    // brought into range.
+    void ShowVariable(int k);
+    QString Name() const { return m_name; }
+    const std::vector<Row>& Rows() const { return m_rows; }
+    // The Mapping cell of a row: whole numbers with one decimal (2.0).
+    QString MappingText(int row) const;
+
+    // A typed mapping; false with the message when it is not a number or
+    // cannot be applied.
+    bool EditMapping(int row, const QString& text, QString& message);
+    void SetCategoryMapping(int row, double value);
+    void Default();
+    QString CopyText() const;
+    // Lines of numbers, one per row from the first; the number of rows taken.
+    int Paste(const QString& text, QString& message);
+    // Keeps the edit; false with the message when the response's mapping is
+    // refused (the last variable is shown then and the edit stays open).
+    bool Ok(QString& message);
+    void Cancel();
+    QString HelpContext() const;
+
+private:
+    IRun* m_run;
+    IDataSetEdit* m_edit;
+    bool m_open = false;
+    long m_records = 0;
+    long m_variables = 0;
+    int m_response = 0;
+    std::vector<int> m_columns;
+    int m_position = 0;
+    QString m_name;
+    std::vector<Row> m_rows;
+};
+
+// The rules of "Missing Values Mapping": the variables with missing values
+// one at a time, each text that stood for a missing value with what replaces
+// it: a number, or a statistic of the variable. Changes are set at once and
+// kept as pending mappings, which OK applies and keeps in one transaction.
+class MissingMappingPresenter {
+public:
+    struct Row {
+        QString Representation;
+        long Count = 0;
+        long Type = 0;
+        double Value = 0.0;
+    };
+    struct Pending {
+        int Column = 0;
+        QString Representation;
+        double Value = 0.0;
+        long Type = 0;
+    };
+
+    // Mapping types with their names in copied tables and in the drop-downs.
+    static QString MappingTypeName(long type);
+    static QString ChoiceName(long type);
+    // The drop-down's choices (type codes in order) for a variable.
+    static std::vector<long> Choices(bool categorical);
+
+    explicit MissingMappingPresenter(IRun* run);
+    ~MissingMappingPresenter();
+    void Init();
+
+    long Records() const { return m_records; }
+    long Variables() const { return m_variables; }
+    int VariableCount() const { return static_cast<int>(m_columns.size()); }
+    int Position() const { return m_position; }
+    void ShowVariable(int k);
+    int Column() const { return m_column; }
+    bool Categorical() const { return m_categorical; }
+    long MissingCount() const { return m_missing; }
+    const std::vector<Row>& Rows() const { return m_rows; }
+    QString StatisticsCaption() const { return m_caption; }
+    const std::vector<std::pair<QString, QString>>& Statistics() const { return m_statistics; }
+    const std::vector<Pending>& PendingMappings() const { return m_pending; }
+
+    // A row's value may be typed only while its type is "User Defined".
+    bool CanEditValue(int row) const;
+    bool ChangeType(int row, long type, QString& message);
+    bool EditValue(int row, const QString& text, QString& message);
+    void Default();
+    void Update();
+    QString CopyText() const;
+    QString StatisticsText() const;
+    int Paste(const QString& text, QString& message);
+    // Applies the pending mappings and keeps the edit, in one transaction.
+    bool Ok(QString& message);
+    void Cancel();
+    QString HelpContext() const;
+
+private:
+    double TypeValue(long type) const;
+    void AddPending(const QString& representation, double value, long type);
+    void FillStatistics();
+
+    IRun* m_run;
+    IDataSetEdit* m_edit;
+    IDataSetTransform* m_transform;
+    bool m_open = false;
+    long m_records = 0;
+    long m_variables = 0;
+    std::vector<int> m_columns;
+    int m_position = 0;
+    int m_column = -1;
+    bool m_categorical = false;
+    long m_missing = 0;
+    std::vector<Row> m_rows;
+    std::vector<Pending> m_pending;
+    QString m_caption;
+    std::vector<std::pair<QString, QString>> m_statistics;
+};
+
+} // namespace dataprep

@@ -1,0 +1,95 @@
+#pragma once
+#include <QString>
+
+class IRun;
+
+namespace dataprep {
+
+// The rules of the partition dialog ("Dataset Partitioning"): the sizes of
+// the training and validation sets, typed as counts or percentages or set
+// with the slider, the partition method, the suggested and the original
+// split, and OK, which has the data library re-split the run's working file.
+// No widgets: the dialog shows what this holds and passes the user's steps.
+class PartitionPresenter {
+public:
+    enum Method : long { Partitions = 0, RandomShuffle = 1, OddsEvens = 2 };
+
+    // Reads the run's current partition. The run must outlive the presenter.
+    explicit PartitionPresenter(IRun* run);
+
+    // What the dialog shows.
+    long Records() const { return m_max; }
+    long Variables() const { return m_variables; }
+    bool ShowsClasses() const { return m_showsClasses; }
+    QString NegativeText() const { return m_negativeText; }
+    QString PositiveText() const { return m_positiveText; }
+    long NegativeCount() const { return m_negative; }
+    long PositiveCount() const { return m_positive; }
+    long MethodCode() const { return m_method; }
+    bool SizeEnabled() const { return m_sizeEnabled; }
+    bool Percentages() const { return m_percentages; }
+    bool DefaultEnabled() const { return m_defaultEnabled; }
+    long SliderValue() const { return m_value; }
+    long SliderMax() const { return m_max; }
+    QString TrainingText() const { return m_training; }
+    QString ValidationText() const { return m_validation; }
+    QString TrainingAlternate() const { return m_trainingAlternate; }
+    QString ValidationAlternate() const { return m_validationAlternate; }
+
+    // The user's steps.
+    void SetSliderValue(long value);
+    void SetMethod(long method);
+    void SetPercentages(bool on);
+    // Text typed into the training (1) or validation (2) box.
+    void TypeText(int box, const QString& text);
+    // Enter in the training box: at least 2 records.
+    void EnterTraining();
+    void Default();
+    void Original();
+    // Carries out the split. False with `message` set when the dialog stays
+    // open (message empty: nothing happens, as for a box that is not a number).
+    bool Ok(QString& message);
+
+    // Results read after OK.
+    bool Normalized() const { return m_normalized; }
+    bool UseMiniBatch() const { return m_useMiniBatch; }
+    long BatchSize() const { return m_batchSize; }
+    QString HelpContext() const;
+
+    // The message for a training response left constant (or with one class).
+    static QString ConstantResponseMessage(long problemCategory);
+    // The samples count of a set after a split: s the row selection, n the
+    // new samples count, before the count before the split, minority the
+    // record count of the set's smaller class. `selection` may be reset to 0.
+    static long AdjustedSamples(long& selection, long n, long before, long minority);
+
+private:
+    void AfterSlider();
+    void CalculatePercentages();
+    void KeyUp(int box);
+    double BoxValue(const QString& text, bool* ok = nullptr) const;
+    void AdjustSampling(int set, long before);
+
+    IRun* m_run;
+    long m_variables = 0;
+    long m_max = 0;
+    long m_value = 0;
+    long m_method = OddsEvens;
+    long m_negative = 0;
+    long m_positive = 0;
+    bool m_showsClasses = false;
+    bool m_sizeEnabled = true;
+    bool m_percentages = false;
+    bool m_defaultEnabled = true;
+    bool m_normalized = false;
+    bool m_useMiniBatch = false;
+    long m_batchSize = 0;
+    QString m_negativeText;
+    QString m_positiveText;
+    QString m_training;
+    QString m_validation;
+    QString m_trainingAlternate;
+    QString m_validationAlternate;
+};
+
+} // namespace dataprep

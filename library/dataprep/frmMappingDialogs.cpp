@@ -1,0 +1,429 @@
+#include "library/dataprep/frmMappingDialogs.h"
+
+#include "library/dataprep/DialogCommon.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/HelpControl.h"
+#include "library/foundation/Hourglass.h"
+#include "library/foundation/UserPromptLib.h"
+#include "platform/automation/NumberText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace dataprep {
+namespace {
+
+QPushButton* Button(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QTableWidgetItem* Cell(const QString& text, bool editable, Qt::Alignment alignment)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+    if (!editable)
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidget* MappingTable(const QStringList& captions)
+{
+    auto* table = new QTableWidget(0, static_cast<int>(captions.size()));
+    table->setObjectName(QStringLiteral("rcMappings"));
+    table->setHorizontalHeaderLabels(captions);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(180, 180, 210); }"));
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+// The context menu of a mapping table: copy and paste.
+void TableMenu(QWidget* owner, QTableWidget* table, const std::function<void()>& copy,
+               const std::function<void()>& paste)
+{
+    QObject::connect(table, &QWidget::customContextMenuRequested, owner, [=](const QPoint& at) {
+        QMenu menu(owner);
+        QAction* copyAction = menu.addAction(QStringLiteral("Copy Table"));
+        copyAction->setObjectName(QStringLiteral("mnuCopy"));
+        QAction* pasteAction = menu.addAction(QStringLiteral("Paste Mapping"));
+        pasteAction->setObjectName(QStringLiteral("mnuPaste"));
+        QAction* chosen = menu.exec(table->viewport()->mapToGlobal(at));
+        if (chosen == copyAction)
+            copy();
+        else if (chosen == pasteAction)
+            paste();
+    });
+}
+
+QHBoxLayout* Figure(const QString& caption, QLabel* figure)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption));
+    row->addWidget(figure, 1);
+    return row;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ categories
+
+frmCategoryMapping::frmCategoryMapping(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmCategoryMapping"));
+    setWindowTitle(QStringLiteral("Category Mapping"));
+    SetFixedDialogLook(this);
+    resize(620, 420);
+    auto* layout = new QVBoxLayout(this);
+    auto* figures = new QGridLayout;
+    m_records = FigureLabel(QStringLiteral("lblRecords"));
+    m_variables = FigureLabel(QStringLiteral("lblVariables"));
+    m_categorical = FigureLabel(QStringLiteral("lblCategoricalVariables"));
+    m_categories = FigureLabel(QStringLiteral("lblCategories"));
+    m_name = FigureLabel(QStringLiteral("lblName"));
+    m_variable = new QSpinBox;
+    m_variable->setObjectName(QStringLiteral("udVariables"));
+    figures->addLayout(Figure(QStringLiteral("Records:"), m_records), 0, 0);
+    figures->addLayout(Figure(QStringLiteral("Variables:"), m_variables), 0, 1);
+    figures->addLayout(Figure(QStringLiteral("Categorical Variables:"), m_categorical), 0, 2);
+    auto* selector = new QHBoxLayout;
+    selector->addWidget(new QLabel(QStringLiteral("Variable:")));
+    selector->addWidget(m_variable);
+    figures->addLayout(selector, 1, 0);
+    figures->addLayout(Figure(QStringLiteral("Categories:"), m_categories), 1, 1);
+    figures->addLayout(Figure(QStringLiteral("Name:"), m_name), 1, 2);
+    layout->addLayout(figures);
+    m_table = MappingTable({QStringLiteral("Category ID"), QStringLiteral("Representation"), QStringLiteral("Counts"),
+                            QStringLiteral("Percentage"), QStringLiteral("Mapping")});
+    layout->addWidget(m_table, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* defaults = Button(QStringLiteral("&Default"), QStringLiteral("cmdDefault"));
+    m_help = new foundation::HelpControl;
+    m_help->setObjectName(QStringLiteral("HelpControl"));
+    auto* ok = Button(QStringLiteral("&OK"), QStringLiteral("OKButton"));
+    auto* cancel = Button(QStringLiteral("&Cancel"), QStringLiteral("CancelButton"));
+    buttons->addWidget(defaults);
+    buttons->addStretch(1);
+    buttons->addWidget(m_help);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    TableMenu(this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
+    connect(m_variable, &QSpinBox::valueChanged, this, [this](int k) {
+        if (m_loading)
+            return;
+        m_presenter->ShowVariable(k);
+        Show();
+    });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_loading || item->column() != 4)
+            return;
+        QString message;
+        const bool ok = m_presenter->EditMapping(item->row(), item->text(), message);
+        // The cell shows the row's mapping again (the item stays in place).
+        m_loading = true;
+        item->setText(m_presenter->MappingText(item->row()));
+        m_loading = false;
+        if (!ok)
+            foundation::UserPromptLib::PromptInfo(message);
+    });
+    connect(defaults, &QPushButton::clicked, this, [this] {
+        m_presenter->Default();
+        Show();
+    });
+    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
+        if (m_presenter)
+            m_help->SetContextText(m_presenter->HelpContext());
+    });
+    connect(ok, &QPushButton::clicked, this, &frmCategoryMapping::PressOk);
+    connect(cancel, &QPushButton::clicked, this, &frmCategoryMapping::reject);
+}
+
+frmCategoryMapping::~frmCategoryMapping() = default;
+
+void frmCategoryMapping::Init(IRun* run)
+{
+    m_presenter = std::make_unique<CategoryMappingPresenter>(run);
+    QString message;
+    if (!m_presenter->Init(message)) {
+        foundation::UserPromptLib::PromptInfo(message);
+        CancelPressed = true;
+        return;
+    }
+    Show();
+}
+
+void frmCategoryMapping::Show()
+{
+    const CategoryMappingPresenter& p = *m_presenter;
+    m_loading = true;
+    m_records->setText(QString::number(p.Records()));
+    m_variables->setText(QString::number(p.Variables()));
+    m_categorical->setText(QString::number(p.VariableCount()));
+    m_variable->setRange(1, std::max(1, p.VariableCount()));
+    m_variable->setValue(p.Position());
+    m_categories->setText(QString::number(p.Rows().size()));
+    m_name->setText(p.Name());
+    m_table->setRowCount(static_cast<int>(p.Rows().size()));
+    const Qt::Alignment right = Qt::AlignRight;
+    for (int i = 0; i < static_cast<int>(p.Rows().size()); ++i) {
+        const auto& r = p.Rows()[static_cast<std::size_t>(i)];
+        m_table->setItem(i, 0, Cell(QString::number(i + 1), false, right));
+        m_table->setItem(i, 1, Cell(r.Representation, false, Qt::AlignHCenter));
+        m_table->setItem(i, 2, Cell(QString::number(r.Count), false, right));
+        m_table->setItem(i, 3, Cell(r.Percentage, false, right));
+        m_table->setItem(i, 4, Cell(p.MappingText(i), true, right));
+    }
+    m_loading = false;
+}
+
+void frmCategoryMapping::CopyTable() { foundation::ClipBoardHelpers::CopyText(m_presenter->CopyText()); }
+
+void frmCategoryMapping::PasteMapping()
+{
+    QString message;
+    m_presenter->Paste(QApplication::clipboard()->text(), message);
+    Show();
+    if (!message.isEmpty())
+        foundation::UserPromptLib::PromptInfo(message);
+}
+
+void frmCategoryMapping::PressOk()
+{
+    QString message;
+    bool done = false;
+    try {
+        foundation::Hourglass wait;
+        done = m_presenter->Ok(message);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    Show();
+    if (!done) {
+        foundation::UserPromptLib::PromptInfo(message);
+        return;
+    }
+    OKPressed = true;
+    accept();
+}
+
+void frmCategoryMapping::reject()
+{
+    OKPressed = false;
+    CancelPressed = true;
+    if (m_presenter)
+        m_presenter->Cancel();
+    QDialog::reject();
+}
+
+// ------------------------------------------------------------ missing values
+
+frmMissingMapping::frmMissingMapping(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMissingMapping"));
+    setWindowTitle(QStringLiteral("Missing Values Mapping"));
+    SetFixedDialogLook(this);
+    resize(760, 420);
+    auto* layout = new QVBoxLayout(this);
+    auto* figures = new QGridLayout;
+    m_records = FigureLabel(QStringLiteral("lblRecords"));
+    m_variables = FigureLabel(QStringLiteral("lblVariables"));
+    m_affected = FigureLabel(QStringLiteral("lblAffectedVariables"));
+    m_missingValues = FigureLabel(QStringLiteral("lblMissingValues"));
+    m_missingCategories = FigureLabel(QStringLiteral("lblMissingCategories"));
+    m_variable = new QSpinBox;
+    m_variable->setObjectName(QStringLiteral("udVariables"));
+    figures->addLayout(Figure(QStringLiteral("Records:"), m_records), 0, 0);
+    figures->addLayout(Figure(QStringLiteral("Variables:"), m_variables), 0, 1);
+    figures->addLayout(Figure(QStringLiteral("Affected Variables:"), m_affected), 0, 2);
+    auto* selector = new QHBoxLayout;
+    selector->addWidget(new QLabel(QStringLiteral("Variable:")));
+    selector->addWidget(m_variable);
+    figures->addLayout(selector, 1, 0);
+    figures->addLayout(Figure(QStringLiteral("Missing Values:"), m_missingValues), 1, 1);
+    figures->addLayout(Figure(QStringLiteral("Missing Categories:"), m_missingCategories), 1, 2);
+    layout->addLayout(figures);
+    auto* middle = new QHBoxLayout;
+    m_table = MappingTable({QStringLiteral("ID"), QStringLiteral("Representation"), QStringLiteral("Counts"),
+                            QStringLiteral("Mapping Type"), QStringLiteral("Mapping")});
+    middle->addWidget(m_table, 3);
+    m_statistics = new QTreeWidget;
+    m_statistics->setObjectName(QStringLiteral("pgStats"));
+    m_statistics->setColumnCount(2);
+    m_statistics->setHeaderHidden(true);
+    m_statistics->setContextMenuPolicy(Qt::CustomContextMenu);
+    middle->addWidget(m_statistics, 2);
+    layout->addLayout(middle, 1);
+    auto* buttons = new QHBoxLayout;
+    m_default = Button(QStringLiteral("&Default"), QStringLiteral("cmdDefault"));
+    m_update = Button(QStringLiteral("&Update"), QStringLiteral("cmdUpdate"));
+    m_help = new foundation::HelpControl;
+    m_help->setObjectName(QStringLiteral("HelpControl"));
+    m_ok = Button(QStringLiteral("&OK"), QStringLiteral("OKButton"));
+    auto* cancel = Button(QStringLiteral("&Cancel"), QStringLiteral("CancelButton"));
+    buttons->addWidget(m_default);
+    buttons->addWidget(m_update);
+    buttons->addStretch(1);
+    buttons->addWidget(m_help);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    TableMenu(this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
+    connect(m_statistics, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("Copy Statistics"));
+        copy->setObjectName(QStringLiteral("mnuCopyStats"));
+        if (menu.exec(m_statistics->viewport()->mapToGlobal(at)) == copy)
+            CopyStatistics();
+    });
+    connect(m_variable, &QSpinBox::valueChanged, this, [this](int k) {
+        if (m_loading)
+            return;
+        m_presenter->ShowVariable(k);
+        Show();
+    });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_loading || item->column() != 4)
+            return;
+        QString message;
+        const bool ok = m_presenter->EditValue(item->row(), item->text(), message);
+        m_loading = true;
+        item->setText(automation::NumberText::FormatUser(m_presenter->Rows().at(item->row()).Value));
+        m_loading = false;
+        if (!ok)
+            foundation::UserPromptLib::PromptInfo(message);
+    });
+    connect(m_default, &QPushButton::clicked, this, [this] {
+        m_presenter->Default();
+        Show();
+    });
+    connect(m_update, &QPushButton::clicked, this, [this] {
+        m_presenter->Update();
+        Show();
+    });
+    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
+        if (m_presenter)
+            m_help->SetContextText(m_presenter->HelpContext());
+    });
+    connect(m_ok, &QPushButton::clicked, this, &frmMissingMapping::PressOk);
+    connect(cancel, &QPushButton::clicked, this, &frmMissingMapping::reject);
+}
+
+frmMissingMapping::~frmMissingMapping() = default;
+
+void frmMissingMapping::Init(IRun* run)
+{
+    m_presenter = std::make_unique<MissingMappingPresenter>(run);
+    m_presenter->Init();
+    Show();
+}
+
+void frmMissingMapping::Show()
+{
+    const MissingMappingPresenter& p = *m_presenter;
+    m_loading = true;
+    m_records->setText(QString::number(p.Records()));
+    m_variables->setText(QString::number(p.Variables()));
+    m_affected->setText(QString::number(p.VariableCount()));
+    m_variable->setRange(1, std::max(1, p.VariableCount()));
+    m_variable->setValue(std::max(1, p.Position()));
+    m_missingValues->setText(QString::number(p.MissingCount()));
+    m_missingCategories->setText(QString::number(p.Rows().size()));
+    const bool any = p.VariableCount() > 0;
+    for (QWidget* w : {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_variable), static_cast<QWidget*>(m_default)})
+        w->setEnabled(any);
+    m_table->setRowCount(static_cast<int>(p.Rows().size()));
+    const auto choices = MissingMappingPresenter::Choices(p.Categorical());
+    for (int i = 0; i < static_cast<int>(p.Rows().size()); ++i) {
+        const auto& r = p.Rows()[static_cast<std::size_t>(i)];
+        m_table->setItem(i, 0, Cell(QString::number(i + 1), false, Qt::AlignRight));
+        m_table->setItem(i, 1, Cell(r.Representation, false, Qt::AlignHCenter));
+        m_table->setItem(i, 2, Cell(QString::number(r.Count), false, Qt::AlignRight));
+        m_table->setItem(i, 3, Cell(QString(), false, Qt::AlignHCenter));
+        auto* type = new QComboBox;
+        type->setObjectName(QStringLiteral("cmbMappingType%1").arg(i));
+        for (long code : choices)
+            type->addItem(MissingMappingPresenter::ChoiceName(code), QVariant::fromValue(code));
+        type->setCurrentIndex(type->findData(QVariant::fromValue(r.Type)));
+        connect(type, &QComboBox::activated, this, [this, i, type](int index) {
+            QString message;
+            if (!m_presenter->ChangeType(i, type->itemData(index).toLongLong(), message))
+                foundation::UserPromptLib::PromptInfo(message);
+            Show();
+        });
+        m_table->setCellWidget(i, 3, type);
+        m_table->setItem(i, 4, Cell(automation::NumberText::FormatUser(r.Value), p.CanEditValue(i), Qt::AlignRight));
+    }
+    m_statistics->clear();
+    auto* category = new QTreeWidgetItem(m_statistics, {p.StatisticsCaption()});
+    for (const auto& [title, value] : p.Statistics())
+        new QTreeWidgetItem(category, {title, value});
+    category->setExpanded(true);
+    m_statistics->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_loading = false;
+}
+
+void frmMissingMapping::CopyTable() { foundation::ClipBoardHelpers::CopyText(m_presenter->CopyText()); }
+
+void frmMissingMapping::CopyStatistics() { foundation::ClipBoardHelpers::CopyText(m_presenter->StatisticsText()); }
+
+void frmMissingMapping::PasteMapping()
+{
+    QString message;
+    m_presenter->Paste(QApplication::clipboard()->text(), message);
+    Show();
+    if (!message.isEmpty())
+        foundation::UserPromptLib::PromptInfo(message);
+}
+
+void frmMissingMapping::PressOk()
+{
+    QString message;
+    bool done = false;
+    {
+        foundation::Hourglass wait;
+        QApplication::processEvents();
+        try {
+            done = m_presenter->Ok(message);
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+    }
+    if (!done) {
+        foundation::UserPromptLib::PromptInfo(message);
+        return;
+    }
+    OKPressed = true;
+    accept();
+}
+
+void frmMissingMapping::reject()
+{
+    OKPressed = false;
+    CancelPressed = true;
+    if (m_presenter)
+        m_presenter->Cancel();
+    QDialog::reject();
+}
+
+} // namespace dataprep

@@ -1,0 +1,398 @@
+// The document's operations on the data sets of its run: partitioning,
+// class merging, normalisation, changing a data set, mapping categories and
+// missing values, deleting the validation set, and telling the panels.
+#include "library/document/Base.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetTransform.h"
+#include "interfaces/IPanel.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/IStateManager.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/dataprep/frmMappingDialogs.h"
+#include "library/dataprep/frmPartitionDataSets.h"
+#include "library/dataprep/frmSmallDialogs.h"
+#include "library/document/PanelCalls.h"
+#include "library/foundation/GenericUIHelpers.h"
+#include "library/foundation/Hourglass.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/StateHelper.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#if __has_include("platform/datalib/Normalize.h")
+#include "platform/datalib/Normalize.h"
+#define MRVN_DATALIB_NORMALIZE 1
+#endif
+#include "platform/datalib/DataLib.h"
+#include "platform/wizard/ChangeSetWiz.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace document {
+namespace {
+
+using foundation::RunHelper;
+namespace keys = runfile::keys;
+
+long StoredLong(const char* key, IRun* run)
+{
+    bool ok = false;
+    const double value = RunHelper::GetParam(QLatin1String(key), run, 0).toDouble(&ok);
+    return ok ? static_cast<long>(value) : 0;
+}
+
+double StoredDouble(const char* key, IRun* run, double fallback)
+{
+    bool ok = false;
+    const double value = RunHelper::GetParam(QLatin1String(key), run, fallback).toDouble(&ok);
+    return ok ? value : fallback;
+}
+
+// Locks the document for an operation and unlocks it whatever happens.
+class Locked {
+public:
+    explicit Locked(Base& base) : m_base(base) { m_base.LockAll(); }
+    ~Locked()
+    {
+        try {
+            m_base.UnlockAll();
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    Base& m_base;
+};
+
+void LogFailure(const char* operation, const std::exception& error)
+{
+    foundation::Logger::Log(QStringLiteral("Base_") + QLatin1String(operation), QString::fromUtf8(error.what()));
+}
+
+} // namespace
+
+std::function<void(QDialog&)>& Base::ShowDialog()
+{
+    static std::function<void(QDialog&)> show = [](QDialog& dialog) { dialog.exec(); };
+    return show;
+}
+
+QWidget* Base::DialogOwner() const
+{
+    auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
+    return owner ? owner : const_cast<Base*>(this);
+}
+
+long Base::Normalize(long type, double newMin, double newMax)
+{
+#ifdef MRVN_DATALIB_NORMALIZE
+    const long category = m_run->ProblemCategory();
+    const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
+    foundation::frmWait* wait = nullptr;
+    foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
+    foundation::WaitHelpers::SetWaitForm(wait);
+    std::int32_t position = 0;
+    long result = datalib::kFailed;
+    try {
+        result = datalib::NormalizeDataSets(
+            [&](double fraction) { position = static_cast<std::int32_t>(fraction * 100); },
+            [&] {
+                std::int32_t stop = 0;
+                foundation::WaitHelpers::OnDataPrepContinue(position, &stop);
+                return stop == 0;
+            },
+            m_run->Path().toStdString(), type, includeResponse, newMin, newMax);
+    } catch (...) {
+        foundation::WaitHelpers::HideWait(wait);
+        throw;
+    }
+    foundation::WaitHelpers::HideWait(wait);
+    if (result == datalib::kSuccess)
+        m_run->ReloadDataSets();
+    return result;
+#else
+    (void)type;
+    (void)newMin;
+    (void)newMax;
+    foundation::UserPromptLib::PromptInfo(QStringLiteral("Normalisation is not part of this build."));
+    return datalib::kFailed;
+#endif
+}
+
+long Base::Renormalize()
+{
+    return Normalize(StoredLong(keys::kNormalizationType, m_run.get()),
+                     StoredDouble(keys::kNormalizationNewMinValue, m_run.get(), 0.0),
+                     StoredDouble(keys::kNormalizationNewMaxValue, m_run.get(), 1.0));
+}
+
+void Base::ComputeDataStatistics()
+{
+    foundation::GenericUIHelpers::ShowVariableStatisticsWait(m_run->GetDataset(IRun::kTraining).get(), DialogOwner());
+    if (m_run->HasTestingSet())
+        foundation::GenericUIHelpers::ShowVariableStatisticsWait(m_run->GetDataset(IRun::kValidation).get(),
+                                                                 DialogOwner());
+}
+
+void Base::SaveDataStatistics()
+{
+    ComputeDataStatistics();
+    m_run->SaveStatistics();
+}
+
+void Base::RefreshDataStatistics()
+{
+    ComputeDataStatistics();
+    NotifyDataSetsChanged();
+}
+
+void Base::NotifyDataSetsChanged()
+{
+    if (!m_run)
+        return;
+    m_run->NotifyDataSetsChanged();
+    QWidget* visible = VisiblePanel();
+    PanelCalls::Call(m_panels[Data], "ReloadModelIndexes");
+    PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+    PanelCalls::Call(m_panels[Data], "ReloadDataSet", {visible == m_panels[Data]});
+    if (visible == m_panels[Settings])
+        PanelCalls::Call(m_panels[Settings], "DataSetsChanged");
+    PanelCalls::Call(m_panels[Settings], "ResetSamplingValues");
+    PanelCalls::Call(m_panels[RunPanel], "DataSetSizeChanged");
+    PanelCalls::Set(m_panels[Results], "Initialized", false);
+    for (int index : {RunPanel, Results, Code, History}) {
+        if (visible != m_panels[static_cast<size_t>(index)])
+            continue;
+        if (IPanel* panel = Panel(index)) {
+            QString status;
+            panel->Restore(m_run->Parameters(), m_run, status);
+        }
+    }
+    if (IStateManager* states = foundation::LibraryServices::StateManager())
+        states->ApplyState(m_run->HasTestingSet() ? QStringLiteral("AddedTestingSet") : QStringLiteral("NoTestingSet"));
+    if (foundation::LibraryServices::Hub())
+        foundation::StateHelper::UpdateRunKindStates(this, m_run.get());
+}
+
+void Base::ShowDataSetPartition()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        dataprep::frmPartitionDataSets dialog(DialogOwner());
+        dialog.Init(m_run.get());
+        ShowDialog()(dialog);
+        if (!dialog.OKPressed)
+            return;
+        m_run->SetChanged(true);
+        SaveDataStatistics();
+        if (dialog.Normalized()) {
+            QApplication::processEvents();
+            Renormalize();
+        }
+        PanelCalls::Call(m_panels[Settings], "ResetMiniBatchMode");
+        NotifyDataSetsChanged();
+    } catch (const std::exception& error) {
+        LogFailure("ShowDataSetPartition", error);
+    }
+}
+
+void Base::DeleteValidationSet()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        foundation::Hourglass wait;
+        m_run->SetChanged(true);
+        m_run->DeleteValidationSet({}, {});
+        RunHelper::SetParam(QLatin1String(keys::kUseTestSet), QVariant::fromValue(0L), m_run.get());
+        NotifyDataSetsChanged();
+    } catch (const std::exception& error) {
+        LogFailure("DeleteValidationSet", error);
+    }
+}
+
+void Base::ChangeDataSet()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        long whatDataSet = 0, source = 0;
+        {
+            dataprep::frmChangeDataSet dialog(DialogOwner());
+            dialog.Init(m_run.get());
+            ShowDialog()(dialog);
+            if (!dialog.OKPressed)
+                return;
+            whatDataSet = dialog.WhatDataSet();
+            source = dialog.DataSourceType();
+        }
+        wizard::ChangeSetWiz wizard;
+        wizard.SetOwner(DialogOwner());
+        bool discardModels = false;
+        std::shared_ptr<IRun> run = m_run;
+        if (!wizard.ChangeSet(run, whatDataSet, source, discardModels))
+            return;
+        if (run)
+            m_run = run;
+        SaveDataStatistics();
+        if (m_run->ProblemCategory() == categories::kTimeSeries) {
+            // A time-series run may have no validation set.
+            const auto validation = m_run->GetDataset(IRun::kValidation);
+            RunHelper::SetParam(QLatin1String(keys::kTrainSamples),
+                                QVariant::fromValue(static_cast<long>(m_run->GetDataset(IRun::kTraining)->Rows())),
+                                m_run.get());
+            RunHelper::SetParam(QLatin1String(keys::kTestSamples),
+                                QVariant::fromValue(static_cast<long>(validation ? validation->Rows() : 0)),
+                                m_run.get());
+        }
+        foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
+        if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
+            QApplication::processEvents();
+            Renormalize();
+        }
+        m_run->SetChanged(true);
+        if (discardModels)
+            ClearHistory(false);
+        PanelCalls::Call(m_panels[Settings], "ResetSamplingToAll");
+        RefreshDataStatistics();
+    } catch (const std::exception& error) {
+        LogFailure("ChangeDataSet", error);
+    }
+}
+
+void Base::ShowClassMerging()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        dataprep::frmClassMerging dialog(DialogOwner());
+        {
+            foundation::Hourglass wait;
+            QApplication::processEvents();
+            if (!dialog.Init(m_run.get()))
+                return;
+        }
+        ShowDialog()(dialog);
+        if (!dialog.OKPressed)
+            return;
+        m_run->SetChanged(true);
+        RecalculateConfusionMatrixCost();
+        m_run->ReloadDataSets();
+        RefreshDataStatistics();
+    } catch (const std::exception& error) {
+        LogFailure("ShowClassMerging", error);
+    }
+}
+
+void Base::ShowNormalization()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        dataprep::frmNormalization dialog(DialogOwner());
+        dialog.Init(m_run.get());
+        const long before = StoredLong(keys::kNormalizationType, m_run.get());
+        ShowDialog()(dialog);
+        if (!dialog.OKPressed)
+            return;
+        foundation::Hourglass wait;
+        m_run->SetChanged(true);
+        if (before == 0 && !m_run->SaveStatistics()) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("Cannot proceed. There was an error saving the statistics for the Run."));
+            return;
+        }
+        const auto* p = dialog.Presenter();
+        if (Normalize(p->NormalizationType(), p->NewMin(), p->NewMax()) == datalib::kSuccess)
+            RefreshDataStatistics();
+    } catch (const std::exception& error) {
+        LogFailure("ShowNormalization", error);
+    }
+}
+
+void Base::AfterMappingChanged()
+{
+    // The mappings changed the un-normalised values: the data are normalised
+    // again from them, and the statistics are those of the data without
+    // normalisation.
+    if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
+        if (Normalize(0, 0.0, 1.0) != datalib::kSuccess)
+            throw MrvnError(5, "Base", "The normalisation could not be undone.");
+        SaveDataStatistics();
+        if (Renormalize() != datalib::kSuccess)
+            throw MrvnError(5, "Base", "The data could not be normalised again.");
+    } else {
+        SaveDataStatistics();
+    }
+    RefreshDataStatistics();
+}
+
+void Base::ShowCategoryMapping()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        dataprep::frmCategoryMapping dialog(DialogOwner());
+        {
+            foundation::Hourglass wait;
+            QApplication::processEvents();
+            dialog.Init(m_run.get());
+        }
+        if (dialog.CancelPressed)
+            return;
+        ShowDialog()(dialog);
+        if (!dialog.OKPressed)
+            return;
+        m_run->SetChanged(true);
+        AfterMappingChanged();
+    } catch (const std::exception& error) {
+        LogFailure("ShowCategoryMapping", error);
+    }
+}
+
+void Base::ShowMissingMapping()
+{
+    if (!m_run)
+        return;
+    Locked lock(*this);
+    try {
+        auto* transform = dynamic_cast<IDataSetTransform*>(m_run.get());
+        if (!transform || transform->MissingMappings().empty()) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("This feature is only available when a dataset has missing values."));
+            return;
+        }
+        dataprep::frmMissingMapping dialog(DialogOwner());
+        {
+            foundation::Hourglass wait;
+            QApplication::processEvents();
+            dialog.Init(m_run.get());
+        }
+        if (dialog.CancelPressed)
+            return;
+        ShowDialog()(dialog);
+        if (!dialog.OKPressed)
+            return;
+        m_run->SetChanged(true);
+        AfterMappingChanged();
+    } catch (const std::exception& error) {
+        LogFailure("ShowMissingMapping", error);
+    }
+}
+
+} // namespace document

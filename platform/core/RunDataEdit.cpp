@@ -1,0 +1,478 @@
+// The run's data preparation members: reading one data set again, the
+// statistics the data-preparation dialogs show, and the editing of the
+// categories, classes and missing values of the run's data in its working
+// file (IDataSetEdit, IDataSetTransform).
+#include "platform/core/Run.h"
+
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "platform/core/CoreDataSet.h"
+#include "platform/core/SqliteConnection.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace core {
+namespace {
+
+constexpr const char* kSource = "Run";
+
+// The data tables a category or missing-value change is written to.
+const char* const kDataTables[] = {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"};
+
+std::string NumberText(double value)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+struct Statistics {
+    double Minimum = 0, Maximum = 0, Average = 0, Median = 0, Midrange = 0;
+};
+
+Statistics Compute(std::vector<double> values)
+{
+    Statistics s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.Minimum = values.front();
+    s.Maximum = values.back();
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    s.Average = sum / static_cast<double>(values.size());
+    const std::size_t n = values.size();
+    s.Median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    s.Midrange = (s.Minimum + s.Maximum) / 2.0;
+    return s;
+}
+
+std::vector<double> ColumnValues(const CoreDataSet* set, int column)
+{
+    std::vector<double> values;
+    if (!set || column < 0 || column >= set->Columns())
+        return values;
+    const double* cells = set->Data().Column(column);
+    values.assign(cells, cells + set->Rows());
+    return values;
+}
+
+int ColumnOfKey(const QString& key)
+{
+    bool ok = false;
+    const int column = key.startsWith(QLatin1Char('d')) ? key.mid(1).toInt(&ok) : -1;
+    if (!ok || column < 0)
+        throw MrvnError(5, kSource, "\"" + key.toStdString() + "\" names no column.");
+    return column;
+}
+
+bool HasColumn(runfile::SqliteDb& db, const char* table, int column)
+{
+    if (!db.TableExists(table))
+        return false;
+    auto s = db.Prepare(std::string("PRAGMA table_info(") + table + ")");
+    const std::string name = runfile::DataColumnName(column);
+    while (s.Step())
+        if (s.GetText(1) == name)
+            return true;
+    return false;
+}
+
+// A savepoint that works inside and outside an open data edit.
+class EditSavepoint {
+public:
+    explicit EditSavepoint(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("SAVEPOINT core_edit"); }
+    ~EditSavepoint()
+    {
+        if (!m_done) {
+            try {
+                m_db.Exec("ROLLBACK TO core_edit");
+                m_db.Exec("RELEASE core_edit");
+            } catch (const MrvnError&) {
+            }
+        }
+    }
+    void Release()
+    {
+        m_db.Exec("RELEASE core_edit");
+        m_done = true;
+    }
+
+private:
+    runfile::SqliteDb& m_db;
+    bool m_done = false;
+};
+
+} // namespace
+
+// ------------------------------------------------------------ data sets
+
+void Run::LoadDataSet(int code)
+{
+    if (code != kValidation) {
+        ReloadDataSets();
+        return;
+    }
+    runfile::RunFileReader reader(Db());
+    if (reader.HasData(runfile::DataTable::Testing))
+        m_validation = std::make_shared<CoreDataSet>(kValidation, reader.ReadData(runfile::DataTable::Testing));
+    else
+        m_validation = nullptr;
+}
+
+void Run::RemoveDataSet(int code)
+{
+    if (code != kValidation)
+        throw MrvnError(5, kSource, "Only the validation set can be removed from a run.");
+    auto& db = Db();
+    if (db.TableExists("TestingSet")) {
+        EditSavepoint sp(db);
+        db.Exec("DROP TABLE TestingSet");
+        db.Exec("DELETE FROM DataSetLabels WHERE SetId = 2");
+        sp.Release();
+    }
+    m_validation = nullptr;
+    m_changed = true;
+}
+
+QString Run::GetColumnCategories(int column)
+{
+    if (m_training && column == m_training->TerminalCount())
+        return PositiveClass();
+    return {};
+}
+
+void Run::GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average, double& median,
+                         double& midrange)
+{
+    const Statistics s = Compute(ColumnValues(dataSet == kValidation ? m_validation.get() : m_training.get(), column));
+    minimum = s.Minimum;
+    maximum = s.Maximum;
+    average = s.Average;
+    median = s.Median;
+    midrange = s.Midrange;
+}
+
+double Run::GetColumnStatistic(int column, const QString& name)
+{
+    // The statistics of the values as they were brought in, without the
+    // missing ones; the training set's values when the run keeps no original
+    // data.
+    std::vector<double> values;
+    auto& db = Db();
+    if (HasColumn(db, "OriginalData", column)) {
+        auto s = db.Prepare("SELECT " + runfile::DataColumnName(column) + " FROM OriginalData WHERE "
+                            + runfile::DataColumnName(column) + " IS NOT NULL");
+        while (s.Step())
+            values.push_back(s.GetDouble(0));
+    }
+    if (values.empty())
+        values = ColumnValues(m_training.get(), column);
+    const Statistics s = Compute(std::move(values));
+    if (name == QLatin1String("Average"))
+        return s.Average;
+    if (name == QLatin1String("Median"))
+        return s.Median;
+    if (name == QLatin1String("MidRange"))
+        return s.Midrange;
+    if (name == QLatin1String("Minimum"))
+        return s.Minimum;
+    if (name == QLatin1String("Maximum"))
+        return s.Maximum;
+    throw MrvnError(5, kSource, "\"" + name.toStdString() + "\" is not a column statistic.");
+}
+
+double Run::GetDataSetStatistic(int dataSet, int column, const QString& name)
+{
+    static const char* const names[] = {"Centroid", "Medoid", "Minimum", "Maximum", "StandardDeviation"};
+    const auto known = std::find_if(std::begin(names), std::end(names),
+                                    [&](const char* n) { return name == QLatin1String(n); });
+    if (known == std::end(names))
+        throw MrvnError(5, kSource, "\"" + name.toStdString() + "\" is not a data-set statistic.");
+    auto& db = Db();
+    if (db.TableExists("DataSetStatistics")) {
+        auto s = db.Prepare(std::string("SELECT ") + *known
+                            + " FROM DataSetStatistics WHERE DataSetId = ? AND ColumnIndex = ? ORDER BY Id DESC LIMIT 1");
+        s.Bind(1, dataSet).Bind(2, column);
+        if (s.Step() && !s.IsNull(0))
+            return s.GetDouble(0);
+    }
+    CoreDataSet* set = dataSet == kValidation ? m_validation.get() : m_training.get();
+    if (!set)
+        throw MrvnError(91, kSource, "The run has no such data set.");
+    if (!set->HasGlobalRecordStatistics())
+        set->CalculateStatistics(nullptr);
+    if (name == QLatin1String("Centroid"))
+        return set->GetGlobalCentroid(column);
+    if (name == QLatin1String("Medoid"))
+        return set->GetGlobalMedoid(column);
+    if (name == QLatin1String("Minimum"))
+        return set->GetMin(column);
+    if (name == QLatin1String("Maximum"))
+        return set->GetMax(column);
+    return set->GetStandardDeviation(column);
+}
+
+// ------------------------------------------------------------ categories
+
+std::vector<int> Run::CategoryMaps()
+{
+    std::vector<int> columns;
+    auto& db = Db();
+    if (!db.TableExists("DataSetColumn") || !m_training)
+        return columns;
+    auto s = db.Prepare("SELECT ColumnIndex FROM DataSetColumn WHERE IsNominal = 1 ORDER BY ColumnIndex");
+    while (s.Step()) {
+        const int column = static_cast<int>(s.GetInt64(0));
+        if (column >= 0 && column < m_training->Columns())
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+std::vector<IDataSetEdit::Category> Run::CategoryMap(int column)
+{
+    std::vector<Category> categories;
+    auto& db = Db();
+    if (db.TableExists("DataSetColumnCategories")) {
+        auto s = db.Prepare("SELECT NominalValue, NumericValue, CategoryCount FROM DataSetColumnCategories "
+                            "WHERE Name = ? ORDER BY Id");
+        s.Bind(1, runfile::DataColumnName(column));
+        while (s.Step())
+            categories.push_back({QString::fromStdString(s.GetText(0)), s.GetDouble(1),
+                                  s.IsNull(2) ? 0L : static_cast<long>(s.GetInt64(2))});
+    }
+    if (!categories.empty())
+        return categories;
+    // A column without categories: its distinct values over both sets.
+    std::map<double, long> counts;
+    for (const CoreDataSet* set : {m_training.get(), m_validation.get()})
+        for (double v : ColumnValues(set, column))
+            ++counts[v];
+    for (const auto& [value, count] : counts)
+        categories.push_back({QString::fromStdString(NumberText(value)), value, count});
+    return categories;
+}
+
+void Run::SetCategoryValue(const QString& columnKey, const QString& representation, double value)
+{
+    const int column = ColumnOfKey(columnKey);
+    auto& db = Db();
+    const std::string name = runfile::DataColumnName(column);
+    double current = 0;
+    {
+        auto s = db.Prepare("SELECT NumericValue FROM DataSetColumnCategories WHERE Name = ? AND NominalValue = ?");
+        s.Bind(1, name).Bind(2, representation.toStdString());
+        if (!db.TableExists("DataSetColumnCategories") || !s.Step())
+            throw MrvnError(5, kSource, "The variable " + name + " has no category \"" + representation.toStdString()
+                                            + "\".");
+        current = s.GetDouble(0);
+    }
+    if (current == value)
+        return;
+    EditSavepoint sp(db);
+    // The records of each category are told apart by the numbers their
+    // categories stood for when the first change of this column was made,
+    // so that two categories that share a number for a while stay apart.
+    const std::string snapshot = "prep_categories_" + std::to_string(column);
+    auto& codes = m_categorySnapshots[column];
+    if (codes.empty()) {
+        db.Exec("DROP TABLE IF EXISTS temp." + snapshot);
+        db.Exec("CREATE TEMP TABLE " + snapshot + " (row INTEGER PRIMARY KEY, code FLOAT)");
+        for (const char* table : {"TrainingSet", "TestingSet"})
+            if (HasColumn(db, table, column))
+                db.Exec("INSERT OR IGNORE INTO temp." + snapshot + " (row, code) SELECT row, " + name + " FROM "
+                        + table);
+        auto s = db.Prepare("SELECT NominalValue, NumericValue FROM DataSetColumnCategories WHERE Name = ?");
+        s.Bind(1, name);
+        while (s.Step())
+            codes[QString::fromStdString(s.GetText(0))] = s.GetDouble(1);
+    }
+    const auto code = codes.find(representation);
+    if (code == codes.end())
+        throw MrvnError(5, kSource, "The category \"" + representation.toStdString() + "\" came after the change began.");
+    for (const char* table : kDataTables) {
+        if (!HasColumn(db, table, column))
+            continue;
+        auto update = db.Prepare(std::string("UPDATE ") + table + " SET " + name + " = ? WHERE row IN (SELECT row FROM temp."
+                                 + snapshot + " WHERE code = ?)");
+        update.Bind(1, value).Bind(2, code->second).Run();
+    }
+    auto category = db.Prepare("UPDATE DataSetColumnCategories SET NumericValue = ? WHERE Name = ? AND NominalValue = ?");
+    category.Bind(1, value).Bind(2, name).Bind(3, representation.toStdString()).Run();
+    sp.Release();
+    if (!m_inDataEdit)
+        ReloadDataSets();
+    m_changed = true;
+}
+
+bool Run::IsCategorical(int column)
+{
+    auto& db = Db();
+    if (!db.TableExists("DataSetColumn"))
+        return false;
+    auto s = db.Prepare("SELECT IsNominal FROM DataSetColumn WHERE ColumnIndex = ?");
+    s.Bind(1, column);
+    return s.Step() && !s.IsNull(0) && s.GetInt64(0) != 0;
+}
+
+bool Run::ApplyMapping(QString& message)
+{
+    message.clear();
+    const long category = ProblemCategory();
+    if (category != categories::kClassification && category != categories::kLogisticRegression
+        && category != categories::kLogicSynthesis)
+        return true;
+    if (!m_training)
+        return true;
+    std::vector<double> values;
+    for (const Category& c : CategoryMap(m_training->TerminalCount()))
+        if (std::find(values.begin(), values.end(), c.Mapping) == values.end())
+            values.push_back(c.Mapping);
+    std::sort(values.begin(), values.end());
+    if (values == std::vector<double>{0.0, 1.0})
+        return true;
+    message = QStringLiteral("The response of this run must stand for two classes: map its categories to 0 and 1.");
+    return false;
+}
+
+bool Run::Commit() { return true; }
+
+void Run::Refresh() {}
+
+void Run::MergeClasses(QString& lastSingledOut, double& positive, double& negative)
+{
+    lastSingledOut = PositiveClass();
+    positive = 1.0;
+    negative = 0.0;
+}
+
+QString Run::PositiveClass()
+{
+    auto& db = Db();
+    if (!db.TableExists("ResponseEncoding"))
+        return {};
+    auto s = db.Prepare("SELECT PositiveClass FROM ResponseEncoding ORDER BY Id DESC LIMIT 1");
+    return s.Step() && !s.IsNull(0) ? QString::fromStdString(s.GetText(0)) : QString();
+}
+
+void Run::SetPositiveClass(const QString& representation)
+{
+    auto& db = Db();
+    if (!db.TableExists("ResponseEncoding"))
+        return;
+    EditSavepoint sp(db);
+    auto update = db.Prepare("UPDATE ResponseEncoding SET PositiveClass = ?");
+    update.Bind(1, representation.toStdString()).Run();
+    if (db.Changes() == 0)
+        db.Prepare("INSERT INTO ResponseEncoding (PositiveClass) VALUES (?)").Bind(1, representation.toStdString()).Run();
+    sp.Release();
+    m_changed = true;
+}
+
+double Run::MajorityClass(int column)
+{
+    std::map<double, long> counts;
+    for (double v : ColumnValues(m_training.get(), column))
+        ++counts[v];
+    double best = 0;
+    long most = -1;
+    for (const auto& [value, count] : counts)
+        if (count > most) {
+            most = count;
+            best = value;
+        }
+    return best;
+}
+
+// ------------------------------------------------------------ missing values
+
+std::vector<int> Run::MissingMappings()
+{
+    std::vector<int> columns;
+    auto& db = Db();
+    if (!db.TableExists("MissingMappings"))
+        return columns;
+    auto s = db.Prepare("SELECT DISTINCT ColumnIndex FROM MissingMappings WHERE MissingCount > 0 ORDER BY ColumnIndex");
+    while (s.Step())
+        columns.push_back(static_cast<int>(s.GetInt64(0)));
+    return columns;
+}
+
+std::vector<IDataSetTransform::MissingEntry> Run::MissingValues(int column)
+{
+    std::vector<MissingEntry> entries;
+    auto& db = Db();
+    if (!db.TableExists("MissingMappings"))
+        return entries;
+    auto s = db.Prepare("SELECT MissingCount, OriginalValue, Replacement, ReplacementType FROM MissingMappings "
+                        "WHERE ColumnIndex = ? ORDER BY Id");
+    s.Bind(1, column);
+    while (s.Step())
+        entries.push_back({s.IsNull(0) ? 0L : static_cast<long>(s.GetInt64(0)), QString::fromStdString(s.GetText(1)),
+                           s.IsNull(2) ? 0.0 : s.GetDouble(2), s.IsNull(3) ? 0L : static_cast<long>(s.GetInt64(3))});
+    return entries;
+}
+
+long Run::MissingInfo(int column)
+{
+    long count = 0;
+    for (const MissingEntry& e : MissingValues(column))
+        count += e.Count;
+    return count;
+}
+
+void Run::SetMissingMapping(int column, const QString& representation, double value, long type)
+{
+    if (type < kUserDefined || type > kMajorityClass || !std::isfinite(value))
+        throw MrvnError(5, kSource, "Not a replacement of a missing value.");
+    auto& db = Db();
+    if (!db.TableExists("MissingMappings"))
+        throw MrvnError(5, kSource, "The run has no missing values.");
+    auto s = db.Prepare("UPDATE MissingMappings SET Replacement = ?, ReplacementType = ? WHERE ColumnIndex = ? AND "
+                        "OriginalValue = ?");
+    s.Bind(1, value).Bind(2, type).Bind(3, column).Bind(4, representation.toStdString()).Run();
+    if (db.Changes() == 0)
+        throw MrvnError(5, kSource, "The variable " + runfile::DataColumnName(column) + " has no missing value \""
+                                        + representation.toStdString() + "\".");
+    m_changed = true;
+}
+
+void Run::ApplyMissingMapping(int column)
+{
+    const std::vector<MissingEntry> entries = MissingValues(column);
+    if (entries.empty())
+        return;
+    auto& db = Db();
+    const std::string name = runfile::DataColumnName(column);
+    if (!HasColumn(db, "OriginalData", column))
+        throw MrvnError(5, kSource, "The run keeps no original data to find the missing values of " + name + " in.");
+    // The original data mark a missing cell, not which text stood in it: a
+    // variable with several texts takes the replacement of its most frequent
+    // one.
+    const MissingEntry* chosen = &entries.front();
+    for (const MissingEntry& e : entries)
+        if (e.Count > chosen->Count)
+            chosen = &e;
+    EditSavepoint sp(db);
+    for (const char* table : kDataTables) {
+        if (!HasColumn(db, table, column))
+            continue;
+        auto update = db.Prepare(std::string("UPDATE ") + table + " SET " + name
+                                 + " = ? WHERE row IN (SELECT row FROM OriginalData WHERE " + name + " IS NULL)");
+        update.Bind(1, chosen->Value).Run();
+    }
+    sp.Release();
+    if (!m_inDataEdit)
+        ReloadDataSets();
+    m_changed = true;
+}
+
+} // namespace core

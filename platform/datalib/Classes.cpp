@@ -1,0 +1,262 @@
+#include "platform/datalib/Classes.h"
+
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/datalib/WorkFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <optional>
+
+namespace datalib {
+namespace {
+
+using namespace workfile;
+
+std::optional<double> ParseNumber(const std::string& text)
+{
+    double value = 0.0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The value that stands for a class in the data.
+std::optional<double> ClassValue(runfile::SqliteDb& db, const std::string& column, const std::string& text)
+{
+    if (db.TableExists("DataSetColumnCategories")) {
+        auto s = db.Prepare("SELECT NumericValue FROM DataSetColumnCategories WHERE Name = ? AND NominalValue = ?");
+        s.Bind(1, column).Bind(2, text);
+        if (s.Step() && !s.IsNull(0))
+            return s.GetDouble(0);
+    }
+    return ParseNumber(text);
+}
+
+std::string Literal(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+// Rewrites the response of a data table: records listed in temp.prep_hits
+// get `hit`, the others `miss`.
+void RecodeResponse(runfile::SqliteDb& db, const char* table, int columns, bool backup, double hit, double miss)
+{
+    if (!db.TableExists(table))
+        return;
+    const int y = columns - 1;
+    std::string select = "SELECT ";
+    for (int c = 0; c < y; ++c)
+        select += runfile::DataColumnName(c) + ", ";
+    select += "CASE WHEN row IN (SELECT row FROM temp.prep_hits) THEN " + Literal(hit) + " ELSE " + Literal(miss)
+            + " END, row FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row";
+    RebuildTable(db, table, columns, backup, select);
+}
+
+void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids)
+{
+    db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
+    db.Exec("CREATE TEMP TABLE prep_hits (row INTEGER PRIMARY KEY)");
+    auto insert = db.Prepare("INSERT INTO temp.prep_hits (row) VALUES (?)");
+    for (const auto id : ids) {
+        insert.Reset();
+        insert.Bind(1, id).Run();
+    }
+}
+
+void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss)
+{
+    RecodeResponse(db, kTraining, columns, false, hit, miss);
+    RecodeResponse(db, kValidation, columns, false, hit, miss);
+    RecodeResponse(db, kTrainingBackup, columns, true, hit, miss);
+    RecodeResponse(db, kValidationBackup, columns, true, hit, miss);
+    db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
+}
+
+// The response's categories become the two given ones.
+void WriteTwoCategories(runfile::SqliteDb& db, int y, const std::string& positiveText, double positive,
+                        std::int64_t positives, const std::string& negativeText, double negative,
+                        std::int64_t negatives)
+{
+    const std::string name = runfile::DataColumnName(y);
+    if (db.TableExists("DataSetColumnCategories")) {
+        db.Prepare("DELETE FROM DataSetColumnCategories WHERE Name = ?").Bind(1, name).Run();
+        auto insert = db.Prepare("INSERT INTO DataSetColumnCategories (Name, NominalValue, NumericValue, "
+                                 "CategoryCount) VALUES (?, ?, ?, ?)");
+        insert.Bind(1, name).Bind(2, negativeText).Bind(3, negative).Bind(4, negatives).Run();
+        insert.Reset();
+        insert.Bind(1, name).Bind(2, positiveText).Bind(3, positive).Bind(4, positives).Run();
+    }
+    if (db.TableExists("DataSetColumn"))
+        db.Prepare("UPDATE DataSetColumn SET Categories = 2 WHERE ColumnIndex = ?").Bind(1, y).Run();
+}
+
+void WriteEncoding(runfile::SqliteDb& db, const std::string& positiveClass, std::optional<double> originalPositive,
+                   double positive, double negative)
+{
+    if (!db.TableExists("ResponseEncoding"))
+        return;
+    db.Exec("DELETE FROM ResponseEncoding");
+    auto s = db.Prepare("INSERT INTO ResponseEncoding (PositiveClass, OriginalPositiveValue, OriginalNegativeValue, "
+                        "NewPositiveValue, NewNegativeValue) VALUES (?, ?, NULL, ?, ?)");
+    s.Bind(1, positiveClass);
+    if (originalPositive)
+        s.Bind(2, *originalPositive);
+    else
+        s.BindNull(2);
+    s.Bind(3, positive).Bind(4, negative).Run();
+}
+
+} // namespace
+
+ResponseStatistics ComputeResponseStatistics(std::vector<double> values)
+{
+    ResponseStatistics s;
+    if (values.empty())
+        return s;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    s.Minimum = *low;
+    s.Maximum = *high;
+    double sum = 0.0;
+    for (const double v : values)
+        sum += v;
+    s.Average = sum / static_cast<double>(values.size());
+    s.Midrange = (s.Minimum + s.Maximum) / 2.0;
+    const std::size_t n = values.size();
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 2), values.end());
+    const double upper = values[n / 2];
+    if (n % 2 == 1) {
+        s.Median = upper;
+    } else {
+        const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 2));
+        s.Median = (lower + upper) / 2.0;
+    }
+    return s;
+}
+
+long MergeResponseClassesEx(const std::string& path, const std::string& singledOut, double positive, double negative,
+                            const ProgressCallback& progress, const ContinueCallback& goOn)
+{
+    if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
+        return kFailed;
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    TuneForBulkWork(db);
+    const int columns = DataColumns(db, kTraining);
+    if (columns < 1)
+        return kFailed;
+    const int y = columns - 1;
+    const std::string response = runfile::DataColumnName(y);
+    const std::optional<double> value = ClassValue(db, response, singledOut);
+    if (!value)
+        return kFailed;
+
+    std::vector<std::int64_t> hits;
+    std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
+    for (const char* table : {kTraining, kValidation}) {
+        for (const Record& r : ReadResponses(db, table, y)) {
+            const bool hit = r.Response == *value;
+            if (hit)
+                hits.push_back(r.Id);
+            else
+                ++misses;
+            if (table == kTraining)
+                (hit ? trainingHits : trainingMisses) += 1;
+        }
+    }
+    if (trainingHits == 0 || trainingMisses == 0)
+        return kFailed;
+
+    Steps steps(progress, goOn, 3);
+    if (!steps.Next())
+        return kFailed;
+    runfile::SqliteTransaction transaction(db);
+    FillHits(db, hits);
+    RecodeAll(db, columns, positive, negative);
+    if (!steps.Next())
+        return kFailed;
+    WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
+                       negative, misses);
+    WriteEncoding(db, singledOut, value, positive, negative);
+    if (!steps.Next())
+        return kFailed;
+    transaction.Commit();
+    return kSuccess;
+}
+
+long ChangeDiscretization(const std::string& path, long kind, double threshold, const ProgressCallback& progress,
+                          const ContinueCallback& goOn)
+{
+    if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
+        return kFailed;
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    TuneForBulkWork(db);
+    const int columns = DataColumns(db, kTraining);
+    if (columns < 1)
+        return kFailed;
+    const int y = columns - 1;
+    const std::string response = runfile::DataColumnName(y);
+
+    const std::vector<Record> training = ReadResponses(db, kTraining, y);
+    if (training.empty())
+        return kFailed;
+    if (kind != kUserDefined) {
+        std::vector<double> values;
+        values.reserve(training.size());
+        for (const Record& r : training)
+            values.push_back(r.Response);
+        const ResponseStatistics s = ComputeResponseStatistics(std::move(values));
+        threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
+    }
+    if (std::isnan(threshold))
+        return kFailed;
+
+    std::vector<std::int64_t> hits;
+    std::int64_t trainingHits = 0, misses = 0;
+    for (const Record& r : training) {
+        if (r.Response > threshold) {
+            hits.push_back(r.Id);
+            ++trainingHits;
+        }
+    }
+    const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
+    if (trainingHits == 0 || trainingMisses == 0)
+        return kFailed;
+    misses = trainingMisses;
+    for (const Record& r : ReadResponses(db, kValidation, y)) {
+        if (r.Response > threshold)
+            hits.push_back(r.Id);
+        else
+            ++misses;
+    }
+
+    Steps steps(progress, goOn, 3);
+    if (!steps.Next())
+        return kFailed;
+    runfile::SqliteTransaction transaction(db);
+    FillHits(db, hits);
+    RecodeAll(db, columns, 1.0, 0.0);
+    if (!steps.Next())
+        return kFailed;
+    WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
+    WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
+    if (db.TableExists("DiscretizedByAverageColumn")) {
+        db.Exec("DELETE FROM DiscretizedByAverageColumn");
+        db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
+            .Bind(1, y)
+            .Bind(2, threshold)
+            .Run();
+    }
+    if (!steps.Next())
+        return kFailed;
+    transaction.Commit();
+    return kSuccess;
+}
+
+} // namespace datalib

@@ -1,0 +1,156 @@
+#include "platform/datalib/WorkFile.h"
+
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/RunFileWriter.h"
+
+#include <string_view>
+
+namespace datalib::workfile {
+
+void TuneForBulkWork(runfile::SqliteDb& db)
+{
+    db.Exec("PRAGMA temp_store = MEMORY");
+    // Freed pages of a replaced table are not overwritten one by one (which
+    // would journal and write every one of them); pages being written anyway
+    // are still cleared.
+    db.Exec("PRAGMA secure_delete = FAST");
+}
+
+int DataColumns(runfile::SqliteDb& db, const char* table)
+{
+    if (!db.TableExists(table))
+        return 0;
+    auto s = db.Prepare("PRAGMA table_info(" + runfile::QuoteIdentifier(table) + ")");
+    int count = 0;
+    while (s.Step()) {
+        const std::string name = s.GetText(1);
+        if (name.size() > 1 && name[0] == 'd' && name.find_first_not_of("0123456789", 1) == std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+std::int64_t RowCount(runfile::SqliteDb& db, const char* table)
+{
+    if (!db.TableExists(table))
+        return 0;
+    auto s = db.Prepare("SELECT COUNT(*) FROM " + runfile::QuoteIdentifier(table));
+    return s.Step() ? s.GetInt64(0) : 0;
+}
+
+std::string ColumnList(int columns)
+{
+    std::string list;
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            list += ", ";
+        list += runfile::DataColumnName(c);
+    }
+    return list;
+}
+
+std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn)
+{
+    std::vector<Record> records;
+    if (!db.TableExists(table))
+        return records;
+    auto s = db.Prepare("SELECT row, " + runfile::DataColumnName(responseColumn) + " FROM "
+                        + runfile::QuoteIdentifier(table) + " ORDER BY row");
+    while (s.Step())
+        records.push_back({s.GetInt64(0), s.GetDouble(1)});
+    return records;
+}
+
+void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool backup)
+{
+    if (db.TableExists(table))
+        return;
+    std::string sql = "CREATE TABLE " + runfile::QuoteIdentifier(table) + " (";
+    for (int c = 0; c < columns; ++c)
+        sql += runfile::DataColumnName(c) + " FLOAT, ";
+    sql += backup ? "row INTEGER)" : "row INTEGER PRIMARY KEY)";
+    db.Exec(sql);
+}
+
+namespace {
+std::string FreshName(const char* table) { return runfile::QuoteIdentifier(std::string("prep_new_") + table); }
+} // namespace
+
+void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select)
+{
+    const std::string fresh = std::string("prep_new_") + table;
+    db.Exec("DROP TABLE IF EXISTS " + FreshName(table));
+    EnsureTable(db, fresh.c_str(), columns, backup);
+    db.Exec("INSERT INTO " + FreshName(table) + " (" + ColumnList(columns) + ", row) " + select);
+}
+
+void TakeFresh(runfile::SqliteDb& db, const char* table)
+{
+    db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(table));
+    db.Exec("ALTER TABLE " + FreshName(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
+}
+
+void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select)
+{
+    BuildFresh(db, table, columns, backup, select);
+    TakeFresh(db, table);
+}
+
+namespace {
+bool SplitKey(std::string_view key, std::string& section, std::string& name)
+{
+    const auto hash = key.find('#');
+    if (hash == std::string_view::npos)
+        return false;
+    section = std::string(key.substr(0, hash));
+    name = std::string(key.substr(hash + 1));
+    return true;
+}
+} // namespace
+
+void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value)
+{
+    std::string section, name;
+    if (!SplitKey(key, section, name))
+        return;
+    long type = runfile::kLong;
+    {
+        auto s = db.Prepare("SELECT valtype FROM RunParameters WHERE namespace = ? AND element = ?");
+        s.Bind(1, section).Bind(2, name);
+        if (s.Step() && !s.IsNull(0)) {
+            const long stored = static_cast<long>(s.GetInt64(0));
+            if (stored == runfile::kInteger || stored == runfile::kLong)
+                type = stored;
+        }
+    }
+    runfile::writer::WriteParameter(db, {section, name, runfile::ParamValue::FromLong(value, type)});
+}
+
+long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback)
+{
+    std::string section, name;
+    if (!SplitKey(key, section, name) || !db.TableExists("RunParameters"))
+        return fallback;
+    auto s = db.Prepare("SELECT valtype, intvalue, floatvalue, longtextvalue FROM RunParameters "
+                        "WHERE namespace = ? AND element = ?");
+    s.Bind(1, section).Bind(2, name);
+    if (!s.Step())
+        return fallback;
+    runfile::ParamValue v;
+    v.Type = static_cast<long>(s.GetInt64(0));
+    v.Int = s.IsNull(1) ? 0 : s.GetInt64(1);
+    v.Float = s.IsNull(2) ? 0.0 : s.GetDouble(2);
+    v.Text = s.IsNull(3) ? std::string() : s.GetText(3);
+    return v.AsLong(fallback);
+}
+
+bool Steps::Next()
+{
+    ++m_done;
+    if (m_progress)
+        m_progress(static_cast<double>(m_done) / m_count);
+    return !m_goOn || m_goOn();
+}
+
+} // namespace datalib::workfile

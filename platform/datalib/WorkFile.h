@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/datalib/DataLib.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Helpers that the data-preparation operations share: the data tables of a
+// run's working file, read and changed by record id. Only the fixed table
+// names below and "d" column names are ever pasted into SQL.
+namespace datalib::workfile {
+
+// The two data sets and their Backup twins (the un-normalised copies).
+inline constexpr const char* kTraining = "TrainingSet";
+inline constexpr const char* kValidation = "TestingSet";
+inline constexpr const char* kTrainingBackup = "TrainingSetBackup";
+inline constexpr const char* kValidationBackup = "TestingSetBackup";
+
+// The response of one record.
+struct Record {
+    std::int64_t Id = 0;
+    double Response = 0.0;
+};
+
+// Settings of a connection that replaces large tables: temporary data in
+// memory, freed pages not overwritten one by one.
+void TuneForBulkWork(runfile::SqliteDb& db);
+
+// Number of "d" columns of a table; 0 when it does not exist.
+int DataColumns(runfile::SqliteDb& db, const char* table);
+// Rows of a table; 0 when it does not exist.
+std::int64_t RowCount(runfile::SqliteDb& db, const char* table);
+// "d0, d1, ..., dn" for `columns` columns.
+std::string ColumnList(int columns);
+// Record ids and responses of a table in record order (empty when absent).
+std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn);
+// Creates a data table like the training set's (row as key, or as a plain
+// column for a Backup twin) unless it exists.
+void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool backup);
+// Replacing a data table with the rows that `select` gives (its columns d0 ..
+// d(columns - 1) and row, in record order): BuildFresh writes them into a new
+// table, TakeFresh then gives the new table the old one's name. This is much
+// faster than changing most rows in place. `backup` gives the Backup twins'
+// layout.
+void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);
+void TakeFresh(runfile::SqliteDb& db, const char* table);
+// Both steps at once.
+void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);
+// Sets a run parameter "section#name" to a whole number, keeping the type
+// it is stored with (Long when it is new).
+void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value);
+// A run parameter as a whole number; fallback when absent or not numeric.
+long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback);
+
+// Follows an operation's steps: reports progress and asks whether to go on.
+class Steps {
+public:
+    Steps(const ProgressCallback& progress, const ContinueCallback& goOn, int count)
+        : m_progress(progress), m_goOn(goOn), m_count(count > 0 ? count : 1) {}
+    // Reports one more step done; false when the caller asked to stop.
+    bool Next();
+
+private:
+    const ProgressCallback& m_progress;
+    const ContinueCallback& m_goOn;
+    int m_count;
+    int m_done = 0;
+};
+
+} // namespace datalib::workfile

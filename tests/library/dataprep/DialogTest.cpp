@@ -1,0 +1,254 @@
+// The data-preparation dialogs driven through their widgets on a prepared
+// run; with MRVN_PANEL_PICTURES set, each dialog's picture is saved for the
+// documentation.
+#include "interfaces/IDataSet.h"
+#include "library/dataprep/frmMappingDialogs.h"
+#include "library/dataprep/frmPartitionDataSets.h"
+#include "library/dataprep/frmSmallDialogs.h"
+#include "library/foundation/PromptRecorder.h"
+#include "library/foundation/UserPromptLib.h"
+#include "platform/core/Run.h"
+#include "support/PreparedRunFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dataprep;
+using prepfixture::PreparedRun;
+
+using Prompts = PromptRecorder;
+
+void Picture(QWidget& dialog, const char* name)
+{
+    const QString folder = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    dialog.adjustSize();
+    dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Types text into a line edit as the keyboard does.
+void KeyClicks(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+template <typename T>
+T* Child(QWidget& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+TEST(PartitionDialog, TypingAndTheSliderAgreeAndOkSplitsTheRun)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    frmPartitionDataSets dialog;
+    ASSERT_TRUE(dialog.Init(prepared.Run.get()));
+    dialog.show();
+    auto* training = Child<QLineEdit>(dialog, "txtDataSet1");
+    auto* validation = Child<QLineEdit>(dialog, "txtDataSet2");
+    auto* slider = Child<QSlider>(dialog, "slPartition");
+    EXPECT_EQ(Child<QLabel>(dialog, "lblRecords")->text(), QStringLiteral("8"));
+    EXPECT_EQ(slider->maximum(), 8);
+    EXPECT_EQ(slider->value(), 6);
+    EXPECT_EQ(Child<QLabel>(dialog, "lblTrainAlternate")->text(), QStringLiteral("75%"));
+
+    slider->setValue(4);
+    EXPECT_EQ(training->text(), QStringLiteral("4"));
+    EXPECT_EQ(validation->text(), QStringLiteral("4"));
+    training->selectAll();
+    KeyClicks(training, QStringLiteral("5"));
+    EXPECT_EQ(slider->value(), 5);
+    EXPECT_EQ(validation->text(), QStringLiteral("3"));
+
+    Child<QCheckBox>(dialog, "chkPercentage")->click();
+    EXPECT_EQ(training->text(), QStringLiteral("62.5"));
+    EXPECT_EQ(Child<QLabel>(dialog, "lblTrainAlternate")->text(), QStringLiteral("5"));
+    Child<QRadioButton>(dialog, "optPartitionType2")->click();
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 4);
+    Picture(dialog, "partition");
+
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    const auto train = prepared.Run->GetDataset(IRun::kTraining);
+    ASSERT_EQ(train->Rows(), 4);
+    EXPECT_EQ(train->GetRowOriginalIndex(1), 3) << "odd records train";
+}
+
+TEST(NormalizationDialog, TheRangeBoxesFollowTheTypeAndABadRangeIsRefused)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    frmNormalization dialog;
+    dialog.Init(prepared.Run.get());
+    dialog.show();
+    auto* min = Child<QLineEdit>(dialog, "txtMin");
+    auto* max = Child<QLineEdit>(dialog, "txtMax");
+    EXPECT_TRUE(Child<QRadioButton>(dialog, "optNorm0")->isChecked()) << "the run's stored type 0";
+    EXPECT_FALSE(min->isEnabled());
+    Child<QRadioButton>(dialog, "optNorm3")->click();
+    EXPECT_TRUE(min->isEnabled());
+    min->clear();
+    KeyClicks(min, QStringLiteral("5"));
+    max->clear();
+    KeyClicks(max, QStringLiteral("5x"));  // the letter never gets in
+    EXPECT_EQ(max->text(), QStringLiteral("5"));
+    Picture(dialog, "normal");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_FALSE(dialog.OKPressed);
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_EQ(prompts.Shown[0], QStringLiteral("The value for the new maximum must be greater than the min."));
+    KeyClicks(max, QStringLiteral("0"));
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_EQ(dialog.Presenter()->NewMax(), 50.0);
+}
+
+TEST(ChangeDataSetDialog, CaptionAndChoices)
+{
+    PreparedRun prepared;
+    prepared.Run->RemoveDataSet(IRun::kValidation);
+    frmChangeDataSet dialog;
+    dialog.Init(prepared.Run.get());
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change/Add Dataset"));
+    Child<QRadioButton>(dialog, "optDataSet2")->click();
+    auto* source = Child<QComboBox>(dialog, "cmbDataSourceType");
+    EXPECT_EQ(source->count(), 3);
+    Child<QRadioButton>(dialog, "optDataSet1")->click();
+    Picture(dialog, "changedataset");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_EQ(dialog.WhatDataSet(), 1);
+}
+
+TEST(ClassMergingDialog, ATwoClassRunGetsTheMessageOnly)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    frmClassMerging dialog;
+    EXPECT_FALSE(dialog.Init(prepared.Run.get()));
+    ASSERT_EQ(prompts.Shown.size(), 1);
+}
+
+TEST(ClassMergingDialog, MergingAColourResponse)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = d1");
+        db.Exec("UPDATE TestingSet SET d2 = d1");
+        db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+        db.Exec("UPDATE DataSetColumnCategories SET Name = 'd2' WHERE Name = 'd1'");
+        db.Exec("UPDATE DataSetColumn SET IsNominal = 1 WHERE ColumnIndex = 2");
+    }
+    run.ReloadDataSets();
+    frmClassMerging dialog;
+    ASSERT_TRUE(dialog.Init(&run));
+    dialog.show();
+    EXPECT_FALSE(Child<QRadioButton>(dialog, "optType1")->isEnabled());
+    auto* classes = Child<QComboBox>(dialog, "cmbPositiveClass");
+    EXPECT_EQ(classes->count(), 3);
+    auto* grid = Child<QTreeWidget>(dialog, "pgStats");
+    EXPECT_EQ(grid->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(grid->topLevelItem(0)->child(1)->text(1), QStringLiteral("37.5% (3)"));
+    classes->setCurrentIndex(1);
+    emit classes->activated(1);
+    EXPECT_EQ(Child<QLabel>(dialog, "lblPositiveClassCounts")->text(), QStringLiteral("37.5% (3)"));
+    Picture(dialog, "classmerging");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.PositiveClass(), QStringLiteral("green"));
+}
+
+TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        frmCategoryMapping dialog;
+        dialog.Init(&run);
+        ASSERT_FALSE(dialog.CancelPressed);
+        dialog.show();
+        auto* table = Child<QTableWidget>(dialog, "rcMappings");
+        ASSERT_EQ(table->rowCount(), 3);
+        EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("red"));
+        EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("1.0"));
+        EXPECT_FALSE(table->item(0, 3)->flags() & Qt::ItemIsEditable);
+        table->item(2, 4)->setText(QStringLiteral("7"));
+        EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("7.0"));
+        table->item(1, 4)->setText(QStringLiteral("green"));
+        ASSERT_EQ(prompts.Shown.size(), 1);
+        EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("2.0")) << "the row keeps its mapping";
+        Picture(dialog, "categorymapping");
+        Child<QPushButton>(dialog, "CancelButton")->click();
+        EXPECT_TRUE(dialog.CancelPressed);
+    }
+    EXPECT_EQ(run.CategoryMap(1).at(2).Mapping, 3.0);
+    frmCategoryMapping again;
+    again.Init(&run);
+    auto* table = Child<QTableWidget>(again, "rcMappings");
+    table->item(2, 4)->setText(QStringLiteral("7"));
+    Child<QPushButton>(again, "OKButton")->click();
+    EXPECT_TRUE(again.OKPressed);
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 2), 7.0);
+}
+
+TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    frmMissingMapping dialog;
+    dialog.Init(&run);
+    dialog.show();
+    EXPECT_EQ(Child<QLabel>(dialog, "lblAffectedVariables")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Child<QLabel>(dialog, "lblMissingValues")->text(), QStringLiteral("1"));
+    auto* table = Child<QTableWidget>(dialog, "rcMappings");
+    ASSERT_EQ(table->rowCount(), 1);
+    auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->count(), 6);
+    EXPECT_EQ(type->currentText(), QStringLiteral("User Defined"));
+    type->setCurrentIndex(1);
+    emit type->activated(1);  // Median
+    type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+    EXPECT_EQ(type->currentText(), QStringLiteral("Median"));
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));
+    EXPECT_FALSE(table->item(0, 4)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->childCount(), 6);
+    Picture(dialog, "missingmapp");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
+}
+
+} // namespace

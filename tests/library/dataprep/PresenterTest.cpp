@@ -1,0 +1,476 @@
+// The rules of the data-preparation dialogs, without widgets, on a small
+// prepared run and on the run file behind it.
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetTransform.h"
+#include "library/dataprep/ClassMergingPresenter.h"
+#include "library/dataprep/MappingPresenters.h"
+#include "library/dataprep/PartitionPresenter.h"
+#include "library/dataprep/SmallDialogs.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "platform/core/Run.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "support/PreparedRunFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dataprep;
+using foundation::RunHelper;
+using prepfixture::PreparedRun;
+namespace keys = runfile::keys;
+
+long Param(IRun& run, const char* key) { return RunHelper::GetParam(QLatin1String(key), &run, -1).toLongLong(); }
+
+void SetParam(IRun& run, const char* key, long value)
+{
+    RunHelper::StoreParam(QLatin1String(key), QVariant::fromValue(value), 3, &run);
+}
+
+// ------------------------------------------------------------ partition
+
+TEST(PartitionPresenter, ShowsTheCurrentSplitAndTheClasses)
+{
+    PreparedRun prepared;
+    PartitionPresenter p(prepared.Run.get());
+    EXPECT_EQ(8, p.Records());
+    EXPECT_EQ(2, p.Variables());
+    EXPECT_EQ(6, p.SliderValue());
+    EXPECT_EQ("6", p.TrainingText().toStdString());
+    EXPECT_EQ("2", p.ValidationText().toStdString());
+    EXPECT_EQ("75%", p.TrainingAlternate().toStdString());
+    EXPECT_EQ("25%", p.ValidationAlternate().toStdString());
+    EXPECT_TRUE(p.ShowsClasses());
+    EXPECT_EQ("50% (4)", p.NegativeText().toStdString());
+    EXPECT_EQ("50% (4)", p.PositiveText().toStdString());
+    EXPECT_TRUE(p.DefaultEnabled());
+}
+
+struct TypingCase {
+    const char* Name;
+    bool Percentages;
+    int Box;
+    const char* Typed;
+    long Slider;
+    const char* Training;
+    const char* Validation;
+};
+
+TEST(PartitionPresenter, TypedSizesMoveTheSliderAndTheOtherBox)
+{
+    const TypingCase cases[] = {
+        {"count in the training box", false, 1, "5", 5, "5", "3"},
+        {"count in the validation box", false, 2, "3", 5, "5", "3"},
+        {"percentage in the training box", true, 1, "25", 2, "25", "75"},
+        {"percentage in the validation box", true, 2, "25", 6, "75", "25"},
+        {"a count above every record stops at the end", false, 1, "20", 8, "20", "-12"},
+        {"not a number", false, 1, "abc", 0, "0", "8"},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        PartitionPresenter p(prepared.Run.get());
+        p.SetPercentages(c.Percentages);
+        p.TypeText(c.Box, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(c.Slider, p.SliderValue());
+        EXPECT_EQ(c.Training, p.TrainingText().toStdString());
+        EXPECT_EQ(c.Validation, p.ValidationText().toStdString());
+    }
+}
+
+TEST(PartitionPresenter, EnterKeepsAtLeastTwoTrainingRecords)
+{
+    PreparedRun prepared;
+    PartitionPresenter p(prepared.Run.get());
+    p.TypeText(1, QStringLiteral("1"));
+    p.EnterTraining();
+    EXPECT_EQ("2", p.TrainingText().toStdString());
+    EXPECT_EQ(2, p.SliderValue());
+    p.SetPercentages(true);
+    p.TypeText(1, QStringLiteral("0"));
+    p.EnterTraining();
+    EXPECT_EQ("25", p.TrainingText().toStdString());  // 2 of 8 records
+}
+
+TEST(PartitionPresenter, MethodsAndPercentagesAreStoredAtOnce)
+{
+    PreparedRun prepared;
+    PartitionPresenter p(prepared.Run.get());
+    p.SetMethod(PartitionPresenter::OddsEvens);
+    EXPECT_EQ(PartitionPresenter::OddsEvens, Param(*prepared.Run, keys::kPartitionType));
+    EXPECT_EQ(4, p.SliderValue());
+    EXPECT_FALSE(p.SizeEnabled());
+    p.SetMethod(PartitionPresenter::RandomShuffle);
+    EXPECT_TRUE(p.SizeEnabled());
+    p.SetPercentages(true);
+    EXPECT_EQ(1, Param(*prepared.Run, keys::kPartitionShowPercentage));
+    EXPECT_EQ("50", p.TrainingText().toStdString());
+    EXPECT_EQ("4", p.TrainingAlternate().toStdString());
+    // The next opening starts in percentages with the stored method.
+    PartitionPresenter again(prepared.Run.get());
+    EXPECT_TRUE(again.Percentages());
+    EXPECT_EQ(PartitionPresenter::RandomShuffle, again.MethodCode());
+}
+
+TEST(PartitionPresenter, OkSplitsTheRunAndBoundsTheTrainingSize)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    PartitionPresenter p(&run);
+    p.SetMethod(PartitionPresenter::Partitions);
+    p.TypeText(1, QStringLiteral("20"));  // more than every record
+    QString message;
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    EXPECT_EQ(8, run.GetDataset(IRun::kTraining)->Rows());
+    EXPECT_FALSE(run.HasTestingSet());
+    EXPECT_EQ(0, Param(run, keys::kUseTestSet));
+    EXPECT_EQ(8, Param(run, keys::kTrainSamples));
+
+    PartitionPresenter second(&run);
+    second.SetMethod(PartitionPresenter::Partitions);
+    second.TypeText(1, QStringLiteral("5"));
+    ASSERT_TRUE(second.Ok(message));
+    EXPECT_EQ(5, run.GetDataset(IRun::kTraining)->Rows());
+    EXPECT_EQ(3, run.GetDataset(IRun::kValidation)->Rows());
+    EXPECT_EQ(6, run.GetDataset(IRun::kValidation)->GetRowOriginalIndex(0));
+    EXPECT_EQ(1, Param(run, keys::kUseTestSet));
+}
+
+TEST(PartitionPresenter, AConstantTrainingResponseIsRefusedAndNothingChanges)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = 0 WHERE row <= 2");
+    }
+    run.ReloadDataSets();
+    PartitionPresenter p(&run);
+    p.SetMethod(PartitionPresenter::Partitions);
+    p.TypeText(1, QStringLiteral("1"));  // raised to 2 by OK: records 1 and 2, both of class 0
+    QString message;
+    EXPECT_FALSE(p.Ok(message));
+    EXPECT_EQ(PartitionPresenter::ConstantResponseMessage(1), message);
+    EXPECT_TRUE(message.contains(QStringLiteral("only 1 kind of class in the Training dataset.\r\n\r\nPlease")));
+    EXPECT_EQ(6, run.GetDataset(IRun::kTraining)->Rows());
+    EXPECT_EQ(2, run.GetDataset(IRun::kValidation)->Rows());
+    EXPECT_TRUE(PartitionPresenter::ConstantResponseMessage(0).contains(QStringLiteral("is a constant")));
+}
+
+struct SamplesCase {
+    long Selection;
+    long N;
+    long Before;
+    long Minority;
+    long Samples;
+    long SelectionAfter;
+};
+
+TEST(PartitionPresenter, SamplingFollowsTheNewSets)
+{
+    const SamplesCase cases[] = {
+        {0, 300, 500, 0, 300, 0},   {1, 800, 500, 0, 500, 1},  {1, 400, 500, 0, 400, 0}, {6, 500, 500, 0, 500, 0},
+        {2, 800, 500, 0, 500, 2},   {3, 400, 500, 0, 400, 3},  {4, 500, 500, 0, 500, 4}, {5, 900, 900, 300, 600, 5},
+        {7, 7, 0, 0, 4, 7},         {8, 7, 0, 0, 3, 8},        {7, 8, 0, 0, 4, 7},       {8, 8, 0, 0, 4, 8},
+        {7, 1, 0, 0, 1, 7},         {8, 1, 0, 0, 1, 8},        {9, 7, 0, 0, 3, 9},       {10, 8, 0, 0, 4, 10},
+    };
+    for (const SamplesCase& c : cases) {
+        long selection = c.Selection;
+        EXPECT_EQ(c.Samples, PartitionPresenter::AdjustedSamples(selection, c.N, c.Before, c.Minority))
+            << "selection " << c.Selection << ", n " << c.N;
+        EXPECT_EQ(c.SelectionAfter, selection);
+    }
+}
+
+TEST(PartitionPresenter, DefaultAndOriginal)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    PartitionPresenter p(&run);
+    p.Default();
+    // 8 records: the validation set would hold fewer than 10, so all train.
+    EXPECT_EQ(8, p.SliderValue());
+    EXPECT_EQ(PartitionPresenter::RandomShuffle, p.MethodCode());
+    EXPECT_FALSE(p.UseMiniBatch());
+    p.Original();
+    EXPECT_EQ(6, p.SliderValue());
+    EXPECT_EQ("2", p.ValidationText().toStdString());
+    EXPECT_EQ(PartitionPresenter::Partitions, p.MethodCode());
+
+    PreparedRun logic(3);
+    EXPECT_FALSE(PartitionPresenter(logic.Run.get()).DefaultEnabled());
+}
+
+// ------------------------------------------------------------ normalisation
+
+struct NormalizationCase {
+    long Type;
+    const char* Min;
+    const char* Max;
+    const char* Message;
+};
+
+TEST(NormalizationPresenter, RangeChecksAndStoredChoice)
+{
+    const NormalizationCase cases[] = {
+        {3, "x", "6", "Invalid new minimum value."},
+        {3, "5", "", "Invalid new maximum value."},
+        {3, "5", "5", "The value for the new maximum must be greater than the min."},
+        {3, "5", "6", ""},
+        {2, "9", "1", ""},
+        {0, "", "", ""},
+    };
+    for (const NormalizationCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        PreparedRun prepared;
+        NormalizationPresenter p(prepared.Run.get());
+        p.SetType(c.Type);
+        p.SetMinText(QString::fromLatin1(c.Min));
+        p.SetMaxText(QString::fromLatin1(c.Max));
+        QString message;
+        EXPECT_EQ(*c.Message == 0, p.Ok(message));
+        EXPECT_EQ(c.Message, message.toStdString());
+        EXPECT_EQ(*c.Message == 0 ? c.Type : 0, Param(*prepared.Run, keys::kNormalizationType));
+    }
+}
+
+TEST(NormalizationPresenter, IncludesTheResponseOutsideClassLikeRuns)
+{
+    for (const auto& [category, include] : std::vector<std::pair<long, long>>{{0, 1}, {1, 0}, {2, 1}, {3, 1}, {4, 0}}) {
+        PreparedRun prepared(category);
+        EXPECT_EQ(include, NormalizationPresenter(prepared.Run.get()).IncludeResponse()) << category;
+    }
+}
+
+// ------------------------------------------------------------ change data set
+
+TEST(ChangeDataSetPresenter, ChoicesAreRememberedAndATimeSeriesRunChangesItsSeries)
+{
+    PreparedRun prepared;
+    {
+        ChangeDataSetPresenter p(prepared.Run.get());
+        EXPECT_EQ("Change Dataset", p.Caption().toStdString());
+        p.SetDataSet(ChangeDataSetPresenter::Original);
+        p.SetSource(ChangeDataSetPresenter::ExcelAndDatabases);
+    }
+    ChangeDataSetPresenter again(prepared.Run.get());
+    EXPECT_EQ(ChangeDataSetPresenter::Original, again.WhatDataSet());
+    EXPECT_EQ(ChangeDataSetPresenter::ExcelAndDatabases, again.DataSourceType());
+    EXPECT_EQ("location=changedataset&what=100&ds=1", again.HelpContext().toStdString());
+
+    PreparedRun series(2);
+    ChangeDataSetPresenter t(series.Run.get());
+    EXPECT_EQ(ChangeDataSetPresenter::Training, t.WhatDataSet());
+    EXPECT_EQ("Time Series", t.TrainingCaption().toStdString());
+    t.SetDataSet(ChangeDataSetPresenter::Validation);
+    EXPECT_EQ(ChangeDataSetPresenter::Training, t.WhatDataSet());
+}
+
+// ------------------------------------------------------------ class merging
+
+TEST(ClassMergingPresenter, ATwoClassResponseIsNotOffered)
+{
+    PreparedRun prepared;
+    ClassMergingPresenter p(prepared.Run.get());
+    QString message;
+    EXPECT_FALSE(p.Init(message));
+    EXPECT_EQ("This feature is only available when the response variable has more than 2 classes.",
+              message.toStdString());
+}
+
+// A regression run whose response is x (eight values, one per record).
+TEST(ClassMergingPresenter, NumericResponseOffersDiscretisationInsideItsRange)
+{
+    PreparedRun prepared(0);
+    auto& run = *prepared.Run;
+    // Make x the response by writing its values into y: 1 2 0 4 5 6 | 7 8.
+    run.BeginDataEdit();
+    run.CommitDataEdit();
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = d0");
+        db.Exec("UPDATE TestingSet SET d2 = d0");
+        db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+    }
+    run.ReloadDataSets();
+    ClassMergingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    EXPECT_EQ(8, p.ClassCount());
+    // 8 classes for 6 training records: more than a quarter, so no merging.
+    EXPECT_FALSE(p.MergingEnabled());
+    EXPECT_FALSE(p.Merging());
+    p.SelectThresholdKind(3);
+    p.TypeThreshold(QStringLiteral("0"));
+    EXPECT_FALSE(p.Ok(message));
+    EXPECT_EQ("Threshold out of range: Please enter a value between (0, 6).", message.toStdString());
+    p.TypeThreshold(QStringLiteral("q"));
+    EXPECT_EQ("0", p.ThresholdText().toStdString());
+    p.TypeThreshold(QStringLiteral("-"));
+    EXPECT_EQ("-", p.ThresholdText().toStdString());
+    p.SelectThresholdKind(0);
+    EXPECT_EQ("3", p.ThresholdText().toStdString());  // the training average
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    const auto training = run.GetDataset(IRun::kTraining);
+    std::vector<double> y;
+    for (int r = 0; r < training->Rows(); ++r)
+        y.push_back(training->GetItem(2, r));
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 1, 1, 1}), y);
+    EXPECT_EQ(1, Param(run, keys::kDiscretization));
+    EXPECT_EQ(0, Param(run, keys::kMerging));
+}
+
+TEST(ClassMergingPresenter, ACategoricalResponseIsMergedAroundTheSingledOutClass)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        // The colour becomes the response: swap columns by rewriting y.
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = d1");
+        db.Exec("UPDATE TestingSet SET d2 = d1");
+        db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+        db.Exec("UPDATE DataSetColumnCategories SET Name = 'd2' WHERE Name = 'd1'");
+        db.Exec("UPDATE DataSetColumn SET IsNominal = 1 WHERE ColumnIndex = 2");
+    }
+    run.ReloadDataSets();
+    ClassMergingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    EXPECT_FALSE(p.DiscretizationEnabled());
+    EXPECT_TRUE(p.Merging());
+    EXPECT_EQ((QStringList{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")}), p.ClassList());
+    EXPECT_EQ("Categorical", p.Statistics().at(0).second.toStdString());
+    EXPECT_EQ("37.5% (3)", p.Statistics().at(1).second.toStdString());
+    p.SelectClass(2);
+    EXPECT_EQ("25% (2)", p.SingledOutCounts().toStdString());
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    std::vector<double> y;
+    const auto training = run.GetDataset(IRun::kTraining);
+    for (int r = 0; r < training->Rows(); ++r)
+        y.push_back(training->GetItem(2, r));
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 0, 0}), y);
+    EXPECT_EQ("blue", run.PositiveClass().toStdString());
+    EXPECT_EQ(1, Param(run, keys::kMerging));
+}
+
+// ------------------------------------------------------------ categories
+
+TEST(CategoryMappingPresenter, ShowsEditsPastesAndDefaultsTheCategories)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    CategoryMappingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    EXPECT_EQ(1, p.VariableCount());
+    EXPECT_EQ("colour", p.Name().toStdString());
+    ASSERT_EQ(3u, p.Rows().size());
+    EXPECT_EQ("37.5%", p.Rows()[0].Percentage.toStdString());
+    EXPECT_EQ("25%", p.Rows()[2].Percentage.toStdString());
+    EXPECT_EQ("1.0", p.MappingText(0).toStdString());
+    EXPECT_FALSE(p.EditMapping(0, QStringLiteral("red"), message));
+    EXPECT_EQ("The value entered is not valid. Please enter a number.", message.toStdString());
+    ASSERT_TRUE(p.EditMapping(0, QStringLiteral("2.5"), message));
+    EXPECT_EQ("2.5", p.MappingText(0).toStdString());
+    // Two numbers pasted into three rows change the first two only; a pasted
+    // copy of the table takes nothing.
+    EXPECT_EQ(2, p.Paste(QStringLiteral("7\r\n8\r\n"), message));
+    EXPECT_EQ(0, p.Paste(p.CopyText(), message));
+    EXPECT_EQ("Please use a column of numeric values for the mapping.", message.toStdString());
+    p.Default();
+    std::vector<double> mappings;
+    for (const auto& r : p.Rows())
+        mappings.push_back(r.Mapping);
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), mappings);
+    ASSERT_TRUE(p.Ok(message));
+    // Records 1 (red), 2 (green) and 3 (blue) after Default.
+    EXPECT_EQ(1.0, run.GetDataset(IRun::kTraining)->GetItem(1, 0));
+    EXPECT_EQ(2.0, run.GetDataset(IRun::kTraining)->GetItem(1, 1));
+    EXPECT_EQ(3.0, run.GetDataset(IRun::kTraining)->GetItem(1, 2));
+}
+
+TEST(CategoryMappingPresenter, CancelUndoesTheEditsAndARunWithoutCategoriesIsRefused)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        CategoryMappingPresenter p(&run);
+        QString message;
+        ASSERT_TRUE(p.Init(message));
+        ASSERT_TRUE(p.EditMapping(2, QStringLiteral("30"), message));
+        p.Cancel();
+    }
+    EXPECT_EQ(3.0, run.GetDataset(IRun::kTraining)->GetItem(1, 2));
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE DataSetColumn SET IsNominal = 0");
+    }
+    CategoryMappingPresenter none(&run);
+    QString message;
+    EXPECT_FALSE(none.Init(message));
+    EXPECT_EQ("This feature is only available when a dataset has categorical variables.", message.toStdString());
+    run.BeginDataEdit();  // the refused dialog left no edit open
+    run.CancelDataEdit();
+}
+
+// ------------------------------------------------------------ missing values
+
+TEST(MissingMappingPresenter, ChoicesOfNumericAndCategoricalVariables)
+{
+    std::vector<QString> numeric, categorical;
+    for (long t : MissingMappingPresenter::Choices(false))
+        numeric.push_back(MissingMappingPresenter::ChoiceName(t));
+    for (long t : MissingMappingPresenter::Choices(true))
+        categorical.push_back(MissingMappingPresenter::ChoiceName(t));
+    EXPECT_EQ((std::vector<QString>{QStringLiteral("Average"), QStringLiteral("Median"), QStringLiteral("Midrange"),
+                                    QStringLiteral("Min"), QStringLiteral("Max"), QStringLiteral("User Defined")}),
+              numeric);
+    EXPECT_EQ((std::vector<QString>{QStringLiteral("Majority Class"), QStringLiteral("User Defined")}), categorical);
+    EXPECT_EQ("Minimum", MissingMappingPresenter::MappingTypeName(IDataSetTransform::kMinimum).toStdString());
+    EXPECT_TRUE(MissingMappingPresenter::MappingTypeName(7).isEmpty());
+}
+
+TEST(MissingMappingPresenter, AStatisticReplacesTheMissingValueOnOk)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    MissingMappingPresenter p(&run);
+    p.Init();
+    ASSERT_EQ(1, p.VariableCount());
+    EXPECT_EQ(1, p.MissingCount());
+    QString message;
+    ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kMedian, message));
+    EXPECT_EQ(5.0, p.Rows()[0].Value);
+    EXPECT_FALSE(p.CanEditValue(0));
+    EXPECT_FALSE(p.EditValue(0, QStringLiteral("3"), message));
+    EXPECT_FALSE(p.ChangeType(0, IDataSetTransform::kMajorityClass, message)) << "not offered for a number";
+    EXPECT_TRUE(p.StatisticsText().startsWith(QStringLiteral("x\r\nType\tNumeric\r\n")));
+    ASSERT_TRUE(p.Ok(message));
+    EXPECT_EQ(5.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+    EXPECT_EQ(IDataSetTransform::kMedian, run.MissingValues(0)[0].Type);
+}
+
+TEST(MissingMappingPresenter, DefaultAndPastedValuesAreAppliedAndCancelKeepsNone)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        MissingMappingPresenter p(&run);
+        p.Init();
+        QString message;
+        EXPECT_EQ(1, p.Paste(QStringLiteral("12.5\r\n99\r\n"), message));
+        EXPECT_EQ(12.5, p.Rows()[0].Value);
+        p.Cancel();
+    }
+    EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+    MissingMappingPresenter p(&run);
+    p.Init();
+    QString message;
+    ASSERT_TRUE(p.EditValue(0, QStringLiteral("3.25"), message));
+    ASSERT_TRUE(p.Ok(message));
+    EXPECT_EQ(3.25, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The run's data preparation members on a small prepared run: categories,
+// classes, missing values and statistics, inside and outside a data edit.
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetEdit.h"
+#include "interfaces/IDataSetTransform.h"
+#include "platform/core/Run.h"
+#include "support/PreparedRunFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using prepfixture::PreparedRun;
+
+std::vector<double> Column(IRun& run, int set, int column)
+{
+    std::vector<double> values;
+    const auto data = run.GetDataset(set);
+    for (int r = 0; r < data->Rows(); ++r)
+        values.push_back(data->GetItem(column, r));
+    return values;
+}
+
+TEST(RunDataEdit, CategoriesOfACategoricalAndOfANumericColumn)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    EXPECT_EQ(std::vector<int>{1}, run.CategoryMaps());
+    EXPECT_TRUE(run.IsCategorical(1));
+    EXPECT_FALSE(run.IsCategorical(0));
+    const auto colours = run.CategoryMap(1);
+    ASSERT_EQ(3u, colours.size());
+    EXPECT_EQ("red", colours[0].Representation.toStdString());
+    EXPECT_EQ(1.0, colours[0].Mapping);
+    EXPECT_EQ(3, colours[0].Count);
+    EXPECT_EQ("blue", colours[2].Representation.toStdString());
+    // A column without categories lists its distinct values.
+    const auto x = run.CategoryMap(0);
+    ASSERT_EQ(8u, x.size());
+    EXPECT_EQ("0", x[0].Representation.toStdString());
+    EXPECT_EQ("8", x[7].Representation.toStdString());
+}
+
+TEST(RunDataEdit, SwappedCategoriesKeepTheirRecordsApartAndCommit)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.BeginDataEdit();
+    // red 1 -> 2 while green still stands for 2, then green 2 -> 1.
+    run.SetCategoryValue(QStringLiteral("d1"), QStringLiteral("red"), 2);
+    run.SetCategoryValue(QStringLiteral("d1"), QStringLiteral("green"), 1);
+    run.CommitDataEdit();
+    EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), Column(run, IRun::kTraining, 1));
+    EXPECT_EQ((std::vector<double>{3, 1}), Column(run, IRun::kValidation, 1));
+    EXPECT_EQ("red", run.CategoryMap(1)[0].Representation.toStdString());
+    EXPECT_EQ(2.0, run.CategoryMap(1)[0].Mapping);
+    EXPECT_EQ(1.0, run.CategoryMap(1)[1].Mapping);
+}
+
+TEST(RunDataEdit, CancelUndoesEveryChangeAndASecondCancelDoesNoHarm)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.BeginDataEdit();
+    run.SetCategoryValue(QStringLiteral("d1"), QStringLiteral("blue"), 9);
+    run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+    run.ApplyMissingMapping(0);
+    run.CancelDataEdit();
+    run.CancelDataEdit();
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 1, 2, 1}), Column(run, IRun::kTraining, 1));
+    EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+    EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+    EXPECT_EQ(3.0, run.CategoryMap(1).at(2).Mapping);
+}
+
+TEST(RunDataEdit, UnknownCategoriesAndColumnsAreRefused)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    EXPECT_ANY_THROW(run.SetCategoryValue(QStringLiteral("d1"), QStringLiteral("purple"), 4));
+    EXPECT_ANY_THROW(run.SetCategoryValue(QStringLiteral("colour"), QStringLiteral("red"), 4));
+    EXPECT_ANY_THROW(run.SetMissingMapping(0, QStringLiteral("NA"), 4, IDataSetTransform::kUserDefined));
+    EXPECT_ANY_THROW(run.SetMissingMapping(0, QStringLiteral("?"), 4, 9));
+}
+
+TEST(RunDataEdit, MissingValuesAreReplacedInTheRecordsThatMissedThem)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    EXPECT_EQ(std::vector<int>{0}, run.MissingMappings());
+    ASSERT_EQ(1u, run.MissingValues(0).size());
+    EXPECT_EQ("?", run.MissingValues(0)[0].Representation.toStdString());
+    EXPECT_EQ(1, run.MissingInfo(0));
+    // The average of the values brought in, without the missing one: 33 / 7.
+    const double average = run.GetColumnStatistic(0, QStringLiteral("Average"));
+    EXPECT_DOUBLE_EQ(33.0 / 7.0, average);
+    run.SetMissingMapping(0, QStringLiteral("?"), average, IDataSetTransform::kAverage);
+    run.ApplyMissingMapping(0);
+    EXPECT_EQ((std::vector<double>{1, 2, average, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+    EXPECT_EQ((std::vector<double>{7, 8}), Column(run, IRun::kValidation, 0));
+    EXPECT_EQ(IDataSetTransform::kAverage, run.MissingValues(0)[0].Type);
+}
+
+struct StatisticCase {
+    const char* Name;
+    double Expected;
+};
+
+TEST(RunDataEdit, ColumnStatisticsLeaveOutMissingValues)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    // x without the missing record: 1 2 4 5 6 7 8.
+    const StatisticCase cases[] = {
+        {"Average", 33.0 / 7.0}, {"Median", 5}, {"MidRange", 4.5}, {"Minimum", 1}, {"Maximum", 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.Expected, run.GetColumnStatistic(0, QString::fromLatin1(c.Name))) << c.Name;
+    EXPECT_ANY_THROW(run.GetColumnStatistic(0, QStringLiteral("Mode")));
+}
+
+TEST(RunDataEdit, ClassCountsOfATrainingColumn)
+{
+    PreparedRun prepared;
+    double low = 0, high = 0, average = 0, median = 0, midrange = 0;
+    // Training x as held: 1 2 0 4 5 6.
+    prepared.Run->GetClassCounts(0, IRun::kTraining, low, high, average, median, midrange);
+    EXPECT_EQ(0, low);
+    EXPECT_EQ(6, high);
+    EXPECT_DOUBLE_EQ(3, average);
+    EXPECT_DOUBLE_EQ(3, median);
+    EXPECT_DOUBLE_EQ(3, midrange);
+    EXPECT_EQ(1.0, prepared.Run->MajorityClass(1));  // red, 3 of 6
+}
+
+TEST(RunDataEdit, TheResponseOfAClassificationRunMustStandForZeroAndOne)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    QString message;
+    EXPECT_TRUE(run.ApplyMapping(message));
+    run.BeginDataEdit();
+    run.SetCategoryValue(QStringLiteral("d2"), QStringLiteral("1"), 2);
+    EXPECT_FALSE(run.ApplyMapping(message));
+    EXPECT_FALSE(message.isEmpty());
+    run.CancelDataEdit();
+
+    PreparedRun regression(0);
+    regression.Run->SetCategoryValue(QStringLiteral("d2"), QStringLiteral("1"), 2);
+    EXPECT_TRUE(regression.Run->ApplyMapping(message));
+}
+
+TEST(RunDataEdit, PositiveClassAndTheLastMerge)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    EXPECT_EQ("1", run.PositiveClass().toStdString());
+    EXPECT_EQ("1", run.GetColumnCategories(2).toStdString());
+    EXPECT_TRUE(run.GetColumnCategories(1).isEmpty());
+    run.SetPositiveClass(QStringLiteral("blue"));
+    QString last;
+    double positive = 0, negative = 1;
+    run.MergeClasses(last, positive, negative);
+    EXPECT_EQ("blue", last.toStdString());
+    EXPECT_EQ(1.0, positive);
+    EXPECT_EQ(0.0, negative);
+}
+
+TEST(RunDataEdit, ValidationSetRemovedAndLoadedAgain)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.RemoveDataSet(IRun::kValidation);
+    EXPECT_FALSE(run.HasTestingSet());
+    run.LoadDataSet(IRun::kValidation);
+    EXPECT_FALSE(run.HasTestingSet()) << "the table went with the set";
+    EXPECT_ANY_THROW(run.RemoveDataSet(IRun::kTraining));
+}
+
+TEST(RunDataEdit, StoredStatisticsAreReadBackAndComputedWhenAbsent)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    EXPECT_DOUBLE_EQ(3.0, run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Centroid")));
+    ASSERT_TRUE(run.SaveStatistics());
+    EXPECT_DOUBLE_EQ(6.0, run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Maximum")));
+    EXPECT_DOUBLE_EQ(7.5, run.GetDataSetStatistic(IRun::kValidation, 0, QStringLiteral("Centroid")));
+    EXPECT_ANY_THROW(run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Centroid; DROP TABLE Models")));
+}
+
+} // namespace

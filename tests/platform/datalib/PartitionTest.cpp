@@ -1,0 +1,223 @@
+#include "DataFileFixture.h"
+
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/datalib/Partition.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+using datalibtest::DataFile;
+using namespace datalib;
+namespace keys = runfile::keys;
+
+// Records: x = id, y = 1 for ids 2, 5, 8 ... and 0 for the others.
+std::vector<std::vector<double>> Records(int from, int to)
+{
+    std::vector<std::vector<double>> rows;
+    for (int id = from; id <= to; ++id)
+        rows.push_back({double(id), id % 3 == 2 ? 1.0 : 0.0});
+    return rows;
+}
+
+std::vector<std::int64_t> Range(std::int64_t from, std::int64_t to)
+{
+    std::vector<std::int64_t> ids;
+    for (auto i = from; i <= to; ++i)
+        ids.push_back(i);
+    return ids;
+}
+
+class PartitionTest : public DataFile {};
+
+struct SplitCase {
+    const char* Name;
+    long Method;
+    long Training;
+    long Validation;
+    std::vector<std::int64_t> TrainingIds;
+    std::vector<std::int64_t> ValidationIds;
+};
+
+TEST_F(PartitionTest, SplitsByMethodAndKeepsRecordIds)
+{
+    const SplitCase cases[] = {
+        {"first six train", kPartitions, 6, 4, Range(1, 6), Range(7, 10)},
+        {"first two train", kPartitions, 2, 8, Range(1, 2), Range(3, 10)},
+        {"odd positions train", kOddsEvens, 5, 5, {1, 3, 5, 7, 9}, {2, 4, 6, 8, 10}},
+        {"odds/evens ignores the sizes", kOddsEvens, 9, 1, {1, 3, 5, 7, 9}, {2, 4, 6, 8, 10}},
+        {"everything trains", kPartitions, 10, 0, Range(1, 10), {}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Records 1-7 train and 8-10 validate before the split.
+        Make(Records(1, 7), Records(8, 10));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, c.Validation, c.Method));
+        EXPECT_EQ(c.TrainingIds, Ids("TrainingSet"));
+        EXPECT_EQ(c.ValidationIds, Ids("TestingSet"));
+        // Each record carries its own values along.
+        const auto x = Column("TrainingSet", 0);
+        const auto ids = Ids("TrainingSet");
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(double(ids[i]), x[i]);
+        EXPECT_EQ(long(c.TrainingIds.size()), Param(keys::kTrainSamples));
+        EXPECT_EQ(long(c.ValidationIds.size()), Param(keys::kTestSamples));
+        std::filesystem::remove(m_path);
+    }
+}
+
+TEST_F(PartitionTest, ValidationZeroRemovesTheValidationSetAndItsLabels)
+{
+    Make(Records(1, 6), Records(7, 10));
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 10, 0, kPartitions));
+    auto db = Open();
+    EXPECT_FALSE(db.TableExists("TestingSet"));
+    auto s = db.Prepare("SELECT COUNT(*) FROM DataSetLabels WHERE SetId = 2");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(0, s.GetInt64(0));
+}
+
+TEST_F(PartitionTest, ARunWithoutValidationGetsOneWithTheTrainingLabels)
+{
+    Make(Records(1, 10));
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 7, 3, kPartitions));
+    EXPECT_EQ(Range(8, 10), Ids("TestingSet"));
+    runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
+    runfile::RunFileReader reader(db);
+    const auto validation = reader.ReadData(runfile::DataTable::Testing);
+    EXPECT_EQ(3, validation.Rows);
+    EXPECT_EQ((std::vector<std::string>{"x0", "y"}), validation.Labels);
+}
+
+TEST_F(PartitionTest, RandomShuffleKeepsTheSizesAndEveryRecordAndFollowsItsSeed)
+{
+    Make(Records(1, 40), Records(41, 60));
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 45, 15, kRandomShuffle, 17));
+    const auto training = Ids("TrainingSet");
+    const auto validation = Ids("TestingSet");
+    ASSERT_EQ(45u, training.size());
+    ASSERT_EQ(15u, validation.size());
+    std::vector<std::int64_t> all(training);
+    all.insert(all.end(), validation.begin(), validation.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(Range(1, 60), all);
+    EXPECT_NE(Range(1, 45), training) << "a shuffle that kept the order";
+
+    // The same seed on the same records gives the same split.
+    std::filesystem::remove(m_path);
+    Make(Records(1, 40), Records(41, 60));
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 45, 15, kRandomShuffle, 17));
+    EXPECT_EQ(training, Ids("TrainingSet"));
+}
+
+TEST_F(PartitionTest, BackupTwinsFollowTheirRecords)
+{
+    Make(Records(1, 6), Records(7, 8));
+    {
+        auto db = Open();
+        db.Exec("CREATE TABLE TrainingSetBackup (d0 FLOAT, d1 FLOAT, row INTEGER)");
+        db.Exec("INSERT INTO TrainingSetBackup SELECT d0 * 100, d1, row FROM TrainingSet");
+        db.Exec("CREATE TABLE TestingSetBackup (d0 FLOAT, d1 FLOAT, row INTEGER)");
+        db.Exec("INSERT INTO TestingSetBackup SELECT d0 * 100, d1, row FROM TestingSet");
+    }
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 4, 4, kPartitions));
+    EXPECT_EQ(Range(1, 4), Ids("TrainingSetBackup"));
+    EXPECT_EQ(Range(5, 8), Ids("TestingSetBackup"));
+    EXPECT_EQ((std::vector<double>{500, 600, 700, 800}), Column("TestingSetBackup", 0));
+}
+
+struct RefusalCase {
+    const char* Name;
+    long Training;
+    long Validation;
+    long Method;
+    long Expected;
+};
+
+TEST_F(PartitionTest, RefusalsLeaveTheFileByteForByte)
+{
+    // Records 1-4 have response 5, records 5-8 response 6.
+    std::vector<std::vector<double>> rows;
+    for (int id = 1; id <= 8; ++id)
+        rows.push_back({double(id), id <= 4 ? 5.0 : 6.0});
+    const RefusalCase cases[] = {
+        {"constant training response", 4, 4, kPartitions, kConstantResponse},
+        {"one training record", 1, 7, kPartitions, kFailed},
+        {"more than every record", 9, -1, kPartitions, kFailed},
+        {"sizes that do not add up", 5, 5, kRandomShuffle, kFailed},
+        {"negative validation", 8, -1, kPartitions, kFailed},
+        {"unknown method", 4, 4, 3, kFailed},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make(std::vector<std::vector<double>>(rows.begin(), rows.begin() + 6),
+             std::vector<std::vector<double>>(rows.begin() + 6, rows.end()));
+        const std::string before = Bytes();
+        EXPECT_EQ(c.Expected, PartitionDataSets(m_path, c.Training, c.Validation, c.Method));
+        EXPECT_TRUE(before == Bytes());
+        std::filesystem::remove(m_path);
+    }
+}
+
+TEST_F(PartitionTest, StopHalfWayLeavesTheFileByteForByte)
+{
+    for (int stopAt = 1; stopAt <= 5; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        Make(Records(1, 7), Records(8, 10));
+        const std::string before = Bytes();
+        int asked = 0;
+        double lastProgress = 0.0;
+        const long result = PartitionDataSets(
+            m_path, 3, 7, kPartitions, 0, [&](double f) { lastProgress = f; }, [&] { return ++asked < stopAt; });
+        EXPECT_EQ(kFailed, result);
+        EXPECT_EQ(stopAt, asked);
+        EXPECT_GT(lastProgress, 0.0);
+        EXPECT_TRUE(before == Bytes());
+        std::filesystem::remove(m_path);
+    }
+}
+
+struct DefaultCase {
+    long Total;
+    long Variables;
+    long Minority;  // -1: regression-like
+    long Training;
+    long MiniBatch;
+    long BatchSize;
+};
+
+TEST(DefaultPartitionSize, Table)
+{
+    const DefaultCase cases[] = {
+        {0, 3, -1, 0, 0, 0},
+        {1, 3, -1, 1, 0, 0},
+        {30, 3, -1, 30, 0, 0},          // the validation set would hold 9
+        {34, 3, -1, 24, 0, 0},          // 23.8 -> 24, 10 validate
+        {100, 5, -1, 70, 0, 0},
+        {25, 2, -1, 25, 0, 0},
+        {1000, 10, -1, 700, 0, 0},
+        {28571, 10, -1, 20000, 0, 0},   // 19999.7 -> 20000, at the threshold
+        {30000, 10, -1, 21000, 1, 1000},
+        {1000000, 19, -1, 700000, 1, 1000},
+        {1000000, 99, -1, 700000, 1, 5000},
+        {1000000, 999, -1, 700000, 1, 10000},
+        {100, 5, 50, 70, 0, 0},
+        {100, 5, 19, 100, 0, 0},        // too few of the smaller class to hold any back
+        {100000, 5, 10, 100000, 1, 1000},
+        {5, 1, 2, 5, 0, 0},
+    };
+    for (const DefaultCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Total << " records, " << c.Variables << " variables, minority "
+                                          << c.Minority);
+        long mini = -1, batch = -1;
+        const long training = c.Minority < 0
+            ? CalculateDefaultPartitionSizeFF(c.Total, c.Variables, mini, batch)
+            : CalculateDefaultPartitionSizeCL(c.Total, c.Variables, c.Minority, mini, batch);
+        EXPECT_EQ(c.Training, training);
+        EXPECT_EQ(c.MiniBatch, mini);
+        EXPECT_EQ(c.BatchSize, batch);
+    }
+}
+
+} // namespace
