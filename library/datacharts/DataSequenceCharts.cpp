@@ -184,7 +184,8 @@ void DataSeqlDistributionChart::Show(IDataSet& data, const datapanel::DataChartS
     SetProperty(QStringLiteral("EndAt"), window.End);
     const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
     std::vector<double> values;
-    foundation::DataControlHelpers::GetColumnValues(window.Start, window.End, data, values, column);
+    // -1 asks for the time series: the data set's first column.
+    foundation::DataControlHelpers::GetColumnValues(window.Start, window.End, data, values, std::max(column, 0));
     m_chartIndex = column;
     std::vector<std::int32_t> ids(static_cast<std::size_t>(std::max(0, window.Count())));
     for (std::int32_t i = window.Start; i <= window.End; ++i)

@@ -656,3 +656,16 @@ TEST(DataPanelCharts, EveryKindDrawsTheSamples)
         chart.Picture("data-statistics.png");
     }
 }
+
+TEST(DataPanelCharts, TheTimeSeriesIsTheFirstColumn)
+{
+    TableData series({QStringLiteral("spots"), QStringLiteral("y")}, {{5, 9, 2, 7}, {0, 0, 0, 0}});
+    Bound histogram(datapanel::chartslot::kHistogram);
+    histogram.Show(series, Settings({{dcsVariableSequence, -1}, {dcsBins, 2}}));
+    EXPECT_EQ(histogram.Content().Title(0).Text, QStringLiteral("Time Series"));
+    EXPECT_EQ(histogram.Content().Series(0).PointCount(), 2);
+    Bound sequence(datapanel::chartslot::kSequentialDistribution);
+    sequence.Show(series, Settings({{dcsVariableSequence, -1}}));
+    ASSERT_EQ(sequence.Content().Series(0).PointCount(), 4);
+    EXPECT_DOUBLE_EQ(sequence.Content().Series(0).Point(1).Value, 9);
+}
