@@ -146,7 +146,8 @@ void DataHistogramChart::Show(IDataSet& data, const datapanel::DataChartSettings
         const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
         SetVariableIndex(column);
         m_chartIndex = column;
-        foundation::DataControlHelpers::GetColumnValues(first, last, data, values, column);
+        // -1 asks for the time series: the data set's first column.
+        foundation::DataControlHelpers::GetColumnValues(first, last, data, values, std::max(column, 0));
     } else {
         const std::int32_t record = SettingValue(settings, datapanel::dcsRecordSequence);
         SetVariableIndex(record);

@@ -103,6 +103,47 @@ datapanel::DataChartMenuEntry* MenuItem(datapanel::DataChartMenu& menu, long ind
     return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
 }
 
+namespace {
+
+bool HasCaptions(const datapanel::DataChartMenu& menu)
+{
+    return std::any_of(menu.begin(), menu.end(), [](const datapanel::DataChartMenuEntry& e) { return !e.Caption.isEmpty(); });
+}
+
+} // namespace
+
+long MenuLayout::Canonical(const datapanel::DataChartMenu& menu, long index) const
+{
+    if (index < 0 || index >= static_cast<long>(menu.size()))
+        return -1;
+    if (!HasCaptions(menu))
+        return index < Count ? index : -1;
+    const QString& caption = menu[static_cast<std::size_t>(index)].Caption;
+    if (caption == QLatin1String("-"))
+        return -1;
+    for (int i = 0; i < Count; ++i) {
+        if (Captions[i] && caption == QLatin1String(Captions[i]))
+            return i;
+    }
+    return -1;
+}
+
+long MenuLayout::Entry(const datapanel::DataChartMenu& menu, long canonical) const
+{
+    if (canonical < 0 || canonical >= Count)
+        return -1;
+    if (!HasCaptions(menu))
+        return canonical < static_cast<long>(menu.size()) ? canonical : -1;
+    const char* caption = Captions[canonical];
+    if (!caption || QLatin1String(caption) == QLatin1String("-"))
+        return -1;
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        if (menu[i].Caption == QLatin1String(caption))
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
 std::int32_t SettingValue(const datapanel::DataChartSettings& settings, int index)
 {
     if (index < 0 || index >= static_cast<int>(settings.size()) || !settings[static_cast<std::size_t>(index)].isValid())

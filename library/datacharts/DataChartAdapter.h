@@ -131,6 +131,18 @@ protected:
 // The menu entry at the index; null outside the menu.
 datapanel::DataChartMenuEntry* MenuItem(datapanel::DataChartMenu& menu, long index);
 
+// A chart's own menu as its entries stand by place (captions as the panel
+// writes them). A panel may lay its menu out otherwise: where it gives
+// captions, an entry is known by its caption; without captions, by place.
+struct MenuLayout {
+    const char* const* Captions;
+    int Count;
+    // The place in this layout of the entry clicked; -1 when it has none.
+    long Canonical(const datapanel::DataChartMenu& menu, long index) const;
+    // The entry of the menu at the layout's place; -1 when the menu has none.
+    long Entry(const datapanel::DataChartMenu& menu, long canonical) const;
+};
+
 // A setting of the panel's array as a whole number; 0 when not filled.
 std::int32_t SettingValue(const datapanel::DataChartSettings& settings, int index);
 

@@ -46,6 +46,13 @@ datapanel::DataChartMenuEntry* Item(datapanel::DataChartMenu& menu, long index)
     return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
 }
 
+const char* const kRecordMenu[21] = {"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-", "Show Markers",
+                                     "Show Labels", "-", "Show Titles", "Show Legend", "Show Gridlines", "-",
+                                     "Calculate Prototypes", "Show Global Centroid", "Show Global Medoid",
+                                     "Show Global Extrema", "Show Class Centroids", "Show Class Medoids", "-",
+                                     "Show Normalized [0, 1]", "-"};
+const MenuLayout kRecordLayout{kRecordMenu, 21};
+
 } // namespace
 
 DataSeqlDistriRowChart::DataSeqlDistriRowChart()
@@ -387,8 +394,8 @@ void DataSeqlDistriRowChart::CalculatePrototypes()
 
 void DataSeqlDistriRowChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
-    auto set = [&](int index, int visible, int enabled, int checked) {
-        datapanel::DataChartMenuEntry* item = Item(menu, index);
+    auto set = [&](int canonical, int visible, int enabled, int checked) {
+        datapanel::DataChartMenuEntry* item = Item(menu, kRecordLayout.Entry(menu, canonical));
         if (!item)
             return;
         if (visible >= 0)
@@ -441,31 +448,32 @@ void DataSeqlDistriRowChart::ContextMenu(long index, datapanel::DataChartMenu& m
                                          nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, nullptr,
                                          "ShowGlobalCentroid", "ShowGlobalMedoid", "ShowGlobalExtrema",
                                          "ShowClassCentroids", "ShowClassMedoids", nullptr, "ShowNormalized"};
-    if (index == 0) {
+    const long command = kRecordLayout.Canonical(menu, index);
+    if (command == 0) {
         CopyImage(nullptr, 0);
         return;
     }
-    if (index == 1) {
+    if (command == 1) {
         CopyData(0);
         return;
     }
-    if (index == 3) {
+    if (command == 3) {
         PrintChart(nullptr);
         return;
     }
-    if (index == 12) {
+    if (command == 12) {
         CalculatePrototypes();
         FitValueAxis();
         return;
     }
-    if (index < 0 || index >= 20 || !keys[index])
+    if (command < 0 || command >= 20 || !keys[command])
         return;
     datapanel::DataChartMenuEntry* item = Item(menu, index);
     if (!item)
         return;
     item->Checked = !item->Checked;
-    SetProperty(QString::fromLatin1(keys[index]), item->Checked);
-    if (index >= 13)
+    SetProperty(QString::fromLatin1(keys[command]), item->Checked);
+    if (command >= 13)
         FitValueAxis();
 }
 

@@ -184,7 +184,8 @@ void DataSeqlDistributionChart::Show(IDataSet& data, const datapanel::DataChartS
     SetProperty(QStringLiteral("EndAt"), window.End);
     const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
     std::vector<double> values;
-    foundation::DataControlHelpers::GetColumnValues(window.Start, window.End, data, values, column);
+    // -1 asks for the time series: the data set's first column.
+    foundation::DataControlHelpers::GetColumnValues(window.Start, window.End, data, values, std::max(column, 0));
     m_chartIndex = column;
     std::vector<std::int32_t> ids(static_cast<std::size_t>(std::max(0, window.Count())));
     for (std::int32_t i = window.Start; i <= window.End; ++i)
@@ -602,22 +603,33 @@ void DataBivariateLineChart::ApplyViewOptions()
     SetProperty(QStringLiteral("SortByVar2"), m_sortBy2);
 }
 
+namespace {
+
+const char* const kBivariateMenu[17] = {"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-",
+                                        "Show Markers", "Show Labels", "-", "Show Titles", "Show Legend",
+                                        "Show Gridlines", "-", "Sort by X1", "Sort by X2", "-",
+                                        "Show Normalized [0, 1]", "-"};
+const MenuLayout kBivariateLayout{kBivariateMenu, 17};
+
+} // namespace
+
 void DataBivariateLineChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
 {
+    auto at = [&](int canonical) { return static_cast<int>(kBivariateLayout.Entry(menu, canonical)); };
     if (m_logicSynthesisRun) {
-        SetVisible(menu, 15, false);
-        SetVisible(menu, 16, false);
+        SetVisible(menu, at(15), false);
+        SetVisible(menu, at(16), false);
     } else if (m_timeSeriesDataset || m_timeSeriesRun) {
         for (int i = 12; i <= 14; ++i)
-            SetVisible(menu, i, true);
-        SetVisible(menu, 15, false);
-        SetVisible(menu, 16, false);
+            SetVisible(menu, at(i), true);
+        SetVisible(menu, at(15), false);
+        SetVisible(menu, at(16), false);
     } else {
         for (int i = 14; i <= 16; ++i)
-            SetVisible(menu, i, true);
+            SetVisible(menu, at(i), true);
     }
-    SetChecked(menu, 12, m_sortBy1);
-    SetChecked(menu, 13, m_sortBy2);
+    SetChecked(menu, at(12), m_sortBy1);
+    SetChecked(menu, at(13), m_sortBy2);
 }
 
 void DataBivariateLineChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
@@ -625,14 +637,15 @@ void DataBivariateLineChart::ContextMenu(long index, datapanel::DataChartMenu& m
     static const char* const keys[17] = {nullptr, nullptr, nullptr, nullptr, nullptr, "ShowMarkers", "ShowLabels",
                                          nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, "SortByVar1",
                                          "SortByVar2", nullptr, "ShowNormalized", nullptr};
-    if (index == 0) {
+    const long command = kBivariateLayout.Canonical(menu, index);
+    if (command == 0) {
         CopyImage(nullptr, 0);
-    } else if (index == 1) {
+    } else if (command == 1) {
         CopyData(0);
-    } else if (index == 3) {
+    } else if (command == 3) {
         PrintChart(nullptr);
-    } else if (index >= 0 && index < 17 && keys[index]) {
-        SetProperty(QString::fromLatin1(keys[index]), Toggle(menu, index));
+    } else if (command >= 0 && command < 17 && keys[command]) {
+        SetProperty(QString::fromLatin1(keys[command]), Toggle(menu, static_cast<int>(index)));
     }
 }
 

@@ -656,3 +656,49 @@ TEST(DataPanelCharts, EveryKindDrawsTheSamples)
         chart.Picture("data-statistics.png");
     }
 }
+
+TEST(DataPanelCharts, TheTimeSeriesIsTheFirstColumn)
+{
+    TableData series({QStringLiteral("spots"), QStringLiteral("y")}, {{5, 9, 2, 7}, {0, 0, 0, 0}});
+    Bound histogram(datapanel::chartslot::kHistogram);
+    histogram.Show(series, Settings({{dcsVariableSequence, -1}, {dcsBins, 2}}));
+    EXPECT_EQ(histogram.Content().Title(0).Text, QStringLiteral("Time Series"));
+    EXPECT_EQ(histogram.Content().Series(0).PointCount(), 2);
+    Bound sequence(datapanel::chartslot::kSequentialDistribution);
+    sequence.Show(series, Settings({{dcsVariableSequence, -1}}));
+    ASSERT_EQ(sequence.Content().Series(0).PointCount(), 4);
+    EXPECT_DOUBLE_EQ(sequence.Content().Series(0).Point(1).Value, 9);
+}
+
+// A panel may lay a chart's menu out otherwise: entries with captions are
+// known by their caption.
+TEST(DataPanelCharts, MenuEntriesWithCaptionsAreKnownByTheirCaption)
+{
+    Bound chart(datapanel::chartslot::kBivariateLine);
+    TableData data = Linear(20);
+    chart.Show(data, Settings({{dcsLine1, 0}, {dcsLine2, 1}}));
+    auto menu = [](std::initializer_list<const char*> captions) {
+        datapanel::DataChartMenu m;
+        for (const char* c : captions)
+            m.push_back({QString::fromLatin1(c), 0, false, true, true});
+        return m;
+    };
+    // A short menu: "Show Labels" stands where the chart's own menu has "Show Markers".
+    datapanel::DataChartMenu shortMenu = menu({"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-",
+                                               "Show Labels", "Show Gridlines", "Show Titles", "-"});
+    chart.Adapter->ContextMenu(5, shortMenu);
+    EXPECT_TRUE(shortMenu[5].Checked);
+    EXPECT_TRUE(chart.Content().Series(0).LabelsVisible);
+    EXPECT_TRUE(chart.Content().Series(0).MarkersVisible) << "markers untouched";
+    chart.Adapter->BeforePopupContextMenu(shortMenu);  // no sort entries: nothing to mark, nothing fails
+    // The chart's own layout, captioned: the sort entries are found and marked.
+    datapanel::DataChartMenu full = menu({"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-", "Show Markers",
+                                          "Show Labels", "-", "Show Titles", "Show Legend", "Show Gridlines", "-",
+                                          "Sort by X1", "Sort by X2", "-", "Show Normalized [0, 1]", "-", "Show 50 Points"});
+    chart.Adapter->BeforePopupContextMenu(full);
+    EXPECT_TRUE(full[13].Checked);
+    chart.Adapter->ContextMenu(12, full);
+    EXPECT_TRUE(dynamic_cast<DataBivariateLineChart&>(*chart.Adapter).SortByFirst());
+    chart.Adapter->ContextMenu(17, full);  // a points entry is the panel's
+    EXPECT_FALSE(full[17].Checked);
+}

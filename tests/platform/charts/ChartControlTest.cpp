@@ -1,4 +1,5 @@
 #include "platform/charts/ChartControl.h"
+#include "interfaces/MrvnError.h"
 
 #include <QApplication>
 #include <QChart>
@@ -183,4 +184,58 @@ TEST(ChartControl, RightClickIsRelayedWithButtonAndPosition)
     QApplication::sendEvent(viewport, &press);
     ASSERT_EQ(spy.size(), 1u);
     EXPECT_EQ(spy[0], (std::array<int, 4>{2, 1, 40, 30}));
+}
+
+TEST(ChartControl, TitlesDockedAtAnAxisCaptionItAndLeaveTheTop)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    model.AddSeries("Line").AddPoint(1, 1);
+    model.Diagram().X.Title = QStringLiteral("Axis own");
+    model.AddTitle(QStringLiteral("Main"));
+    ChartTitle& x = model.AddTitle(QStringLiteral("Docked X"));
+    x.Dock = TitleDock::AxisX;
+    model.AddTitle(QStringLiteral("Docked Y")).Dock = TitleDock::AxisY;
+    control.Synchronise();
+    const QAbstractAxis* horizontal = control.Chart()->axes(Qt::Horizontal).first();
+    const QAbstractAxis* vertical = control.Chart()->axes(Qt::Vertical).first();
+    EXPECT_EQ(control.Chart()->title(), QStringLiteral("Main"));
+    EXPECT_EQ(horizontal->titleText(), QStringLiteral("Docked X"));
+    EXPECT_EQ(vertical->titleText(), QStringLiteral("Docked Y"));
+    // A hidden docked title gives the axis its own caption back.
+    model.Title(1).Visible = false;
+    model.Touch();
+    control.Synchronise();
+    EXPECT_EQ(horizontal->titleText(), QStringLiteral("Axis own"));
+}
+
+TEST(ChartControl, CategoriesAreWrittenUnderTheBarsAndLabelsOverThem)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& bars = model.AddSeries("Bars", SeriesKind::Bar);
+    bars.BarWidth = 0.6;
+    for (int i = 1; i <= 3; ++i)
+        bars.AddPoint(i, i * 10);
+    model.Diagram().X.Range = {false, 0.5, 3.5};
+    model.Diagram().X.Categories = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
+    bars.LabelsVisible = true;
+    bars.SetLabel(1, QStringLiteral("twenty"));
+    const QImage named = control.RenderImage(QSize(600, 400));
+    // The axis's numbers make room but are not seen; the names stand in the band under the plot.
+    EXPECT_EQ(control.Chart()->axes(Qt::Horizontal).first()->labelsColor().alpha(), 0);
+    const QRect band = control.PlotArea().toRect();
+    auto inkUnder = [&](const QImage& image) {
+        int ink = 0;
+        for (int y = band.bottom() + 3; y < band.bottom() + 20 && y < image.height(); ++y)
+            for (int x = band.left(); x < band.right(); ++x)
+                ink += image.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+        return ink;
+    };
+    model.Diagram().X.Categories = {QString(), QString(), QString()};
+    model.Touch();
+    const QImage blank = control.RenderImage(QSize(600, 400));
+    EXPECT_GT(inkUnder(named), inkUnder(blank) + 20) << inkUnder(named) << " " << inkUnder(blank);
+    EXPECT_EQ(bars.Point(1).Label, QStringLiteral("twenty"));
+    EXPECT_THROW(bars.SetLabel(3, QStringLiteral("none")), MrvnError);
 }
