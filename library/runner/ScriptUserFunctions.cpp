@@ -91,14 +91,22 @@ struct ScriptUserFunctions::DdfCache {
             }
         return false;
     }
-    void Keep(std::uint64_t h, int index, const double* const* args, int arity, const double* values, std::size_t n)
+    // The arguments column after column, copied before the call: its output
+    // may be written over its first argument.
+    static std::vector<double> Arguments(const double* const* args, int arity, std::size_t n)
+    {
+        std::vector<double> a(static_cast<std::size_t>(arity) * n);
+        for (int j = 0; j < arity; ++j)
+            std::copy_n(args[j], n, a.data() + static_cast<std::size_t>(j) * n);
+        return a;
+    }
+    void Keep(std::uint64_t h, int index, std::vector<double> arguments, int arity, const double* values,
+              std::size_t n)
     {
         Entry e;
         e.Index = index;
         e.Arity = arity;
-        e.Arguments.resize(static_cast<std::size_t>(arity) * n);
-        for (int j = 0; j < arity; ++j)
-            std::copy_n(args[j], n, e.Arguments.data() + static_cast<std::size_t>(j) * n);
+        e.Arguments = std::move(arguments);
         e.Values.assign(values, values + n);
         const std::size_t bytes = (e.Arguments.size() + e.Values.size()) * sizeof(double);
         Shard& shard = Shards[h % kShards];
@@ -258,13 +266,61 @@ bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int 
         return false;
     slot->Limit(kUserFunctionTimeoutMs);
     ++m_ddfCache->Calls;
+    std::vector<double> arguments = DdfCache::Arguments(args, arity, n);
     const script::ScriptResult r = slot->Engine.CallColumns(symbol->second, arity, args, out, n);
     if (!r.Ok) {
         NoteError(symbol->second + QStringLiteral(": ") + r.Error);
         return false;
     }
-    m_ddfCache->Keep(h, index, args, arity, out, n);
+    m_ddfCache->Keep(h, index, std::move(arguments), arity, out, n);
     return true;
+}
+
+void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
+{
+    for (engine::DdfCall& c : calls)
+        c.Ok = false;
+    // After Interrupt every call fails, answered from the cache or not.
+    if (m_interrupted.load())
+        return;
+    struct Miss {
+        std::size_t Call;
+        std::uint64_t Hash;
+        std::vector<double> Arguments;
+    };
+    std::vector<Miss> misses;
+    std::vector<script::ScriptEngine::ColumnsCall> batch;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        engine::DdfCall& c = calls[k];
+        const auto symbol = m_ddfSymbols.find(c.Index);
+        if (symbol == m_ddfSymbols.end() || c.Arity < 1 || c.Arity > 4)
+            continue;
+        const std::uint64_t h = DdfCache::Hash(c.Index, c.Args, c.Arity, c.Rows);
+        if (m_ddfCache->Find(h, c.Index, c.Args, c.Arity, c.Out, c.Rows)) {
+            ++m_ddfCache->Hits;
+            c.Ok = true;
+            continue;
+        }
+        misses.push_back({k, h, DdfCache::Arguments(c.Args, c.Arity, c.Rows)});
+        batch.push_back({symbol->second, c.Arity, c.Args, c.Out, c.Rows});
+    }
+    if (batch.empty())
+        return;
+    Slot* slot = ThisThreadSlot();
+    if (!slot)
+        return;
+    slot->Limit(kUserFunctionTimeoutMs);
+    m_ddfCache->Calls += batch.size();
+    const std::vector<script::ScriptResult> results = slot->Engine.CallColumnsMany(batch);
+    for (std::size_t j = 0; j < misses.size() && j < results.size(); ++j) {
+        engine::DdfCall& c = calls[misses[j].Call];
+        if (!results[j].Ok) {
+            NoteError(batch[j].Function + QStringLiteral(": ") + results[j].Error);
+            break;
+        }
+        c.Ok = true;
+        m_ddfCache->Keep(misses[j].Hash, c.Index, std::move(misses[j].Arguments), c.Arity, c.Out, c.Rows);
+    }
 }
 
 bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out)

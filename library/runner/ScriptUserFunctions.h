@@ -28,6 +28,9 @@ public:
     ~ScriptUserFunctions() override;
 
     bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override;
+    // The cache answers what it can; the rest goes to the thread's script
+    // engine in one round trip.
+    void EvaluateDdfs(std::span<engine::DdfCall> calls) override;
     bool EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out) override;
     bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override;
     bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,

@@ -56,6 +56,7 @@ public:
     {
         return m_inner->EvaluateDdf(index, args, arity, out, n);
     }
+    void EvaluateDdfs(std::span<DdfCall> calls) override { m_inner->EvaluateDdfs(calls); }
     bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) override
     {
         return m_inner->EvaluateUdf(index, data, out);

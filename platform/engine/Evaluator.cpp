@@ -72,4 +72,107 @@ std::size_t Evaluator::Evaluate(const Program& program, const Dataset& data, std
     return errors;
 }
 
+bool Evaluator::HasDdfs(const Program& program)
+{
+    return std::any_of(program.Ops.begin(), program.Ops.end(), [](const Op& op) { return op.Type == OpType::Ddf; });
+}
+
+void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::size_t count)
+{
+    const Op* ops = t.Prog->Ops.data();
+    const std::size_t nops = t.Prog->Ops.size();
+    for (; t.Op < nops; ++t.Op) {
+        const Op& op = ops[t.Op];
+        switch (op.Type) {
+        case OpType::Variable:
+            t.Stack[t.Sp++] = data.Column(op.Arg) + first;
+            break;
+        case OpType::Constant: {
+            double* b = t.Buffers.data() + t.Sp * kBlock;
+            std::fill_n(b, count, op.Value);
+            t.Stack[t.Sp++] = b;
+            break;
+        }
+        case OpType::Function: {
+            t.Sp -= op.Arity;
+            double* b = t.Buffers.data() + t.Sp * kBlock;
+            ApplyFunction(op.Arg, b, t.Stack.data() + t.Sp, count);
+            t.Stack[t.Sp++] = b;
+            break;
+        }
+        case OpType::Ddf: {
+            // Waits here for the batch; the result takes the arguments' place.
+            t.Sp -= op.Arity;
+            DdfCall call;
+            call.Index = op.Arg;
+            call.Args = t.Stack.data() + t.Sp;
+            call.Arity = op.Arity;
+            call.Out = t.Buffers.data() + t.Sp * kBlock;
+            call.Rows = count;
+            m_calls.push_back(call);
+            m_callTasks.push_back(static_cast<std::size_t>(&t - m_tasks.data()));
+            return;
+        }
+        }
+    }
+    t.Done = true;
+    if (t.Sp == 1)
+        std::copy_n(t.Stack[0], count, t.Out + first);
+    else
+        std::fill_n(t.Out + first, count, std::numeric_limits<double>::quiet_NaN());
+}
+
+void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dataset& data,
+                             std::span<double* const> outs, IUserFunctions* user, std::span<std::size_t> errors)
+{
+    const std::size_t n = std::min({programs.size(), outs.size(), errors.size()});
+    const std::size_t rows = data.Rows;
+    if (m_tasks.size() < n)
+        m_tasks.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Task& t = m_tasks[i];
+        t.Prog = programs[i];
+        t.Out = outs[i];
+        const std::size_t depth = static_cast<std::size_t>(std::max(1, programs[i]->MaxDepth));
+        if (t.Stack.size() < depth)
+            t.Stack.resize(depth);
+        if (t.Buffers.size() < depth * kBlock)
+            t.Buffers.resize(depth * kBlock);
+    }
+    for (std::size_t first = 0; first < rows; first += kBlock) {
+        const std::size_t count = std::min(kBlock, rows - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            Task& t = m_tasks[i];
+            t.Op = 0;
+            t.Sp = 0;
+            t.Done = false;
+        }
+        for (;;) {
+            m_calls.clear();
+            m_callTasks.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                if (!m_tasks[i].Done)
+                    Advance(m_tasks[i], data, first, count);
+            if (m_calls.empty())
+                break;
+            if (user)
+                user->EvaluateDdfs(m_calls);
+            for (std::size_t k = 0; k < m_calls.size(); ++k) {
+                const DdfCall& c = m_calls[k];
+                Task& t = m_tasks[m_callTasks[k]];
+                if (!user || !c.Ok)
+                    std::fill_n(c.Out, c.Rows, std::numeric_limits<double>::quiet_NaN());
+                t.Stack[t.Sp++] = c.Out;
+                ++t.Op;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t e = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            e += std::isnan(outs[i][r]) ? 1 : 0;
+        errors[i] = e;
+    }
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Program.h"
+#include "platform/engine/UserFunctions.h"
 
 namespace engine {
 
@@ -33,12 +34,38 @@ public:
     void EvaluateBlock(const Program& program, const Dataset& data, std::size_t first, std::size_t count,
                        double* out, IUserFunctions* user);
 
+    // Evaluates several programs over the same records together: the DDF
+    // steps that come due in them at one time go to `user` as one batch, so
+    // a host that answers through a script process makes one round trip for
+    // all of them instead of one per step. outs[i] (data.Rows values) and
+    // errors[i] get what Evaluate gives for programs[i].
+    void EvaluateMany(std::span<const Program* const> programs, const Dataset& data, std::span<double* const> outs,
+                      IUserFunctions* user, std::span<std::size_t> errors);
+
+    // Whether a program has DDF steps.
+    static bool HasDdfs(const Program& program);
+
 private:
+    // A program stopped at a DDF step, or run to its end.
+    struct Task {
+        const Program* Prog = nullptr;
+        double* Out = nullptr;
+        std::size_t Op = 0;
+        int Sp = 0;
+        bool Done = false;
+        std::vector<const double*> Stack;
+        std::vector<double> Buffers;  // MaxDepth blocks
+    };
     void Reserve(int depth);
+    // Runs a task until its next DDF step (added to m_calls) or its end.
+    void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count);
 
     std::vector<double> m_buffers;
     std::vector<const double*> m_stack;
     int m_depth = 0;
+    std::vector<Task> m_tasks;
+    std::vector<DdfCall> m_calls;
+    std::vector<std::size_t> m_callTasks;
 };
 
 }  // namespace engine

@@ -25,6 +25,13 @@ struct alignas(64) Evolver::Worker {
     std::vector<double> Out;
     std::vector<int> VarCounts;
     std::uint64_t Nodes = 0;
+    // Programs with DDF steps scored together (EvaluatePopulation).
+    std::vector<Program> Progs;
+    std::vector<double> Outs;
+    std::vector<const Program*> ProgPtrs;
+    std::vector<double*> OutPtrs;
+    std::vector<std::size_t> Errors;
+    std::vector<std::size_t> Members;  // population index of each
 };
 
 namespace {
@@ -222,6 +229,7 @@ long Evolver::Prepare()
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
     if (usesScripts && m_user)
         m_user->Prestart(m_pool->Size());
+    m_batchDdfs = m_symbols.HasDdfs() && m_user;
     m_workers.clear();
     for (unsigned w = 0; w < m_pool->Size(); ++w) {
         m_workers.push_back(std::make_unique<Worker>());
@@ -298,15 +306,21 @@ std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
 double Evolver::FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors)
 {
     errors = w.Eval.Evaluate(w.Prog, data, std::span<double>(w.Out.data(), data.Rows), m_user);
-    w.Nodes += static_cast<std::uint64_t>(w.Prog.Ops.size()) * data.Rows;
+    return FitnessOfOutputs(w, w.Prog, data, ctx, std::span<const double>(w.Out.data(), data.Rows), errors);
+}
+
+double Evolver::FitnessOfOutputs(Worker& w, const Program& prog, const Dataset& data, const FitnessContext& ctx,
+                                 std::span<const double> out, std::size_t errors)
+{
+    w.Nodes += static_cast<std::uint64_t>(prog.Ops.size()) * data.Rows;
     ModelFacts facts;
-    facts.ProgramSize = w.Prog.Size;
+    facts.ProgramSize = prog.Size;
     facts.MinSize = m_shape.Genes;
     facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
-    CountVariables(w.Prog, data.Variables, w.VarCounts);
+    CountVariables(prog, data.Variables, w.VarCounts);
     facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
     facts.Variables = static_cast<int>(data.Variables);
-    return ComputeFitness(*m_fitness, ctx, std::span<const double>(w.Out.data(), data.Rows), errors, facts);
+    return ComputeFitness(*m_fitness, ctx, out, errors, facts);
 }
 
 void Evolver::DrawScreeningSample(Rng& rng)
@@ -418,13 +432,75 @@ std::size_t Evolver::Score(Individual& ind)
 
 void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
 {
-    m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
-        if (!pop[i].Evaluated)
-            ScoreWith(*m_workers[worker], pop[i], true);
-    });
+    if (m_batchDdfs) {
+        // Programs are scored a group at a time, so the DDF steps of a group
+        // that come due together reach the script host in one batch.
+        const std::size_t threads = m_pool->Size();
+        const std::size_t group =
+            std::clamp<std::size_t>(pop.size() / (2 * threads) + 1, 1, kDdfGroup);
+        const std::size_t groups = (pop.size() + group - 1) / group;
+        m_pool->ParallelFor(groups, [&](std::size_t g, unsigned worker) {
+            ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
+        });
+    } else {
+        m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
+            if (!pop[i].Evaluated)
+                ScoreWith(*m_workers[worker], pop[i], true);
+        });
+    }
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
+    }
+}
+
+void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t first, std::size_t last)
+{
+    const std::size_t rows = m_train.Rows;
+    if (w.Progs.size() < last - first)
+        w.Progs.resize(last - first);
+    w.Members.clear();
+    for (std::size_t i = first; i < last; ++i) {
+        Individual& ind = pop[i];
+        if (ind.Evaluated)
+            continue;
+        Program& prog = w.Progs[w.Members.size()];
+        Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, prog);
+        const std::uint64_t key = ProgramKey(prog);
+        ind.Size = prog.Size;
+        if (key == ind.ProgramKey) {
+            // Only non-coding symbols changed: the fitness still holds.
+            ind.Evaluated = true;
+            continue;
+        }
+        if (!Evaluator::HasDdfs(prog)) {
+            std::swap(w.Prog, prog);
+            std::size_t errors = 0;
+            ind.Fitness = FitnessOf(w, m_train, m_trainCtx, errors);
+            ind.Evaluated = true;
+            ind.ProgramKey = key;
+            continue;
+        }
+        ind.ProgramKey = key;
+        w.Members.push_back(i);
+    }
+    const std::size_t n = w.Members.size();
+    if (n == 0)
+        return;
+    w.Outs.resize(n * rows);
+    w.ProgPtrs.resize(n);
+    w.OutPtrs.resize(n);
+    w.Errors.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        w.ProgPtrs[k] = &w.Progs[k];
+        w.OutPtrs[k] = w.Outs.data() + k * rows;
+    }
+    w.Eval.EvaluateMany(w.ProgPtrs, m_train, w.OutPtrs, m_user, w.Errors);
+    for (std::size_t k = 0; k < n; ++k) {
+        Individual& ind = pop[w.Members[k]];
+        ind.Fitness = FitnessOfOutputs(w, w.Progs[k], m_train, m_trainCtx,
+                                       std::span<const double>(w.OutPtrs[k], rows), w.Errors[k]);
+        ind.Evaluated = true;
     }
 }
 

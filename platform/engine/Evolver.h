@@ -105,6 +105,9 @@ struct RunOutcome {
 inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr std::size_t kScreeningMinRows = 2000;
+// The most programs scored together when DDF steps are batched (each holds
+// its own evaluation scratch).
+inline constexpr std::size_t kDdfGroup = 64;
 // Models judged by classes are screened on a sample that keeps the class
 // proportions; each class must bring at least this many records to it.
 inline constexpr std::size_t kScreeningMinClassRows = 25;
@@ -165,6 +168,12 @@ private:
     // The fitness of the program decoded in w.Prog on a data set; fills
     // `errors` with its calculation errors there.
     double FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors);
+    // The same for outputs already computed for a program.
+    double FitnessOfOutputs(Worker& w, const Program& prog, const Dataset& data, const FitnessContext& ctx,
+                            std::span<const double> out, std::size_t errors);
+    // Scores the unscored individuals pop[first, last) together (their DDF
+    // steps in batches), as ScoreWith with reuse would one by one.
+    void ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t first, std::size_t last);
     // Fills the next population from the bred and varied brood: the clone of
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
@@ -192,6 +201,7 @@ private:
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;
     bool m_screening = false;
+    bool m_batchDdfs = false;  // programs with DDF steps are scored in groups
     Dataset m_sample;                     // this generation's screening records
     FitnessContext m_sampleCtx;
     std::vector<std::size_t> m_rowOrder;  // training record indices, shuffled in part for each sample

@@ -6,6 +6,19 @@
 
 namespace engine {
 
+// One DDF step of a program over a block of records: out[i] =
+// f(args[0][i], ..., args[arity-1][i]) for i < rows. Ok tells whether it ran.
+// Out may be the storage of args[0]: a host reads every argument before it
+// writes a result.
+struct DdfCall {
+    int Index = 0;
+    const double* const* Args = nullptr;
+    int Arity = 0;
+    double* Out = nullptr;
+    std::size_t Rows = 0;
+    bool Ok = false;
+};
+
 // The seam to the user's JavaScript functions. The engine has no script
 // engine of its own: the library supplies one. Implementations never throw;
 // a failing script answers false.
@@ -16,6 +29,14 @@ public:
     // Values of the dynamic UDF (DDF) `index` for n records: out[i] =
     // f(args[0][i], ..., args[arity-1][i]).
     virtual bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) = 0;
+    // Several DDF steps at once (of several programs evaluated together): a
+    // host whose calls cost a round trip to a script process makes one for
+    // all of them. Each call's Ok is set.
+    virtual void EvaluateDdfs(std::span<DdfCall> calls)
+    {
+        for (DdfCall& c : calls)
+            c.Ok = EvaluateDdf(c.Index, c.Args, c.Arity, c.Out, c.Rows);
+    }
     // Values of the static UDF `index` (a derived variable) for every record
     // of the data set; out has data.Rows elements.
     virtual bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) = 0;

@@ -463,6 +463,69 @@ ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const
     return r;
 }
 
+std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsCall> calls)
+{
+    if (calls.empty())
+        return {};
+    if (m_interrupted.load())
+        return {Failure(Wait::Interrupted)};
+    for (const ColumnsCall& c : calls)
+        if (c.Arity < 0 || c.Arity > 4) {
+            ScriptResult r;
+            r.Error = r.Description = QStringLiteral("A function takes 0 to 4 arguments.");
+            r.ErrorNumber = errors::kRange;
+            return {r};
+        }
+    QString error;
+    if (!EnsureHelper(error))
+        return {NotStarted(error)};
+    // Every argument is in the message before any result is written: a
+    // call's output may be the storage of its first argument.
+    protocol::Writer w(protocol::Request::CallColumnsMany);
+    w.I64(static_cast<std::int64_t>(calls.size()));
+    for (const ColumnsCall& c : calls) {
+        m_columns.resize(static_cast<std::size_t>(c.Arity) * c.Rows);
+        for (int j = 0; j < c.Arity; ++j)
+            std::copy_n(c.Args[j], c.Rows, m_columns.data() + static_cast<std::size_t>(j) * c.Rows);
+        w.Text(c.Function);
+        w.I64(c.Arity);
+        w.I64(static_cast<std::int64_t>(c.Rows));
+        w.Numbers(m_columns);
+    }
+    std::vector<ScriptResult> results;
+    Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    QByteArray body;
+    while (wait == Wait::Done && results.size() < calls.size()) {
+        wait = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        if (wait != Wait::Done)
+            break;
+        protocol::Reader reader(body);
+        ScriptResult r = reader.Result();
+        const std::vector<double> values = reader.Numbers();
+        if (!reader.Ok()) {
+            wait = Wait::Failed;
+            break;
+        }
+        const ColumnsCall& c = calls[results.size()];
+        if (r.Ok && values.size() != c.Rows) {
+            r = ScriptResult();
+            r.Error = r.Description = QStringLiteral("The script engine gave no values.");
+            r.ErrorNumber = errors::kEngineFailed;
+        }
+        if (r.Ok && c.Rows > 0)
+            std::copy_n(values.data(), c.Rows, c.Out);
+        const bool failed = !r.Ok;
+        results.push_back(std::move(r));
+        if (failed)
+            break;
+    }
+    if (wait != Wait::Done) {
+        m_helper.reset();
+        results.push_back(Failure(wait));
+    }
+    return results;
+}
+
 void ScriptEngine::SetGlobalArray(const QString& name, std::span<const double> values)
 {
     protocol::Writer w(protocol::Request::SetArray);

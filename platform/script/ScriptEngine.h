@@ -71,6 +71,17 @@ public:
     // as a number (NaN where it is none). One round trip, one time limit.
     ScriptResult CallColumns(const QString& function, int arity, const double* const* args, double* out,
                              std::size_t rows);
+    // Several CallColumns in one round trip: each call has the time limit of
+    // its own; the results are in call order and end at the first failed
+    // call (whose outputs are left alone).
+    struct ColumnsCall {
+        QString Function;
+        int Arity = 0;
+        const double* const* Args = nullptr;
+        double* Out = nullptr;
+        std::size_t Rows = 0;
+    };
+    std::vector<ScriptResult> CallColumnsMany(std::span<const ColumnsCall> calls);
     // Sets a global variable to a new array of numbers.
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);

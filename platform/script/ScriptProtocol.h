@@ -25,6 +25,8 @@ enum class Request : std::uint32_t {
     SetNumber = 7,     // name, number
     CallEach = 8,      // function, array name, width, numbers -> one reply per row, up to the first failure
     CallColumns = 9,   // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
+    CallColumnsMany = 10,  // count, then count x (function, arity, rows, numbers) -> per call one reply and
+                           // rows numbers, up to the first failure
 };
 
 // The name of the helper executable, installed beside the program.

@@ -164,6 +164,42 @@ int main(int argc, char** argv)
             WriteMessage(w.Message());
             break;
         }
+        case protocol::Request::CallColumnsMany: {
+            // Read in full first: a malformed batch runs nothing.
+            struct Call {
+                QString Function;
+                std::int64_t Arity = 0, Rows = 0;
+                std::vector<double> Values;
+            };
+            const std::int64_t count = in.I64();
+            if (!in.Ok() || count < 0 || static_cast<std::uint64_t>(count) > protocol::kMaxMessage)
+                return 2;
+            std::vector<Call> calls;
+            for (std::int64_t k = 0; k < count && in.Ok(); ++k) {
+                Call c;
+                c.Function = in.Text();
+                c.Arity = in.I64();
+                c.Rows = in.I64();
+                c.Values = in.Numbers();
+                if (c.Arity < 0 || c.Arity > 4 || c.Rows < 0)
+                    return 2;
+                calls.push_back(std::move(c));
+            }
+            if (!in.Ok())
+                return 2;
+            std::vector<double> out;
+            for (const Call& c : calls) {
+                const script::ScriptResult r = host.CallColumns(c.Function, static_cast<int>(c.Arity),
+                                                                static_cast<std::size_t>(c.Rows), c.Values, out);
+                protocol::Writer w;
+                w.Result(r);
+                w.Numbers(out);
+                WriteMessage(w.Message());
+                if (!r.Ok)
+                    break;
+            }
+            break;
+        }
         case protocol::Request::CallEach: {
             const QString function = in.Text();
             const QString array = in.Text();

@@ -145,6 +145,70 @@ TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
     EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
 }
 
+// A batch of DDF steps: the cache answers what it has seen, the script the
+// rest in one go; a step whose output is its first argument's storage still
+// reads its arguments first, and its results are kept under its arguments.
+TEST(ScriptUserFunctions, ABatchOfDdfStepsIsAnsweredByTheCacheAndOneScriptCall)
+{
+    engine::UserScripts s = Scripts();
+    s.Functions.push_back(UserFunction(engine::FunctionKind::Ddf, 1002, 1, "DDF02", "(x0)",
+                                       "{ if (x0 < 0) throw new Error('negative'); return x0 + 0.5; }"));
+    ScriptUserFunctions user(s);
+    const std::vector<double> a{1, 2}, b{3, 4};
+    std::vector<double> seen(2), inPlace{5, 6}, unknown(2), fresh(2);
+    const double* ab[] = {a.data(), b.data()};
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, seen.data(), 2));
+    ASSERT_EQ(user.DdfCalls(), 1u);
+
+    const double* inPlaceArgs[] = {inPlace.data(), b.data()};
+    const double* freshArgs[] = {b.data(), a.data()};
+    std::vector<engine::DdfCall> calls(4);
+    calls[0] = {1001, ab, 2, seen.data(), 2, false};
+    calls[1] = {1001, inPlaceArgs, 2, inPlace.data(), 2, false};  // 5*10+3, 6*10+4 over its own argument
+    calls[2] = {1999, ab, 2, unknown.data(), 2, true};
+    calls[3] = {1001, freshArgs, 2, fresh.data(), 2, false};
+    user.EvaluateDdfs(calls);
+    EXPECT_TRUE(calls[0].Ok);
+    EXPECT_TRUE(calls[1].Ok);
+    EXPECT_FALSE(calls[2].Ok) << "an unknown function fails";
+    EXPECT_TRUE(calls[3].Ok);
+    EXPECT_EQ(seen, (std::vector<double>{13, 24}));
+    EXPECT_EQ(inPlace, (std::vector<double>{53, 64}));
+    EXPECT_EQ(fresh, (std::vector<double>{31, 42}));
+    EXPECT_EQ(user.DdfCacheHits(), 1u);
+    EXPECT_EQ(user.DdfCalls(), 3u);
+
+    // The step computed over its own argument is found again by its arguments.
+    const std::vector<double> five{5, 6};
+    const double* again[] = {five.data(), b.data()};
+    std::vector<double> out(2);
+    ASSERT_TRUE(user.EvaluateDdf(1001, again, 2, out.data(), 2));
+    EXPECT_EQ(out, (std::vector<double>{53, 64}));
+    EXPECT_EQ(user.DdfCacheHits(), 2u);
+
+    // A failing step fails the steps after it in the batch, not those before.
+    const std::vector<double> positive{1, 2}, negative{-1, 2}, other{7, 8};
+    const double* p1[] = {positive.data()};
+    const double* n1[] = {negative.data()};
+    const double* o1[] = {other.data()};
+    std::vector<double> r1(2), r2(2), r3(2);
+    std::vector<engine::DdfCall> mixed = {{1002, p1, 1, r1.data(), 2, false},
+                                          {1002, n1, 1, r2.data(), 2, false},
+                                          {1002, o1, 1, r3.data(), 2, false}};
+    user.EvaluateDdfs(mixed);
+    EXPECT_TRUE(mixed[0].Ok);
+    EXPECT_EQ(r1, (std::vector<double>{1.5, 2.5}));
+    EXPECT_FALSE(mixed[1].Ok);
+    EXPECT_FALSE(mixed[2].Ok);
+    EXPECT_TRUE(user.LastError().contains(QStringLiteral("negative"))) << user.LastError().toStdString();
+
+    // After Interrupt every step fails, even one the cache could answer.
+    user.Interrupt();
+    std::vector<engine::DdfCall> cached = {{1001, ab, 2, seen.data(), 2, true}};
+    user.EvaluateDdfs(cached);
+    EXPECT_FALSE(cached[0].Ok);
+}
+
 TEST(ScriptUserFunctions, AStaticUdfReadsTheInputsOfEachRecord)
 {
     ScriptUserFunctions user(Scripts());

@@ -5,10 +5,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "EngineFixtures.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Rng.h"
+#include "platform/engine/Program.h"
+#include "platform/engine/Genome.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/engine/Statistics.h"
 
 namespace {
@@ -21,6 +27,7 @@ class FakeScripts : public IUserFunctions {
 public:
     bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override
     {
+        ++calls;
         Enter();
         if (index != 1000 || arity != 2 || failDdf)
             return Leave(false);
@@ -41,6 +48,7 @@ public:
 
     bool failDdf = false, failUdf = false, threadSafe = false;
     int udfCalls = 0;
+    std::atomic<int> calls{0};
     std::atomic<int> inside{0};
     std::atomic<int> mostInside{0};
 
@@ -137,6 +145,81 @@ TEST(UserFunctions, EvolutionUsesThemOnOneThreadUnlessTheHostIsThreadSafe)
     withUdf.Functions.push_back(Udf());
     scripts.failUdf = true;
     EXPECT_EQ(Evolver(withUdf, &scripts, 1).Run(request, {}).Code, result::kUdfTraining);
+}
+
+// Answers DDF steps as FakeScripts does and keeps the size of each batch.
+class BatchingScripts final : public FakeScripts {
+public:
+    void EvaluateDdfs(std::span<DdfCall> calls) override
+    {
+        batches.push_back(calls.size());
+        FakeScripts::EvaluateDdfs(calls);
+    }
+    std::vector<std::size_t> batches;
+};
+
+// Programs scored together give, record for record, what each gives alone;
+// their DDF steps reach the host several at a time.
+TEST(UserFunctions, ProgramsEvaluatedTogetherBatchTheirDdfStepsAndGiveTheSameValues)
+{
+    std::vector<FunctionSetEntry> functions;
+    for (int i : {0, 1, 2, 3}) {
+        FunctionSetEntry e;
+        e.Index = i;
+        e.Arity = 2;
+        functions.push_back(e);
+    }
+    functions.push_back(Ddf());
+    const SymbolSet symbols(functions, 2, true);
+    // Three blocks of records, the last one short.
+    Dataset data;
+    data.Rows = 2 * Evaluator::kBlock + 77;
+    data.Variables = 2;
+    Rng rng(5);
+    for (std::size_t i = 0; i < 2 * data.Rows; ++i)
+        data.Inputs.push_back(rng.Uniform(-3.0, 3.0));
+    data.Target.assign(data.Rows, 0.0);
+    EvolutionSettings settings;
+    settings.Genes = 3;
+    settings.Head = 6;
+    const GenomeShape shape = GenomeShape::Make(3, 6, symbols.MaxArity(), true, 2);
+    std::vector<Program> programs(40);
+    for (Program& p : programs) {
+        Individual ind;
+        RandomizeIndividual(shape, symbols, settings, ind, rng);
+        Decode(shape, symbols, ind.Codes, ind.Constants, 0, p);
+    }
+    std::vector<const Program*> pointers;
+    for (const Program& p : programs)
+        pointers.push_back(&p);
+    ASSERT_GT(std::count_if(programs.begin(), programs.end(), [](const Program& p) { return Evaluator::HasDdfs(p); }),
+              5);
+
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing host" : "working host");
+        FakeScripts alone;
+        BatchingScripts together;
+        alone.failDdf = together.failDdf = failing;
+        Evaluator one, many;
+        std::vector<std::vector<double>> outs(programs.size(), std::vector<double>(data.Rows));
+        std::vector<double*> outPointers;
+        for (auto& o : outs)
+            outPointers.push_back(o.data());
+        std::vector<std::size_t> errors(programs.size());
+        many.EvaluateMany(pointers, data, outPointers, &together, errors);
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            std::vector<double> expected(data.Rows);
+            EXPECT_EQ(one.Evaluate(programs[i], data, expected, &alone), errors[i]) << i;
+            for (std::size_t r = 0; r < data.Rows; ++r) {
+                if (!(std::isnan(expected[r]) && std::isnan(outs[i][r]))) {
+                    ASSERT_EQ(expected[r], outs[i][r]) << "program " << i << ", record " << r;
+                }
+            }
+        }
+        ASSERT_FALSE(together.batches.empty());
+        EXPECT_GT(*std::max_element(together.batches.begin(), together.batches.end()), 1u);
+        EXPECT_LT(together.batches.size(), static_cast<std::size_t>(alone.calls.load()));
+    }
 }
 
 }  // namespace
