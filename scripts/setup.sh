@@ -11,6 +11,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
+  # Reads run databases of the previous generation (Jet 4) when they are opened.
+  mdbtools-dev
   fonts-dejavu-core
   # Interpreters and a simulator that the code generator's tests run the
   # generated code with (the tests skip a language whose tool is missing).

@@ -270,8 +270,9 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: it names no run-file version: "
                             + userPath.toStdString());
+    // Major and minor decide: "4.3.1" is 4.3.
     bool numeric = false;
-    const double value = version.toDouble(&numeric);
+    const double value = version.section(QLatin1Char('.'), 0, 1).toDouble(&numeric);
     if (numeric && value > 5.0)
         throw MrvnError(errors::kNewerVersion, kSource, errors::kNewerVersionMessage);
     if (version != QLatin1String("5.0")) {

@@ -4,13 +4,30 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/MrvnError.h"
+#include "interfaces/IAppPaths.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "library/document/runfile/RunParameterUpgrade.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/history/HistoryEngine.h"
+#include "library/runner/ModelTestingHelper.h"
 #include "library/settings/SettingsPresenter.h"
 #include "platform/core/CoreErrors.h"
+#include "platform/core/ModelsExt5Reader.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+#include "platform/oldruns/JetReader.h"
+#include "platform/oldruns/RunConverter.h"
+#include "platform/oldruns/RunFileUpgrade.h"
+#include "platform/wizard/FunctionCatalogue.h"
+#include "platform/wizard/TemplateFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -29,6 +46,176 @@ RunLoadHelper::Upgrader& InstalledUpgrader()
 void Log(const QString& message)
 {
     foundation::Logger::Log(QStringLiteral("CreateRun"), message);
+}
+
+// Why the last opening failed beyond its number, and what it told the user.
+QString& LastDetail()
+{
+    static QString detail;
+    return detail;
+}
+
+QStringList& LastNotices()
+{
+    static QStringList notices;
+    return notices;
+}
+
+RunLoadHelper::JetOpener& InstalledJetOpener()
+{
+    static RunLoadHelper::JetOpener opener;
+    return opener;
+}
+
+QString& ConversionTemplateOverride()
+{
+    static QString path;
+    return path;
+}
+
+constexpr const char* kStepMessage = "Upgrading file step ";
+constexpr long kUpgradeSteps = 7;
+constexpr long kTrainingSet = 1;
+constexpr long kTestingSet = 2;
+constexpr long kLogisticRegression = 4;
+
+// Temporary files of one opening, removed whatever happens.
+struct TempFiles {
+    QStringList Paths;
+    ~TempFiles()
+    {
+        for (const QString& path : Paths)
+            QFile::remove(path);
+    }
+};
+
+// A data file of the program: in the data folder of the application paths,
+// else in the folder of the default runs.
+QString DataFile(const QString& folder, const QString& name)
+{
+    const QString inData = QDir(foundation::FileHelpers::GetAppPaths().FolderPath(folder)).filePath(name);
+    if (QFileInfo(inData).isFile())
+        return inData;
+    return QDir(wizard::TemplateFile::DefaultFolder()).filePath(QStringLiteral("../") + folder + QLatin1Char('/') + name);
+}
+
+QString ConversionTemplatePath()
+{
+    return ConversionTemplateOverride().isEmpty()
+               ? DataFile(QStringLiteral("templates"), QStringLiteral("ConversionTemplate.db"))
+               : ConversionTemplateOverride();
+}
+
+// Copies source to a new private file in the temporary folder.
+QString PrivateCopy(const QString& source, TempFiles& temps)
+{
+    const QString copy = core::RunFiles::NewWorkingCopyPath();
+    temps.Paths << copy;
+    QFile in(source);
+    QFile out(copy);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
+                        "Cannot make a working copy of " + source.toStdString());
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 16);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(block) != block.size())
+            throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
+                            "Cannot make a working copy of " + source.toStdString());
+    }
+    return copy;
+}
+
+// The built-in functions of the catalogue by index, for the names and
+// symbols of a converted run's functions.
+oldruns::NativeFunctionLookup NativeFunctions()
+{
+    const QString catalogue = DataFile(QStringLiteral("grammars"), QStringLiteral("templates.xml"));
+    if (!QFileInfo(catalogue).isFile())
+        return {};
+    try {
+        auto loaded = std::make_shared<wizard::FunctionCatalogue>(
+            wizard::FunctionCatalogue::Load(catalogue, QStringLiteral("FFnatives")));
+        return [loaded](long index, std::string& name, std::string& symbol) {
+            const auto fn = loaded->Find(QString::number(index));
+            if (!fn || fn->Index != index)
+                return false;
+            name = fn->Name.toStdString();
+            symbol = fn->Symbol.toStdString();
+            return true;
+        };
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Converts the old run database at path into a new run file of version 4.0
+// in the temporary folder; the user's file is only copied. Raises
+// kConversionFailed with the reason.
+QString ConvertOldDatabase(const QString& path, TempFiles& temps)
+{
+    const QString copy = PrivateCopy(path, temps);
+    const QString templatePath = ConversionTemplatePath();
+    if (!QFileInfo(templatePath).isFile())
+        throw MrvnError(RunLoadHelper::kConversionFailed, "RunLoadHelper::LoadRun",
+                        "The conversion template " + templatePath.toStdString() + " is missing.");
+    const QString converted = PrivateCopy(templatePath, temps);
+    oldruns::ConversionOutcome outcome;
+    try {
+        const std::string native = QFile::encodeName(copy).toStdString();
+        auto reader = InstalledJetOpener() ? InstalledJetOpener()(native) : oldruns::OpenJetDatabase(native);
+        outcome = oldruns::ConvertOldRun(*reader, QFile::encodeName(converted).toStdString(), NativeFunctions());
+    } catch (const MrvnError& e) {
+        outcome.Ok = false;
+        outcome.Error = e.Description();
+    }
+    if (!outcome.Ok)
+        throw MrvnError(RunLoadHelper::kConversionFailed, "RunLoadHelper::LoadRun", outcome.Error);
+    for (const std::string& name : outcome.SkippedDataSets)
+        LastNotices() << QStringLiteral("The data set \"%1\" of the old run could not be converted: its stored "
+                                        "query is not a plain SELECT from one table.")
+                             .arg(QString::fromStdString(name));
+    return converted;
+}
+
+// The engine computes what the current version keeps per model, into the
+// working file; the models read it back.
+void RecalculateStatistics(core::Run& run)
+{
+    if (!run.HasModels())
+        return;
+    if (run.ProblemCategory() == kLogisticRegression) {
+        history::HistoryEngine::CalculateAllLogisticRegressionStats(run);
+        core::ModelsExt5Reader::ReadThresholdStats(run);
+    } else {
+        history::HistoryEngine::CalculateSomeStatsForRunUpgrade(run);
+        core::ModelsExt5Reader::ReadTargetStats(run);
+    }
+}
+
+// A converted run keeps no statistics of its models: each is tested again on
+// the training and testing data.
+void RetestModels(core::Run& run)
+{
+    IModelHistory* history = run.Models();
+    if (!history || history->Count() == 0)
+        return;
+    std::vector<std::shared_ptr<IModel>> models;
+    for (long i = 1; i <= history->Count(); ++i)
+        models.push_back(history->Item(i));
+    const auto current = history->CurrentModel();
+    for (long set : {kTrainingSet, kTestingSet}) {
+        if (set == kTestingSet && !run.HasTestingSet())
+            continue;
+        auto data = run.GetDataset(static_cast<int>(set));
+        if (!data)
+            continue;
+        runner::ModelTestingHelper::TestModel(models, &run, data->Rows(), 0, set, nullptr, true);
+    }
+    if (current)
+        history->SetCurrentModel(current);
 }
 
 // The error number of a run too large for the memory there is.
@@ -53,6 +240,12 @@ QString LoadFailureCause(const QString& path, long errorNumber)
     if (IsDataFile(path))
         return QStringLiteral("This is a data file, not a run. To make a run of it, use File > New Run.");
     const int kind = core::RunFiles::GetRunFileKind(path);
+    if (errorNumber == RunLoadHelper::kConversionFailed)
+        return QStringLiteral("It wasn't possible to convert this run.\n") + LastDetail();
+    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty() &&
+        core::RunFiles::GetRunFileVersion(path) != QLatin1String(oldruns::kCurrentVersion) && !LastDetail().isEmpty())
+        return QStringLiteral("The run was made by an older version of Morvane and could not be upgraded: ") +
+               LastDetail();
     if (errorNumber == core::errors::kOlderVersion || errorNumber == core::errors::kOldDatabase || kind == 2)
         return QStringLiteral("The run was made by an older version of Morvane, which this version cannot open.");
     if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty())
@@ -61,6 +254,21 @@ QString LoadFailureCause(const QString& path, long errorNumber)
 }
 
 } // namespace
+
+QStringList RunLoadHelper::LastLoadNotices()
+{
+    return LastNotices();
+}
+
+void RunLoadHelper::SetJetOpener(JetOpener opener)
+{
+    InstalledJetOpener() = std::move(opener);
+}
+
+void RunLoadHelper::SetConversionTemplate(const QString& path)
+{
+    ConversionTemplateOverride() = path;
+}
 
 void RunLoadHelper::SetUpgrader(Upgrader upgrader)
 {
@@ -80,25 +288,74 @@ QString RunLoadHelper::GetRunFileVersion(const QString& path)
 std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNumber, IFeedback* feedback)
 {
     foundation::Hourglass wait;
+    LastDetail().clear();
+    LastNotices().clear();
     try {
         if (feedback) {
             feedback->SetMaxValue(10);
             feedback->Continue(3, QString());
         }
+        TempFiles temps;
+        QString openPath = path;
+        std::string source;
+        const bool converting = oldruns::HasJetSignature(QFile::encodeName(path).toStdString());
+        if (converting) {
+            Log(QStringLiteral("Converting an old run database"));
+            source = oldruns::kConvertedSource;
+            openPath = ConvertOldDatabase(path, temps);
+        }
+        bool upgradeRoad = false;
+        oldruns::UpgradeOutcome outcome;
         core::RunFiles::OpenOptions options;
-        if (InstalledUpgrader())
-            options.Upgrade = InstalledUpgrader();
+        options.Upgrade = [&](const QString& working, const QString& version) {
+            if (InstalledUpgrader()) {
+                InstalledUpgrader()(working, version);
+                return;
+            }
+            upgradeRoad = true;
+            if (feedback)
+                feedback->SetMaxValue(kUpgradeSteps);
+            outcome = oldruns::UpgradeRunFile(QFile::encodeName(working).toStdString(), source,
+                                              [feedback](long step, const std::string& message) {
+                                                  if (feedback)
+                                                      feedback->Continue(step, QString::fromStdString(message));
+                                              });
+        };
         if (feedback)
             feedback->Continue(5, QString());
-        Log(QStringLiteral("Entering Run Load, no upgrade"));
-        if (feedback)
-            feedback->Continue(8, QString());
-        std::shared_ptr<core::Run> run = core::RunFiles::OpenRunFile(path, options);
-        if (feedback)
+        Log(QStringLiteral("Entering Run Load"));
+        std::shared_ptr<core::Run> run = core::RunFiles::OpenRunFile(openPath, options);
+        if (!upgradeRoad && feedback)
             feedback->Continue(10, QString());
         Log(QStringLiteral("After Run Load: Run is null: ") + (run ? QStringLiteral("NO") : QStringLiteral("YES")));
-        if (run)
-            run->SetOriginalPath(path);
+        if (!run)
+            return run;
+        run->SetOriginalPath(path);
+        if (upgradeRoad && outcome.Upgraded) {
+            if (feedback)
+                feedback->Continue(kUpgradeSteps, QLatin1String(kStepMessage));
+            RunParameterUpgrade::UpgradeRunParameters(*run, QString::fromStdString(outcome.SourceVersion), feedback);
+            run->Save(run->Path(), 8);
+            if (converting)
+                RetestModels(*run);
+            else
+                RecalculateStatistics(*run);
+            run->Save(run->Path(), 8);
+        }
+        if (converting) {
+            run->SetConverted(true);
+            run->SetChanged(true);
+        }
+        if (outcome.BecameLogistic)
+            LastNotices() << QStringLiteral("The response of this function-finding run takes only two values in "
+                                            "the training data: the run is now a logistic-regression run.");
+        for (const QString& notice : LastNotices()) {
+            try {
+                foundation::UserPromptLib::PromptInfo(notice);
+            } catch (const std::exception&) {
+                Log(notice);
+            }
+        }
         return run;
     } catch (const MrvnError& e) {
         if (e.Number() == core::errors::kNewerVersion) {
@@ -108,6 +365,7 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
         }
         Log(QString::fromStdString(e.Description()));
         errorNumber = e.Number();
+        LastDetail() = QString::fromStdString(e.Description());
         throw;
     } catch (const std::bad_alloc&) {
         // A file whose content needs more memory than there is: refused like

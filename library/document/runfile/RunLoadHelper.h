@@ -1,10 +1,16 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 
 class IFeedback;
 class IRun;
+
+namespace oldruns {
+class IJetReader;
+}
 
 namespace document {
 
@@ -16,9 +22,24 @@ class RunLoadHelper final {
 public:
     RunLoadHelper() = delete;
 
+    // An old run database that could not be converted (the reason is in the
+    // failure message).
+    static constexpr long kConversionFailed = 42003;
+
     // Receives the working copy and its version text; raises on failure.
+    // Empty (the default): the program's own upgrade of older run files.
     using Upgrader = std::function<void(const QString& workingCopy, const QString& version)>;
     static void SetUpgrader(Upgrader upgrader);
+    // The file an old run database is converted into a copy of; empty: the
+    // one in the program's templates folder.
+    static void SetConversionTemplate(const QString& path);
+    // Opens the private copy of an old run database for reading; empty (the
+    // default): libmdb.
+    using JetOpener = std::function<std::unique_ptr<oldruns::IJetReader>(const std::string& copy)>;
+    static void SetJetOpener(JetOpener opener);
+    // What the last opening told the user beside opening the run (a run that
+    // became logistic regression, data sets that could not be converted).
+    static QStringList LastLoadNotices();
 
     // 4 run file, 2 old XML run file, other numbers old databases, 0 missing.
     static int GetRunFileKind(const QString& path);

@@ -448,7 +448,8 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
             foundation::StateHelper::UpdateRunStates(run.get());
             Log(kSourceLoad, QStringLiteral("StatusBar"));
             foundation::StateHelper::GetRunSummaryText(run.get(), 1);
-            run->SetChanged(false);
+            // A run converted from an old database is new: it asks to be saved.
+            run->SetChanged(run->Converted());
             if (IRunParameters* parameters = run->Parameters())
                 parameters->SetChanged(false);
             Log(kSourceLoad, QStringLiteral("SetParent"));

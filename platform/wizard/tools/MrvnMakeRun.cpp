@@ -2,6 +2,7 @@
 // catalogue, and the sample runs (samples/*.gep) from CSV files, at build time.
 //
 //   mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...
+//   mrvn_make_run tables <out.db> <sql>...     (a file made of SQL text alone)
 //   mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response label> [validation share]
 
 #include "interfaces/MrvnError.h"
@@ -87,6 +88,28 @@ int MakeTemplate(const QStringList& args)
     return 0;
 }
 
+// A database made only of the statements in the SQL files, in order.
+int MakeTables(const QStringList& args)
+{
+    const QString out = args[0];
+    const QString part = out + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        runfile::SqliteDb db(QFile::encodeName(part).toStdString(), runfile::SqliteDb::Mode::Create);
+        runfile::SqliteTransaction transaction(db);
+        for (int i = 1; i < args.size(); ++i)
+            db.Exec(ReadFile(args[i]).toStdString());
+        transaction.Commit();
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(out);
+    if (!QFile::rename(part, out))
+        throw MrvnError(5, "mrvn_make_run", "cannot write " + out.toStdString());
+    return 0;
+}
+
 int MakeSample(const QStringList& args)
 {
     using namespace wizard;
@@ -122,6 +145,8 @@ int main(int argc, char** argv)
     try {
         if (args.size() >= 5 && args[0] == QLatin1String("template"))
             return MakeTemplate(args.mid(1));
+        if (args.size() >= 3 && args[0] == QLatin1String("tables"))
+            return MakeTables(args.mid(1));
         if (args.size() >= 6 && args[0] == QLatin1String("sample"))
             return MakeSample(args.mid(1));
     } catch (const MrvnError& e) {
@@ -129,6 +154,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "usage: mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...\n"
+                         "       mrvn_make_run tables <out.db> <sql>...\n"
                          "       mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response> [share]\n");
     return 2;
 }

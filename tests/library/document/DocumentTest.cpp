@@ -886,7 +886,9 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         {writeFile(QStringLiteral("Iris.csv"), "a,b,class\n1,2,x\n"), "To make a run of it, use File > New Run."},
         {changed(QStringLiteral("Newer.gep"), "UPDATE TemplateInfo SET version = '5.1'"),
          "This file was created with a newer version of Morvane and therefore cannot be opened."},
-        {changed(QStringLiteral("Older.gep"), "UPDATE TemplateInfo SET version = '4.0'"), "older version of Morvane"},
+        // Version 4.x files are upgraded as they open; the XML files of version 2 are not.
+        {writeFile(QStringLiteral("Older.gep"), "<?xml version=\"1.0\"?>\n<Kestrin><ZEB><VERSION>2.0</VERSION>"),
+         "older version of Morvane"},
         {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,156 @@
+#include "DocumentShellFixture.h"
+#include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/document/Base.h"
+#include "library/document/runfile/RunLoadHelper.h"
+#include "library/runner/ctlRun.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/oldruns/FakeJetReader.h"
+#include "platform/oldruns/OldRunFixture.h"
+#include "shell/BaseChild.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+inline std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+namespace documenttest {
+namespace {
+
+class OlderRunShellTest : public DocumentShellFixture {
+protected:
+    void TearDown() override
+    {
+        document::RunLoadHelper::SetJetOpener({});
+        DocumentShellFixture::TearDown();
+    }
+    shell::BaseChild* Open(const QString& path)
+    {
+        const size_t before = RunWindows().size();
+        OpenWithCommand(path);
+        auto windows = RunWindows();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+    // A sample run written in the layout of an older version.
+    QString OldSample(const QString& sample, const char* version)
+    {
+        const QString current = Sample(sample);
+        const QString old = m_dir.filePath(QStringLiteral("old-") + sample);
+        oldfixture::WriteOldRunFile(Native(old), version, Native(current));
+        return old;
+    }
+    void Evolve(IRun& run, const char* generations)
+    {
+        document::Base* base = BaseOf(RunWindows().back());
+        Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+             QStringLiteral("Run"), ObjectToVariant<IRun>(base->Run()));
+        auto* panel = qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel));
+        ASSERT_NE(panel, nullptr);
+        auto* list = qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbStopCondition")));
+        const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        auto* box = qobject_cast<QLineEdit*>(panel->Control(QStringLiteral("txtStopValue")));
+        box->setText(QLatin1String(generations));
+        emit box->editingFinished();
+        qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+        panel->Presenter().WaitForSeries();
+        QApplication::processEvents();
+        EXPECT_FALSE(run.IsBusy());
+    }
+};
+
+// File > Open on a version 4.3 run: it opens upgraded, evolves, and reaches
+// the user's file only when saved.
+TEST_F(OlderRunShellTest, AnOlderRunOpensFromTheMenuEvolvesAndIsSavedInTheCurrentVersion)
+{
+    Start();
+    const QString path = OldSample(QStringLiteral("BreastCancer.gep"), "4.3");
+    const QByteArray before = fixture::ReadAll(path);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the older run opens in a window";
+    std::shared_ptr<IRun> run = RunOf(window);
+    EXPECT_EQ(run->ProblemCategory(), 1);
+    auto reference = core::RunFiles::OpenRunFile(m_dir.filePath(QStringLiteral("BreastCancer.gep")));
+    ASSERT_EQ(run->GetDataset(1)->Rows(), reference->GetDataset(1)->Rows());
+    EXPECT_EQ(run->GetDataset(1)->GetItem(0, 3), reference->GetDataset(1)->GetItem(0, 3));
+    EXPECT_EQ(run->GetDataset(1)->GetLabel(0), reference->GetDataset(1)->GetLabel(0));
+
+    Evolve(*run, "10");
+    ASSERT_GT(run->Models()->Count(), 0) << "a run evolves on the upgraded file";
+    EXPECT_EQ(fixture::ReadAll(path), before) << "the user's file is untouched until Save";
+
+    Send(cmd::kSave, QStringLiteral("MainBar_Save"), QStringLiteral("HWND"), run->HashCode());
+    EXPECT_EQ(core::RunFiles::GetRunFileVersion(path), QStringLiteral("5.0"));
+    auto saved = core::RunFiles::OpenRunFile(path);
+    EXPECT_EQ(saved->Models()->Count(), run->Models()->Count());
+}
+
+// A function-finding run whose response has two values is opened as a
+// logistic-regression run, and the user is told.
+TEST_F(OlderRunShellTest, TheUserIsToldWhenAFunctionFindingRunBecomesLogisticRegression)
+{
+    Start();
+    const QString path = OldSample(QStringLiteral("BreastCancer.gep"), "4.0");
+    {
+        runfile::SqliteDb db(Native(path), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE RunParameters SET intvalue = 0 WHERE element = 'ProblemCategory'");
+    }
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(RunOf(window)->ProblemCategory(), 4);
+    EXPECT_TRUE(Prompted(QStringLiteral("the run is now a logistic-regression run")));
+}
+
+// An old run database converts, its models are tested again, and the run
+// is marked converted: Save asks before writing over the old file.
+TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
+{
+    Start();
+    const QString path = m_dir.filePath(QStringLiteral("old.mdb"));
+    std::ofstream(Native(path), std::ios::binary) << std::string("\0\1\0\0Standard Jet DB\0", 20)
+                                                  << std::string(2028, '\0');
+    const QByteArray before = fixture::ReadAll(path);
+    document::RunLoadHelper::SetJetOpener(
+        [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the old run database opens";
+    std::shared_ptr<IRun> run = RunOf(window);
+    EXPECT_TRUE(run->Converted());
+    EXPECT_TRUE(run->Changed());
+    EXPECT_EQ(run->GetDataset(1)->Rows(), 6);
+    ASSERT_EQ(run->Models()->Count(), 2);
+    for (long i = 1; i <= 2; ++i)
+        EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
+    EXPECT_TRUE(Prompted(QStringLiteral("The data set \"Testing\" of the old run could not be converted")));
+    EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+// A database the conversion cannot read is refused with the reason.
+TEST_F(OlderRunShellTest, AnOldRunDatabaseThatCannotBeConvertedIsRefusedWithTheReason)
+{
+    Start();
+    const QString path = m_dir.filePath(QStringLiteral("broken.mdb"));
+    std::ofstream(Native(path), std::ios::binary) << std::string("\0\1\0\0Standard Jet DB\0", 20)
+                                                  << std::string(2028, '\x11');
+    const QByteArray before = fixture::ReadAll(path);
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_TRUE(Prompted(QStringLiteral("It wasn't possible to convert this run.")));
+    EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+} // namespace
+} // namespace documenttest
