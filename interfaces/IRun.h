@@ -8,6 +8,7 @@ class IDataSet;
 class IFunctionSet;
 class IModelHistory;
 class IRunParameters;
+class ISqliteConnection;
 
 // A run: one modelling problem held in one run file. The run works on a
 // working copy (Path) of the user's file (OriginalPath), which it keeps open.
@@ -110,4 +111,9 @@ public:
     // imports. Raises 42000 for a file of an older version and -2147221248
     // for an old database of version 3.0 or earlier.
     virtual void OpenFile(const QString& path) = 0;
+
+    // Data panel: the connection to the working file --------------------
+    // The open connection to the working file (the store the raw data
+    // tables and the data library read and write); null when none is open.
+    virtual ISqliteConnection* DataStore() { return nullptr; }
 };

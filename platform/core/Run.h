@@ -116,6 +116,7 @@ public:
     void ReloadModel(long modelId) override;
     void AfterSave() override;
     void OpenFile(const QString& path) override;
+    ISqliteConnection* DataStore() override;
 
     // IRunPersist
     bool Save(const QString& path, long kind) override;

@@ -113,6 +113,8 @@ inline constexpr const char* kDiscretization = "data#Discretization";
 inline constexpr const char* kDiscretizationThreshold = "data#DiscretizationThreshold";
 inline constexpr const char* kDiscretizationThresholdType = "data#DiscretizationThresholdType";
 inline constexpr const char* kNormalizationType = "data#NormalizationType";
+inline constexpr const char* kNormalizationNewMinValue = "data#NormalizationNewMinValue";
+inline constexpr const char* kNormalizationNewMaxValue = "data#NormalizationNewMaxValue";
 
 // Function set: the math functions, the user functions, the selectors
 inline constexpr const char* kUseMathFunctions = "FF#UseMathFunctions";
