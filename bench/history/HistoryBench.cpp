@@ -5,6 +5,7 @@
 // once at the end. Prints the median and the fastest of the repeats.
 //
 //   bench_history [repeats=5] [models=1000] [records=10000] [threads=0]
+#include "bench/support/BenchRuns.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -31,43 +32,6 @@ namespace fs = std::filesystem;
 namespace codes = runfile::codes;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool MakeRun(const fs::path& folder, long records)
-{
-    const fs::path csv = folder / "data" / "history.csv";
-    fs::create_directories(folder / "data");
-    std::ofstream out(csv);
-    out << "x0,x1,x2,x3,x4,x5,x6,x7,x8,x9,y\n";
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> value(0.0, 10.0);
-    char line[256];
-    for (long r = 0; r < records; ++r) {
-        double x[10];
-        for (double& v : x)
-            v = value(rng);
-        const double y = x[2] * x[8] + x[0] - 0.5 * x[5];
-        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", x[0], x[1], x[2],
-                      x[3], x[4], x[5], x[6], x[7], x[8], x[9], y);
-        out << line;
-    }
-    out.close();
-    QProcess tool;
-    tool.start(QStringLiteral(MRVN_BIN_DIR "/../tools/mrvn_make_run"),
-               {QStringLiteral("sample"), QString::fromStdString((folder / "History.gep").string()),
-                QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), QString::fromStdString(csv.string()),
-                QStringLiteral("0"), QStringLiteral("y"), QStringLiteral("0.3")});
-    if (!tool.waitForFinished(600000) || tool.exitCode() != 0) {
-        std::fprintf(stderr, "mrvn_make_run failed: %s\n", tool.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 // Random programs of the run's functions and inputs: every model different.
 void AddModels(IRun& run, int count)
@@ -124,7 +88,7 @@ int main(int argc, char** argv)
     const unsigned threads = argc > 4 ? unsigned(std::atoi(argv[4])) : 0u;
     const fs::path folder = fs::temp_directory_path() / ("mrvn-bench-history-" + std::to_string(::getpid()));
     fs::create_directories(folder / "work");
-    if (!MakeRun(folder, records))
+    if (!benchruns::MakeFunctionFindingRun(folder, "History", records, 7, 0.3))
         return 1;
     std::vector<double> seconds;
     for (int r = 0; r < repeats; ++r) {
@@ -149,7 +113,7 @@ int main(int argc, char** argv)
                     run->GetDataset(IRun::kValidation) ? "yes" : "none");
     }
     std::printf("refresh of %d models on %ld records: median %.3f s, fastest %.3f s\n", models, records,
-                Median(seconds), *std::min_element(seconds.begin(), seconds.end()));
+                benchruns::Median(seconds), *std::min_element(seconds.begin(), seconds.end()));
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;

@@ -5,6 +5,7 @@
 // grid). Prints the median and the fastest of the repeats.
 //
 //   bench_results [repeats=5] [records=1000000]
+#include "bench/support/BenchRuns.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/results/ctlResults.h"
@@ -29,44 +30,6 @@ namespace fs = std::filesystem;
 namespace codes = runfile::codes;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// A function-finding run made by the new-run importer from a CSV file.
-bool MakeRun(const fs::path& folder, long records)
-{
-    const fs::path csv = folder / "data" / "big.csv";
-    fs::create_directories(folder / "data");
-    std::ofstream out(csv);
-    out << "x0,x1,x2,x3,x4,x5,x6,x7,x8,x9,y\n";
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> value(0.0, 10.0);
-    char line[256];
-    for (long r = 0; r < records; ++r) {
-        double x[10];
-        for (double& v : x)
-            v = value(rng);
-        const double y = x[2] * x[8] + x[0] - 0.5 * x[5];
-        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", x[0], x[1], x[2],
-                      x[3], x[4], x[5], x[6], x[7], x[8], x[9], y);
-        out << line;
-    }
-    out.close();
-    QProcess tool;
-    tool.start(QStringLiteral(MRVN_BIN_DIR "/../tools/mrvn_make_run"),
-               {QStringLiteral("sample"), QString::fromStdString((folder / "Big.gep").string()),
-                QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), QString::fromStdString(csv.string()),
-                QStringLiteral("0"), QStringLiteral("y"), QStringLiteral("0")});
-    if (!tool.waitForFinished(600000) || tool.exitCode() != 0) {
-        std::fprintf(stderr, "mrvn_make_run failed: %s\n", tool.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 // The program x2 * x8 in the first gene; the other genes add x0 - x0.
 void AddModel(IRun& run)
@@ -99,7 +62,7 @@ int main(int argc, char** argv)
     fs::create_directories(folder / "work");
     QElapsedTimer setup;
     setup.start();
-    if (!MakeRun(folder, records))
+    if (!benchruns::MakeFunctionFindingRun(folder, "Big", records, 42, 0))
         return 1;
     core::RunFiles::OpenOptions options;
     options.TempFolder = QString::fromStdString((folder / "work").string());
@@ -120,7 +83,7 @@ int main(int argc, char** argv)
             if (problem.Training.Rows != std::size_t(records))
                 std::printf("the engine read %zu records\n", problem.Training.Rows);
         }
-        std::printf("engine reading the working file: median %.0f ms, fastest %.0f ms\n", Median(reads),
+        std::printf("engine reading the working file: median %.0f ms, fastest %.0f ms\n", benchruns::Median(reads),
                     *std::min_element(reads.begin(), reads.end()));
     }
 
@@ -143,7 +106,7 @@ int main(int argc, char** argv)
     }
     std::printf("results panel, %ld records, computation until grid and statistics are shown: median %.0f ms, "
                 "fastest %.0f ms\n",
-                records, Median(times), *std::min_element(times.begin(), times.end()));
+                records, benchruns::Median(times), *std::min_element(times.begin(), times.end()));
     run.reset();
     fs::remove_all(folder);
     return 0;

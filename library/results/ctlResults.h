@@ -159,7 +159,7 @@ public:
     // The mouse wheel over the grid: a page of rows per notch (at least 10).
     void MouseWheel(long keys, long rotation, long x, long y) override;
     // Points per page from an item of the chart or the tapestry menu.
-    void PointsClicked(int index, bool tapestry);
+    void PointsClicked(int index);
     // The logistic-regression analysis window ("More...").
     void MoreClicked();
     // The analysis window "More..." opens; tests put their own in place.
@@ -172,6 +172,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Replaces the menu's points entries (named name(0), name(1), ...) with
+    // those of m_pointsMenu.
+    void ShowPointsActions(QMenu* menu, const QString& name);
     void Build();
     void ShowState();
     void OnGridMouseDown(int button, int shift, float x, float y);

@@ -894,9 +894,6 @@ void ctlResults::ShowChartContextMenu(const QPoint& globalPosition)
             ->setChecked(RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"))
                          == QLatin1String("1"));
     // The points menu, built for the records of the data set.
-    for (QAction* a : m_chartMenu->actions())
-        if (a->objectName().startsWith(QLatin1String("mnuShowPoints(")))
-            m_chartMenu->removeAction(a), a->deleteLater();
     m_pointsMenu.clear();
     ResultsControlHelper::BuildPointsMenu50(m_pointsMenu, m_presenter->ProcessedCount(), false);
     const long index = m_presenter->PointsMenuIndex();
@@ -911,27 +908,33 @@ void ctlResults::ShowChartContextMenu(const QPoint& globalPosition)
                 break;
             }
     }
+    ShowPointsActions(m_chartMenu, QStringLiteral("mnuShowPoints"));
+    if (!globalPosition.isNull())
+        m_chartMenu->popup(globalPosition);
+}
+
+void ctlResults::ShowPointsActions(QMenu* menu, const QString& name)
+{
+    const QString prefix = name + QLatin1Char('(');
+    for (QAction* a : menu->actions())
+        if (a->objectName().startsWith(prefix))
+            menu->removeAction(a), a->deleteLater();
     for (std::size_t i = 0; i < m_pointsMenu.size(); ++i) {
         const PointsMenuItem& p = m_pointsMenu[i];
-        QAction* a = p.Tag < 0 ? m_chartMenu->addSeparator() : m_chartMenu->addAction(p.Caption);
-        a->setObjectName(QStringLiteral("mnuShowPoints(%1)").arg(i));
+        QAction* a = p.Tag < 0 ? menu->addSeparator() : menu->addAction(p.Caption);
+        a->setObjectName(QStringLiteral("%1%2)").arg(prefix).arg(i));
         a->setCheckable(p.Tag >= 0);
         a->setChecked(p.Checked);
         a->setEnabled(p.Enabled);
         a->setVisible(p.Visible);
         const int k = int(i);
-        connect(a, &QAction::triggered, this, [this, k] { PointsClicked(k, false); });
+        connect(a, &QAction::triggered, this, [this, k] { PointsClicked(k); });
     }
-    if (!globalPosition.isNull())
-        m_chartMenu->popup(globalPosition);
 }
 
 void ctlResults::ShowTapestryMenu(const QPoint& globalPosition, bool positives)
 {
     m_positivesClicked = positives;
-    for (QAction* a : m_tapestryMenu->actions())
-        if (a->objectName().startsWith(QLatin1String("mnuShowPointsTapestry(")))
-            m_tapestryMenu->removeAction(a), a->deleteLater();
     m_pointsMenu.clear();
     ResultsControlHelper::BuildPointsMenu50(m_pointsMenu, m_presenter->ProcessedCount(), true);
     for (auto& i : m_pointsMenu)
@@ -949,24 +952,13 @@ void ctlResults::ShowTapestryMenu(const QPoint& globalPosition, bool positives)
     const long index = m_presenter->PointsMenuIndex();
     if (index >= 0 && index < long(m_pointsMenu.size()) && m_pointsMenu[std::size_t(index)].Caption != QLatin1String("-"))
         m_pointsMenu[std::size_t(index)].Checked = true;
-    for (std::size_t i = 0; i < m_pointsMenu.size(); ++i) {
-        const PointsMenuItem& p = m_pointsMenu[i];
-        QAction* a = p.Tag < 0 ? m_tapestryMenu->addSeparator() : m_tapestryMenu->addAction(p.Caption);
-        a->setObjectName(QStringLiteral("mnuShowPointsTapestry(%1)").arg(i));
-        a->setCheckable(p.Tag >= 0);
-        a->setChecked(p.Checked);
-        a->setEnabled(p.Enabled);
-        a->setVisible(p.Visible);
-        const int k = int(i);
-        connect(a, &QAction::triggered, this, [this, k] { PointsClicked(k, true); });
-    }
+    ShowPointsActions(m_tapestryMenu, QStringLiteral("mnuShowPointsTapestry"));
     if (!globalPosition.isNull())
         m_tapestryMenu->popup(globalPosition);
 }
 
-void ctlResults::PointsClicked(int index, bool tapestry)
+void ctlResults::PointsClicked(int index)
 {
-    (void)tapestry;
     if (index < 0 || std::size_t(index) >= m_pointsMenu.size() || m_pointsMenu[std::size_t(index)].Tag <= 0)
         return;
     Quietly("Varnholt_ctlResults_mnuShowPoints_Click", [&] {

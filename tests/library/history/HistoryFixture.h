@@ -11,11 +11,12 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
 
+#include "tests/support/SampleRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,8 @@ namespace historytest {
 
 namespace fs = std::filesystem;
 
-struct SampleCase {
-    const char* File;
-    long Category;
-    const char* Name;
-};
-inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
-
-inline const SampleCase kSamples[] = {
-    {"Diabetes.gep", categories::kFunctionFinding, "function-finding"},
-    {"BreastCancer.gep", categories::kClassification, "classification"},
-    {"BreastCancerLogistic.gep", categories::kLogisticRegression, "logistic-regression"},
-    {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
-    {"Sunspots.gep", categories::kTimeSeries, "time-series"},
-};
+using sampleruns::SampleCase;
+using sampleruns::kSamples;
 
 // A sample run copied into a folder of its own, with `models` fixed models:
 // model k (from 0) is input variable k in every gene, from run 1 for the
@@ -52,25 +41,15 @@ public:
                 runner::DLLcomm::ReleaseRun(run.get());
         Run.reset();
         Other.reset();
-        std::error_code ec;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ec);
     }
 
     bool Open(const std::string& name, int models)
     {
-        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-        if (!fs::exists(sample))
+        const fs::path copy = m_folder.Copy(name);
+        if (copy.empty())
             return false;
-        std::random_device rd;
-        m_folder = fs::temp_directory_path() / ("mrvn-history-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_folder / "work");
-        fs::create_directories(m_folder / "data");
-        fs::copy_file(sample, m_folder / name);
-        for (const auto& entry : fs::directory_iterator(sample.parent_path() / "data"))
-            fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
         m_name = name;
-        Run = OpenCopy(m_folder / name);
+        Run = OpenCopy(copy);
         if (!Run)
             return false;
         AddModels(*Run, models, 1);
@@ -79,18 +58,16 @@ public:
 
     std::shared_ptr<core::Run> OpenCopy(const fs::path& path)
     {
-        core::RunFiles::OpenOptions options;
-        options.TempFolder = QString::fromStdString((m_folder / "work").string());
-        return core::RunFiles::OpenRunFile(QString::fromStdString(path.string()), options);
+        return m_folder.Open(path);
     }
 
     // Saves a copy of another sample (or this one) with its own models, for
     // imports; answers its path.
     QString MakeImportFile(const std::string& sample, int models, int firstVariable)
     {
-        const fs::path source = fs::path(MRVN_BIN_DIR) / "samples" / sample;
-        const fs::path target = m_folder / ("import-" + std::to_string(m_imports++) + "-" + sample);
-        fs::copy_file(source, target);
+        const fs::path target = m_folder.Copy(sample, "import-" + std::to_string(m_imports++) + "-" + sample);
+        if (target.empty())
+            return {};
         auto run = OpenCopy(target);
         if (!run)
             return {};
@@ -105,14 +82,9 @@ public:
         const long variables = run.GetDataset(IRun::kTraining)->TerminalCount();
         for (int k = 0; k < count; ++k) {
             auto model = run.Models()->NewModel(run);
-            std::vector<int> chromosome(static_cast<std::size_t>(model->Genes() * model->GeneSize()),
-                                        runfile::codes::VariableCode(int((firstVariable + k) % variables)));
-            QString text;
-            for (std::size_t i = 0; i < chromosome.size(); ++i)
-                text += (i ? QStringLiteral(",") : QString()) + QString::number(chromosome[i]);
-            QString error;
-            if (!model->SetChromosomeText(text, error))
-                ADD_FAILURE() << error.toStdString();
+            sampleruns::SetChromosome(
+                *model, std::vector<int>(static_cast<std::size_t>(model->Genes() * model->GeneSize()),
+                                         runfile::codes::VariableCode(int((firstVariable + k) % variables))));
             model->SetRunIndex(k < count / 2 ? runNumber : runNumber + 1);
             model->SetGeneration(10 * (k + 1));
             if (run.ProblemCategory() == categories::kClassification ||
@@ -123,12 +95,12 @@ public:
             run.Models()->SetCurrentModel(run.Models()->Item(run.Models()->Count()));
     }
 
-    std::string Folder() const { return m_folder.string(); }
+    std::string Folder() const { return m_folder.Path().string(); }
     std::shared_ptr<core::Run> Run;
     std::shared_ptr<core::Run> Other;
 
 private:
-    fs::path m_folder;
+    sampleruns::SampleFolder m_folder;
     std::string m_name;
     int m_imports = 0;
 };

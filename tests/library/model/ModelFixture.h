@@ -14,11 +14,12 @@
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
+#include "tests/support/SampleRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,20 +32,8 @@ namespace keys = runfile::keys;
 // Function indices of the catalogue.
 inline constexpr int kAdd = 0, kSubtract = 1, kMultiply = 2;
 
-struct SampleCase {
-    const char* File;
-    long Category;
-    const char* Name;
-};
-inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
-
-inline const SampleCase kSamples[] = {
-    {"Diabetes.gep", categories::kFunctionFinding, "function-finding"},
-    {"BreastCancer.gep", categories::kClassification, "classification"},
-    {"BreastCancerLogistic.gep", categories::kLogisticRegression, "logistic-regression"},
-    {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
-    {"Sunspots.gep", categories::kTimeSeries, "time-series"},
-};
+using sampleruns::SampleCase;
+using sampleruns::kSamples;
 
 class ModelSample {
 public:
@@ -56,28 +45,16 @@ public:
             runner::DLLcomm::ReleaseRun(Run.get());
         Model.reset();
         Run.reset();
-        std::error_code ec;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ec);
     }
 
     // Opens a copy of the sample; engineKind >= 0 switches the run to that
     // engine kind first. False when the sample runs are not built.
     bool Open(const std::string& name, long engineKind = -1)
     {
-        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-        if (!fs::exists(sample))
+        const fs::path copy = m_folder.Copy(name);
+        if (copy.empty())
             return false;
-        std::random_device rd;
-        m_folder = fs::temp_directory_path() / ("mrvn-model-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_folder / "work");
-        fs::create_directories(m_folder / "data");
-        fs::copy_file(sample, m_folder / name);
-        for (const auto& entry : fs::directory_iterator(sample.parent_path() / "data"))
-            fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
-        core::RunFiles::OpenOptions options;
-        options.TempFolder = QString::fromStdString((m_folder / "work").string());
-        Run = core::RunFiles::OpenRunFile(QString::fromStdString((m_folder / name).string()), options);
+        Run = m_folder.Open(copy);
         if (!Run)
             return false;
         using foundation::RunHelper;
@@ -120,14 +97,8 @@ public:
                 gene[i] = given[i];
             chromosome.insert(chromosome.end(), gene.begin(), gene.end());
         }
-        QString text;
-        for (std::size_t i = 0; i < chromosome.size(); ++i)
-            text += (i ? QStringLiteral(",") : QString()) + QString::number(chromosome[i]);
-        QString error;
-        if (!Model->SetChromosomeText(text, error)) {
-            ADD_FAILURE() << error.toStdString();
+        if (!sampleruns::SetChromosome(*Model, chromosome))
             return false;
-        }
         if (!constants.empty()) {
             std::vector<double> all(std::size_t(count * Model->ConstantsPerGene()), 0.0);
             for (std::size_t i = 0; i < constants.size() && i < all.size(); ++i)
@@ -162,13 +133,13 @@ public:
         return true;
     }
 
-    std::string Folder() const { return m_folder.string(); }
+    std::string Folder() const { return m_folder.Path().string(); }
 
     std::shared_ptr<core::Run> Run;
     std::shared_ptr<IModel> Model;
 
 private:
-    fs::path m_folder;
+    sampleruns::SampleFolder m_folder;
 };
 
 }  // namespace modeltest

@@ -11,11 +11,12 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
 
+#include "tests/support/SampleRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,20 +28,8 @@ namespace codes = runfile::codes;
 // Function indices of the catalogue the fixed programs use.
 inline constexpr int kSubtract = 1, kMultiply = 2;
 
-struct SampleCase {
-    const char* File;
-    long Category;
-    const char* Name;  // for pictures and golden files
-};
-inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
-
-inline const SampleCase kSamples[] = {
-    {"Diabetes.gep", categories::kFunctionFinding, "function-finding"},
-    {"BreastCancer.gep", categories::kClassification, "classification"},
-    {"BreastCancerLogistic.gep", categories::kLogisticRegression, "logistic-regression"},
-    {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
-    {"Sunspots.gep", categories::kTimeSeries, "time-series"},
-};
+using sampleruns::SampleCase;
+using sampleruns::kSamples;
 
 class FixedModelSample {
 public:
@@ -52,35 +41,23 @@ public:
             runner::DLLcomm::ReleaseRun(Run.get());
         Model.reset();
         Run.reset();
-        std::error_code ec;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ec);
     }
 
     // False when the sample runs are not built.
     bool Open(const std::string& name)
     {
-        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-        if (!fs::exists(sample))
+        const fs::path copy = m_folder.Copy(name);
+        if (copy.empty())
             return false;
         results::statstemplates::SetFolder(QStringLiteral(MRVN_BIN_DIR "/config"));
-        std::random_device rd;
-        m_folder = fs::temp_directory_path() / ("mrvn-results-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_folder / "work");
-        fs::create_directories(m_folder / "data");
-        fs::copy_file(sample, m_folder / name);
-        for (const auto& entry : fs::directory_iterator(sample.parent_path() / "data"))
-            fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
-        core::RunFiles::OpenOptions options;
-        options.TempFolder = QString::fromStdString((m_folder / "work").string());
-        Run = core::RunFiles::OpenRunFile(QString::fromStdString((m_folder / name).string()), options);
+        Run = m_folder.Open(copy);
         if (!Run)
             return false;
         AddFixedModel();
         return Model != nullptr;
     }
 
-    std::string Folder() const { return m_folder.string(); }
+    std::string Folder() const { return m_folder.Path().string(); }
     long TrainingRows() { return Run->GetDataset(IRun::kTraining)->Rows(); }
 
     std::shared_ptr<core::Run> Run;
@@ -115,12 +92,7 @@ private:
             }
             chromosome.insert(chromosome.end(), gene.begin(), gene.end());
         }
-        QString text;
-        for (std::size_t i = 0; i < chromosome.size(); ++i)
-            text += (i ? QStringLiteral(",") : QString()) + QString::number(chromosome[i]);
-        QString error;
-        if (!Model->SetChromosomeText(text, error)) {
-            ADD_FAILURE() << error.toStdString();
+        if (!sampleruns::SetChromosome(*Model, chromosome)) {
             Model.reset();
             return;
         }
@@ -133,7 +105,7 @@ private:
         Run->Models()->SetCurrentModel(Model);
     }
 
-    fs::path m_folder;
+    sampleruns::SampleFolder m_folder;
 };
 
 }  // namespace resultstest
