@@ -163,7 +163,7 @@ long DataGridSource::Rows() const
 
 long DataGridSource::Columns() const
 {
-    return m_data ? m_data->Columns() + 2 : 0;
+    return m_data ? m_data->Columns() + 1 : 0;
 }
 
 QString DataGridSource::Text(long row, long column) const
@@ -172,10 +172,8 @@ QString DataGridSource::Text(long row, long column) const
         return {};
     const int r = static_cast<int>(row);
     if (column == 0)
-        return QString::number(m_data->GetRowNumber(r));
-    if (column == 1)
         return QString::number(m_data->GetRowOriginalIndex(r));
-    return m_data->GetItemString(static_cast<int>(column - 2), r);
+    return m_data->GetItemString(static_cast<int>(column - 1), r);
 }
 
 int DataGridSource::Status(long row) const

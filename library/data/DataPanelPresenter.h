@@ -42,8 +42,10 @@ inline constexpr int kOutputType = 3;
 inline constexpr int kCount = 4;
 }  // namespace mark
 
-// The grid's rows: "Point", "Record ID", then the long labels of the shown
-// data set; highlighted records carry MRVNFlexGrid::StatusHighlight.
+// The grid's rows: the record ID, then the values of the shown data set (the
+// grid itself numbers the rows in its fixed "Point" column); the headers are
+// "Point", "Record ID" and the long labels. Highlighted records carry
+// MRVNFlexGrid::StatusHighlight.
 class DataGridSource final : public controls::FlexGridSource {
 public:
     DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted);

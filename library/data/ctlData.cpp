@@ -451,6 +451,27 @@ void ctlData::Sync()
     if (!p.IsSetUp() || !p.Run())
         return;
     m_syncing = true;
+    try {
+        // The grid first: it must never show records that are gone.
+        auto source = p.GridSource();
+        if (source) {
+            m_grid->SetHeaders(source->Headers());
+            m_grid->SetSource(source);
+            m_grid->Refresh();
+            m_grid->setEnabled(source->Rows() > 0);
+            if (p.GridTopRow() > 0)
+                m_grid->SetTopRow(p.GridTopRow());
+        }
+        SyncControls();
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Data_Sync"), QString::fromUtf8(e.what()));
+    }
+    m_syncing = false;
+}
+
+void ctlData::SyncControls()
+{
+    auto& p = *m_presenter;
     IRun* run = p.Run();
     const long category = run->ProblemCategory();
     const bool timeSeriesView = p.IsTimeSeriesView();
@@ -585,17 +606,6 @@ void ctlData::Sync()
     tree->setEnabled(hasData);
     cmdCalculateStats->setEnabled(hasData);
 
-    // The grid.
-    auto source = p.GridSource();
-    if (source) {
-        m_grid->SetHeaders(source->Headers());
-        m_grid->SetSource(source);
-        m_grid->Refresh();
-        m_grid->setEnabled(source->Rows() > 0);
-        if (p.GridTopRow() > 0)
-            m_grid->SetTopRow(p.GridTopRow());
-    }
-    m_syncing = false;
 }
 
 // ------------------------------------------------------------ IPanel
@@ -724,7 +734,9 @@ void ctlData::LockAll()
                                                           picBivariateLine, cmdCalculateStats, hsChart, hsStatsChart,
                                                           picVariableSeq, chartStack, pgStatsData, pgStatsRecord,
                                                           optVariables, optRecords}) {
-            m_locked.insert(w, w->isEnabled());
+            // The control's own state, not its window's (the shell may have
+            // disabled the whole window meanwhile).
+            m_locked.insert(w, !w->testAttribute(Qt::WA_ForceDisabled));
             w->setEnabled(false);
         }
     }

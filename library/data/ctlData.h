@@ -99,6 +99,7 @@ private:
     void Build();
     void FillCombo(QComboBox* combo, const ChoiceList& list, long selected);
     void Sync();
+    void SyncControls();
     void After(const char* source);
     void RaiseActiveModelChanged();
     void ShowGridMenu(const QPoint& at);

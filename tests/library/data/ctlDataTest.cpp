@@ -150,6 +150,8 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     EXPECT_EQ(grid->GridText(0, 1), QStringLiteral("Record ID"));
     EXPECT_EQ(grid->GridText(1, 0), QStringLiteral("1"));
     EXPECT_EQ(grid->GridText(1, 1), QString::number(sample.Run->GetDataset(IRun::kTraining)->GetRowOriginalIndex(0)));
+    EXPECT_EQ(grid->GridText(0, 2), sample.Run->GetDataset(IRun::kTraining)->GetLongLabel(0));
+    EXPECT_EQ(grid->GridText(1, 2), sample.Run->GetDataset(IRun::kTraining)->GetItemString(0, 0));
     const long category = GetParam().Category;
     QComboBox* data = sample.Run->HasTestingSet() || category == categories::kTimeSeries ? panel.cmbData
                                                                                          : panel.cmbDataNoValidation;
