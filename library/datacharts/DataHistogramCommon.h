@@ -1,7 +1,16 @@
 #pragma once
+#include "library/data/IDataPanelChartAdapter.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <span>
 #include <vector>
+
+class IChartAdapter;
+namespace charts {
+class ChartModel;
+}
 
 namespace datacharts {
 
@@ -21,6 +30,21 @@ std::vector<double> MakeBinBounds(double min, double max, std::int32_t bins);
 // values * log(values) + bins rather than values * bins. Raises MrvnError 9
 // for an empty bounds list.
 std::vector<std::int32_t> CountFrequencies(std::span<const double> values, const std::vector<double>& bounds);
+
+// Draws the histogram of the values into series 0 of the chart: the range
+// of the first `count` values (-1: all), a flat range rescaled to 0..1 with
+// " (normalized)" kept once at the end of title 1, `bins` bars of equal width
+// with the texts "Bin i: upper (count)", the X axis fixed to the range (the
+// first 1000 bins in view when there are more), and `table` the lines
+// "i TAB upper TAB count CR LF". All values equal: false, an empty table and
+// an empty series. Bins below 2 raise MrvnError (11 or 9).
+bool PlotHistogram(charts::ChartModel& chart, std::int32_t bins, std::int32_t count, std::vector<double>& values,
+                   QString& table);
+
+// The histogram menu: 0 copies the picture, 1 the data, 3 prints, 5 "Show
+// Labels", 6 "Show Gridlines" and 7 "Show Titles" flip their mark and send
+// it to the adapter; other items do nothing.
+void ApplyViewOption(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu);
 
 } // namespace DataHistogramCommon
 } // namespace datacharts

@@ -104,7 +104,7 @@ QString LabelFormatText(LabelFormat format, int precision, double step)
 }
 
 void ApplyAxis(QValueAxis* axis, const ChartAxis& style, double lo, double hi, double scale, bool titles,
-               const QColor& text, const QColor& grid)
+               const QColor& text, const QColor& grid, const QString& dockedTitle = {})
 {
     const double a = lo * scale;
     const double b = hi * scale;
@@ -122,8 +122,13 @@ void ApplyAxis(QValueAxis* axis, const ChartAxis& style, double lo, double hi, d
         axis->setLabelFormat(format);
     axis->setGridLineVisible(style.GridLines);
     axis->setMinorGridLineVisible(false);
-    axis->setTitleText(style.Title);
-    axis->setTitleVisible(titles && style.TitleVisible && !style.Title.isEmpty());
+    if (!dockedTitle.isEmpty()) {
+        axis->setTitleText(dockedTitle.toHtmlEscaped());
+        axis->setTitleVisible(titles);
+    } else {
+        axis->setTitleText(style.Title);
+        axis->setTitleVisible(titles && style.TitleVisible && !style.Title.isEmpty());
+    }
     axis->setLabelsColor(text);
     axis->setTitleBrush(text);
     axis->setGridLineColor(grid);
@@ -209,7 +214,8 @@ public:
 
     void PlotAreaChanged() { prepareGeometryChange(); }
 
-    QRectF boundingRect() const override { return m_control->m_chart->plotArea().adjusted(-1, -1, 1, 1); }
+    // Below the plot too, where the X axis names stand.
+    QRectF boundingRect() const override { return m_control->m_chart->plotArea().adjusted(-1, -1, 1, 40); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
@@ -249,7 +255,7 @@ public:
                 painter->setPen(model.TextColor());
                 const QFontMetrics metrics(painter->font());
                 for (const ChartPoint& p : series.Points()) {
-                    const QString text = QLocale().toString(p.Value, 'g', 6);
+                    const QString text = p.Label.isEmpty() ? QLocale().toString(p.Value, 'g', 6) : p.Label;
                     const QPointF top = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
                     if (!plot.contains(top) && top.y() > plot.bottom())
                         continue;
@@ -269,10 +275,37 @@ public:
             }
         }
         painter->restore();
+        PaintCategories(*painter, plot);
         painter->save();
         m_control->PaintExtras(*painter, plot);
         painter->restore();
         PaintLegend(*painter, plot);
+    }
+
+    // The names of the X axis's whole numbers, under the plot, each centred
+    // on its number and left out where it would run into the one before.
+    void PaintCategories(QPainter& painter, const QRectF& plot)
+    {
+        const ChartAxis& x = m_control->m_model.Diagram().X;
+        if (x.Categories.empty() || !x.Visible)
+            return;
+        painter.save();
+        painter.setPen(m_control->m_model.TextColor());
+        const QFontMetricsF metrics(painter.font());
+        double lastRight = -1e9;
+        for (std::size_t k = 0; k < x.Categories.size(); ++k) {
+            const double at = x.CategoryStart + static_cast<double>(k);
+            if (at < m_control->m_x0 || at > m_control->m_x1)
+                continue;
+            const QString& text = x.Categories[k];
+            const double width = metrics.horizontalAdvance(text);
+            const double centre = m_control->MapToPlot(at, m_control->m_y0, false).x();
+            if (centre - width / 2 < lastRight + 4)
+                continue;
+            painter.drawText(QPointF(centre - width / 2, plot.bottom() + metrics.ascent() + 4), text);
+            lastRight = centre + width / 2;
+        }
+        painter.restore();
     }
 
     // Painted series have no place in the chart's own legend: they get a
@@ -528,7 +561,7 @@ void ChartControl::Synchronise()
         m_chart->setPlotAreaBackgroundBrush(plotColour);
     QStringList titles;
     for (int i = 0; i < model.TitleCount(); ++i) {
-        if (model.Title(i).Visible && !model.Title(i).Text.isEmpty())
+        if (model.Title(i).Dock == TitleDock::Top && model.Title(i).Visible && !model.Title(i).Text.isEmpty())
             titles << model.Title(i).Text.toHtmlEscaped();
     }
     const QString title = titles.join(QStringLiteral("<br>"));
@@ -663,8 +696,21 @@ void ChartControl::SyncAxes()
 
     const QColor text = model.TextColor();
     const QColor grid = model.GridColor();
-    ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, m_axisTitles, text, grid);
-    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, m_axisTitles, text, grid);
+    // A visible title docked at an axis captions it.
+    auto docked = [&model](TitleDock dock) {
+        for (int i = 0; i < model.TitleCount(); ++i) {
+            const ChartTitle& title = model.Title(i);
+            if (title.Dock == dock && title.Visible && !title.Text.isEmpty())
+                return title.Text;
+        }
+        return QString();
+    };
+    ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, m_axisTitles, text, grid, docked(TitleDock::AxisX));
+    // Named categories stand where the numbers would: the numbers keep
+    // their room but are not seen.
+    if (!diagram.X.Categories.empty())
+        m_axisX->setLabelsColor(Qt::transparent);
+    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, m_axisTitles, text, grid, docked(TitleDock::AxisY));
     bool secondaryUsed = false;
     for (int i = 0; i < model.SeriesCount(); ++i)
         secondaryUsed = secondaryUsed || (model.Series(i).SecondaryAxis && !Painted(model.Series(i).Kind));

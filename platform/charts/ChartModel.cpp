@@ -35,7 +35,7 @@ int ChartSeries::AddPoint(double argument, double value, QString toolTip)
         m_minValue = std::min(m_minValue, value);
         m_maxValue = std::max(m_maxValue, value);
     }
-    m_points.push_back(ChartPoint{argument, value, std::move(toolTip)});
+    m_points.push_back(ChartPoint{argument, value, std::move(toolTip), QString()});
     ++m_revision;
     m_owner->Touch();
     return PointCount() - 1;
@@ -46,6 +46,14 @@ void ChartSeries::SetToolTip(int index, const QString& text)
     if (index < 0 || index >= PointCount())
         OutOfRange("point", index);
     m_points[static_cast<size_t>(index)].ToolTip = text;
+}
+
+void ChartSeries::SetLabel(int index, const QString& text)
+{
+    if (index < 0 || index >= PointCount())
+        OutOfRange("point", index);
+    m_points[static_cast<size_t>(index)].Label = text;
+    m_owner->Touch();
 }
 
 QString ChartSeries::ToolTipAt(int index) const

@@ -33,6 +33,7 @@ struct ChartPoint {
     double Argument = 0;
     double Value = 0;
     QString ToolTip;
+    QString Label;  // the value label's text; empty: the value itself
 };
 
 struct AxisRange {
@@ -70,6 +71,10 @@ public:
     LabelFormat Format = LabelFormat::General;
     int Precision = 0;
     std::vector<ConstantLine> ConstantLines;
+    // Names written under the X axis in place of its numbers: Categories[k]
+    // at the whole number CategoryStart + k. Empty: the numbers.
+    std::vector<QString> Categories;
+    int CategoryStart = 1;
 };
 
 class ChartDiagram {
@@ -112,6 +117,9 @@ public:
     // Adds a point and answers its index.
     int AddPoint(double argument, double value, QString toolTip = {});
     void SetToolTip(int index, const QString& text);
+    // The text of a point's value label. Throws MrvnError 9 for an index
+    // outside 0..count-1.
+    void SetLabel(int index, const QString& text);
     // The tooltip of a point: its own text, else the maker's text for it. A
     // series of many points that are redrawn often (a population) makes its
     // texts only for the point the user points at. Throws MrvnError 9 for an
@@ -141,9 +149,15 @@ private:
     bool m_ascending = true;
 };
 
+// Where a title stands: above the plot (the titles there are stacked in
+// order), or as the caption of the X or the Y axis in place of the axis's
+// own title while it is visible and not empty.
+enum class TitleDock { Top, AxisX, AxisY };
+
 struct ChartTitle {
     QString Text;
     bool Visible = true;
+    TitleDock Dock = TitleDock::Top;
 };
 
 class ChartModel {

@@ -1,6 +1,7 @@
 #include "platform/engine/SortHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -85,6 +86,32 @@ long SortTargetAndModel(long first, long last, std::span<double> outputs, std::s
     return SortRecords(first, last, outputs, targets, indexes, [](auto o, auto t, std::size_t a, std::size_t b) {
         return t[a] < t[b] || (t[a] == t[b] && o[a] < o[b]);
     });
+}
+
+long SortArraysExt(long key, long first, long last, std::span<double> firstValues, std::span<double> secondValues,
+                   std::span<std::int32_t> numbers, std::span<std::int32_t> recordIds)
+{
+    const std::size_t n = std::min({firstValues.size(), secondValues.size(), numbers.size(), recordIds.size()});
+    if (first < 0 || last < first || static_cast<std::size_t>(last) >= n)
+        return -1;
+    if (key != 1 && key != 2)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    const std::span<double> keys = (key == 1 ? firstValues : secondValues).subspan(first, count);
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Not-a-number sorts after every number, so the order stays strict.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const double x = keys[a], y = keys[b];
+        if (std::isnan(x))
+            return false;
+        return std::isnan(y) || x < y;
+    });
+    Permute(firstValues.subspan(first, count), order);
+    Permute(secondValues.subspan(first, count), order);
+    Permute(numbers.subspan(first, count), order);
+    Permute(recordIds.subspan(first, count), order);
+    return 0;
 }
 
 void SortArray(std::span<double> values) { std::sort(values.begin(), values.end()); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 
 namespace engine {
@@ -19,6 +20,15 @@ long SortArrays(long key, long first, long last, std::span<double> outputs, std:
                 std::span<int> indexes);
 long SortTargetAndModel(long first, long last, std::span<double> outputs, std::span<double> targets,
                         std::span<int> indexes);
+
+// The data panel's bivariate-line sort: records first..last (inclusive) of
+// the four parallel arrays are put in ascending order of `first` (key 1) or
+// of `second` (key 2), the other arrays moving with them; equal keys keep
+// their order and values that are not numbers go last. Any other key leaves
+// the arrays as they are. Answers 0, or -1 when the range does not fit every
+// array.
+long SortArraysExt(long key, long first, long last, std::span<double> firstValues, std::span<double> secondValues,
+                   std::span<std::int32_t> numbers, std::span<std::int32_t> recordIds);
 
 // Ascending sort of the values in place.
 void SortArray(std::span<double> values);

@@ -93,3 +93,85 @@ TEST(DataHistogramCommon, TooFewBinsFail)
     const std::vector<double> values{1, 2};
     EXPECT_EQ(ErrorNumber([&] { DataHistogramCommon::CountFrequencies(values, {}); }), 9);
 }
+
+#include "platform/charts/ChartModel.h"
+
+namespace {
+
+charts::ChartModel& HistogramChart(charts::ChartModel& chart)
+{
+    chart.AddSeries(QStringLiteral("Frequency"), charts::SeriesKind::Bar);
+    chart.AddTitle(QStringLiteral("Age"));
+    chart.AddTitle(QStringLiteral("Age"));
+    return chart;
+}
+
+} // namespace
+
+TEST(DataHistogramCommon, PlotHistogramDrawsOneBarPerBinWithItsTextAndTable)
+{
+    charts::ChartModel chart;
+    HistogramChart(chart);
+    std::vector<double> values{0, 10};
+    QString table;
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 2, -1, values, table));
+    EXPECT_EQ(table, QStringLiteral("1\t5\t1\r\n2\t10\t1\r\n"));
+    const charts::ChartSeries& bars = chart.Series(0);
+    ASSERT_EQ(bars.PointCount(), 2);
+    EXPECT_EQ(bars.Point(0).ToolTip, QStringLiteral("Bin 1: 5 (1)"));
+    EXPECT_EQ(bars.Point(1).ToolTip, QStringLiteral("Bin 2: 10 (1)"));
+    EXPECT_DOUBLE_EQ(bars.Point(0).Argument, 2.5);
+    EXPECT_DOUBLE_EQ(bars.BarWidth, 5);
+    EXPECT_FALSE(chart.Diagram().X.Range.Automatic);
+    EXPECT_DOUBLE_EQ(chart.Diagram().X.Range.Minimum, 0);
+    EXPECT_DOUBLE_EQ(chart.Diagram().X.Range.Maximum, 10);
+    EXPECT_EQ(chart.Title(1).Text, QStringLiteral("Age"));
+}
+
+TEST(DataHistogramCommon, PlotHistogramNormalisesTinySpansOnceAndRefusesEqualValues)
+{
+    charts::ChartModel chart;
+    HistogramChart(chart);
+    QString table = QStringLiteral("old");
+    std::vector<double> tiny{1000000.0001, 1000000.0002, 1000000.00015};
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 2, -1, tiny, table));
+    EXPECT_EQ(chart.Title(1).Text, QStringLiteral("Age (normalized)"));
+    EXPECT_DOUBLE_EQ(chart.Diagram().X.Range.Maximum, 1);
+    EXPECT_DOUBLE_EQ(tiny[0], 0) << "the caller's values are the normalised ones";
+    std::vector<double> again{1000000.0001, 1000000.0002};
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 2, -1, again, table));
+    EXPECT_EQ(chart.Title(1).Text, QStringLiteral("Age (normalized)")) << "the mark stands once";
+    std::vector<double> ordinary{1, 2, 3};
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 2, -1, ordinary, table));
+    EXPECT_EQ(chart.Title(1).Text, QStringLiteral("Age"));
+
+    std::vector<double> equal{4, 4, 4};
+    EXPECT_FALSE(DataHistogramCommon::PlotHistogram(chart, 3, -1, equal, table));
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(chart.Series(0).PointCount(), 0);
+    EXPECT_EQ(chart.Title(1).Text, QStringLiteral("Age")) << "titles untouched";
+}
+
+TEST(DataHistogramCommon, PlotHistogramShowsTheFirstThousandBinsOfMore)
+{
+    charts::ChartModel chart;
+    HistogramChart(chart);
+    std::vector<double> values(5000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<double>(i);
+    QString table;
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 1001, -1, values, table));
+    EXPECT_EQ(chart.Series(0).PointCount(), 1001);
+    const charts::VisibleWindow& window = chart.Diagram().X.Window;
+    EXPECT_FALSE(window.Automatic);
+    const double width = 4999.0 / 1001;
+    EXPECT_NEAR(window.Maximum, width / 2 + 1000 * width, 1e-6) << "the centre of bin 1001";
+    int total = 0;
+    for (const charts::ChartPoint& p : chart.Series(0).Points())
+        total += static_cast<int>(p.Value);
+    EXPECT_EQ(total, 5000);
+    ASSERT_TRUE(DataHistogramCommon::PlotHistogram(chart, 1000, -1, values, table));
+    EXPECT_TRUE(chart.Diagram().X.Window.Automatic);
+    EXPECT_EQ(ErrorNumber([&] { DataHistogramCommon::PlotHistogram(chart, 0, -1, values, table); }), 11);
+    EXPECT_NE(ErrorNumber([&] { DataHistogramCommon::PlotHistogram(chart, 1, -1, values, table); }), 0);
+}

@@ -95,7 +95,7 @@ std::vector<ChartPoint> Wave(int n)
 {
     std::vector<ChartPoint> points;
     for (int i = 0; i < n; ++i)
-        points.push_back({static_cast<double>(i), std::sin(i * 0.01) * 100 + (i % 997 == 0 ? 500 : 0), {}});
+        points.push_back({static_cast<double>(i), std::sin(i * 0.01) * 100 + (i % 997 == 0 ? 500 : 0), {}, {}});
     return points;
 }
 } // namespace

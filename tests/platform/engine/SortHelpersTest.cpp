@@ -132,3 +132,52 @@ TEST(EngineStatistics, CountedEntryPointsReadOnlyTheirBlock)
 }
 
 }  // namespace
+
+namespace {
+
+struct FourArrays {
+    std::vector<double> first, second;
+    std::vector<std::int32_t> numbers, ids;
+};
+
+}  // namespace
+
+TEST(SortHelpers, SortArraysExtMovesTheFourArraysTogetherByEitherKey)
+{
+    const FourArrays start{{5, 1, 3, 1, NAN}, {0.5, 0.4, 0.3, 0.2, 0.1}, {1, 2, 3, 4, 5}, {101, 102, 103, 104, 105}};
+    const struct {
+        long key;
+        std::vector<std::int32_t> numbers;  // the record numbers in their new order
+    } cases[] = {
+        {1, {2, 4, 3, 1, 5}},  // by the first values; ties keep their order, NaN last
+        {2, {5, 4, 3, 2, 1}},  // by the second values
+        {0, {1, 2, 3, 4, 5}},  // no sort
+        {3, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        FourArrays a = start;
+        EXPECT_EQ(engine::SortArraysExt(c.key, 0, 4, a.first, a.second, a.numbers, a.ids), 0);
+        EXPECT_EQ(a.numbers, c.numbers) << c.key;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const std::size_t from = static_cast<std::size_t>(a.numbers[i] - 1);
+            EXPECT_EQ(a.ids[i], start.ids[from]) << c.key;
+            EXPECT_EQ(a.second[i], start.second[from]) << c.key;
+            if (!std::isnan(start.first[from])) {
+                EXPECT_EQ(a.first[i], start.first[from]) << c.key;
+            }
+        }
+    }
+}
+
+TEST(SortHelpers, SortArraysExtSortsOnlyTheRangeAndRefusesOneThatDoesNotFit)
+{
+    FourArrays a{{4, 3, 2, 1}, {0, 0, 0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}};
+    EXPECT_EQ(engine::SortArraysExt(1, 1, 2, a.first, a.second, a.numbers, a.ids), 0);
+    EXPECT_EQ(a.numbers, (std::vector<std::int32_t>{1, 3, 2, 4}));
+    const FourArrays before = a;
+    EXPECT_EQ(engine::SortArraysExt(1, 0, 4, a.first, a.second, a.numbers, a.ids), -1);
+    EXPECT_EQ(engine::SortArraysExt(1, -1, 2, a.first, a.second, a.numbers, a.ids), -1);
+    std::vector<std::int32_t> shortIds{1, 2};
+    EXPECT_EQ(engine::SortArraysExt(1, 0, 3, a.first, a.second, a.numbers, shortIds), -1);
+    EXPECT_EQ(a.numbers, before.numbers);
+}
