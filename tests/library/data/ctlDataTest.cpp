@@ -289,6 +289,10 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     const QString name = QString::fromLatin1(ChartClassName(chartslot::kSequentialDistribution));
     const auto previous = registry.FactoryOf(name);
     registry.Register(name, [] { return std::make_unique<RecordingAdapter>(); });
+    // The histogram slot without an adapter, for the empty chart area.
+    const QString histogram = QString::fromLatin1(ChartClassName(chartslot::kHistogram));
+    const auto previousHistogram = registry.FactoryOf(histogram);
+    registry.Register(histogram, {});
     std::vector<QString> log;
     RecordingAdapter::Log = &log;
     RecordingAdapter::Window = 100;
@@ -334,6 +338,7 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     }
     RecordingAdapter::Log = nullptr;
     registry.Register(name, previous);
+    registry.Register(histogram, previousHistogram);
 }
 
 TEST(ctlDataPanel, CountingLockAndNotifications)
