@@ -19,6 +19,7 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "platform/datalib/DataLib.h"
+#include "library/scoring/ScoringPresenter.h"
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/Hourglass.h"
@@ -746,7 +747,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(History, 3)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
         QCoreApplication::processEvents();
-    } else if (eventIs(History, 4) || eventIs(Scoring, 2) || eventIs(Code, model::codeevent::kAfterParsing)) {
+    } else if (eventIs(History, 4) || eventIs(Scoring, scoring::scoringevent::kFinishedScoring) || eventIs(Code, model::codeevent::kAfterParsing)) {
         SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
         if (!eventIs(History, 4))
             UpdateClipboardStates(IndexOf(panel));
@@ -784,7 +785,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         QString empty;
         if (IPanel* settings = Panel(Settings))
             settings->ProcessCommand(PanelSender(this), panelevent::kReloadBuckets, empty);
-    } else if (eventIs(Code, model::codeevent::kBeforeParsing) || eventIs(Scoring, 1)) {
+    } else if (eventIs(Code, model::codeevent::kBeforeParsing) || eventIs(Scoring, scoring::scoringevent::kBeforeScoringStarts)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
     }
 }

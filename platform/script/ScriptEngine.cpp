@@ -426,6 +426,43 @@ std::vector<ScriptResult> ScriptEngine::CallEach(const QString& function, const 
     return Exchange(w.Message(), count, true);
 }
 
+std::vector<ScriptResult> ScriptEngine::CallRows(const QString& function, std::size_t width,
+                                                 std::span<const double> rows)
+{
+    const std::size_t count = width == 0 ? 0 : rows.size() / width;
+    if (count == 0)
+        return {};
+    if (m_interrupted.load())
+        return {Failure(Wait::Interrupted)};
+    QString error;
+    if (!EnsureHelper(error))
+        return {NotStarted(error)};
+    protocol::Writer w(protocol::Request::CallRows);
+    w.Text(function);
+    w.I64(static_cast<std::int64_t>(width));
+    w.U32(0);
+    w.Numbers(rows.first(count * width));
+    return Exchange(w.Message(), count, false);
+}
+
+std::vector<ScriptResult> ScriptEngine::CallRows(const QString& function, std::size_t width, const QStringList& rows)
+{
+    const std::size_t count = width == 0 ? 0 : static_cast<std::size_t>(rows.size()) / width;
+    if (count == 0)
+        return {};
+    if (m_interrupted.load())
+        return {Failure(Wait::Interrupted)};
+    QString error;
+    if (!EnsureHelper(error))
+        return {NotStarted(error)};
+    protocol::Writer w(protocol::Request::CallRows);
+    w.Text(function);
+    w.I64(static_cast<std::int64_t>(width));
+    w.U32(1);
+    w.Texts(rows.mid(0, static_cast<qsizetype>(count * width)));
+    return Exchange(w.Message(), count, false);
+}
+
 ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const double* const* args, double* out,
                                        std::size_t rows)
 {

@@ -2,6 +2,7 @@
 #include "ScriptResult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -82,6 +83,15 @@ public:
         std::size_t Rows = 0;
     };
     std::vector<ScriptResult> CallColumnsMany(std::span<const ColumnsCall> calls);
+    // Calls a global function once per row of `rows` (rows.size() / width
+    // rows), with the row as a new array for its one argument: numbers, or
+    // texts as they stand. One round trip for the whole batch; every row has
+    // the time limit of its own and a failed row does not end the batch. The
+    // results are in row order; when the helper had to be ended (a row beyond
+    // the hard limit, memory, Interrupt) they end with that failure, and the
+    // rows after it were not called.
+    std::vector<ScriptResult> CallRows(const QString& function, std::size_t width, std::span<const double> rows);
+    std::vector<ScriptResult> CallRows(const QString& function, std::size_t width, const QStringList& rows);
     // Sets a global variable to a new array of numbers.
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);

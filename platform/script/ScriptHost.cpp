@@ -184,6 +184,38 @@ ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::si
     return result;
 }
 
+template <typename Fill>
+ScriptResult ScriptHost::CallArray(const QString& function, quint32 size, Fill fill)
+{
+    QJSValue callee = m_engine->globalObject().property(function);
+    if (!callee.isCallable()) {
+        ScriptResult result;
+        result.Error = result.Description = QStringLiteral("'%1' is not a function").arg(function);
+        result.ErrorNumber = errors::kTypeError;
+        return result;
+    }
+    QJSValue array = m_engine->newArray(size);
+    fill(array);
+    const QJSValueList args{array};
+    return Guarded([&](bool& threw) { return CallGuarded(callee, args, threw); });
+}
+
+ScriptResult ScriptHost::CallWithArray(const QString& function, std::span<const double> values)
+{
+    return CallArray(function, static_cast<quint32>(values.size()), [&](QJSValue& array) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            array.setProperty(static_cast<quint32>(i), values[i]);
+    });
+}
+
+ScriptResult ScriptHost::CallWithArray(const QString& function, const QStringList& values)
+{
+    return CallArray(function, static_cast<quint32>(values.size()), [&](QJSValue& array) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            array.setProperty(static_cast<quint32>(i), values[i]);
+    });
+}
+
 void ScriptHost::SetGlobalArray(const QString& name, std::span<const double> values)
 {
     QJSValue array = m_engine->newArray(static_cast<quint32>(values.size()));

@@ -4,6 +4,7 @@
 
 #include <QJSValue>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -37,6 +38,10 @@ public:
     // whole block of records.
     ScriptResult CallColumns(const QString& function, int arity, std::size_t rows, std::span<const double> values,
                              std::vector<double>& out);
+    // Calls a global function with one argument, a new array of the values
+    // (numbers, or texts as they stand).
+    ScriptResult CallWithArray(const QString& function, std::span<const double> values);
+    ScriptResult CallWithArray(const QString& function, const QStringList& values);
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);
 
@@ -58,6 +63,8 @@ private:
     ScriptResult MakeResult(const QJSValue& value, bool timedOut, bool failed);
     void NewEngine();
     QJSValue Run(const QString& program, bool& threw);
+    template <typename Fill>
+    ScriptResult CallArray(const QString& function, quint32 size, Fill fill);
     QJSValue CallGuarded(const QJSValue& function, const QJSValueList& args, bool& threw);
 
     std::chrono::milliseconds m_timeLimit;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,7 @@ enum class Request : std::uint32_t {
     CallColumns = 9,   // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
     CallColumnsMany = 10,  // count, then count x (function, arity, rows, numbers) -> per call one reply and
                            // rows numbers, up to the first failure
+    CallRows = 11,     // function, width, texts flag, numbers or texts -> one reply per row, every row
 };
 
 // The name of the helper executable, installed beside the program.
@@ -46,6 +48,12 @@ public:
         const QByteArray utf8 = s.toUtf8();
         U32(static_cast<std::uint32_t>(utf8.size()));
         m_body.append(utf8);
+    }
+    void Texts(const QStringList& values)
+    {
+        I64(static_cast<std::int64_t>(values.size()));
+        for (const QString& v : values)
+            Text(v);
     }
     void Numbers(std::span<const double> values)
     {
@@ -94,6 +102,18 @@ public:
         const QString s = QString::fromUtf8(m_body.constData() + m_at, static_cast<qsizetype>(n));
         m_at += n;
         return s;
+    }
+    QStringList Texts()
+    {
+        const std::int64_t n = I64();
+        // Every text takes at least its length.
+        if (!m_ok || n < 0 || static_cast<std::uint64_t>(n) > Remaining() / sizeof(std::uint32_t))
+            return Fail(), QStringList();
+        QStringList v;
+        v.reserve(static_cast<qsizetype>(n));
+        for (std::int64_t i = 0; i < n && m_ok; ++i)
+            v.append(Text());
+        return v;
     }
     std::vector<double> Numbers()
     {

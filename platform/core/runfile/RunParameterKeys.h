@@ -134,6 +134,10 @@ inline constexpr const char* kCodeOutputType = "res_code#OutputType";
 inline constexpr const char* kCodeUseFieldNames = "res_code#UseFieldNames";
 inline constexpr const char* kCodeTextOnly = "res_code#TextOnly";
 inline constexpr const char* kCodeTreeZoom = "res_code#TreeZoom";
+// Scoring of new data: output path, content and separator codes.
+inline constexpr const char* kScoringPath = "scoring#Path";
+inline constexpr const char* kScoringOutputContent = "scoring#OutputContent";
+inline constexpr const char* kScoringSeparator = "scoring#Separator";
 
 // run_gen: identification of the run
 inline constexpr const char* kComments = "run_gen#Comments";

@@ -218,6 +218,27 @@ int main(int argc, char** argv)
             }
             break;
         }
+        case protocol::Request::CallRows: {
+            // Every row is called, each under the time limit of its own: a
+            // row that fails does not end the batch.
+            const QString function = in.Text();
+            const std::int64_t width = in.I64();
+            const bool texts = in.U32() != 0;
+            const std::vector<double> numbers = texts ? std::vector<double>() : in.Numbers();
+            const QStringList words = texts ? in.Texts() : QStringList();
+            if (!in.Ok() || width <= 0)
+                return 2;
+            const auto w = static_cast<std::size_t>(width);
+            const std::size_t count = (texts ? static_cast<std::size_t>(words.size()) : numbers.size()) / w;
+            for (std::size_t row = 0; row < count; ++row) {
+                if (texts)
+                    Reply(host.CallWithArray(function, words.mid(static_cast<qsizetype>(row * w),
+                                                                 static_cast<qsizetype>(w))));
+                else
+                    Reply(host.CallWithArray(function, std::span<const double>(numbers).subspan(row * w, w)));
+            }
+            break;
+        }
         default:
             return 2;
         }

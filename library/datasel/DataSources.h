@@ -1,0 +1,88 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// What the data-selection controls hand out: the chosen source and the chosen
+// columns, and the separator codes their text sources share with the scoring
+// output.
+namespace datasel {
+
+// Separator codes of text sources and of the scoring output.
+namespace separator {
+inline constexpr int kSpace = 0, kTab = 1, kComma = 2, kSemicolon = 3, kPipe = 4;
+inline constexpr int kCount = 5;
+}  // namespace separator
+
+// The text of a separator code (" ", "\t", ",", ";", "|"); empty for another code.
+QString SeparatorToString(int code);
+// The code of a separator character; -1 for another one.
+int SeparatorCode(QChar c);
+// "Space", "Tab", "Comma", "Semicolon", "Pipe".
+QStringList SeparatorCaptions();
+
+// Kinds of source.
+namespace sourcekind {
+inline constexpr long kTextFile = 1, kDatabaseTable = 2, kMemoryRows = 8;
+}  // namespace sourcekind
+
+// How a text file lays out its records.
+namespace layout {
+inline constexpr long kRecordsInRows = 1, kRecordsInColumns = 2;
+}  // namespace layout
+
+// The source a data-selection control has chosen.
+class ISourceDescriptor {
+public:
+    virtual ~ISourceDescriptor() = default;
+    virtual long Kind() const = 0;
+    // The text file or the database file.
+    virtual QString FilePath() const = 0;
+    // Text files: whether the first line holds the variable names.
+    virtual bool HasNames() const = 0;
+    // Text files: the separator code.
+    virtual void GetSeparator(long& code) const = 0;
+    // Databases: the chosen table.
+    virtual QString TableName() const = 0;
+};
+
+// The columns a data-selection control has chosen, in order.
+class IColumnSelection {
+public:
+    virtual ~IColumnSelection() = default;
+    virtual long Count() const = 0;
+    virtual QString Name(long index) const = 0;
+    virtual QStringList Names() const = 0;
+};
+
+// Plain implementations.
+struct SourceDescriptor final : ISourceDescriptor {
+    long SourceKind = sourcekind::kTextFile;
+    QString Path;
+    bool Names = false;
+    long Separator = separator::kComma;
+    QString Table;
+
+    long Kind() const override { return SourceKind; }
+    QString FilePath() const override { return Path; }
+    bool HasNames() const override { return Names; }
+    void GetSeparator(long& code) const override { code = Separator; }
+    QString TableName() const override { return Table; }
+};
+
+struct ColumnSelection final : IColumnSelection {
+    QStringList Columns;
+    long Count() const override { return Columns.size(); }
+    QString Name(long index) const override { return Columns.value(index); }
+    QStringList Names() const override { return Columns; }
+};
+
+// Splits one line of a text source at a separator code. A cell in double
+// quotes may hold the separator; a doubled quote inside stands for one.
+// Blanks separate at runs of blanks (leading and trailing ones ignored);
+// every other separator separates at each occurrence, so two in a row give
+// an empty cell. Cells are kept as they stand (no trimming).
+QStringList SplitLine(const QString& line, int separatorCode);
+
+}  // namespace datasel

@@ -1,0 +1,86 @@
+#pragma once
+#include "library/datasel/DataSources.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace runfile {
+class SqliteDb;
+class SqliteStatement;
+}
+
+namespace datasel {
+
+// Reads the records of a source one at a time, so that memory does not grow
+// with the number of records.
+class IRecordReader {
+public:
+    virtual ~IRecordReader() = default;
+    // The variable names of the source, when it has them.
+    virtual QStringList Names() const = 0;
+    // The next record's values as texts; false at the end. Raises MrvnError
+    // when the source cannot be read.
+    virtual bool Next(QStringList& values) = 0;
+};
+
+// The records of a delimited text file: UTF-8 (a byte-order mark is
+// skipped), lines ended by LF or CR LF, blank lines skipped, values split by
+// SplitLine at the separator code.
+class TextRecordReader final : public IRecordReader {
+public:
+    // Raises MrvnError when the file cannot be opened.
+    TextRecordReader(const QString& path, int separatorCode, bool hasNames);
+    QStringList Names() const override { return m_names; }
+    // The names line as it stands.
+    QString NamesLine() const { return m_namesLine; }
+    bool Next(QStringList& values) override;
+    // The number of the last line read, from 1.
+    long LineNumber() const { return m_line; }
+
+private:
+    bool ReadLine(QString& line);
+
+    QFile m_file;
+    int m_separator;
+    QStringList m_names;
+    QString m_namesLine;
+    long m_line = 0;
+};
+
+// The first line and the first data line of a text file (the data line is
+// the second non-blank line when the file has a names line).
+bool ReadFirstDataLine(const QString& path, bool hasNames, QString& line);
+
+// Writes a transposed copy of a text file whose records stand in columns:
+// each column of the file becomes a line, cells joined by the same separator.
+// The copy goes to `target`. Raises MrvnError when a file cannot be read or
+// written.
+void TransposeTextFile(const QString& source, int separatorCode, const QString& target);
+
+// The chosen columns of a table of an SQLite database, row by row, values as
+// text: whole numbers as digits, real numbers in their shortest exact form,
+// texts as they stand, a null (or a blob) as empty text. The table and the
+// columns must exist in the database: names are checked against its own list
+// and quoted, never pasted as given.
+class TableRecordReader final : public IRecordReader {
+public:
+    // Raises MrvnError when the database cannot be opened or a name is unknown.
+    TableRecordReader(const QString& databasePath, const QString& table, const QStringList& columns);
+    ~TableRecordReader() override;
+    QStringList Names() const override { return m_columns; }
+    bool Next(QStringList& values) override;
+
+    // The tables and views of a database, and the columns of one of them.
+    static QStringList Tables(const QString& databasePath);
+    static QStringList Columns(const QString& databasePath, const QString& table);
+
+private:
+    std::unique_ptr<runfile::SqliteDb> m_db;
+    std::unique_ptr<runfile::SqliteStatement> m_rows;
+    QStringList m_columns;
+};
+
+}  // namespace datasel

@@ -1,0 +1,237 @@
+#include "library/scoring/ScoringJob.h"
+
+#include "library/datasel/DataSources.h"
+#include "library/datasel/RecordReaders.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace scoring {
+
+ScoringJob::ScoringJob(ScoringSetup setup)
+    : m_setup(std::move(setup))
+    , m_scorer(m_setup.RecordLimit)
+{
+    m_scorer.SetLocale(m_setup.Locale);
+}
+
+void ScoringJob::Stop()
+{
+    m_stop.store(true);
+    m_scorer.Interrupt();
+}
+
+QString ScoringJob::LastOutput() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastOutput;
+}
+
+std::vector<PreviewRow> ScoringJob::PreviewFrom(std::size_t from) const
+{
+    std::lock_guard lock(m_mutex);
+    if (from >= m_preview.size())
+        return {};
+    return std::vector<PreviewRow>(m_preview.begin() + static_cast<std::ptrdiff_t>(from), m_preview.end());
+}
+
+QStringList ScoringJob::PreviewTitles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_titles;
+}
+
+QString ScoringJob::HeaderLine(const QStringList& names, bool sourceHasNames, int content, const QString& separator,
+                               const QString& outputTitle)
+{
+    if (!sourceHasNames)
+        return QString();
+    if (content == content::kOutputOnly)
+        return outputTitle;
+    return names.join(separator) + separator + outputTitle;
+}
+
+QString ScoringJob::OutputLine(const QStringList& values, int inputCount, bool echo, const QString& separator,
+                               const RecordOutcome& outcome)
+{
+    if (!echo)
+        return outcome.Output;
+    QString line;
+    for (int i = 0; i < inputCount; ++i) {
+        if (i >= values.size())
+            break;  // a missing value ends the echo
+        line += values[i];
+        if (i < inputCount - 1)
+            line += separator;
+    }
+    return line + separator + outcome.Output;
+}
+
+void ScoringJob::NormalizeLogicValues(QStringList& values)
+{
+    for (QString& v : values) {
+        double d = 0;
+        if (RecordScorer::ParseValue(v, d)) {
+            v = d == 0 ? QStringLiteral("0") : d == 1 ? QStringLiteral("1") : FailureMessage(failure::kInvalidSample);
+            continue;
+        }
+        const QString word = v.trimmed().toLower();
+        v = word == QLatin1String("true")    ? QStringLiteral("1")
+            : word == QLatin1String("false") ? QStringLiteral("0")
+                                             : FailureMessage(failure::kInvalidSample);
+    }
+}
+
+ScoringOutcome ScoringJob::Run()
+{
+    ScoringOutcome outcome;
+    try {
+        outcome = RunSource();
+    } catch (const std::exception& e) {
+        outcome.Completed = false;
+        outcome.Error = QString::fromUtf8(e.what());
+    }
+    outcome.Records = m_records.load();
+    return outcome;
+}
+
+ScoringOutcome ScoringJob::RunSource()
+{
+    ScoringOutcome outcome;
+    const QString separator = datasel::SeparatorToString(m_setup.Separator);
+    const bool echo = m_setup.Content == content::kInputsAndOutput;
+
+    // The source.
+    std::unique_ptr<datasel::IRecordReader> reader;
+    QTemporaryDir transposed;
+    bool hasNames = true;
+    if (m_setup.SourceKind == datasel::sourcekind::kDatabaseTable) {
+        reader = std::make_unique<datasel::TableRecordReader>(m_setup.SourcePath, m_setup.Table, m_setup.Columns);
+    } else {
+        QString path = m_setup.SourcePath;
+        if (m_setup.Layout == datasel::layout::kRecordsInColumns) {
+            if (!transposed.isValid())
+                throw std::runtime_error("No temporary folder for the transposed source.");
+            path = transposed.filePath(QStringLiteral("transposed.txt"));
+            datasel::TransposeTextFile(m_setup.SourcePath, m_setup.SourceSeparator, path);
+        }
+        hasNames = m_setup.HasNames;
+        reader = std::make_unique<datasel::TextRecordReader>(path, m_setup.SourceSeparator, m_setup.HasNames);
+    }
+    const QStringList names = reader->Names();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!echo || m_setup.InputCount > m_setup.PreviewColumns) {
+            m_titles = {m_setup.OutputTitle};
+        } else {
+            const QStringList& given = hasNames ? names : m_setup.InputLabels;
+            for (int i = 0; i < m_setup.InputCount; ++i)
+                m_titles.append(given.value(i));
+            m_titles.append(m_setup.OutputTitle);
+        }
+    }
+
+    // The model.
+    QString error;
+    if (!m_scorer.Load(m_setup.Script, m_setup.InputCount, m_setup.TextValues, error)) {
+        outcome.Error = QStringLiteral("The model could not be loaded into the script engine: ") + error;
+        return outcome;
+    }
+
+    // The output, written beside the target and put in its place at the end.
+    QSaveFile file(m_setup.OutputPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+        return outcome;
+    }
+    QByteArray buffer;
+    const QString header = HeaderLine(names, hasNames, m_setup.Content, separator, m_setup.OutputTitle);
+    if (!header.isEmpty())
+        buffer.append((header + QStringLiteral("\r\n")).toUtf8());
+
+    std::vector<QStringList> batch;
+    std::vector<QStringList> shown;  // the values as read, for the lines
+    std::vector<RecordOutcome> results;
+    const int batchSize = std::max(1, m_setup.BatchSize);
+    batch.reserve(static_cast<std::size_t>(batchSize));
+    bool more = true;
+    while (more) {
+        if (m_stop.load()) {
+            outcome.Stopped = true;
+            file.cancelWriting();
+            return outcome;
+        }
+        batch.clear();
+        QStringList values;
+        while (static_cast<int>(batch.size()) < batchSize && (more = reader->Next(values))) {
+            if (m_setup.LogicValues)
+                NormalizeLogicValues(values);
+            batch.push_back(values);
+        }
+        if (batch.empty())
+            break;
+        if (!m_scorer.Score(batch, results)) {
+            outcome.Stopped = m_stop.load();
+            if (!outcome.Stopped)
+                outcome.Error = QStringLiteral("The script engine was stopped.");
+            file.cancelWriting();
+            return outcome;
+        }
+        const long first = m_records.load();
+        std::vector<PreviewRow> rows;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const RecordOutcome& r = results[i];
+            buffer.append((OutputLine(batch[i], m_setup.InputCount, echo, separator, r) + QStringLiteral("\r\n")).toUtf8());
+            if (r.Failure != failure::kNone)
+                ++outcome.Failed;
+            if (r.TimedOut)
+                ++outcome.TimedOut;
+            const long record = first + static_cast<long>(i) + 1;
+            if (record <= m_setup.PreviewRows) {
+                PreviewRow row;
+                row.Record = record;
+                if (echo && batch[i].size() <= m_setup.PreviewColumns && m_setup.InputCount <= m_setup.PreviewColumns)
+                    row.Values = batch[i];
+                row.Output = r.Output;
+                rows.push_back(std::move(row));
+            }
+        }
+        if (file.write(buffer) != buffer.size()) {
+            outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+            file.cancelWriting();
+            return outcome;
+        }
+        buffer.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastOutput = results.empty() ? QString() : results.back().Output;
+            for (PreviewRow& row : rows)
+                m_preview.push_back(std::move(row));
+        }
+        m_records.store(first + static_cast<long>(batch.size()));
+        if (BatchDone)
+            BatchDone(m_records.load());
+    }
+    if (m_stop.load()) {
+        outcome.Stopped = true;
+        file.cancelWriting();
+        return outcome;
+    }
+    if (!buffer.isEmpty() && file.write(buffer) != buffer.size()) {
+        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+        file.cancelWriting();
+        return outcome;
+    }
+    if (!file.commit()) {
+        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+        return outcome;
+    }
+    outcome.Completed = true;
+    return outcome;
+}
+
+}  // namespace scoring

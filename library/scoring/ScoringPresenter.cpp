@@ -1,0 +1,477 @@
+#include "library/scoring/ScoringPresenter.h"
+
+#include "interfaces/IConfiguration.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IResources.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/datasel/RecordReaders.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/model/ScoringHelpers.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <map>
+
+namespace scoring {
+
+namespace {
+
+namespace keys = runfile::keys;
+using foundation::RunHelper;
+
+constexpr long kTypeLong = 3;
+constexpr long kTypeString = 8;
+
+const QString kSettingsSection = QStringLiteral("Scoring");
+const QString kModeKey = QStringLiteral("Mode");
+
+// The English texts of the resource keys, used when the shell's resources
+// are not wired (tests) or lack a key.
+const std::map<QString, QString>& Fallbacks()
+{
+    static const std::map<QString, QString> texts = {
+        {QStringLiteral("CALC_MSG_002"), QStringLiteral("Choose the text file to score.")},
+        {QStringLiteral("CALC_MSG_003"), QStringLiteral("Enter the path of the output file.")},
+        {QStringLiteral("CALC_MSG_004"), QStringLiteral("Select the one variable that the model takes as input.")},
+        {QStringLiteral("CALC_MSG_005"), QStringLiteral("Select the {0} variables that the model takes as inputs.")},
+        {QStringLiteral("CALC_MSG_004_TXT"),
+         QStringLiteral("The records of the file must hold one value: the model takes one input.")},
+        {QStringLiteral("CALC_MSG_005_TXT"),
+         QStringLiteral("The records of the file must hold {0} values: the model takes {0} inputs.")},
+        {QStringLiteral("CALC_MSG_006"), QStringLiteral("Choose the content of the output file.")},
+        {QStringLiteral("CALC_MSG_007"), QStringLiteral("Choose the separator of the output file.")},
+        {QStringLiteral("CALC_MSG_008"),
+         QStringLiteral("The output file is the file being scored. Choose another output file.")},
+        {QStringLiteral("CALC_MSG_009"), QStringLiteral("The output file could not be written.")},
+        {QStringLiteral("CALC_MSG_010"),
+         QStringLiteral("Numbers are written with a decimal comma here: choose a separator other than Comma, so that "
+                        "the lines of the output file can be read back.")},
+        {QStringLiteral("CALC_MSG_011"), QStringLiteral("The model could not be written as a program. {0}")},
+        {QStringLiteral("CALC_MSG_012"), QStringLiteral("Scoring failed: {0}")},
+        {QStringLiteral("CALC_OUTPUT_FILE_EXISTS"), QStringLiteral("The file {0} exists. Do you want to replace it?")},
+        {QStringLiteral("CALC_OUTPUT_FILE"), QStringLiteral("Output File")},
+        {QStringLiteral("FILTER_TXT_DAT_CSV_AND_ALL_FILES"),
+         QStringLiteral("Text files (*.txt *.dat *.csv);;All files (*)")},
+        {QStringLiteral("OUTPUT"), QStringLiteral("OUTPUT")},
+    };
+    return texts;
+}
+
+}  // namespace
+
+ScoringPresenter::ScoringPresenter(IScoringView& view)
+    : m_view(view)
+{
+}
+
+ScoringPresenter::~ScoringPresenter()
+{
+    if (m_job) {
+        m_job->Stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+}
+
+QString ScoringPresenter::Text(const QString& key, const QVariantList& arguments)
+{
+    if (IResources* resources = foundation::LibraryServices::Resources()) {
+        try {
+            return arguments.isEmpty() ? resources->Text(key) : resources->Format(key, arguments);
+        } catch (const std::exception&) {
+        }
+    }
+    const auto it = Fallbacks().find(key);
+    QString text = it == Fallbacks().end() ? key : it->second;
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        text.replace(QStringLiteral("{%1}").arg(i), arguments[i].toString());
+    return text;
+}
+
+int ScoringPresenter::ConfigInt(const char* key, int fallback)
+{
+    if (IConfiguration* configuration = foundation::LibraryServices::Configuration()) {
+        bool ok = false;
+        const int value = configuration->AppSettings().Value(QLatin1String(key)).trimmed().toInt(&ok);
+        if (ok)
+            return value;
+    }
+    return fallback;
+}
+
+bool ScoringPresenter::SamePath(const QString& a, const QString& b)
+{
+    const auto canonical = [](const QString& path) {
+        const QFileInfo info(path);
+        const QString full = info.canonicalFilePath();
+        if (!full.isEmpty())
+            return full;
+        // A file that does not exist yet: its folder's canonical path.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+    };
+    return !a.isEmpty() && !b.isEmpty() && canonical(a) == canonical(b);
+}
+
+void ScoringPresenter::Init(const std::shared_ptr<IRun>& run)
+{
+    m_run = run;
+    const long category = run ? run->ProblemCategory() : 0;
+    OutputType = category == categories::kClassification       ? model::outputtype::kMostLikelyClass
+                 : category == categories::kLogisticRegression ? model::outputtype::kProbability
+                                                               : model::outputtype::kRaw;
+    m_outputTypeEnabled = category == categories::kClassification || category == categories::kLogisticRegression;
+    Content = content::kInputsAndOutput;
+    Separator = datasel::separator::kSpace;
+    LoadSettings();
+    if (Content < 0)
+        Content = content::kInputsAndOutput;
+    StopEnabled = false;
+}
+
+void ScoringPresenter::Dispose()
+{
+    if (m_job) {
+        m_job->Stop();
+        Wait();
+    }
+    m_run.reset();
+}
+
+int ScoringPresenter::InputCount() const
+{
+    if (!m_run)
+        return 0;
+    const auto training = m_run->GetDataset(IRun::kTraining);
+    return training ? training->TerminalCount() : 0;
+}
+
+void ScoringPresenter::LoadSettings()
+{
+    IRun* run = m_run.get();
+    if (!run || !run->Parameters())
+        return;
+    const auto pick = [&](const char* key, int& target, int count) {
+        const QVariant value = RunHelper::GetParam(QLatin1String(key), run, QVariant());
+        bool ok = false;
+        const long long stored = value.toLongLong(&ok);
+        if (!value.isValid() || !ok)
+            return;
+        if (stored == -1)
+            target = -1;
+        else if (stored >= 0 && stored < count)
+            target = int(stored);
+    };
+    pick(keys::kCodeOutputType, OutputType, int(model::ScoringHelpers::OutputTypeCaptions().size()));
+    pick(keys::kScoringOutputContent, Content, 2);
+    pick(keys::kScoringSeparator, Separator, datasel::separator::kCount);
+    const QVariant path = RunHelper::GetParam(QLatin1String(keys::kScoringPath), run, QVariant());
+    if (path.isValid())
+        OutputPath = path.toString();
+}
+
+void ScoringPresenter::SaveSettings()
+{
+    IRun* run = m_run.get();
+    if (!run || !run->Parameters())
+        return;
+    bool changed = false;
+    const auto store = [&](const char* key, const QVariant& value, long type) {
+        const QVariant old = RunHelper::GetParam(QLatin1String(key), run, QVariant());
+        const bool same = old.isValid() && (type == kTypeString ? old.toString() == value.toString()
+                                                                : old.toLongLong() == value.toLongLong());
+        if (!same) {
+            RunHelper::StoreParam(QLatin1String(key), value, type, run);
+            changed = true;
+        }
+    };
+    store(keys::kCodeOutputType, qlonglong(OutputType), kTypeLong);
+    store(keys::kScoringPath, OutputPath, kTypeString);
+    store(keys::kScoringOutputContent, qlonglong(Content), kTypeLong);
+    store(keys::kScoringSeparator, qlonglong(Separator), kTypeLong);
+    if (changed)
+        run->SetChanged(true);
+}
+
+int ScoringPresenter::StoredTab()
+{
+    bool ok = false;
+    const int tab = foundation::RegistryLib::GetSettingValue(kSettingsSection, kModeKey, QStringLiteral("0")).toInt(&ok);
+    return ok && (tab == sourcetab::kDatabases || tab == sourcetab::kTextFiles) ? tab : sourcetab::kDatabases;
+}
+
+void ScoringPresenter::StoreTab(int tab)
+{
+    foundation::RegistryLib::SaveSettingValue(kSettingsSection, kModeKey, QString::number(tab));
+}
+
+QString ScoringPresenter::VariablesLabel(long count, QString& tooltip, bool& matches) const
+{
+    const int inputs = InputCount();
+    matches = count == inputs;
+    tooltip = matches ? QString() : QStringLiteral("You must select %1 variables.").arg(inputs);
+    return QStringLiteral("Selected Vars: %1").arg(count);
+}
+
+QString ScoringPresenter::LegendText(int previewRows, int maxRows, const QString& sampleNo, bool outputOnlyPreview,
+                                     const QLocale& locale)
+{
+    const QString n = sampleNo.trimmed();
+    QString text;
+    if (previewRows + 1 >= maxRows + 1)
+        text = QStringLiteral("Showing %1 records; %2 evaluated and saved to file.").arg(locale.toString(maxRows), n);
+    else if (n != QLatin1String("1"))
+        text = QStringLiteral("Showing %1 records; %1 evaluated and saved to file.").arg(n);
+    else
+        text = QStringLiteral("Showing 1 record; 1 evaluated and saved to file.");
+    if (outputOnlyPreview)
+        text.prepend(QStringLiteral("Preview showing the model output only. "));
+    return text;
+}
+
+QString ScoringPresenter::Context() const
+{
+    return QStringLiteral("sel=%1").arg(Tab);
+}
+
+void ScoringPresenter::Prompt(const QString& key, const QVariantList& arguments)
+{
+    m_view.PromptInfo(Text(key, arguments));
+}
+
+bool ScoringPresenter::ValidateTextSource()
+{
+    if (TextLayout == datasel::layout::kRecordsInColumns)
+        return true;
+    if (!TextSource || !QFileInfo::exists(TextSource->FilePath()))
+        return false;
+    QString line;
+    if (!datasel::ReadFirstDataLine(TextSource->FilePath(), TextSource->HasNames(), line))
+        line.clear();
+    long code = datasel::separator::kComma;
+    TextSource->GetSeparator(code);
+    const int parts = int(datasel::SplitLine(line, int(code)).size());
+    const int inputs = InputCount();
+    if (parts == inputs)
+        return true;
+    if (inputs == 1)
+        Prompt(QStringLiteral("CALC_MSG_004_TXT"));
+    else
+        Prompt(QStringLiteral("CALC_MSG_005_TXT"), {inputs});
+    return false;
+}
+
+bool ScoringPresenter::Check()
+{
+    const bool text = Tab == sourcetab::kTextFiles;
+    if (text && !TextSource) {
+        Prompt(QStringLiteral("CALC_MSG_002"));
+        return false;
+    }
+    if (OutputPath.trimmed().isEmpty()) {
+        Prompt(QStringLiteral("CALC_MSG_003"));
+        m_view.Focus(QStringLiteral("cmdFileOutput"));
+        return false;
+    }
+    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    const int n = training ? training->Columns() - 1 : 0;
+    if (text) {
+        if (!ValidateTextSource())
+            return false;
+    } else if (!DatabaseSource || !DatabaseColumns || DatabaseColumns->Count() != n) {
+        if (n == 1)
+            Prompt(QStringLiteral("CALC_MSG_004"));
+        else
+            Prompt(QStringLiteral("CALC_MSG_005"), {n});
+        return false;
+    }
+    if (Content < 0) {
+        Prompt(QStringLiteral("CALC_MSG_006"));
+        m_view.Focus(QStringLiteral("cmbContent"));
+        return false;
+    }
+    if (Separator < 0) {
+        Prompt(QStringLiteral("CALC_MSG_007"));
+        m_view.Focus(QStringLiteral("cmbSepOut"));
+        return false;
+    }
+    // A decimal comma in the outputs must not be taken for a separator.
+    if (Separator == datasel::separator::kComma && QLocale().decimalPoint() == QStringLiteral(",")) {
+        Prompt(QStringLiteral("CALC_MSG_010"));
+        m_view.Focus(QStringLiteral("cmbSepOut"));
+        return false;
+    }
+    const auto source = text ? TextSource : DatabaseSource;
+    if (source && SamePath(OutputPath, source->FilePath())) {
+        Prompt(QStringLiteral("CALC_MSG_008"));
+        return false;
+    }
+    if (QFileInfo::exists(OutputPath)
+        && !m_view.PromptQuestion(Text(QStringLiteral("CALC_OUTPUT_FILE_EXISTS"), {QFileInfo(OutputPath).fileName()})))
+        return false;
+    return true;
+}
+
+bool ScoringPresenter::Start()
+{
+    if (m_job || !m_run)
+        return false;
+    if (!Check())
+        return false;
+    QVariantList cancel{false};
+    m_view.Raise(scoringevent::kBeforeScoringStarts, cancel);
+    if (cancel.value(0).toBool())
+        return false;
+    QCoreApplication::processEvents();
+    SaveSettings();
+    if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+        foundation::InterfaceHelpers::SaveRun(persist, m_run->Path(), foundation::InterfaceHelpers::SaveBeforeChange);
+    StartEnabled = false;
+    StopEnabled = true;
+    Legend.clear();
+    Preview.clear();
+    SampleNo.clear();
+    LastOutput.clear();
+    m_outcome = ScoringOutcome();
+
+    QString script;
+    QString reason;
+    try {
+        script = model::ScoringHelpers::GenerateJavaScriptModel(m_run, OutputType);
+    } catch (const MrvnError& e) {
+        reason = QString::fromStdString(e.Description());
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (script.trimmed().isEmpty()) {
+        m_outcome.Error = Text(QStringLiteral("CALC_MSG_011"), {reason}).trimmed();
+        Finish();
+        return false;
+    }
+
+    const auto training = m_run->GetDataset(IRun::kTraining);
+    ScoringSetup setup;
+    const bool text = Tab == sourcetab::kTextFiles;
+    const auto source = text ? TextSource : DatabaseSource;
+    setup.SourceKind = text ? datasel::sourcekind::kTextFile : datasel::sourcekind::kDatabaseTable;
+    setup.SourcePath = source->FilePath();
+    long code = datasel::separator::kComma;
+    source->GetSeparator(code);
+    setup.SourceSeparator = int(code);
+    setup.HasNames = source->HasNames();
+    setup.Layout = text ? TextLayout : datasel::layout::kRecordsInRows;
+    setup.Table = source->TableName();
+    if (!text && DatabaseColumns)
+        setup.Columns = DatabaseColumns->Names();
+    setup.OutputPath = QFileInfo(OutputPath).absoluteFilePath();
+    setup.Content = Content;
+    setup.Separator = Separator;
+    setup.OutputTitle = Text(QStringLiteral("OUTPUT"));
+    setup.Script = script;
+    setup.InputCount = training ? training->TerminalCount() : 0;
+    for (int i = 0; i < setup.InputCount; ++i)
+        setup.InputLabels.append(training->GetLabel(i));
+    setup.TextValues = m_run->UsesUdfs() || m_run->UsesDdfs();
+    setup.LogicValues = m_run->ProblemCategory() == categories::kLogicSynthesis;
+    setup.RecordLimit = std::chrono::milliseconds(
+        std::max(1, ConfigInt(config::kRecordTimeLimit, int(RecordScorer::kDefaultRecordLimit.count()))));
+    setup.Locale = QLocale();
+    m_maxRows = ConfigInt(config::kGridMaxRows, config::kDefaultMaxRows);
+    const int maxColumns = ConfigInt(config::kGridMaxColumns, config::kDefaultMaxColumns);
+    setup.PreviewRows = m_maxRows;
+    setup.PreviewColumns = maxColumns;
+    m_outputOnlyPreview = training && training->Columns() > maxColumns && Content == content::kInputsAndOutput;
+
+    m_job = std::make_unique<ScoringJob>(setup);
+    m_job->BatchDone = [this](long records) {
+        if (BatchObserver)
+            BatchObserver(records);
+    };
+    m_jobDone.store(false);
+    m_thread = std::thread([this] {
+        m_jobOutcome = m_job->Run();
+        m_jobDone.store(true);
+    });
+    m_view.StateChanged();
+    return true;
+}
+
+void ScoringPresenter::Stop()
+{
+    if (m_job)
+        m_job->Stop();
+}
+
+bool ScoringPresenter::Poll()
+{
+    if (!m_job)
+        return false;
+    const bool done = m_jobDone.load();
+    const long records = m_job->RecordsDone();
+    if (records > 0) {
+        SampleNo = QStringLiteral(" ") + QLocale().toString(qlonglong(records));
+        LastOutput = QStringLiteral(" ") + m_job->LastOutput();
+    }
+    if (PreviewTitles.isEmpty() || Preview.empty())
+        PreviewTitles = m_job->PreviewTitles();
+    for (PreviewRow& row : m_job->PreviewFrom(Preview.size()))
+        Preview.push_back(std::move(row));
+    if (done) {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_outcome = m_jobOutcome;
+        m_job.reset();
+        Finish();
+        return false;
+    }
+    m_view.StateChanged();
+    return true;
+}
+
+void ScoringPresenter::Wait()
+{
+    if (!m_job)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    Poll();
+}
+
+void ScoringPresenter::Finish()
+{
+    if (!m_outcome.Error.isEmpty()) {
+        foundation::Logger::Log(QStringLiteral("ApplyModel"), m_outcome.Error);
+        Legend = Text(QStringLiteral("CALC_MSG_012"), {m_outcome.Error});
+    } else if (m_outcome.Stopped) {
+        Legend = QStringLiteral("Stopped after %1 records; no output file was written.")
+                     .arg(QLocale().toString(qlonglong(m_outcome.Records)));
+    } else {
+        Legend = LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
+        if (m_outcome.Failed > 0)
+            Legend += QStringLiteral(" %1 of them could not be scored (lines marked #ERROR).")
+                          .arg(QLocale().toString(qlonglong(m_outcome.Failed)));
+        if (m_outcome.TimedOut > 0)
+            Legend += QStringLiteral(" %1 reached the time limit of a record.")
+                          .arg(QLocale().toString(qlonglong(m_outcome.TimedOut)));
+    }
+    StartEnabled = true;
+    StopEnabled = false;
+    QVariantList none;
+    m_view.Raise(scoringevent::kFinishedScoring, none);
+    m_view.StateChanged();
+    if (!m_outcome.Error.isEmpty())
+        m_view.PromptInfo(Legend);
+}
+
+}  // namespace scoring

@@ -1,0 +1,227 @@
+// Scoring runs with small hand-written model programs: records of text files
+// and database tables, failures per record, the time limit, stops and the
+// output file that appears only when the run is complete.
+#include "library/datasel/DataSources.h"
+#include "library/datasel/RecordReaders.h"
+#include "library/scoring/RecordScorer.h"
+#include "library/scoring/ScoringJob.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace scoring;
+namespace sep = datasel::separator;
+
+namespace {
+
+const char* const kSum = "function gepModel(d) { var s = 0; for (var i = 0; i < d.length; i++) s += d[i]; return s; }";
+
+QString Write(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(text);
+    return path;
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ScoringJobTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    ScoringSetup Text(const QString& source, int inputs, bool names, int content = content::kInputsAndOutput)
+    {
+        ScoringSetup s;
+        s.SourceKind = datasel::sourcekind::kTextFile;
+        s.SourcePath = source;
+        s.SourceSeparator = sep::kComma;
+        s.HasNames = names;
+        s.OutputPath = dir.filePath(QStringLiteral("scores.txt"));
+        s.Content = content;
+        s.Separator = sep::kSemicolon;
+        s.Script = QString::fromLatin1(kSum);
+        s.InputCount = inputs;
+        s.Locale = QLocale::c();
+        s.PreviewRows = 2;
+        s.PreviewColumns = 10;
+        return s;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ScoringJobTest, WritesHeaderAndOneLinePerRecordWithFailuresMarked)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
+                                 "a,b\n1,2\n3,5,1\n\n2.5,x\n7\n,1\n0);while(true){}//,1\n");
+    ScoringJob job(Text(source, 2, true));
+    const ScoringOutcome outcome = job.Run();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(outcome.Records, 6);
+    EXPECT_EQ(outcome.Failed, 5);
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("scores.txt"))),
+              "a;b;OUTPUT\r\n"
+              "1;2;3\r\n"
+              "3;5;#ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES\r\n"
+              "2.5;x;#ERROR: INVALID SAMPLE\r\n"
+              "7;;#ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES\r\n"
+              ";1;#ERROR: INVALID SAMPLE\r\n"
+              "0);while(true){}//;1;#ERROR: INVALID SAMPLE\r\n");
+    // The preview keeps the first rows only.
+    const auto preview = job.PreviewFrom(0);
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_EQ(preview[0].Record, 1);
+    EXPECT_EQ(preview[0].Values, (QStringList{"1", "2"}));
+    EXPECT_EQ(preview[0].Output, "3");
+    EXPECT_EQ(job.PreviewTitles(), (QStringList{"a", "b", "OUTPUT"}));
+}
+
+TEST_F(ScoringJobTest, OutputOnlyWithoutNamesHasNoHeader)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1,2\r\n3,4\r\n");
+    ScoringJob job(Text(source, 2, false, content::kOutputOnly));
+    ASSERT_TRUE(job.Run().Completed);
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("scores.txt"))), "3\r\n7\r\n");
+}
+
+TEST_F(ScoringJobTest, UnicodeNamesAndDecimalCommasStayAsRead)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
+                                 "\xEF\xBB\xBF\xC3\xA4rea;m\xC2\xB2\n1,5;2,25\n");
+    ScoringSetup s = Text(source, 2, true);
+    s.SourceSeparator = sep::kSemicolon;
+    s.Separator = sep::kTab;
+    s.Locale = QLocale(QLocale::German);
+    ScoringJob job(s);
+    ASSERT_TRUE(job.Run().Completed);
+    EXPECT_EQ(QString::fromUtf8(Read(s.OutputPath)), QStringLiteral("\u00e4rea\tm\u00b2\tOUTPUT\r\n1,5\t2,25\t3,75\r\n"));
+}
+
+TEST_F(ScoringJobTest, UserFunctionRunsGetTheValuesAsTexts)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "3,5;x\n'1';2\n");
+    ScoringSetup s = Text(source, 2, false, content::kOutputOnly);
+    s.SourceSeparator = sep::kSemicolon;
+    s.TextValues = true;
+    // The record is also the global terminals that user functions read.
+    s.Script = QStringLiteral("function gepModel(d) { return typeof d[0] + ':' + d[0] + ':' + terminals[1]; }");
+    ScoringJob job(s);
+    ASSERT_TRUE(job.Run().Completed);
+    EXPECT_EQ(Read(s.OutputPath), "string:3.5:x\r\nstring:'1':2\r\n");
+}
+
+TEST_F(ScoringJobTest, NullAndFailingRecordsAreMarkedAndTheRunGoesOn)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1\n2\n3\n4\n");
+    ScoringSetup s = Text(source, 1, false, content::kOutputOnly);
+    s.Script = QStringLiteral("function gepModel(d) { if (d[0] == 1) return null; if (d[0] == 2) return undefined;"
+                              " if (d[0] == 3) throw new Error('no'); return d[0] / 8; }");
+    ScoringJob job(s);
+    const ScoringOutcome outcome = job.Run();
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_EQ(outcome.Failed, 3);
+    EXPECT_EQ(Read(s.OutputPath), "#ERROR: NULL SAMPLE\r\n#ERROR: NULL SAMPLE\r\n#ERROR: INVALID SAMPLE\r\n0.5\r\n");
+}
+
+TEST_F(ScoringJobTest, ARecordBeyondTheTimeLimitFailsAloneAndLaterRecordsAreScored)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1\n2\n3\n");
+    ScoringSetup s = Text(source, 1, false, content::kOutputOnly);
+    s.RecordLimit = std::chrono::milliseconds(200);
+    s.Script = QStringLiteral("function gepModel(d) { if (d[0] == 2) { for (;;) {} } return d[0] * 10; }");
+    ScoringJob job(s);
+    const ScoringOutcome outcome = job.Run();
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_EQ(outcome.TimedOut, 1);
+    EXPECT_EQ(Read(s.OutputPath), "10\r\n#ERROR: INVALID SAMPLE\r\n30\r\n");
+}
+
+TEST_F(ScoringJobTest, StopLeavesNoOutputFileAndAnOldOneUntouched)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += QByteArray::number(i) + ",1\n";
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), text);
+    for (const bool existing : {false, true}) {
+        ScoringSetup s = Text(source, 2, false);
+        s.BatchSize = 100;
+        QFile::remove(s.OutputPath);
+        if (existing)
+            Write(s.OutputPath, "old scores\n");
+        ScoringJob job(s);
+        job.BatchDone = [&job](long records) {
+            if (records >= 300)
+                job.Stop();
+        };
+        const ScoringOutcome outcome = job.Run();
+        EXPECT_TRUE(outcome.Stopped);
+        EXPECT_FALSE(outcome.Completed);
+        EXPECT_EQ(outcome.Records, 300);
+        if (existing)
+            EXPECT_EQ(Read(s.OutputPath), "old scores\n");
+        else
+            EXPECT_FALSE(QFileInfo::exists(s.OutputPath));
+        // No temporary file is left beside it either.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), existing ? 2 : 1);
+    }
+}
+
+TEST_F(ScoringJobTest, AnOutputFolderThatCannotBeWrittenIsReported)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1,2\n");
+    ScoringSetup s = Text(source, 2, false);
+    s.OutputPath = dir.filePath(QStringLiteral("missing/folder/scores.txt"));
+    const ScoringOutcome outcome = ScoringJob(s).Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_TRUE(outcome.Error.contains(QStringLiteral("cannot be written"))) << outcome.Error.toStdString();
+    s.OutputPath = dir.filePath(QStringLiteral("scores.txt"));
+    s.SourcePath = dir.filePath(QStringLiteral("gone.csv"));
+    const ScoringOutcome missing = ScoringJob(s).Run();
+    EXPECT_FALSE(missing.Completed);
+    EXPECT_TRUE(missing.Error.contains(QStringLiteral("cannot be read"))) << missing.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.OutputPath));
+}
+
+TEST_F(ScoringJobTest, RecordsInColumnsAreTransposedFirst)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1,3,5\n2,4,6\n");
+    ScoringSetup s = Text(source, 2, false);
+    s.Layout = datasel::layout::kRecordsInColumns;
+    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    EXPECT_EQ(Read(s.OutputPath), "1;2;3\r\n3;4;7\r\n5;6;11\r\n");
+}
+
+TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfADatabaseTable)
+{
+    const QString db = dir.filePath(QStringLiteral("data.db"));
+    {
+        runfile::SqliteDb sql(db.toStdString(), runfile::SqliteDb::Mode::Create);
+        sql.Exec("CREATE TABLE \"my \"\"data\"\"\" (id INTEGER, x REAL, y REAL, note TEXT);"
+                 "INSERT INTO \"my \"\"data\"\"\" VALUES (1, 0.1, 2, 'a'), (2, 1.5, NULL, 'b'), (3, 2, 3, 'c');");
+    }
+    EXPECT_EQ(datasel::TableRecordReader::Tables(db), QStringList{"my \"data\""});
+    EXPECT_EQ(datasel::TableRecordReader::Columns(db, "my \"data\""), (QStringList{"id", "x", "y", "note"}));
+    ScoringSetup s = Text(QString(), 2, true);
+    s.SourceKind = datasel::sourcekind::kDatabaseTable;
+    s.SourcePath = db;
+    s.Table = QStringLiteral("my \"data\"");
+    s.Columns = QStringList{"y", "x"};
+    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    EXPECT_EQ(Read(s.OutputPath), "y;x;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
+    // Names that the table does not hold are refused, never pasted into a statement.
+    s.Columns = QStringList{"x", "x\" FROM sqlite_master --"};
+    const ScoringOutcome refused = ScoringJob(s).Run();
+    EXPECT_FALSE(refused.Completed);
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("has no column"))) << refused.Error.toStdString();
+}
+
+}  // namespace

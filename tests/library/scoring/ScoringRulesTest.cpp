@@ -1,0 +1,159 @@
+// Rules of the scoring output that need no script engine: splitting source
+// lines, output lines, logic values, numbers, the summary and path checks.
+#include "library/datasel/DataSources.h"
+#include "library/scoring/RecordScorer.h"
+#include "library/scoring/ScoringJob.h"
+#include "library/scoring/ScoringPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using scoring::RecordOutcome;
+using scoring::RecordScorer;
+using scoring::ScoringJob;
+using scoring::ScoringPresenter;
+namespace sep = datasel::separator;
+
+namespace {
+
+struct SplitCase {
+    const char* Line;
+    int Separator;
+    QStringList Cells;
+};
+
+TEST(ScoringRules, SplitsSourceLinesAtEachSeparator)
+{
+    const SplitCase cases[] = {
+        {"1,2,3", sep::kComma, {"1", "2", "3"}},
+        {"1,,3", sep::kComma, {"1", "", "3"}},
+        {"1,2,", sep::kComma, {"1", "2", ""}},
+        {"3,5;4,25", sep::kSemicolon, {"3,5", "4,25"}},
+        {"a\tb", sep::kTab, {"a", "b"}},
+        {"a|b|c", sep::kPipe, {"a", "b", "c"}},
+        {"  1   2 3  ", sep::kSpace, {"1", "2", "3"}},
+        {"\"a,b\",c", sep::kComma, {"a,b", "c"}},
+        {"\"say \"\"hi\"\"\",2", sep::kComma, {"say \"hi\"", "2"}},
+        {"true, FALSE", sep::kComma, {"true", " FALSE"}},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(datasel::SplitLine(QString::fromUtf8(c.Line), c.Separator), c.Cells) << c.Line;
+}
+
+TEST(ScoringRules, SeparatorCodesNameTheirCharacters)
+{
+    const QStringList texts{" ", "\t", ",", ";", "|"};
+    for (int code = 0; code < sep::kCount; ++code) {
+        EXPECT_EQ(datasel::SeparatorToString(code), texts[code]);
+        EXPECT_EQ(datasel::SeparatorCode(texts[code].front()), code);
+    }
+    EXPECT_TRUE(datasel::SeparatorToString(5).isEmpty());
+}
+
+struct LineCase {
+    QStringList Values;
+    int Inputs;
+    bool Echo;
+    int Failure;
+    const char* Output;
+    const char* Line;
+};
+
+TEST(ScoringRules, OutputLinesEchoTheValuesAsReadAndMarkFailures)
+{
+    using namespace scoring::failure;
+    const LineCase cases[] = {
+        {{"1", "2", "3"}, 3, true, kNone, "6", "1;2;3;6"},
+        {{"3,5"}, 1, true, kNone, "7", "3,5;7"},
+        {{"1", "2", "3"}, 3, false, kNone, "6", "6"},
+        // Two values for three inputs: each present value is followed by the separator.
+        {{"a", "b"}, 3, true, kWrongCount, nullptr, "a;b;;#ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES"},
+        // One value too many: the inputs' values, then the error.
+        {{"1", "2", "3", "4"}, 3, true, kWrongCount, nullptr, "1;2;3;#ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES"},
+        {{"1", "x"}, 2, true, kInvalidSample, nullptr, "1;x;#ERROR: INVALID SAMPLE"},
+        {{"1"}, 1, false, kNullSample, nullptr, "#ERROR: NULL SAMPLE"},
+    };
+    for (const LineCase& c : cases) {
+        RecordOutcome outcome;
+        outcome.Failure = c.Failure;
+        outcome.Output = c.Output ? QString::fromUtf8(c.Output) : scoring::ErrorText(c.Failure);
+        EXPECT_EQ(ScoringJob::OutputLine(c.Values, c.Inputs, c.Echo, QStringLiteral(";"), outcome), QString::fromUtf8(c.Line));
+    }
+}
+
+TEST(ScoringRules, LogicValuesBecomeZeroOneOrInvalid)
+{
+    QStringList values{"true", " FALSE", "1.0", "0", "2", "maybe", "0,0", ""};
+    ScoringJob::NormalizeLogicValues(values);
+    EXPECT_EQ(values, (QStringList{"1", "0", "1", "0", "INVALID SAMPLE", "INVALID SAMPLE", "0", "INVALID SAMPLE"}));
+}
+
+TEST(ScoringRules, ValuesAreReadAsNumbersOnly)
+{
+    struct Case {
+        const char* Text;
+        bool Ok;
+        double Value;
+    } cases[] = {
+        {"3.5", true, 3.5},      {"3,5", true, 3.5},   {" -2 ", true, -2},  {"1e3", true, 1000},
+        {"", false, 0},          {"  ", false, 0},     {"x", false, 0},     {"1+1", false, 0},
+        {"0);while(true){}//", false, 0},              {"Math.PI", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(RecordScorer::ParseValue(QString::fromUtf8(c.Text), value), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_DOUBLE_EQ(value, c.Value) << c.Text;
+        }
+    }
+}
+
+TEST(ScoringRules, NumbersAreWrittenExactlyWithTheLocaleDecimalPoint)
+{
+    const double third = 1.0 / 3.0;
+    const QString c = RecordScorer::FormatNumber(third, QLocale::c());
+    EXPECT_EQ(c.toDouble(), third);
+    EXPECT_EQ(RecordScorer::FormatNumber(1234567.5, QLocale::c()), QStringLiteral("1234567.5"));
+    EXPECT_EQ(RecordScorer::FormatNumber(1234567.5, QLocale(QLocale::German)), QStringLiteral("1234567,5"));
+    EXPECT_EQ(RecordScorer::FormatNumber(std::nan(""), QLocale::c()), QStringLiteral("NaN"));
+}
+
+TEST(ScoringRules, HeaderLineFollowsContentAndNames)
+{
+    const QStringList names{"a", "b"};
+    EXPECT_EQ(ScoringJob::HeaderLine(names, true, scoring::content::kInputsAndOutput, ";", "OUTPUT"), "a;b;OUTPUT");
+    EXPECT_EQ(ScoringJob::HeaderLine(names, true, scoring::content::kOutputOnly, ";", "OUTPUT"), "OUTPUT");
+    EXPECT_TRUE(ScoringJob::HeaderLine({}, false, scoring::content::kOutputOnly, ";", "OUTPUT").isEmpty());
+}
+
+TEST(ScoringRules, SummaryCountsShownAndEvaluatedRecords)
+{
+    EXPECT_EQ(ScoringPresenter::LegendText(1, 100, " 1", false), "Showing 1 record; 1 evaluated and saved to file.");
+    EXPECT_EQ(ScoringPresenter::LegendText(7, 100, " 7", false), "Showing 7 records; 7 evaluated and saved to file.");
+    EXPECT_EQ(ScoringPresenter::LegendText(100, 100, " 1,234", false, QLocale::c()),
+              "Showing 100 records; 1,234 evaluated and saved to file.");
+    EXPECT_EQ(ScoringPresenter::LegendText(3, 100, " 3", true),
+              "Preview showing the model output only. Showing 3 records; 3 evaluated and saved to file.");
+}
+
+TEST(ScoringRules, PathsAreComparedCanonically)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("data.csv"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link.csv"))));
+    EXPECT_TRUE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("sub/../data.csv"))));
+    EXPECT_TRUE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("./data.csv"))));
+    EXPECT_TRUE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("link.csv"))));
+    EXPECT_FALSE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("Data.csv"))));
+    EXPECT_FALSE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("new.csv"))));
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The scoring panel's presenter on the sample runs: the scores of a model on
+// its own training records equal the engine's outputs for every output type,
+// and the checks before a run, the settings and the host events.
+#include "ScoringFixture.h"
+
+#include "library/datasel/DataSources.h"
+#include "library/foundation/RunHelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace scoringtest;
+using scoring::ScoringPresenter;
+namespace sep = datasel::separator;
+namespace keys = runfile::keys;
+
+namespace {
+
+std::shared_ptr<datasel::SourceDescriptor> TextFile(const QString& path, bool names, int separator = sep::kComma)
+{
+    auto source = std::make_shared<datasel::SourceDescriptor>();
+    source->Path = path;
+    source->Names = names;
+    source->Separator = separator;
+    return source;
+}
+
+class ScoringSamples : public testing::Test {
+protected:
+    bool Open(const char* file, unsigned seed = 7)
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open(file) || !SetUsableRandomModel(sample, seed))
+            return false;
+        presenter.Init(sample.Run);
+        presenter.Tab = scoring::sourcetab::kTextFiles;
+        return dir.isValid();
+    }
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    // Scores the run's own training records and compares with the engine.
+    void ExpectEngineOutputs(int outputType)
+    {
+        const QString input = WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false);
+        presenter.TextSource = TextFile(input, true);
+        presenter.OutputPath = Path("scores.txt");
+        presenter.OutputType = outputType;
+        presenter.Content = scoring::content::kOutputOnly;
+        presenter.Separator = sep::kTab;
+        ASSERT_TRUE(presenter.Start()) << view.Messages.join(u'|').toStdString();
+        presenter.Wait();
+        ASSERT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+        const QStringList lines = ReadLines(presenter.OutputPath);
+        const std::vector<double> engine = EngineOutputs(*sample.Run, outputType);
+        ASSERT_EQ(lines.size(), qsizetype(engine.size() + 1));
+        EXPECT_EQ(lines[0], QStringLiteral("OUTPUT"));
+        long compared = 0;
+        for (std::size_t r = 0; r < engine.size(); ++r) {
+            const QString text = lines[qsizetype(r + 1)];
+            const double b = engine[r];
+            if (std::isnan(b)) {
+                EXPECT_TRUE(text == QLatin1String("NaN") || text.startsWith(QLatin1String("#ERROR"))) << r << " " << text.toStdString();
+                continue;
+            }
+            bool ok = false;
+            const double a = text.toDouble(&ok);
+            ASSERT_TRUE(ok) << "record " << r + 1 << ": " << text.toStdString();
+            EXPECT_LE(std::abs(a - b), 1e-12 * std::max(1.0, std::abs(b))) << "record " << r + 1;
+            ++compared;
+        }
+        EXPECT_GT(compared, long(engine.size() / 2));
+    }
+
+    modeltest::ModelSample sample;
+    RecordingView view;
+    ScoringPresenter presenter{view};
+    QTemporaryDir dir;
+};
+
+TEST_F(ScoringSamples, DiabetesScoresEqualTheEngine)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    EXPECT_FALSE(presenter.OutputTypeEnabled());
+    EXPECT_EQ(presenter.OutputType, model::outputtype::kRaw);
+    for (unsigned seed : {3u, 11u}) {
+        ASSERT_TRUE(SetUsableRandomModel(sample, seed));
+        ExpectEngineOutputs(model::outputtype::kRaw);
+    }
+}
+
+TEST_F(ScoringSamples, BreastCancerScoresEqualTheEngineForEveryOutputType)
+{
+    if (!Open("BreastCancer.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    EXPECT_TRUE(presenter.OutputTypeEnabled());
+    sample.Model->SetRoundingThreshold(0.5);
+    sample.Model->SetSlope(0.25);
+    sample.Model->SetIntercept(-1.0);
+    for (int type : {model::outputtype::kRaw, model::outputtype::kProbability, model::outputtype::kMostLikelyClass})
+        ExpectEngineOutputs(type);
+    // The events framed each run.
+    EXPECT_EQ(view.Events, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(ScoringSamples, ARecordsFileWithTheResponseIsRefusedOrMarkedOnEveryLine)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    const QString input = WriteRecords(*sample.Run, Path("with-response.csv"), QStringLiteral(","), true, true);
+    presenter.TextSource = TextFile(input, true);
+    presenter.OutputPath = Path("scores.txt");
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Messages.value(0), "The records of the file must hold 10 values: the model takes 10 inputs.");
+    EXPECT_TRUE(view.Events.empty());
+    // Records in columns skip the check: every line then says why it has no score.
+    const QString transposed = Path("columns.csv");
+    {
+        QFile f(transposed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const auto data = sample.Run->GetDataset(IRun::kTraining);
+        for (int c = 0; c < data->Columns(); ++c) {
+            QStringList cells;
+            for (int r = 0; r < 5; ++r)
+                cells.append(QString::number(data->GetItem(c, r)));
+            f.write((cells.join(u',') + QStringLiteral("\n")).toUtf8());
+        }
+    }
+    presenter.TextSource = TextFile(transposed, false);
+    presenter.TextLayout = datasel::layout::kRecordsInColumns;
+    ASSERT_TRUE(presenter.Start());
+    presenter.Wait();
+    const QStringList lines = ReadLines(presenter.OutputPath);
+    ASSERT_EQ(lines.size(), 5);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" #ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES"))) << line.toStdString();
+    EXPECT_TRUE(presenter.Legend.contains(QStringLiteral("5 of them could not be scored"))) << presenter.Legend.toStdString();
+}
+
+TEST_F(ScoringSamples, ChecksComeInOrderAndRaiseNothing)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    const QString input = WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false);
+    struct Step {
+        std::function<void()> Change;
+        const char* Message;
+    };
+    const Step steps[] = {
+        {[&] { presenter.TextSource.reset(); }, "Choose the text file to score."},
+        {[&] { presenter.TextSource = TextFile(input, true); }, "Enter the path of the output file."},
+        {[&] { presenter.OutputPath = input; }, "The output file is the file being scored. Choose another output file."},
+        {[&] { presenter.OutputPath = Path("sub/../records.csv"); },
+         "The output file is the file being scored. Choose another output file."},
+        {[&] { presenter.Content = -1; presenter.OutputPath = Path("out.txt"); }, "Choose the content of the output file."},
+        {[&] { presenter.Content = 0; presenter.Separator = -1; }, "Choose the separator of the output file."},
+    };
+    QDir().mkpath(Path("sub"));
+    for (const Step& step : steps) {
+        view.Messages.clear();
+        step.Change();
+        EXPECT_FALSE(presenter.Start());
+        EXPECT_EQ(view.Messages.value(0), QString::fromUtf8(step.Message));
+    }
+    // A decimal comma and the comma separator would make lines unreadable.
+    QLocale::setDefault(QLocale(QLocale::German));
+    presenter.Separator = sep::kComma;
+    view.Messages.clear();
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_TRUE(view.Messages.value(0).contains(QStringLiteral("decimal comma")));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(view.Events.empty());
+
+    // Databases: the chosen variables must match the inputs.
+    presenter.Tab = scoring::sourcetab::kDatabases;
+    auto columns = std::make_shared<datasel::ColumnSelection>();
+    columns->Columns = QStringList{"age", "sex", "bmi", "bp"};
+    presenter.DatabaseColumns = columns;
+    view.Messages.clear();
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Messages.value(0), "Select the 10 variables that the model takes as inputs.");
+    QString tooltip;
+    bool matches = true;
+    EXPECT_EQ(presenter.VariablesLabel(4, tooltip, matches), "Selected Vars: 4");
+    EXPECT_FALSE(matches);
+    EXPECT_EQ(tooltip, "You must select 10 variables.");
+    presenter.VariablesLabel(10, tooltip, matches);
+    EXPECT_TRUE(matches);
+    EXPECT_TRUE(tooltip.isEmpty());
+}
+
+TEST_F(ScoringSamples, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndTheHostMayCancel)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    presenter.TextSource = TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
+    presenter.OutputPath = Path("old.txt");
+    {
+        QFile f(presenter.OutputPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    view.Answer = false;
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Questions.value(0), "The file old.txt exists. Do you want to replace it?");
+    EXPECT_TRUE(view.Events.empty());
+    view.Answer = true;
+    view.Cancel = true;
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Events, std::vector<int>{scoring::scoringevent::kBeforeScoringStarts});
+    QFile f(presenter.OutputPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    presenter.TextSource = TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
+    presenter.OutputPath = Path("scores.txt");
+    presenter.BatchObserver = [this](long) { presenter.Stop(); };
+    ASSERT_TRUE(presenter.Start());
+    presenter.Wait();
+    EXPECT_TRUE(presenter.LastOutcome().Stopped);
+    EXPECT_FALSE(QFileInfo::exists(presenter.OutputPath));
+    EXPECT_TRUE(presenter.Legend.startsWith(QStringLiteral("Stopped after"))) << presenter.Legend.toStdString();
+    EXPECT_EQ(view.Events, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(presenter.StartEnabled);
+    EXPECT_FALSE(presenter.StopEnabled);
+}
+
+TEST_F(ScoringSamples, ChoicesAreKeptInTheRun)
+{
+    if (!Open("BreastCancer.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    presenter.OutputPath = Path("kept.txt");
+    presenter.Content = scoring::content::kOutputOnly;
+    presenter.Separator = sep::kPipe;
+    presenter.OutputType = model::outputtype::kProbability;
+    presenter.SaveSettings();
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kScoringSeparator), sample.Run.get()).toInt(), sep::kPipe);
+    RecordingView other;
+    ScoringPresenter again(other);
+    again.Init(sample.Run);
+    EXPECT_EQ(again.OutputPath, presenter.OutputPath);
+    EXPECT_EQ(again.Content, scoring::content::kOutputOnly);
+    EXPECT_EQ(again.Separator, sep::kPipe);
+    EXPECT_EQ(again.OutputType, model::outputtype::kProbability);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The scoring panel's real widgets offscreen on the sample runs: a text file
+// and a database table scored end to end, the tabs and their restore, the
+// variable count label, copying the preview; the documentation's picture when
+// MRVN_PANEL_PICTURES names a folder.
+#include "ScoringFixture.h"
+
+#include "library/datasel/DataSelector.h"
+#include "library/datasel/DataTree.h"
+#include "library/scoring/ctlScoring.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace scoringtest;
+using scoring::ctlScoring;
+
+namespace {
+
+class ctlScoringTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open("Diabetes.gep") || !SetUsableRandomModel(sample, 5))
+            GTEST_SKIP() << "the sample runs are not built";
+        ASSERT_TRUE(dir.isValid());
+        panel.resize(1100, 640);
+        panel.show();
+        panel.InfoHook = [this](const QString& m) { messages.append(m); };
+        panel.QuestionHook = [](const QString&) { return true; };
+    }
+    void Show(const QString& status)
+    {
+        QString s = status;
+        panel.Restore(sample.Run->Parameters(), sample.Run, s);
+        QApplication::processEvents();
+    }
+    template <typename T>
+    T* Get(const char* name)
+    {
+        return qobject_cast<T*>(panel.Control(QLatin1String(name)));
+    }
+    // Clicks Start and waits for the run to end as the user does.
+    void RunToEnd()
+    {
+        QPushButton* start = Get<QPushButton>("cmdStart");
+        ASSERT_TRUE(start->isEnabled());
+        start->click();
+        QElapsedTimer timer;
+        timer.start();
+        while (panel.Presenter().Running() && timer.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        ASSERT_FALSE(panel.Presenter().Running());
+    }
+
+    modeltest::ModelSample sample;
+    ctlScoring panel;
+    QTemporaryDir dir;
+    QStringList messages;
+};
+
+TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
+{
+    Show(QStringLiteral("1"));
+    auto* tabs = Get<QTabWidget>("tcMain");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(panel.Status(), "1");
+    EXPECT_EQ(panel.Context(), "sel=1");
+    EXPECT_FALSE(Get<QComboBox>("cmbOutputType")->isEnabled());
+    EXPECT_FALSE(panel.Supports(1));
+    EXPECT_FALSE(Get<QPushButton>("cmdStart")->isEnabled());
+
+    const QString input = WriteRecords(*sample.Run, dir.filePath("new.csv"), ";", true, false);
+    ASSERT_TRUE(panel.Selector()->ChooseFile(input));
+    EXPECT_EQ(panel.Selector()->SeparatorBox()->currentData().toInt(), datasel::separator::kSemicolon);
+    EXPECT_TRUE(panel.Selector()->NamesBox()->isChecked());
+    const QString output = dir.filePath("scores.csv");
+    panel.AskOutputPathHook = [&] { return output; };
+    Get<QPushButton>("cmdFileOutput")->click();
+    EXPECT_EQ(Get<QComboBox>("cmbPath")->currentText(), output);
+    auto* separator = Get<QComboBox>("cmbSepOut");
+    separator->setCurrentIndex(separator->findData(datasel::separator::kComma));
+    emit separator->activated(separator->currentIndex());
+    RunToEnd();
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    const QStringList lines = ReadLines(output);
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    ASSERT_EQ(lines.size(), data->Rows() + 1);
+    EXPECT_EQ(lines[0], "age,sex,bmi,bp,s1,s2,s3,s4,s5,s6,OUTPUT");
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("59,2,32.1"))) << lines[1].toStdString();
+    auto* grid = panel.Grid();
+    EXPECT_EQ(grid->rowCount(), 100);
+    EXPECT_EQ(grid->columnCount(), 11);
+    EXPECT_EQ(grid->horizontalHeaderItem(10)->text(), "OUTPUT");
+    EXPECT_EQ(grid->item(0, 10)->text(), lines[1].section(u',', 10));
+    EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(),
+              QStringLiteral("Showing 100 records; %1 evaluated and saved to file.").arg(data->Rows()));
+    EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), QString::number(data->Rows()));
+    EXPECT_TRUE(Get<QPushButton>("cmdStart")->isEnabled());
+    EXPECT_FALSE(Get<QPushButton>("cmdStop")->isEnabled());
+    EXPECT_TRUE(panel.Supports(1));
+    panel.Copy();
+    const QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(copied.size(), 101);
+    EXPECT_EQ(copied[0].split(u'\t').last(), "OUTPUT");
+
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        panel.grab().save(shots + QStringLiteral("/scoring.png"));
+    }
+}
+
+TEST_F(ctlScoringTest, ScoresTheCheckedColumnsOfADatabaseTable)
+{
+    Show(QStringLiteral("0"));
+    const QString db = dir.filePath("new.db");
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    {
+        runfile::SqliteDb sql(db.toStdString(), runfile::SqliteDb::Mode::Create);
+        std::string create = "CREATE TABLE patients (id INTEGER";
+        for (int c = 0; c < data->TerminalCount(); ++c)
+            create += ", " + runfile::QuoteIdentifier(data->GetLabel(c).toStdString()) + " REAL";
+        sql.Exec(create + ")");
+        for (int r = 0; r < 20; ++r) {
+            std::string insert = "INSERT INTO patients VALUES (" + std::to_string(r);
+            for (int c = 0; c < data->TerminalCount(); ++c)
+                insert += ", " + QString::number(data->GetItem(c, r), 'g', 17).toStdString();
+            sql.Exec(insert + ")");
+        }
+    }
+    QString error;
+    ASSERT_TRUE(panel.Tree()->OpenDatabase(db, error)) << error.toStdString();
+    QStringList four{"age", "sex", "bmi", "bp"};
+    ASSERT_TRUE(panel.Tree()->ChooseTable("patients", four));
+    auto* label = Get<QLabel>("lblSelectedVariables");
+    EXPECT_EQ(label->text(), "Selected Vars: 4");
+    EXPECT_EQ(label->toolTip(), "You must select 10 variables.");
+    Get<QComboBox>("cmbPath")->setEditText(dir.filePath("db-scores.txt"));
+    Get<QPushButton>("cmdStart")->click();
+    EXPECT_EQ(messages.value(0), "Select the 10 variables that the model takes as inputs.");
+    messages.clear();
+    QStringList inputs;
+    for (int c = 0; c < data->TerminalCount(); ++c)
+        inputs.append(data->GetLabel(c));
+    ASSERT_TRUE(panel.Tree()->ChooseTable("patients", inputs));
+    EXPECT_EQ(label->text(), "Selected Vars: 10");
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    RunToEnd();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    const QStringList lines = ReadLines(dir.filePath("db-scores.txt"));
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines[0], "age sex bmi bp s1 s2 s3 s4 s5 s6 OUTPUT");
+    const std::vector<double> engine = EngineOutputs(*sample.Run, 0);
+    for (int r = 0; r < 20; ++r) {
+        const double b = engine[std::size_t(r)];
+        if (std::isfinite(b)) {
+            EXPECT_NEAR(lines[r + 1].section(u' ', 10).toDouble(), b, 1e-12 * std::max(1.0, std::abs(b)));
+        }
+    }
+}
+
+TEST_F(ctlScoringTest, RemembersTheTabAndTheChoices)
+{
+    Show(QStringLiteral("1"));
+    Get<QTabWidget>("tcMain")->setCurrentIndex(0);
+    EXPECT_EQ(panel.Status(), "0");
+    EXPECT_EQ(scoring::ScoringPresenter::StoredTab(), 0);
+    Get<QTabWidget>("tcMain")->setCurrentIndex(1);
+    EXPECT_EQ(scoring::ScoringPresenter::StoredTab(), 1);
+    Show(QStringLiteral("other"));
+    EXPECT_EQ(Get<QTabWidget>("tcMain")->currentIndex(), 1);
+    auto* content = Get<QComboBox>("cmbContent");
+    content->setCurrentIndex(1);
+    emit content->activated(1);
+    ctlScoring again;
+    QString empty;
+    again.Restore(sample.Run->Parameters(), sample.Run, empty);
+    EXPECT_EQ(qobject_cast<QTabWidget*>(again.Control("tcMain"))->currentIndex(), 1);
+    EXPECT_EQ(qobject_cast<QComboBox*>(again.Control("cmbContent"))->currentIndex(), 1);
+}
+
+}  // namespace
