@@ -197,4 +197,13 @@ public:
     // static UDF's function index (sourceFlag 0); `pattern` gives the
     // structure (may be null: the run's settings are used).
     virtual bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) = 0;
+
+    // Data panel: what the model's outputs and variables are worth ---------
+    // False when the model's probabilities of class 1 cannot be computed (no
+    // spread of training outputs, or a logistic fit that is not a number).
+    virtual bool ProbabilitiesDefined() const { return true; }
+    // How often each input column (0-based) occurs in the expressed program.
+    virtual std::map<int, long> VariableUsages() const { return {}; }
+    // Importance of each user-defined function the model uses, by function index.
+    virtual std::map<int, double> UdfImportances() const { return {}; }
 };

@@ -8,6 +8,7 @@ class IDataSet;
 class IFunctionSet;
 class IModelHistory;
 class IRunParameters;
+class ISqliteConnection;
 
 // A run: one modelling problem held in one run file. The run works on a
 // working copy (Path) of the user's file (OriginalPath), which it keeps open.
@@ -138,4 +139,8 @@ public:
         (void)dataSet; (void)column; (void)name;
         return 0.0;
     }
+    // Data panel: the connection to the working file --------------------
+    // The open connection to the working file (the store the raw data
+    // tables and the data library read and write); null when none is open.
+    virtual ISqliteConnection* DataStore() { return nullptr; }
 };

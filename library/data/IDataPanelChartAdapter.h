@@ -179,6 +179,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_factories.count(className) != 0;
     }
+    // The factory registered for a class; empty when none.
+    Factory FactoryOf(const QString& className) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_factories.find(className);
+        return it == m_factories.end() ? Factory{} : it->second;
+    }
     // nullptr when the class is not registered.
     std::unique_ptr<IDataPanelChartAdapter> Create(const QString& className) const
     {

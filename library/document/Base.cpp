@@ -14,6 +14,12 @@
 #include "library/deploy/DeploymentRequests.h"
 #include "library/document/PanelCalls.h"
 #include "library/document/PlaceholderPanel.h"
+#include "library/data/RecordDeletion.h"
+#include "library/data/frmDeleteRecord.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
+#include "platform/datalib/DataLib.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/frmTree.h"
@@ -487,6 +493,66 @@ void Base::DeploySelectedEnsembleToExcel()
 void Base::RecalculateConfusionMatrixCost()
 {
     PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost");
+}
+
+void Base::DeleteRecords()
+{
+    if (!m_run)
+        return;
+    LockAll();
+    try {
+        datapanel::frmDeleteRecord dialog(window());
+        dialog.Init(m_run->RecordCount());
+        dialog.exec();
+        if (dialog.OKPressed()) {
+            const std::vector<long> ids = dialog.RecordIDs();
+            DeleteRecordIds(QList<long>(ids.begin(), ids.end()));
+        }
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Base_DeleteRecords"), QString::fromUtf8(e.what()));
+    }
+    UnlockAll();
+}
+
+long Base::DeleteRecordIds(const QList<long>& recordIds)
+{
+    if (!m_run || recordIds.isEmpty())
+        return datalib::kFailed;
+    foundation::frmWait* wait = nullptr;
+    foundation::WaitHelpers::ShowWait(wait, 0, recordIds.size() * 2, QStringLiteral("Deleting Records"),
+                                      QStringLiteral("Deleting records..."), window());
+    datapanel::DeletionOutcome outcome;
+    try {
+        const std::vector<long> ids(recordIds.begin(), recordIds.end());
+        outcome = datapanel::DeleteRecordsAndRenormalize(
+            *m_run, ids,
+            [&](long position, long maximum) {
+                if (wait) {
+                    wait->SetMaxValue(maximum);
+                    QCoreApplication::processEvents();
+                }
+                (void)position;
+            },
+            [&] { return !wait || !wait->StopSel(); });
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Base_DeleteRecords"), QString::fromUtf8(e.what()));
+        outcome.Result = datalib::kFailed;
+    }
+    foundation::WaitHelpers::HideWait(wait);
+    if (outcome.Result == datalib::kConstantResponse) {
+        foundation::UserPromptLib::PromptInfo(datapanel::ConstantResponseMessage(m_run->ProblemCategory()));
+    } else if (outcome.Result != datalib::kSuccess) {
+        foundation::UserPromptLib::PromptInfo(QStringLiteral("No records were deleted."));
+    } else {
+        // Every panel learns that the data sets changed.
+        PanelCalls::Call(m_panels[Data], "ReloadModelIndexes");
+        PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
+        PanelCalls::Call(m_panels[Data], "ReloadDataSet", {IsVisiblePanel(m_panels[Data])});
+        PanelCalls::Call(m_panels[RunPanel], "DataSetSizeChanged");
+        PanelCalls::Set(m_panels[Results], "Initialized", false);
+        PanelCalls::Call(m_panels[Results], "ReloadModelIndexes");
+    }
+    return outcome.Result;
 }
 
 void Base::LockAll()

@@ -65,6 +65,11 @@ public:
     Q_INVOKABLE void GotoRunPanel();
     Q_INVOKABLE void ClearHistory(bool gotoRunPanel);
     Q_INVOKABLE void RecalculateConfusionMatrixCost();
+    // Asks for record IDs and deletes those records (DeleteRecordIds).
+    Q_INVOKABLE void DeleteRecords();
+    // Deletes the records and re-normalises in one transaction under the wait
+    // form, then reloads every panel; the answer is datalib's result code.
+    Q_INVOKABLE long DeleteRecordIds(const QList<long>& recordIds);
     // Sends -1006 and locks every panel but the report (and the reverse).
     void LockAll();
     void UnlockAll();

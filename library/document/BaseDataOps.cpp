@@ -26,11 +26,8 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "platform/core/runfile/RunParameterKeys.h"
-#if __has_include("platform/datalib/Normalize.h")
-#include "platform/datalib/Normalize.h"
-#define MRVN_DATALIB_NORMALIZE 1
-#endif
 #include "platform/datalib/DataLib.h"
+#include "platform/datalib/Normalize.h"
 #include "platform/wizard/ChangeSetWiz.h"
 
 #include <QApplication>
@@ -93,7 +90,6 @@ QWidget* Base::DialogOwner() const
 
 long Base::Normalize(long type, double newMin, double newMax)
 {
-#ifdef MRVN_DATALIB_NORMALIZE
     const long category = m_run->ProblemCategory();
     const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
     foundation::frmWait* wait = nullptr;
@@ -118,13 +114,6 @@ long Base::Normalize(long type, double newMin, double newMax)
     if (result == datalib::kSuccess)
         m_run->ReloadDataSets();
     return result;
-#else
-    (void)type;
-    (void)newMin;
-    (void)newMax;
-    foundation::UserPromptLib::PromptInfo(QStringLiteral("Normalisation is not part of this build."));
-    return datalib::kFailed;
-#endif
 }
 
 long Base::Renormalize()

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace core {
@@ -441,6 +442,41 @@ std::map<int, double> Model::VariableImportances() const
     std::map<int, double> importances;
     for (const auto& imp : m_data.Importances)
         importances[imp.ColumnIndex] = imp.Importance;
+    return importances;
+}
+
+bool Model::ProbabilitiesDefined() const
+{
+    // A classification model scales its outputs by their training spread, a
+    // logistic model by its fitted slope: either must be a usable number.
+    const double sd = TrainStdev();
+    const double slope = Slope();
+    return (std::isfinite(sd) && sd > 0) || (std::isfinite(slope) && slope != 0 && std::isfinite(Intercept()));
+}
+
+std::map<int, long> Model::VariableUsages() const
+{
+    std::map<int, long> usages;
+    bool complete = false;
+    const auto lengths = ExpressedLengths(complete);
+    for (std::size_t g = 0; g < lengths.size(); ++g) {
+        const int* gene = m_data.Chromosome.data() + g * m_data.GeneLength;
+        for (long i = 0; i < lengths[g]; ++i) {
+            if (codes::IsVariable(gene[i]))
+                ++usages[static_cast<int>(codes::VariableIndex(gene[i]))];
+        }
+    }
+    return usages;
+}
+
+std::map<int, double> Model::UdfImportances() const
+{
+    // Importances of type 1 are those of user-defined functions.
+    std::map<int, double> importances;
+    for (const auto& imp : m_data.Importances) {
+        if (imp.Type == 1)
+            importances[imp.ColumnIndex] = imp.Importance;
+    }
     return importances;
 }
 

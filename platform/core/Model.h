@@ -153,6 +153,9 @@ public:
 
     bool ImportFrom(const IModel& source) override;
     bool InitSimpleModel(long variable, const IModel* pattern, long sourceFlag) override;
+    bool ProbabilitiesDefined() const override;
+    std::map<int, long> VariableUsages() const override;
+    std::map<int, double> UdfImportances() const override;
 
     // IModelStats
     bool HasValues(int dataSet) const override;

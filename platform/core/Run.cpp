@@ -738,6 +738,11 @@ void Run::Load(const QString& path, bool, bool& success)
     success = true;
 }
 
+ISqliteConnection* Run::DataStore()
+{
+    return m_connection && m_connection->IsOpen() ? m_connection : nullptr;
+}
+
 void Run::OpenFile(const QString& path)
 {
     QFile file(path);

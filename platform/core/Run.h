@@ -124,6 +124,7 @@ public:
     void ReloadModel(long modelId) override;
     void AfterSave() override;
     void OpenFile(const QString& path) override;
+    ISqliteConnection* DataStore() override;
 
 
     // IRun: data preparation

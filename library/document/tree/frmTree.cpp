@@ -652,7 +652,7 @@ void frmTree::CallOnActiveBase(const char* member)
     CallBase(GetBaseOfRun(GetActiveRun()), member);
 }
 
-void frmTree::Handle(QObject*, IEventArgs& args)
+void frmTree::Handle(QObject* sender, IEventArgs& args)
 {
     if (args.Sequence() == m_lastSequence)
         return;
@@ -740,7 +740,17 @@ void frmTree::Handle(QObject*, IEventArgs& args)
         case cmd::kNormalize: CallOnActiveBase("ShowNormalization"); break;
         case cmd::kChangeDataSet: CallOnActiveBase("ChangeDataSet"); break;
         case cmd::kDeleteValidationSet: CallOnActiveBase("DeleteValidationSet"); break;
-        case cmd::kDeleteRecords: CallOnActiveBase("DeleteRecords"); break;
+        case cmd::kDeleteRecords: {
+            // The records belong to the run whose panel asked, which need not
+            // be the active window's run.
+            QObject* base = nullptr;
+            for (QObject* o = sender; o && !base; o = o->parent()) {
+                if (o->metaObject()->indexOfMethod("DeleteRecordIds(QList<long>)") >= 0)
+                    base = o;
+            }
+            CallBase(base ? base : GetBaseOfRun(activeRun), "DeleteRecords");
+            break;
+        }
         case cmd::kClearHistory:
             ClearHistory(activeRun);
             break;

@@ -1,0 +1,1385 @@
+#include "library/data/DataPanelPresenter.h"
+
+#include "interfaces/IChartAdapter.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IDisposable.h"
+#include "interfaces/IErrorReporter.h"
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/datasets/DataSetMerge.h"
+#include "library/datasets/DataSetModelVars.h"
+#include "library/datasets/DataSetPartial.h"
+#include "library/datasets/DatasetFiltered.h"
+#include "library/datasets/frmCalculateDVs.h"
+#include "library/datasets/frmCalculateModels.h"
+#include "library/datasets/frmCalculateStats.h"
+#include "library/results/ResultsControlHelper.h"
+#include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/runfile/RunFileReader.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace datapanel {
+namespace {
+
+// The capabilities of each slot's chart (what its adapter answers), used
+// while a slot has no adapter so that its controls still make sense.
+struct SlotTraits {
+    bool VariableSequence, RecordSequence, Bins, Highlight, Reference;
+};
+SlotTraits TraitsOf(int slot)
+{
+    switch (slot) {
+    case chartslot::kSequentialDistribution: return {true, false, false, true, false};
+    case chartslot::kBivariateLine: return {true, false, false, true, false};
+    case chartslot::kRecordSequence: return {false, true, false, false, false};
+    case chartslot::kHistogram: return {true, false, true, false, false};
+    case chartslot::kRecordHistogram: return {false, true, true, false, false};
+    case chartslot::kScatterPlot: return {false, false, false, true, true};
+    case chartslot::kRecordScatterPlot: return {false, false, false, false, true};
+    default: return {false, false, false, false, false};
+    }
+}
+
+bool AsBool(const QVariant& v, bool fallback)
+{
+    return v.isValid() ? v.toBool() : fallback;
+}
+
+// Runs a calculator form: with its progress window for large data, directly
+// for small data.
+template <typename Form>
+void RunForm(Form& form, const IDataSet* data, QWidget* owner)
+{
+    if (owner && results::ResultsControlHelper::NeedsDataProgress(data)) {
+        form.exec();
+        if (form.RunError())
+            throw *form.RunError();
+    } else {
+        form.Run();
+    }
+}
+
+// A table of the run file that the run does not keep as a data set (the
+// original data, the series of a time-series run), read once.
+class MatrixDataSet final : public IDataSet {
+public:
+    explicit MatrixDataSet(runfile::DataMatrix data) : m_data(std::move(data)) {}
+    int DataSetType() const override { return 0; }
+    bool HasLabels() const override { return true; }
+    int Rows() const override { return m_data.Rows; }
+    int Columns() const override { return m_data.Columns; }
+    int TerminalCount() const override { return m_data.TerminalCount(); }
+    double GetItem(int column, int row) const override { return m_data.At(Checked(column, row), row); }
+    QString GetItemString(int column, int row) const override
+    {
+        return QLocale().toString(GetItem(column, row), 'g', 15);
+    }
+    QString GetLabel(int column) const override
+    {
+        const std::size_t c = static_cast<std::size_t>(column);
+        return c < m_data.Labels.size() && !m_data.Labels[c].empty() ? QString::fromStdString(m_data.Labels[c])
+                                                                       : QStringLiteral("d%1").arg(column);
+    }
+    QString GetLongLabel(int column) const override { return GetLabel(column); }
+    double GetMax(int column, int, int) const override
+    {
+        Checked(column, 0);
+        return m_data.Rows ? *std::max_element(m_data.Column(column), m_data.Column(column) + m_data.Rows) : 0.0;
+    }
+    double GetMin(int column, int, int) const override
+    {
+        Checked(column, 0);
+        return m_data.Rows ? *std::min_element(m_data.Column(column), m_data.Column(column) + m_data.Rows) : 0.0;
+    }
+    long GetTargetMinorityClassCount() const override { return 0; }
+    double GetGlobalCentroid(int) const override { return 0; }
+    double GetGlobalMedoid(int) const override { return 0; }
+    void GetClassCentroid(int, int, double&, double&) const override {}
+    void GetClassMedoid(int, int, double&, double&) const override {}
+    bool HasClassRecordStatistics() const override { return false; }
+    bool HasGlobalRecordStatistics() const override { return false; }
+    void CalculateStatistics(IFeedback*) override {}
+    long GetRowOriginalIndex(int row) const override
+    {
+        return row >= 0 && static_cast<std::size_t>(row) < m_data.RowIds.size()
+            ? static_cast<long>(m_data.RowIds[static_cast<std::size_t>(row)])
+            : row + 1;
+    }
+    long GetTargetClassCount(int) const override { return 0; }
+    double GetStandardDeviation(int) const override { return 0; }
+    double GetTargetMajorityClass() const override { return 0; }
+    long GetColumnIndex(int column) const override { return column; }
+
+private:
+    int Checked(int column, int row) const
+    {
+        if (column < 0 || column >= m_data.Columns || row < 0 || (row >= m_data.Rows && m_data.Rows > 0))
+            throw MrvnError(9, "DataPanel", "Subscript out of range");
+        return column;
+    }
+    runfile::DataMatrix m_data;
+};
+
+std::shared_ptr<IDataSet> ReadTable(IRun& run, runfile::DataTable table)
+{
+    runfile::RunFileReader reader(run.Path().toStdString());
+    if (!reader.HasData(table))
+        return nullptr;
+    return std::make_shared<MatrixDataSet>(reader.ReadData(table));
+}
+
+} // namespace
+
+void Range::SetLimits(long minimum, long maximum, bool keepValue)
+{
+    Minimum = minimum;
+    Maximum = std::max(minimum, maximum);
+    if (!keepValue)
+        Value = Minimum;
+    Value = std::clamp(Value, Minimum, Maximum);
+}
+
+// ------------------------------------------------------------ grid source
+
+DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted)
+    : m_data(std::move(data))
+    , m_highlighted(std::move(highlighted))
+{
+}
+
+long DataGridSource::Rows() const
+{
+    return m_data ? m_data->Rows() : 0;
+}
+
+long DataGridSource::Columns() const
+{
+    return m_data ? m_data->Columns() + 1 : 0;
+}
+
+QString DataGridSource::Text(long row, long column) const
+{
+    if (!m_data || row < 0 || row >= Rows() || column < 0 || column >= Columns())
+        return {};
+    const int r = static_cast<int>(row);
+    if (column == 0)
+        return QString::number(m_data->GetRowOriginalIndex(r));
+    return m_data->GetItemString(static_cast<int>(column - 1), r);
+}
+
+int DataGridSource::Status(long row) const
+{
+    if (!m_data || m_highlighted.empty() || row < 0 || row >= Rows())
+        return controls::MRVNFlexGrid::StatusNormal;
+    return m_highlighted.count(m_data->GetRowNumber(static_cast<int>(row))) ? controls::MRVNFlexGrid::StatusHighlight
+                                                                               : controls::MRVNFlexGrid::StatusNormal;
+}
+
+QStringList DataGridSource::Headers() const
+{
+    QStringList headers{QStringLiteral("Point"), QStringLiteral("Record ID")};
+    if (m_data) {
+        for (int c = 0; c < m_data->Columns(); ++c)
+            headers << m_data->GetLongLabel(c);
+    }
+    return headers;
+}
+
+// ------------------------------------------------------------ life
+
+DataPanelPresenter::DataPanelPresenter() = default;
+
+DataPanelPresenter::~DataPanelPresenter()
+{
+    Dispose();
+}
+
+void DataPanelPresenter::SetSuspendEvents(bool value)
+{
+    if (value)
+        ++m_suspendCount;
+    else if (m_suspendCount > 0)
+        --m_suspendCount;
+}
+
+bool DataPanelPresenter::HasValidation() const
+{
+    return m_run && m_run->HasTestingSet();
+}
+
+bool DataPanelPresenter::IsTimeSeriesView() const
+{
+    return m_run && m_run->ProblemCategory() == categories::kTimeSeries && DataChoice == datachoice::kValidation;
+}
+
+bool DataPanelPresenter::OutputTypeVisible() const
+{
+    const long c = m_run ? m_run->ProblemCategory() : 0;
+    return c == categories::kClassification || c == categories::kLogisticRegression;
+}
+
+bool DataPanelPresenter::OutputTypeEnabled() const
+{
+    return m_run && m_run->HasModels()
+        && (VariablesChoice == variableschoice::kHistoryModels || VariablesChoice == variableschoice::kAll
+            || VariablesChoice == variableschoice::kModelVariables);
+}
+
+QString DataPanelPresenter::HelpQuery() const
+{
+    return datapanel::HelpQuery(DataChoice, VariablesChoice, ChartType == dcdVariables, ChartKind(),
+                                HighlightChecked ? 1 : 0, HighlightOption);
+}
+
+void DataPanelPresenter::NewPanes()
+{
+    for (auto& pane : m_panes)
+        pane = std::make_unique<DataStatsPane>(m_run.get());
+}
+
+void DataPanelPresenter::Setup(long initialDataChoice)
+{
+    const long category = m_run->ProblemCategory();
+    m_dataList = DataChoices(category);
+    m_highlightList = HighlightChoices(category);
+    m_filterList = RecordsFilterChoices(category);
+    m_chartList = ChartChoices(false);
+    for (int slot = chartslot::kFirst; slot <= chartslot::kLast; ++slot) {
+        m_adapters[static_cast<std::size_t>(slot)] =
+            DataPanelChartRegistry::Instance().Create(QString::fromLatin1(ChartClassName(slot)));
+        if (IChartAdapter* chart = ChartAdapter(slot)) {
+            chart->Init(m_hosts ? m_hosts(slot) : nullptr);
+            chart->SetProperty(QStringLiteral("Run"), QVariant::fromValue<IRun*>(m_run.get()));
+        }
+        if (auto* adapter = PanelChartAdapter(slot))
+            adapter->Init(this);
+    }
+    NewPanes();
+    DataChoice = category == categories::kTimeSeries || HasValidation() || initialDataChoice == datachoice::kTraining
+        ? initialDataChoice
+        : datachoice::kTraining;
+    VariablesChoice = variableschoice::kOriginal;
+    m_setUp = true;
+    Redraw(true, true, false);
+}
+
+void DataPanelPresenter::Restore(const std::shared_ptr<IRun>& run, const QString& status)
+{
+    if (m_run && run && m_run != run) {
+        // Another run: nothing of the old one may be shown.
+        Dispose();
+    }
+    m_run = run;
+    if (!m_run)
+        return;
+    bool numeric = false;
+    const long value = status.toLong(&numeric);
+    if (!m_setUp) {
+        Setup(status.isEmpty() || !numeric || value == 1 ? datachoice::kTraining : datachoice::kValidation);
+        if (m_run->HasModels())
+            m_lastModelIndex = m_run->Models()->HasCurrentModel() ? m_run->Models()->CurrentModel()->Index() : 0;
+        return;
+    }
+    if (!status.isEmpty()) {
+        if (numeric) {
+            if (value == 1)
+                DataChoice = datachoice::kTraining;
+            else if (value == 2 && HasValidation())
+                DataChoice = datachoice::kValidation;
+            m_needsRefresh = true;
+        } else if (status == QLatin1String("Current")) {
+            m_needsRefresh = true;
+        }
+    }
+    if (m_run->HasModels()) {
+        auto model = ActiveModel();
+        if (model && m_lastModelIndex != model->Index()) {
+            if (VariablesChoice == variableschoice::kModelVariables)
+                VariablesChoice = variableschoice::kOriginal;
+            m_needsRefresh = true;
+            m_lastModelIndex = model->Index();
+        }
+    } else {
+        RecordsFilter = criterion::kPoint;
+        HighlightOption = criterion::kPoint;
+    }
+    if (m_needsRefresh) {
+        VariablesChoice = variableschoice::kOriginal;
+        m_needsRefresh = false;
+        Redraw(true, false, false);
+    }
+}
+
+void DataPanelPresenter::Dispose()
+{
+    m_grid.reset();
+    m_viewed.reset();
+    m_shown.reset();
+    m_sourceOfPartial.reset();
+    for (auto& pane : m_panes)
+        pane.reset();
+    ResetDataCaches();
+    ResetModelCaches();
+    m_derived = {};
+    m_originalAndDerived = {};
+    m_originalData.reset();
+    m_series.reset();
+    for (auto& adapter : m_adapters) {
+        if (auto* disposable = dynamic_cast<IDisposable*>(adapter.get()))
+            disposable->Dispose(true);
+        adapter.reset();
+    }
+    m_setUp = false;
+    m_lastModelIndex = 0;
+}
+
+// ------------------------------------------------------------ notifications
+
+void DataPanelPresenter::UdfsChanged()
+{
+    ClearDerivedVariablesCache();
+    NewPanes();
+    m_needsRefresh = true;
+}
+
+void DataPanelPresenter::ConsistencyBroken()
+{
+    if (!m_run)
+        return;
+    VariablesChoice = variableschoice::kOriginal;
+    m_lastModelIndex = -1;
+    ResetModelCaches();
+    HideErrorMarks();
+    m_needsRefresh = true;
+}
+
+void DataPanelPresenter::RunFinished()
+{
+    HideErrorMarks();
+    ReloadModelIndexes();
+    m_needsRefresh = true;
+}
+
+void DataPanelPresenter::ReloadModelIndexes()
+{
+    if (!m_run)
+        return;
+    ResetModelCaches();
+    m_lastModelIndex = -1;
+    m_needsRefresh = true;
+}
+
+void DataPanelPresenter::CurrentModelChanged()
+{
+    if (m_run)
+        m_needsRefresh = true;
+}
+
+void DataPanelPresenter::ReloadDataSet(bool immediately)
+{
+    ResetDataCaches();
+    ResetModelCaches();
+    ClearDerivedVariablesCache();
+    m_originalData.reset();
+    m_series.reset();
+    // The panes keep statistics of data that may be gone.
+    if (m_setUp)
+        NewPanes();
+    HideErrorMarks();
+    if (!immediately || !m_setUp) {
+        m_needsRefresh = true;
+        return;
+    }
+    if (!HasValidation() && m_run && m_run->ProblemCategory() != categories::kTimeSeries)
+        DataChoice = datachoice::kTraining;
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::ClearDerivedVariablesCache()
+{
+    m_derived = {};
+    m_originalAndDerived = {};
+}
+
+void DataPanelPresenter::ResetModelCaches()
+{
+    m_modelOutputs.clear();
+    m_modelVariables.clear();
+    m_historyModels.clear();
+    m_allVariables.clear();
+    m_modelFitness.clear();
+    m_modelRSquare.clear();
+    m_modelAccuracy.clear();
+    m_calculationErrors.clear();
+    for (int index : {7, 8, 9}) {
+        if (m_panes[static_cast<std::size_t>(index)])
+            m_panes[static_cast<std::size_t>(index)] = std::make_unique<DataStatsPane>(m_run.get());
+    }
+}
+
+void DataPanelPresenter::ResetDataCaches()
+{
+    m_allVariables.clear();
+    m_trainingAndValidation.reset();
+}
+
+// ------------------------------------------------------------ views
+
+std::shared_ptr<IModel> DataPanelPresenter::ActiveModel() const
+{
+    if (!m_run || !m_run->HasModels() || !m_run->Models() || !m_run->Models()->HasCurrentModel())
+        return nullptr;
+    return m_run->Models()->CurrentModel();
+}
+
+QString DataPanelPresenter::DataKey() const
+{
+    return QStringLiteral("%1:%2").arg(DataChoice).arg(OutputType);
+}
+
+QString DataPanelPresenter::ModelKey() const
+{
+    const auto model = ActiveModel();
+    return QStringLiteral("%1:%2:%3").arg(model ? model->Index() : 0).arg(DataChoice).arg(OutputType);
+}
+
+bool DataPanelPresenter::ConstantWithoutProbabilities(const IModel& model) const
+{
+    return OutputType == outputtype::kProbability && m_run->ProblemCategory() == categories::kClassification
+        && model.IsConstant() && !model.ProbabilitiesDefined();
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::OriginalDataSet()
+{
+    if (!m_originalData && m_run) {
+        m_originalData = ReadTable(*m_run, runfile::DataTable::OriginalData);
+        if (!m_originalData)
+            m_originalData = m_run->GetDataset(IRun::kTraining);
+    }
+    return m_originalData;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetBaseDataSet()
+{
+    if (!m_run)
+        return nullptr;
+    switch (DataChoice) {
+    case datachoice::kTraining: return m_run->GetDataset(IRun::kTraining);
+    case datachoice::kValidation: {
+        if (auto validation = m_run->GetDataset(IRun::kValidation))
+            return validation;
+        // A time-series run shows its series here.
+        if (m_run->ProblemCategory() == categories::kTimeSeries) {
+            if (!m_series)
+                m_series = ReadTable(*m_run, runfile::DataTable::TimeSeries);
+            return m_series;
+        }
+        return nullptr;
+    }
+    case datachoice::kBoth: {
+        if (!m_trainingAndValidation) {
+            // Cached only once complete.
+            auto merge = std::make_shared<datasets::DataSetMerge>();
+            merge->MergeRows({m_run->GetDataset(IRun::kTraining), m_run->GetDataset(IRun::kValidation)});
+            m_trainingAndValidation = merge;
+        }
+        return m_trainingAndValidation;
+    }
+    case datachoice::kOriginal: return OriginalDataSet();
+    default: return nullptr;
+    }
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetDerivedVariables()
+{
+    if (DataChoice < datachoice::kTraining || DataChoice > datachoice::kBoth)
+        return nullptr;
+    auto& entry = m_derived[static_cast<std::size_t>(DataChoice)];
+    if (!entry) {
+        if (!m_run->FunctionSet() || m_run->FunctionSet()->UdfCount() == 0)
+            return nullptr;
+        auto base = GetBaseDataSet();
+        if (!base)
+            return nullptr;
+        datasets::frmCalculateDVs form(m_owner);
+        form.Init(m_run.get(), base, DataChoice);
+        RunForm(form, base.get(), m_owner);
+        entry = form.Dataset();
+    }
+    return entry;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetHistoryModels()
+{
+    if (!m_run->HasModels())
+        return nullptr;
+    const QString key = DataKey();
+    if (auto it = m_historyModels.find(key); it != m_historyModels.end())
+        return it->second;
+    auto base = GetBaseDataSet();
+    if (!base)
+        return nullptr;
+    if (OutputType == outputtype::kProbability && m_run->ProblemCategory() == categories::kClassification) {
+        for (const auto& model : m_run->Models()->Items()) {
+            if (model && ConstantWithoutProbabilities(*model))
+                return nullptr;
+        }
+    }
+    datasets::frmCalculateModels form(m_owner);
+    form.Init(m_run.get(), base, DataChoice, OutputType, false);
+    RunForm(form, base.get(), m_owner);
+    if (form.Cancelled())
+        return nullptr;   // a stopped calculation is not cached as the view
+    auto result = form.Dataset();
+    m_historyModels[key] = result;
+    return result;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetModelOutputsDataSet()
+{
+    const auto model = ActiveModel();
+    if (!model)
+        return nullptr;
+    const QString key = ModelKey();
+    if (auto it = m_modelOutputs.find(key); it != m_modelOutputs.end())
+        return it->second;
+    auto base = GetBaseDataSet();
+    if (!base)
+        return nullptr;
+    datasets::frmCalculateModels form(m_owner);
+    form.Init(m_run.get(), base, DataChoice, OutputType, true);
+    RunForm(form, base.get(), m_owner);
+    if (form.Cancelled())
+        return nullptr;
+    std::shared_ptr<IDataSet> outputs = ConstantWithoutProbabilities(*model) ? nullptr : form.Dataset();
+    m_modelOutputs[key] = outputs;
+    m_modelFitness[key] = form.GetModelStatistic(1);
+    m_modelRSquare[key] = form.GetModelStatistic(2);
+    m_modelAccuracy[key] = form.GetModelStatistic(5);
+    m_calculationErrors[key] = form.GetModelStatistic(datasets::frmCalculateModels::kCalculationErrors);
+    m_lastModelIndex = model->Index();
+    return outputs;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetModelVariables()
+{
+    const auto model = ActiveModel();
+    if (!model)
+        return nullptr;
+    const QString key = QStringLiteral("%1:%2").arg(model->Index()).arg(OutputType);
+    if (auto it = m_modelVariables.find(key); it != m_modelVariables.end())
+        return it->second;
+    auto base = GetBaseDataSet();
+    if (!base)
+        return nullptr;
+    auto picked = std::make_shared<datasets::DataSetModelVars>();
+    std::vector<long> udfs;
+    picked->PickModelVariables(*base, *model, udfs);
+    auto outputs = GetModelOutputsDataSet();
+    if (!outputs)
+        return nullptr;
+    datasets::DataSetMerge::DataSets parts;
+    if (!udfs.empty() && m_run->FunctionSet() && m_run->FunctionSet()->UdfCount() > 0) {
+        datasets::frmCalculateDVs form(m_owner);
+        form.Init(m_run.get(), base, DataChoice, udfs);
+        RunForm(form, base.get(), m_owner);
+        parts.push_back(form.Dataset());
+    }
+    parts.push_back(outputs);
+    auto merge = std::make_shared<datasets::DataSetMerge>();
+    merge->MergeColumns(picked, parts);
+    m_modelVariables[key] = merge;
+    return merge;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetViewedDataSet()
+{
+    if (!m_run)
+        return nullptr;
+    if (DataChoice == datachoice::kOriginal)
+        return OriginalDataSet();
+    switch (VariablesChoice) {
+    case variableschoice::kOriginal: return GetBaseDataSet();
+    case variableschoice::kDerived: return GetDerivedVariables();
+    case variableschoice::kHistoryModels: return GetHistoryModels();
+    case variableschoice::kOriginalAndDerived: {
+        if (DataChoice < datachoice::kTraining || DataChoice > datachoice::kBoth)
+            return nullptr;
+        auto& entry = m_originalAndDerived[static_cast<std::size_t>(DataChoice)];
+        if (!entry) {
+            auto derived = GetDerivedVariables();
+            auto base = GetBaseDataSet();
+            if (!base)
+                return nullptr;
+            auto merge = std::make_shared<datasets::DataSetMerge>();
+            merge->MergeColumns(base, {derived});
+            if (auto* errors = dynamic_cast<IErrorReporter*>(derived.get()); errors && errors->HasErrors())
+                merge->SetErrorMessage(errors->ErrorMessage());
+            entry = merge;
+        }
+        return entry;
+    }
+    case variableschoice::kAll: {
+        const QString key = DataKey();
+        if (auto it = m_allVariables.find(key); it != m_allVariables.end())
+            return it->second;
+        auto base = GetBaseDataSet();
+        if (!base)
+            return nullptr;
+        datasets::DataSetMerge::DataSets parts{GetDerivedVariables()};
+        if (m_run->HasModels())
+            parts.push_back(GetHistoryModels());
+        auto merge = std::make_shared<datasets::DataSetMerge>();
+        merge->MergeColumns(base, parts);
+        m_allVariables[key] = merge;
+        return merge;
+    }
+    case variableschoice::kModelVariables: return GetModelVariables();
+    default: return nullptr;
+    }
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::GetFilteredView(const std::shared_ptr<IDataSet>& data)
+{
+    if (!data)
+        return nullptr;
+    if (ChartType == dcdVariables || RecordsFilter == criterion::kPoint || DataChoice == datachoice::kOriginal)
+        return data;
+    const bool byPercentage =
+        RecordsFilter == criterion::kOutliersPercentage || RecordsFilter == criterion::kHitsPercentage;
+    bool ok = false;
+    const double precision = QLocale().toDouble(byPercentage ? FilterPercentage : FilterAbsolute, &ok);
+    auto filtered = std::make_shared<datasets::DatasetFiltered>();
+    if (m_run->HasModels()) {
+        auto outputs = GetModelOutputsDataSet();
+        auto model = ActiveModel();
+        if (outputs || !CriterionNeedsModel(RecordsFilter))
+            filtered->Init(data, static_cast<int>(RecordsFilter), outputs, outputs ? model.get() : nullptr,
+                           ok ? precision : 0.0, static_cast<int>(OutputType));
+    } else if (!CriterionNeedsModel(RecordsFilter)) {
+        filtered->Init(data, static_cast<int>(RecordsFilter), nullptr, nullptr, ok ? precision : 0.0,
+                       static_cast<int>(OutputType));
+    }
+    return filtered;
+}
+
+// ------------------------------------------------------------ handlers
+
+void DataPanelPresenter::OnDataChoice(long code)
+{
+    if (EventsSuspended())
+        return;
+    DataChoice = code;
+    ResetModelCaches();
+    if (IsTimeSeriesView()) {
+        m_chartList = ChartChoices(true);
+        VariablesChoice = variableschoice::kOriginal;
+        ChartType = dcdVariables;
+        VariablesChart = chartslot::kSequentialDistribution;
+        HighlightChecked = false;
+    } else {
+        m_chartList = ChartChoices(false);
+    }
+    if (auto* adapter = PanelChartAdapter(ChartKind()))
+        adapter->ClearRecordToPlot();
+    Redraw(ChartType == dcdRecords, false, true);
+}
+
+void DataPanelPresenter::OnVariablesChoice(long code)
+{
+    if (EventsSuspended())
+        return;
+    VariablesChoice = code;
+    StatsIndex.SetLimits(1, VariablesChoice == variableschoice::kModelVariables ? 10 : 9, true);
+    if (auto* adapter = PanelChartAdapter(ChartKind()))
+        adapter->ClearRecordToPlot();
+    Redraw(true, false, false);
+}
+
+void DataPanelPresenter::OnOutputType(long code)
+{
+    if (EventsSuspended())
+        return;
+    OutputType = code;
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::OnChartType(int type)
+{
+    if (EventsSuspended() || IsTimeSeriesView())
+        return;
+    ChartType = type == dcdRecords ? dcdRecords : dcdVariables;
+    if (auto* adapter = PanelChartAdapter(ChartKind()))
+        adapter->ClearRecordToPlot();
+    Redraw(true, true, false);
+}
+
+void DataPanelPresenter::OnChartKind(int slot)
+{
+    if (EventsSuspended())
+        return;
+    if (ChartType == dcdVariables)
+        VariablesChart = slot;
+    else
+        RecordsChart = slot;
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::OnHighlight(bool checked)
+{
+    if (EventsSuspended())
+        return;
+    HighlightChecked = checked && !IsTimeSeriesView();
+    if (!HighlightChecked)
+        m_marks[mark::kHighlight] = {};
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::OnHighlightOption(long code)
+{
+    if (EventsSuspended())
+        return;
+    HighlightOption = code;
+    m_marks[mark::kHighlight] = {};
+    if (HighlightAbsolute.isEmpty() && m_viewed && m_viewed->Columns() > 0) {
+        const int t = m_viewed->TerminalCount();
+        HighlightAbsolute = DefaultAbsoluteThreshold(m_viewed->GetMin(t), m_viewed->GetMax(t));
+    }
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::OnHighlightRecord(long number)
+{
+    Highlight.Value = std::clamp(number, Highlight.Minimum, Highlight.Maximum);
+    RedrawChartAndGrid();
+}
+
+void DataPanelPresenter::RedrawChartAndGrid()
+{
+    m_lastError.clear();
+    SetSuspendEvents(true);
+    try {
+        if (!IsOriginalDataView())
+            ShowChart();
+        BuildGrid();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromUtf8(e.what());
+    }
+    SetSuspendEvents(false);
+}
+
+void DataPanelPresenter::OnHighlightThresholds(const QString& percentage, const QString& absolute)
+{
+    bool ok = false;
+    QLocale().toDouble(percentage, &ok);
+    HighlightPercentage = ok ? percentage : QStringLiteral("1");
+    QLocale().toDouble(absolute, &ok);
+    HighlightAbsolute = ok ? absolute : QStringLiteral("0");
+    RedrawChartAndGrid();
+}
+
+void DataPanelPresenter::OnRecordsFilter(long code)
+{
+    if (EventsSuspended())
+        return;
+    RecordsFilter = code;
+    auto viewed = GetViewedDataSet();
+    if (FilterAbsolute.isEmpty() && viewed && viewed->Columns() > 0) {
+        const int t = viewed->TerminalCount();
+        FilterAbsolute = DefaultAbsoluteThreshold(viewed->GetMin(t), viewed->GetMax(t));
+    }
+    Redraw(true, true, false);
+}
+
+void DataPanelPresenter::OnFilterThresholds(const QString& percentage, const QString& absolute)
+{
+    bool ok = false;
+    QLocale().toDouble(percentage, &ok);
+    FilterPercentage = ok ? percentage : QStringLiteral("20");
+    QLocale().toDouble(absolute, &ok);
+    FilterAbsolute = ok ? absolute : QStringLiteral("0");
+    Redraw(false, false, false);
+}
+
+void DataPanelPresenter::OnRangeChanged()
+{
+    if (EventsSuspended())
+        return;
+    for (Range* r : {&VariableSequence, &RecordSequence, &Bins, &X, &Y, &Line1, &Line2, &XRecord, &YRecord, &Highlight,
+                     &StatsIndex})
+        r->Value = std::clamp(r->Value, r->Minimum, r->Maximum);
+    if (auto* chart = ChartAdapter(chartslot::kStatistics))
+        chart->SetProperty(QStringLiteral("StatsIndex"), QVariant::fromValue(static_cast<qlonglong>(StatsIndex.Value)));
+    RedrawChartAndGrid();
+}
+
+void DataPanelPresenter::OnScroll(long position)
+{
+    if (EventsSuspended())
+        return;
+    if (ChartKind() == chartslot::kStatistics)
+        StatsScrollPosition = position;
+    else
+        ScrollPosition = position;
+    m_lastError.clear();
+    try {
+        ShowChart();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromUtf8(e.what());
+    }
+}
+
+void DataPanelPresenter::OnCalculate()
+{
+    if (EventsSuspended())
+        return;
+    ResetDataCaches();
+    ClearDerivedVariablesCache();
+    ResetModelCaches();
+    NewPanes();
+    Redraw(false, false, false);
+}
+
+long DataPanelPresenter::FindRecord(long recordId) const
+{
+    if (!m_shown)
+        return 0;
+    for (int r = 0; r < m_shown->Rows(); ++r) {
+        if (m_shown->GetRowOriginalIndex(r) == recordId)
+            return m_shown->GetRowNumber(r);
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ redraw
+
+void DataPanelPresenter::HideErrorMarks()
+{
+    m_marks = {};
+}
+
+void DataPanelPresenter::ShowError(int which, const QString& message)
+{
+    if (which == mark::kHighlight && !HighlightChecked)
+        return;
+    m_marks[static_cast<std::size_t>(which)] = {true, message};
+}
+
+void DataPanelPresenter::ShowDataSetErrors(const std::shared_ptr<IDataSet>& data)
+{
+    HideErrorMarks();
+    if (VariablesChoice == variableschoice::kOriginal || DataChoice == datachoice::kOriginal)
+        return;
+    static const QString noModels =
+        QStringLiteral("No models were created for this project. To create new models, please go to the Run Panel.");
+    const bool classification = m_run->ProblemCategory() == categories::kClassification;
+    if (!data) {
+        switch (VariablesChoice) {
+        case variableschoice::kDerived:
+            ShowError(mark::kVariables, QStringLiteral("No derived variables were created for this project. To create "
+                                                       "DVs, please go to the Functions Panel."));
+            break;
+        case variableschoice::kHistoryModels:
+            if (!m_run->HasModels()) {
+                ShowError(mark::kVariables, noModels);
+            } else if (OutputType == outputtype::kProbability && classification) {
+                for (const auto& model : m_run->Models()->Items()) {
+                    if (model && ConstantWithoutProbabilities(*model)) {
+                        ShowError(mark::kOutputType,
+                                  QStringLiteral("Undefined probabilities; The model %1 is a constant.").arg(model->Index()));
+                        break;
+                    }
+                }
+            }
+            break;
+        case variableschoice::kModelVariables: {
+            auto model = ActiveModel();
+            if (model && ConstantWithoutProbabilities(*model))
+                ShowError(mark::kOutputType, QStringLiteral("Undefined probabilities; The model is a constant."));
+            else
+                ShowError(mark::kVariables, noModels);
+            break;
+        }
+        default: break;
+        }
+        return;
+    }
+    if (auto* errors = dynamic_cast<IErrorReporter*>(data.get()); errors && errors->HasErrors())
+        ShowError(mark::kVariables, errors->ErrorMessage());
+}
+
+void DataPanelPresenter::Redraw(bool resetPositions, bool resetBins, bool resetHighlight)
+{
+    m_lastError.clear();
+    SetSuspendEvents(true);
+    try {
+        m_viewed = GetViewedDataSet();
+        m_shown = GetFilteredView(m_viewed);
+        ShowDataSetErrors(m_shown);
+        if (!IsOriginalDataView()) {
+            ResetChartControls(resetBins, resetPositions, resetHighlight);
+            ShowStatistics(m_viewed);
+        }
+        // The chart builds the highlight set that the grid colours.
+        if (!IsOriginalDataView())
+            ShowChart();
+        BuildGrid();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromUtf8(e.what());
+    }
+    SetSuspendEvents(false);
+}
+
+void DataPanelPresenter::ResetChartControls(bool resetBins, bool resetPositions, bool resetHighlight)
+{
+    ScrollPosition = 0;
+    StatsScrollPosition = 1;
+    const auto& d = m_shown;
+    if (!d)
+        return;
+    const long rows = d->Rows();
+    const long columns = d->Columns();
+    const long terminal = d->TerminalCount();
+    const bool fromOne = CountsFromOne(VariablesChoice);
+    VariableSequence.SetLimits(fromOne ? 1 : 0, fromOne ? columns : terminal, !resetPositions);
+    RecordSequence.SetLimits(1, rows, !resetPositions);
+    Highlight.SetLimits(1, rows, !resetHighlight);
+    if (resetBins) {
+        Bins.SetLimits(Bins.Minimum, 10 * (ChartType == dcdVariables ? rows : columns), true);
+        Bins.Value = DefaultBins(ChartType == dcdVariables ? rows : columns, ChartType == dcdVariables, Bins.Minimum);
+        Bins.Value = std::clamp(Bins.Value, Bins.Minimum, Bins.Maximum);
+    } else {
+        Bins.SetLimits(Bins.Minimum, 10 * (ChartType == dcdVariables ? rows : columns), true);
+    }
+    XRecord.SetLimits(1, rows, !resetPositions);
+    YRecord.SetLimits(1, rows, !resetPositions);
+    if (resetPositions)
+        YRecord.Value = YRecord.Maximum;
+    const long low = fromOne ? 1 : 0;
+    const long high = fromOne ? (columns < 2 ? 2 : columns) : (terminal == 0 ? 1 : terminal);
+    X.SetLimits(low, high, !resetPositions);
+    Y.SetLimits(low, high, !resetPositions);
+    if (resetPositions)
+        Y.Value = Y.Maximum;
+    Line1.SetLimits(low, high, !resetPositions);
+    Line2.SetLimits(low, high, !resetPositions);
+    if (resetPositions)
+        Line2.Value = Line2.Maximum;
+}
+
+DataChartSettings DataPanelPresenter::FillChartSettings(IChartAdapter& adapter)
+{
+    DataChartSettings s;
+    const long minus = CountsFromOne(VariablesChoice) ? 1 : 0;
+    const int slot = ChartKind();
+    s[dcsStartAt] = static_cast<qlonglong>(slot == chartslot::kStatistics ? StatsScrollPosition : ScrollPosition);
+    s[dcsVariableSequence] = static_cast<qlonglong>(IsTimeSeriesView() ? -1 : VariableSequence.Value - minus);
+    s[dcsRecordSequence] = static_cast<qlonglong>(RecordSequence.Value);
+    const bool xy = m_chart.XY;
+    const long x = xy ? X.Value - minus : XRecord.Value;
+    const long y = xy ? Y.Value - minus : YRecord.Value;
+    s[dcsX] = static_cast<qlonglong>(x);
+    s[dcsY] = static_cast<qlonglong>(y);
+    adapter.SetProperty(QStringLiteral("Variables"), QVariant::fromValue(core::ColumnPair{x, y}));
+    s[dcsBins] = static_cast<qlonglong>(Bins.Value);
+    if (Line1.Minimum == 0 || Line1.Minimum == 1) {
+        s[dcsLine1] = static_cast<qlonglong>(Line1.Value - Line1.Minimum);
+        s[dcsLine2] = static_cast<qlonglong>(Line2.Value - Line1.Minimum);
+    }
+    return s;
+}
+
+void DataPanelPresenter::ShowChart()
+{
+    const int k = ChartKind();
+    m_chart = ChartView{};
+    m_chart.Slot = k;
+    // The records filter's warning.
+    if (ChartType == dcdRecords && m_run && !m_run->HasModels()) {
+        if (CriterionNeedsModel(RecordsFilter))
+            m_marks[mark::kFilter] = {true, NoModelMessage(RecordsFilter)};
+        else
+            m_marks[mark::kFilter] = {};
+    }
+    IChartAdapter* chart = ChartAdapter(k);
+    IDataPanelChartAdapter* panelChart = PanelChartAdapter(k);
+    if (chart)
+        chart->Clear();
+    const SlotTraits traits = TraitsOf(k);
+    const auto has = [&](const char* key, bool fallback) {
+        return chart ? AsBool(chart->GetProperty(QString::fromLatin1(key)), false) : fallback;
+    };
+    m_chart.VariableSequence = has("HasVariableSequence", traits.VariableSequence);
+    m_chart.RecordSequence = has("HasRecordSequence", traits.RecordSequence);
+    m_chart.Bins = has("HasBins", traits.Bins);
+    m_chart.Highlight = has("HasHighlight", traits.Highlight) && !IsTimeSeriesView();
+    const bool reference = has("HasReference", traits.Reference);
+    m_chart.XY = reference && ChartType == dcdVariables;
+    m_chart.XYRecords = reference && ChartType == dcdRecords;
+    m_chart.BivariateLine = k == chartslot::kBivariateLine;
+    m_chart.Stats = k == chartslot::kStatistics;
+    if (!m_shown || m_shown->Rows() == 0 || m_shown->Columns() == 0)
+        return;
+    m_chart.HostEnabled = true;
+
+    std::shared_ptr<IDataSet> data = m_shown;
+    if (k == chartslot::kRecordScatterPlot && !IncludeResponse) {
+        auto partial = std::make_shared<datasets::DataSetPartial>();
+        partial->RemoveTarget(*m_shown);
+        m_sourceOfPartial = m_shown;
+        data = partial;
+    }
+    const long category = m_run->ProblemCategory();
+    if (chart) {
+        chart->SetProperty(QStringLiteral("DataSet"), QVariant::fromValue<IDataSet*>(data.get()));
+        chart->SetProperty(QStringLiteral("CurrentDataSet"), QVariant::fromValue<IDataSet*>(data.get()));
+        chart->SetProperty(QStringLiteral("ChartType"), ChartType);
+        chart->SetProperty(QStringLiteral("UseScatterRecordOptions"), ScatterRecordType == scatterrecord::kPrototype);
+        chart->SetProperty(QStringLiteral("ScatterRecordOptions"), static_cast<qlonglong>(ScatterRecordOption));
+        chart->SetProperty(QStringLiteral("TimeSeriesRun"), category == categories::kTimeSeries);
+        if (category == categories::kTimeSeries) {
+            chart->SetProperty(QStringLiteral("TimeSeriesDataset"), IsTimeSeriesView());
+            if (!IsTimeSeriesView()) {
+                chart->SetProperty(QStringLiteral("ShowAverageLine"), SequenceLines[0]);
+                chart->SetProperty(QStringLiteral("ShowStdevLine1"), SequenceLines[1]);
+                chart->SetProperty(QStringLiteral("ShowStdevLine2"), SequenceLines[2]);
+                chart->SetProperty(QStringLiteral("ShowStdevLine3"), SequenceLines[3]);
+            }
+        }
+        chart->SetProperty(QStringLiteral("LogicSynthesisRun"), category == categories::kLogicSynthesis);
+        DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
+        chart->SetProperty(QStringLiteral("Stats"), QVariant::fromValue<IDataStatsItems*>(pane));
+        chart->SetProperty(QStringLiteral("ShowRegressionLine"), RegressionLine);
+        chart->SetProperty(QStringLiteral("ShowRegressionEquation"), RegressionEquation);
+        ApplyHighlight(chart, *data);
+        chart->SetProperty(QStringLiteral("AddToStartAt"),
+                           VariablesChoice == variableschoice::kOriginal || VariablesChoice == variableschoice::kDerived
+                               ? 0
+                               : 1);
+    } else {
+        // No adapter for the slot: the grid still highlights.
+        ApplyHighlight(nullptr, *data);
+    }
+    if (panelChart && chart) {
+        panelChart->BeforeShowChart();
+        const DataChartSettings settings = FillChartSettings(*chart);
+        panelChart->ShowData(data.get(), settings);
+    }
+    const long toPlot = chart ? chart->GetProperty(QStringLiteral("RecordsToPlot")).toLongLong() : 0;
+    if (k == chartslot::kStatistics) {
+        m_chart.StatsScrollMaximum = toPlot;
+        m_chart.StatsScrollVisible = toPlot > 0;
+    } else if (k != chartslot::kHistogram && k != chartslot::kRecordHistogram && chart) {
+        const long n = ChartType == dcdVariables ? data->Rows() : data->Columns();
+        m_chart.ScrollMaximum = n - toPlot;
+        m_chart.ScrollVisible = toPlot > 0 && m_chart.ScrollMaximum > 0;
+    }
+    if (chart)
+        m_chart.HighlightCount = chart->GetProperty(QStringLiteral("HighlightCount")).toString();
+    m_chart.FilterCount = QString::number(data->Rows());
+    m_chart.FilterToolTip = QStringLiteral("Total: %1").arg(data->Rows());
+    // The statistics of the current view go to the chart.
+    if (chart && panelChart && ChartType == dcdVariables) {
+        DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
+        if (pane)
+            panelChart->SetStatistics(pane->Statistics());
+    }
+}
+
+void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
+{
+    struct Sender {
+        IChartAdapter* Chart;
+        void SetProperty(const QString& key, const QVariant& value) const
+        {
+            if (Chart)
+                Chart->SetProperty(key, value);
+        }
+    } chart{target};
+    chart.SetProperty(QStringLiteral("HighlightOptions"), static_cast<qlonglong>(HighlightOption));
+    m_highlighted.clear();
+    if (ChartType == dcdRecords)
+        return;
+    chart.SetProperty(QStringLiteral("HighlightRecord"), HighlightChecked);
+    chart.SetProperty(QStringLiteral("HighlightRecordNumber"), static_cast<qlonglong>(Highlight.Value));
+    chart.SetProperty(QStringLiteral("HighlightOptionsName"),
+                      HighlightOptionName(HighlightOption, QString::number(Highlight.Value)));
+    if (HighlightOption == criterion::kPoint) {
+        chart.SetProperty(QStringLiteral("HighlightRecordNumber"), static_cast<qlonglong>(Highlight.Value));
+        if (HighlightChecked)
+            m_highlighted.insert(Highlight.Value);
+        return;
+    }
+    const bool needsModel = CriterionNeedsModel(HighlightOption);
+    if (needsModel && !m_run->HasModels()) {
+        ShowError(mark::kHighlight, NoModelMessage(HighlightOption));
+        chart.SetProperty(QStringLiteral("ClearHighlights"), 0);
+        return;
+    }
+    if (!needsModel) {
+        chart.SetProperty(QStringLiteral("ClearHighlights"), 0);
+        m_marks[mark::kHighlight] = {};
+    }
+    double threshold = 0;
+    if (HighlightOption >= criterion::kOutliersPercentage) {
+        bool ok = false;
+        const bool percentage =
+            HighlightOption == criterion::kOutliersPercentage || HighlightOption == criterion::kHitsPercentage;
+        threshold = QLocale().toDouble(percentage ? HighlightPercentage : HighlightAbsolute, &ok);
+        if (!ok)
+            return;   // a threshold that is no number: nothing is highlighted
+    }
+    const int rows = data.Rows();
+    const int t = data.TerminalCount();
+    std::vector<long> points(static_cast<std::size_t>(rows));
+    std::vector<double> targets(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        points[static_cast<std::size_t>(r)] = data.GetRowNumber(r);
+        targets[static_cast<std::size_t>(r)] = data.GetItem(t, r);
+    }
+    std::vector<double> outputs;
+    double rounding = 0.5;
+    if (needsModel) {
+        auto modelOutputs = GetModelOutputsDataSet();
+        if (!modelOutputs || modelOutputs->Rows() < rows) {
+            chart.SetProperty(QStringLiteral("ClearHighlights"), 0);
+            return;
+        }
+        outputs.resize(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            outputs[static_cast<std::size_t>(r)] = modelOutputs->GetItem(0, r);
+        if (auto model = ActiveModel())
+            rounding = model->RoundingThreshold();
+    }
+    HighlightInput input{points, targets, outputs, OutputType, rounding, threshold};
+    const HighlightNumbers set = CollectHighlights(HighlightOption, input);
+    chart.SetProperty(QStringLiteral("HighlightRecordNumbers"), QVariant::fromValue(set));
+    chart.SetProperty(QStringLiteral("HighlightOptions"), static_cast<qlonglong>(HighlightOption));
+    if (HighlightChecked) {
+        for (const auto& [number, target] : set)
+            m_highlighted.insert(number);
+    }
+}
+
+void DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
+{
+    (void)viewed;
+    if (ChartType != dcdVariables || !m_shown || m_shown->Rows() == 0 || m_shown->Columns() == 0)
+        return;
+    DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
+    if (!pane)
+        return;
+    const bool timeSeries = IsTimeSeriesView();
+    if (m_run->HasModels() && !timeSeries) {
+        const QString key = ModelKey();
+        GetModelOutputsDataSet();
+        const auto value = [&](const std::map<QString, double>& cache) {
+            const auto it = cache.find(key);
+            return it == cache.end() ? kNotAvailable : it->second;
+        };
+        pane->SetModelStats(value(m_modelFitness), value(m_modelRSquare), value(m_modelAccuracy));
+        pane->SetCalculationErrors(static_cast<long>(value(m_calculationErrors)));
+        if (VariablesChoice == variableschoice::kModelVariables) {
+            if (auto model = ActiveModel())
+                pane->SetVariableImportances(model->VariableImportances());
+        } else {
+            pane->SetVariableImportances({});
+        }
+    }
+    pane->SetExcludeModel(timeSeries);
+    pane->Calculate(m_shown, false, m_owner);
+}
+
+StatsPaneContent DataPanelPresenter::StatisticsContent() const
+{
+    if (!m_shown)
+        return {};
+    if (ChartType == dcdRecords) {
+        const long record = ChartKind() == chartslot::kRecordScatterPlot ? XRecord.Value : RecordSequence.Value;
+        return RecordStatsContent(m_shown.get(), record - 1);
+    }
+    const DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
+    if (!pane || pane->DataSet() != m_shown.get())
+        return {};
+    long expand = -1;
+    if (IChartAdapter* chart = ChartAdapter(ChartKind())) {
+        const QVariant index = chart->GetProperty(QStringLiteral("ChartIndex"));
+        if (index.isValid())
+            expand = index.toLongLong();
+    } else if (m_chart.VariableSequence) {
+        expand = VariableSequence.Value - (CountsFromOne(VariablesChoice) ? 1 : 0);
+    }
+    return pane->Content(expand);
+}
+
+QString DataPanelPresenter::StatisticsText() const
+{
+    QStringList lines;
+    for (const auto& category : StatisticsContent()) {
+        lines << category.Caption;
+        for (const auto& item : category.Items)
+            lines << item.Caption + QLatin1Char('\t') + item.Value;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void DataPanelPresenter::BuildGrid()
+{
+    m_gridTop = -1;
+    std::shared_ptr<IDataSet> data = m_shown;
+    if (data && ChartKind() == chartslot::kRecordScatterPlot && !IncludeResponse && ChartType == dcdRecords
+        && data->Columns() > 0) {
+        auto partial = std::make_shared<datasets::DataSetPartial>();
+        partial->RemoveTarget(*m_shown);
+        m_sourceOfPartial = m_shown;
+        data = partial;
+    }
+    if (!data || data->Rows() == 0 || data->Columns() == 0) {
+        m_grid = std::make_shared<DataGridSource>(nullptr, std::set<long>{});
+        return;
+    }
+    m_grid = std::make_shared<DataGridSource>(data, m_highlighted);
+    if (ChartType == dcdVariables && HighlightChecked)
+        m_gridTop = Highlight.Value;
+}
+
+IChartAdapter* DataPanelPresenter::ChartAdapter(int slot) const
+{
+    if (slot < 0 || slot >= chartslot::kArraySize)
+        return nullptr;
+    return dynamic_cast<IChartAdapter*>(m_adapters[static_cast<std::size_t>(slot)].get());
+}
+
+IDataPanelChartAdapter* DataPanelPresenter::PanelChartAdapter(int slot) const
+{
+    if (slot < 0 || slot >= chartslot::kArraySize)
+        return nullptr;
+    return m_adapters[static_cast<std::size_t>(slot)].get();
+}
+
+DataChartMenu DataPanelPresenter::ChartMenu()
+{
+    DataChartMenu menu;
+    const int k = ChartKind();
+    const auto add = [&](const char* caption, bool checked = false, bool visible = true) {
+        menu.push_back({QString::fromLatin1(caption), 0, checked, true, visible});
+    };
+    switch (k) {
+    case chartslot::kSequentialDistribution:
+        add("&Copy Chart"); add("Copy Chart &Data"); add("-", false, false); add("&Print Chart", false, false);
+        add("-"); add("Show Markers", true); add("Show Labels"); add("-"); add("Show Titles", true);
+        add("Show Legend"); add("Show Gridlines"); add("-"); add("Show Average Line", SequenceLines[0]);
+        add("Show Stdev Lines (1 Sigma)", SequenceLines[1]); add("Show Stdev Lines (2 Sigma)", SequenceLines[2]);
+        add("Show Stdev Lines (3 Sigma)", SequenceLines[3]); add("-");
+        break;
+    case chartslot::kScatterPlot:
+    case chartslot::kRecordScatterPlot:
+        add("&Copy Chart"); add("Copy Chart &Data"); add("Copy &Slope && Intercept"); add("-");
+        add("&Print Chart"); add("-"); add("Show Labels"); add("Show Gridlines"); add("-"); add("Show Titles", true);
+        add("Show Legend"); add("-"); add("Show Regression Line", RegressionLine);
+        add("Show Regression Equation", RegressionEquation); add("-");
+        break;
+    default:
+        add("&Copy Chart"); add("Copy Chart &Data"); add("-"); add("&Print Chart"); add("-"); add("Show Labels");
+        add("Show Gridlines"); add("Show Titles", true); add("-");
+        break;
+    }
+    // Points entries, checked at the chart's window.
+    IChartAdapter* chart = ChartAdapter(k);
+    if (k != chartslot::kHistogram && k != chartslot::kRecordHistogram && k != chartslot::kStatistics && m_shown) {
+        const long total = ChartType == dcdVariables ? m_shown->Rows() : m_shown->Columns();
+        const long current = chart ? chart->GetProperty(QStringLiteral("RecordsToPlot")).toLongLong() : 0;
+        results::PointsMenu points;
+        results::ResultsControlHelper::BuildPointsMenu50(points, total, false);
+        for (const auto& item : points)
+            menu.push_back({item.Caption, item.Tag, item.Tag == current && item.Tag > 0, item.Enabled, item.Visible});
+    }
+    if (auto* adapter = PanelChartAdapter(k))
+        adapter->BeforePopupContextMenu(menu);
+    return menu;
+}
+
+void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
+{
+    if (index < 0 || index >= static_cast<long>(menu.size()))
+        return;
+    const int k = ChartKind();
+    const DataChartMenuEntry entry = menu[static_cast<std::size_t>(index)];
+    if (entry.Tag > 0) {
+        // A points entry: every chart draws that many points.
+        for (int slot = chartslot::kFirst; slot <= chartslot::kLast; ++slot) {
+            if (IChartAdapter* chart = ChartAdapter(slot))
+                chart->SetProperty(QStringLiteral("RecordsToPlot"), static_cast<qlonglong>(entry.Tag));
+        }
+        ScrollPosition = 0;
+        ShowChart();
+        return;
+    }
+    if (auto* adapter = PanelChartAdapter(k))
+        adapter->ContextMenu(index, menu);
+    // Keep the options the panel sends itself in step with the menu.
+    const auto checked = [&](long i) { return i < static_cast<long>(menu.size()) && menu[static_cast<std::size_t>(i)].Checked; };
+    if (k == chartslot::kSequentialDistribution) {
+        for (int i = 0; i < 4; ++i)
+            SequenceLines[static_cast<std::size_t>(i)] = checked(12 + i);
+    } else if (k == chartslot::kScatterPlot || k == chartslot::kRecordScatterPlot) {
+        RegressionLine = checked(12);
+        RegressionEquation = checked(13);
+    }
+    if (k == chartslot::kBivariateLine || k == chartslot::kRecordSequence)
+        ShowChart();
+}
+
+QString DataPanelPresenter::CopyAllData() const
+{
+    const IDataSet* d = m_shown.get();
+    if (!d)
+        return {};
+    QStringList lines;
+    QStringList header{QStringLiteral("Record_ID")};
+    for (int c = 0; c <= d->TerminalCount() && c < d->Columns(); ++c)
+        header << d->GetLabel(c);
+    lines << header.join(QLatin1Char('\t'));
+    for (int r = 0; r < d->Rows(); ++r) {
+        QStringList fields{QString::number(d->GetRowOriginalIndex(r))};
+        for (int c = 0; c <= d->TerminalCount() && c < d->Columns(); ++c)
+            fields << d->GetItemString(c, r);
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString DataPanelPresenter::CopyColumn(const QString& header) const
+{
+    const IDataSet* d = m_shown.get();
+    if (!d || header.isEmpty())
+        return {};
+    QStringList lines;
+    if (header == QLatin1String("Record ID") || header == QLatin1String("Point")) {
+        const bool ids = header == QLatin1String("Record ID");
+        lines << header;
+        for (int r = 0; r < d->Rows(); ++r)
+            lines << QString::number(ids ? d->GetRowOriginalIndex(r) : d->GetRowNumber(r));
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    for (int c = 0; c < d->Columns(); ++c) {
+        if (d->GetLongLabel(c) != header)
+            continue;
+        lines << d->GetLabel(c);
+        for (int r = 0; r < d->Rows(); ++r)
+            lines << d->GetItemString(c, r);
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    return {};   // no such column: nothing is copied
+}
+
+}  // namespace datapanel

@@ -1,0 +1,261 @@
+#pragma once
+#include "library/data/DataPanelRules.h"
+#include "library/data/DataPanelStats.h"
+#include "library/data/IDataPanelChartAdapter.h"
+#include "platform/controls/FlexGridTable.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class IChartAdapter;
+class IDataSet;
+class IModel;
+class IRun;
+class QObject;
+class QWidget;
+
+namespace datapanel {
+
+// An up-down with its limits.
+struct Range {
+    long Minimum = 0;
+    long Maximum = 0;
+    long Value = 0;
+    void SetLimits(long minimum, long maximum, bool keepValue);
+};
+
+struct ErrorMark {
+    bool Visible = false;
+    QString ToolTip;
+};
+namespace mark {
+inline constexpr int kVariables = 0;
+inline constexpr int kHighlight = 1;
+inline constexpr int kFilter = 2;
+inline constexpr int kOutputType = 3;
+inline constexpr int kCount = 4;
+}  // namespace mark
+
+// The grid's rows: the record ID, then the values of the shown data set (the
+// grid itself numbers the rows in its fixed "Point" column); the headers are
+// "Point", "Record ID" and the long labels. Highlighted records carry
+// MRVNFlexGrid::StatusHighlight.
+class DataGridSource final : public controls::FlexGridSource {
+public:
+    DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted);
+    long Rows() const override;
+    long Columns() const override;
+    QString Text(long row, long column) const override;
+    int Status(long row) const override;
+    QStringList Headers() const;
+    const IDataSet* Data() const { return m_data.get(); }
+
+private:
+    std::shared_ptr<IDataSet> m_data;
+    std::set<long> m_highlighted;   // point numbers
+};
+
+// What the panel shows after a redraw, for the widget to mirror.
+struct ChartView {
+    int Slot = chartslot::kNone;
+    bool HostEnabled = false;
+    bool VariableSequence = false, RecordSequence = false, Bins = false, Highlight = false, XY = false,
+         XYRecords = false, BivariateLine = false, Stats = false;
+    bool ScrollVisible = false;
+    long ScrollMaximum = 0;
+    bool StatsScrollVisible = false;
+    long StatsScrollMaximum = 0;
+    QString HighlightCount;
+    QString FilterCount = QStringLiteral("0");
+    QString FilterToolTip = QStringLiteral("Total: 0");
+};
+
+// The Data panel without widgets: the choices and control values, the views
+// and their caches, the chart protocol, highlighting and filters, the grid
+// source and the statistics panes. The widget (ctlData) shows its state and
+// forwards the user's actions to the On... handlers.
+class DataPanelPresenter final : public IPropertyTarget {
+public:
+    // The chart host of a slot (a chartsui::ChartWrapper); null is allowed.
+    using HostProvider = std::function<QObject*(int slot)>;
+
+    DataPanelPresenter();
+    ~DataPanelPresenter() override;
+
+    // ---- IPropertyTarget: what the adapters see of the panel
+    void SetProperty(const QString&, const QVariant&) override {}
+    QVariant GetProperty(const QString&) override { return {}; }
+    QWidget* Owner() const override { return m_owner; }
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    // ---- life
+    bool IsSetUp() const { return m_setUp; }
+    void SetHostProvider(HostProvider provider) { m_hosts = std::move(provider); }
+    // IPanel::Restore; status is the text after "Data:" ("1", "2", "Current"
+    // or empty).
+    void Restore(const std::shared_ptr<IRun>& run, const QString& status);
+    void Dispose();
+    IRun* Run() const { return m_run.get(); }
+
+    // ---- counting event lock
+    void SetSuspendEvents(bool value);
+    bool EventsSuspended() const { return m_suspendCount > 0; }
+    long SuspendCount() const { return m_suspendCount; }
+
+    // ---- notifications of the run document
+    void UdfsChanged();
+    void ConsistencyBroken();
+    void RunFinished();
+    void ReloadModelIndexes();
+    void CurrentModelChanged();
+    void ReloadDataSet(bool immediately);
+    void ClearDerivedVariablesCache();
+    bool NeedsRefresh() const { return m_needsRefresh; }
+
+    // ---- lists of the selectors (filled at set-up)
+    const ChoiceList& DataList() const { return m_dataList; }
+    const ChoiceList& HighlightList() const { return m_highlightList; }
+    const ChoiceList& FilterList() const { return m_filterList; }
+    const ChoiceList& ChartList() const { return m_chartList; }
+    bool HasValidation() const;
+    bool IsTimeSeriesView() const;
+    bool IsOriginalDataView() const { return DataChoice == datachoice::kOriginal; }
+    bool OutputTypeVisible() const;
+    bool OutputTypeEnabled() const;
+    QString HelpQuery() const;
+
+    // ---- the user's actions (each redraws what depends on it)
+    void OnDataChoice(long code);
+    void OnVariablesChoice(long code);
+    void OnOutputType(long code);
+    void OnChartType(int type);
+    void OnChartKind(int slot);
+    void OnHighlight(bool checked);
+    void OnHighlightOption(long code);
+    void OnHighlightRecord(long number);
+    void OnHighlightThresholds(const QString& percentage, const QString& absolute);
+    void OnRecordsFilter(long code);
+    void OnFilterThresholds(const QString& percentage, const QString& absolute);
+    void OnRangeChanged();   // a range control or the include-response box changed
+    void OnScroll(long position);
+    void OnCalculate();
+    // "Go to Record": the point number of the record whose ID is given; 0
+    // when the shown data set has none.
+    long FindRecord(long recordId) const;
+    // The chart's context menu (its own entries, then the points entries).
+    DataChartMenu ChartMenu();
+    void ChartMenuCommand(long index, DataChartMenu& menu);
+
+    // ---- what the widget shows
+    std::shared_ptr<IDataSet> ShownDataSet() { return m_shown; }
+    std::shared_ptr<const DataGridSource> GridSource() const { return m_grid; }
+    const ChartView& Chart() const { return m_chart; }
+    const std::array<ErrorMark, mark::kCount>& Marks() const { return m_marks; }
+    StatsPaneContent StatisticsContent() const;
+    QString StatisticsText() const;
+    // The first grid row to show (the highlighted record), -1 for no change.
+    long GridTopRow() const { return m_gridTop; }
+    IChartAdapter* ChartAdapter(int slot) const;
+    IDataPanelChartAdapter* PanelChartAdapter(int slot) const;
+    // Tab-separated copy of the whole shown data set ("Record_ID" and the labels).
+    QString CopyAllData() const;
+    QString CopyColumn(const QString& header) const;
+
+    // ---- the control values the widget edits (read at every redraw)
+    long DataChoice = datachoice::kTraining;
+    long VariablesChoice = variableschoice::kOriginal;
+    long OutputType = outputtype::kRaw;
+    int ChartType = dcdVariables;
+    int VariablesChart = chartslot::kSequentialDistribution;
+    int RecordsChart = chartslot::kRecordSequence;
+    bool HighlightChecked = false;
+    long HighlightOption = criterion::kPoint;
+    QString HighlightPercentage = QStringLiteral("20");
+    QString HighlightAbsolute;
+    long RecordsFilter = criterion::kPoint;
+    QString FilterPercentage = QStringLiteral("20");
+    QString FilterAbsolute;
+    Range Highlight{1, 1, 1};
+    Range VariableSequence, RecordSequence{1, 1, 1}, Bins{2, 2, 2}, X, Y, Line1, Line2, XRecord{1, 1, 1},
+        YRecord{1, 1, 1}, StatsIndex{1, 9, 1};
+    long ScrollPosition = 0;
+    long StatsScrollPosition = 1;
+    bool IncludeResponse = true;
+    long ScatterRecordType = scatterrecord::kPrototype;
+    long ScatterRecordOption = 0;
+    std::array<bool, 4> SequenceLines{true, false, false, true};   // average, 1, 2, 3 sigma
+    bool RegressionLine = true, RegressionEquation = true;
+    int ChartKind() const { return ChartType == dcdVariables ? VariablesChart : RecordsChart; }
+
+    // ---- views (also for tests)
+    std::shared_ptr<IDataSet> GetBaseDataSet();
+    std::shared_ptr<IDataSet> GetViewedDataSet();
+    std::shared_ptr<IDataSet> GetFilteredView(const std::shared_ptr<IDataSet>& data);
+    std::shared_ptr<IDataSet> GetModelOutputsDataSet();
+    void ResetModelCaches();
+    void ResetDataCaches();
+    // A calculator error of the last redraw, for the log; empty when none.
+    QString LastError() const { return m_lastError; }
+
+private:
+    void Setup(long initialDataChoice);
+    void Redraw(bool resetPositions, bool resetBins, bool resetHighlight);
+    void RedrawChartAndGrid();
+    void ShowDataSetErrors(const std::shared_ptr<IDataSet>& data);
+    void ShowError(int which, const QString& message);
+    void HideErrorMarks();
+    void ResetChartControls(bool resetBins, bool resetPositions, bool resetHighlight);
+    void ShowChart();
+    void ApplyHighlight(IChartAdapter* chart, IDataSet& data);
+    void ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
+    void BuildGrid();
+    DataChartSettings FillChartSettings(IChartAdapter& adapter);
+    std::shared_ptr<IModel> ActiveModel() const;
+    QString ModelKey() const;
+    QString DataKey() const;
+    std::shared_ptr<IDataSet> GetDerivedVariables();
+    std::shared_ptr<IDataSet> GetHistoryModels();
+    std::shared_ptr<IDataSet> GetModelVariables();
+    std::shared_ptr<IDataSet> OriginalDataSet();
+    bool ConstantWithoutProbabilities(const IModel& model) const;
+    void NewPanes();
+
+    std::shared_ptr<IRun> m_run;
+    QWidget* m_owner = nullptr;
+    HostProvider m_hosts;
+    bool m_setUp = false;
+    bool m_needsRefresh = false;
+    long m_suspendCount = 0;
+    long m_lastModelIndex = 0;
+
+    ChoiceList m_dataList, m_highlightList, m_filterList, m_chartList;
+    std::array<std::unique_ptr<IDataPanelChartAdapter>, chartslot::kArraySize> m_adapters;
+    std::array<std::unique_ptr<DataStatsPane>, kViewCount> m_panes;
+
+    // caches
+    std::shared_ptr<IDataSet> m_trainingAndValidation;
+    std::shared_ptr<IDataSet> m_originalData;
+    std::shared_ptr<IDataSet> m_series;
+    std::array<std::shared_ptr<IDataSet>, 3> m_derived, m_originalAndDerived;
+    std::map<QString, std::shared_ptr<IDataSet>> m_historyModels, m_allVariables, m_modelVariables, m_modelOutputs;
+    std::map<QString, double> m_modelFitness, m_modelRSquare, m_modelAccuracy, m_calculationErrors;
+
+    // what is shown
+    std::shared_ptr<IDataSet> m_viewed;
+    std::shared_ptr<IDataSet> m_shown;
+    std::shared_ptr<IDataSet> m_sourceOfPartial;
+    std::shared_ptr<const DataGridSource> m_grid;
+    std::set<long> m_highlighted;
+    ChartView m_chart;
+    std::array<ErrorMark, mark::kCount> m_marks;
+    long m_gridTop = -1;
+    QString m_lastError;
+};
+
+}  // namespace datapanel

@@ -1,0 +1,425 @@
+// The Data panel's widget on the sample runs, offscreen: what it shows per
+// run kind, filters and highlights, the chart protocol with a recording
+// adapter, deletion requests, the document's panel, and the picture of the
+// documentation.
+#include "library/foundation/PromptRecorder.h"
+#include "library/results/ResultsFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IChartAdapter.h"
+#include "interfaces/IDisposable.h"
+#include "interfaces/IEventArgs.h"
+#include "interfaces/IFunctionSet.h"
+#include "library/charts/ChartWrapper.h"
+#include "library/data/ctlData.h"
+#include "platform/controls/MRVNFlexGrid.h"
+#include "platform/shellbase/EventArgs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+using namespace resultstest;
+using namespace datapanel;
+
+namespace {
+
+QStringList Items(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+void Choose(QComboBox* combo, long code)
+{
+    const int index = combo->findData(QVariant::fromValue(static_cast<qlonglong>(code)));
+    ASSERT_GE(index, 0) << "no entry " << code;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    QApplication::processEvents();
+}
+
+QString StatsValue(QTreeWidget* tree, const QString& category, const QString& item)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree->topLevelItem(i);
+        if (top->text(0) != category)
+            continue;
+        for (int k = 0; k < top->childCount(); ++k)
+            if (top->child(k)->text(0) == item)
+                return top->child(k)->text(1);
+    }
+    return {};
+}
+
+// An adapter that records what the panel asks of it.
+class RecordingAdapter final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+public:
+    static inline std::vector<QString>* Log = nullptr;
+    static inline DataChartSettings LastSettings;
+    static inline QObject* Host = nullptr;
+    static inline long Window = 100;
+
+    void Init(QObject* chart) override { Host = chart; }
+    void SetProperty(const QString& name, const QVariant&) override { Add(QStringLiteral("set ") + name); }
+    QVariant GetProperty(const QString& name) override
+    {
+        if (name == QLatin1String("RecordsToPlot"))
+            return QVariant::fromValue(static_cast<qlonglong>(Window));
+        if (name == QLatin1String("HasVariableSequence") || name == QLatin1String("HasHighlight"))
+            return true;
+        if (name == QLatin1String("HighlightCount"))
+            return 7;
+        return {};
+    }
+    void SetData1(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>) override {}
+    void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
+                  std::span<const QString>) override {}
+    void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
+                  std::span<const std::int32_t>) override {}
+    void Refresh() override {}
+    void Clear() override { Add(QStringLiteral("Clear")); }
+    QString GetChartDataAsString(std::int32_t) override { return {}; }
+    void CopyData(std::int32_t) override {}
+    void CopyImage(QObject*, std::int32_t) override {}
+    bool CanPrintPreview() const override { return false; }
+    void PrintPreview() override {}
+    void PrintChart(QPrinter*) override {}
+    void Init(IPropertyTarget* parent) override { Add(parent ? QStringLiteral("Init panel") : QStringLiteral("Init")); }
+    void BeforeShowChart() override { Add(QStringLiteral("BeforeShowChart")); }
+    void ClearRecordToPlot() override { Add(QStringLiteral("ClearRecordToPlot")); }
+    void ShowData(IDataSet* data, const DataChartSettings& settings) override
+    {
+        Add(QStringLiteral("ShowData %1").arg(data ? data->Rows() : -1));
+        LastSettings = settings;
+    }
+    void Scroll(long) override {}
+    void BeforePopupContextMenu(DataChartMenu&) override {}
+    void ContextMenu(long, DataChartMenu&) override {}
+    void SetStatistics(const DataChartStatistics& s) override { Add(s ? QStringLiteral("SetStatistics") : QStringLiteral("SetStatistics none")); }
+    void Dispose(bool) override { Add(QStringLiteral("Dispose")); }
+
+private:
+    static void Add(const QString& s)
+    {
+        if (Log)
+            Log->push_back(s);
+    }
+};
+
+class ctlDataTest : public testing::TestWithParam<SampleCase> {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        if (!sample.Open(GetParam().File))
+            GTEST_SKIP() << "the sample runs are not built";
+        panel.resize(1200, 800);
+        panel.show();
+    }
+
+    void Restore(const QString& text)
+    {
+        QString status = text;
+        panel.Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+    }
+
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    ctlData panel;
+};
+
+TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
+{
+    Restore(QStringLiteral("1"));
+    const long rows = sample.TrainingRows();
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    EXPECT_EQ(grid->Rows(), rows);
+    EXPECT_EQ(grid->GridText(0, 0), QStringLiteral("Point"));
+    EXPECT_EQ(grid->GridText(0, 1), QStringLiteral("Record ID"));
+    EXPECT_EQ(grid->GridText(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid->GridText(1, 1), QString::number(sample.Run->GetDataset(IRun::kTraining)->GetRowOriginalIndex(0)));
+    EXPECT_EQ(grid->GridText(0, 2), sample.Run->GetDataset(IRun::kTraining)->GetLongLabel(0));
+    EXPECT_EQ(grid->GridText(1, 2), sample.Run->GetDataset(IRun::kTraining)->GetItemString(0, 0));
+    const long category = GetParam().Category;
+    QComboBox* data = sample.Run->HasTestingSet() || category == categories::kTimeSeries ? panel.cmbData
+                                                                                         : panel.cmbDataNoValidation;
+    EXPECT_TRUE(data->isVisible());
+    EXPECT_EQ(data->currentText(), QStringLiteral("Training"));
+    if (category == categories::kTimeSeries) {
+        EXPECT_EQ(Items(panel.cmbData), (QStringList{QStringLiteral("Training"), QStringLiteral("Time Series")}));
+    }
+    EXPECT_EQ(panel.cmbOutputType->isVisible(),
+              category == categories::kClassification || category == categories::kLogisticRegression);
+    EXPECT_EQ(static_cast<std::size_t>(panel.cmbHighlightOptions->count()), HighlightChoices(category).size());
+    EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("General"), QStringLiteral("Records")), QString::number(rows));
+    EXPECT_FALSE(StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Fitness")).isEmpty());
+    EXPECT_TRUE(panel.Supports(1));
+    EXPECT_FALSE(panel.Supports(2));
+    EXPECT_EQ(panel.GetCaption(2), QString());
+    EXPECT_EQ(panel.Context(), QStringLiteral("data=0&variables=1&charttype=1&chart=1&highlight=0&highlighttype=0"));
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/data-%1.png").arg(QLatin1String(GetParam().Name)));
+        if (category == categories::kFunctionFinding)
+            panel.grab().save(shots + QStringLiteral("/data.png"));
+    }
+}
+
+TEST_P(ctlDataTest, ScrollsToTheLastRecordAndBrowsesEveryDataSet)
+{
+    Restore(QString());
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    grid->SetTopRow(grid->Rows());
+    QApplication::processEvents();
+    bool lastShown = false;
+    for (long r = 1; r < grid->GridRows(); ++r)
+        lastShown = lastShown || grid->GridText(r, 0) == QString::number(grid->Rows());
+    EXPECT_TRUE(lastShown);
+    QComboBox* data = panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation;
+    for (int i = 0; i < data->count(); ++i) {
+        const long code = data->itemData(i).toLongLong();
+        Choose(data, code);
+        SCOPED_TRACE(data->itemText(i).toStdString());
+        EXPECT_GT(grid->Rows(), 0);
+        if (code == datachoice::kOriginal) {
+            EXPECT_FALSE(panel.cmbVariables->isVisible());
+        } else if (code == datachoice::kBoth) {
+            EXPECT_EQ(grid->Rows(), sample.TrainingRows() + sample.Run->GetDataset(IRun::kValidation)->Rows());
+        }
+    }
+    // "History Models" shows one column per model beside the response.
+    Choose(data, datachoice::kTraining);
+    Choose(panel.cmbVariables, variableschoice::kHistoryModels);
+    ASSERT_TRUE(panel.Presenter().ShownDataSet());
+    EXPECT_EQ(panel.Presenter().ShownDataSet()->Columns(), sample.Run->Models()->Count() + 1);
+    EXPECT_FALSE(panel.imgErrors[mark::kVariables]->isVisible());
+    // "Derived" without user-defined functions: nothing, and the reason.
+    if (sample.Run->FunctionSet()->UdfCount() == 0) {
+        Choose(panel.cmbVariables, variableschoice::kDerived);
+        EXPECT_EQ(grid->Rows(), 0);
+        EXPECT_FALSE(panel.imgErrors[mark::kVariables]->isHidden());
+        EXPECT_TRUE(panel.imgErrors[mark::kVariables]->toolTip().startsWith(QStringLiteral("No derived variables")));
+    }
+}
+
+TEST_P(ctlDataTest, FiltersAndHighlightsAgainstTheActiveModel)
+{
+    Restore(QStringLiteral("1"));
+    const long category = GetParam().Category;
+    if (category == categories::kTimeSeries) {
+        Choose(panel.cmbData, datachoice::kValidation);
+        EXPECT_FALSE(panel.chkHighlight->isEnabled());
+        EXPECT_FALSE(panel.optRecords->isEnabled());
+        EXPECT_EQ(Items(panel.cmbCharts), (QStringList{QStringLiteral("Sequential Distribution"), QStringLiteral("Histogram")}));
+        return;
+    }
+    // Highlight one record: the grid colours it and shows it first.
+    panel.chkHighlight->setChecked(true);
+    QApplication::processEvents();
+    panel.udHighlight->setValue(5);
+    QApplication::processEvents();
+    auto source = panel.Presenter().GridSource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->Status(4), controls::MRVNFlexGrid::StatusHighlight);
+    EXPECT_EQ(source->Status(3), controls::MRVNFlexGrid::StatusNormal);
+    EXPECT_EQ(panel.Grid()->TopRow(), 4);
+
+    // The records filter: Records charts only.
+    panel.optRecords->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.picRecordsFilter->isVisible());
+    auto viewed = sample.Run->GetDataset(IRun::kTraining);
+    const int y = viewed->TerminalCount();
+    double top = viewed->GetItem(y, 0);
+    for (int r = 0; r < viewed->Rows(); ++r)
+        top = std::max(top, viewed->GetItem(y, r));
+    if (IsRegressionLike(category)) {
+        Choose(panel.cmbRecordsFilter, criterion::kHitsAbsolute);
+        // An empty absolute box receives ceil(range / 5).
+        EXPECT_EQ(panel.txtRecordsFilterAbsolute->text(),
+                  DefaultAbsoluteThreshold(viewed->GetMin(y), viewed->GetMax(y)));
+        EXPECT_GT(panel.Presenter().ShownDataSet()->Rows(), 0);
+        return;
+    }
+    long positives = 0;
+    for (int r = 0; r < viewed->Rows(); ++r)
+        positives += viewed->GetItem(y, r) == top ? 1 : 0;
+    Choose(panel.cmbRecordsFilter, criterion::kPositives);
+    EXPECT_EQ(panel.txtFilterCount->text(), QString::number(positives));
+    EXPECT_EQ(panel.Grid()->Rows(), positives);
+    Choose(panel.cmbRecordsFilter, criterion::kNegatives);
+    EXPECT_EQ(panel.Grid()->Rows(), viewed->Rows() - positives);
+    // Hits and misclassifications of the active model split the records.
+    Choose(panel.cmbRecordsFilter, criterion::kHits);
+    const long hits = panel.Grid()->Rows();
+    Choose(panel.cmbRecordsFilter, criterion::kMisclassifications);
+    EXPECT_EQ(panel.Grid()->Rows() + hits, viewed->Rows());
+    EXPECT_FALSE(panel.imgErrors[mark::kFilter]->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),
+                         [](const testing::TestParamInfo<SampleCase>& info) {
+                             QString name = QString::fromLatin1(info.param.Name);
+                             return name.remove(QLatin1Char('-')).toStdString();
+                         });
+
+TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    auto& registry = DataPanelChartRegistry::Instance();
+    const QString name = QString::fromLatin1(ChartClassName(chartslot::kSequentialDistribution));
+    const auto previous = registry.FactoryOf(name);
+    registry.Register(name, [] { return std::make_unique<RecordingAdapter>(); });
+    // The histogram slot without an adapter, for the empty chart area.
+    const QString histogram = QString::fromLatin1(ChartClassName(chartslot::kHistogram));
+    const auto previousHistogram = registry.FactoryOf(histogram);
+    registry.Register(histogram, {});
+    std::vector<QString> log;
+    RecordingAdapter::Log = &log;
+    RecordingAdapter::Window = 100;
+    {
+        ctlData panel;
+        panel.resize(1200, 800);
+        panel.show();
+        QString status = QStringLiteral("1");
+        panel.Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+        EXPECT_EQ(RecordingAdapter::Host, panel.ChartHost(chartslot::kSequentialDistribution));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), QStringLiteral("set Run"));
+        const auto at = [&](const QString& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+        EXPECT_LT(at(QStringLiteral("Init panel")), at(QStringLiteral("Clear")));
+        EXPECT_LT(at(QStringLiteral("Clear")), at(QStringLiteral("set DataSet")));
+        EXPECT_LT(at(QStringLiteral("set HighlightOptions")), at(QStringLiteral("BeforeShowChart")));
+        EXPECT_LT(at(QStringLiteral("BeforeShowChart")), at(QStringLiteral("set Variables")));
+        const long rows = sample.TrainingRows();
+        EXPECT_LT(at(QStringLiteral("set Variables")), at(QStringLiteral("ShowData %1").arg(rows)));
+        EXPECT_EQ(log.back(), QStringLiteral("SetStatistics"));
+        EXPECT_EQ(RecordingAdapter::LastSettings[dcsVariableSequence].toLongLong(), 0);
+        EXPECT_EQ(RecordingAdapter::LastSettings[dcsRecordSequence].toLongLong(), 1);
+        EXPECT_FALSE(RecordingAdapter::LastSettings[s_Start].isValid());
+        EXPECT_FALSE(RecordingAdapter::LastSettings[s_End].isValid());
+        // The window of 100 records leaves rows - 100 scroll positions.
+        EXPECT_TRUE(panel.hsChart->isVisible());
+        EXPECT_EQ(panel.hsChart->maximum(), rows - 100);
+        EXPECT_EQ(panel.chartStack->currentIndex(), chartslot::kSequentialDistribution);
+        panel.hsChart->setValue(40);
+        QApplication::processEvents();
+        EXPECT_EQ(RecordingAdapter::LastSettings[dcsStartAt].toLongLong(), 40);
+        // The variable control moves the column the chart draws.
+        panel.udVariableSequence->setValue(3);
+        QApplication::processEvents();
+        EXPECT_EQ(RecordingAdapter::LastSettings[dcsVariableSequence].toLongLong(), 3);
+        // Another slot without an adapter shows the empty chart area.
+        Choose(panel.cmbCharts, chartslot::kHistogram);
+        EXPECT_EQ(panel.chartStack->currentIndex(), 0);
+        EXPECT_TRUE(panel.picBins->isVisible());
+        panel.Dispose(true);
+        EXPECT_EQ(log.back(), QStringLiteral("Dispose"));
+    }
+    RecordingAdapter::Log = nullptr;
+    registry.Register(name, previous);
+    registry.Register(histogram, previousHistogram);
+}
+
+TEST(ctlDataPanel, CountingLockAndNotifications)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("BreastCancer.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    ctlData panel;
+    panel.show();
+    QString status;
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    // SuspendEvents counts and never goes below zero.
+    panel.SetSuspendEvents(true);
+    panel.SetSuspendEvents(true);
+    panel.SetSuspendEvents(false);
+    EXPECT_TRUE(panel.SuspendEvents());
+    panel.SetSuspendEvents(false);
+    panel.SetSuspendEvents(false);
+    EXPECT_FALSE(panel.SuspendEvents());
+    panel.SetSuspendEvents(true);
+    EXPECT_TRUE(panel.SuspendEvents());
+    panel.SetSuspendEvents(false);
+    // Nested locks leave the controls as they were after the last unlock.
+    const bool enabled = panel.cmbVariables->isEnabled();
+    panel.LockAll();
+    panel.LockAll();
+    EXPECT_FALSE(panel.cmbVariables->isEnabled());
+    panel.UnlockAll();
+    EXPECT_FALSE(panel.cmbVariables->isEnabled());
+    panel.UnlockAll();
+    EXPECT_EQ(panel.cmbVariables->isEnabled(), enabled);
+    EXPECT_FALSE(panel.SuspendEvents());
+    panel.UnlockAll();   // without a lock: nothing
+    EXPECT_FALSE(panel.SuspendEvents());
+
+    // A notification marks the views out of date; the next Restore rebuilds
+    // them and shows "Original" again.
+    Choose(panel.cmbVariables, variableschoice::kHistoryModels);
+    panel.ReloadModelIndexes();
+    EXPECT_TRUE(panel.Presenter().NeedsRefresh());
+    status = QStringLiteral("Current");
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    EXPECT_EQ(panel.Presenter().VariablesChoice, variableschoice::kOriginal);
+    EXPECT_FALSE(panel.Presenter().NeedsRefresh());
+    // With "2" the validation data are shown.
+    status = QStringLiteral("2");
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    EXPECT_EQ(panel.Presenter().DataChoice, datachoice::kValidation);
+    EXPECT_EQ(panel.Grid()->Rows(), sample.Run->GetDataset(IRun::kValidation)->Rows());
+}
+
+// The hub the deletion request goes through: records what is sent.
+class RecordingHub final : public IHub {
+public:
+    void SendEvent(QObject* sender, IEventArgs& args) override { Sent.push_back({sender, args.EventId()}); }
+    void Subscribe(IEventSink*) override {}
+    void Unsubscribe(IEventSink*) override {}
+    std::shared_ptr<IEventArgs> CreateArgs(long id, const QString&, const QString&, const QVariant&, const QVariant&,
+                                           const QVariant&) override
+    {
+        auto args = std::make_shared<shellbase::EventArgs>();
+        args->SetEventId(id);
+        return args;
+    }
+    void RegisterWindow() override {}
+    void UnRegisterWindow() override {}
+    long RegisteredWindows() const override { return 0; }
+    std::vector<std::pair<QObject*, long>> Sent;
+};
+
+TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
+{
+    RecordingHub hub;
+    foundation::LibraryServices::SetHub(&hub);
+    ctlData panel;
+    panel.RequestDeleteRecords();
+    ASSERT_EQ(hub.Sent.size(), 1u);
+    EXPECT_EQ(hub.Sent[0].first, &panel);
+    EXPECT_EQ(hub.Sent[0].second, cmd::kDeleteRecords);
+    foundation::LibraryServices::SetHub(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include "platform/datalib/Normalize.h"
+
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using runfile::SqliteDb;
+namespace norm = datalib::normalization;
+
+namespace {
+
+// Training records 1..5 and validation records 6..7 of two inputs and a
+// response: d0 1..5 (6 and missing in validation), d1 constant 10 in the
+// training records, the response 0/1.
+class NormalizeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.File("run.gep");
+        runfile::CreateEmptyRunFile(path);
+        db.Open(path, SqliteDb::Mode::ReadWrite);
+        runfile::CreateDataTable(db, runfile::DataTable::Training, 3);
+        runfile::CreateDataTable(db, runfile::DataTable::Testing, 3);
+        // The empty twins a new run file has.
+        db.Exec("CREATE TABLE TrainingSetBackup (d0 FLOAT, d1 FLOAT, d2 FLOAT, row INTEGER)");
+        db.Exec("CREATE TABLE TestingSetBackup (d0 FLOAT, d1 FLOAT, d2 FLOAT, row INTEGER)");
+        Insert("TrainingSet", 1, 1, 10, 0);
+        Insert("TrainingSet", 2, 2, 10, 1);
+        Insert("TrainingSet", 3, 3, 10, 0);
+        Insert("TrainingSet", 4, 4, 10, 1);
+        Insert("TrainingSet", 5, 5, 10, 1);
+        Insert("TestingSet", 6, 6, 10, 1);
+        Insert("TestingSet", 7, std::nullopt, 20, 0);
+    }
+
+    void Insert(const std::string& table, long row, std::optional<double> d0, double d1, double y)
+    {
+        auto s = db.Prepare("INSERT INTO " + table + " (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
+        if (d0)
+            s.Bind(1, *d0);
+        else
+            s.BindNull(1);
+        s.Bind(2, d1).Bind(3, y).Bind(4, row).Run();
+    }
+
+    // NaN for a missing cell.
+    double Cell(const std::string& table, long row, int column)
+    {
+        auto s = db.Prepare("SELECT d" + std::to_string(column) + " FROM " + table + " WHERE row = ?");
+        s.Bind(1, row);
+        if (!s.Step())
+            ADD_FAILURE() << "no record " << row << " in " << table;
+        return s.IsNull(0) ? std::nan("") : s.GetDouble(0);
+    }
+
+    long Count(const std::string& table)
+    {
+        auto s = db.Prepare("SELECT COUNT(*) FROM " + table);
+        s.Step();
+        return static_cast<long>(s.GetInt64(0));
+    }
+
+    // Every row of the data tables and their backups, as text.
+    std::string Dump()
+    {
+        std::string text;
+        for (const char* table : {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"}) {
+            text += std::string(table) + ":";
+            if (!db.TableExists(table)) {
+                text += "absent\n";
+                continue;
+            }
+            auto s = db.Prepare(std::string("SELECT quote(d0), quote(d1), quote(d2), row FROM ") + table
+                                + " ORDER BY row");
+            while (s.Step())
+                text += s.GetText(0) + "," + s.GetText(1) + "," + s.GetText(2) + "," + s.GetText(3) + ";";
+            text += "\n";
+        }
+        return text;
+    }
+
+    long Run(long type, bool includeResponse = false, double lo = -1, double hi = 1,
+             const datalib::ContinueCallback& goOn = {}, const datalib::ProgressCallback& progress = {})
+    {
+        return datalib::NormalizeDataSets(progress, goOn, db, type, includeResponse, lo, hi);
+    }
+
+    TempDir dir;
+    std::string path;
+    SqliteDb db;
+};
+
+struct ScaleCase {
+    long Type;
+    bool IncludeResponse;
+    long Row;
+    int Column;
+    double Expected;   // NaN: missing
+    const char* Why;
+};
+
+TEST_F(NormalizeTest, EachTypeScalesWithTheTrainingStatistics)
+{
+    const double sd = std::sqrt(10.0 / 4.0);   // sample deviation of 1..5
+    const ScaleCase cases[] = {
+        {norm::kStandardize, false, 1, 0, (1 - 3) / sd, "standardised with mean 3"},
+        {norm::kStandardize, false, 6, 0, (6 - 3) / sd, "validation scaled by the training statistics"},
+        {norm::kStandardize, false, 3, 1, 0.0, "a constant column becomes 0"},
+        {norm::kStandardize, false, 7, 1, 0.0, "also where the validation value differs"},
+        {norm::kStandardize, false, 7, 0, std::nan(""), "a missing cell stays missing"},
+        {norm::kStandardize, false, 2, 2, 1.0, "the response is left alone"},
+        {norm::kUnitRange, false, 1, 0, 0.0, "minimum onto 0"},
+        {norm::kUnitRange, false, 5, 0, 1.0, "maximum onto 1"},
+        {norm::kUnitRange, false, 6, 0, 1.25, "beyond the training range"},
+        {norm::kUnitRange, false, 4, 1, 0.0, "constant column"},
+        {norm::kMinMax, false, 3, 0, 0.0, "middle of -1..1"},
+        {norm::kMinMax, false, 6, 0, 1.5, "beyond the training range"},
+        {norm::kMinMax, false, 1, 1, -1.0, "a constant column takes the new minimum"},
+        {norm::kMinMax, false, 1, 2, 0.0, "response kept"},
+        {norm::kMinMax, true, 1, 2, -1.0, "response scaled too"},
+        {norm::kMinMax, true, 6, 2, 1.0, "validation response scaled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        ASSERT_EQ(Run(c.Type, c.IncludeResponse), datalib::kSuccess);
+        const std::string table = c.Row <= 5 ? "TrainingSet" : "TestingSet";
+        const double value = Cell(table, c.Row, c.Column);
+        if (std::isnan(c.Expected))
+            EXPECT_TRUE(std::isnan(value));
+        else
+            EXPECT_NEAR(value, c.Expected, 1e-12);
+        ASSERT_EQ(Run(norm::kNone, c.IncludeResponse), datalib::kSuccess);
+    }
+}
+
+TEST_F(NormalizeTest, NormalisingTwiceStartsFromTheUnnormalisedDataAndNoneRestoresThem)
+{
+    const std::string before = Dump();
+    ASSERT_EQ(Run(norm::kStandardize, true), datalib::kSuccess);
+    ASSERT_EQ(Run(norm::kUnitRange, true), datalib::kSuccess);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 2, 0), 0.25);   // (2 - 1) / 4, not from the standardised value
+    ASSERT_EQ(Run(norm::kNone, true), datalib::kSuccess);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Count("TrainingSetBackup"), 0);
+    // Restoring data never normalised changes nothing.
+    ASSERT_EQ(Run(norm::kNone, true), datalib::kSuccess);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(NormalizeTest, DeletedRecordsNeverComeBackAndTheStatisticsUseTheRecordsPresent)
+{
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    db.Exec("DELETE FROM TrainingSet WHERE row = 5");
+    db.Exec("DELETE FROM TestingSet WHERE row = 7");
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    EXPECT_EQ(Count("TrainingSet"), 4);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 4, 0), 1.0);   // 1..4 now
+    EXPECT_DOUBLE_EQ(Cell("TestingSet", 6, 0), 5.0 / 3.0);
+    EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 5);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    EXPECT_EQ(Count("TrainingSet"), 4);
+    EXPECT_EQ(Count("TestingSet"), 1);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 4, 0), 4.0);
+    EXPECT_DOUBLE_EQ(Cell("TestingSet", 6, 0), 6.0);
+}
+
+TEST_F(NormalizeTest, ARecordMovedBetweenTheSetsKeepsItsUnnormalisedValues)
+{
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    db.Exec("INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row = 6; DELETE FROM TestingSet WHERE row = 6");
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 6, 0), 6.0);
+}
+
+TEST_F(NormalizeTest, AStopOrARefusalLeavesTheFileAsItWas)
+{
+    const std::string plain = Dump();
+    int asked = 0;
+    EXPECT_EQ(Run(norm::kStandardize, false, 0, 1, [&] { return ++asked < 2; }), datalib::kFailed);
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(Dump(), plain);
+
+    ASSERT_EQ(Run(norm::kMinMax), datalib::kSuccess);
+    const std::string normalised = Dump();
+    asked = 0;
+    EXPECT_EQ(Run(norm::kNone, false, 0, 1, [&] { return ++asked < 2; }), datalib::kFailed);
+    EXPECT_EQ(Dump(), normalised);
+
+    struct Bad {
+        long Type;
+        double Lo, Hi;
+    };
+    for (const Bad b : {Bad{4, 0, 1}, Bad{-1, 0, 1}, Bad{norm::kMinMax, 5, 5}, Bad{norm::kMinMax, 6, 5}}) {
+        SCOPED_TRACE(b.Type);
+        EXPECT_EQ(Run(b.Type, false, b.Lo, b.Hi), datalib::kFailed);
+        EXPECT_EQ(Dump(), normalised);
+    }
+}
+
+TEST_F(NormalizeTest, ProgressRisesToTheEndAndThePathFormWorksOnTheFile)
+{
+    std::vector<double> seen;
+    db.Close();
+    EXPECT_EQ(datalib::NormalizeDataSets([&](double f) { seen.push_back(f); }, {}, path, norm::kUnitRange, false, 0, 1),
+              datalib::kSuccess);
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]);
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+    db.Open(path, SqliteDb::Mode::ReadWrite);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 3, 0), 0.5);
+    EXPECT_EQ(datalib::NormalizeDataSets({}, {}, dir.File("missing.gep"), norm::kUnitRange, false, 0, 1),
+              datalib::kFailed);
+}
+
+TEST_F(NormalizeTest, MissingTwinsAreMadeAndAStopTakesThemBack)
+{
+    db.Exec("DROP TABLE TrainingSetBackup; DROP TABLE TestingSetBackup");
+    const std::string plain = Dump();
+    EXPECT_EQ(Run(norm::kUnitRange, false, 0, 1, [] { return false; }), datalib::kFailed);
+    EXPECT_EQ(Dump(), plain);
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    EXPECT_EQ(Count("TrainingSetBackup"), 5);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 5, 0), 5.0);
+}
+
+TEST_F(NormalizeTest, AFileWithoutTrainingDataIsRefused)
+{
+    db.Exec("DROP TABLE TrainingSet");
+    EXPECT_EQ(Run(norm::kUnitRange), datalib::kFailed);
+}
+
+}  // namespace
