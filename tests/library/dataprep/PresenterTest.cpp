@@ -23,11 +23,6 @@ namespace keys = runfile::keys;
 
 long Param(IRun& run, const char* key) { return RunHelper::GetParam(QLatin1String(key), &run, -1).toLongLong(); }
 
-void SetParam(IRun& run, const char* key, long value)
-{
-    RunHelper::StoreParam(QLatin1String(key), QVariant::fromValue(value), 3, &run);
-}
-
 // ------------------------------------------------------------ partition
 
 TEST(PartitionPresenter, ShowsTheCurrentSplitAndTheClasses)
