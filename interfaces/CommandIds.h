@@ -59,8 +59,8 @@ enum CommandId : long {
     kTestingResults = 1043,
     kCurveFitting = 1084,
     kResultsStatistics = 1085,
-    kModelTrees = 1044,       // the model as expression trees
-    kModelKarvaGenes = 1045,  // the model's genes in Karva notation
+    kModelTrees = 1044,      // the model as expression trees
+    kModelKarvaGenes = 1045, // the model's genes in Karva notation
     kModel = 1091,
     kKarvaNotation = 1063,
     kGrammar = 1064,
@@ -180,7 +180,7 @@ enum CommandId : long {
 inline constexpr bool IsCodeLanguageCommand(long id)
 {
     return id == kKarvaNotation || id == kGrammar || (id >= kLanguageAda && id <= kLanguageCpp)
-        || (id >= kLanguageCSharp && id <= kLanguageVbNet) || (id >= kLanguageVba && id <= kLanguageVhdl);
+           || (id >= kLanguageCSharp && id <= kLanguageVbNet) || (id >= kLanguageVba && id <= kLanguageVhdl);
 }
 
 } // namespace cmd

@@ -7,10 +7,10 @@ namespace hubevent {
 
 enum EventId : long {
     // -1 carries several requests, told apart by the event name.
-    kChangeRunView = -1,    // "Change_Run_View": show a view of a run
-    kCloseRun = -1,         // "Close_Run"
-    kDocumentIsDirty = -1,  // "Document_Is_Dirty"
-    kOpenSystem = -1,       // "OpenSystem": text appended to the main caption
+    kChangeRunView = -1,   // "Change_Run_View": show a view of a run
+    kCloseRun = -1,        // "Close_Run"
+    kDocumentIsDirty = -1, // "Document_Is_Dirty"
+    kOpenSystem = -1,      // "OpenSystem": text appended to the main caption
     kCreateDocumentWindow = -10,
     kQueryPrintStatus = -11,
     kQueryPrintCaption = -12,
@@ -25,7 +25,7 @@ enum EventId : long {
     kChangeFocus = -1000,
     kChildRequestNew = -1001,
     kChildRequestOpen = -1002,
-    kOpenPath = -1003,  // "Child_Req_Open_MRU" or "tvTree_OLEDragDrop"
+    kOpenPath = -1003, // "Child_Req_Open_MRU" or "tvTree_OLEDragDrop"
     kDocumentNotFound = -1004,
     kLockStatusChanged = -1005,
     kLockAll = -1006,

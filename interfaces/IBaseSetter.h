@@ -6,7 +6,12 @@
 class IBaseSetter {
 public:
     // Call types; several may be or-ed where a member has more than one.
-    enum CallType : long { CallMethod = 1, CallGet = 2, CallLet = 4, CallSet = 8 };
+    enum CallType : long {
+        CallMethod = 1,
+        CallGet = 2,
+        CallLet = 4,
+        CallSet = 8
+    };
 
     virtual ~IBaseSetter() = default;
 

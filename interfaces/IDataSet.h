@@ -27,14 +27,31 @@ public:
     virtual QString Name() const { return {}; }
     // Keyed settings; the time-series set-up writes "EmbeddingDimension",
     // "TestingSamples" and "DelayTime" before FormatDataAs(1).
-    virtual QString SetProperty(const QString& value, const QString& key) { (void)value; (void)key; return {}; }
-    virtual QString GetProperty(const QString& key) const { (void)key; return {}; }
-    virtual bool FormatDataAs(int kind) { (void)kind; return false; }
+    virtual QString SetProperty(const QString& value, const QString& key)
+    {
+        (void)value;
+        (void)key;
+        return {};
+    }
+    virtual QString GetProperty(const QString& key) const
+    {
+        (void)key;
+        return {};
+    }
+    virtual bool FormatDataAs(int kind)
+    {
+        (void)kind;
+        return false;
+    }
     virtual double GetItem(int column, int row) const = 0;
     virtual QString GetItemString(int column, int row) const = 0;
     virtual QString GetLabel(int column) const = 0;
     virtual void ResetProperties() {}
-    virtual QString SeparatorToString(int separator) const { (void)separator; return {}; }
+    virtual QString SeparatorToString(int separator) const
+    {
+        (void)separator;
+        return {};
+    }
     virtual void Clear() {}
     // Largest / smallest value of a column; callers pass 0 for the row
     // bounds, which are ignored.
@@ -82,5 +99,10 @@ public:
     }
     virtual long GetColumnIndex(int column) const = 0;
     // Column -1 is the response.
-    virtual QString GetRowOriginalValueByRecordId(long recordId, int column) const { (void)recordId; (void)column; return {}; }
+    virtual QString GetRowOriginalValueByRecordId(long recordId, int column) const
+    {
+        (void)recordId;
+        (void)column;
+        return {};
+    }
 };

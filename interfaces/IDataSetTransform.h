@@ -9,7 +9,13 @@ class IDataSetTransform {
 public:
     // Replacement kinds.
     enum MappingType : long {
-        kUserDefined = 0, kAverage = 1, kMedian = 2, kMidrange = 3, kMinimum = 4, kMaximum = 5, kMajorityClass = 6
+        kUserDefined = 0,
+        kAverage = 1,
+        kMedian = 2,
+        kMidrange = 3,
+        kMinimum = 4,
+        kMaximum = 5,
+        kMajorityClass = 6
     };
     // One representation of a missing value of a column.
     struct MissingEntry {

@@ -9,8 +9,8 @@ class IEngineStatistics {
 public:
     virtual ~IEngineStatistics() = default;
 
-    virtual void LinearRegression(std::span<const double> x, std::span<const double> y,
-                                  double& slope, double& intercept) const = 0;
+    virtual void LinearRegression(std::span<const double> x, std::span<const double> y, double& slope,
+                                  double& intercept) const = 0;
     virtual double StandardDeviation(std::span<const double> values) const = 0;
     virtual double Average(std::span<const double> values) const = 0;
     virtual double Median(std::span<const double> values) const = 0;

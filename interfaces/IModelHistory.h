@@ -32,7 +32,8 @@ public:
     // A new model appended at the end, bound to the run, not yet current.
     virtual std::shared_ptr<IModel> NewModel(IRun& run) = 0;
     virtual void LoadModel(const std::shared_ptr<IModel>& model) = 0;
-    virtual bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel, long flag) = 0;
+    virtual bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel,
+                              long flag) = 0;
     // Adds one neutral gene to the model (after the run parameter set_gen#Genes was raised).
     virtual void RefreshModel(const std::shared_ptr<IModel>& model) = 0;
     virtual void RefreshModels() = 0;

@@ -23,8 +23,8 @@ struct PanelSender {
 // the hub events it forwards (hubevent::kChildActivated, kClassChanged, ...).
 namespace panelevent {
 enum PanelEventId : long {
-    kReloadBuckets = -22,  // the settings panel re-reads the bucket count
-    kShowStatus = -1015,   // the panel is shown; the value is its status
+    kReloadBuckets = -22, // the settings panel re-reads the bucket count
+    kShowStatus = -1015,  // the panel is shown; the value is its status
 };
 } // namespace panelevent
 

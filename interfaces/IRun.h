@@ -16,7 +16,11 @@ class ISqliteConnection;
 class IRun {
 public:
     // Data-set codes of GetDataset.
-    enum DataSetCode { kTraining = 1, kValidation = 2, kTestingSeries = 5 };
+    enum DataSetCode {
+        kTraining = 1,
+        kValidation = 2,
+        kTestingSeries = 5
+    };
     // Callbacks of long data edits: progress (position, maximum) and
     // "go on?".
     using ProgressCallback = std::function<void(long position, long maximum)>;
@@ -96,7 +100,8 @@ public:
     virtual void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) = 0;
     // Record ids from 1; duplicates are ignored. Returns the number of
     // records deleted, or kDeleteRefused.
-    virtual long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress, const ContinueCallback& goOn) = 0;
+    virtual long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
+                               const ContinueCallback& goOn) = 0;
     // Data edits run in one transaction on the working file.
     virtual void BeginDataEdit() = 0;
     virtual void CommitDataEdit() = 0;
@@ -116,27 +121,43 @@ public:
     // Reads one data set again from the working file (1 training, 2
     // validation; a validation table that is gone leaves the run without
     // one); RemoveDataSet drops the validation set from the run and its file.
-    virtual void LoadDataSet(int code) { (void)code; ReloadDataSets(); }
+    virtual void LoadDataSet(int code)
+    {
+        (void)code;
+        ReloadDataSets();
+    }
     virtual void RemoveDataSet(int code) { (void)code; }
     // The representation of the response's positive class for the response
     // column; empty for other columns.
-    virtual QString GetColumnCategories(int column) { (void)column; return {}; }
+    virtual QString GetColumnCategories(int column)
+    {
+        (void)column;
+        return {};
+    }
     // Minimum, maximum, average, median and midrange of a column of a data
     // set (1 training, 2 validation).
     virtual void GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average,
                                 double& median, double& midrange)
     {
-        (void)column; (void)dataSet;
+        (void)column;
+        (void)dataSet;
         minimum = maximum = average = median = midrange = 0.0;
     }
     // "Average", "Median", "MidRange", "Minimum" or "Maximum" of a column's
     // values as they were brought in, without the missing ones.
-    virtual double GetColumnStatistic(int column, const QString& name) { (void)column; (void)name; return 0.0; }
+    virtual double GetColumnStatistic(int column, const QString& name)
+    {
+        (void)column;
+        (void)name;
+        return 0.0;
+    }
     // "Centroid", "Medoid", "Minimum", "Maximum" or "StandardDeviation" of a
     // column of a data set, as stored with the run's statistics.
     virtual double GetDataSetStatistic(int dataSet, int column, const QString& name)
     {
-        (void)dataSet; (void)column; (void)name;
+        (void)dataSet;
+        (void)column;
+        (void)name;
         return 0.0;
     }
     // Data panel: the connection to the working file --------------------

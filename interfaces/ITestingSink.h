@@ -43,15 +43,15 @@ public:
 // One node of a laid-out expression tree as the tree drawing reads it
 // (44 bytes, little-endian, no padding).
 struct TreeNodeRecord {
-    std::int32_t Gene = -10000;   // from 0
-    std::int32_t NodeType = -1;   // 1 terminal, 2 function, 3 random numerical constant
+    std::int32_t Gene = -10000; // from 0
+    std::int32_t NodeType = -1; // 1 terminal, 2 function, 3 random numerical constant
     std::int32_t FunctionIndex = 0;
     // Terminal: below 2000 an input variable, from 2000 a symbol of the
     // function set; constant: the constant's index.
     std::int32_t SymbolIndex = 0;
     float X = -10000;
-    float Y = -10000;             // tree level plus the gene's offset
-    float ChildX[4] = {-10000, -10000, -10000, -10000};  // -10000: no child
+    float Y = -10000;                                   // tree level plus the gene's offset
+    float ChildX[4] = {-10000, -10000, -10000, -10000}; // -10000: no child
     float Extra = -10000;
 };
 static_assert(sizeof(TreeNodeRecord) == 44, "the tree drawing reads 44-byte records");
@@ -63,4 +63,4 @@ inline constexpr float kAbsent = -10000.0f;
 // pre-filled (gene -10000, type -1, indices 0, every Single -10000).
 inline constexpr std::size_t kPrefilledCount = 1001;
 inline std::vector<TreeNodeRecord> PrefilledArray() { return std::vector<TreeNodeRecord>(kPrefilledCount); }
-}  // namespace treenode
+} // namespace treenode

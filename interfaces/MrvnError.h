@@ -14,8 +14,7 @@ public:
         , m_number(number)
         , m_source(std::move(source))
         , m_description(std::move(description))
-    {
-    }
+    {}
 
     long Number() const noexcept { return m_number; }
     const std::string& Source() const noexcept { return m_source; }

@@ -10,7 +10,7 @@ enum StopCondition : long {
     kFitnessThreshold = 1,
     kRSquareThreshold = 2,
     kMaximumFitness = 3,
-    kAccuracyThreshold = 4,  // for regression the R-square in percent
+    kAccuracyThreshold = 4, // for regression the R-square in percent
     kRandomGenerationNumber = 5,
     kRandomFitnessThreshold = 6,
     kRandomRSquareThreshold = 7,

@@ -49,8 +49,7 @@ private:
 ActionProcessor::ActionProcessor(const IConfiguration* configuration, const IResources* resources)
     : m_configuration(configuration)
     , m_resources(resources)
-{
-}
+{}
 
 bool ActionProcessor::RunContext(const QString& key, IActionTarget& target)
 {

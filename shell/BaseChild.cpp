@@ -69,8 +69,7 @@ void BaseChild::Init(long, std::shared_ptr<DocumentType> documentType, IDocument
         m_context.Log(QStringLiteral("BaseChild::Init"), QStringLiteral("Adding new control: ") + typeName);
         QObject* control = automation::ClassRegistry::Instance().Create(typeName, this);
         if (!control)
-            throw MrvnError(429, "BaseChild::Init",
-                            "ActiveX component can't create object: " + typeName.toStdString());
+            throw MrvnError(429, "BaseChild::Init", "ActiveX component can't create object: " + typeName.toStdString());
         m_control = control;
         m_controlName = QStringLiteral("ctl1");
         control->setObjectName(m_controlName);
@@ -95,7 +94,8 @@ void BaseChild::Init(long, std::shared_ptr<DocumentType> documentType, IDocument
     } catch (const MrvnError& e) {
         m_context.Log(QStringLiteral("BaseChild_Init"), Describe(e));
     } catch (const std::exception& e) {
-        m_context.Log(QStringLiteral("BaseChild_Init"), QStringLiteral("BaseChild::Init - ") + QString::fromUtf8(e.what()));
+        m_context.Log(QStringLiteral("BaseChild_Init"),
+                      QStringLiteral("BaseChild::Init - ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -125,8 +125,8 @@ void BaseChild::OnActivated()
     if (!m_context.Hub)
         return;
     try {
-        auto args = m_context.Hub->CreateArgs(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
-                                              QVariant::fromValue(static_cast<int>(m_hWnd)));
+        auto args = m_context.Hub->CreateArgs(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"),
+                                              QStringLiteral("HWND"), QVariant::fromValue(static_cast<int>(m_hWnd)));
         m_context.Hub->SendEvent(this, *args);
     } catch (const std::exception& e) {
         m_context.Log(QStringLiteral("BaseChild_Activate"), QString::fromUtf8(e.what()));

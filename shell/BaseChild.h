@@ -41,7 +41,11 @@ class BaseChild final : public QWidget,
 
 public:
     // Close reasons of a close request.
-    enum CloseReason { UserClose = 0, ProgramClose = 1, MainWindowClosing = 4 };
+    enum CloseReason {
+        UserClose = 0,
+        ProgramClose = 1,
+        MainWindowClosing = 4
+    };
     // Asked when the user closes the window from its own close box:
     // (handle as decimal text, child is calling, reason) → may it close.
     using CloseHandler = std::function<bool(const QString&, bool, int)>;

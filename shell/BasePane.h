@@ -5,7 +5,7 @@
 
 namespace controls {
 class DockingPane;
-}
+} // namespace controls
 
 namespace shell {
 

@@ -10,8 +10,7 @@ namespace shell {
 BaseSettings::BaseSettings(UserSettings& settings, const IConfiguration* configuration)
     : m_settings(settings)
     , m_configuration(configuration)
-{
-}
+{}
 
 bool BaseSettings::Load(const QString& formName, IBaseSetter* form)
 {
@@ -31,8 +30,8 @@ bool BaseSettings::Save(const QString& formName, IBaseSetter* form)
         return false;
     if (!m_configuration)
         throw MrvnError(91, "BaseSettings::Save", "Object variable not set: no configuration");
-    const auto names = m_configuration->SelectNodes(QStringLiteral("//configuration/") + formName
-                                                    + QStringLiteral("/Settings/add"));
+    const auto names =
+        m_configuration->SelectNodes(QStringLiteral("//configuration/") + formName + QStringLiteral("/Settings/add"));
     for (int i = 0; i < names.Count(); ++i) {
         const QString name = names.ItemAt(i);
         m_settings.Save(formName + QStringLiteral(".Properties"), name,

@@ -10,8 +10,7 @@ DefaultPrompt::DefaultPrompt(MsgBoxHelper& boxes, const IResources* resources, Q
     : m_boxes(boxes)
     , m_resources(resources)
     , m_appName(std::move(appName))
-{
-}
+{}
 
 QString DefaultPrompt::Text(const QString& key) const
 {
@@ -35,15 +34,9 @@ bool DefaultPrompt::PromptQuestion(const QString& prompt)
     return m_boxes.ShowMessage(prompt, 36, m_appName) == MsgBoxHelper::AnswerYes;
 }
 
-void DefaultPrompt::PromptInfo(const QString& prompt)
-{
-    m_boxes.ShowMessage(prompt, 64, m_appName);
-}
+void DefaultPrompt::PromptInfo(const QString& prompt) { m_boxes.ShowMessage(prompt, 64, m_appName); }
 
-void DefaultPrompt::PromptInfoRes(const QString& key)
-{
-    m_boxes.ShowMessage(Text(key), 64, m_appName);
-}
+void DefaultPrompt::PromptInfoRes(const QString& key) { m_boxes.ShowMessage(Text(key), 64, m_appName); }
 
 void DefaultPrompt::PromptInfoResFormat(const QString& key, const QVariantList& arguments)
 {
@@ -54,15 +47,9 @@ void DefaultPrompt::PromptInfoResFormat(const QString& key, const QVariantList& 
     m_boxes.ShowMessage(m_resources->Format(key, arguments), 64, m_appName);
 }
 
-void DefaultPrompt::PromptWarn(const QString& prompt)
-{
-    m_boxes.ShowMessage(prompt, 16, m_appName);
-}
+void DefaultPrompt::PromptWarn(const QString& prompt) { m_boxes.ShowMessage(prompt, 16, m_appName); }
 
-void DefaultPrompt::PromptWarnRes(const QString& key)
-{
-    m_boxes.ShowMessage(Text(key), 16, m_appName);
-}
+void DefaultPrompt::PromptWarnRes(const QString& key) { m_boxes.ShowMessage(Text(key), 16, m_appName); }
 
 bool DefaultPrompt::PromptQuestionResFormat(const QString& key, const QVariantList& arguments)
 {

@@ -8,8 +8,8 @@
 
 namespace shell {
 
-DocumentCollection::DocumentPtr DocumentCollection::AddNew(const QString& name, const QString& path,
-                                                           BaseChild* window, std::shared_ptr<DocumentType> type)
+DocumentCollection::DocumentPtr DocumentCollection::AddNew(const QString& name, const QString& path, BaseChild* window,
+                                                           std::shared_ptr<DocumentType> type)
 {
     auto document = std::make_shared<Document>();
     document->Init(name, path, window, std::move(type));

@@ -15,8 +15,7 @@ class DocumentCollection final {
 public:
     using DocumentPtr = std::shared_ptr<Document>;
 
-    DocumentPtr AddNew(const QString& name, const QString& path, BaseChild* window,
-                       std::shared_ptr<DocumentType> type);
+    DocumentPtr AddNew(const QString& name, const QString& path, BaseChild* window, std::shared_ptr<DocumentType> type);
     // Raises MrvnError 457 when the window already has a document.
     DocumentPtr Add(DocumentPtr document);
     bool ContainsPath(const QString& path) const;

@@ -66,7 +66,8 @@ void DocumentTypeCollection::Remove(const QString& typeName)
 {
     auto it = std::find_if(m_items.begin(), m_items.end(), [&](const TypePtr& t) { return t->TypeName() == typeName; });
     if (it == m_items.end())
-        throw MrvnError(5, "DocumentTypeCollection::Remove", "Invalid procedure call or argument: " + typeName.toStdString());
+        throw MrvnError(5, "DocumentTypeCollection::Remove",
+                        "Invalid procedure call or argument: " + typeName.toStdString());
     m_items.erase(it);
 }
 

@@ -20,7 +20,7 @@ public:
     bool Contains(const DocumentType* type) const;
     // Raise MrvnError 5 for an unknown key or position.
     TypePtr Item(const QString& typeName) const;
-    TypePtr Item(int position) const;   // 1-based
+    TypePtr Item(int position) const; // 1-based
     void Remove(const QString& typeName);
     void Remove(int position);
     int Count() const { return static_cast<int>(m_items.size()); }

@@ -12,11 +12,10 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // pattern is the configured filter list "Name|*.ext|Name|*.*".
-    virtual QString OpenFile(QWidget* owner, const QString& title, const QString& pattern,
-                             const QString& fileName) = 0;
+    virtual QString OpenFile(QWidget* owner, const QString& title, const QString& pattern, const QString& fileName) = 0;
     // Asks before overwriting an existing file.
-    virtual QString SaveFile(QWidget* owner, const QString& title, const QString& pattern,
-                             const QString& initialFolder, const QString& fileName) = 0;
+    virtual QString SaveFile(QWidget* owner, const QString& title, const QString& pattern, const QString& initialFolder,
+                             const QString& fileName) = 0;
     // The printer dialog over the printer; false when cancelled. On true,
     // copies is at least 1 and the printer is set up as chosen.
     virtual bool Print(QWidget* owner, QPrinter& printer, int& copies) = 0;

@@ -62,8 +62,8 @@ void Hub::Subscribe(IEventSink* subscriber)
     ++m_nextSubscription;
 
     const QString key = subscriber->key();
-    const bool taken = std::any_of(m_subscribers.begin(), m_subscribers.end(),
-                                   [&](const Entry& e) { return e.Key == key; });
+    const bool taken =
+        std::any_of(m_subscribers.begin(), m_subscribers.end(), [&](const Entry& e) { return e.Key == key; });
     if (taken)
         throw MrvnError(ErrDuplicateKey, "Hub::Subscribe",
                         "This key is already associated with an element of this collection: " + key.toStdString());
@@ -102,14 +102,8 @@ std::shared_ptr<IEventArgs> Hub::CreateArgs(long eventId, const QString& eventNa
     return args;
 }
 
-void Hub::RegisterWindow()
-{
-    ++m_registeredWindows;
-}
+void Hub::RegisterWindow() { ++m_registeredWindows; }
 
-void Hub::UnRegisterWindow()
-{
-    m_registeredWindows = std::max(0L, m_registeredWindows - 1);
-}
+void Hub::UnRegisterWindow() { m_registeredWindows = std::max(0L, m_registeredWindows - 1); }
 
 } // namespace shell

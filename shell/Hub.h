@@ -20,10 +20,8 @@ public:
     void SendEvent(QObject* sender, IEventArgs& args) override;
     void Subscribe(IEventSink* subscriber) override;
     void Unsubscribe(IEventSink* subscriber) override;
-    std::shared_ptr<IEventArgs> CreateArgs(long eventId, const QString& eventName,
-                                           const QString& valueType = QString(),
-                                           const QVariant& value = QVariant(),
-                                           const QVariant& refValue = QVariant(),
+    std::shared_ptr<IEventArgs> CreateArgs(long eventId, const QString& eventName, const QString& valueType = QString(),
+                                           const QVariant& value = QVariant(), const QVariant& refValue = QVariant(),
                                            const QVariant& ext = QVariant()) override;
     void RegisterWindow() override;
     void UnRegisterWindow() override;

@@ -2,7 +2,7 @@
 
 namespace controls {
 class CommandBars;
-}
+} // namespace controls
 
 namespace shell {
 

@@ -18,9 +18,15 @@ namespace shell {
 class InterfaceHelpers final {
 public:
     template <class T>
-    static void CallDispose(T* obj) { CallDisposeImpl(dynamic_cast<IDisposable*>(obj)); }
+    static void CallDispose(T* obj)
+    {
+        CallDisposeImpl(dynamic_cast<IDisposable*>(obj));
+    }
     template <class T>
-    static void UpdateMRU(T* obj) { UpdateMRUImpl(dynamic_cast<IMRUConsumer*>(obj)); }
+    static void UpdateMRU(T* obj)
+    {
+        UpdateMRUImpl(dynamic_cast<IMRUConsumer*>(obj));
+    }
     template <class T>
     static void HandleEvent(T* obj, QObject* sender, IEventArgs& args)
     {
@@ -28,7 +34,10 @@ public:
     }
     // The document's load with the path; its answer is dropped.
     template <class T>
-    static void LoadDocument(T* obj, const QString& path) { LoadDocumentImpl(dynamic_cast<IDocumentPersist*>(obj), path); }
+    static void LoadDocument(T* obj, const QString& path)
+    {
+        LoadDocumentImpl(dynamic_cast<IDocumentPersist*>(obj), path);
+    }
 
     // Creates the loader class from the class registry (never from a path)
     // and asks it for the form. A loader class that is not registered raises
@@ -38,8 +47,8 @@ public:
     // The class name read from the setting settingKey; never raises: a
     // missing setting, a loader that cannot be created or a failed load all
     // give nullptr.
-    static QWidget* LoadConfiguredForm(const IConfiguration* configuration, const QString& settingKey,
-                                       QWidget* parent, bool show, const QString& loaderClass);
+    static QWidget* LoadConfiguredForm(const IConfiguration* configuration, const QString& settingKey, QWidget* parent,
+                                       bool show, const QString& loaderClass);
 
 private:
     static void CallDisposeImpl(IDisposable* obj);

@@ -25,10 +25,7 @@ public:
 
 } // namespace
 
-MHookMe::MHookMe(QWidget* window, QObject* sink)
-    : QObject(window)
-    , m_window(window)
-    , m_sink(sink)
+MHookMe::MHookMe(QWidget* window, QObject* sink) : QObject(window), m_window(window), m_sink(sink)
 {
     window->installEventFilter(this);
     if (auto* area = qobject_cast<QMdiArea*>(window))

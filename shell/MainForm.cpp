@@ -42,8 +42,8 @@ namespace {
 // The placement properties that the user settings may set by name; nothing
 // else of the window can be reached from the store.
 const QStringList kStoredProperties = {
-    QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Width"), QStringLiteral("Height"),
-    QStringLiteral("WindowState"), QStringLiteral("AutoHandleWM_MDIACTIVATE"),
+    QStringLiteral("Top"),    QStringLiteral("Left"),        QStringLiteral("Width"),
+    QStringLiteral("Height"), QStringLiteral("WindowState"), QStringLiteral("AutoHandleWM_MDIACTIVATE"),
 };
 
 } // namespace
@@ -80,10 +80,7 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
 
 MainForm::~MainForm() = default;
 
-void MainForm::AddForm(QWidget* form)
-{
-    m_forms.emplace_back(form);
-}
+void MainForm::AddForm(QWidget* form) { m_forms.emplace_back(form); }
 
 QList<QWidget*> MainForm::ChildForms() const
 {
@@ -108,10 +105,7 @@ BaseChild* MainForm::ActiveChild() const
     return sub ? qobject_cast<BaseChild*>(sub->widget()) : nullptr;
 }
 
-QObject* MainForm::ActiveFormObject() const
-{
-    return ActiveChild();
-}
+QObject* MainForm::ActiveFormObject() const { return ActiveChild(); }
 
 QString MainForm::Setting(const QString& key) const
 {
@@ -220,7 +214,8 @@ void MainForm::ApplyLock(bool locked)
         }
     }
     if (m_hub) {
-        auto args = CreateArgs(hubevent::kLockStatusChanged, QStringLiteral("Lock_Status_Changed"), QStringLiteral("Boolean"), locked);
+        auto args = CreateArgs(hubevent::kLockStatusChanged, QStringLiteral("Lock_Status_Changed"),
+                               QStringLiteral("Boolean"), locked);
         SendEvent(*args);
     }
 }
@@ -263,7 +258,8 @@ void MainForm::RememberCommandsBeforeLock()
 {
     if (!m_enabledBeforeLock.isEmpty())
         return;
-    ForEachCommand([this](controls::CommandBarControl* control) { m_enabledBeforeLock.insert(control, control->Enabled()); });
+    ForEachCommand(
+        [this](controls::CommandBarControl* control) { m_enabledBeforeLock.insert(control, control->Enabled()); });
 }
 
 void MainForm::ApplyStates()
@@ -376,10 +372,7 @@ long MainForm::WindowProc(long, long message, long wParam, long)
     return 0;
 }
 
-void MainForm::FindMDIClient()
-{
-    m_hwndClient = static_cast<long>(reinterpret_cast<quintptr>(m_mdiArea) & 0x7fffffff);
-}
+void MainForm::FindMDIClient() { m_hwndClient = static_cast<long>(reinterpret_cast<quintptr>(m_mdiArea) & 0x7fffffff); }
 
 void MainForm::SetClientRedraw(bool on)
 {
@@ -467,9 +460,6 @@ void MainForm::Unload()
 
 namespace shell {
 
-BaseChild* MainForm::PendingChild() const
-{
-    return m_pendingChild;
-}
+BaseChild* MainForm::PendingChild() const { return m_pendingChild; }
 
 } // namespace shell

@@ -30,7 +30,7 @@ class CommandBarControl;
 class CommandBars;
 class DockingPaneManager;
 class TabWorkspace;
-}
+} // namespace controls
 
 namespace shell {
 
@@ -169,7 +169,8 @@ public:
     void Init(IStateManager*) override {}
     void StateChanged(long itemId, long previousState, long newState) override;
     // IBaseSetter
-    void SetValue(const QString& name, const QVariant& value, long callType, const QVariant& args = QVariant()) override;
+    void SetValue(const QString& name, const QVariant& value, long callType,
+                  const QVariant& args = QVariant()) override;
     QVariant GetValue(const QString& name, long callType, const QVariant& args = QVariant()) override;
     bool Exists(const QString& name, long callType) override;
     // IHookSink

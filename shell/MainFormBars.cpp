@@ -99,8 +99,8 @@ void MainForm::LoadCheckedMenus()
         control->SetChecked(Setting(QStringLiteral("Menu.Check.Value.") + QString::number(i)).trimmed()
                             == QLatin1String("1"));
         if (m_context.Settings) {
-            const QString stored = m_context.Settings->Get(QStringLiteral("CheckedMenus"), QString::number(id),
-                                                           QStringLiteral("NONE"));
+            const QString stored =
+                m_context.Settings->Get(QStringLiteral("CheckedMenus"), QString::number(id), QStringLiteral("NONE"));
             if (stored != QLatin1String("NONE"))
                 control->SetChecked(stored == QLatin1String("1"));
         }
@@ -181,7 +181,8 @@ void MainForm::LoadStatusBar()
 {
     try {
         controls::StatusBar* bar = m_mainBar->GetStatusBar();
-        const auto values = m_context.Configuration->SelectNodes(QStringLiteral("//configuration/MainForm/StatusBar/add"));
+        const auto values =
+            m_context.Configuration->SelectNodes(QStringLiteral("//configuration/MainForm/StatusBar/add"));
         if (values.Contains(QStringLiteral("IdleText")))
             bar->SetIdleText(values.Item(QStringLiteral("IdleText")));
         if (values.Contains(QStringLiteral("Visible")))
@@ -240,11 +241,11 @@ void MainForm::LoadDockingPanes()
         const long neighbourPosition = ToLong(node.Item(QStringLiteral("Neighbour")), QStringLiteral("Neighbour"));
         if (neighbourPosition != 0)
             neighbour = m_panes.Item(static_cast<int>(neighbourPosition))->Pane();
-        auto* pane = m_paneManager->CreatePane(ToLong(node.Item(QStringLiteral("Id")), QStringLiteral("Id")),
-                                               static_cast<int>(ToLong(node.Item(QStringLiteral("Cx")), "Cx")),
-                                               static_cast<int>(ToLong(node.Item(QStringLiteral("Cy")), "Cy")),
-                                               static_cast<int>(ToLong(node.Item(QStringLiteral("Direction")), "Direction")),
-                                               neighbour);
+        auto* pane = m_paneManager->CreatePane(
+            ToLong(node.Item(QStringLiteral("Id")), QStringLiteral("Id")),
+            static_cast<int>(ToLong(node.Item(QStringLiteral("Cx")), "Cx")),
+            static_cast<int>(ToLong(node.Item(QStringLiteral("Cy")), "Cy")),
+            static_cast<int>(ToLong(node.Item(QStringLiteral("Direction")), "Direction")), neighbour);
         pane->SetTitle(node.Item(QStringLiteral("Title")));
         pane->SetOptions(static_cast<int>(ToLong(node.Item(QStringLiteral("Options")), QStringLiteral("Options"))));
         auto basePane = std::make_unique<BasePane>();

@@ -117,7 +117,8 @@ bool MainForm::CloseAllChildren()
             }
             const long hWnd = window->hWnd();
             const QVariant handleValue = QVariant::fromValue(static_cast<int>(hWnd));
-            auto dirty = CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
+            auto dirty =
+                CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
             dirty->SetRetValue(QVariant::fromValue(0));
             SendEvent(*dirty);
             const QString runName = dirty->EventName();
@@ -128,7 +129,8 @@ bool MainForm::CloseAllChildren()
             bool saveFailed = false;
             if (dirty->RetValue().toInt() == 1) {
                 if (ask) {
-                    question.SetQuestion(QStringLiteral("Do you want to save ") + runName + QStringLiteral(" before closing?"));
+                    question.SetQuestion(QStringLiteral("Do you want to save ") + runName
+                                         + QStringLiteral(" before closing?"));
                     question.exec();
                     answer = question.Result();
                     if (answer == frmCloseAllQuestion::Cancel)
@@ -143,7 +145,8 @@ bool MainForm::CloseAllChildren()
                     // The save has no reply of its own: ask again whether the
                     // run still has unsaved changes. A run whose save failed
                     // must stay open, or its changes are lost.
-                    auto still = CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), handleValue);
+                    auto still = CreateArgs(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(),
+                                            handleValue);
                     still->SetRetValue(QVariant::fromValue(0));
                     SendEvent(*still);
                     saveFailed = still->RetValue().toInt() == 1;
@@ -152,8 +155,9 @@ bool MainForm::CloseAllChildren()
             if (saveFailed) {
                 result = false;
                 if (m_context.MessageBoxes)
-                    m_context.MessageBoxes->ShowMessage(runName + QStringLiteral(" could not be saved. Its window stays "
-                                                                                 "open so that no change is lost."),
+                    m_context.MessageBoxes->ShowMessage(runName
+                                                            + QStringLiteral(" could not be saved. Its window stays "
+                                                                             "open so that no change is lost."),
                                                         MsgBoxHelper::Exclamation, m_context.AppTitle);
                 continue;
             }
@@ -205,8 +209,7 @@ void MainForm::SaveAllChildren()
 
 bool MainForm::HasLastSession() const
 {
-    return m_context.Settings
-           && !m_context.Settings->Get(QStringLiteral("Sessions"), QStringLiteral("Last")).isEmpty();
+    return m_context.Settings && !m_context.Settings->Get(QStringLiteral("Sessions"), QStringLiteral("Last")).isEmpty();
 }
 
 void MainForm::RestoreLastSession()

@@ -41,7 +41,8 @@ void MainForm::Execute(controls::CommandBarControl* control)
         const long id = control->Id();
         auto args = CreateArgs(id, QStringLiteral("MainBar_Execute"));
         BaseChild* active = ActiveChild();
-        m_context.Log(QStringLiteral("MainBar_Execute"), QString::number(id) + QStringLiteral(" - ") + args->EventName());
+        m_context.Log(QStringLiteral("MainBar_Execute"),
+                      QString::number(id) + QStringLiteral(" - ") + args->EventName());
         // Save As and its converting forms tell the listeners the new path.
         const auto saveAsAndSend = [&](bool converting) {
             const QString path = SaveDocumentAs(converting);
@@ -71,24 +72,16 @@ void MainForm::Execute(controls::CommandBarControl* control)
             }
             return;
         }
-        case cmd::kCloseAll:
-            CloseAllChildren();
-            return;
-        case cmd::kSaveAll:
-            SaveAllChildren();
-            return;
+        case cmd::kCloseAll: CloseAllChildren(); return;
+        case cmd::kSaveAll: SaveAllChildren(); return;
         case cmd::kConvertToLogisticRegression:
         case cmd::kConvertToClassification: {
             if (BeforeConversion(id))
                 saveAsAndSend(true);
             return;
         }
-        case cmd::kLogisticRegressionHelp:
-            ShowLogisticRegressionHelp();
-            return;
-        case cmd::kReopenLastSession:
-            RestoreLastSession();
-            return;
+        case cmd::kLogisticRegressionHelp: ShowLogisticRegressionHelp(); return;
+        case cmd::kReopenLastSession: RestoreLastSession(); return;
         case cmd::kNewRun: {
             if (!CanOpenMoreRuns())
                 return;
@@ -103,25 +96,15 @@ void MainForm::Execute(controls::CommandBarControl* control)
             }
             return;
         }
-        case cmd::kOpen:
-            ShowOpenDialog();
-            return;
+        case cmd::kOpen: ShowOpenDialog(); return;
         case cmd::kClose:
             if (active && active->DocType() && active->DocType()->CanClose())
                 CloseChild(QString::number(active->hWnd()), false, 1);
             return;
-        case cmd::kSave:
-            SendEvent(*args);
-            return;
-        case cmd::kSaveAs:
-            saveAsAndSend(false);
-            return;
-        case cmd::kPrint:
-            PrintActiveChild();
-            return;
-        case cmd::kExit:
-            RequestExit();
-            return;
+        case cmd::kSave: SendEvent(*args); return;
+        case cmd::kSaveAs: saveAsAndSend(false); return;
+        case cmd::kPrint: PrintActiveChild(); return;
+        case cmd::kExit: RequestExit(); return;
         case kStatusBarCommand: {
             // The check says what the bar shows, so the two cannot drift.
             const bool show = !control->Checked();
@@ -133,8 +116,7 @@ void MainForm::Execute(controls::CommandBarControl* control)
             if (m_context.StateManager)
                 m_context.StateManager->ApplyState(args->Value().toString());
             return;
-        default:
-            break;
+        default: break;
         }
         if (HandleMenuCheck(*args, control->Checked() ? 1 : 0))
             return;
@@ -195,8 +177,8 @@ void MainForm::FillRecentFiles(controls::CommandBar* popup)
                 caption = path;
             } else {
                 const QChar separator = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-                const QString fileName = m_context.FileHelper ? m_context.FileHelper->FileName(path)
-                                                              : path.section(separator, -1);
+                const QString fileName =
+                    m_context.FileHelper ? m_context.FileHelper->FileName(path) : path.section(separator, -1);
                 caption = path.left(3) + QStringLiteral("...") + separator + fileName;
             }
             control->SetCaption(QStringLiteral("&") + QString::number(n) + QLatin1Char(' ') + caption);
@@ -213,7 +195,8 @@ void MainForm::UpdatePrintCommand()
 {
     auto status = CreateArgs(hubevent::kQueryPrintStatus, QStringLiteral("BM_QUERY_PRINT_STATUS"));
     SendEvent(*status);
-    const bool canPrint = status->RetValueType() == QLatin1String("BM_QUERY_PRINT_STATUS") && status->RetValue().toBool();
+    const bool canPrint =
+        status->RetValueType() == QLatin1String("BM_QUERY_PRINT_STATUS") && status->RetValue().toBool();
     controls::XTPHelper::SetControlProperty(cmd::kPrint, controls::ControlProperty::State, canPrint, m_mainBar);
 
     auto caption = CreateArgs(hubevent::kQueryPrintCaption, QStringLiteral("BM_QUERY_PRINT_CAPTION"));
@@ -239,8 +222,9 @@ void MainForm::UpdateMenuGroupChecks(controls::CommandBar* popup)
             if (!control->Enabled() || !group->Contains(control->Id()))
                 continue;
             control->SetChecked(false);
-            auto query = CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("BM_QUERY_CHECKBOX_GROUP_STATUS"), QStringLiteral("3"),
-                                    QVariant::fromValue(static_cast<int>(control->Id())));
+            auto query =
+                CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("BM_QUERY_CHECKBOX_GROUP_STATUS"),
+                           QStringLiteral("3"), QVariant::fromValue(static_cast<int>(control->Id())));
             auto answers = std::make_shared<QVariantList>();
             query->SetRefValue(ObjectToVariant<QVariantList>(answers));
             SendEvent(*query);
@@ -264,8 +248,8 @@ void MainForm::Workspace_NewItem(QMdiSubWindow* item)
 
 bool MainForm::BeforeConversion(long id)
 {
-    auto args = CreateArgs(hubevent::kBeforeConversion, QStringLiteral("MainBar_BeforeConversion"), QStringLiteral("ProblemCategoryEnum"),
-                           QVariant::fromValue(static_cast<int>(id)));
+    auto args = CreateArgs(hubevent::kBeforeConversion, QStringLiteral("MainBar_BeforeConversion"),
+                           QStringLiteral("ProblemCategoryEnum"), QVariant::fromValue(static_cast<int>(id)));
     SendEvent(*args);
     return args->RetValue().isValid() && args->RetValue().toBool();
 }

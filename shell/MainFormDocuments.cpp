@@ -56,10 +56,12 @@ void MoveReplacing(const QString& source, const QString& target)
     // Another file system: copy beside the target, then swap in.
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw MrvnError(kFileError, "NewDocumentSaveAs", ("Cannot read " + source + ": " + in.errorString()).toStdString());
+        throw MrvnError(kFileError, "NewDocumentSaveAs",
+                        ("Cannot read " + source + ": " + in.errorString()).toStdString());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw MrvnError(kFileError, "NewDocumentSaveAs", ("Cannot write " + target + ": " + out.errorString()).toStdString());
+        throw MrvnError(kFileError, "NewDocumentSaveAs",
+                        ("Cannot write " + target + ": " + out.errorString()).toStdString());
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 20);
         if (block.isEmpty() && in.error() != QFile::NoError)
@@ -74,7 +76,8 @@ void MoveReplacing(const QString& source, const QString& target)
         throw MrvnError(kFileError, "NewDocumentSaveAs", ("Cannot read " + source).toStdString());
     }
     if (!out.commit())
-        throw MrvnError(kFileError, "NewDocumentSaveAs", ("Cannot write " + target + ": " + out.errorString()).toStdString());
+        throw MrvnError(kFileError, "NewDocumentSaveAs",
+                        ("Cannot write " + target + ": " + out.errorString()).toStdString());
     in.close();
     QFile::remove(source);
 }
@@ -169,14 +172,16 @@ void MainForm::OpenDocument(const QString& path, std::shared_ptr<DocumentType> t
             SendEvent(*mru);
             if (m_context.Prompt)
                 m_context.Prompt->PromptInfoResFormat(QStringLiteral("MAIN_OPEN_DOCUMENT_NOT_FOUND"), {path});
-            auto missing = CreateArgs(hubevent::kDocumentNotFound, QStringLiteral("Document_Not_Found"), QStringLiteral("Path"), path);
+            auto missing = CreateArgs(hubevent::kDocumentNotFound, QStringLiteral("Document_Not_Found"),
+                                      QStringLiteral("Path"), path);
             SendEvent(*missing);
             return;
         }
         auto args = CreateArgs(cmd::kOpen, QStringLiteral("File_Open"), QStringLiteral("PATH"), path);
         m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("Send File Open Event"));
         SendEvent(*args);
-        m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("After Event: RetValue=") + args->RetValue().toString());
+        m_context.Log(QStringLiteral("OpenDocument"),
+                      QStringLiteral("After Event: RetValue=") + args->RetValue().toString());
         if (args->RetValueType() != QLatin1String("HWND"))
             return;
         BaseChild* window = MDIParentHelper::ChildByHandle(args->RetValue().toLongLong(), ChildForms());
@@ -225,9 +230,9 @@ QString MainForm::SaveDocumentAs(bool skipOpenTest)
     if (!m_context.Dialogs)
         return QString();
     for (;;) {
-        const QString answer = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
-                                                           Setting(QStringLiteral("FileOpen.Pattern")), QString(),
-                                                           document->Path());
+        const QString answer =
+            m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
+                                        Setting(QStringLiteral("FileOpen.Pattern")), QString(), document->Path());
         if (answer.isEmpty())
             return QString();
         QString extension = active->DocType() ? active->DocType()->Extension() : QString();
@@ -359,8 +364,8 @@ BaseChild* MainForm::CreateChild(std::shared_ptr<DocumentType> type)
         if (!m_types.Contains(type.get()))
             m_types.Add(type);
     } catch (const MrvnError& e) {
-        m_context.Log(QStringLiteral("CreateChild"),
-                      QString::fromStdString(e.Source()) + QStringLiteral(" - ") + QString::fromStdString(e.Description()));
+        m_context.Log(QStringLiteral("CreateChild"), QString::fromStdString(e.Source()) + QStringLiteral(" - ")
+                                                         + QString::fromStdString(e.Description()));
     } catch (const std::exception& e) {
         m_context.Log(QStringLiteral("CreateChild"), QString::fromUtf8(e.what()));
     }
@@ -377,9 +382,9 @@ bool MainForm::NewDocumentSaveAs(QString& path, const QString& proposedName)
                                        ShellFolders::GetDefaultFolder(*m_context.Settings, QStringLiteral("*.*")));
     const QString folder = m_context.FileHelper ? m_context.FileHelper->FolderName(last) : QFileInfo(last).path();
     for (;;) {
-        const QString answer = m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
-                                                           Setting(QStringLiteral("FileOpen.Pattern")), folder,
-                                                           proposedName);
+        const QString answer =
+            m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),
+                                        Setting(QStringLiteral("FileOpen.Pattern")), folder, proposedName);
         if (answer.isEmpty())
             return false;
         const QString chosen = CompleteSaveName(answer, QFileInfo(proposedName).suffix());

@@ -39,26 +39,18 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
             if (args.EventName() == QLatin1String("OpenSystem"))
                 setWindowTitle(Setting(QStringLiteral("MainForm.Caption")) + args.Value().toString());
             break;
-        case hubevent::kCreateDocumentWindow:
-            CreateDocumentWindow(sender, args);
-            break;
+        case hubevent::kCreateDocumentWindow: CreateDocumentWindow(sender, args); break;
         case hubevent::kApplyState:
             if (m_context.StateManager)
                 m_context.StateManager->ApplyState(args.Value().toString());
             break;
-        case hubevent::kCopyStatusChanged:
-            UpdateCopyCommand();
-            break;
-        case hubevent::kChangeFocus:
-            ActivateChild(sender, args);
-            break;
+        case hubevent::kCopyStatusChanged: UpdateCopyCommand(); break;
+        case hubevent::kChangeFocus: ActivateChild(sender, args); break;
         case hubevent::kChildRequestNew:
             if (auto type = m_types.GetByMenuNewId(args.Value().toLongLong()))
                 CreateChild(type);
             break;
-        case hubevent::kChildRequestOpen:
-            ShowOpenDialog();
-            break;
+        case hubevent::kChildRequestOpen: ShowOpenDialog(); break;
         case hubevent::kOpenPath: {
             const QString path = args.Value().toString();
             if (CanOpenMoreRuns()) {
@@ -72,25 +64,18 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
             args.SetHandled(true);
             break;
         }
-        case hubevent::kLockAll:
-            EnableCommands(0);
-            break;
-        case hubevent::kUnlock:
-            EnableCommands(1);
-            break;
-        case hubevent::kProcessAction:
-            args.SetHandled(m_actions->RunContext(args.Value().toString(), *this));
-            break;
+        case hubevent::kLockAll: EnableCommands(0); break;
+        case hubevent::kUnlock: EnableCommands(1); break;
+        case hubevent::kProcessAction: args.SetHandled(m_actions->RunContext(args.Value().toString(), *this)); break;
         case hubevent::kStatusText:
             SetStatusText(args);
             args.SetHandled(true);
             break;
         case hubevent::kShowMessage: {
             const long style = args.ValueType().toLong();
-            const long answer = m_context.MessageBoxes
-                                    ? m_context.MessageBoxes->ShowMessage(args.Value().toString(), style,
-                                                                          m_context.AppTitle)
-                                    : 0;
+            const long answer = m_context.MessageBoxes ? m_context.MessageBoxes->ShowMessage(args.Value().toString(),
+                                                                                             style, m_context.AppTitle)
+                                                       : 0;
             args.SetRetValueType(QString::number(answer));
             break;
         }
@@ -100,12 +85,8 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
                 ShowChild(pending);
             }
             break;
-        case cmd::kReopenLastSession:
-            RestoreLastSession();
-            break;
-        default:
-            args.SetHandled(HandleMenuCheck(args, args.Value().toLongLong()));
-            break;
+        case cmd::kReopenLastSession: RestoreLastSession(); break;
+        default: args.SetHandled(HandleMenuCheck(args, args.Value().toLongLong())); break;
         }
     } catch (const MrvnError& e) {
         if (e.Number() == kDialogCancelled)

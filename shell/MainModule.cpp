@@ -68,11 +68,13 @@ bool MainModule::Step(int number, const std::function<void()>& body)
         body();
         return true;
     } catch (const MrvnError& e) {
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("Step %1 skipped: %2 - %3")
-                                                  .arg(number)
-                                                  .arg(QString::fromStdString(e.Source()), QString::fromStdString(e.Description())));
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("Step %1 skipped: %2 - %3")
+                          .arg(number)
+                          .arg(QString::fromStdString(e.Source()), QString::fromStdString(e.Description())));
     } catch (const std::exception& e) {
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("Step %1 skipped: %2").arg(number).arg(QString::fromUtf8(e.what())));
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("Step %1 skipped: %2").arg(number).arg(QString::fromUtf8(e.what())));
     }
     m_skipped.push_back(number);
     return false;
@@ -88,8 +90,9 @@ QString MainModule::CommandLinePath(const QStringList& arguments, const std::fun
         return QString();
     auto unquote = [](QString text) {
         text = text.trimmed();
-        if (text.size() >= 2 && ((text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
-                                 || (text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))))
+        if (text.size() >= 2
+            && ((text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+                || (text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))))
             text = text.mid(1, text.size() - 2);
         return text;
     };
@@ -112,11 +115,10 @@ QString MainModule::MissingDisplayMessage(const std::function<QString(const char
             return QString();
     if (!environment("DISPLAY").isEmpty() || !environment("WAYLAND_DISPLAY").isEmpty())
         return QString();
-    return QStringLiteral(
-        "Morvane5 needs a desktop session to show its window, and none was found\n"
-        "(the DISPLAY and WAYLAND_DISPLAY variables are empty).\n"
-        "Start it from a terminal inside your desktop, or without a desktop under a\n"
-        "virtual display: xvfb-run -a build/bin/Morvane5 (Debian package xvfb).");
+    return QStringLiteral("Morvane5 needs a desktop session to show its window, and none was found\n"
+                          "(the DISPLAY and WAYLAND_DISPLAY variables are empty).\n"
+                          "Start it from a terminal inside your desktop, or without a desktop under a\n"
+                          "virtual display: xvfb-run -a build/bin/Morvane5 (Debian package xvfb).");
 }
 
 void MainModule::CreateDataFolders()
@@ -234,7 +236,8 @@ int MainModule::Main(const QStringList& arguments)
         handler->SetMessageTitle(m_context.AppTitle);
         handler->SetLogPath(logPath + QStringLiteral("ErrorLog.txt"));
         m_context.ErrorHandler = handler;
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("ErrorHandler ErrorListPath: ") + handler->ErrorListPath());
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("ErrorHandler ErrorListPath: ") + handler->ErrorListPath());
         m_context.Log(QStringLiteral("Main"), QStringLiteral("ErrorHandler MessageTitle: ") + handler->MessageTitle());
         m_context.Log(QStringLiteral("Main"), QStringLiteral("ErrorHandler LogPath: ") + handler->LogPath());
     });
@@ -282,11 +285,14 @@ int MainModule::Main(const QStringList& arguments)
         if (!m_window)
             return;
         const QString dataPath = m_factory.AppPaths ? m_factory.AppPaths->DataPath() : QString();
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("BaseParent.Icon: ") + dataPath
-                                                  + m_configuration->AppSettings().Value(QStringLiteral("MainForm.Icon")));
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("BaseParent.Icon: ") + dataPath
+                          + m_configuration->AppSettings().Value(QStringLiteral("MainForm.Icon")));
         m_context.Log(QStringLiteral("Main"), QStringLiteral("BaseParent.Caption: ") + m_window->windowTitle());
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("BaseParent.Width: ") + QString::number(m_window->width()));
-        m_context.Log(QStringLiteral("Main"), QStringLiteral("BaseParent.Height: ") + QString::number(m_window->height()));
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("BaseParent.Width: ") + QString::number(m_window->width()));
+        m_context.Log(QStringLiteral("Main"),
+                      QStringLiteral("BaseParent.Height: ") + QString::number(m_window->height()));
         m_context.Log(QStringLiteral("Main"), QStringLiteral("Show BaseParent"));
     });
     Step(16, [&] {

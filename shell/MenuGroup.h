@@ -6,7 +6,7 @@
 namespace controls {
 class CommandBar;
 class CommandBarControl;
-}
+} // namespace controls
 
 namespace shell {
 

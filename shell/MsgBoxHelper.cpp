@@ -10,13 +10,12 @@ namespace shell {
 
 MsgBoxHelper::MsgBoxHelper()
 {
-    m_presenter = [this](const QString& prompt, long flags, const QString& title) { return ShowQt(prompt, flags, title); };
+    m_presenter = [this](const QString& prompt, long flags, const QString& title) {
+        return ShowQt(prompt, flags, title);
+    };
 }
 
-QString MsgBoxHelper::VersionTitle()
-{
-    return QStringLiteral("Morvane 5.0");
-}
+QString MsgBoxHelper::VersionTitle() { return QStringLiteral("Morvane 5.0"); }
 
 long MsgBoxHelper::ShowMessage(const QString& prompt, long flags, const QString& title)
 {

@@ -15,8 +15,16 @@ class MsgBoxHelper final {
 public:
     // Standard flags and answers of a message box.
     enum : long {
-        YesNoCancel = 3, YesNo = 4, Critical = 16, Question = 32, Exclamation = 48, Information = 64,
-        AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7,
+        YesNoCancel = 3,
+        YesNo = 4,
+        Critical = 16,
+        Question = 32,
+        Exclamation = 48,
+        Information = 64,
+        AnswerOk = 1,
+        AnswerCancel = 2,
+        AnswerYes = 6,
+        AnswerNo = 7,
     };
     using Presenter = std::function<long(const QString& prompt, long flags, const QString& title)>;
 

@@ -56,8 +56,8 @@ public:
     }
 
 private:
-    void Wire(IEventSink* sink, IMRUConsumer* mru, IConfigurationConsumer* configuration,
-              IResourceConsumer* resources, IStateConsumer* states, IErrorHandlerConsumer* errors);
+    void Wire(IEventSink* sink, IMRUConsumer* mru, IConfigurationConsumer* configuration, IResourceConsumer* resources,
+              IStateConsumer* states, IErrorHandlerConsumer* errors);
     void Log(const QString& message) const;
 
     PipelineServices m_services;

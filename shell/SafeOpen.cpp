@@ -24,10 +24,7 @@ QUrl ToUrl(const QString& target)
 
 } // namespace
 
-bool IsOpenable(const QString& target)
-{
-    return ToUrl(target).isValid();
-}
+bool IsOpenable(const QString& target) { return ToUrl(target).isValid(); }
 
 bool Open(const QString& target)
 {

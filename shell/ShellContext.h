@@ -14,7 +14,7 @@ class IStateManager;
 
 namespace shellbase {
 class LogWriter;
-}
+} // namespace shellbase
 
 namespace shell {
 

@@ -5,17 +5,11 @@
 namespace shell::Utility {
 namespace {
 
-bool IsObject(const QVariant& v)
-{
-    return v.isValid() && (v.metaType().flags() & QMetaType::PointerToQObject);
-}
+bool IsObject(const QVariant& v) { return v.isValid() && (v.metaType().flags() & QMetaType::PointerToQObject); }
 
 } // namespace
 
-bool IsTrue(const QString& text)
-{
-    return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
-}
+bool IsTrue(const QString& text) { return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0; }
 
 bool CollectionContains(const QVariant& value, const QVariantList& collection)
 {

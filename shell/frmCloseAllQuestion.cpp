@@ -9,10 +9,7 @@ namespace shell {
 namespace {
 
 // Twips to pixels at 96 dpi.
-int Px(int twips)
-{
-    return twips / 15;
-}
+int Px(int twips) { return twips / 15; }
 
 } // namespace
 
@@ -50,15 +47,9 @@ frmCloseAllQuestion::frmCloseAllQuestion(QWidget* owner)
     m_buttons[Yes]->setDefault(true);
 }
 
-void frmCloseAllQuestion::SetQuestion(const QString& text)
-{
-    m_lblMessage->setText(text);
-}
+void frmCloseAllQuestion::SetQuestion(const QString& text) { m_lblMessage->setText(text); }
 
-QString frmCloseAllQuestion::Question() const
-{
-    return m_lblMessage->text();
-}
+QString frmCloseAllQuestion::Question() const { return m_lblMessage->text(); }
 
 QPushButton* frmCloseAllQuestion::Button(int index) const
 {

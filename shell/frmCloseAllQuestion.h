@@ -13,7 +13,14 @@ namespace shell {
 class frmCloseAllQuestion final : public QDialog {
     Q_OBJECT
 public:
-    enum Answer { NotAnswered = -1, Yes = 0, No = 1, YesToAll = 2, NoToAll = 3, Cancel = 4 };
+    enum Answer {
+        NotAnswered = -1,
+        Yes = 0,
+        No = 1,
+        YesToAll = 2,
+        NoToAll = 3,
+        Cancel = 4
+    };
 
     explicit frmCloseAllQuestion(QWidget* owner = nullptr);
 

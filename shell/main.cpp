@@ -40,8 +40,7 @@ int main(int argc, char* argv[])
     QLibrary control(QApplication::applicationDirPath() + QStringLiteral("/libMrvn5Control.so"));
     control.setLoadHints(QLibrary::ExportExternalSymbolsHint);
     if (!control.load())
-        std::fprintf(stderr, "Morvane5: the control library was not loaded: %s\n",
-                     qPrintable(control.errorString()));
+        std::fprintf(stderr, "Morvane5: the control library was not loaded: %s\n", qPrintable(control.errorString()));
 
     shell::StartupFactory factory;
     factory.CreateConfiguration = [] { return std::make_unique<shellbase::ConfigurationSettings>(); };

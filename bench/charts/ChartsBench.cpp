@@ -103,16 +103,17 @@ int main(int argc, char* argv[])
     std::uniform_real_distribution<double> fitness(0, 1000);
     std::vector<double> values(1000);
     QImage barsImage(barsHost.Chart().size(), QImage::Format_ARGB32_Premultiplied);
-    Report("(c) 1,000-bar companion refill + repaint", repetitions,
-           [&] {
-               for (double& v : values)
-                   v = fitness(rng);
-           },
-           [&] {
-               bars.Draw(values);
-               QPainter painter(&barsImage);
-               barsHost.Chart().Render(painter, QRectF(QPointF(0, 0), QSizeF(barsImage.size())));
-           });
+    Report(
+        "(c) 1,000-bar companion refill + repaint", repetitions,
+        [&] {
+            for (double& v : values)
+                v = fitness(rng);
+        },
+        [&] {
+            bars.Draw(values);
+            QPainter painter(&barsImage);
+            barsHost.Chart().Render(painter, QRectF(QPointF(0, 0), QSizeF(barsImage.size())));
+        });
 
     // (d) a large line chart from nothing.
     std::vector<double> signal(100000);

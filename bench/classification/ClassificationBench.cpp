@@ -32,7 +32,7 @@ Problem TwoClasses(std::size_t rows)
         }
         p.Training.Target.push_back(s + 0.3 * rng.Uniform(-1, 1) > 1.5 ? 1 : 0);
     }
-    for (int f : {0, 1, 2, 3, 4, 12}) {  // + - * / sqrt exp
+    for (int f : {0, 1, 2, 3, 4, 12}) { // + - * / sqrt exp
         FunctionSetEntry e;
         e.Index = f;
         e.Arity = f <= 3 ? 2 : 1;
@@ -44,7 +44,7 @@ Problem TwoClasses(std::size_t rows)
     p.Settings.Head = 8;
     p.Settings.Seed = 5;
     p.Settings.Fitness.ProblemCategory = 1;
-    p.Settings.Fitness.Id = 12;  // sensitivity x specificity
+    p.Settings.Fitness.Id = 12; // sensitivity x specificity
     return p;
 }
 
@@ -74,7 +74,7 @@ void RunWith(const char* label, long thresholdType, unsigned threads)
                 label, threads, code, s, 20 / s, last.BestFitness, last.Accuracy);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -105,10 +105,16 @@ int main(int argc, char* argv[])
         grid.repaint();
     });
     // SetStatus above kept a status list of the same size each time.
-    Report("(b) scroll to the last row + paint", repetitions, [&] { grid.SetTopRow(1); grid.repaint(); }, [&] {
-        grid.SetTopRow(grid.Rows());
-        grid.repaint();
-    });
+    Report(
+        "(b) scroll to the last row + paint", repetitions,
+        [&] {
+            grid.SetTopRow(1);
+            grid.repaint();
+        },
+        [&] {
+            grid.SetTopRow(grid.Rows());
+            grid.repaint();
+        });
     const double after = ResidentBytes();
     const bool lastShown = [&] {
         for (long r = 1; r < grid.GridRows(); ++r)

@@ -22,10 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 long StatusKb(const char* field)
 {
@@ -40,10 +37,7 @@ long StatusKb(const char* field)
 }
 
 // Resets the kernel's peak-memory mark so a step's own peak can be read.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Writes the file row by row so that building it does not hold the data.
 void MakeRun(const std::string& path, int records, int columns)
@@ -92,8 +86,7 @@ int main(int argc, char** argv)
 
     auto t0 = Clock::now();
     MakeRun(path, records, columns);
-    std::printf("  made the file in %.2f s (%.1f MB on disk)\n", Seconds(t0),
-                std::filesystem::file_size(path) / 1e6);
+    std::printf("  made the file in %.2f s (%.1f MB on disk)\n", Seconds(t0), std::filesystem::file_size(path) / 1e6);
 
     const long baseKb = StatusKb("VmRSS");
     ResetPeak();

@@ -63,8 +63,14 @@ public:
     double GetItem(int column, int row) const override { return m_values[std::size_t(column)][std::size_t(row)]; }
     QString GetItemString(int column, int row) const override { return QString::number(GetItem(column, row)); }
     QString GetLabel(int column) const override { return QStringLiteral("v%1").arg(column); }
-    double GetMax(int column, int, int) const override { return *std::ranges::max_element(m_values[std::size_t(column)]); }
-    double GetMin(int column, int, int) const override { return *std::ranges::min_element(m_values[std::size_t(column)]); }
+    double GetMax(int column, int, int) const override
+    {
+        return *std::ranges::max_element(m_values[std::size_t(column)]);
+    }
+    double GetMin(int column, int, int) const override
+    {
+        return *std::ranges::min_element(m_values[std::size_t(column)]);
+    }
     long GetTargetMinorityClassCount() const override { return 0; }
     QString GetLongLabel(int column) const override { return GetLabel(column); }
     double GetGlobalCentroid(int) const override { return 0; }

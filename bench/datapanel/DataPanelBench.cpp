@@ -31,10 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
 long StatusKb(const char* field)
 {
@@ -48,10 +45,7 @@ long StatusKb(const char* field)
     return -1;
 }
 
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 runfile::ParamEntry Param(const char* key, runfile::ParamValue value)
 {
@@ -70,10 +64,9 @@ void MakeRun(const std::string& path, int records, int columns)
     db.Exec("PRAGMA journal_mode = OFF");
     db.Exec("PRAGMA synchronous = OFF");
     SqliteTransaction t(db);
-    writer::WriteParameters(db, {Param(keys::kProblemCategory, ParamValue::FromLong(0)),
-                                 Param(keys::kGenes, ParamValue::FromLong(3)),
-                                 Param(keys::kHead, ParamValue::FromLong(7)),
-                                 Param(keys::kTrainSamples, ParamValue::FromLong(records))});
+    writer::WriteParameters(
+        db, {Param(keys::kProblemCategory, ParamValue::FromLong(0)), Param(keys::kGenes, ParamValue::FromLong(3)),
+             Param(keys::kHead, ParamValue::FromLong(7)), Param(keys::kTrainSamples, ParamValue::FromLong(records))});
     CreateDataTable(db, DataTable::Training, columns);
     std::string sql = "INSERT INTO TrainingSet VALUES (";
     for (int c = 0; c < columns; ++c)

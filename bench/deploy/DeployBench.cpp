@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         d.training.target.push_back(k % 2 ? 1.0 : 0.0);
     }
     d.threshold = 0.5;
-    d.code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = Sin(r(1)) * r(2) - r(3) / (1 + r(4))\r\nEnd Function\r\n";
+    d.code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = Sin(r(1)) * r(2) - r(3) / (1 + "
+             "r(4))\r\nEnd Function\r\n";
 
     const std::string path = (std::filesystem::temp_directory_path() / "mrvn-deploy-bench.xlsm").string();
     const auto t0 = Clock::now();

@@ -48,7 +48,8 @@ Problem Friedman1(std::size_t rows, std::uint64_t dataSeed)
         double x[10];
         for (int v = 0; v < 10; ++v)
             x[v] = d.Inputs[v * rows + r] = rng.Uniform();
-        d.Target[r] = 10 * std::sin(std::numbers::pi * x[0] * x[1]) + 20 * (x[2] - 0.5) * (x[2] - 0.5) + 10 * x[3] + 5 * x[4];
+        d.Target[r] =
+            10 * std::sin(std::numbers::pi * x[0] * x[1]) + 20 * (x[2] - 0.5) * (x[2] - 0.5) + 10 * x[3] + 5 * x[4];
     }
     for (int index : {0, 1, 2, 3, 10, 11, 5, 6}) {
         FunctionSetEntry e;
@@ -59,7 +60,7 @@ Problem Friedman1(std::size_t rows, std::uint64_t dataSeed)
     p.Settings.Population = 1000;
     p.Settings.Genes = 3;
     p.Settings.Head = 8;
-    p.Settings.Fitness.Id = 4;  // R-square
+    p.Settings.Fitness.Id = 4; // R-square
     if (const char* kind = std::getenv("MRVN_BENCH_KIND")) {
         // Random numerical constants: 10 per gene, floating point in [-10, 10].
         p.Settings.EngineKind = std::atoi(kind);
@@ -230,12 +231,30 @@ void Recovery(bool quick, unsigned threads)
     };
     const Target targets[] = {
         {"x^3 + x^2 + x", 1, -1, 1, [](const double* x) { return x[0] * x[0] * x[0] + x[0] * x[0] + x[0]; }},
-        {"x^4 + x^3 + x^2 + x", 1, -1, 1, [](const double* x) { const double a = x[0]; return a * a * a * a + a * a * a + a * a + a; }},
-        {"x^5 + ... + x", 1, -1, 1, [](const double* x) { double s = 0, t = 1; for (int k = 0; k < 5; ++k) s += (t *= x[0]); return s; }},
-        {"x^6 + ... + x", 1, -1, 1, [](const double* x) { double s = 0, t = 1; for (int k = 0; k < 6; ++k) s += (t *= x[0]); return s; }},
+        {"x^4 + x^3 + x^2 + x", 1, -1, 1,
+         [](const double* x) {
+             const double a = x[0];
+             return a * a * a * a + a * a * a + a * a + a;
+         }},
+        {"x^5 + ... + x", 1, -1, 1,
+         [](const double* x) {
+             double s = 0, t = 1;
+             for (int k = 0; k < 5; ++k)
+                 s += (t *= x[0]);
+             return s;
+         }},
+        {"x^6 + ... + x", 1, -1, 1,
+         [](const double* x) {
+             double s = 0, t = 1;
+             for (int k = 0; k < 6; ++k)
+                 s += (t *= x[0]);
+             return s;
+         }},
         {"sin(x^2) cos(x) - 1", 1, -1, 1, [](const double* x) { return std::sin(x[0] * x[0]) * std::cos(x[0]) - 1; }},
-        {"sin(x) + sin(x + x^2)", 1, -1, 1, [](const double* x) { return std::sin(x[0]) + std::sin(x[0] + x[0] * x[0]); }},
-        {"ln(x + 1) + ln(x^2 + 1)", 1, 0, 2, [](const double* x) { return std::log(x[0] + 1) + std::log(x[0] * x[0] + 1); }},
+        {"sin(x) + sin(x + x^2)", 1, -1, 1,
+         [](const double* x) { return std::sin(x[0]) + std::sin(x[0] + x[0] * x[0]); }},
+        {"ln(x + 1) + ln(x^2 + 1)", 1, 0, 2,
+         [](const double* x) { return std::log(x[0] + 1) + std::log(x[0] * x[0] + 1); }},
         {"sqrt(x)", 1, 0, 4, [](const double* x) { return std::sqrt(x[0]); }},
         {"sin(x) + sin(y^2)", 2, -1, 1, [](const double* x) { return std::sin(x[0]) + std::sin(x[1] * x[1]); }},
         {"2 sin(x) cos(y)", 2, -1, 1, [](const double* x) { return 2 * std::sin(x[0]) * std::cos(x[1]); }},
@@ -268,7 +287,7 @@ void Recovery(bool quick, unsigned threads)
         p.Settings.Population = 200;
         p.Settings.Genes = 3;
         p.Settings.Head = 8;
-        p.Settings.Fitness.Id = 8;  // RSE
+        p.Settings.Fitness.Id = 8; // RSE
         double mean = 0, ss = 0;
         for (double v : test.Target)
             mean += v / test.Rows;
@@ -281,7 +300,7 @@ void Recovery(bool quick, unsigned threads)
             Evolver evolver(p, nullptr, threads);
             RunRequest request;
             request.StopValue = static_cast<double>(generations);
-            request.StopCondition = 9;  // generation or maximum fitness
+            request.StopCondition = 9; // generation or maximum fitness
             const RunOutcome out = evolver.Run(request, {});
             if (out.Models.empty())
                 continue;
@@ -305,12 +324,12 @@ void Recovery(bool quick, unsigned threads)
     std::printf("Recovered: %d of 10 problems, %d of %d runs\n", problems, runs, 10 * seeds);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 void Speed(bool quick, unsigned all);
 void Small();
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -336,7 +355,8 @@ int main(int argc, char** argv)
             }
         std::fclose(f);
     }
-    std::printf("%s; hardware threads: %u; vectorised kernels: %s\n", cpu.c_str(), all, KernelsVectorised() ? "yes" : "no");
+    std::printf("%s; hardware threads: %u; vectorised kernels: %s\n", cpu.c_str(), all,
+                KernelsVectorised() ? "yes" : "no");
 
     if (wanted("shapes"))
         Shapes(quick, all);
@@ -422,7 +442,7 @@ void Small()
         s.Settings.Seed = seed;
         Evolver evolver(s, nullptr, 1);
         RunRequest request;
-        request.StopCondition = 9;  // generation or maximum fitness
+        request.StopCondition = 9; // generation or maximum fitness
         request.StopValue = 20000;
         EvolveCallbacks cb;
         const auto t0 = Clock::now();
@@ -435,10 +455,11 @@ void Small()
         };
         evolver.Run(request, cb);
         times.push_back(reached);
-        std::printf("  small problem seed %llu: R2 > 0.999 after %.3f s\n", static_cast<unsigned long long>(seed), reached);
+        std::printf("  small problem seed %llu: R2 > 0.999 after %.3f s\n", static_cast<unsigned long long>(seed),
+                    reached);
     }
     std::sort(times.begin(), times.end());
     std::printf("Median time to R2 > 0.999 on the small problem (1 core): %.3f s\n", times[times.size() / 2]);
 }
 
-}  // namespace
+} // namespace

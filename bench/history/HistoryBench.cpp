@@ -76,7 +76,7 @@ public:
     void ProcessEvents() override {}
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -50,7 +50,7 @@ void AddModel(IRun& run)
     run.Models()->SetCurrentModel(model);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         return 1;
     core::RunFiles::OpenOptions options;
     options.TempFolder = QString::fromStdString((folder / "work").string());
-    std::shared_ptr<IRun> run = core::RunFiles::OpenRunFile(QString::fromStdString((folder / "Big.gep").string()), options);
+    std::shared_ptr<IRun> run =
+        core::RunFiles::OpenRunFile(QString::fromStdString((folder / "Big.gep").string()), options);
     if (!run)
         return 1;
     AddModel(*run);
@@ -101,8 +102,7 @@ int main(int argc, char** argv)
         const double ms = timer.nsecsElapsed() / 1e6;
         times.push_back(ms);
         std::printf("run %d: %.0f ms (%ld records tested, %ld grid rows, first cell \"%s\")\n", i + 1, ms,
-                    panel.Presenter().ProcessedCount(), panel.Grid()->Rows(),
-                    qPrintable(panel.Grid()->GridText(1, 1)));
+                    panel.Presenter().ProcessedCount(), panel.Grid()->Rows(), qPrintable(panel.Grid()->GridText(1, 1)));
     }
     std::printf("results panel, %ld records, computation until grid and statistics are shown: median %.0f ms, "
                 "fastest %.0f ms\n",

@@ -84,16 +84,16 @@ double EngineAlone(IRun& run, long generations)
 
 double ThreadSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 struct PanelFigures {
-    double LongestGap = 0;  // ms
-    double GapAt = 0;       // s after START was pressed
-    double StartCall = 0;   // s the START call held the event loop
-    double GuiBusy = 0;     // s of processor time of the event loop's thread
+    double LongestGap = 0; // ms
+    double GapAt = 0;      // s after START was pressed
+    double StartCall = 0;  // s the START call held the event loop
+    double GuiBusy = 0;    // s of processor time of the event loop's thread
 };
 
 double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     Fixture f(population);
     runner::ctlRun panel;
     panel.Presenter().Inform = [](const QString& text, bool) { std::printf("message: %s\n", qPrintable(text)); };
-    QVariantList arguments {ObjectToVariant<IRun>(f.Run), QVariant::fromValue(0L)};
+    QVariantList arguments{ObjectToVariant<IRun>(f.Run), QVariant::fromValue(0L)};
     panel.Init(arguments);
     panel.resize(1280, 800);
     panel.show();

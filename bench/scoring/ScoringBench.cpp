@@ -85,7 +85,7 @@ double HelperMb()
     return mb;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -151,7 +151,8 @@ int main(int argc, char** argv)
         for (long r = 0; r < records; ++r) {
             const int row = pick(rng);
             for (int c = 0; c < inputs; ++c) {
-                std::snprintf(cell, sizeof cell, "%s%.6g", c ? "," : "", data->GetItem(c, row) * (0.9 + 0.2 * (rng() % 1000) / 1000.0));
+                std::snprintf(cell, sizeof cell, "%s%.6g", c ? "," : "",
+                              data->GetItem(c, row) * (0.9 + 0.2 * (rng() % 1000) / 1000.0));
                 out << cell;
             }
             out << "\n";

@@ -56,4 +56,4 @@ inline bool MakeFunctionFindingRun(const std::filesystem::path& folder, const st
     return true;
 }
 
-}  // namespace benchruns
+} // namespace benchruns

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
     double Seconds = 0;
-    double Processor = 0;  // seconds of processor time, the scripts' processes included
+    double Processor = 0; // seconds of processor time, the scripts' processes included
     double Fitness = 0;
     std::size_t Engines = 0;
     std::size_t DdfCalls = 0, DdfCacheHits = 0;
@@ -42,7 +42,7 @@ double ProcessorSeconds()
     auto seconds = [](const rusage& u) {
         return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    rusage self {}, children {};
+    rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return seconds(self) + seconds(children);

@@ -33,8 +33,7 @@ bool Walk(const QString& text, Start&& onStart, End& onEnd)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            return false;
+        case QXmlStreamReader::EntityReference: return false;
         case QXmlStreamReader::StartElement:
             sawRoot = true;
             path << reader.name().toString();
@@ -48,8 +47,7 @@ bool Walk(const QString& text, Start&& onStart, End& onEnd)
             if (!path.isEmpty())
                 onEnd.Text(path, reader.text());
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return !reader.hasError() && sawRoot;
@@ -70,15 +68,12 @@ bool EndsWith(const QStringList& path, std::initializer_list<const char*> steps)
 
 } // namespace
 
-QString RtChartHead()
-{
-    return QStringLiteral("<rtchart seriescount='");
-}
+QString RtChartHead() { return QStringLiteral("<rtchart seriescount='"); }
 
 QString WriteRtChart(std::int64_t lastGeneration, const std::vector<std::vector<double>>& series)
 {
-    QString text = RtChartHead() + QStringLiteral("2' lastgeneration='") + QString::number(lastGeneration) +
-                   QStringLiteral("' linevalue=''><dataseries>");
+    QString text = RtChartHead() + QStringLiteral("2' lastgeneration='") + QString::number(lastGeneration)
+                   + QStringLiteral("' linevalue=''><dataseries>");
     for (const std::vector<double>& values : series) {
         text += QStringLiteral("<series>");
         for (size_t i = 0; i < values.size(); ++i) {
@@ -121,17 +116,14 @@ std::optional<std::vector<QString>> ReadRtChart(const QString& text)
     return series;
 }
 
-QString SimpleBarChartHead()
-{
-    return QStringLiteral("<SimpleBarChart ");
-}
+QString SimpleBarChartHead() { return QStringLiteral("<SimpleBarChart "); }
 
 QString WriteSimpleBarChart(double maxValue, const std::vector<double>& values)
 {
-    QString text = SimpleBarChartHead() +
-                   QStringLiteral("name='' type='' valuestype='' hmargins='' corner=''><datapoints Columns='") +
-                   QString::number(values.size()) + QStringLiteral("' MaxValue='") +
-                   LocalizationLib::FormatDouble(maxValue) + QStringLiteral("'>");
+    QString text = SimpleBarChartHead()
+                   + QStringLiteral("name='' type='' valuestype='' hmargins='' corner=''><datapoints Columns='")
+                   + QString::number(values.size()) + QStringLiteral("' MaxValue='")
+                   + LocalizationLib::FormatDouble(maxValue) + QStringLiteral("'>");
     for (double v : values)
         text += QStringLiteral("<datapoint value='") + LocalizationLib::FormatDouble(v) + QStringLiteral("'/>");
     return text + QStringLiteral("</datapoints></SimpleBarChart>");
@@ -164,13 +156,10 @@ std::optional<StoredBars> ReadSimpleBarChart(const QString& text)
 bool ToBoolean(const QVariant& value)
 {
     switch (automation::NumberText::KindOf(value)) {
-    case automation::NumberText::Kind::Boolean:
-        return value.toBool();
+    case automation::NumberText::Kind::Boolean: return value.toBool();
     case automation::NumberText::Kind::Integer:
-    case automation::NumberText::Kind::Floating:
-        return value.toDouble() != 0;
-    default:
-        break;
+    case automation::NumberText::Kind::Floating: return value.toDouble() != 0;
+    default: break;
     }
     const QString text = value.toString().trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -186,8 +175,8 @@ bool ToBoolean(const QVariant& value)
 std::int32_t ToLong(const QVariant& value)
 {
     const double number = ToDouble(value);
-    if (!(number >= std::numeric_limits<std::int32_t>::min() - 0.5 &&
-          number < std::numeric_limits<std::int32_t>::max() + 0.5))
+    if (!(number >= std::numeric_limits<std::int32_t>::min() - 0.5
+          && number < std::numeric_limits<std::int32_t>::max() + 0.5))
         throw MrvnError(6, "ChartTexts", "Overflow");
     return static_cast<std::int32_t>(automation::NumberText::RoundHalfEvenToInteger(number));
 }
@@ -213,9 +202,6 @@ double ParseStored(const QString& text)
     return number;
 }
 
-std::int32_t ToStoredLong(double value)
-{
-    return ToLong(QVariant(value));
-}
+std::int32_t ToStoredLong(double value) { return ToLong(QVariant(value)); }
 
 } // namespace chartsui::ChartTexts

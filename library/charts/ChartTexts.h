@@ -29,9 +29,9 @@ std::optional<std::vector<QString>> ReadRtChart(const QString& text);
 QString SimpleBarChartHead();
 QString WriteSimpleBarChart(double maxValue, const std::vector<double>& values);
 struct StoredBars {
-    bool HasChart = false;       // an element matched //SimpleBarChart
-    std::vector<QString> Values;  // the first attribute of each datapoint
-    std::optional<QString> MaxValue;  // of the first //SimpleBarChart/datapoints
+    bool HasChart = false;           // an element matched //SimpleBarChart
+    std::vector<QString> Values;     // the first attribute of each datapoint
+    std::optional<QString> MaxValue; // of the first //SimpleBarChart/datapoints
 };
 std::optional<StoredBars> ReadSimpleBarChart(const QString& text);
 

@@ -10,15 +10,9 @@
 
 namespace chartsui {
 
-QColor ChartWrapper::GreyTextColor()
-{
-    return QPalette().color(QPalette::Disabled, QPalette::WindowText);
-}
+QColor ChartWrapper::GreyTextColor() { return QPalette().color(QPalette::Disabled, QPalette::WindowText); }
 
-QColor ChartWrapper::ButtonFaceColor()
-{
-    return QPalette().color(QPalette::Active, QPalette::Button);
-}
+QColor ChartWrapper::ButtonFaceColor() { return QPalette().color(QPalette::Active, QPalette::Button); }
 
 ChartWrapper::ChartWrapper(QWidget* parent)
     : QWidget(parent)
@@ -47,10 +41,7 @@ void ChartWrapper::SetBorderColor(const QColor& colour)
     update();
 }
 
-QColor ChartWrapper::BackgroundColor() const
-{
-    return m_chart->Content().BackgroundColor();
-}
+QColor ChartWrapper::BackgroundColor() const { return m_chart->Content().BackgroundColor(); }
 
 void ChartWrapper::SetBackgroundColor(const QColor& colour)
 {
@@ -66,35 +57,17 @@ void ChartWrapper::SetMargin(double margin)
     update();
 }
 
-charts::ChartModel& ChartWrapper::content()
-{
-    return m_chart->Content();
-}
+charts::ChartModel& ChartWrapper::content() { return m_chart->Content(); }
 
-const charts::ChartModel& ChartWrapper::content() const
-{
-    return m_chart->Content();
-}
+const charts::ChartModel& ChartWrapper::content() const { return m_chart->Content(); }
 
-void ChartWrapper::EnableToolTips(bool enable)
-{
-    m_chart->Content().SetToolTipsEnabled(enable);
-}
+void ChartWrapper::EnableToolTips(bool enable) { m_chart->Content().SetToolTipsEnabled(enable); }
 
-bool ChartWrapper::PrintChart(QPrinter* printer)
-{
-    return m_chart->PrintChart(printer);
-}
+bool ChartWrapper::PrintChart(QPrinter* printer) { return m_chart->PrintChart(printer); }
 
-void ChartWrapper::PrintPreview()
-{
-    m_chart->PrintPreview();
-}
+void ChartWrapper::PrintPreview() { m_chart->PrintPreview(); }
 
-QPrintPreviewDialog* ChartWrapper::CreatePrintView()
-{
-    return m_chart->CreatePrintPreview(this);
-}
+QPrintPreviewDialog* ChartWrapper::CreatePrintView() { return m_chart->CreatePrintPreview(this); }
 
 double ChartWrapper::ScaleX(double value, int fromScale, int toScale)
 {

@@ -9,7 +9,7 @@ class QPrinter;
 class QPrintPreviewDialog;
 namespace charts {
 class ChartControl;
-}
+} // namespace charts
 
 namespace chartsui {
 

@@ -116,10 +116,7 @@ QString FormatChartNumber(double value, int digits)
     return text;
 }
 
-QString FormatChartNumber8(double value)
-{
-    return FormatChartNumber(value, 8);
-}
+QString FormatChartNumber8(double value) { return FormatChartNumber(value, 8); }
 
 QString FormatRegressionEquation(double slope, double intercept, double rsquare)
 {
@@ -190,9 +187,6 @@ void SetAxisXRange(charts::ChartModel& chart, double min, double max, const ICon
     SetAxisXRange(chart, min, max, MarginSetting(configuration));
 }
 
-void SetAxisXRangeOption(charts::ChartModel& chart, bool flag)
-{
-    chart.Diagram().X.RangeOption = flag;
-}
+void SetAxisXRangeOption(charts::ChartModel& chart, bool flag) { chart.Diagram().X.RangeOption = flag; }
 
 } // namespace chartsui::ChartsHelper

@@ -7,7 +7,7 @@ class IDataSet;
 namespace charts {
 class ChartDiagram;
 class ChartModel;
-}
+} // namespace charts
 
 namespace chartsui {
 

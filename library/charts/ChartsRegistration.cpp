@@ -6,10 +6,9 @@
 namespace {
 
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ChartWrapper"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new chartsui::ChartWrapper(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ChartWrapper"),
+        [](QObject* parent) -> QObject* { return new chartsui::ChartWrapper(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
 

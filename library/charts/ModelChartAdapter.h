@@ -13,7 +13,7 @@ class QVariant;
 namespace charts {
 class ChartModel;
 class CurveFittingControl;
-}
+} // namespace charts
 
 namespace chartsui {
 
@@ -45,12 +45,10 @@ public:
     QVariant GetProperty(const QString&) override { return {}; }
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const QString>) override
-    {
-    }
+    {}
     void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const std::int32_t>) override
-    {
-    }
+    {}
     void Refresh() override {}
     void Clear() override { Chart().Clear(); }
     void CopyImage(QObject*, std::int32_t) override { Chart().CopyImage(); }

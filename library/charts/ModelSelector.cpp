@@ -87,10 +87,7 @@ ModelSelector::ModelSelector(QWidget* parent)
 
 ModelSelector::~ModelSelector() = default;
 
-QColor ModelSelector::BackColor() const
-{
-    return palette().color(QPalette::Window);
-}
+QColor ModelSelector::BackColor() const { return palette().color(QPalette::Window); }
 
 void ModelSelector::SetBackColor(const QColor& colour)
 {
@@ -102,10 +99,7 @@ void ModelSelector::SetBackColor(const QColor& colour)
     }
 }
 
-bool ModelSelector::Enabled() const
-{
-    return isEnabled();
-}
+bool ModelSelector::Enabled() const { return isEnabled(); }
 
 void ModelSelector::SetEnabled(bool enabled)
 {
@@ -156,10 +150,7 @@ void ModelSelector::GotoModelByIndex(long position)
     Init(m_run);
 }
 
-void ModelSelector::GotoCurrent()
-{
-    Init(m_run);
-}
+void ModelSelector::GotoCurrent() { Init(m_run); }
 
 void ModelSelector::GotoNext()
 {
@@ -315,8 +306,8 @@ bool ModelSelector::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].unicode() >= 0x20 &&
-            foundation::NumericValidationHelpers::FilterPositiveRealKey(text[0].unicode()) == 0)
+        if (text.size() == 1 && text[0].unicode() >= 0x20
+            && foundation::NumericValidationHelpers::FilterPositiveRealKey(text[0].unicode()) == 0)
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -85,28 +85,20 @@ void ClScatterPlotAdapter::SetData1(std::int32_t count, std::span<const double> 
     chart.SetData(count, categories, model, recordIds, threshold);
 }
 
-QString ClScatterPlotAdapter::GetChartDataAsString(std::int32_t)
-{
-    return Chart().DataText();
-}
+QString ClScatterPlotAdapter::GetChartDataAsString(std::int32_t) { return Chart().DataText(); }
 
-void ClScatterPlotAdapter::CopyData(std::int32_t)
-{
-    foundation::ClipBoardHelpers::CopyText(Chart().DataText());
-}
+void ClScatterPlotAdapter::CopyData(std::int32_t) { foundation::ClipBoardHelpers::CopyText(Chart().DataText()); }
 
 // --- ClScatterPlotLSAdapter --------------------------------------------------
 
 ClScatterPlotLSAdapter::ClScatterPlotLSAdapter()
     : ClScatterPlotLSAdapter([](double low, double high) { return foundation::MathHelper::RandomBetween(low, high); })
-{
-}
+{}
 
 ClScatterPlotLSAdapter::ClScatterPlotLSAdapter(RandomBetween random)
     : ClScatterPlotAdapter("ClScatterPlotLSAdapter")
     , m_random(std::move(random))
-{
-}
+{}
 
 void ClScatterPlotLSAdapter::LoadStyle(bool results)
 {
@@ -132,8 +124,8 @@ void ClScatterPlotLSAdapter::SetProperty(const QString& name, const QVariant& va
     ClScatterPlotAdapter::SetProperty(name, value);
 }
 
-void ClScatterPlotLSAdapter::SetData1(std::int32_t count, std::span<const double> model,
-                                      std::span<const double> target, std::span<const std::int32_t> recordIds)
+void ClScatterPlotLSAdapter::SetData1(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                                      std::span<const std::int32_t> recordIds)
 {
     charts::ModelChartText::CheckCount(m_source, count, model, target, recordIds);
     charts::ClScatterPlotControl& chart = Chart();
@@ -163,10 +155,7 @@ void ClScatterPlotLSAdapter::SetData1(std::int32_t count, std::span<const double
     chart.SetData(count, categories, heights, recordIds, kLogicSynthesisCut);
 }
 
-QString ClScatterPlotLSAdapter::GetChartDataAsString(std::int32_t)
-{
-    return Chart().LogicSynthesisDataText();
-}
+QString ClScatterPlotLSAdapter::GetChartDataAsString(std::int32_t) { return Chart().LogicSynthesisDataText(); }
 
 void ClScatterPlotLSAdapter::CopyData(std::int32_t)
 {
@@ -203,15 +192,9 @@ void StackedDistrAdapter::SetData1(std::int32_t count, std::span<const double> m
     Chart().SetData(count, model, target, recordIds);
 }
 
-QString StackedDistrAdapter::GetChartDataAsString(std::int32_t)
-{
-    return Chart().DataText();
-}
+QString StackedDistrAdapter::GetChartDataAsString(std::int32_t) { return Chart().DataText(); }
 
-void StackedDistrAdapter::CopyData(std::int32_t)
-{
-    foundation::ClipBoardHelpers::CopyText(Chart().DataText());
-}
+void StackedDistrAdapter::CopyData(std::int32_t) { foundation::ClipBoardHelpers::CopyText(Chart().DataText()); }
 
 // --- CurveFittingResultsChart ------------------------------------------------
 
@@ -263,9 +246,6 @@ void CurveFittingResultsChart::SetData2(std::int32_t count, std::span<const doub
     Chart().SetData(count, model, target, recordIds, labels, m_startAt, m_endAt);
 }
 
-QString CurveFittingResultsChart::GetChartDataAsString(std::int32_t)
-{
-    return Chart().DataText();
-}
+QString CurveFittingResultsChart::GetChartDataAsString(std::int32_t) { return Chart().DataText(); }
 
 } // namespace chartsui

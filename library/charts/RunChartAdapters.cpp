@@ -22,14 +22,14 @@ using ChartTexts::ToLong;
 
 void LoadModelChartTemplate(charts::ChartModel& content, const char* fileName)
 {
-    foundation::DataControlHelpers::LoadChartContent(
-        content, foundation::FileHelpers::GetAppPaths().AppPath() + QString::fromLatin1(fileName));
+    foundation::DataControlHelpers::LoadChartContent(content, foundation::FileHelpers::GetAppPaths().AppPath()
+                                                                  + QString::fromLatin1(fileName));
 }
 
 void LoadModelChartPalette(charts::ChartModel& content, const char* fileName)
 {
-    foundation::GenericUIHelpers::LoadChartPalette(
-        content, foundation::FileHelpers::GetAppPaths().AppPath() + QString::fromLatin1(fileName));
+    foundation::GenericUIHelpers::LoadChartPalette(content, foundation::FileHelpers::GetAppPaths().AppPath()
+                                                                + QString::fromLatin1(fileName));
 }
 
 // --- ScatterPlotRunChart ------------------------------------------------------
@@ -129,8 +129,8 @@ std::vector<double> ResidualPlotRunAdapter::Residuals(std::int32_t count, std::s
     return residuals;
 }
 
-void ResidualPlotRunAdapter::SetData1(std::int32_t count, std::span<const double> model,
-                                      std::span<const double> target, std::span<const std::int32_t> recordIds)
+void ResidualPlotRunAdapter::SetData1(std::int32_t count, std::span<const double> model, std::span<const double> target,
+                                      std::span<const std::int32_t> recordIds)
 {
     charts::ScatterPlotControl& chart = Chart();
     const std::vector<double> residuals = Residuals(count, model, target);
@@ -160,13 +160,9 @@ RocRunChart::RocRunChart()
                      std::span<const double> targets, std::span<double> x, std::span<double> y, double& area) {
         return engine::CalculateROCDuringRun(count, targetMax, positives, model, targets, x, y, area);
     })
-{
-}
+{}
 
-RocRunChart::RocRunChart(RocCalculator calculator)
-    : m_calculate(std::move(calculator))
-{
-}
+RocRunChart::RocRunChart(RocCalculator calculator) : m_calculate(std::move(calculator)) {}
 
 charts::RocChartControl& RocRunChart::Chart() const
 {
@@ -215,7 +211,7 @@ void RocRunChart::SetData1(std::int32_t count, std::span<const double> model, st
     double area = 0;
     const long answer = m_calculate(count, m_targetMax, m_positives, model.first(static_cast<size_t>(count)),
                                     target.first(static_cast<size_t>(count)), x, y, area);
-    if (answer != 0) {  // one class missing: there is no curve to show
+    if (answer != 0) { // one class missing: there is no curve to show
         chart.Clear();
         return;
     }
@@ -301,7 +297,7 @@ void CurveFittingRunChart::SetData1(std::int32_t count, std::span<const double> 
                                     std::span<const std::int32_t> recordIds)
 {
     charts::CurveFittingControl& chart = Chart();
-    chart.ShowBothSeries();  // "ShowTargetOnly" lasts until the next drawing
+    chart.ShowBothSeries(); // "ShowTargetOnly" lasts until the next drawing
     chart.SetData(count, model, target, recordIds, 0, m_endAt);
     Keep(count, model, target, recordIds);
 }
@@ -315,10 +311,7 @@ void CurveFittingRunChart::SetData2(std::int32_t count, std::span<const double> 
     Keep(count, model, target, recordIds);
 }
 
-QString CurveFittingRunChart::GetChartDataAsString(std::int32_t)
-{
-    return Chart().DataText();
-}
+QString CurveFittingRunChart::GetChartDataAsString(std::int32_t) { return Chart().DataText(); }
 
 QString CurveFittingRunChart::CopyText() const
 {
@@ -329,8 +322,8 @@ QString CurveFittingRunChart::CopyText() const
     const std::int32_t last = std::min<std::int32_t>(m_endAt, static_cast<std::int32_t>(m_ids.size()) - 1);
     QStringList lines{QStringLiteral("Record ID\tTarget\tModel")};
     for (std::int32_t i = 0; i <= last; ++i)
-        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + NumberText::FormatUser(m_target[i]) +
-                     QLatin1Char('\t') + NumberText::FormatUser(m_model[i]);
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + NumberText::FormatUser(m_target[i]) + QLatin1Char('\t')
+                     + NumberText::FormatUser(m_model[i]);
     return charts::ModelChartText::JoinLines(lines);
 }
 

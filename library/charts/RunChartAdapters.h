@@ -89,12 +89,10 @@ public:
                   std::span<const std::int32_t> recordIds) override;
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const QString>) override
-    {
-    }
+    {}
     void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const std::int32_t>) override
-    {
-    }
+    {}
     void Refresh() override {}
     void Clear() override { Chart().Clear(); }
     QString GetChartDataAsString(std::int32_t) override { return {}; }

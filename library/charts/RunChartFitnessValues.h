@@ -10,8 +10,7 @@ public:
     RunChartFitnessValues()
         : RunItemValuesChart("RunChartFitnessValues", "RunGeneSizesChart.xml", "RunChartsSizeFitnessPalette.xml",
                              "Program", "Fitness")
-    {
-    }
+    {}
     void Draw(std::span<const double> values);
 
 protected:

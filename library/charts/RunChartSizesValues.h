@@ -10,8 +10,7 @@ public:
     RunChartSizesValues()
         : RunItemValuesChart("RunChartSizesValues", "RunGeneSizesChart.xml", "RunChartsSizeFitnessPalette.xml",
                              "Program", "Size")
-    {
-    }
+    {}
     void Draw(std::span<const std::int32_t> sizes);
 
 protected:

@@ -85,7 +85,8 @@ void ShowClassBlocks(BlockPanel& negatives, BlockPanel& positives, IRun& run, bo
         throw MrvnError(91, "RunChartsHelpers.ShowClassBlocks", "Object variable not set: no training data");
     const int column = training->TerminalCount();
     const double positive = training->GetMax(column, 0, 0);
-    long sampled = foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTrainSamples), &run).toLongLong();
+    long sampled =
+        foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTrainSamples), &run).toLongLong();
     if (limit && sampled > kClassBlocksLimit)
         sampled = kClassBlocksLimit;
     // Never more rows than the data set holds, whatever the parameter says.

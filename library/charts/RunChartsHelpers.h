@@ -5,7 +5,7 @@
 class IRun;
 namespace charts {
 class BlockPanel;
-}
+} // namespace charts
 
 namespace chartsui {
 

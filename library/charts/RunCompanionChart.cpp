@@ -30,8 +30,7 @@ RunCompanionChart::RunCompanionChart(const char* source, const char* templateFil
     : m_source(source)
     , m_template(templateFile)
     , m_palette(paletteFile)
-{
-}
+{}
 
 void RunCompanionChart::Init(QObject* chart)
 {
@@ -59,10 +58,7 @@ charts::ChartModel& RunCompanionChart::Content() const
     return m_host->content();
 }
 
-void RunCompanionChart::Reset()
-{
-    Content().Series(kBars).RemoveAllPoints();
-}
+void RunCompanionChart::Reset() { Content().Series(kBars).RemoveAllPoints(); }
 
 QColor RunCompanionChart::BackColor() const
 {
@@ -137,8 +133,7 @@ RunItemValuesChart::RunItemValuesChart(const char* source, const char* templateF
     : RunCompanionChart(source, templateFile, paletteFile)
     , m_itemName(itemName)
     , m_valueName(valueName)
-{
-}
+{}
 
 QString RunItemValuesChart::ToString() const
 {
@@ -154,8 +149,8 @@ QString RunItemValuesChart::CopyDataText() const
     QString text = QString::fromLatin1(m_itemName) + QLatin1Char('\t') + QString::fromLatin1(m_valueName) + kCrLf;
     const std::vector<double> values = BarValues();
     for (size_t i = 0; i < values.size(); ++i)
-        text += QString::number(i + 1) + QLatin1Char('\t') + foundation::LocalizationLib::FormatDouble(values[i]) +
-                kCrLf;
+        text +=
+            QString::number(i + 1) + QLatin1Char('\t') + foundation::LocalizationLib::FormatDouble(values[i]) + kCrLf;
     return text;
 }
 
@@ -201,17 +196,16 @@ void RunItemValuesChart::DrawItems(const std::vector<double>& values)
 RunHistogramChart::RunHistogramChart(const char* source, const char* title)
     : RunCompanionChart(source, "RunDistributionCharts.xml", "RunGeneSizesChartPalette.xml")
     , m_title(title)
-{
-}
+{}
 
 void RunHistogramChart::DrawHistogram(std::span<const double> values,
-                                      const std::function<std::pair<double, double>()>& minMax,
-                                      bool emptyTextOnFailure)
+                                      const std::function<std::pair<double, double>()>& minMax, bool emptyTextOnFailure)
 {
     charts::ChartModel& content = Content();
     m_copyText.clear();
     try {
-        const std::int32_t bins = 2 * foundation::MathHelper::GetSturgesBinCount(static_cast<std::int32_t>(values.size()));
+        const std::int32_t bins =
+            2 * foundation::MathHelper::GetSturgesBinCount(static_cast<std::int32_t>(values.size()));
         charts::ChartSeries& bars = content.Series(kBars);
         bars.RemoveAllPoints();
         auto [min, max] = minMax();
@@ -228,10 +222,10 @@ void RunHistogramChart::DrawHistogram(std::span<const double> values,
             const std::int32_t count = counts[static_cast<size_t>(i - 1)];
             const QString upper = NumberText::FormatUser(centre + width / 2);
             bars.AddPoint(centre, count,
-                          QStringLiteral("Bin ") + QString::number(i) + QStringLiteral(": ") + upper +
-                              QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
-            m_copyText += QString::number(i) + QLatin1Char('\t') + upper + QLatin1Char('\t') + QString::number(count) +
-                          kCrLf;
+                          QStringLiteral("Bin ") + QString::number(i) + QStringLiteral(": ") + upper
+                              + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
+            m_copyText +=
+                QString::number(i) + QLatin1Char('\t') + upper + QLatin1Char('\t') + QString::number(count) + kCrLf;
             centre += width;
         }
         charts::ChartAxis& x = content.Diagram().X;
@@ -252,9 +246,8 @@ void RunHistogramChart::CopyData(std::int32_t)
             return;
         while (m_copyText.endsWith(kCrLf))
             m_copyText.chop(kCrLf.size());
-        foundation::ClipBoardHelpers::SetClipboardText(QString::fromLatin1(m_title) + kCrLf +
-                                                       QStringLiteral("Bin\tUpper Bound\tFrequency") + kCrLf +
-                                                       m_copyText);
+        foundation::ClipBoardHelpers::SetClipboardText(
+            QString::fromLatin1(m_title) + kCrLf + QStringLiteral("Bin\tUpper Bound\tFrequency") + kCrLf + m_copyText);
     } catch (const std::exception&) {
     }
 }

@@ -16,10 +16,9 @@
 class QObject;
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 
 namespace chartsui {
-
 
 // A small bar chart beside the live run chart: one bar series (series 0) in
 // diagram 0, bound to a ChartWrapper it does not own. Its bars live in the

@@ -6,7 +6,8 @@ namespace chartsui {
 
 void RunFitnessHistogram::CreateFitnessHistogram(std::span<const double> values)
 {
-    DrawHistogram(values, [values] { return foundation::MathHelper::MinMax(values); }, true);
+    DrawHistogram(
+        values, [values] { return foundation::MathHelper::MinMax(values); }, true);
 }
 
 void RunFitnessHistogram::DrawStored(const ChartTexts::StoredBars& bars)

@@ -13,8 +13,8 @@ void RunGeneSizesAdapter::ShowGeneSizes(std::span<const std::int32_t> sizes)
     bars.RemoveAllPoints();
     for (size_t i = 0; i < sizes.size(); ++i)
         bars.AddPoint(static_cast<double>(i), sizes[i],
-                      QStringLiteral("Subtree ") + QString::number(i + 1) + QStringLiteral(", Size: ") +
-                          QString::number(sizes[i]));
+                      QStringLiteral("Subtree ") + QString::number(i + 1) + QStringLiteral(", Size: ")
+                          + QString::number(sizes[i]));
     charts::ChartDiagram& diagram = content.Diagram();
     diagram.Y.Range = charts::AxisRange{false, 0, m_maximum + 1};
     diagram.X.Range.Automatic = true;

@@ -9,10 +9,9 @@ namespace chartsui {
 class RunGeneSizesAdapter final : public RunItemValuesChart {
 public:
     RunGeneSizesAdapter()
-        : RunItemValuesChart("RunGeneSizesAdapter", "RunGeneSizesChart.xml", "RunGeneSizesChartPalette.xml",
-                             "Subtree", "Size")
-    {
-    }
+        : RunItemValuesChart("RunGeneSizesAdapter", "RunGeneSizesChart.xml", "RunGeneSizesChartPalette.xml", "Subtree",
+                             "Size")
+    {}
     // Failures reach the caller with the bars drawn so far.
     void ShowGeneSizes(std::span<const std::int32_t> sizes);
 

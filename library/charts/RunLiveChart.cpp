@@ -46,8 +46,7 @@ RunLiveChart::RunLiveChart(const char* styleName, std::vector<int> elementOrder,
     , m_order(std::move(elementOrder))
     , m_testElement(testElement)
     , m_prefixes(std::move(prefixes))
-{
-}
+{}
 
 void RunLiveChart::Init(QObject* chart)
 {
@@ -143,10 +142,7 @@ void RunLiveChart::FromString(const QString& text)
     }
 }
 
-bool RunLiveChart::IsTypeOf(const QString& text) const
-{
-    return text.startsWith(ChartTexts::RtChartHead());
-}
+bool RunLiveChart::IsTypeOf(const QString& text) const { return text.startsWith(ChartTexts::RtChartHead()); }
 
 QString RunLiveChart::GetChartDataAsString(std::int32_t)
 {
@@ -231,8 +227,7 @@ void RunLiveChart::SetPrimaryMaximum(double maximum)
 RunDynamicsChart::RunDynamicsChart()
     : RunLiveChart("RunDynamicsChart", {kFitnessBest, kFitnessAverage, kFitnessThird}, 1,
                    {QStringLiteral("Average Fitness: "), QStringLiteral("Best Fitness: "), QString()})
-{
-}
+{}
 
 void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
 {
@@ -266,8 +261,7 @@ void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
 
 RunSizesChartAdapter::RunSizesChartAdapter()
     : RunLiveChart("RunSizesChart", {0, 1}, 0, {QStringLiteral("Average Size: "), QStringLiteral("Best Size: ")})
-{
-}
+{}
 
 void RunSizesChartAdapter::SetProperty(const QString& name, const QVariant& value)
 {

@@ -11,10 +11,9 @@
 
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 
 namespace chartsui {
-
 
 // What the two live run charts share: one point per series and generation,
 // the wrap after 1001 generations, the "rtchart" text and the table copied

@@ -8,7 +8,8 @@ void RunSizesHistogram::CreateSizesHistogram(std::span<const std::int32_t> value
 {
     const std::vector<double> copy(values.begin(), values.end());
     // A failure here keeps the copy text built so far, as the sizes always did.
-    DrawHistogram(copy, [values] { return foundation::MathHelper::MinMaxLong(values); }, false);
+    DrawHistogram(
+        copy, [values] { return foundation::MathHelper::MinMaxLong(values); }, false);
 }
 
 void RunSizesHistogram::DrawStored(const ChartTexts::StoredBars& bars)

@@ -5,7 +5,7 @@
 class IConfiguration;
 namespace charts {
 class IChartCommands;
-}
+} // namespace charts
 
 namespace chartsui {
 

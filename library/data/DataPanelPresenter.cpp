@@ -49,10 +49,7 @@ SlotTraits TraitsOf(int slot)
     }
 }
 
-bool AsBool(const QVariant& v, bool fallback)
-{
-    return v.isValid() ? v.toBool() : fallback;
-}
+bool AsBool(const QVariant& v, bool fallback) { return v.isValid() ? v.toBool() : fallback; }
 
 // Runs a calculator form: with its progress window for large data, directly
 // for small data.
@@ -87,7 +84,7 @@ public:
     {
         const std::size_t c = static_cast<std::size_t>(column);
         return c < m_data.Labels.size() && !m_data.Labels[c].empty() ? QString::fromStdString(m_data.Labels[c])
-                                                                       : QStringLiteral("d%1").arg(column);
+                                                                     : QStringLiteral("d%1").arg(column);
     }
     QString GetLongLabel(int column) const override { return GetLabel(column); }
     double GetMax(int column, int, int) const override
@@ -111,8 +108,8 @@ public:
     long GetRowOriginalIndex(int row) const override
     {
         return row >= 0 && static_cast<std::size_t>(row) < m_data.RowIds.size()
-            ? static_cast<long>(m_data.RowIds[static_cast<std::size_t>(row)])
-            : row + 1;
+                   ? static_cast<long>(m_data.RowIds[static_cast<std::size_t>(row)])
+                   : row + 1;
     }
     long GetTargetClassCount(int) const override { return 0; }
     double GetStandardDeviation(int) const override { return 0; }
@@ -153,18 +150,11 @@ void Range::SetLimits(long minimum, long maximum, bool keepValue)
 DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted)
     : m_data(std::move(data))
     , m_highlighted(std::move(highlighted))
-{
-}
+{}
 
-long DataGridSource::Rows() const
-{
-    return m_data ? m_data->Rows() : 0;
-}
+long DataGridSource::Rows() const { return m_data ? m_data->Rows() : 0; }
 
-long DataGridSource::Columns() const
-{
-    return m_data ? m_data->Columns() + 1 : 0;
-}
+long DataGridSource::Columns() const { return m_data ? m_data->Columns() + 1 : 0; }
 
 QString DataGridSource::Text(long row, long column) const
 {
@@ -181,7 +171,7 @@ int DataGridSource::Status(long row) const
     if (!m_data || m_highlighted.empty() || row < 0 || row >= Rows())
         return controls::MRVNFlexGrid::StatusNormal;
     return m_highlighted.count(m_data->GetRowNumber(static_cast<int>(row))) ? controls::MRVNFlexGrid::StatusHighlight
-                                                                               : controls::MRVNFlexGrid::StatusNormal;
+                                                                            : controls::MRVNFlexGrid::StatusNormal;
 }
 
 QStringList DataGridSource::Headers() const
@@ -198,10 +188,7 @@ QStringList DataGridSource::Headers() const
 
 DataPanelPresenter::DataPanelPresenter() = default;
 
-DataPanelPresenter::~DataPanelPresenter()
-{
-    Dispose();
-}
+DataPanelPresenter::~DataPanelPresenter() { Dispose(); }
 
 void DataPanelPresenter::SetSuspendEvents(bool value)
 {
@@ -211,10 +198,7 @@ void DataPanelPresenter::SetSuspendEvents(bool value)
         --m_suspendCount;
 }
 
-bool DataPanelPresenter::HasValidation() const
-{
-    return m_run && m_run->HasTestingSet();
-}
+bool DataPanelPresenter::HasValidation() const { return m_run && m_run->HasTestingSet(); }
 
 bool DataPanelPresenter::IsTimeSeriesView() const
 {
@@ -230,8 +214,8 @@ bool DataPanelPresenter::OutputTypeVisible() const
 bool DataPanelPresenter::OutputTypeEnabled() const
 {
     return m_run && m_run->HasModels()
-        && (VariablesChoice == variableschoice::kHistoryModels || VariablesChoice == variableschoice::kAll
-            || VariablesChoice == variableschoice::kModelVariables);
+           && (VariablesChoice == variableschoice::kHistoryModels || VariablesChoice == variableschoice::kAll
+               || VariablesChoice == variableschoice::kModelVariables);
 }
 
 QString DataPanelPresenter::HelpQuery() const
@@ -265,8 +249,8 @@ void DataPanelPresenter::Setup(long initialDataChoice)
     }
     NewPanes();
     DataChoice = category == categories::kTimeSeries || HasValidation() || initialDataChoice == datachoice::kTraining
-        ? initialDataChoice
-        : datachoice::kTraining;
+                     ? initialDataChoice
+                     : datachoice::kTraining;
     VariablesChoice = variableschoice::kOriginal;
     m_setUp = true;
     Redraw(true, true, false);
@@ -441,10 +425,7 @@ std::shared_ptr<IModel> DataPanelPresenter::ActiveModel() const
     return m_run->Models()->CurrentModel();
 }
 
-QString DataPanelPresenter::DataKey() const
-{
-    return QStringLiteral("%1:%2").arg(DataChoice).arg(OutputType);
-}
+QString DataPanelPresenter::DataKey() const { return QStringLiteral("%1:%2").arg(DataChoice).arg(OutputType); }
 
 QString DataPanelPresenter::ModelKey() const
 {
@@ -455,7 +436,7 @@ QString DataPanelPresenter::ModelKey() const
 bool DataPanelPresenter::ConstantWithoutProbabilities(const IModel& model) const
 {
     return OutputType == outputtype::kProbability && m_run->ProblemCategory() == categories::kClassification
-        && model.IsConstant() && !model.ProbabilitiesDefined();
+           && model.IsConstant() && !model.ProbabilitiesDefined();
 }
 
 std::shared_ptr<IDataSet> DataPanelPresenter::OriginalDataSet()
@@ -538,7 +519,7 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetHistoryModels()
     form.Init(m_run.get(), base, DataChoice, OutputType, false);
     RunForm(form, base.get(), m_owner);
     if (form.Cancelled())
-        return nullptr;   // a stopped calculation is not cached as the view
+        return nullptr; // a stopped calculation is not cached as the view
     auto result = form.Dataset();
     m_historyModels[key] = result;
     return result;
@@ -862,10 +843,7 @@ long DataPanelPresenter::FindRecord(long recordId) const
 
 // ------------------------------------------------------------ redraw
 
-void DataPanelPresenter::HideErrorMarks()
-{
-    m_marks = {};
-}
+void DataPanelPresenter::HideErrorMarks() { m_marks = {}; }
 
 void DataPanelPresenter::ShowError(int which, const QString& message)
 {
@@ -894,8 +872,9 @@ void DataPanelPresenter::ShowDataSetErrors(const std::shared_ptr<IDataSet>& data
             } else if (OutputType == outputtype::kProbability && classification) {
                 for (const auto& model : m_run->Models()->Items()) {
                     if (model && ConstantWithoutProbabilities(*model)) {
-                        ShowError(mark::kOutputType,
-                                  QStringLiteral("Undefined probabilities; The model %1 is a constant.").arg(model->Index()));
+                        ShowError(
+                            mark::kOutputType,
+                            QStringLiteral("Undefined probabilities; The model %1 is a constant.").arg(model->Index()));
                         break;
                     }
                 }
@@ -1061,10 +1040,9 @@ void DataPanelPresenter::ShowChart()
         chart->SetProperty(QStringLiteral("ShowRegressionLine"), RegressionLine);
         chart->SetProperty(QStringLiteral("ShowRegressionEquation"), RegressionEquation);
         ApplyHighlight(chart, *data);
-        chart->SetProperty(QStringLiteral("AddToStartAt"),
-                           VariablesChoice == variableschoice::kOriginal || VariablesChoice == variableschoice::kDerived
-                               ? 0
-                               : 1);
+        chart->SetProperty(
+            QStringLiteral("AddToStartAt"),
+            VariablesChoice == variableschoice::kOriginal || VariablesChoice == variableschoice::kDerived ? 0 : 1);
     } else {
         // No adapter for the slot: the grid still highlights.
         ApplyHighlight(nullptr, *data);
@@ -1136,7 +1114,7 @@ void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
             HighlightOption == criterion::kOutliersPercentage || HighlightOption == criterion::kHitsPercentage;
         threshold = QLocale().toDouble(percentage ? HighlightPercentage : HighlightAbsolute, &ok);
         if (!ok)
-            return;   // a threshold that is no number: nothing is highlighted
+            return; // a threshold that is no number: nothing is highlighted
     }
     const int rows = data.Rows();
     const int t = data.TerminalCount();
@@ -1275,22 +1253,52 @@ DataChartMenu DataPanelPresenter::ChartMenu()
     };
     switch (k) {
     case chartslot::kSequentialDistribution:
-        add("&Copy Chart"); add("Copy Chart &Data"); add("-", false, false); add("&Print Chart", false, false);
-        add("-"); add("Show Markers", true); add("Show Labels"); add("-"); add("Show Titles", true);
-        add("Show Legend"); add("Show Gridlines"); add("-"); add("Show Average Line", SequenceLines[0]);
-        add("Show Stdev Lines (1 Sigma)", SequenceLines[1]); add("Show Stdev Lines (2 Sigma)", SequenceLines[2]);
-        add("Show Stdev Lines (3 Sigma)", SequenceLines[3]); add("-");
+        add("&Copy Chart");
+        add("Copy Chart &Data");
+        add("-", false, false);
+        add("&Print Chart", false, false);
+        add("-");
+        add("Show Markers", true);
+        add("Show Labels");
+        add("-");
+        add("Show Titles", true);
+        add("Show Legend");
+        add("Show Gridlines");
+        add("-");
+        add("Show Average Line", SequenceLines[0]);
+        add("Show Stdev Lines (1 Sigma)", SequenceLines[1]);
+        add("Show Stdev Lines (2 Sigma)", SequenceLines[2]);
+        add("Show Stdev Lines (3 Sigma)", SequenceLines[3]);
+        add("-");
         break;
     case chartslot::kScatterPlot:
     case chartslot::kRecordScatterPlot:
-        add("&Copy Chart"); add("Copy Chart &Data"); add("Copy &Slope && Intercept"); add("-");
-        add("&Print Chart"); add("-"); add("Show Labels"); add("Show Gridlines"); add("-"); add("Show Titles", true);
-        add("Show Legend"); add("-"); add("Show Regression Line", RegressionLine);
-        add("Show Regression Equation", RegressionEquation); add("-");
+        add("&Copy Chart");
+        add("Copy Chart &Data");
+        add("Copy &Slope && Intercept");
+        add("-");
+        add("&Print Chart");
+        add("-");
+        add("Show Labels");
+        add("Show Gridlines");
+        add("-");
+        add("Show Titles", true);
+        add("Show Legend");
+        add("-");
+        add("Show Regression Line", RegressionLine);
+        add("Show Regression Equation", RegressionEquation);
+        add("-");
         break;
     default:
-        add("&Copy Chart"); add("Copy Chart &Data"); add("-"); add("&Print Chart"); add("-"); add("Show Labels");
-        add("Show Gridlines"); add("Show Titles", true); add("-");
+        add("&Copy Chart");
+        add("Copy Chart &Data");
+        add("-");
+        add("&Print Chart");
+        add("-");
+        add("Show Labels");
+        add("Show Gridlines");
+        add("Show Titles", true);
+        add("-");
         break;
     }
     // Points entries, checked at the chart's window.
@@ -1327,7 +1335,9 @@ void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
     if (auto* adapter = PanelChartAdapter(k))
         adapter->ContextMenu(index, menu);
     // Keep the options the panel sends itself in step with the menu.
-    const auto checked = [&](long i) { return i < static_cast<long>(menu.size()) && menu[static_cast<std::size_t>(i)].Checked; };
+    const auto checked = [&](long i) {
+        return i < static_cast<long>(menu.size()) && menu[static_cast<std::size_t>(i)].Checked;
+    };
     if (k == chartslot::kSequentialDistribution) {
         for (int i = 0; i < 4; ++i)
             SequenceLines[static_cast<std::size_t>(i)] = checked(12 + i);
@@ -1379,7 +1389,7 @@ QString DataPanelPresenter::CopyColumn(const QString& header) const
             lines << d->GetItemString(c, r);
         return lines.join(QStringLiteral("\r\n"));
     }
-    return {};   // no such column: nothing is copied
+    return {}; // no such column: nothing is copied
 }
 
-}  // namespace datapanel
+} // namespace datapanel

@@ -40,7 +40,7 @@ inline constexpr int kHighlight = 1;
 inline constexpr int kFilter = 2;
 inline constexpr int kOutputType = 3;
 inline constexpr int kCount = 4;
-}  // namespace mark
+} // namespace mark
 
 // The grid's rows: the record ID, then the values of the shown data set (the
 // grid itself numbers the rows in its fixed "Point" column); the headers are
@@ -58,7 +58,7 @@ public:
 
 private:
     std::shared_ptr<IDataSet> m_data;
-    std::set<long> m_highlighted;   // point numbers
+    std::set<long> m_highlighted; // point numbers
 };
 
 // What the panel shows after a redraw, for the widget to mirror.
@@ -142,7 +142,7 @@ public:
     void OnHighlightThresholds(const QString& percentage, const QString& absolute);
     void OnRecordsFilter(long code);
     void OnFilterThresholds(const QString& percentage, const QString& absolute);
-    void OnRangeChanged();   // a range control or the include-response box changed
+    void OnRangeChanged(); // a range control or the include-response box changed
     void OnScroll(long position);
     void OnCalculate();
     // "Go to Record": the point number of the record whose ID is given; 0
@@ -189,7 +189,7 @@ public:
     bool IncludeResponse = true;
     long ScatterRecordType = scatterrecord::kPrototype;
     long ScatterRecordOption = 0;
-    std::array<bool, 4> SequenceLines{true, false, false, true};   // average, 1, 2, 3 sigma
+    std::array<bool, 4> SequenceLines{true, false, false, true}; // average, 1, 2, 3 sigma
     bool RegressionLine = true, RegressionEquation = true;
     int ChartKind() const { return ChartType == dcdVariables ? VariablesChart : RecordsChart; }
 
@@ -258,4 +258,4 @@ private:
     QString m_lastError;
 };
 
-}  // namespace datapanel
+} // namespace datapanel

@@ -56,12 +56,13 @@ namespace {
 ChoiceList Criteria(long category, const QString& first)
 {
     ChoiceList list{{first, criterion::kPoint}};
-    const std::vector<long> codes = IsRegressionLike(category)
-        ? std::vector<long>{criterion::kOutliersPercentage, criterion::kHitsPercentage, criterion::kOutliersAbsolute,
-                            criterion::kHitsAbsolute}
-        : std::vector<long>{criterion::kMisclassifications, criterion::kHits, criterion::kTruePositives,
-                            criterion::kTrueNegatives, criterion::kFalsePositives, criterion::kFalseNegatives,
-                            criterion::kPositives, criterion::kNegatives};
+    const std::vector<long> codes =
+        IsRegressionLike(category)
+            ? std::vector<long>{criterion::kOutliersPercentage, criterion::kHitsPercentage,
+                                criterion::kOutliersAbsolute, criterion::kHitsAbsolute}
+            : std::vector<long>{criterion::kMisclassifications, criterion::kHits,           criterion::kTruePositives,
+                                criterion::kTrueNegatives,      criterion::kFalsePositives, criterion::kFalseNegatives,
+                                criterion::kPositives,          criterion::kNegatives};
     for (long code : codes)
         list.push_back({datasets::DatasetFiltered::FilterText(static_cast<int>(code)), code});
     return list;
@@ -69,15 +70,9 @@ ChoiceList Criteria(long category, const QString& first)
 
 } // namespace
 
-ChoiceList HighlightChoices(long category)
-{
-    return Criteria(category, QStringLiteral("Point"));
-}
+ChoiceList HighlightChoices(long category) { return Criteria(category, QStringLiteral("Point")); }
 
-ChoiceList RecordsFilterChoices(long category)
-{
-    return Criteria(category, QStringLiteral("All"));
-}
+ChoiceList RecordsFilterChoices(long category) { return Criteria(category, QStringLiteral("All")); }
 
 ChoiceList ChartChoices(bool shortList)
 {
@@ -165,13 +160,10 @@ QString HighlightOptionName(long code, const QString& pointText)
 bool CriterionNeedsModel(long code)
 {
     return code != criterion::kPoint && code != criterion::kPositives && code != criterion::kNegatives
-        && code >= criterion::kMisclassifications && code <= criterion::kHitsAbsolute;
+           && code >= criterion::kMisclassifications && code <= criterion::kHitsAbsolute;
 }
 
-QString CriterionModelName(long code)
-{
-    return CriterionNeedsModel(code) ? HighlightOptionName(code, {}) : QString();
-}
+QString CriterionModelName(long code) { return CriterionNeedsModel(code) ? HighlightOptionName(code, {}) : QString(); }
 
 QString NoModelMessage(long code)
 {
@@ -286,4 +278,4 @@ RecordIdCheck CheckRecordIds(const QString& text, long maximum, const QString& d
     return check;
 }
 
-}  // namespace datapanel
+} // namespace datapanel

@@ -15,10 +15,10 @@ namespace datapanel {
 // Codes of the Data choice.
 namespace datachoice {
 inline constexpr long kTraining = 0;
-inline constexpr long kValidation = 1;   // "Time Series" in a time-series run
+inline constexpr long kValidation = 1; // "Time Series" in a time-series run
 inline constexpr long kBoth = 2;
 inline constexpr long kOriginal = 3;
-}  // namespace datachoice
+} // namespace datachoice
 
 // Codes of the Variables choice.
 namespace variableschoice {
@@ -28,14 +28,14 @@ inline constexpr long kHistoryModels = 3;
 inline constexpr long kOriginalAndDerived = 4;
 inline constexpr long kAll = 5;
 inline constexpr long kModelVariables = 6;
-}  // namespace variableschoice
+} // namespace variableschoice
 
 // Model output types.
 namespace outputtype {
 inline constexpr long kRaw = 0;
 inline constexpr long kProbability = 1;
 inline constexpr long kMostLikelyClass = 2;
-}  // namespace outputtype
+} // namespace outputtype
 
 // Highlight and records-filter criteria (0 is "Point" / "All").
 namespace criterion {
@@ -52,13 +52,13 @@ inline constexpr long kOutliersPercentage = 9;
 inline constexpr long kHitsPercentage = 10;
 inline constexpr long kOutliersAbsolute = 11;
 inline constexpr long kHitsAbsolute = 12;
-}  // namespace criterion
+} // namespace criterion
 
 // Scatter record options of the record scatter plot.
 namespace scatterrecord {
 inline constexpr long kPoint = 0;
 inline constexpr long kPrototype = 1;
-}  // namespace scatterrecord
+} // namespace scatterrecord
 
 struct Choice {
     QString Text;
@@ -68,13 +68,13 @@ using ChoiceList = std::vector<Choice>;
 
 bool IsRegressionLike(long category);
 
-ChoiceList DataChoices(long category);            // cmbData
-ChoiceList DataChoicesNoValidation();             // cmbDataNoValidation
+ChoiceList DataChoices(long category); // cmbData
+ChoiceList DataChoicesNoValidation();  // cmbDataNoValidation
 ChoiceList VariablesChoices();
 ChoiceList OutputTypeChoices();
 ChoiceList HighlightChoices(long category);
 ChoiceList RecordsFilterChoices(long category);
-ChoiceList ChartChoices(bool shortList);          // Variables charts
+ChoiceList ChartChoices(bool shortList); // Variables charts
 ChoiceList RecordChartChoices();
 ChoiceList ScatterRecordTypeChoices();
 ChoiceList ScatterRecordOptionChoices(long category);
@@ -111,10 +111,10 @@ double ErrorPercentage(double target, double output);
 struct HighlightInput {
     std::span<const long> PointNumbers;
     std::span<const double> Targets;
-    std::span<const double> Outputs;   // empty without a model
+    std::span<const double> Outputs; // empty without a model
     long OutputType = outputtype::kRaw;
     double RoundingThreshold = 0.5;
-    double Threshold = 0;              // criteria 9 to 12
+    double Threshold = 0; // criteria 9 to 12
 };
 // The records a criterion (1 to 12) picks, point number -> target. The class
 // values are the smallest and largest target.
@@ -130,9 +130,9 @@ long DefaultBins(long count, bool variablesCharts, long minimum);
 // The record IDs typed into the deletion dialog.
 struct RecordIdCheck {
     bool Ok = false;
-    std::vector<long> Ids;   // typed order, each ID once
-    QString Message;         // why the text was refused
+    std::vector<long> Ids; // typed order, each ID once
+    QString Message;       // why the text was refused
 };
 RecordIdCheck CheckRecordIds(const QString& text, long maximum, const QString& decimalSeparator);
 
-}  // namespace datapanel
+} // namespace datapanel

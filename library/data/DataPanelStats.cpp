@@ -45,10 +45,7 @@ double StatOf(const IDataSetStats& s, int index)
     }
 }
 
-QString Number(double value)
-{
-    return QLocale().toString(value, 'g', 10);
-}
+QString Number(double value) { return QLocale().toString(value, 'g', 10); }
 
 } // namespace
 
@@ -90,10 +87,7 @@ void DataStatsPane::SetModelStats(double fitness, double rsquare, double accurac
     m_hasModelStats = true;
 }
 
-long DataStatsPane::StatsItemCount() const
-{
-    return m_data ? m_data->TerminalCount() : 0;
-}
+long DataStatsPane::StatsItemCount() const { return m_data ? m_data->TerminalCount() : 0; }
 
 QString DataStatsPane::ItemName(long item) const
 {
@@ -154,9 +148,11 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
         StatsCategory model{QStringLiteral("Active Model"), {}, true};
         model.Items.push_back({QStringLiteral("Fitness"), FormatStatistic(m_fitness, QStringLiteral("UNDEFINED"))});
         if (IsRegressionLike(category))
-            model.Items.push_back({QStringLiteral("R-square"), FormatStatistic(m_rsquare, QStringLiteral("UNDEFINED"))});
+            model.Items.push_back(
+                {QStringLiteral("R-square"), FormatStatistic(m_rsquare, QStringLiteral("UNDEFINED"))});
         else
-            model.Items.push_back({QStringLiteral("Accuracy"), FormatStatistic(m_accuracy, QStringLiteral("UNDEFINED"))});
+            model.Items.push_back(
+                {QStringLiteral("Accuracy"), FormatStatistic(m_accuracy, QStringLiteral("UNDEFINED"))});
         model.Items.push_back({QStringLiteral("Calculation Errors"),
                                FormatStatistic(static_cast<double>(m_calculationErrors), QStringLiteral("UNDEFINED"))});
         content.push_back(model);
@@ -193,7 +189,8 @@ StatsPaneContent RecordStatsContent(const IDataSet* data, long row)
         return content;
     const int t = data->TerminalCount();
     StatsCategory point{QStringLiteral("Point %1").arg(data->GetRowNumber(static_cast<int>(row))), {}, true};
-    point.Items.push_back({QStringLiteral("Record ID"), QString::number(data->GetRowOriginalIndex(static_cast<int>(row)))});
+    point.Items.push_back(
+        {QStringLiteral("Record ID"), QString::number(data->GetRowOriginalIndex(static_cast<int>(row)))});
     point.Items.push_back({QStringLiteral("Response"), data->GetItemString(t, static_cast<int>(row))});
     std::vector<double> values;
     for (int c = 0; c < t; ++c)
@@ -214,8 +211,9 @@ StatsPaneContent RecordStatsContent(const IDataSet* data, long row)
         point.Items.push_back({QStringLiteral("Maximum"), Number(sorted.back())});
         point.Items.push_back({QStringLiteral("Average"), Number(mean)});
         point.Items.push_back({QStringLiteral("Median"), Number(median)});
-        point.Items.push_back({QStringLiteral("Standard Deviation"),
-                               n > 1 ? Number(std::sqrt(ss / static_cast<double>(n - 1))) : QStringLiteral("UNDEFINED")});
+        point.Items.push_back(
+            {QStringLiteral("Standard Deviation"),
+             n > 1 ? Number(std::sqrt(ss / static_cast<double>(n - 1))) : QStringLiteral("UNDEFINED")});
     }
     content.push_back(point);
     if (data->HasGlobalRecordStatistics() && t > 0) {
@@ -231,4 +229,4 @@ StatsPaneContent RecordStatsContent(const IDataSet* data, long row)
     return content;
 }
 
-}  // namespace datapanel
+} // namespace datapanel

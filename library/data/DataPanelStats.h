@@ -68,7 +68,7 @@ private:
     IRun* m_run;
     std::shared_ptr<IDataSet> m_data;
     std::shared_ptr<const datasets::ColumnStatisticsCollection> m_statistics;
-    double m_fitness = kNotAvailable;   // never invented zeros
+    double m_fitness = kNotAvailable; // never invented zeros
     double m_rsquare = kNotAvailable;
     double m_accuracy = kNotAvailable;
     long m_calculationErrors = static_cast<long>(kNotAvailable);
@@ -81,4 +81,4 @@ private:
 // data set's prototypes.
 StatsPaneContent RecordStatsContent(const IDataSet* data, long row);
 
-}  // namespace datapanel
+} // namespace datapanel

@@ -32,18 +32,18 @@ namespace datapanel {
 // the chart host and of the adapter.
 namespace chartslot {
 inline constexpr int kNone = 0;
-inline constexpr int kSequentialDistribution = 1;   // Variables
-inline constexpr int kBivariateLine = 2;            // Variables
-inline constexpr int kRecordSequence = 3;           // Records: sequential distribution
-inline constexpr int kHistogram = 4;                // Variables
-inline constexpr int kRecordHistogram = 5;          // Records
-inline constexpr int kScatterPlot = 6;              // Variables
-inline constexpr int kRecordScatterPlot = 7;        // Records
-inline constexpr int kStatistics = 8;               // Variables
+inline constexpr int kSequentialDistribution = 1; // Variables
+inline constexpr int kBivariateLine = 2;          // Variables
+inline constexpr int kRecordSequence = 3;         // Records: sequential distribution
+inline constexpr int kHistogram = 4;              // Variables
+inline constexpr int kRecordHistogram = 5;        // Records
+inline constexpr int kScatterPlot = 6;            // Variables
+inline constexpr int kRecordScatterPlot = 7;      // Records
+inline constexpr int kStatistics = 8;             // Variables
 inline constexpr int kFirst = 1;
 inline constexpr int kLast = 8;
-inline constexpr int kArraySize = 10;   // slots 0 and 9 stay empty
-}  // namespace chartslot
+inline constexpr int kArraySize = 10; // slots 0 and 9 stay empty
+} // namespace chartslot
 
 // Class names of the adapters, by slot.
 inline const char* ChartClassName(int slot)
@@ -66,21 +66,24 @@ inline const char* ChartClassName(int slot)
 // cannot fill (an invalid QVariant).
 enum DataChartSettingsEnum : int {
     s_Start = 0,
-    dcsStartAt = 1,            // first record (Variables) / first variable (Records) / first stats item (slot 8)
-    dcsVariableSequence = 2,   // 0-based column of the per-variable charts (-1 asks for the time series)
-    dcsRecordSequence = 3,     // 1-based record of the per-record charts
-    dcsX = 4,                  // x column (Variables) or first record (Records)
-    dcsY = 5,                  // y column or second record
-    dcsBins = 6,               // histogram bins
-    dcsLine1 = 7,              // first column of the bivariate line
-    dcsLine2 = 8,              // second column of the bivariate line
+    dcsStartAt = 1,          // first record (Variables) / first variable (Records) / first stats item (slot 8)
+    dcsVariableSequence = 2, // 0-based column of the per-variable charts (-1 asks for the time series)
+    dcsRecordSequence = 3,   // 1-based record of the per-record charts
+    dcsX = 4,                // x column (Variables) or first record (Records)
+    dcsY = 5,                // y column or second record
+    dcsBins = 6,             // histogram bins
+    dcsLine1 = 7,            // first column of the bivariate line
+    dcsLine2 = 8,            // second column of the bivariate line
     s_End = 9,
 };
 using DataChartSettings = std::array<QVariant, s_End + 1>;
 
 // The chart type ("ChartType"): variables across records, or one record
 // across variables.
-enum DataChartDataTypesEnum : int { dcdVariables = 0, dcdRecords = 1 };
+enum DataChartDataTypesEnum : int {
+    dcdVariables = 0,
+    dcdRecords = 1
+};
 
 // One entry of a chart's context menu, in index order; the points entries
 // ("Show 500 Points", Tag = the count) follow the chart's own entries. A
@@ -206,7 +209,7 @@ private:
     std::map<QString, Factory> m_factories;
 };
 
-}  // namespace datapanel
+} // namespace datapanel
 
 // Values of the settings the panel sends through IChartAdapter::SetProperty:
 // "Run" an IRun*, "DataSet" / "CurrentDataSet" an IDataSet*, "Stats" an

@@ -50,9 +50,11 @@ DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& 
     const long type =
         foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationType), &run, 0).toLongLong();
     const double low =
-        foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationNewMinValue), &run, -1.0).toDouble();
+        foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationNewMinValue), &run, -1.0)
+            .toDouble();
     const double high =
-        foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationNewMaxValue), &run, 1.0).toDouble();
+        foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationNewMaxValue), &run, 1.0)
+            .toDouble();
     const long category = run.ProblemCategory();
     const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
 
@@ -74,7 +76,8 @@ DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& 
         // never normalised stay as they are.
         if (type != 0) {
             const datalib::ContinueCallback go = [&] { return !goOn || goOn(); };
-            const long normalised = datalib::NormalizeDataSets({}, go, connection->Db(), type, includeResponse, low, high);
+            const long normalised =
+                datalib::NormalizeDataSets({}, go, connection->Db(), type, includeResponse, low, high);
             if (normalised != datalib::kSuccess) {
                 Undo(run, trainSamples, testSamples);
                 return outcome;
@@ -90,4 +93,4 @@ DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& 
     }
 }
 
-}  // namespace datapanel
+} // namespace datapanel

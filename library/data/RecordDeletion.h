@@ -25,4 +25,4 @@ DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& 
 // The message for a refused deletion, by the run's kind.
 QString ConstantResponseMessage(long problemCategory);
 
-}  // namespace datapanel
+} // namespace datapanel

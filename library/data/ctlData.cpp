@@ -44,7 +44,8 @@ QLabel* MakeErrorMark(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(QStringLiteral("!"), parent);
     label->setObjectName(QLatin1String(name));
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c0392b; font-weight: bold; padding: 0 4px; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #c0392b; font-weight: bold; padding: 0 4px; }"));
     label->hide();
     return label;
 }
@@ -72,10 +73,7 @@ QWidget* Group(QWidget* parent, const char* name, std::initializer_list<QWidget*
     return group;
 }
 
-long Code(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? 0 : combo->currentData().toLongLong();
-}
+long Code(const QComboBox* combo) { return combo->currentIndex() < 0 ? 0 : combo->currentData().toLongLong(); }
 
 void SetRange(QSpinBox* box, const Range& range)
 {
@@ -102,9 +100,7 @@ void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
 
 } // namespace
 
-ctlData::ctlData(QWidget* parent)
-    : QWidget(parent)
-    , m_presenter(std::make_unique<DataPanelPresenter>())
+ctlData::ctlData(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<DataPanelPresenter>())
 {
     setObjectName(QStringLiteral("ctlData"));
     m_presenter->SetOwner(this);
@@ -195,9 +191,8 @@ void ctlData::Build()
         auto* host = new chartsui::ChartWrapper(chartStack);
         host->setObjectName(QStringLiteral("ChartControl%1").arg(slot));
         host->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(host, &QWidget::customContextMenuRequested, this, [this, host](const QPoint& p) {
-            ShowChartMenu(host->mapToGlobal(p));
-        });
+        connect(host, &QWidget::customContextMenuRequested, this,
+                [this, host](const QPoint& p) { ShowChartMenu(host->mapToGlobal(p)); });
         m_hosts[static_cast<std::size_t>(slot)] = host;
         chartStack->addWidget(host);
     }
@@ -212,7 +207,8 @@ void ctlData::Build()
 
     // Range controls.
     udVariableSequence = MakeUpDown(this, "udVariableSequence");
-    picVariableSeq = Group(m_chartSide, "picVariableSeq", {new QLabel(QStringLiteral("Variable:")), udVariableSequence});
+    picVariableSeq =
+        Group(m_chartSide, "picVariableSeq", {new QLabel(QStringLiteral("Variable:")), udVariableSequence});
     udRecordSequence = MakeUpDown(this, "udRecordSequence");
     picRecordSeq = Group(m_chartSide, "picRecordSeq", {new QLabel(QStringLiteral("Record:")), udRecordSequence});
     udBins = MakeUpDown(this, "udBins");
@@ -222,8 +218,9 @@ void ctlData::Build()
     picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("X:")), udX, new QLabel(QStringLiteral("Y:")), udY});
     udLine1 = MakeUpDown(this, "udLine1");
     udLine2 = MakeUpDown(this, "udLine2");
-    picBivariateLine = Group(m_chartSide, "picBivariateLine",
-                             {new QLabel(QStringLiteral("Line 1:")), udLine1, new QLabel(QStringLiteral("Line 2:")), udLine2});
+    picBivariateLine =
+        Group(m_chartSide, "picBivariateLine",
+              {new QLabel(QStringLiteral("Line 1:")), udLine1, new QLabel(QStringLiteral("Line 2:")), udLine2});
     cmbScatterRecType = new QComboBox(this);
     cmbScatterRecType->setObjectName(QStringLiteral("cmbScatterRecType"));
     cmbScattRecOptions = new QComboBox(this);
@@ -336,8 +333,9 @@ void ctlData::Build()
         if (on)
             act("Data_optChartType_Click", [&] { m_presenter->OnChartType(dcdRecords); });
     });
-    connect(cmbCharts, qOverload<int>(&QComboBox::activated), this,
-            [=, this] { act("Data_cmbCharts_Click", [&] { m_presenter->OnChartKind(static_cast<int>(Code(cmbCharts))); }); });
+    connect(cmbCharts, qOverload<int>(&QComboBox::activated), this, [=, this] {
+        act("Data_cmbCharts_Click", [&] { m_presenter->OnChartKind(static_cast<int>(Code(cmbCharts))); });
+    });
     connect(cmbChartsRecords, qOverload<int>(&QComboBox::activated), this, [=, this] {
         act("Data_cmbChartsRecords_Click", [&] { m_presenter->OnChartKind(static_cast<int>(Code(cmbChartsRecords))); });
     });
@@ -351,7 +349,8 @@ void ctlData::Build()
     for (QLineEdit* e : {txtHighlightPrecision, txtHighlightPrecisionAbsolute}) {
         connect(e, &QLineEdit::editingFinished, this, [=, this] {
             act("Data_txtHighlightPrecision_KeyPress", [&] {
-                m_presenter->OnHighlightThresholds(txtHighlightPrecision->text(), txtHighlightPrecisionAbsolute->text());
+                m_presenter->OnHighlightThresholds(txtHighlightPrecision->text(),
+                                                   txtHighlightPrecisionAbsolute->text());
             });
         });
     }
@@ -514,10 +513,8 @@ void ctlData::SyncControls()
 
     const ChartView& view = p.Chart();
     m_chartSide->setVisible(!original);
-    chartStack->setCurrentIndex(view.Slot >= chartslot::kFirst && view.Slot <= chartslot::kLast
-                                    && p.ChartAdapter(view.Slot)
-                                    ? view.Slot
-                                    : 0);
+    chartStack->setCurrentIndex(
+        view.Slot >= chartslot::kFirst && view.Slot <= chartslot::kLast && p.ChartAdapter(view.Slot) ? view.Slot : 0);
     if (QWidget* host = ChartHost(view.Slot))
         host->setEnabled(view.HostEnabled);
     picVariableSeq->setVisible(view.VariableSequence);
@@ -578,7 +575,7 @@ void ctlData::SyncControls()
     // "Sync Active Model".
     const int k = p.ChartKind();
     const bool syncable = p.VariablesChoice == variableschoice::kHistoryModels && run->HasModels()
-        && (p.HighlightChecked || k == chartslot::kHistogram);
+                          && (p.HighlightChecked || k == chartslot::kHistogram);
     chkSyncWithModel->setEnabled(syncable);
     if (!syncable)
         chkSyncWithModel->setChecked(false);
@@ -605,7 +602,6 @@ void ctlData::SyncControls()
     const bool hasData = p.ShownDataSet() && p.ShownDataSet()->Rows() > 0 && p.ShownDataSet()->Columns() > 0;
     tree->setEnabled(hasData);
     cmdCalculateStats->setEnabled(hasData);
-
 }
 
 // ------------------------------------------------------------ IPanel
@@ -655,15 +651,9 @@ void ctlData::Copy()
     }
 }
 
-bool ctlData::Supports(long operation)
-{
-    return operation == 1;
-}
+bool ctlData::Supports(long operation) { return operation == 1; }
 
-QString ctlData::GetCaption(long operation)
-{
-    return operation == 1 ? QStringLiteral("&Copy Data") : QString();
-}
+QString ctlData::GetCaption(long operation) { return operation == 1 ? QStringLiteral("&Copy Data") : QString(); }
 
 QString ctlData::Context() const
 {
@@ -682,10 +672,7 @@ void ctlData::Dispose(bool)
 
 // ------------------------------------------------------------ notifications
 
-void ctlData::UdfsChanged()
-{
-    m_presenter->UdfsChanged();
-}
+void ctlData::UdfsChanged() { m_presenter->UdfsChanged(); }
 
 void ctlData::ConsistencyBroken()
 {
@@ -694,20 +681,11 @@ void ctlData::ConsistencyBroken()
         ctlModelSelector->SetEnabled(run->HasModels());
 }
 
-void ctlData::RunFinished()
-{
-    m_presenter->RunFinished();
-}
+void ctlData::RunFinished() { m_presenter->RunFinished(); }
 
-void ctlData::ReloadModelIndexes()
-{
-    m_presenter->ReloadModelIndexes();
-}
+void ctlData::ReloadModelIndexes() { m_presenter->ReloadModelIndexes(); }
 
-void ctlData::CurrentModelChanged()
-{
-    m_presenter->CurrentModelChanged();
-}
+void ctlData::CurrentModelChanged() { m_presenter->CurrentModelChanged(); }
 
 void ctlData::ReloadDataSet(bool immediately)
 {
@@ -717,10 +695,7 @@ void ctlData::ReloadDataSet(bool immediately)
     After("Data_ReloadDataSet");
 }
 
-void ctlData::ClearDerivedVariablesCache()
-{
-    m_presenter->ClearDerivedVariablesCache();
-}
+void ctlData::ClearDerivedVariablesCache() { m_presenter->ClearDerivedVariablesCache(); }
 
 void ctlData::LockAll()
 {
@@ -728,12 +703,29 @@ void ctlData::LockAll()
     // never leave the controls disabled after the last unlock.
     if (m_lockDepth++ == 0) {
         m_locked.clear();
-        for (QWidget* w : std::initializer_list<QWidget*>{cmbData, cmbDataNoValidation, cmbVariables, ctlModelSelector,
-                                                          m_grid, cmbCharts, cmbChartsRecords, picXYRecordScatters, picXY,
-                                                          picRecordSeq, picBins, picHighLight, picRecordsFilter,
-                                                          picBivariateLine, cmdCalculateStats, hsChart, hsStatsChart,
-                                                          picVariableSeq, chartStack, pgStatsData, pgStatsRecord,
-                                                          optVariables, optRecords}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{cmbData,
+                                                          cmbDataNoValidation,
+                                                          cmbVariables,
+                                                          ctlModelSelector,
+                                                          m_grid,
+                                                          cmbCharts,
+                                                          cmbChartsRecords,
+                                                          picXYRecordScatters,
+                                                          picXY,
+                                                          picRecordSeq,
+                                                          picBins,
+                                                          picHighLight,
+                                                          picRecordsFilter,
+                                                          picBivariateLine,
+                                                          cmdCalculateStats,
+                                                          hsChart,
+                                                          hsStatsChart,
+                                                          picVariableSeq,
+                                                          chartStack,
+                                                          pgStatsData,
+                                                          pgStatsRecord,
+                                                          optVariables,
+                                                          optRecords}) {
             // The control's own state, not its window's (the shell may have
             // disabled the whole window meanwhile).
             m_locked.insert(w, !w->testAttribute(Qt::WA_ForceDisabled));
@@ -754,10 +746,7 @@ void ctlData::UnlockAll()
     SetSuspendEvents(false);
 }
 
-long ctlData::HighlightRecordNumber() const
-{
-    return m_presenter->Highlight.Value;
-}
+long ctlData::HighlightRecordNumber() const { return m_presenter->Highlight.Value; }
 
 // ------------------------------------------------------------ menus
 
@@ -785,9 +774,8 @@ void ctlData::ShowGridMenu(const QPoint& at)
 {
     QMenu menu(this);
     QMenu* copy = menu.addMenu(QStringLiteral("&Copy"));
-    copy->addAction(QStringLiteral("Copy All Data"), this, [this] {
-        foundation::ClipBoardHelpers::CopyText(m_presenter->CopyAllData());
-    });
+    copy->addAction(QStringLiteral("Copy All Data"), this,
+                    [this] { foundation::ClipBoardHelpers::CopyText(m_presenter->CopyAllData()); });
     copy->addAction(QStringLiteral("Copy Selected Column"), this, [this] {
         const QModelIndex index = m_grid->Grid()->currentIndex();
         const QString header = index.isValid() ? m_grid->GridText(0, index.column()) : QString();
@@ -876,18 +864,15 @@ void ctlData::GoToRecord()
     m_grid->SetTopRow(point);
 }
 
-void ctlData::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-}
+void ctlData::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlData"), [](QObject* parent) -> QObject* {
-        return new ctlData(qobject_cast<QWidget*>(parent));
-    });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlData"),
+        [](QObject* parent) -> QObject* { return new ctlData(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace datapanel
+} // namespace datapanel

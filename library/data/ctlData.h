@@ -26,17 +26,17 @@ class QTreeWidget;
 namespace chartsui {
 class ChartWrapper;
 class ModelSelector;
-}
+} // namespace chartsui
 namespace controls {
 class MRVNFlexGrid;
-}
+} // namespace controls
 
 namespace datapanel {
 
 // Events the panel raises to its host, numbered from 1.
 namespace dataevent {
 inline constexpr int kActiveModelChanged = 1;
-}
+} // namespace dataevent
 
 // The Data panel: the run's data sets in a virtual grid, the eight chart
 // kinds, the statistics panes, highlighting and record filters. The widget
@@ -173,4 +173,4 @@ public:
     std::array<chartsui::ChartWrapper*, chartslot::kArraySize> m_hosts{};
 };
 
-}  // namespace datapanel
+} // namespace datapanel

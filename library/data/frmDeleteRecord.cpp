@@ -12,8 +12,7 @@
 
 namespace datapanel {
 
-frmDeleteRecord::frmDeleteRecord(QWidget* owner)
-    : QDialog(owner)
+frmDeleteRecord::frmDeleteRecord(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmDeleteRecord"));
     setWindowTitle(QStringLiteral("Delete Records"));
@@ -45,10 +44,7 @@ frmDeleteRecord::frmDeleteRecord(QWidget* owner)
     });
 }
 
-void frmDeleteRecord::Init(long highestRecordId)
-{
-    m_maximum = highestRecordId;
-}
+void frmDeleteRecord::Init(long highestRecordId) { m_maximum = highestRecordId; }
 
 std::vector<long> frmDeleteRecord::RecordIDs() const
 {
@@ -70,4 +66,4 @@ void frmDeleteRecord::OnOk()
     accept();
 }
 
-}  // namespace datapanel
+} // namespace datapanel

@@ -33,4 +33,4 @@ private:
     bool m_okPressed = false;
 };
 
-}  // namespace datapanel
+} // namespace datapanel

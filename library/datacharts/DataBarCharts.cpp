@@ -11,7 +11,6 @@
 #include "library/foundation/StringHelpers.h"
 #include "platform/charts/ModelChartText.h"
 
-
 #include <algorithm>
 #include <limits>
 
@@ -63,10 +62,9 @@ void MarkHistogramMenu(const charts::ChartModel& content, datapanel::DataChartMe
 
 DataHistogramChart::DataHistogramChart(Kind kind)
     : DataChartAdapter(kind == Kind::Variable ? "DataHistogramCHartAdapter" : "DataHistogramRecAdapter",
-                       "DataHistogramChart.xml", "DataHistogramChartPalette.xml"),
-      m_kind(kind)
-{
-}
+                       "DataHistogramChart.xml", "DataHistogramChartPalette.xml")
+    , m_kind(kind)
+{}
 
 void DataHistogramChart::Prepare(charts::ChartModel& content)
 {
@@ -185,9 +183,8 @@ QString DataHistogramChart::DataText(std::int32_t)
             return {};
         if (m_table.endsWith(kCrLf))
             m_table = StringHelpers::TrimTrailing(m_table, kCrLf);
-        const QString header = m_kind == Kind::Variable
-                                   ? TitleText(0) + QStringLiteral(" Histogram")
-                                   : QStringLiteral("Record %1 Histogram").arg(m_variableIndex);
+        const QString header = m_kind == Kind::Variable ? TitleText(0) + QStringLiteral(" Histogram")
+                                                        : QStringLiteral("Record %1 Histogram").arg(m_variableIndex);
         return header + kCrLf + QStringLiteral("Bin\tUpper Bound\tFrequency") + kCrLf + m_table;
     } catch (...) {
         // A failed copy of the frequencies stops quietly.
@@ -195,10 +192,7 @@ QString DataHistogramChart::DataText(std::int32_t)
     }
 }
 
-void DataHistogramChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
-{
-    MarkHistogramMenu(Content(), menu);
-}
+void DataHistogramChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu) { MarkHistogramMenu(Content(), menu); }
 
 void DataHistogramChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
@@ -208,8 +202,7 @@ void DataHistogramChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 // --- Statistics chart ----------------------------------------------------------------
 
 DataStatsChart::DataStatsChart() : DataChartAdapter("DataStatsChart", "DataStatsChart.xml", "DataStatsChartPalette.xml")
-{
-}
+{}
 
 void DataStatsChart::Prepare(charts::ChartModel& content)
 {
@@ -251,10 +244,7 @@ QVariant DataStatsChart::GetProperty(const QString& name)
     return {};
 }
 
-void DataStatsChart::Clear()
-{
-    Content().Series(0).RemoveAllPoints();
-}
+void DataStatsChart::Clear() { Content().Series(0).RemoveAllPoints(); }
 
 void DataStatsChart::Show(IDataSet&, const datapanel::DataChartSettings& settings)
 {
@@ -266,7 +256,8 @@ void DataStatsChart::Show(IDataSet&, const datapanel::DataChartSettings& setting
     if (m_statsIndex == 0)
         m_statsIndex = 1;
     const int items = m_statsSource->StatsItemCount();
-    const maths::StatsWindow window = maths::StatsWindowFor(items, SettingValue(settings, datapanel::dcsStartAt), m_numberingBase);
+    const maths::StatsWindow window =
+        maths::StatsWindowFor(items, SettingValue(settings, datapanel::dcsStartAt), m_numberingBase);
     SetTitle(3, window.Caption);
     double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max();
     for (int i = window.First; i <= window.Last; ++i) {
@@ -296,8 +287,9 @@ void DataStatsChart::Show(IDataSet&, const datapanel::DataChartSettings& setting
     for (int i = window.First; i <= window.Last; ++i) {
         const QString name = m_statsSource->ItemName(i);
         const double v = m_statsSource->ItemValue(i, m_statsIndex);
-        const int at = bars.AddPoint(i, v, tipTitle + QStringLiteral(", ") + name + QStringLiteral(" (")
-                                               + maths::NumberText(v) + QStringLiteral(")"));
+        const int at = bars.AddPoint(i, v,
+                                     tipTitle + QStringLiteral(", ") + name + QStringLiteral(" (")
+                                         + maths::NumberText(v) + QStringLiteral(")"));
         bars.SetLabel(at, maths::NumberText(maths::StatsLabelValue(v)));
         lines << name + kTab + maths::NumberText(v);
     }
@@ -318,10 +310,7 @@ QString DataStatsChart::DataText(std::int32_t)
     }
 }
 
-void DataStatsChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)
-{
-    MarkHistogramMenu(Content(), menu);
-}
+void DataStatsChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu) { MarkHistogramMenu(Content(), menu); }
 
 void DataStatsChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {

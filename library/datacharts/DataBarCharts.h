@@ -8,7 +8,10 @@ namespace datacharts {
 // or of one record over the variables.
 class DataHistogramChart final : public DataChartAdapter {
 public:
-    enum class Kind { Variable, Record };
+    enum class Kind {
+        Variable,
+        Record
+    };
     static constexpr std::int32_t kMostValues = 100000;
 
     explicit DataHistogramChart(Kind kind);

@@ -19,16 +19,14 @@
 namespace datacharts {
 
 DataChartAdapter::DataChartAdapter(const char* source, const char* style, const char* palette)
-    : m_source(source), m_style(style), m_palette(palette)
-{
-}
+    : m_source(source)
+    , m_style(style)
+    , m_palette(palette)
+{}
 
 DataChartAdapter::~DataChartAdapter() = default;
 
-void DataChartAdapter::Fail(int number, const char* text) const
-{
-    throw MrvnError(number, m_source, text);
-}
+void DataChartAdapter::Fail(int number, const char* text) const { throw MrvnError(number, m_source, text); }
 
 void DataChartAdapter::Init(QObject* chart)
 {
@@ -52,10 +50,7 @@ charts::ChartControl& DataChartAdapter::Control() const
     return *m_control;
 }
 
-charts::ChartModel& DataChartAdapter::Content() const
-{
-    return Control().Content();
-}
+charts::ChartModel& DataChartAdapter::Content() const { return Control().Content(); }
 
 void DataChartAdapter::LoadStyle()
 {
@@ -107,7 +102,8 @@ namespace {
 
 bool HasCaptions(const datapanel::DataChartMenu& menu)
 {
-    return std::any_of(menu.begin(), menu.end(), [](const datapanel::DataChartMenuEntry& e) { return !e.Caption.isEmpty(); });
+    return std::any_of(menu.begin(), menu.end(),
+                       [](const datapanel::DataChartMenuEntry& e) { return !e.Caption.isEmpty(); });
 }
 
 } // namespace
@@ -179,10 +175,7 @@ QVariant DataChartAdapter::GetProperty(const QString& name)
     return {};
 }
 
-void DataChartAdapter::Clear()
-{
-    chartsui::ChartsHelper::ClearChart(Content());
-}
+void DataChartAdapter::Clear() { chartsui::ChartsHelper::ClearChart(Content()); }
 
 void DataChartAdapter::CopyData(std::int32_t kind)
 {
@@ -198,10 +191,7 @@ void DataChartAdapter::CopyImage(QObject*, std::int32_t)
     control.CopyImage();
 }
 
-void DataChartAdapter::PrintPreview()
-{
-    Control().PrintPreview();
-}
+void DataChartAdapter::PrintPreview() { Control().PrintPreview(); }
 
 void DataChartAdapter::PrintChart(QPrinter* printer)
 {
@@ -211,10 +201,7 @@ void DataChartAdapter::PrintChart(QPrinter* printer)
         Fail(482, "Printer error");
 }
 
-void DataChartAdapter::SetStatistics(const datapanel::DataChartStatistics& statistics)
-{
-    m_statistics = statistics;
-}
+void DataChartAdapter::SetStatistics(const datapanel::DataChartStatistics& statistics) { m_statistics = statistics; }
 
 void DataChartAdapter::Dispose(bool isDisposing)
 {
@@ -297,9 +284,6 @@ QString DataChartAdapter::TitleText(int index) const
     return index < content.TitleCount() ? content.Title(index).Text : QString();
 }
 
-long DataChartAdapter::ProblemCategory() const
-{
-    return m_run ? m_run->ProblemCategory() : 0;
-}
+long DataChartAdapter::ProblemCategory() const { return m_run ? m_run->ProblemCategory() : 0; }
 
 } // namespace datacharts

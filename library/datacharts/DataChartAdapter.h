@@ -16,10 +16,10 @@
 class IRun;
 namespace charts {
 class ChartControl;
-}
+} // namespace charts
 namespace chartsui {
 class ChartWrapper;
-}
+} // namespace chartsui
 
 namespace datacharts {
 
@@ -39,16 +39,13 @@ public:
     QVariant GetProperty(const QString& name) override;
     void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
                   std::span<const std::int32_t>) override
-    {
-    }
+    {}
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const QString>) override
-    {
-    }
+    {}
     void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const std::int32_t>) override
-    {
-    }
+    {}
     void Refresh() override {}
     void Clear() override;
     QString GetChartDataAsString(std::int32_t) override { return {}; }
@@ -79,11 +76,14 @@ public:
     bool IsBound() const { return !m_control.isNull(); }
     // The text CopyData puts on the clipboard for the kind (0 data, 1 the
     // regression of the scatter charts).
-    virtual QString DataText(std::int32_t kind) { (void)kind; return {}; }
+    virtual QString DataText(std::int32_t kind)
+    {
+        (void)kind;
+        return {};
+    }
     // The statistics of a column: its own record ("d" and the column, "y"
     // for the response), else the one at its position, else the last.
-    static const IDataSetStats* StatisticsOf(const datapanel::DataChartStatistics& statistics, int column,
-                                             int columns);
+    static const IDataSetStats* StatisticsOf(const datapanel::DataChartStatistics& statistics, int column, int columns);
 
 protected:
     DataChartAdapter(const char* source, const char* style, const char* palette);

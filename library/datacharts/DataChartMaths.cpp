@@ -129,15 +129,9 @@ double RoundHalfEven(double value, int decimals)
     return rounded;
 }
 
-QString NumberText(double value)
-{
-    return charts::ModelChartText::UserNumber(value);
-}
+QString NumberText(double value) { return charts::ModelChartText::UserNumber(value); }
 
-QString CaptionNumber(double value)
-{
-    return NumberText(RoundHalfEven(value, 6));
-}
+QString CaptionNumber(double value) { return NumberText(RoundHalfEven(value, 6)); }
 
 double StatsLabelValue(double value)
 {
@@ -192,20 +186,13 @@ StatsWindow StatsWindowFor(std::int32_t items, std::int64_t start, std::int32_t 
 QString ReferenceName(std::int32_t code)
 {
     switch (code) {
-    case 0:
-        return QStringLiteral("Global Centroid");
-    case 1:
-        return QStringLiteral("Global Medoid");
-    case 2:
-        return QStringLiteral("C0 Centroid");
-    case 3:
-        return QStringLiteral("C1 Centroid");
-    case 4:
-        return QStringLiteral("C0 Medoid");
-    case 5:
-        return QStringLiteral("C1 Medoid");
-    default:
-        return {};
+    case 0: return QStringLiteral("Global Centroid");
+    case 1: return QStringLiteral("Global Medoid");
+    case 2: return QStringLiteral("C0 Centroid");
+    case 3: return QStringLiteral("C1 Centroid");
+    case 4: return QStringLiteral("C0 Medoid");
+    case 5: return QStringLiteral("C1 Medoid");
+    default: return {};
     }
 }
 

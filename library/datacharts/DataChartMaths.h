@@ -29,7 +29,7 @@ std::int32_t ClampStart(std::int64_t position, std::int64_t count, std::int64_t 
 
 struct Window {
     std::int32_t Start = 0;
-    std::int32_t End = -1;  // inclusive; End < Start for no data
+    std::int32_t End = -1; // inclusive; End < Start for no data
     std::int32_t Count() const { return End - Start + 1; }
 };
 // The window of `window` positions asked to start at `position`: the start

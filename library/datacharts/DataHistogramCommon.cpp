@@ -9,7 +9,6 @@
 #include "library/foundation/MathHelper.h"
 #include "platform/charts/ChartModel.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -121,26 +120,13 @@ void ApplyViewOption(IChartAdapter& adapter, int index, datapanel::DataChartMenu
         adapter.SetProperty(QString::fromLatin1(key), item->Checked);
     };
     switch (index) {
-    case 0:
-        adapter.CopyImage(nullptr, 0);
-        break;
-    case 1:
-        adapter.CopyData(0);
-        break;
-    case 3:
-        adapter.PrintChart(nullptr);
-        break;
-    case 5:
-        toggle("ShowLabels");
-        break;
-    case 6:
-        toggle("ShowGridlines");
-        break;
-    case 7:
-        toggle("ShowTitles");
-        break;
-    default:
-        break;
+    case 0: adapter.CopyImage(nullptr, 0); break;
+    case 1: adapter.CopyData(0); break;
+    case 3: adapter.PrintChart(nullptr); break;
+    case 5: toggle("ShowLabels"); break;
+    case 6: toggle("ShowGridlines"); break;
+    case 7: toggle("ShowTitles"); break;
+    default: break;
     }
 }
 

@@ -10,7 +10,7 @@
 class IChartAdapter;
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 
 namespace datacharts {
 

@@ -9,24 +9,15 @@ namespace datacharts {
 std::unique_ptr<DataChartAdapter> CreateDataPanelChart(int slot)
 {
     switch (slot) {
-    case 1:
-        return std::make_unique<DataSeqlDistributionChart>();
-    case 2:
-        return std::make_unique<DataBivariateLineChart>();
-    case 3:
-        return std::make_unique<DataSeqlDistriRowChart>();
-    case 4:
-        return std::make_unique<DataHistogramChart>(DataHistogramChart::Kind::Variable);
-    case 5:
-        return std::make_unique<DataHistogramChart>(DataHistogramChart::Kind::Record);
-    case 6:
-        return std::make_unique<DataScatterChart>(DataScatterChart::Kind::Variables);
-    case 7:
-        return std::make_unique<DataScatterChart>(DataScatterChart::Kind::Records);
-    case 8:
-        return std::make_unique<DataStatsChart>();
-    default:
-        return nullptr;
+    case 1: return std::make_unique<DataSeqlDistributionChart>();
+    case 2: return std::make_unique<DataBivariateLineChart>();
+    case 3: return std::make_unique<DataSeqlDistriRowChart>();
+    case 4: return std::make_unique<DataHistogramChart>(DataHistogramChart::Kind::Variable);
+    case 5: return std::make_unique<DataHistogramChart>(DataHistogramChart::Kind::Record);
+    case 6: return std::make_unique<DataScatterChart>(DataScatterChart::Kind::Variables);
+    case 7: return std::make_unique<DataScatterChart>(DataScatterChart::Kind::Records);
+    case 8: return std::make_unique<DataStatsChart>();
+    default: return nullptr;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ModelChartText.h"
 
-
 #include <algorithm>
 
 namespace datacharts {
@@ -29,8 +28,8 @@ const QString kTab = QStringLiteral("\t");
 const QString kUnable = QStringLiteral("Unable to draw the chart");
 constexpr int kValueTitle = 0, kMainTitle = 1, kOrderTitle = 2, kRangeTitle = 3;
 
-const QColor kColours[9] = {QColor(138, 96, 74),  QColor(3, 90, 240),  QColor(135, 135, 255),
-                            QColor(200, 200, 255), QColor(38, 168, 74), QColor(156, 74, 136),
+const QColor kColours[9] = {QColor(138, 96, 74),   QColor(3, 90, 240),   QColor(135, 135, 255),
+                            QColor(200, 200, 255), QColor(38, 168, 74),  QColor(156, 74, 136),
                             QColor(96, 219, 92),   QColor(238, 85, 146), QColor(255, 190, 0)};
 const char* const kNames[8] = {"Global Centroid", "Global Medoid", "Minimum",     "Maximum",
                                "C0 Centroid",     "C0 Medoid",     "C1 Centroid", "C1 Medoid"};
@@ -46,19 +45,34 @@ datapanel::DataChartMenuEntry* Item(datapanel::DataChartMenu& menu, long index)
     return index >= 0 && index < static_cast<long>(menu.size()) ? &menu[static_cast<std::size_t>(index)] : nullptr;
 }
 
-const char* const kRecordMenu[21] = {"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-", "Show Markers",
-                                     "Show Labels", "-", "Show Titles", "Show Legend", "Show Gridlines", "-",
-                                     "Calculate Prototypes", "Show Global Centroid", "Show Global Medoid",
-                                     "Show Global Extrema", "Show Class Centroids", "Show Class Medoids", "-",
-                                     "Show Normalized [0, 1]", "-"};
+const char* const kRecordMenu[21] = {"&Copy Chart",
+                                     "Copy Chart &Data",
+                                     "-",
+                                     "&Print Chart",
+                                     "-",
+                                     "Show Markers",
+                                     "Show Labels",
+                                     "-",
+                                     "Show Titles",
+                                     "Show Legend",
+                                     "Show Gridlines",
+                                     "-",
+                                     "Calculate Prototypes",
+                                     "Show Global Centroid",
+                                     "Show Global Medoid",
+                                     "Show Global Extrema",
+                                     "Show Class Centroids",
+                                     "Show Class Medoids",
+                                     "-",
+                                     "Show Normalized [0, 1]",
+                                     "-"};
 const MenuLayout kRecordLayout{kRecordMenu, 21};
 
 } // namespace
 
 DataSeqlDistriRowChart::DataSeqlDistriRowChart()
     : DataChartAdapter("DataSeqlDistriRowChart", "DataSequentialDistributionRecordChart.xml", nullptr)
-{
-}
+{}
 
 void DataSeqlDistriRowChart::Prepare(charts::ChartModel& content)
 {
@@ -223,7 +237,8 @@ void DataSeqlDistriRowChart::AddPrototypePoint(int series, double value, const Q
     }
     charts::ChartSeries& s = Content().Series(series);
     s.AddPoint(m_addToStartAt + m_startAt + i, value,
-               s.Name + QStringLiteral(", ") + label + QStringLiteral(" (") + maths::NumberText(value) + QStringLiteral(")"));
+               s.Name + QStringLiteral(", ") + label + QStringLiteral(" (") + maths::NumberText(value)
+                   + QStringLiteral(")"));
     Track(series, value, range);
 }
 
@@ -444,10 +459,26 @@ void DataSeqlDistriRowChart::BeforePopupContextMenu(datapanel::DataChartMenu& me
 
 void DataSeqlDistriRowChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
-    static const char* const keys[20] = {nullptr, nullptr, nullptr, nullptr, nullptr, "ShowMarkers", "ShowLabels",
-                                         nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, nullptr,
-                                         "ShowGlobalCentroid", "ShowGlobalMedoid", "ShowGlobalExtrema",
-                                         "ShowClassCentroids", "ShowClassMedoids", nullptr, "ShowNormalized"};
+    static const char* const keys[20] = {nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         "ShowMarkers",
+                                         "ShowLabels",
+                                         nullptr,
+                                         "ShowTitles",
+                                         "ShowLegend",
+                                         "ShowGridlines",
+                                         nullptr,
+                                         nullptr,
+                                         "ShowGlobalCentroid",
+                                         "ShowGlobalMedoid",
+                                         "ShowGlobalExtrema",
+                                         "ShowClassCentroids",
+                                         "ShowClassMedoids",
+                                         nullptr,
+                                         "ShowNormalized"};
     const long command = kRecordLayout.Canonical(menu, index);
     if (command == 0) {
         CopyImage(nullptr, 0);

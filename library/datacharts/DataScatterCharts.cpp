@@ -89,24 +89,26 @@ void ApplyViewOption(charts::ChartModel& content, const QString& key, const QVar
 
 void HandleContextMenu(IChartAdapter& adapter, int index, datapanel::DataChartMenu& menu)
 {
-    static const char* const keys[14] = {nullptr,      nullptr,         nullptr, nullptr,      nullptr,
-                                         nullptr,      "ShowLabels",    "ShowGridlines", nullptr, "ShowTitles",
-                                         "ShowLegend", nullptr,         "ShowRegressionLine", "ShowRegressionEquation"};
+    static const char* const keys[14] = {nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         "ShowLabels",
+                                         "ShowGridlines",
+                                         nullptr,
+                                         "ShowTitles",
+                                         "ShowLegend",
+                                         nullptr,
+                                         "ShowRegressionLine",
+                                         "ShowRegressionEquation"};
     switch (index) {
-    case 0:
-        adapter.CopyImage(nullptr, 0);
-        return;
-    case 1:
-        adapter.CopyData(0);
-        return;
-    case 2:
-        adapter.CopyData(1);
-        return;
-    case 4:
-        adapter.PrintChart(nullptr);
-        return;
-    default:
-        break;
+    case 0: adapter.CopyImage(nullptr, 0); return;
+    case 1: adapter.CopyData(0); return;
+    case 2: adapter.CopyData(1); return;
+    case 4: adapter.PrintChart(nullptr); return;
+    default: break;
     }
     if (index < 0 || index >= 14 || !keys[index])
         return;
@@ -138,15 +140,11 @@ void PrepareContextMenu(const charts::ChartModel& content, datapanel::DataChartM
 DataScatterChart::DataScatterChart(Kind kind)
     : DataChartAdapter(kind == Kind::Variables ? "DataScatterPlotChart" : "DataScatterPlotRecChart",
                        kind == Kind::Variables ? "DataScatterplotChart.xml" : "DataScatterplotRecordChart.xml",
-                       "ScatterPlotChartPalette.xml"),
-      m_kind(kind)
-{
-}
+                       "ScatterPlotChartPalette.xml")
+    , m_kind(kind)
+{}
 
-DataScatterChart::~DataScatterChart()
-{
-    Unhook();
-}
+DataScatterChart::~DataScatterChart() { Unhook(); }
 
 void DataScatterChart::Unhook()
 {
@@ -163,8 +161,7 @@ void DataScatterChart::Dispose(bool isDisposing)
 void DataScatterChart::Prepare(charts::ChartModel& content)
 {
     using charts::TitleDock;
-    EnsureLayout(content, 3,
-                 {TitleDock::Top, TitleDock::Top, TitleDock::Top, TitleDock::AxisX, TitleDock::AxisY});
+    EnsureLayout(content, 3, {TitleDock::Top, TitleDock::Top, TitleDock::Top, TitleDock::AxisX, TitleDock::AxisY});
     content.SetBackgroundColor(chartsui::ChartWrapper::DefaultBackgroundColor());
     charts::ChartSeries& points = content.Series(kPoints);
     points.Kind = charts::SeriesKind::Points;
@@ -184,11 +181,12 @@ void DataScatterChart::Prepare(charts::ChartModel& content)
 
 QString DataScatterChart::Caption(std::int32_t i, double x, double y) const
 {
-    const QString coordinates =
-        QStringLiteral(" (") + maths::CaptionNumber(x) + QStringLiteral(", ") + maths::CaptionNumber(y) + QStringLiteral(")");
+    const QString coordinates = QStringLiteral(" (") + maths::CaptionNumber(x) + QStringLiteral(", ")
+                                + maths::CaptionNumber(y) + QStringLiteral(")");
     if (m_kind == Kind::Records)
         return QStringLiteral("Variable %1").arg(m_startAt + m_addToStartAt + i) + coordinates;
-    const std::int32_t id = i >= 0 && i < static_cast<std::int32_t>(m_ids.size()) ? m_ids[static_cast<std::size_t>(i)] : 0;
+    const std::int32_t id =
+        i >= 0 && i < static_cast<std::int32_t>(m_ids.size()) ? m_ids[static_cast<std::size_t>(i)] : 0;
     return QStringLiteral("Record %1").arg(id) + coordinates;
 }
 
@@ -269,22 +267,13 @@ std::vector<double> DataScatterChart::BuildReferenceVector(std::int32_t code, st
     for (std::int32_t c = first; c <= last; ++c) {
         double classValue = 0, value = 0;
         switch (code) {
-        case 0:
-            value = data.GetGlobalCentroid(c);
-            break;
-        case 1:
-            value = data.GetGlobalMedoid(c);
-            break;
+        case 0: value = data.GetGlobalCentroid(c); break;
+        case 1: value = data.GetGlobalMedoid(c); break;
         case 2:
-        case 3:
-            data.GetClassCentroid(c, code - 2, classValue, value);
-            break;
+        case 3: data.GetClassCentroid(c, code - 2, classValue, value); break;
         case 4:
-        case 5:
-            data.GetClassMedoid(c, code - 4, classValue, value);
-            break;
-        default:
-            break;
+        case 5: data.GetClassMedoid(c, code - 4, classValue, value); break;
+        default: break;
         }
         values[static_cast<std::size_t>(c - first)] = value;
     }

@@ -29,7 +29,10 @@ void PrepareContextMenu(const charts::ChartModel& content, datapanel::DataChartM
 // least-squares line and its equation.
 class DataScatterChart final : public DataChartAdapter {
 public:
-    enum class Kind { Variables, Records };
+    enum class Kind {
+        Variables,
+        Records
+    };
     // Series 0 the points, 1 the regression line, 2 the highlighted records.
     // Titles: 0 the range, 1 the main title, 2 the equation, 3 the X caption,
     // 4 the Y caption.

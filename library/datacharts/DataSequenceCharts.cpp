@@ -13,7 +13,6 @@
 #include "platform/charts/ModelChartText.h"
 #include "platform/engine/SortHelpers.h"
 
-
 #include <algorithm>
 
 namespace datacharts {
@@ -82,8 +81,7 @@ void StyleHighlight(charts::ChartSeries& series, bool visible)
 DataSeqlDistributionChart::DataSeqlDistributionChart()
     : DataChartAdapter("DataSeqlDistributionChart", "DataSequentialDistributionChart.xml",
                        "CurveFitingChartPaletteModel.xml")
-{
-}
+{}
 
 void DataSeqlDistributionChart::Prepare(charts::ChartModel& content)
 {
@@ -179,7 +177,8 @@ void DataSeqlDistributionChart::Show(IDataSet& data, const datapanel::DataChartS
     const std::int32_t rows = data.Rows();
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(rows);
-    const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), rows, m_recordsToPlot);
+    const maths::Window window =
+        maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), rows, m_recordsToPlot);
     SetProperty(QStringLiteral("StartAt"), window.Start);
     SetProperty(QStringLiteral("EndAt"), window.End);
     const std::int32_t column = SettingValue(settings, datapanel::dcsVariableSequence);
@@ -215,8 +214,9 @@ void DataSeqlDistributionChart::SetData1(std::int32_t count, std::span<const dou
     main.Reserve(count);
     for (std::int32_t i = 0; i < count; ++i) {
         const double v = values[static_cast<std::size_t>(i)];
-        main.AddPoint(m_startAt + i + 1, v,
-                      QStringLiteral("Record %1 (%2)").arg(m_ids[static_cast<std::size_t>(i)]).arg(maths::NumberText(v)));
+        main.AddPoint(
+            m_startAt + i + 1, v,
+            QStringLiteral("Record %1 (%2)").arg(m_ids[static_cast<std::size_t>(i)]).arg(maths::NumberText(v)));
     }
     Highlight(count, values);
     m_drawnMin = min;
@@ -238,8 +238,9 @@ void DataSeqlDistributionChart::Highlight(std::int32_t count, std::span<const do
         if (p < 0 || p > count - 1)
             return;
         const double v = values[static_cast<std::size_t>(p)];
-        series.AddPoint(record, v,
-                        QStringLiteral("Record %1 (%2)").arg(m_ids[static_cast<std::size_t>(p)]).arg(maths::NumberText(v)));
+        series.AddPoint(
+            record, v,
+            QStringLiteral("Record %1 (%2)").arg(m_ids[static_cast<std::size_t>(p)]).arg(maths::NumberText(v)));
     };
     if (m_highlightOptions != 0) {
         for (long record : m_highlights)
@@ -274,8 +275,8 @@ void DataSeqlDistributionChart::DrawStatisticLines()
         constant[i].Value = lines[i];
         constant[i].Visible = shown[i];
     }
-    const auto [lo, hi] = maths::WidenByLines(m_drawnMin, m_drawnMax, lines, m_showAverage, m_showSigma1,
-                                              m_showSigma2, m_showSigma3);
+    const auto [lo, hi] =
+        maths::WidenByLines(m_drawnMin, m_drawnMax, lines, m_showAverage, m_showSigma1, m_showSigma2, m_showSigma3);
     SetYRange(lo, hi);
     content.Touch();
 }
@@ -322,33 +323,15 @@ void DataSeqlDistributionChart::BeforePopupContextMenu(datapanel::DataChartMenu&
 void DataSeqlDistributionChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
     switch (index) {
-    case 0:
-        CopyImage(nullptr, 0);
-        break;
-    case 1:
-        CopyData(0);
-        break;
-    case 3:
-        PrintChart(nullptr);
-        break;
-    case 5:
-        SetProperty(QStringLiteral("ShowMarkers"), Toggle(menu, index));
-        break;
-    case 6:
-        SetProperty(QStringLiteral("ShowLabels"), Toggle(menu, index));
-        break;
-    case 8:
-        SetProperty(QStringLiteral("ShowTitles"), Toggle(menu, index));
-        break;
-    case 9:
-        SetProperty(QStringLiteral("ShowLegend"), Toggle(menu, index));
-        break;
-    case 10:
-        SetProperty(QStringLiteral("ShowGridlines"), Toggle(menu, index));
-        break;
-    case 12:
-        SetProperty(QStringLiteral("ShowAverageLine"), Toggle(menu, index));
-        break;
+    case 0: CopyImage(nullptr, 0); break;
+    case 1: CopyData(0); break;
+    case 3: PrintChart(nullptr); break;
+    case 5: SetProperty(QStringLiteral("ShowMarkers"), Toggle(menu, index)); break;
+    case 6: SetProperty(QStringLiteral("ShowLabels"), Toggle(menu, index)); break;
+    case 8: SetProperty(QStringLiteral("ShowTitles"), Toggle(menu, index)); break;
+    case 9: SetProperty(QStringLiteral("ShowLegend"), Toggle(menu, index)); break;
+    case 10: SetProperty(QStringLiteral("ShowGridlines"), Toggle(menu, index)); break;
+    case 12: SetProperty(QStringLiteral("ShowAverageLine"), Toggle(menu, index)); break;
     case 13:
     case 14:
     case 15:
@@ -363,8 +346,7 @@ void DataSeqlDistributionChart::ContextMenu(long index, datapanel::DataChartMenu
         SetProperty(QStringLiteral("ShowStdevLine2"), IsChecked(menu, 14));
         SetProperty(QStringLiteral("ShowStdevLine3"), IsChecked(menu, 15));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -382,8 +364,7 @@ QString DataSeqlDistributionChart::DataText(std::int32_t)
 
 DataBivariateLineChart::DataBivariateLineChart()
     : DataChartAdapter("DataBivariateLineChart", "DataBivariateLineChart.xml", "DataBivariateChartPalette.xml")
-{
-}
+{}
 
 void DataBivariateLineChart::Prepare(charts::ChartModel& content)
 {
@@ -499,7 +480,8 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), n, m_recordsToPlot);
     SetProperty(QStringLiteral("StartAt"), window.Start);
     SetProperty(QStringLiteral("EndAt"), window.End);
-    const std::size_t s = static_cast<std::size_t>(window.Start), count = static_cast<std::size_t>(std::max(0, window.Count()));
+    const std::size_t s = static_cast<std::size_t>(window.Start),
+                      count = static_cast<std::size_t>(std::max(0, window.Count()));
     const std::vector<double> firstWindow(first.begin() + s, first.begin() + s + count);
     const std::vector<double> secondWindow(second.begin() + s, second.begin() + s + count);
     const std::vector<std::int32_t> windowNumbers(numbers.begin() + s, numbers.begin() + s + count);
@@ -511,12 +493,13 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     charts::ChartModel& content = Content();
     content.Series(0).Name = StringHelpers::Ellipsize(m_secondName, 30);
     content.Series(1).Name = StringHelpers::Ellipsize(m_firstName, 30);
-    SetTitle(1, StringHelpers::Ellipsize(m_firstName, 30) + QStringLiteral(" & ") + StringHelpers::Ellipsize(m_secondName, 30));
+    SetTitle(1, StringHelpers::Ellipsize(m_firstName, 30) + QStringLiteral(" & ")
+                    + StringHelpers::Ellipsize(m_secondName, 30));
     ApplyViewOptions();
 }
 
-void DataBivariateLineChart::SetData1(std::int32_t count, std::span<const double> first,
-                                      std::span<const double> second, std::span<const std::int32_t> numbers)
+void DataBivariateLineChart::SetData1(std::int32_t count, std::span<const double> first, std::span<const double> second,
+                                      std::span<const std::int32_t> numbers)
 {
     charts::ChartModel& content = Content();
     charts::ModelChartText::CheckCount(m_source, count, first, second, numbers);
@@ -563,8 +546,10 @@ void DataBivariateLineChart::AddHighlight(std::int32_t p, std::span<const double
     const std::size_t at = static_cast<std::size_t>(m_startAt + p);
     const std::int32_t id = at < m_plottedIds.size() ? m_plottedIds[at] : 0;
     const double v1 = first[static_cast<std::size_t>(p)], v2 = second[static_cast<std::size_t>(p)];
-    content.Series(2).AddPoint(x, v1, m_firstName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v1)));
-    content.Series(3).AddPoint(x, v2, m_secondName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v2)));
+    content.Series(2).AddPoint(x, v1,
+                               m_firstName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v1)));
+    content.Series(3).AddPoint(x, v2,
+                               m_secondName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v2)));
 }
 
 void DataBivariateLineChart::Highlight(std::int32_t count, std::span<const double> first,
@@ -605,10 +590,23 @@ void DataBivariateLineChart::ApplyViewOptions()
 
 namespace {
 
-const char* const kBivariateMenu[17] = {"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-",
-                                        "Show Markers", "Show Labels", "-", "Show Titles", "Show Legend",
-                                        "Show Gridlines", "-", "Sort by X1", "Sort by X2", "-",
-                                        "Show Normalized [0, 1]", "-"};
+const char* const kBivariateMenu[17] = {"&Copy Chart",
+                                        "Copy Chart &Data",
+                                        "-",
+                                        "&Print Chart",
+                                        "-",
+                                        "Show Markers",
+                                        "Show Labels",
+                                        "-",
+                                        "Show Titles",
+                                        "Show Legend",
+                                        "Show Gridlines",
+                                        "-",
+                                        "Sort by X1",
+                                        "Sort by X2",
+                                        "-",
+                                        "Show Normalized [0, 1]",
+                                        "-"};
 const MenuLayout kBivariateLayout{kBivariateMenu, 17};
 
 } // namespace
@@ -634,9 +632,10 @@ void DataBivariateLineChart::BeforePopupContextMenu(datapanel::DataChartMenu& me
 
 void DataBivariateLineChart::ContextMenu(long index, datapanel::DataChartMenu& menu)
 {
-    static const char* const keys[17] = {nullptr, nullptr, nullptr, nullptr, nullptr, "ShowMarkers", "ShowLabels",
-                                         nullptr, "ShowTitles", "ShowLegend", "ShowGridlines", nullptr, "SortByVar1",
-                                         "SortByVar2", nullptr, "ShowNormalized", nullptr};
+    static const char* const keys[17] = {nullptr,          nullptr,      nullptr,      nullptr,      nullptr,
+                                         "ShowMarkers",    "ShowLabels", nullptr,      "ShowTitles", "ShowLegend",
+                                         "ShowGridlines",  nullptr,      "SortByVar1", "SortByVar2", nullptr,
+                                         "ShowNormalized", nullptr};
     const long command = kBivariateLayout.Canonical(menu, index);
     if (command == 0) {
         CopyImage(nullptr, 0);

@@ -5,7 +5,6 @@
 
 namespace datacharts {
 
-
 // Slot 1, "Sequential Distribution" of the Variables view: one variable over
 // a window of records in record order, the highlighted records in red, and
 // the average and one pair of standard-deviation lines.
@@ -46,8 +45,8 @@ private:
     IDataSet* m_data = nullptr;
     std::int32_t m_startAt = 0, m_endAt = 0;
     std::int32_t m_variableIndex = 0, m_chartIndex = 0;
-    bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false,
-         m_showLegend = false, m_showAverage = true, m_showSigma1 = false, m_showSigma2 = false, m_showSigma3 = true;
+    bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false, m_showLegend = false,
+         m_showAverage = true, m_showSigma1 = false, m_showSigma2 = false, m_showSigma3 = true;
     bool m_timeSeriesDataset = false;
     bool m_highlightRecord = false;
     std::int32_t m_highlightNumber = 0, m_highlightOptions = 0, m_highlightCount = 0;
@@ -95,8 +94,7 @@ private:
 
     std::int32_t m_startAt = 0, m_endAt = 0;
     std::int32_t m_variableIndex = 0, m_chartIndex = 0;
-    bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false,
-         m_showLegend = false;
+    bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false, m_showLegend = false;
     bool m_timeSeriesDataset = false, m_timeSeriesRun = false, m_logicSynthesisRun = false, m_showNormalized = false;
     bool m_highlightRecord = false;
     std::int32_t m_highlightNumber = 0, m_highlightOptions = 0, m_highlightCount = 0;

@@ -93,7 +93,8 @@ bool ClassMergingPresenter::Init(QString& message)
     for (int i = 0; i < static_cast<int>(ThresholdKinds().size()); ++i)
         if (ThresholdKinds()[i].second == storedKind && storedKind != datalib::kAverage)
             m_kind = i;
-    m_threshold = RunHelper::GetParam(QLatin1String(keys::kDiscretizationThreshold), m_run, QStringLiteral("0")).toString();
+    m_threshold =
+        RunHelper::GetParam(QLatin1String(keys::kDiscretizationThreshold), m_run, QStringLiteral("0")).toString();
     SelectThresholdKind(m_kind);
     return true;
 }
@@ -119,8 +120,10 @@ void ClassMergingPresenter::FillStatistics()
     m_thresholdMin = low;
     m_thresholdMax = high;
     m_statistics.emplace_back(QStringLiteral("Type"), QStringLiteral("Numeric"));
-    const std::pair<QString, double> items[] = {{QStringLiteral("Minimum"), low},   {QStringLiteral("Maximum"), high},
-                                                {QStringLiteral("Average"), average}, {QStringLiteral("Median"), median},
+    const std::pair<QString, double> items[] = {{QStringLiteral("Minimum"), low},
+                                                {QStringLiteral("Maximum"), high},
+                                                {QStringLiteral("Average"), average},
+                                                {QStringLiteral("Median"), median},
                                                 {QStringLiteral("Midrange"), midrange}};
     for (const auto& [caption, value] : items) {
         m_statistics.emplace_back(caption, NumberText::FormatUser(value));
@@ -157,7 +160,7 @@ QString ClassMergingPresenter::SingledOutCounts() const
         return {};
     const long count = m_classes[static_cast<std::size_t>(m_selected)].second;
     return RunHelper::FormatPercent(m_recordCount > 0 ? count * 100.0 / m_recordCount : 0.0) + QStringLiteral(" (")
-         + QString::number(count) + QStringLiteral(")");
+           + QString::number(count) + QStringLiteral(")");
 }
 
 void ClassMergingPresenter::SelectThresholdKind(int index)
@@ -188,8 +191,8 @@ QString ClassMergingPresenter::StatisticsText() const
 
 void ClassMergingPresenter::Default()
 {
-    const bool prefersDiscretization = !m_categorical && m_trainingRows > 0
-                                    && static_cast<double>(m_classes.size()) / m_trainingRows > 0.1;
+    const bool prefersDiscretization =
+        !m_categorical && m_trainingRows > 0 && static_cast<double>(m_classes.size()) / m_trainingRows > 0.1;
     // The suggestion keeps to what the response allows.
     if ((prefersDiscretization && m_discretizationEnabled) || !m_mergingEnabled) {
         m_merging = false;
@@ -220,8 +223,8 @@ bool ClassMergingPresenter::Ok(QString& message)
             return false;
         if (threshold <= m_thresholdMin || threshold >= m_thresholdMax) {
             message = QStringLiteral("Threshold out of range: Please enter a value between (")
-                    + NumberText::FormatUser(m_thresholdMin) + QStringLiteral(", ")
-                    + NumberText::FormatUser(m_thresholdMax) + QStringLiteral(").");
+                      + NumberText::FormatUser(m_thresholdMin) + QStringLiteral(", ")
+                      + NumberText::FormatUser(m_thresholdMax) + QStringLiteral(").");
             return false;
         }
     }
@@ -275,14 +278,15 @@ void ClassMergingPresenter::CapBalancedSamples(int set)
 
 QString ClassMergingPresenter::HelpContext() const
 {
-    QString context = QStringLiteral("location=classmerging&rec=") + QString::number(m_records)
-                    + QStringLiteral("&v=") + QString::number(m_variables) + QStringLiteral("&c=")
-                    + QString::number(ClassCount()) + QStringLiteral("&m=") + (m_merging ? QStringLiteral("1") : QStringLiteral("0"));
+    QString context = QStringLiteral("location=classmerging&rec=") + QString::number(m_records) + QStringLiteral("&v=")
+                      + QString::number(m_variables) + QStringLiteral("&c=") + QString::number(ClassCount())
+                      + QStringLiteral("&m=") + (m_merging ? QStringLiteral("1") : QStringLiteral("0"));
     if (m_merging)
         return context + QStringLiteral("&soc=") + (m_selected >= 0 ? m_classList.value(m_selected) : QString())
-             + QStringLiteral("&socc=") + SingledOutCounts() + QStringLiteral("&bd=0");
-    return context + QStringLiteral("&bd=1&tp=") + QString::number(ThresholdKinds()[static_cast<std::size_t>(m_kind)].second)
-         + QStringLiteral("&t=") + m_threshold;
+               + QStringLiteral("&socc=") + SingledOutCounts() + QStringLiteral("&bd=0");
+    return context + QStringLiteral("&bd=1&tp=")
+           + QString::number(ThresholdKinds()[static_cast<std::size_t>(m_kind)].second) + QStringLiteral("&t=")
+           + m_threshold;
 }
 
 } // namespace dataprep

@@ -70,7 +70,7 @@ private:
     bool m_mergingEnabled = true;
     bool m_discretizationEnabled = true;
     bool m_merging = true;
-    std::vector<std::pair<QString, long>> m_classes;  // representation, count
+    std::vector<std::pair<QString, long>> m_classes; // representation, count
     QStringList m_classList;
     int m_selected = -1;
     int m_kind = 3;

@@ -11,9 +11,9 @@ namespace dataprep {
 
 void SetFixedDialogLook(QDialog* dialog)
 {
-    dialog->setWindowFlags((dialog->windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-                           & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                               | Qt::WindowContextHelpButtonHint));
+    dialog->setWindowFlags(
+        (dialog->windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+        & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     dialog->setFont(font);
@@ -31,8 +31,8 @@ namespace {
 QValidator* Characters(QObject* parent, bool negative)
 {
     const QString separator = QRegularExpression::escape(automation::NumberText::UserLocale().decimalPoint());
-    const QString pattern = QStringLiteral("[0-9+eE") + (negative ? QStringLiteral("\\-") : QString()) + separator
-                          + QStringLiteral("]*");
+    const QString pattern =
+        QStringLiteral("[0-9+eE") + (negative ? QStringLiteral("\\-") : QString()) + separator + QStringLiteral("]*");
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 } // namespace

@@ -157,8 +157,8 @@ QString CategoryMappingPresenter::CopyText() const
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& r = m_rows[i];
         text += QString::number(i + 1) + QLatin1Char('\t') + r.Representation + QLatin1Char('\t')
-              + QString::number(r.Count) + QLatin1Char('\t') + r.Percentage + QLatin1Char('\t')
-              + NumberText::FormatUser(r.Mapping) + kCrLf;
+                + QString::number(r.Count) + QLatin1Char('\t') + r.Percentage + QLatin1Char('\t')
+                + NumberText::FormatUser(r.Mapping) + kCrLf;
     }
     return text;
 }
@@ -210,9 +210,9 @@ void CategoryMappingPresenter::Cancel()
 QString CategoryMappingPresenter::HelpContext() const
 {
     return QStringLiteral("location=categorymapping&var=") + QString::number(m_position) + QStringLiteral("&rec=")
-         + QString::number(m_records) + QStringLiteral("&c=") + QString::number(VariableCount())
-         + QStringLiteral("&cat=") + QString::number(m_rows.size()) + QStringLiteral("&catv=")
-         + QString::number(VariableCount());
+           + QString::number(m_records) + QStringLiteral("&c=") + QString::number(VariableCount())
+           + QStringLiteral("&cat=") + QString::number(m_rows.size()) + QStringLiteral("&catv=")
+           + QString::number(VariableCount());
 }
 
 // ------------------------------------------------------------ missing values
@@ -249,7 +249,9 @@ std::vector<long> MissingMappingPresenter::Choices(bool categorical)
 }
 
 MissingMappingPresenter::MissingMappingPresenter(IRun* run)
-    : m_run(run), m_edit(dynamic_cast<IDataSetEdit*>(run)), m_transform(dynamic_cast<IDataSetTransform*>(run))
+    : m_run(run)
+    , m_edit(dynamic_cast<IDataSetEdit*>(run))
+    , m_transform(dynamic_cast<IDataSetTransform*>(run))
 {
     if (!m_run || !m_edit || !m_transform || !m_run->GetDataset(IRun::kTraining))
         throw MrvnError(91, "MissingMappingPresenter", "The run has no data to edit.");
@@ -312,12 +314,13 @@ void MissingMappingPresenter::FillStatistics()
                         {QStringLiteral("Midrange"), real((low + high) / 2.0)}};
         return;
     }
-    m_statistics = {{QStringLiteral("Type"), QStringLiteral("Numeric")},
-                    {QStringLiteral("Minimum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Minimum")))},
-                    {QStringLiteral("Maximum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Maximum")))},
-                    {QStringLiteral("Average"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Average")))},
-                    {QStringLiteral("Median"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Median")))},
-                    {QStringLiteral("Midrange"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange")))}};
+    m_statistics = {
+        {QStringLiteral("Type"), QStringLiteral("Numeric")},
+        {QStringLiteral("Minimum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Minimum")))},
+        {QStringLiteral("Maximum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Maximum")))},
+        {QStringLiteral("Average"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Average")))},
+        {QStringLiteral("Median"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Median")))},
+        {QStringLiteral("Midrange"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange")))}};
 }
 
 double MissingMappingPresenter::TypeValue(long type) const
@@ -342,7 +345,7 @@ void MissingMappingPresenter::AddPending(const QString& representation, double v
 bool MissingMappingPresenter::CanEditValue(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_rows.size())
-        && m_rows[static_cast<std::size_t>(row)].Type == IDataSetTransform::kUserDefined;
+           && m_rows[static_cast<std::size_t>(row)].Type == IDataSetTransform::kUserDefined;
 }
 
 bool MissingMappingPresenter::ChangeType(int row, long type, QString& message)
@@ -407,8 +410,8 @@ QString MissingMappingPresenter::CopyText() const
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& r = m_rows[i];
         text += QString::number(i + 1) + QLatin1Char('\t') + r.Representation + QLatin1Char('\t')
-              + QString::number(r.Count) + QLatin1Char('\t') + MappingTypeName(r.Type) + QLatin1Char('\t')
-              + NumberText::FormatUser(r.Value) + kCrLf;
+                + QString::number(r.Count) + QLatin1Char('\t') + MappingTypeName(r.Type) + QLatin1Char('\t')
+                + NumberText::FormatUser(r.Value) + kCrLf;
     }
     return text;
 }
@@ -468,9 +471,9 @@ void MissingMappingPresenter::Cancel()
 QString MissingMappingPresenter::HelpContext() const
 {
     return QStringLiteral("location=missingmapp&var=") + QString::number(m_position) + QStringLiteral("&rec=")
-         + QString::number(m_records) + QStringLiteral("&aff=") + QString::number(VariableCount())
-         + QStringLiteral("&mv=") + QString::number(m_missing) + QStringLiteral("&mc=")
-         + QString::number(m_rows.size());
+           + QString::number(m_records) + QStringLiteral("&aff=") + QString::number(VariableCount())
+           + QStringLiteral("&mv=") + QString::number(m_missing) + QStringLiteral("&mc=")
+           + QString::number(m_rows.size());
 }
 
 } // namespace dataprep

@@ -26,7 +26,8 @@ namespace keys = runfile::keys;
 long ParamLong(const char* key, IRun* run, long fallback)
 {
     bool ok = false;
-    const long value = RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toString().toLong(&ok);
+    const long value =
+        RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toString().toLong(&ok);
     if (ok)
         return value;
     const double real = RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toDouble(&ok);
@@ -84,8 +85,8 @@ PartitionPresenter::PartitionPresenter(IRun* run) : m_run(run)
             if (validation)
                 n += validation->GetTargetClassCount(c);
             *counts[c] = n;
-            *texts[c] = RunHelper::FormatPercent(n * 100.0 / total) + QStringLiteral(" (") + Count(n)
-                      + QStringLiteral(")");
+            *texts[c] =
+                RunHelper::FormatPercent(n * 100.0 / total) + QStringLiteral(" (") + Count(n) + QStringLiteral(")");
         }
     }
     m_defaultEnabled = category != categories::kLogicSynthesis;
@@ -217,8 +218,8 @@ void PartitionPresenter::Default()
     if (RunHelper::IsRegressionLikeCategory(m_run->ProblemCategory()))
         suggested = datalib::CalculateDefaultPartitionSizeFF(m_max, m_variables, flag, size);
     else
-        suggested = datalib::CalculateDefaultPartitionSizeCL(m_max, m_variables, std::min(m_positive, m_negative),
-                                                             flag, size);
+        suggested =
+            datalib::CalculateDefaultPartitionSizeCL(m_max, m_variables, std::min(m_positive, m_negative), flag, size);
     m_value = std::clamp(suggested, 0L, m_max);
     SetMethod(RandomShuffle);
     m_useMiniBatch = flag == 1;
@@ -263,9 +264,9 @@ QString PartitionPresenter::ConstantResponseMessage(long problemCategory)
     const QString breaks = QStringLiteral("\r\n\r\n");
     if (RunHelper::IsRegressionLikeCategory(problemCategory))
         return QStringLiteral("Unable to proceed: The Response Variable is a constant in the Training data.") + breaks
-             + QStringLiteral("Please make sure to include at least two different values in the dataset.");
+               + QStringLiteral("Please make sure to include at least two different values in the dataset.");
     return QStringLiteral("Unable to proceed: The Response Variable has only 1 kind of class in the Training dataset.")
-         + breaks + QStringLiteral("Please make sure to include both classes in the dataset.");
+           + breaks + QStringLiteral("Please make sure to include both classes in the dataset.");
 }
 
 bool PartitionPresenter::Ok(QString& message)
@@ -369,10 +370,10 @@ void PartitionPresenter::AdjustSampling(int set, long before)
 QString PartitionPresenter::HelpContext() const
 {
     return QStringLiteral("location=partition&var=") + Count(m_variables) + QStringLiteral("&rec=") + Count(m_max)
-         + QStringLiteral("&pr=") + m_positiveText + QStringLiteral("&nr=") + m_negativeText + QStringLiteral("&pm=")
-         + Count(m_method) + QStringLiteral("&tr=") + m_training + QStringLiteral("&val=") + m_validation
-         + QStringLiteral("&prc=") + (m_percentages ? QStringLiteral("1") : QStringLiteral("0"))
-         + QStringLiteral("&cat=") + Count(m_run->ProblemCategory());
+           + QStringLiteral("&pr=") + m_positiveText + QStringLiteral("&nr=") + m_negativeText + QStringLiteral("&pm=")
+           + Count(m_method) + QStringLiteral("&tr=") + m_training + QStringLiteral("&val=") + m_validation
+           + QStringLiteral("&prc=") + (m_percentages ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral("&cat=") + Count(m_run->ProblemCategory());
 }
 
 } // namespace dataprep

@@ -12,7 +12,11 @@ namespace dataprep {
 // No widgets: the dialog shows what this holds and passes the user's steps.
 class PartitionPresenter {
 public:
-    enum Method : long { Partitions = 0, RandomShuffle = 1, OddsEvens = 2 };
+    enum Method : long {
+        Partitions = 0,
+        RandomShuffle = 1,
+        OddsEvens = 2
+    };
 
     // Reads the run's current partition. The run must outlive the presenter.
     explicit PartitionPresenter(IRun* run);

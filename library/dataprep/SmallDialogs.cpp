@@ -25,8 +25,8 @@ QString ParamText(const char* key, IRun* run, const QVariant& fallback)
     const QVariant value = RunHelper::GetParam(QLatin1String(key), run, fallback);
     bool isNumber = false;
     const double number = value.toDouble(&isNumber);
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
-        || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Int
+        || value.typeId() == QMetaType::LongLong)
         return NumberText::FormatUser(number);
     return value.toString();
 }
@@ -42,10 +42,11 @@ NormalizationPresenter::NormalizationPresenter(IRun* run) : m_run(run)
     bool ok = false;
     const long type = RunHelper::GetParam(QLatin1String(keys::kNormalizationType), m_run, 1).toLongLong(&ok);
     if (!ok || type < None || type > MinMax)
-        throw MrvnError(5, "NormalizationPresenter",
-                        "The run's normalisation type " + RunHelper::GetParam(QLatin1String(keys::kNormalizationType),
-                                                                               m_run, 1).toString().toStdString()
-                            + " names no normalisation.");
+        throw MrvnError(
+            5, "NormalizationPresenter",
+            "The run's normalisation type "
+                + RunHelper::GetParam(QLatin1String(keys::kNormalizationType), m_run, 1).toString().toStdString()
+                + " names no normalisation.");
     m_type = type;
     m_min = ParamText(keys::kNormalizationNewMinValue, m_run, 0);
     m_max = ParamText(keys::kNormalizationNewMaxValue, m_run, 10);
@@ -124,7 +125,8 @@ ChangeDataSetPresenter::ChangeDataSetPresenter(IRun* run) : m_run(run)
     if (m_timeSeries || (dataSet != Training && dataSet != Validation && dataSet != Original))
         dataSet = Training;
     SetDataSet(dataSet);
-    const long source = RegistryLib::GetSettingValue(section, QStringLiteral("DataSource"), QStringLiteral("0")).toLong();
+    const long source =
+        RegistryLib::GetSettingValue(section, QStringLiteral("DataSource"), QStringLiteral("0")).toLong();
     SetSource(source >= TextFile && source <= RunFile ? source : TextFile);
 }
 
@@ -151,7 +153,7 @@ void ChangeDataSetPresenter::SetSource(long code)
 QString ChangeDataSetPresenter::HelpContext() const
 {
     return QStringLiteral("location=changedataset&what=") + QString::number(m_dataSet) + QStringLiteral("&ds=")
-         + QString::number(m_source);
+           + QString::number(m_source);
 }
 
 } // namespace dataprep

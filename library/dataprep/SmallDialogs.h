@@ -10,7 +10,12 @@ namespace dataprep {
 // in the run and saves it to its working file, for the data library.
 class NormalizationPresenter {
 public:
-    enum Type : long { None = 0, Standardization = 1, ZeroOne = 2, MinMax = 3 };
+    enum Type : long {
+        None = 0,
+        Standardization = 1,
+        ZeroOne = 2,
+        MinMax = 3
+    };
 
     explicit NormalizationPresenter(IRun* run);
 
@@ -42,14 +47,25 @@ private:
 // user in the section "ChangeDataSet".
 class ChangeDataSetPresenter {
 public:
-    enum DataSet : long { Training = 1, Validation = 2, Original = 100 };
-    enum Source : long { TextFile = 0, ExcelAndDatabases = 1, RunFile = 2 };
+    enum DataSet : long {
+        Training = 1,
+        Validation = 2,
+        Original = 100
+    };
+    enum Source : long {
+        TextFile = 0,
+        ExcelAndDatabases = 1,
+        RunFile = 2
+    };
 
     explicit ChangeDataSetPresenter(IRun* run);
 
     QString Caption() const { return m_caption; }
     bool TimeSeries() const { return m_timeSeries; }
-    QString TrainingCaption() const { return m_timeSeries ? QStringLiteral("Time Series") : QStringLiteral("Training"); }
+    QString TrainingCaption() const
+    {
+        return m_timeSeries ? QStringLiteral("Time Series") : QStringLiteral("Training");
+    }
     long WhatDataSet() const { return m_dataSet; }
     long DataSourceType() const { return m_source; }
     void SetDataSet(long code);

@@ -127,7 +127,8 @@ frmCategoryMapping::frmCategoryMapping(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    TableMenu(this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
+    TableMenu(
+        this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
     connect(m_variable, &QSpinBox::valueChanged, this, [this](int k) {
         if (m_loading)
             return;
@@ -288,7 +289,8 @@ frmMissingMapping::frmMissingMapping(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    TableMenu(this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
+    TableMenu(
+        this, m_table, [this] { CopyTable(); }, [this] { PasteMapping(); });
     connect(m_statistics, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* copy = menu.addAction(QStringLiteral("Copy Statistics"));
@@ -350,7 +352,8 @@ void frmMissingMapping::Show()
     m_missingValues->setText(QString::number(p.MissingCount()));
     m_missingCategories->setText(QString::number(p.Rows().size()));
     const bool any = p.VariableCount() > 0;
-    for (QWidget* w : {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_variable), static_cast<QWidget*>(m_default)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_variable), static_cast<QWidget*>(m_default)})
         w->setEnabled(any);
     m_table->setRowCount(static_cast<int>(p.Rows().size()));
     const auto choices = MissingMappingPresenter::Choices(p.Categorical());

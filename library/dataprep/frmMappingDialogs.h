@@ -14,7 +14,7 @@ class QTreeWidget;
 
 namespace foundation {
 class HelpControl;
-}
+} // namespace foundation
 
 namespace dataprep {
 

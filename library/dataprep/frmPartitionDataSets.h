@@ -14,7 +14,7 @@ class QSlider;
 
 namespace foundation {
 class HelpControl;
-}
+} // namespace foundation
 
 namespace dataprep {
 

@@ -46,10 +46,7 @@ QHBoxLayout* ButtonRow(foundation::HelpControl*& help, QPushButton*& ok, QPushBu
     return row;
 }
 
-void Report(const std::exception& error)
-{
-    foundation::UserPromptLib::PromptInfo(QString::fromUtf8(error.what()));
-}
+void Report(const std::exception& error) { foundation::UserPromptLib::PromptInfo(QString::fromUtf8(error.what())); }
 
 } // namespace
 
@@ -163,7 +160,8 @@ frmChangeDataSet::frmChangeDataSet(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Source:")), 3, 0);
     m_source = new QComboBox;
     m_source->setObjectName(QStringLiteral("cmbDataSourceType"));
-    m_source->addItems({QStringLiteral("Text File"), QStringLiteral("Excel & Databases"), QStringLiteral("Morvane File")});
+    m_source->addItems(
+        {QStringLiteral("Text File"), QStringLiteral("Excel & Databases"), QStringLiteral("Morvane File")});
     grid->addWidget(m_source, 3, 1);
     layout->addLayout(grid);
     QPushButton* ok = nullptr;
@@ -372,10 +370,7 @@ void frmClassMerging::Show()
     m_loading = false;
 }
 
-void frmClassMerging::CopyStatistics()
-{
-    foundation::ClipBoardHelpers::CopyText(m_presenter->StatisticsText());
-}
+void frmClassMerging::CopyStatistics() { foundation::ClipBoardHelpers::CopyText(m_presenter->StatisticsText()); }
 
 void frmClassMerging::PressOk()
 {

@@ -15,7 +15,7 @@ class QTreeWidget;
 
 namespace foundation {
 class HelpControl;
-}
+} // namespace foundation
 
 namespace dataprep {
 

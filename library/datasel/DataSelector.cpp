@@ -20,10 +20,9 @@ namespace datasel {
 namespace {
 constexpr int kPreviewLines = 8;
 constexpr qint64 kSniffBytes = 64 * 1024;
-}  // namespace
+} // namespace
 
-DataSelector::DataSelector(QWidget* parent)
-    : QWidget(parent)
+DataSelector::DataSelector(QWidget* parent) : QWidget(parent)
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -91,10 +90,7 @@ std::shared_ptr<ISourceDescriptor> DataSelector::Source() const
     return source;
 }
 
-long DataSelector::Layout() const
-{
-    return long(m_layout->currentData().toLongLong());
-}
+long DataSelector::Layout() const { return long(m_layout->currentData().toLongLong()); }
 
 void DataSelector::SetLayout(long value)
 {
@@ -110,17 +106,14 @@ void DataSelector::SetSeparator(int code)
         m_separator->setCurrentIndex(index);
 }
 
-void DataSelector::SetHasNames(bool value)
-{
-    m_names->setChecked(value);
-}
+void DataSelector::SetHasNames(bool value) { m_names->setChecked(value); }
 
 void DataSelector::Browse()
 {
-    const QString path = AskFileHook ? AskFileHook()
-                                     : QFileDialog::getOpenFileName(this, QStringLiteral("Choose the Text File"),
-                                                                    QString(),
-                                                                    QStringLiteral("Text files (*.txt *.dat *.csv);;All files (*)"));
+    const QString path =
+        AskFileHook ? AskFileHook()
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Choose the Text File"), QString(),
+                                                   QStringLiteral("Text files (*.txt *.dat *.csv);;All files (*)"));
     if (!path.isEmpty())
         ChooseFile(path);
 }
@@ -182,4 +175,4 @@ void DataSelector::ShowPreview()
     m_preview->setPlainText(lines.join(u'\n'));
 }
 
-}  // namespace datasel
+} // namespace datasel

@@ -62,4 +62,4 @@ private:
     QPlainTextEdit* m_preview = nullptr;
 };
 
-}  // namespace datasel
+} // namespace datasel

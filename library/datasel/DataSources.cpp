@@ -77,10 +77,10 @@ QStringList SplitLine(const QString& line, int separatorCode)
             if (i == n)
                 break;
         } else {
-            ++i;  // the separator
+            ++i; // the separator
         }
     }
     return cells;
 }
 
-}  // namespace datasel
+} // namespace datasel

@@ -13,7 +13,7 @@ namespace datasel {
 namespace separator {
 inline constexpr int kSpace = 0, kTab = 1, kComma = 2, kSemicolon = 3, kPipe = 4;
 inline constexpr int kCount = 5;
-}  // namespace separator
+} // namespace separator
 
 // The text of a separator code (" ", "\t", ",", ";", "|"); empty for another code.
 QString SeparatorToString(int code);
@@ -25,12 +25,12 @@ QStringList SeparatorCaptions();
 // Kinds of source.
 namespace sourcekind {
 inline constexpr long kTextFile = 1, kDatabaseTable = 2, kMemoryRows = 8;
-}  // namespace sourcekind
+} // namespace sourcekind
 
 // How a text file lays out its records.
 namespace layout {
 inline constexpr long kRecordsInRows = 1, kRecordsInColumns = 2;
-}  // namespace layout
+} // namespace layout
 
 // The source a data-selection control has chosen.
 class ISourceDescriptor {
@@ -85,4 +85,4 @@ struct ColumnSelection final : IColumnSelection {
 // an empty cell. Cells are kept as they stand (no trimming).
 QStringList SplitLine(const QString& line, int separatorCode);
 
-}  // namespace datasel
+} // namespace datasel

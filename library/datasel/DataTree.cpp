@@ -13,8 +13,7 @@
 
 namespace datasel {
 
-DataTree::DataTree(QWidget* parent)
-    : QWidget(parent)
+DataTree::DataTree(QWidget* parent) : QWidget(parent)
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -80,10 +79,11 @@ bool DataTree::OpenDatabase(const QString& path, QString& error)
 
 void DataTree::Browse()
 {
-    const QString path = AskFileHook ? AskFileHook()
-                                     : QFileDialog::getOpenFileName(this, QStringLiteral("Choose the Database"),
-                                                                    QString(),
-                                                                    QStringLiteral("SQLite databases (*.db *.sqlite *.sqlite3 *.gep);;All files (*)"));
+    const QString path = AskFileHook
+                             ? AskFileHook()
+                             : QFileDialog::getOpenFileName(
+                                 this, QStringLiteral("Choose the Database"), QString(),
+                                 QStringLiteral("SQLite databases (*.db *.sqlite *.sqlite3 *.gep);;All files (*)"));
     if (path.isEmpty())
         return;
     QString error;
@@ -191,4 +191,4 @@ std::unique_ptr<TableRecordReader> DataTree::GetRecordset() const
     return std::make_unique<TableRecordReader>(m_database, m_table, selection->Names());
 }
 
-}  // namespace datasel
+} // namespace datasel

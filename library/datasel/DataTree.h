@@ -67,4 +67,4 @@ private:
     bool m_filling = false;
 };
 
-}  // namespace datasel
+} // namespace datasel

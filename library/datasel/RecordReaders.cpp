@@ -16,10 +16,7 @@ namespace {
 
 constexpr long kReadError = 1001;
 
-[[noreturn]] void Fail(const QString& message)
-{
-    throw MrvnError(kReadError, "DataSelection", message.toStdString());
-}
+[[noreturn]] void Fail(const QString& message) { throw MrvnError(kReadError, "DataSelection", message.toStdString()); }
 
 QString DecodeLine(QByteArray bytes)
 {
@@ -28,7 +25,7 @@ QString DecodeLine(QByteArray bytes)
     return QString::fromUtf8(bytes);
 }
 
-}  // namespace
+} // namespace
 
 TextRecordReader::TextRecordReader(const QString& path, int separatorCode, bool hasNames)
     : m_file(path)
@@ -181,4 +178,4 @@ bool TableRecordReader::Next(QStringList& values)
     return true;
 }
 
-}  // namespace datasel
+} // namespace datasel

@@ -10,7 +10,7 @@
 namespace runfile {
 class SqliteDb;
 class SqliteStatement;
-}
+} // namespace runfile
 
 namespace datasel {
 
@@ -83,4 +83,4 @@ private:
     QStringList m_columns;
 };
 
-}  // namespace datasel
+} // namespace datasel

@@ -49,10 +49,7 @@ void CalculationProgressForm::ShowStatus(const QString& text)
     lblValue->repaint();
 }
 
-QString CalculationProgressForm::StatusText() const
-{
-    return lblValue->text();
-}
+QString CalculationProgressForm::StatusText() const { return lblValue->text(); }
 
 void CalculationProgressForm::SetBarRange(long minimum, long maximum)
 {
@@ -69,10 +66,7 @@ void CalculationProgressForm::SetBarValue(long value)
     xpBar->setValue(static_cast<int>(m_barValue));
 }
 
-void CalculationProgressForm::LetEventsRun()
-{
-    QCoreApplication::processEvents();
-}
+void CalculationProgressForm::LetEventsRun() { QCoreApplication::processEvents(); }
 
 void CalculationProgressForm::showEvent(QShowEvent* event)
 {
@@ -97,9 +91,6 @@ void CalculationProgressForm::StartFromActivation()
     hide();
 }
 
-void CalculationProgressForm::reject()
-{
-    cmdStop->click();
-}
+void CalculationProgressForm::reject() { cmdStop->click(); }
 
 } // namespace datasets

@@ -38,10 +38,7 @@ void CopyColumn(IDataSet& data, int column, int rows, std::vector<double>& value
         values[static_cast<std::size_t>(r)] = data.GetItem(column, r);
 }
 
-double Finite(double v)
-{
-    return std::isfinite(v) ? v : kNotComputed;
-}
+double Finite(double v) { return std::isfinite(v) ? v : kNotComputed; }
 
 struct Figures {
     VariableFigures Variable;
@@ -51,18 +48,17 @@ struct Figures {
 
 // The engine's figures and the regression; each failure is cleared on its
 // own and leaves its figures "not computed".
-Figures Compute(const IVariableStatistics& variables, const IEngineStatistics& regression,
-                std::span<const double> x, std::span<const double> y)
+Figures Compute(const IVariableStatistics& variables, const IEngineStatistics& regression, std::span<const double> x,
+                std::span<const double> y)
 {
     Figures f;
     try {
         f.Variable = variables.CalculateVariableStatistics(static_cast<int>(x.size()), x, y);
         auto& v = f.Variable;
-        v = {Finite(v.Min), Finite(v.Max), Finite(v.Average), Finite(v.Median), Finite(v.StandardDeviation),
+        v = {Finite(v.Min),    Finite(v.Max),    Finite(v.Average), Finite(v.Median), Finite(v.StandardDeviation),
              Finite(v.Correl), Finite(v.RSquare)};
     } catch (const std::exception&) {
-        f.Variable = {kNotComputed, kNotComputed, kNotComputed, kNotComputed, kNotComputed, kNotComputed,
-                      kNotComputed};
+        f.Variable = {kNotComputed, kNotComputed, kNotComputed, kNotComputed, kNotComputed, kNotComputed, kNotComputed};
     }
     try {
         regression.LinearRegression(x, y, f.Slope, f.Intercept);
@@ -97,12 +93,10 @@ ColumnStatisticsCalculator::ColumnStatisticsCalculator(const IVariableStatistics
                                                        const IEngineStatistics* regression)
     : m_variables(variables)
     , m_regression(regression)
-{
-}
+{}
 
-std::shared_ptr<ColumnStatisticsCollection> ColumnStatisticsCalculator::Calculate(IDataSet& data,
-                                                                                  const ShowMessage& show,
-                                                                                  const GoOn& afterVariable) const
+std::shared_ptr<ColumnStatisticsCollection>
+ColumnStatisticsCalculator::Calculate(IDataSet& data, const ShowMessage& show, const GoOn& afterVariable) const
 {
     static const VariableStatistics defaultVariables;
     const IVariableStatistics& variables = m_variables ? *m_variables : defaultVariables;

@@ -16,7 +16,8 @@ std::shared_ptr<IDataSetStats> ColumnStatisticsCollection::Item(const QString& k
 {
     if (const auto* found = Find(key))
         return *found;
-    ViewErrors::InvalidArgument("ColumnStatisticsCollection", "Item", "no statistics under '" + key.toStdString() + "'");
+    ViewErrors::InvalidArgument("ColumnStatisticsCollection", "Item",
+                                "no statistics under '" + key.toStdString() + "'");
 }
 
 QStringList ColumnStatisticsCollection::Keys() const

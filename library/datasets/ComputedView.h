@@ -31,10 +31,7 @@ public:
     void SetStatisticsRoutines(const IEngineStatistics* statistics) { m_routines = statistics; }
 
 protected:
-    explicit ComputedView(RecordStatistics::Policy policy)
-        : m_policy(policy)
-    {
-    }
+    explicit ComputedView(RecordStatistics::Policy policy) : m_policy(policy) {}
     void SetResponseExtremes(double minimum, double maximum)
     {
         m_responseMin = minimum;

@@ -4,15 +4,11 @@
 
 namespace datasets {
 
-DVDataset::DVDataset()
-    : ComputedView({1, true, RecordStatistics::ClassValueRule::ScanFromFirstRow})
-{
-}
+DVDataset::DVDataset() : ComputedView({1, true, RecordStatistics::ClassValueRule::ScanFromFirstRow}) {}
 
 void DVDataset::Init(std::shared_ptr<IDataSet> source, const std::vector<long>& recordIds,
                      const std::vector<std::vector<double>>& values, const QStringList& labels,
-                     const QStringList& longLabels, const std::vector<long>& columnIndexes, int rows,
-                     int columns)
+                     const QStringList& longLabels, const std::vector<long>& columnIndexes, int rows, int columns)
 {
     if (!source)
         ViewErrors::BuildRefused(91, ViewName(), "Init", "No source data set was given.");

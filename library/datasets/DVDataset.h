@@ -16,8 +16,8 @@ public:
     // last column is the source's response. The arrays are copied. Arrays
     // smaller than the shape raise 9 and leave the view empty.
     void Init(std::shared_ptr<IDataSet> source, const std::vector<long>& recordIds,
-              const std::vector<std::vector<double>>& values, const QStringList& labels,
-              const QStringList& longLabels, const std::vector<long>& columnIndexes, int rows, int columns);
+              const std::vector<std::vector<double>>& values, const QStringList& labels, const QStringList& longLabels,
+              const std::vector<long>& columnIndexes, int rows, int columns);
 
     // Re-read from the source whenever the source has class statistics;
     // 0 until counts were ever read, and for any index but 0 and 1.

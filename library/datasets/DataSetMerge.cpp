@@ -15,10 +15,7 @@ const QString& DataSetMerge::MergedErrorsMessage()
     return message;
 }
 
-DataSetMerge::DataSetMerge()
-    : ComputedView({0, false, RecordStatistics::ClassValueRule::ResponseExtremes})
-{
-}
+DataSetMerge::DataSetMerge() : ComputedView({0, false, RecordStatistics::ClassValueRule::ResponseExtremes}) {}
 
 void DataSetMerge::CheckErrors(const IDataSet& set, bool& hasErrors) const
 {
@@ -105,8 +102,8 @@ void DataSetMerge::MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, cons
             continue;
         if (set->Rows() < rows)
             ViewErrors::OutOfRange(ViewName(), "MergeColumns",
-                                   "a data set has " + std::to_string(set->Rows()) + " rows, "
-                                       + std::to_string(rows) + " are needed");
+                                   "a data set has " + std::to_string(set->Rows()) + " rows, " + std::to_string(rows)
+                                       + " are needed");
         columns += set->TerminalCount();
     }
 

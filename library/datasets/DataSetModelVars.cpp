@@ -29,10 +29,7 @@ void AddOnce(std::vector<long>& numbers, long number)
 
 } // namespace
 
-DataSetModelVars::DataSetModelVars()
-    : ComputedView({0, true, RecordStatistics::ClassValueRule::ScanFromFirstRow})
-{
-}
+DataSetModelVars::DataSetModelVars() : ComputedView({0, true, RecordStatistics::ClassValueRule::ScanFromFirstRow}) {}
 
 void DataSetModelVars::ReadModelVariables(const IModel& model, std::vector<long>& columns, std::vector<long>& udfIds)
 {
@@ -67,8 +64,8 @@ void DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& 
     for (long c : used) {
         if (c < 0 || c >= r)
             ViewErrors::OutOfRange(ViewName(), "PickModelVariables",
-                                   "the model uses variable d" + std::to_string(c) + " of "
-                                       + std::to_string(r) + " independent variables");
+                                   "the model uses variable d" + std::to_string(c) + " of " + std::to_string(r)
+                                       + " independent variables");
     }
 
     const int k = static_cast<int>(used.size());

@@ -64,15 +64,9 @@ void DataSetPartial::RemoveTarget(const IDataSet& source)
     Adopt(std::move(table));
 }
 
-double DataSetPartial::GetMax(int column, int, int) const
-{
-    return m_statistics.Max(column, ViewName(), "GetMax");
-}
+double DataSetPartial::GetMax(int column, int, int) const { return m_statistics.Max(column, ViewName(), "GetMax"); }
 
-double DataSetPartial::GetMin(int column, int, int) const
-{
-    return m_statistics.Min(column, ViewName(), "GetMin");
-}
+double DataSetPartial::GetMin(int column, int, int) const { return m_statistics.Min(column, ViewName(), "GetMin"); }
 
 double DataSetPartial::GetGlobalCentroid(int column) const
 {

@@ -3,7 +3,6 @@
 #include "ViewErrors.h"
 #include "platform/automation/NumberText.h"
 
-
 #include <algorithm>
 
 namespace datasets {
@@ -18,7 +17,8 @@ void DataSetView::CheckColumn(int column, const char* member) const
 void DataSetView::CheckRow(int row, const char* member) const
 {
     if (row < 0 || row >= m_table.Rows)
-        ViewErrors::OutOfRange(ViewName(), member, "row " + std::to_string(row) + " of " + std::to_string(m_table.Rows));
+        ViewErrors::OutOfRange(ViewName(), member,
+                               "row " + std::to_string(row) + " of " + std::to_string(m_table.Rows));
 }
 
 double DataSetView::GetItem(int column, int row) const
@@ -78,9 +78,6 @@ std::span<const double> DataSetView::ColumnValues(int column) const
     return m_table.Values[static_cast<std::size_t>(column)];
 }
 
-QString DataSetView::NumberText(double value)
-{
-    return automation::NumberText::FormatUser(value);
-}
+QString DataSetView::NumberText(double value) { return automation::NumberText::FormatUser(value); }
 
 } // namespace datasets

@@ -35,10 +35,8 @@ double DatasetFiltered::Predict(int outputType, double o, double threshold, doub
     switch (outputType) {
     case Raw:
         return foundation::MathHelper::IsLessTol(o, threshold, foundation::MathHelper::MachineTolerance) ? c0 : c1;
-    case Probability:
-        return o > 0.5 ? 1.0 : 0.0;
-    default:
-        return o;
+    case Probability: return o > 0.5 ? 1.0 : 0.0;
+    default: return o;
     }
 }
 
@@ -135,25 +133,16 @@ const IDataSet& DatasetFiltered::Source(const char* member) const
     return *m_source;
 }
 
-double DatasetFiltered::GetMax(int column, int, int) const
-{
-    return Source("GetMax").GetMax(column, 0, 0);
-}
+double DatasetFiltered::GetMax(int column, int, int) const { return Source("GetMax").GetMax(column, 0, 0); }
 
-double DatasetFiltered::GetMin(int column, int, int) const
-{
-    return Source("GetMin").GetMin(column, 0, 0);
-}
+double DatasetFiltered::GetMin(int column, int, int) const { return Source("GetMin").GetMin(column, 0, 0); }
 
 double DatasetFiltered::GetGlobalCentroid(int column) const
 {
     return Source("GetGlobalCentroid").GetGlobalCentroid(column);
 }
 
-double DatasetFiltered::GetGlobalMedoid(int column) const
-{
-    return Source("GetGlobalMedoid").GetGlobalMedoid(column);
-}
+double DatasetFiltered::GetGlobalMedoid(int column) const { return Source("GetGlobalMedoid").GetGlobalMedoid(column); }
 
 double DatasetFiltered::GetStandardDeviation(int column) const
 {

@@ -30,7 +30,11 @@ public:
         HitsAbsoluteError = 12,
     };
     // What the model data set holds.
-    enum OutputType { Raw = 0, Probability = 1, MostLikelyClass = 2 };
+    enum OutputType {
+        Raw = 0,
+        Probability = 1,
+        MostLikelyClass = 2
+    };
 
     // The text under which the data panel lists a filter code; empty for
     // an unknown code.

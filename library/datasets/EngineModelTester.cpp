@@ -14,7 +14,8 @@ long EngineModelTester::TestingMainFF(long engineKind, const RecordCallback& cal
     if (engineKind != 2 && engineKind != 3)
         constants = {};
     // The engine counts records from 0; the progress shows them from 1.
-    const engine::TestRecordCallback onRecord = [&callback](long record, double&, double& model, long, long& keepGoing) {
+    const engine::TestRecordCallback onRecord = [&callback](long record, double&, double& model, long,
+                                                            long& keepGoing) {
         std::int32_t goOn = keepGoing != 0 ? 1 : 0;
         callback(static_cast<std::int32_t>(record + 1), 0, model, 0, &goOn);
         keepGoing = goOn;

@@ -11,14 +11,8 @@ IModelTestingEngine* g_engine = nullptr;
 
 } // namespace
 
-IModelTestingEngine& ModelTestingEngine::Default()
-{
-    return g_engine ? *g_engine : g_engineTester;
-}
+IModelTestingEngine& ModelTestingEngine::Default() { return g_engine ? *g_engine : g_engineTester; }
 
-void ModelTestingEngine::SetDefault(IModelTestingEngine* engine)
-{
-    g_engine = engine;
-}
+void ModelTestingEngine::SetDefault(IModelTestingEngine* engine) { g_engine = engine; }
 
 } // namespace datasets

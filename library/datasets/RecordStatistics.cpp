@@ -43,8 +43,8 @@ std::vector<std::optional<double>> EmptyColumn(int columns)
 
 } // namespace
 
-void RecordStatistics::Calculate(const ViewTable& table, IFeedback* feedback, const Policy& policy,
-                                 double responseMin, double responseMax, const IEngineStatistics& statistics)
+void RecordStatistics::Calculate(const ViewTable& table, IFeedback* feedback, const Policy& policy, double responseMin,
+                                 double responseMax, const IEngineStatistics& statistics)
 {
     if (!m_globalDone && !CalculateGlobal(table, feedback, policy, statistics))
         return;
@@ -82,8 +82,7 @@ bool RecordStatistics::CalculateGlobal(const ViewTable& table, IFeedback* feedba
 }
 
 bool RecordStatistics::CalculateClasses(const ViewTable& table, IFeedback* feedback, const Policy& policy,
-                                        double responseMin, double responseMax,
-                                        const IEngineStatistics& statistics)
+                                        double responseMin, double responseMax, const IEngineStatistics& statistics)
 {
     const int rows = table.Rows;
     const std::vector<double>* response =
@@ -158,8 +157,7 @@ void RecordStatistics::StartGlobal(int columns)
     m_global->Max = EmptyColumn(columns);
 }
 
-void RecordStatistics::SetGlobal(int column, double mean, double median, double stdDev, double minimum,
-                                 double maximum)
+void RecordStatistics::SetGlobal(int column, double mean, double median, double stdDev, double minimum, double maximum)
 {
     const auto c = static_cast<std::size_t>(column);
     m_global->Mean[c] = mean;
@@ -245,8 +243,8 @@ double RecordStatistics::Max(int column, const char* view, const char* member) c
     return OrZero(m_global->Max, column);
 }
 
-bool RecordStatistics::ReadClass(const Column* tables, int column, int classIndex, double& classValue,
-                                 double& value, const char* view, const char* member) const
+bool RecordStatistics::ReadClass(const Column* tables, int column, int classIndex, double& classValue, double& value,
+                                 const char* view, const char* member) const
 {
     if (!m_classes)
         ViewErrors::NoStatistics(view, member);
@@ -257,8 +255,8 @@ bool RecordStatistics::ReadClass(const Column* tables, int column, int classInde
     return true;
 }
 
-bool RecordStatistics::ClassCentroid(int column, int classIndex, double& classValue, double& centroid,
-                                     const char* view, const char* member) const
+bool RecordStatistics::ClassCentroid(int column, int classIndex, double& classValue, double& centroid, const char* view,
+                                     const char* member) const
 {
     return ReadClass(m_classes ? m_classes->Mean : nullptr, column, classIndex, classValue, centroid, view, member);
 }

@@ -3,10 +3,7 @@
 namespace datasets::ViewErrors {
 
 namespace {
-std::string Source(const char* view, const char* member)
-{
-    return std::string(view) + "::" + member;
-}
+std::string Source(const char* view, const char* member) { return std::string(view) + "::" + member; }
 } // namespace
 
 void OutOfRange(const char* view, const char* member, const std::string& what)

@@ -37,10 +37,7 @@ void frmCalculateDVs::Init(IRun* run, std::shared_ptr<IDataSet> sourceData, long
     SetBarValue(1);
 }
 
-std::shared_ptr<IDataSet> frmCalculateDVs::Dataset() const
-{
-    return m_result;
-}
+std::shared_ptr<IDataSet> frmCalculateDVs::Dataset() const { return m_result; }
 
 void frmCalculateDVs::Run()
 {
@@ -113,8 +110,8 @@ void frmCalculateDVs::Calculate(bool all)
             for (int r = 0; r < count; ++r)
                 for (int t = 0; t < terminals; ++t)
                     batch[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(t)] = source.GetItem(t, j + r);
-            const std::vector<script::ScriptResult> results
-                = engine.CallEach(function.symbol, UdfScript::TerminalsName(), width, batch);
+            const std::vector<script::ScriptResult> results =
+                engine.CallEach(function.symbol, UdfScript::TerminalsName(), width, batch);
             for (int r = 0; r < count; ++r, ++j) {
                 if (static_cast<std::size_t>(r) >= results.size())
                     throw MrvnError(script::ScriptEngine::kScriptError, "frmCalculateDVs::Run",
@@ -164,7 +161,8 @@ void frmCalculateDVs::Calculate(bool all)
         result->Init(m_source, recordIds, values, labels, longLabels, columnIndexes, rows, n + 1);
         if (!errorKeys.isEmpty()) {
             result->SetHasErrors(true);
-            result->SetErrorMessage(QString(ReplacedValuesMessage()).replace(QStringLiteral("%s"), errorKeys.join(QStringLiteral(", "))));
+            result->SetErrorMessage(
+                QString(ReplacedValuesMessage()).replace(QStringLiteral("%s"), errorKeys.join(QStringLiteral(", "))));
         }
         m_result = result;
         result->CalculateStatistics(this);

@@ -27,10 +27,7 @@ bool Exp(double x, double& result)
     return std::isfinite(result);
 }
 
-QString EscapeBackslashes(QString text)
-{
-    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-}
+QString EscapeBackslashes(QString text) { return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")); }
 
 long RowsOf(IRun& run, int code)
 {
@@ -59,10 +56,7 @@ void frmCalculateModels::Init(IRun* run, std::shared_ptr<IDataSet> sourceData, l
     SetBarValue(1);
 }
 
-std::shared_ptr<IDataSet> frmCalculateModels::Dataset() const
-{
-    return m_result;
-}
+std::shared_ptr<IDataSet> frmCalculateModels::Dataset() const { return m_result; }
 
 double frmCalculateModels::GetModelStatistic(int index) const
 {
@@ -154,8 +148,8 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
     return true;
 }
 
-void frmCalculateModels::StoreModelStats(long dataSetCode, IModel& model,
-                                         const std::array<double, kStatisticsCount>& s, long problemCategory)
+void frmCalculateModels::StoreModelStats(long dataSetCode, IModel& model, const std::array<double, kStatisticsCount>& s,
+                                         long problemCategory)
 {
     const auto count = [&](int i) { return static_cast<long>(std::llround(s[static_cast<std::size_t>(i)])); };
     if (dataSetCode == 1) {
@@ -209,7 +203,8 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
             }
             value = 1.0 / (1.0 + e);
         } else if (classifier && outputType == 2) {
-            value = foundation::MathHelper::IsLessTol(output, thr, foundation::MathHelper::MachineTolerance) ? 0.0 : 1.0;
+            value =
+                foundation::MathHelper::IsLessTol(output, thr, foundation::MathHelper::MachineTolerance) ? 0.0 : 1.0;
         }
         // Values that are infinite or not a number are shown as 0.
         column[r] = std::isfinite(value) ? value : 0.0;
@@ -285,11 +280,11 @@ void frmCalculateModels::CalculateAllModels()
             return;
         if (calcErrors)
             errorText += QStringLiteral("Model ") + QString::number(model.Index()) + QStringLiteral(", ");
-        m_calculationStatus[model.ModelId()] =
-            tested && FillModelColumn(values[static_cast<std::size_t>(i)], outputs, model, m_run->ProblemCategory(),
-                                      m_outputType)
-                ? 1
-                : 0;
+        m_calculationStatus[model.ModelId()] = tested
+                                                       && FillModelColumn(values[static_cast<std::size_t>(i)], outputs,
+                                                                          model, m_run->ProblemCategory(), m_outputType)
+                                                   ? 1
+                                                   : 0;
     }
 
     auto result = BuildResult(values, labels, longLabels, columnIndexes);
@@ -302,7 +297,8 @@ void frmCalculateModels::CalculateAllModels()
         errorText.chop(1);
     if (!errorText.isEmpty()) {
         result->SetHasErrors(true);
-        result->SetErrorMessage(QString(frmCalculateDVs::ReplacedValuesMessage()).replace(QStringLiteral("%s"), errorText));
+        result->SetErrorMessage(
+            QString(frmCalculateDVs::ReplacedValuesMessage()).replace(QStringLiteral("%s"), errorText));
     }
     SetCompleted(true);
     hide();

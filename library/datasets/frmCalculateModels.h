@@ -32,8 +32,7 @@ public:
     // dataChoice: 0 training, 1 validation, 2 both, other none (nothing is
     // tested). outputType: 0 raw, 1 probability of class 1, 2 most likely
     // class. The run is not owned and must outlive the form.
-    void Init(IRun* run, std::shared_ptr<IDataSet> sourceData, long dataChoice, long outputType,
-              bool currentModelOnly);
+    void Init(IRun* run, std::shared_ptr<IDataSet> sourceData, long dataChoice, long outputType, bool currentModelOnly);
     void Run() override;
     std::shared_ptr<IDataSet> Dataset() const;
     std::shared_ptr<DVDataset> Result() const { return m_result; }

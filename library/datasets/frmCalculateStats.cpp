@@ -21,8 +21,7 @@ void frmCalculateStats::Init(std::shared_ptr<IDataSet> dataSet, long count, cons
     SetCompleted(true);
 }
 
-void frmCalculateStats::SetStatisticsRoutines(const IVariableStatistics* variables,
-                                              const IEngineStatistics* regression)
+void frmCalculateStats::SetStatisticsRoutines(const IVariableStatistics* variables, const IEngineStatistics* regression)
 {
     m_variables = variables;
     m_regression = regression;

@@ -16,7 +16,7 @@ namespace deploy {
 namespace {
 QString Flag(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 QString Check(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
-}  // namespace
+} // namespace
 
 void DeployModelPresenter::Store(const char* key, const QString& value) const
 {
@@ -39,9 +39,8 @@ void DeployModelPresenter::Init(IRun& run)
     if (m_timeSeries) {
         const bool testing = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
         m_tsMode = testing ? QStringLiteral("Testing") : QStringLiteral("Prediction");
-        m_tsPredictions = foundation::RunHelper::GetParam(testing ? runfile::keys::kTsTestSamples
-                                                                  : runfile::keys::kTspTrainPredictions,
-                                                          &run, 0)
+        m_tsPredictions = foundation::RunHelper::GetParam(
+                              testing ? runfile::keys::kTsTestSamples : runfile::keys::kTspTrainPredictions, &run, 0)
                               .toString();
     }
 
@@ -64,8 +63,8 @@ void DeployModelPresenter::Init(IRun& run)
         const QString fallback = category == categories::kClassification ? QStringLiteral("2") : QStringLiteral("1");
         bool ok = false;
         const int stored = Stored(kKeyOutput, fallback).toInt(&ok);
-        m_outputType = ok && stored >= outputtype::kRaw && stored <= outputtype::kMostLikelyClass ? stored
-                                                                                                  : fallback.toInt();
+        m_outputType =
+            ok && stored >= outputtype::kRaw && stored <= outputtype::kMostLikelyClass ? stored : fallback.toInt();
     } else {
         m_outputType = 0;
     }
@@ -149,4 +148,4 @@ QString DeployModelPresenter::Context() const
              m_tsPredictions);
 }
 
-}  // namespace deploy
+} // namespace deploy

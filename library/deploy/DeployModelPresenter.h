@@ -78,4 +78,4 @@ private:
     QString m_thirdValue;
 };
 
-}  // namespace deploy
+} // namespace deploy

@@ -14,14 +14,14 @@ namespace outputtype {
 inline constexpr int kRaw = 0;
 inline constexpr int kProbability = 1;
 inline constexpr int kMostLikelyClass = 2;
-}  // namespace outputtype
+} // namespace outputtype
 
 // Data-set choice of a deployment.
 namespace datasets {
 inline constexpr int kTraining = 0;
 inline constexpr int kValidation = 1;
 inline constexpr int kBoth = 2;
-}  // namespace datasets
+} // namespace datasets
 
 // Sheet names the builders and the summary links share.
 inline constexpr const char* kTrainingSheet = "Training";
@@ -42,17 +42,17 @@ inline constexpr int kHeaderFont = 1;
 inline constexpr int kTurquoise = 34;
 inline constexpr int kAqua = 42;
 inline constexpr int kTan = 40;
-inline constexpr unsigned kDarkBeige = 0xC5BE97;   // RGB(197, 190, 151)
-inline constexpr unsigned kLightBeige = 0xDDD9C3;  // RGB(221, 217, 195)
-}  // namespace colors
+inline constexpr unsigned kDarkBeige = 0xC5BE97;  // RGB(197, 190, 151)
+inline constexpr unsigned kLightBeige = 0xDDD9C3; // RGB(221, 217, 195)
+} // namespace colors
 
 // The records of one data set as they go into a data sheet.
 struct RecordSet {
     std::string sheetName;
     std::size_t rows = 0;
-    std::vector<std::vector<double>> inputs;  // one vector per input column
+    std::vector<std::vector<double>> inputs; // one vector per input column
     std::vector<double> target;
-    std::vector<double> outputs;  // the model's raw output per record; NaN: undefined
+    std::vector<double> outputs; // the model's raw output per record; NaN: undefined
 };
 
 // Everything the workbook builders need of a run, its current model and the
@@ -62,13 +62,13 @@ struct DeploymentData {
     int outputType = outputtype::kRaw;
     bool embed = true;
     int dataSets = datasets::kBoth;
-    std::string functionName = kModelHeader;  // the model's worksheet function
+    std::string functionName = kModelHeader; // the model's worksheet function
     std::vector<std::string> headers;        // inputs then target, as identifiers
     RecordSet training;
     RecordSet testing;
 
     long modelIndex = 0;
-    std::string runPath;  // as the user knows it
+    std::string runPath; // as the user knows it
     double threshold = 0.5;
     double trainAverage = 0.0;
     double trainStdev = 1.0;
@@ -78,7 +78,7 @@ struct DeploymentData {
     double majorityClass = 0.0;
     double priorProbability = 0.0;
 
-    std::string code;  // the module "Model", ready for the workbook
+    std::string code; // the module "Model", ready for the workbook
 
     // Time series: testing mode, the forecast rows, the held-back values.
     bool tsTesting = false;
@@ -112,4 +112,4 @@ inline double ModelFunctionValue(const DeploymentData& d, double raw)
     }
 }
 
-}  // namespace deploy
+} // namespace deploy

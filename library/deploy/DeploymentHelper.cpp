@@ -13,7 +13,7 @@ namespace DeploymentHelper {
 namespace {
 constexpr std::size_t kBreakAt = 800;
 constexpr int kMaxContinuations = 24;
-}  // namespace
+} // namespace
 
 std::string ColumnLetters(int column) { return excel::ColumnLetters(column); }
 std::string Abs(int row, int column) { return excel::CellName(row, column, true, true); }
@@ -73,8 +73,8 @@ std::string SquareFormula(const std::string& x)
     return "=IF(NOT(ISNUMBER(" + x + ")),\"ERROR\"," + x + "*" + x + ")";
 }
 
-void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int firstColumn, int firstRow,
-               int columnCount, int rowCount, int targetColumn, int targetRow)
+void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int firstColumn, int firstRow, int columnCount,
+               int rowCount, int targetColumn, int targetRow)
 {
     std::string quoted;
     for (char ch : source.Name()) {
@@ -131,8 +131,8 @@ std::string BreakLongLine(const std::string& line)
             allowed[i] = 1;
     }
     std::string out;
-    std::size_t from = 0;       // start of the part not yet copied
-    std::size_t search = kBreakAt - 1;  // 0-based
+    std::size_t from = 0;              // start of the part not yet copied
+    std::size_t search = kBreakAt - 1; // 0-based
     for (int b = 0; b < breaks; ++b) {
         std::size_t space = search;
         while (space < line.size() && !allowed[space])
@@ -141,7 +141,7 @@ std::string BreakLongLine(const std::string& line)
             break;
         out.append(line, from, space + 1 - from);
         out += "_\r\n";
-        from = space;  // the continuation starts with the same space
+        from = space; // the continuation starts with the same space
         search = space + 803;
     }
     out.append(line, from, std::string::npos);
@@ -155,7 +155,7 @@ std::string BreakLongCodeLines(const std::string& code)
     for (;;) {
         const std::size_t end = code.find("\r\n", start);
         if (end == std::string::npos) {
-            out.append(code, start, std::string::npos);  // the last piece stays whole
+            out.append(code, start, std::string::npos); // the last piece stays whole
             return out;
         }
         out += BreakLongLine(code.substr(start, end - start));
@@ -199,5 +199,5 @@ std::string Identifier(const std::string& name)
     return id;
 }
 
-}  // namespace DeploymentHelper
-}  // namespace deploy
+} // namespace DeploymentHelper
+} // namespace deploy

@@ -54,8 +54,8 @@ std::string SquareFormula(const std::string& reference);
 
 // Links a block of the source sheet into the target sheet: a link for every
 // non-empty source cell; font colour, bold and fill copied for every cell.
-void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int firstColumn, int firstRow,
-               int columnCount, int rowCount, int targetColumn, int targetRow);
+void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int firstColumn, int firstRow, int columnCount,
+               int rowCount, int targetColumn, int targetRow);
 void LinkColumn(const excel::Worksheet& source, excel::Worksheet& target, int column, int firstRow, int rowCount,
                 int targetColumn, int targetRow);
 
@@ -74,5 +74,5 @@ std::string PrepareModelCode(const std::string& generated, const std::string& fu
 // ToIdentifier of a column name for a header cell.
 std::string Identifier(const std::string& name);
 
-}  // namespace DeploymentHelper
-}  // namespace deploy
+} // namespace DeploymentHelper
+} // namespace deploy

@@ -24,7 +24,7 @@ namespace {
 constexpr long kDerivedFunction = 1;
 constexpr long kUserFunction = 2;
 
-}  // namespace
+} // namespace
 
 QString UserFunctionsRefusal(IRun& run, bool embedModel)
 {
@@ -44,9 +44,10 @@ QString UserFunctionsRefusal(IRun& run, bool embedModel)
                               : QStringLiteral("Unable to deploy to Excel because the active model contains DDFs.");
         if (run.ProblemCategory() == categories::kTimeSeries)
             return p + QStringLiteral("\n\nPlease score the model in the Predictions Panel using the Javascript code.");
-        return p + QStringLiteral("\n\nPlease either uncheck Embed Model if you wish to proceed without\n"
-                                  "embedding the model code or score the model in the Scoring Panel\n"
-                                  "using the Javascript code.");
+        return p
+               + QStringLiteral("\n\nPlease either uncheck Embed Model if you wish to proceed without\n"
+                                "embedding the model code or score the model in the Scoring Panel\n"
+                                "using the Javascript code.");
     }
     return {};
 }
@@ -171,5 +172,5 @@ bool DeployModel(IRun& run, const QString& path, const DeployOptions& options, Q
     return false;
 }
 
-}  // namespace DeploymentModelHelper
-}  // namespace deploy
+} // namespace DeploymentModelHelper
+} // namespace deploy

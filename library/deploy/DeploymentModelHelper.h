@@ -9,7 +9,12 @@ class QWidget;
 
 namespace deploy {
 
-enum class DeployStatus { Saved, Refused, Cancelled, Failed };
+enum class DeployStatus {
+    Saved,
+    Refused,
+    Cancelled,
+    Failed
+};
 
 // Single-model deployment: the checks, the workbook built in memory, its
 // values computed, and the file written under a temporary name renamed over
@@ -36,5 +41,5 @@ bool CheckLabels(IRun& run);
 QString UserFunctionsRefusal(IRun& run, bool embedModel);
 QString LabelsRefusal(IRun& run);
 
-}  // namespace DeploymentModelHelper
-}  // namespace deploy
+} // namespace DeploymentModelHelper
+} // namespace deploy

@@ -18,7 +18,7 @@ DialogHook& Hook()
     static DialogHook hook;
     return hook;
 }
-}  // namespace
+} // namespace
 
 void SetDialogHook(DialogHook hook) { Hook() = std::move(hook); }
 
@@ -35,9 +35,8 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
             dialog.exec();
         if (!dialog.OKPressed())
             return;
-        const QString path = TargetWorkbook::AskDeploymentFileName(run->Name(), dialog.EmbedModel()
-                                                                                    || run->ProblemCategory() == categories::kTimeSeries,
-                                                                   owner);
+        const QString path = TargetWorkbook::AskDeploymentFileName(
+            run->Name(), dialog.EmbedModel() || run->ProblemCategory() == categories::kTimeSeries, owner);
         if (path.isEmpty())
             return;
         if (TargetWorkbook::IsFileLocked(path)) {
@@ -46,8 +45,8 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
         }
         if (run->ProblemCategory() != categories::kClassification) {
             auto training = run->GetDataset(1);
-            runner::ModelTestingHelper::TestCurrentModel(run.get(), training ? training->Rows() : 0, dialog.OutputType(), 1,
-                                                         owner, false);
+            runner::ModelTestingHelper::TestCurrentModel(run.get(), training ? training->Rows() : 0,
+                                                         dialog.OutputType(), 1, owner, false);
         }
         DeployOptions options;
         options.dataSets = dialog.DataSetsToDeployResults();
@@ -62,4 +61,4 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
     }
 }
 
-}  // namespace deploy
+} // namespace deploy

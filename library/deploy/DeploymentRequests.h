@@ -19,4 +19,4 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
 using DialogHook = std::function<void(frmDeployModelToExcel&)>;
 void SetDialogHook(DialogHook hook);
 
-}  // namespace deploy
+} // namespace deploy

@@ -9,14 +9,22 @@ namespace ModelSelectionRules {
 
 namespace {
 long RoundEven(double x) { return static_cast<long>(std::nearbyint(x)); }
-}  // namespace
+} // namespace
 
 QStringList Captions()
 {
-    return {QStringLiteral("Default"),     QStringLiteral("Best of Histories"), QStringLiteral("All"),
-            QStringLiteral("Random n"),    QStringLiteral("Top n"),             QStringLiteral("Top Half"),
-            QStringLiteral("Top Quartile"), QStringLiteral("Top Decile"),        QStringLiteral("Bottom n"),
-            QStringLiteral("Bottom Half"), QStringLiteral("Bottom Quartile"),   QStringLiteral("Bottom Decile")};
+    return {QStringLiteral("Default"),
+            QStringLiteral("Best of Histories"),
+            QStringLiteral("All"),
+            QStringLiteral("Random n"),
+            QStringLiteral("Top n"),
+            QStringLiteral("Top Half"),
+            QStringLiteral("Top Quartile"),
+            QStringLiteral("Top Decile"),
+            QStringLiteral("Bottom n"),
+            QStringLiteral("Bottom Half"),
+            QStringLiteral("Bottom Quartile"),
+            QStringLiteral("Bottom Decile")};
 }
 
 bool TakesNumber(int rule) { return rule == kRandomN || rule == kTopN || rule == kBottomN; }
@@ -56,7 +64,7 @@ std::vector<bool> Select(int rule, long rows, long n, const std::vector<long>& r
         return selected;
     n = std::clamp(n, 1L, rows);
     const double nn = static_cast<double>(rows);
-    auto range = [&](long first, long last) {  // 1-based, inclusive
+    auto range = [&](long first, long last) { // 1-based, inclusive
         for (long p = std::max(1L, first); p <= std::min(rows, last); ++p)
             selected[static_cast<std::size_t>(p - 1)] = true;
     };
@@ -106,5 +114,5 @@ std::vector<long> DefaultOrder(const std::vector<double>& fitness)
     return order;
 }
 
-}  // namespace ModelSelectionRules
-}  // namespace deploy
+} // namespace ModelSelectionRules
+} // namespace deploy

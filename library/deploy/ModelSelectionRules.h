@@ -49,5 +49,5 @@ std::vector<bool> Select(int rule, long rows, long n, const std::vector<long>& r
 // highest first, ties keeping their order.
 std::vector<long> DefaultOrder(const std::vector<double>& trainingFitness);
 
-}  // namespace ModelSelectionRules
-}  // namespace deploy
+} // namespace ModelSelectionRules
+} // namespace deploy

@@ -89,7 +89,7 @@ void FillRecords(const engine::Dataset& set, const char* sheetName, RecordSet& r
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-}  // namespace
+} // namespace
 
 QString ModelFunctionName(IRun& run, bool useLabels)
 {
@@ -186,7 +186,8 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
         if (d.tsTesting) {
             d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTsTestSamples, &run, 0).toInt();
         } else {
-            d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTspTrainPredictions, &run, kDefaultForecasts).toInt();
+            d.forecasts =
+                foundation::RunHelper::GetParam(runfile::keys::kTspTrainPredictions, &run, kDefaultForecasts).toInt();
             if (d.forecasts <= 0)
                 d.forecasts = kDefaultForecasts;
         }
@@ -228,13 +229,14 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
             long handle = 0;
             generator.Attach(handle);
             const bool labels = options.useLabels && training->HasLabels();
-            const QString grammar = d.category == categories::kLogicSynthesis ? QString::fromLatin1(kAllGates) : QString();
+            const QString grammar =
+                d.category == categories::kLogicSynthesis ? QString::fromLatin1(kAllGates) : QString();
             code = generator.GenerateCode(QString::fromLatin1(kVbaLanguage), labels, run, 0, d.outputType, grammar);
         }
-        d.code = DeploymentHelper::PrepareModelCode(Std(code), d.functionName,
-                                                    d.category == categories::kLogicSynthesis);
+        d.code =
+            DeploymentHelper::PrepareModelCode(Std(code), d.functionName, d.category == categories::kLogicSynthesis);
     }
     return true;
 }
 
-}  // namespace deploy
+} // namespace deploy

@@ -31,4 +31,4 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
 // 2 testing), indexed by runner::statid; empty when the test failed.
 std::vector<double> EngineStatistics(IRun& run, int dataSet);
 
-}  // namespace deploy
+} // namespace deploy

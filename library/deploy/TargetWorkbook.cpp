@@ -21,7 +21,7 @@ OpenHook& Open()
     static OpenHook hook;
     return hook;
 }
-}  // namespace
+} // namespace
 
 void SetAskHook(AskHook hook) { Ask() = std::move(hook); }
 void SetOpenHook(OpenHook hook) { Open() = std::move(hook); }
@@ -75,5 +75,5 @@ void OpenInExcel(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-}  // namespace TargetWorkbook
-}  // namespace deploy
+} // namespace TargetWorkbook
+} // namespace deploy

@@ -37,5 +37,5 @@ void SetAskHook(AskHook hook);
 using OpenHook = std::function<void(const QString& path)>;
 void SetOpenHook(OpenHook hook);
 
-}  // namespace TargetWorkbook
-}  // namespace deploy
+} // namespace TargetWorkbook
+} // namespace deploy

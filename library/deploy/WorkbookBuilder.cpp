@@ -48,9 +48,12 @@ ClassFlags FlagsOf(const DeploymentData& d)
     return f;
 }
 
-bool IsRegressionLike(const DeploymentData& d) { return d.category == categories::kFunctionFinding || d.category == categories::kTimeSeries; }
+bool IsRegressionLike(const DeploymentData& d)
+{
+    return d.category == categories::kFunctionFinding || d.category == categories::kTimeSeries;
+}
 
-}  // namespace
+} // namespace
 
 namespace sheets {
 
@@ -195,8 +198,7 @@ void WriteConfusionMatrix(Worksheet& sheet, int c, int r, int p, std::size_t n, 
 
 namespace {
 
-void AddClassificationStatistics(Worksheet& sheet, const DeploymentData& d, std::size_t n, const ClassFlags& f,
-                                 int t)
+void AddClassificationStatistics(Worksheet& sheet, const DeploymentData& d, std::size_t n, const ClassFlags& f, int t)
 {
     const int p = f.classColumn ? t + 2 : t + 1;
     const int k = p + 1, fc = p - 1, b = p + 4, c = b + 5;
@@ -205,15 +207,17 @@ void AddClassificationStatistics(Worksheet& sheet, const DeploymentData& d, std:
         sheet.SetText(1, t + 2, "Class");
         const int font = sheet.StyleAt(1, t + 1).fontColor;
         sheet.SetFontColor(1, t + 2, 1, t + 2, font);
-        sheet.SetFormula(2, t + 2, f.threshold ? "=IF(" + Col(t + 1) + "2>=$" + Col(t + 8) + "$8,1,0)"
-                                               : "=IF(" + Col(t + 1) + "2>=0.5,1,0)");
+        sheet.SetFormula(2, t + 2,
+                         f.threshold ? "=IF(" + Col(t + 1) + "2>=$" + Col(t + 8) + "$8,1,0)"
+                                     : "=IF(" + Col(t + 1) + "2>=0.5,1,0)");
         FillFormulaDown(sheet, t + 2, 2, static_cast<int>(n), font);
     }
     sheet.SetText(1, k, "Match");
     sheet.SetFontColor(1, k, 1, k, colors::kMatchFont);
     const std::string x = Col(t) + "2=" + Col(p) + "2";
-    sheet.SetFormula(2, k, "=IF(" + x + ",IF(" + Col(p) + "2=0,\"OK (TN)\",\"OK (TP)\"), IF(" + Col(p)
-                               + "2=0,\"Wrong (FN)\",\"Wrong (FP)\"))");
+    sheet.SetFormula(2, k,
+                     "=IF(" + x + ",IF(" + Col(p) + "2=0,\"OK (TN)\",\"OK (TP)\"), IF(" + Col(p)
+                         + "2=0,\"Wrong (FN)\",\"Wrong (FP)\"))");
     FillFormulaDown(sheet, k, 2, static_cast<int>(n), colors::kMatchFont);
 
     ShadeTurquoise(sheet, 2, b, 5, b + 2);
@@ -265,7 +269,8 @@ void AddRegressionStatistics(Worksheet& sheet, const DeploymentData& d, std::siz
     sheet.SetText(3, b, "of the gepModel against the Target");
     sheet.SetText(4, b, "Correlation Coefficient:");
     sheet.SetText(5, b, "R-square:");
-    sheet.SetFormula(4, b + 3, "=CORREL(" + Col(t) + "2:" + Col(t) + last + "," + Col(t + 1) + "2:" + Col(t + 1) + last + ")");
+    sheet.SetFormula(4, b + 3,
+                     "=CORREL(" + Col(t) + "2:" + Col(t) + last + "," + Col(t + 1) + "2:" + Col(t + 1) + last + ")");
     sheet.SetFormula(5, b + 3, "=" + Abs(4, b + 3) + "*" + Abs(4, b + 3));
     StyleHeader(sheet, 2, b, 3, b);
     ShadeAqua(sheet, 2, b, 3, b + 3);
@@ -273,7 +278,7 @@ void AddRegressionStatistics(Worksheet& sheet, const DeploymentData& d, std::siz
     WriteTargetAverageConstant(sheet, 8, b, d.targetAverage);
 }
 
-}  // namespace
+} // namespace
 
 void AddStatistics(Worksheet& sheet, const DeploymentData& d, std::size_t n)
 {
@@ -322,11 +327,15 @@ void WriteScoringExample(Worksheet& sheet, const Worksheet& first, const Deploym
     for (int r = 2; r <= 3; ++r) {
         const std::string range = "A" + std::to_string(r) + ":" + Col(v) + std::to_string(r);
         const std::string call = d.functionName + "(" + range + ")";
-        sheet.SetFormula(r, c, d.category == categories::kLogicSynthesis ? "=" + call : "=IF(NOT(ISNUMBER(" + call + "))," + k + "," + call + ")");
+        sheet.SetFormula(r, c,
+                         d.category == categories::kLogicSynthesis
+                             ? "=" + call
+                             : "=IF(NOT(ISNUMBER(" + call + "))," + k + "," + call + ")");
         if (classColumn) {
             const std::string m = Rel(r, c);
-            sheet.SetFormula(r, c + 1, d.outputType == outputtype::kRaw ? "=IF(" + m + ">=" + Abs(5, v + 7) + ",1,0)"
-                                                                         : "=IF(" + m + ">=0.5,1,0)");
+            sheet.SetFormula(r, c + 1,
+                             d.outputType == outputtype::kRaw ? "=IF(" + m + ">=" + Abs(5, v + 7) + ",1,0)"
+                                                              : "=IF(" + m + ">=0.5,1,0)");
         }
     }
     if (classColumn)
@@ -391,7 +400,7 @@ void RegressionSummaryBlock(Worksheet& s, const std::string& sheetName, int k, i
     ShadeAqua(s, 5, k, 9, k + 2);
 }
 
-}  // namespace
+} // namespace
 
 void AddSummary(excel::Workbook& book, const DeploymentData& d)
 {
@@ -527,7 +536,7 @@ void DeployTimeSeriesModel(excel::Workbook& book, const DeploymentData& d, const
     }
 }
 
-}  // namespace sheets
+} // namespace sheets
 
 bool BuildModelWorkbook(const DeploymentData& d, excel::Workbook& book, const BuildProgress& progress)
 {
@@ -581,40 +590,40 @@ void InstallModelFunction(const DeploymentData& d, const excel::Workbook& book, 
         // The scoring example copies the first data sheet's first records.
         return d.dataSets == datasets::kValidation ? &d.testing : &d.training;
     };
-    evaluator.SetFunction(d.functionName, [&d, lookup](const excel::CallSite& site,
-                                                       const std::vector<std::vector<excel::Value>>& args) {
-        if (args.size() != 1)
-            return excel::Value::Err("#VALUE!");
-        std::vector<double> inputs;
-        inputs.reserve(args[0].size());
-        for (const auto& v : args[0]) {
-            if (v.kind == excel::Value::Kind::Text || v.IsError())
+    evaluator.SetFunction(
+        d.functionName, [&d, lookup](const excel::CallSite& site, const std::vector<std::vector<excel::Value>>& args) {
+            if (args.size() != 1)
                 return excel::Value::Err("#VALUE!");
-            inputs.push_back(v.number);
-        }
-        double raw = std::numeric_limits<double>::quiet_NaN();
-        bool found = false;
-        if (const RecordSet* records = lookup(site.sheet)) {
-            const std::size_t k = static_cast<std::size_t>(site.row >= 2 ? site.row - 2 : 0);
-            if (k < records->rows && records->inputs.size() == inputs.size()) {
-                bool same = true;
-                for (std::size_t i = 0; i < inputs.size() && same; ++i) {
-                    const double stored = records->inputs[i][k];
-                    same = stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0);
-                }
-                if (same) {
-                    raw = records->outputs[k];
-                    found = true;
+            std::vector<double> inputs;
+            inputs.reserve(args[0].size());
+            for (const auto& v : args[0]) {
+                if (v.kind == excel::Value::Kind::Text || v.IsError())
+                    return excel::Value::Err("#VALUE!");
+                inputs.push_back(v.number);
+            }
+            double raw = std::numeric_limits<double>::quiet_NaN();
+            bool found = false;
+            if (const RecordSet* records = lookup(site.sheet)) {
+                const std::size_t k = static_cast<std::size_t>(site.row >= 2 ? site.row - 2 : 0);
+                if (k < records->rows && records->inputs.size() == inputs.size()) {
+                    bool same = true;
+                    for (std::size_t i = 0; i < inputs.size() && same; ++i) {
+                        const double stored = records->inputs[i][k];
+                        same = stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0);
+                    }
+                    if (same) {
+                        raw = records->outputs[k];
+                        found = true;
+                    }
                 }
             }
-        }
-        if (!found && d.evaluate)
-            raw = d.evaluate(inputs);
-        const double value = ModelFunctionValue(d, raw);
-        if (!std::isfinite(value))
-            return excel::Value::Err("#VALUE!");
-        return excel::Value::Num(value);
-    });
+            if (!found && d.evaluate)
+                raw = d.evaluate(inputs);
+            const double value = ModelFunctionValue(d, raw);
+            if (!std::isfinite(value))
+                return excel::Value::Err("#VALUE!");
+            return excel::Value::Num(value);
+        });
 }
 
-}  // namespace deploy
+} // namespace deploy

@@ -58,5 +58,5 @@ std::string FallbackReference(const DeploymentData& data);
 // The model formula of one row: =F(R), or guarded by ISNUMBER.
 std::string ModelFormula(const DeploymentData& data, int row);
 
-}  // namespace sheets
-}  // namespace deploy
+} // namespace sheets
+} // namespace deploy

@@ -23,7 +23,7 @@ QLabel* Value(QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: #008000;"));
     return label;
 }
-}  // namespace
+} // namespace
 
 frmDeployModelToExcel::frmDeployModelToExcel(QWidget* owner) : QDialog(owner)
 {
@@ -149,11 +149,14 @@ frmDeployModelToExcelConfigError::frmDeployModelToExcelConfigError(QWidget* owne
 {
     setWindowTitle(QStringLiteral("Deploying to Excel"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Before you can deploy to Excel you need to change a setting in Excel. "), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Before you can deploy to Excel you need to change a setting in Excel. "), this));
     layout->addWidget(new QLabel(
-        QStringLiteral("In the Macro Settings screen check the \"Trust access to the VBA project object model\" box."), this));
+        QStringLiteral("In the Macro Settings screen check the \"Trust access to the VBA project object model\" box."),
+        this));
     layout->addWidget(new QLabel(QStringLiteral("For a detailed explanation click the link below:"), this));
-    auto* link = new QLabel(QStringLiteral("<a href=\"help:excelconfiguration.htm\">Configuring Excel for model deployment</a>"), this);
+    auto* link = new QLabel(
+        QStringLiteral("<a href=\"help:excelconfiguration.htm\">Configuring Excel for model deployment</a>"), this);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(link, &QLabel::linkActivated, this, [](const QString&) {
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.morvane.example/excelconfiguration.htm")));
@@ -168,4 +171,4 @@ frmDeployModelToExcelConfigError::frmDeployModelToExcelConfigError(QWidget* owne
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
-}  // namespace deploy
+} // namespace deploy

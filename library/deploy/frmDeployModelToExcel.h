@@ -67,4 +67,4 @@ private:
     bool m_ok = false;
 };
 
-}  // namespace deploy
+} // namespace deploy

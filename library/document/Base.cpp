@@ -65,8 +65,8 @@ constexpr PanelEntry kPanels[Base::PanelCount] = {
 };
 
 // The panels that take part in lock-all and unlock-all, in their order.
-constexpr int kLockOrder[] = {Base::Data, Base::Settings, Base::Functions, Base::RunPanel, Base::History,
-                              Base::Results, Base::Code, Base::Predictions, Base::Scoring};
+constexpr int kLockOrder[] = {Base::Data,    Base::Settings, Base::Functions,   Base::RunPanel, Base::History,
+                              Base::Results, Base::Code,     Base::Predictions, Base::Scoring};
 
 bool InRoutingSet(int panel, long id)
 {
@@ -89,9 +89,7 @@ IPanelHost* FindPanelHost(QObject* panel)
     return nullptr;
 }
 
-Base::Base(QWidget* parent)
-    : QWidget(parent)
-    , m_delayChangeView(new QTimer(this))
+Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this))
 {
     m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
     m_delayChangeView->setInterval(500);
@@ -133,10 +131,7 @@ void Base::CreatePanels()
     }
 }
 
-IPanel* Base::Panel(int index) const
-{
-    return dynamic_cast<IPanel*>(m_panels[static_cast<size_t>(index)]);
-}
+IPanel* Base::Panel(int index) const { return dynamic_cast<IPanel*>(m_panels[static_cast<size_t>(index)]); }
 
 QString Base::LastStatus(const QString& featureName) const
 {
@@ -165,10 +160,7 @@ void Base::SetMDIParent(QObject* parent)
     }
 }
 
-void Base::HidePanel(QWidget* panel)
-{
-    panel->move(HiddenLeft, 0);
-}
+void Base::HidePanel(QWidget* panel) { panel->move(HiddenLeft, 0); }
 
 void Base::ShowPanel(QWidget* panel)
 {
@@ -183,10 +175,7 @@ void Base::HideAllBut(QWidget* keep)
             HidePanel(panel);
 }
 
-bool Base::IsVisiblePanel(const QWidget* panel) const
-{
-    return panel->x() != HiddenLeft;
-}
+bool Base::IsVisiblePanel(const QWidget* panel) const { return panel->x() != HiddenLeft; }
 
 QWidget* Base::VisiblePanel() const
 {
@@ -235,10 +224,7 @@ long Base::WindowHandle() const
     return 0;
 }
 
-void Base::SetHub(IHub* hub)
-{
-    foundation::LibraryServices::SetHub(hub);
-}
+void Base::SetHub(IHub* hub) { foundation::LibraryServices::SetHub(hub); }
 
 void Base::SendHubEvent(long id, const QString& name, const QString& valueType, const QVariant& value,
                         const QVariant& refValue)
@@ -338,7 +324,7 @@ void Base::ConstructPanel(int index)
     auto* constructor = dynamic_cast<IConstructor*>(m_panels[static_cast<size_t>(index)]);
     if (!constructor)
         return;
-    QVariantList arguments {ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
+    QVariantList arguments{ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
     constructor->Init(arguments);
     if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
         m_run = adopted;
@@ -366,7 +352,8 @@ bool Base::ChangeView(const QString& viewName)
                 IModelHistory* models = m_run ? m_run->Models() : nullptr;
                 const auto current = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
                 if (!current || !current->IsValid()) {
-                    foundation::UserPromptLib::PromptInfo(QStringLiteral("Evolve a model before selecting this panel."));
+                    foundation::UserPromptLib::PromptInfo(
+                        QStringLiteral("Evolve a model before selecting this panel."));
                     return false;
                 }
             }
@@ -430,25 +417,13 @@ IDocumentPersist& PanePersist()
 }
 } // namespace
 
-bool Base::Load(const QString& path)
-{
-    return PanePersist().Load(path);
-}
+bool Base::Load(const QString& path) { return PanePersist().Load(path); }
 
-bool Base::Save(const QVariant& path)
-{
-    return PanePersist().Save(path);
-}
+bool Base::Save(const QVariant& path) { return PanePersist().Save(path); }
 
-bool Base::Changed() const
-{
-    return PanePersist().Changed();
-}
+bool Base::Changed() const { return PanePersist().Changed(); }
 
-QString Base::Path() const
-{
-    return PanePersist().Path();
-}
+QString Base::Path() const { return PanePersist().Path(); }
 
 void Base::Dispose(bool isDisposing)
 {
@@ -490,10 +465,7 @@ void Base::DeploySelectedEnsembleToExcel()
     foundation::UserPromptLib::PromptInfo(QStringLiteral("Deployment to spreadsheets is not available yet."));
 }
 
-void Base::RecalculateConfusionMatrixCost()
-{
-    PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost");
-}
+void Base::RecalculateConfusionMatrixCost() { PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost"); }
 
 void Base::DeleteRecords()
 {
@@ -575,10 +547,7 @@ void Base::ChangeRunIcon(const QString& iconKey)
                  ObjectToVariant<IRun>(m_run));
 }
 
-void Base::UpdateClipboardStates(int index)
-{
-    foundation::StateHelper::UpdateClipboardStates(Panel(index));
-}
+void Base::UpdateClipboardStates(int index) { foundation::StateHelper::UpdateClipboardStates(Panel(index)); }
 
 void Base::ModelChanged()
 {
@@ -630,7 +599,7 @@ void Base::OnRunEnded()
         if (PanelCalls::Get(m_panels[History], "IsInitialized").toBool()) {
             PanelCalls::Call(m_panels[History], "newRun");
         } else if (auto* constructor = dynamic_cast<IConstructor*>(m_panels[History])) {
-            QVariantList arguments {ObjectToVariant<IRun>(m_run)};
+            QVariantList arguments{ObjectToVariant<IRun>(m_run)};
             constructor->Init(arguments);
             if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
                 m_run = adopted;
@@ -702,8 +671,9 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(Settings, 9)) {
         IHub* hub = foundation::LibraryServices::Hub();
         if (hub) {
-            auto args = hub->CreateArgs(hubevent::kShowMessage, QString(), QString::number(arguments.value(1).toLongLong()),
-                                        arguments.value(0).toString());
+            auto args =
+                hub->CreateArgs(hubevent::kShowMessage, QString(), QString::number(arguments.value(1).toLongLong()),
+                                arguments.value(0).toString());
             hub->SendEvent(this, *args);
             if (arguments.size() > 2)
                 arguments[2] = QVariant::fromValue(args->RetValueType().toLong());
@@ -748,7 +718,8 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
     } else if (eventIs(History, 3)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
         QCoreApplication::processEvents();
-    } else if (eventIs(History, 4) || eventIs(Scoring, scoring::scoringevent::kFinishedScoring) || eventIs(Code, model::codeevent::kAfterParsing)) {
+    } else if (eventIs(History, 4) || eventIs(Scoring, scoring::scoringevent::kFinishedScoring)
+               || eventIs(Code, model::codeevent::kAfterParsing)) {
         SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
         if (!eventIs(History, 4))
             UpdateClipboardStates(IndexOf(panel));
@@ -786,7 +757,8 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         QString empty;
         if (IPanel* settings = Panel(Settings))
             settings->ProcessCommand(PanelSender(this), panelevent::kReloadBuckets, empty);
-    } else if (eventIs(Code, model::codeevent::kBeforeParsing) || eventIs(Scoring, scoring::scoringevent::kBeforeScoringStarts)) {
+    } else if (eventIs(Code, model::codeevent::kBeforeParsing)
+               || eventIs(Scoring, scoring::scoringevent::kBeforeScoringStarts)) {
         SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
     }
 }

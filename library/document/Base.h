@@ -43,7 +43,16 @@ class Base final : public QWidget,
 public:
     // The fixed panel order used by every visit of all panels.
     enum PanelIndex {
-        Report = 0, Data, Settings, Functions, RunPanel, History, Results, Predictions, Code, Scoring,
+        Report = 0,
+        Data,
+        Settings,
+        Functions,
+        RunPanel,
+        History,
+        Results,
+        Predictions,
+        Code,
+        Scoring,
         PanelCount
     };
     static constexpr int HiddenLeft = -100000;
@@ -84,7 +93,6 @@ public:
     bool ChangeView(const QString& viewName);
     // Switches to the visible panel again so that it shows the run's state.
     void RefreshActiveView();
-
 
     // Data preparation: the operations that change the run's data sets, as
     // the run tree pane calls them by name.
@@ -156,7 +164,7 @@ private:
     void RefreshDataStatistics();
     void AfterMappingChanged();
 
-    std::array<QWidget*, PanelCount> m_panels {};
+    std::array<QWidget*, PanelCount> m_panels{};
     std::shared_ptr<IRun> m_run;
     QPointer<QObject> m_mdiParent;
     std::map<QString, QString> m_lastStatuses;

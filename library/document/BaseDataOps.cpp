@@ -98,14 +98,14 @@ long Base::Normalize(long type, double newMin, double newMax)
     std::int32_t position = 0;
     long result = datalib::kFailed;
     try {
-        result = datalib::NormalizeDataSets(
-            [&](double fraction) { position = static_cast<std::int32_t>(fraction * 100); },
-            [&] {
-                std::int32_t stop = 0;
-                foundation::WaitHelpers::OnDataPrepContinue(position, &stop);
-                return stop == 0;
-            },
-            m_run->Path().toStdString(), type, includeResponse, newMin, newMax);
+        result =
+            datalib::NormalizeDataSets([&](double fraction) { position = static_cast<std::int32_t>(fraction * 100); },
+                                       [&] {
+                                           std::int32_t stop = 0;
+                                           foundation::WaitHelpers::OnDataPrepContinue(position, &stop);
+                                           return stop == 0;
+                                       },
+                                       m_run->Path().toStdString(), type, includeResponse, newMin, newMax);
     } catch (...) {
         foundation::WaitHelpers::HideWait(wait);
         throw;

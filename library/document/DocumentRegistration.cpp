@@ -12,9 +12,8 @@ namespace {
 template <typename T>
 void RegisterClass(const char* name)
 {
-    automation::ClassRegistry::Instance().Register(QString::fromLatin1(name), [](QObject* parent) -> QObject* {
-        return new T(qobject_cast<QWidget*>(parent));
-    });
+    automation::ClassRegistry::Instance().Register(
+        QString::fromLatin1(name), [](QObject* parent) -> QObject* { return new T(qobject_cast<QWidget*>(parent)); });
 }
 
 const bool kRegistered = [] {
@@ -22,9 +21,9 @@ const bool kRegistered = [] {
     RegisterClass<document::WebBrowserEx>("MRVN5Control.WebBrowserEx");
     RegisterClass<document::ctlHome>("MRVN5Control.ctlHome");
     RegisterClass<document::HomePage>("MRVN5Control.HomePage");
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.FormLoader"), [](QObject* parent) -> QObject* {
-        return new document::FormLoader(parent);
-    });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.FormLoader"),
+        [](QObject* parent) -> QObject* { return new document::FormLoader(parent); });
     return true;
 }();
 

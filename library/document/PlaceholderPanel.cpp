@@ -23,15 +23,9 @@ PlaceholderPanel::PlaceholderPanel(const QString& typeName, const QString& featu
     layout->addWidget(m_label);
 }
 
-QString PlaceholderPanel::Text() const
-{
-    return m_label->text();
-}
+QString PlaceholderPanel::Text() const { return m_label->text(); }
 
-void PlaceholderPanel::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void PlaceholderPanel::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 void PlaceholderPanel::Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString& status)
 {
@@ -48,9 +42,6 @@ void PlaceholderPanel::ProcessCommand(PanelSender, long id, QString& value)
         m_status = value;
 }
 
-bool PlaceholderPanel::Init(QVariantList&)
-{
-    return true;
-}
+bool PlaceholderPanel::Init(QVariantList&) { return true; }
 
 } // namespace document

@@ -16,7 +16,8 @@ class PlaceholderPanel final : public QWidget, public IPanel, public IConstructo
     Q_OBJECT
     Q_PROPERTY(QString TypeName READ TypeName)
 public:
-    PlaceholderPanel(const QString& typeName, const QString& featureName, bool modelRequired, QWidget* parent = nullptr);
+    PlaceholderPanel(const QString& typeName, const QString& featureName, bool modelRequired,
+                     QWidget* parent = nullptr);
 
     QString TypeName() const { return m_typeName; }
     QString Text() const;

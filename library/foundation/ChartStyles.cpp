@@ -52,8 +52,7 @@ pugi::xml_node FindSection(pugi::xml_document& doc, const QString& path, const c
     }
     const pugi::xml_parse_result parsed = doc.load_file(source.toLocal8Bit().constData());
     if (!parsed)
-        throw MrvnError(31037, "ChartStyles",
-                        ("The chart style file could not be read: " + source).toStdString());
+        throw MrvnError(31037, "ChartStyles", ("The chart style file could not be read: " + source).toStdString());
     pugi::xml_node holder;
     if (own.isFile()) {
         holder = doc.child("chartStyle");
@@ -67,8 +66,7 @@ pugi::xml_node FindSection(pugi::xml_document& doc, const QString& path, const c
     }
     const pugi::xml_node sectionNode = holder.child(section);
     if (!sectionNode)
-        throw MrvnError(53, "ChartStyles",
-                        ("File not found: " + path + " (no " + section + " section)").toStdString());
+        throw MrvnError(53, "ChartStyles", ("File not found: " + path + " (no " + section + " section)").toStdString());
     return sectionNode;
 }
 
@@ -98,10 +96,7 @@ void ColourSeries(QAbstractSeries* series, const QColor& colour)
 
 } // namespace
 
-QString CollectionFileName()
-{
-    return QStringLiteral("config/MrvnChartStyles.xml");
-}
+QString CollectionFileName() { return QStringLiteral("config/MrvnChartStyles.xml"); }
 
 ChartPalette ReadPalette(const QString& path)
 {
@@ -133,8 +128,8 @@ ChartContent ReadContent(const QString& path)
     }
     for (pugi::xml_node axis : section.children("axis")) {
         ChartAxisStyle a;
-        a.Orientation = Text(axis.attribute("orientation")) == QLatin1String("vertical") ? Qt::Vertical
-                                                                                         : Qt::Horizontal;
+        a.Orientation =
+            Text(axis.attribute("orientation")) == QLatin1String("vertical") ? Qt::Vertical : Qt::Horizontal;
         a.Title = Text(axis.attribute("title"));
         a.TitleVisible = Flag(axis, "titleVisible", true);
         a.GridLines = Flag(axis, "gridLines", true);

@@ -6,7 +6,7 @@
 class QChart;
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 
 namespace foundation {
 
@@ -55,9 +55,9 @@ struct ChartAxisStyle {
     bool TitleVisible = true;
     bool GridLines = true;
     QString LabelFormat;
-    QString Min;  // empty: automatic
+    QString Min; // empty: automatic
     QString Max;
-    bool Secondary = false;  // the second value axis, on the right
+    bool Secondary = false; // the second value axis, on the right
 };
 
 struct ChartSeriesStyle {
@@ -66,7 +66,7 @@ struct ChartSeriesStyle {
     bool Markers = false;
     bool Labels = false;
     double LineWidth = 2;
-    bool SecondaryAxis = false;  // drawn against the second value axis
+    bool SecondaryAxis = false; // drawn against the second value axis
     double BarWidth = 1;
     bool Outline = true;
 };

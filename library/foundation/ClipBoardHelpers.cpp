@@ -69,8 +69,7 @@ void ReplaceSelection(QWidget* box, const QString& text)
 
 bool IsTextBox(QWidget* w)
 {
-    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
-        || qobject_cast<QTextEdit*>(w);
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
 }
 
 QString ClipboardText()
@@ -279,9 +278,7 @@ void EditTextBox(int commandId, QWidget* textBox)
             CopyText(selected);
         break;
     }
-    case EditPaste:
-        ReplaceSelection(textBox, ClipboardText());
-        break;
+    case EditPaste: ReplaceSelection(textBox, ClipboardText()); break;
     case EditSelectAll:
         if (auto* line = qobject_cast<QLineEdit*>(textBox))
             line->selectAll();
@@ -302,8 +299,7 @@ void EditTextBox(int commandId, QWidget* textBox)
                 rich->undo();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

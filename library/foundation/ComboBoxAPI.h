@@ -13,7 +13,11 @@ namespace ComboBoxAPI {
 // entries the user edits, stored as an item list text), 2 drop-down list.
 // A combo box says which it is by its "Style" property; without one an
 // editable box is style 0 and any other style 2.
-enum ComboStyle { DropDownCombo = 0, SimpleCombo = 1, DropDownList = 2 };
+enum ComboStyle {
+    DropDownCombo = 0,
+    SimpleCombo = 1,
+    DropDownList = 2
+};
 int Style(const QComboBox& combo);
 
 // Item data of the selected entry; 0 when nothing (valid) is selected.

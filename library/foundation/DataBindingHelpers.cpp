@@ -71,15 +71,12 @@ const QStringList& EditorKinds()
 
 const QStringList& LibraryKinds()
 {
-    static const QStringList kinds = {"ctlFunctionList", "SyntaxEdit", "CodeEdit", "Chart", "SimpleBarChart",
-                                      "MSChart",         "MSFlexGrid", "ListView"};
+    static const QStringList kinds = {"ctlFunctionList", "SyntaxEdit", "CodeEdit",   "Chart",
+                                      "SimpleBarChart",  "MSChart",    "MSFlexGrid", "ListView"};
     return kinds;
 }
 
-QString Property(const QObject& control, const char* name)
-{
-    return control.property(name).toString();
-}
+QString Property(const QObject& control, const char* name) { return control.property(name).toString(); }
 
 QString ShortClassName(const char* name)
 {
@@ -100,12 +97,9 @@ QString ValueText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return DisplayLocale().toString(value.toDouble(), 'g', 15);
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
+    case QMetaType::Float: return DisplayLocale().toString(value.toDouble(), 'g', 15);
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return value.toString();
     }
 }
 
@@ -217,9 +211,7 @@ void LoadComboValue(QComboBox& combo, const QVariant& value)
         if (!IsEmptyValue(value))
             combo.addItems(SimpleComboText::Read(ValueText(value)));
         break;
-    default:
-        combo.setEditText(ValueText(value));
-        break;
+    default: combo.setEditText(ValueText(value)); break;
     }
 }
 
@@ -235,8 +227,7 @@ QString ComboValue(const QComboBox& combo)
             entries << combo.itemText(i);
         return SimpleComboText::Write(entries);
     }
-    default:
-        return combo.currentText();
+    default: return combo.currentText();
     }
 }
 
@@ -382,10 +373,7 @@ QString ControlValueText(const QObject& control, const QString& kind)
     return QString();
 }
 
-bool HasKey(const RunParameterKey& key)
-{
-    return !key.Section.isEmpty() || !key.Name.isEmpty();
-}
+bool HasKey(const RunParameterKey& key) { return !key.Section.isEmpty() || !key.Name.isEmpty(); }
 
 QString XmlName(const QString& name)
 {
@@ -400,8 +388,6 @@ void AppendText(pugi::xml_node element, const QString& text)
     if (!text.isEmpty())
         element.append_child(pugi::node_pcdata).set_value(XMLSharedLib::ToXmlText(text).c_str());
 }
-
-
 
 } // namespace
 
@@ -457,7 +443,7 @@ bool IsBindable(const QObject& control)
         const QString tag = Property(control, "Tag");
         if (PlainKinds().contains(kind))
             return !tag.trimmed().isEmpty() && !Property(control, "DataField").trimmed().isEmpty()
-                && !Property(control, "DataMember").trimmed().isEmpty();
+                   && !Property(control, "DataMember").trimmed().isEmpty();
         if (CompositeOnlyKinds().contains(kind))
             return tag.contains(QLatin1Char(';'));
         if (EditorKinds().contains(kind) && tag.contains(QLatin1Char(';')))
@@ -471,7 +457,7 @@ bool IsBindable(const QObject& control)
 RunParameterKey GetBindingKey(const QObject& control)
 {
     static const QStringList plain = {"TextBox", "ListBox", "ComboBox", "CheckBox", "Label", "Chart", "SimpleBarChart"};
-    static const QStringList composite = {"OptionButton", "MSChart",    "MSFlexGrid", "ListView",
+    static const QStringList composite = {"OptionButton",    "MSChart",    "MSFlexGrid", "ListView",
                                           "ctlFunctionList", "SyntaxEdit", "CodeEdit"};
     const QString kind = ControlKind(control);
     if (plain.contains(kind))
@@ -581,7 +567,7 @@ QString ChartToXml(const IChartValueTable& chart)
     text += QStringLiteral("<labels>");
     for (int c = 1; c <= columns; ++c)
         text += QStringLiteral("<label ix='%1'>").arg(c) + chart.ColumnLabel(c).toHtmlEscaped()
-            + QStringLiteral("</label>");
+                + QStringLiteral("</label>");
     text += QStringLiteral("</labels>");
     for (int a = 1; a <= columns; ++a) {
         text += QStringLiteral("<col id='%1' hidden='%2'>")
@@ -617,9 +603,8 @@ void LoadChartXml(IChartValueTable& chart, const QString& text)
     if (total > 500) {
         step = long(automation::NumberText::RoundHalfEven(double(total) / 500.0 + 1.0));
         const double perStep = double(total) / double(step);
-        rowCount = perStep >= 500
-            ? 500
-            : long(automation::NumberText::RoundHalfEven(perStep + double(total % step) + 1.0));
+        rowCount =
+            perStep >= 500 ? 500 : long(automation::NumberText::RoundHalfEven(perStep + double(total % step) + 1.0));
     }
 
     chart.SetColumnCount(columns);

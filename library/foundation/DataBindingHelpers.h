@@ -32,8 +32,8 @@ namespace DataBindingHelpers {
 
 // Item roles of a list view (QTreeWidget) item: the item's Tag (column 0) and
 // a sub-item's Tag and Key (columns 1..).
-constexpr int TagRole = 0x0100;      // Qt::UserRole
-constexpr int KeyRole = 0x0100 + 1;  // Qt::UserRole + 1
+constexpr int TagRole = 0x0100;     // Qt::UserRole
+constexpr int KeyRole = 0x0100 + 1; // Qt::UserRole + 1
 
 QString ControlKind(const QObject& control);
 // Any failure while deciding means not bindable.

@@ -10,10 +10,7 @@
 namespace foundation::DataControlHelpers {
 
 namespace {
-std::size_t Span(int first, int last)
-{
-    return last >= first ? std::size_t(last - first + 1) : 0;
-}
+std::size_t Span(int first, int last) { return last >= first ? std::size_t(last - first + 1) : 0; }
 } // namespace
 
 void LoadChartContent(QChart& chart, const QString& path)

@@ -7,7 +7,7 @@ class IDataSet;
 class QChart;
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 
 namespace foundation {
 

@@ -24,46 +24,23 @@ bool IsFile(const QString& path)
 
 } // namespace
 
-IAppPaths& FileHelpers::GetAppPaths()
-{
-    return shellbase::AppPaths::Instance();
-}
+IAppPaths& FileHelpers::GetAppPaths() { return shellbase::AppPaths::Instance(); }
 
-IFileHelper& FileHelpers::GetFileHelper()
-{
-    return shellbase::FileHelper::Instance();
-}
+IFileHelper& FileHelpers::GetFileHelper() { return shellbase::FileHelper::Instance(); }
 
 QString FileHelpers::GetSpecialFolder(long folder)
 {
     QString path;
     switch (folder) {
-    case 0:
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        break;
-    case 5:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        break;
-    case 13:
-        path = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-        break;
-    case 14:
-        path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        break;
-    case 26:
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        break;
-    case 28:
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        break;
-    case 32:
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        break;
-    case 39:
-        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        break;
-    default:
-        break;
+    case 0: path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); break;
+    case 5: path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    case 13: path = QStandardPaths::writableLocation(QStandardPaths::MusicLocation); break;
+    case 14: path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation); break;
+    case 26: path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); break;
+    case 28: path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); break;
+    case 32: path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation); break;
+    case 39: path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); break;
+    default: break;
     }
     if (path.isEmpty())
         throw MrvnError(513, "SpecialFolder", "The folder path could not be detected");
@@ -72,9 +49,9 @@ QString FileHelpers::GetSpecialFolder(long folder)
 
 QString FileHelpers::GetTempFileName()
 {
-    return shellbase::FileHelper::CreateTempFile(
-        QStringLiteral("ZEB") + QString::number(QCoreApplication::applicationPid()), QStringLiteral(".tmp"),
-        "Win32Calls_GetTempFilePath");
+    return shellbase::FileHelper::CreateTempFile(QStringLiteral("ZEB")
+                                                     + QString::number(QCoreApplication::applicationPid()),
+                                                 QStringLiteral(".tmp"), "Win32Calls_GetTempFilePath");
 }
 
 QString FileHelpers::WriteTempFile(const QString& text)
@@ -171,9 +148,6 @@ QString FileHelpers::GetFileName(const QString& path)
     return path.mid(shellbase::FileHelper::LastSeparator(path) + 1);
 }
 
-bool FileHelpers::FileExists(const QString& path)
-{
-    return IsFile(path);
-}
+bool FileHelpers::FileExists(const QString& path) { return IsFile(path); }
 
 } // namespace foundation

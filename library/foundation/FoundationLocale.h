@@ -9,15 +9,9 @@
 // uses the user's (default) locale.
 namespace foundation::detail {
 
-inline QLocale UserLocale()
-{
-    return automation::NumberText::UserLocale();
-}
+inline QLocale UserLocale() { return automation::NumberText::UserLocale(); }
 
-inline QLocale FixedLocale()
-{
-    return automation::NumberText::FixedLocale();
-}
+inline QLocale FixedLocale() { return automation::NumberText::FixedLocale(); }
 
 // The "ordinary" test of a text as a number: the user's locale, blanks around
 // the number allowed.
@@ -31,9 +25,6 @@ inline bool ParseFixedDouble(const QString& text, double& value)
     return automation::NumberText::ParseFixed(text, value);
 }
 
-inline QString UserDecimalSeparator()
-{
-    return UserLocale().decimalPoint();
-}
+inline QString UserDecimalSeparator() { return UserLocale().decimalPoint(); }
 
 } // namespace foundation::detail

@@ -52,10 +52,7 @@ bool AsShort(const QVariant& value, qint16& result)
     return true;
 }
 
-bool IsEmptyValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.toString().isEmpty();
-}
+bool IsEmptyValue(const QVariant& value) { return !value.isValid() || value.isNull() || value.toString().isEmpty(); }
 
 } // namespace
 
@@ -111,9 +108,7 @@ void SelectComboByItemData(const QVariant& value, QComboBox& combo)
         if (!IsEmptyValue(value))
             combo.addItems(SimpleComboText::Read(value.toString()));
         break;
-    default:
-        combo.setEditText(value.toString());
-        break;
+    default: combo.setEditText(value.toString()); break;
     }
 }
 
@@ -159,10 +154,7 @@ void SetGridlinesVisible(QChart& chart, bool visible, int diagramIndex)
         axis->setGridLineVisible(visible);
 }
 
-bool GetTitlesVisible(const QChart& chart)
-{
-    return chart.property(kHiddenTitle).toString().isEmpty();
-}
+bool GetTitlesVisible(const QChart& chart) { return chart.property(kHiddenTitle).toString().isEmpty(); }
 
 void SetTitlesVisible(QChart& chart, bool visible)
 {

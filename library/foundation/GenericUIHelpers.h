@@ -6,7 +6,7 @@ class IDataSet;
 class QChart;
 namespace charts {
 class ChartModel;
-}
+} // namespace charts
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -36,9 +36,9 @@ void SelectComboByItemData(const QVariant& value, QComboBox& combo);
 
 // Chart display options. Series and diagram indexes beyond the chart are
 // ignored by the setters; the getters answer false for them.
-void SetSeriesOption(QChart& chart, int seriesIndex, bool visible);       // markers
-bool GetSeriesOption(const QChart& chart, int seriesIndex);               // point labels
-void SetSeriesStyleOption(QChart& chart, int seriesIndex, bool visible);  // point labels
+void SetSeriesOption(QChart& chart, int seriesIndex, bool visible);      // markers
+bool GetSeriesOption(const QChart& chart, int seriesIndex);              // point labels
+void SetSeriesStyleOption(QChart& chart, int seriesIndex, bool visible); // point labels
 void SetSeriesStyleOption(charts::ChartModel& chart, int seriesIndex, bool visible);
 bool GetGridlinesVisible(const QChart& chart, int diagramIndex);
 void SetGridlinesVisible(QChart& chart, bool visible, int diagramIndex);

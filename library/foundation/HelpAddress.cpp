@@ -18,10 +18,7 @@ namespace foundation::HelpAddress {
 
 namespace {
 
-bool DesktopOpen(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool DesktopOpen(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 Opener& CurrentOpener()
 {
@@ -95,10 +92,7 @@ QUrl LocalPage(const QString& base, const QString& context)
 
 } // namespace
 
-void SetLocalRoot(const QString& folder)
-{
-    LocalRoot() = folder;
-}
+void SetLocalRoot(const QString& folder) { LocalRoot() = folder; }
 
 QUrl Build(const QString& baseAddress, const QString& context)
 {
@@ -120,20 +114,11 @@ QUrl Build(const QString& baseAddress, const QString& context)
     return url.isValid() ? url : QUrl();
 }
 
-void SetOpener(Opener opener)
-{
-    CurrentOpener() = opener ? std::move(opener) : Opener(DesktopOpen);
-}
+void SetOpener(Opener opener) { CurrentOpener() = opener ? std::move(opener) : Opener(DesktopOpen); }
 
-void ResetOpener()
-{
-    CurrentOpener() = DesktopOpen;
-}
+void ResetOpener() { CurrentOpener() = DesktopOpen; }
 
-void SetBaseSource(BaseSource source)
-{
-    CurrentSource() = std::move(source);
-}
+void SetBaseSource(BaseSource source) { CurrentSource() = std::move(source); }
 
 QString ConfiguredBase()
 {
@@ -149,9 +134,8 @@ bool Open(const QString& context)
 {
     const QUrl url = Build(ConfiguredBase(), context);
     if (!url.isValid()) {
-        Logger::Log(QStringLiteral("HelpAddress"),
-                    QStringLiteral("No help address or help page was found (App.Help: ") + ConfiguredBase()
-                        + QStringLiteral("); help was not opened."));
+        Logger::Log(QStringLiteral("HelpAddress"), QStringLiteral("No help address or help page was found (App.Help: ")
+                                                       + ConfiguredBase() + QStringLiteral("); help was not opened."));
         return false;
     }
     return CurrentOpener()(url);

@@ -13,9 +13,7 @@ constexpr int kMinWidth = 800 / 15;
 constexpr int kMinHeight = 300 / 15;
 } // namespace
 
-HelpControl::HelpControl(QWidget* parent)
-    : QWidget(parent)
-    , m_button(new QPushButton(tr("&Help"), this))
+HelpControl::HelpControl(QWidget* parent) : QWidget(parent), m_button(new QPushButton(tr("&Help"), this))
 {
     setObjectName(QStringLiteral("HelpControl"));
     m_button->setObjectName(QStringLiteral("cmdHelp"));

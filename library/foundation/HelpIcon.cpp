@@ -8,8 +8,7 @@
 
 namespace foundation {
 
-HelpIcon::HelpIcon(QWidget* parent)
-    : QLabel(parent)
+HelpIcon::HelpIcon(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("HelpIcon"));
     setToolTip(tr("Help"));

@@ -27,13 +27,13 @@ public:
 
     // What a run save is for; the kind is passed to the run unchanged.
     enum SaveKind : long {
-        SaveDocument = 0,        // document save, data and settings changes, after results
-        SaveFunctionSet = 1,     // function set changed, first save of simple models
-        SaveModelList = 2,       // model list cleared or renamed, thresholds updated
-        SaveBeforeChange = 6,    // before scoring, a category conversion, a seed change
-        SaveBeforeEngine = 7,    // before an evolution run or testing the best model
-        SaveAfterEngine = 8,     // after the engine, imports, neutral genes, refreshed models
-        SaveModelSelection = 9,  // a model checked or unchecked in the history list
+        SaveDocument = 0,       // document save, data and settings changes, after results
+        SaveFunctionSet = 1,    // function set changed, first save of simple models
+        SaveModelList = 2,      // model list cleared or renamed, thresholds updated
+        SaveBeforeChange = 6,   // before scoring, a category conversion, a seed change
+        SaveBeforeEngine = 7,   // before an evolution run or testing the best model
+        SaveAfterEngine = 8,    // after the engine, imports, neutral genes, refreshed models
+        SaveModelSelection = 9, // a model checked or unchecked in the history list
     };
 
     static constexpr int MaxConstructorArguments = 5;

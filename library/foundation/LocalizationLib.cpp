@@ -71,10 +71,7 @@ double LocalizationLib::VariantToDouble(QVariant& value)
     return result;
 }
 
-QString LocalizationLib::FormatDouble(double value)
-{
-    return NumberText::FormatFixed(value);
-}
+QString LocalizationLib::FormatDouble(double value) { return NumberText::FormatFixed(value); }
 
 QString LocalizationLib::VariantToText(const QVariant& value)
 {
@@ -113,15 +110,9 @@ long LocalizationLib::GetUserLocale()
     return 0;
 }
 
-QString LocalizationLib::GetDecimalSeparator()
-{
-    return QLocale().decimalPoint();
-}
+QString LocalizationLib::GetDecimalSeparator() { return QLocale().decimalPoint(); }
 
-QString LocalizationLib::GetThousandSeparator()
-{
-    return QLocale().groupSeparator();
-}
+QString LocalizationLib::GetThousandSeparator() { return QLocale().groupSeparator(); }
 
 bool LocalizationLib::IsNumericText(const QString& text)
 {
@@ -131,9 +122,6 @@ bool LocalizationLib::IsNumericText(const QString& text)
     return NumberText::ParseUser(text, value);
 }
 
-double LocalizationLib::RoundHalfEven(double value, int decimals)
-{
-    return NumberText::RoundHalfEven(value, decimals);
-}
+double LocalizationLib::RoundHalfEven(double value, int decimals) { return NumberText::RoundHalfEven(value, decimals); }
 
 } // namespace foundation

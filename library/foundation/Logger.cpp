@@ -18,10 +18,7 @@ std::unique_ptr<shellbase::LogWriter>& Instance()
 
 } // namespace
 
-shellbase::LogWriter& Logger::Writer()
-{
-    return *Instance();
-}
+shellbase::LogWriter& Logger::Writer() { return *Instance(); }
 
 void Logger::Log(const QString& source, const QString& message)
 {
@@ -32,10 +29,7 @@ void Logger::Log(const QString& source, const QString& message)
     writer.Log(source, message);
 }
 
-void Logger::SetConfiguration(const IConfiguration* configuration)
-{
-    Writer().SetConfiguration(configuration);
-}
+void Logger::SetConfiguration(const IConfiguration* configuration) { Writer().SetConfiguration(configuration); }
 
 void Logger::ResetForTesting()
 {

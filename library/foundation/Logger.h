@@ -5,7 +5,7 @@ class IConfiguration;
 
 namespace shellbase {
 class LogWriter;
-}
+} // namespace shellbase
 
 namespace foundation {
 

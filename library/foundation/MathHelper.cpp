@@ -40,10 +40,7 @@ float NextUniform()
 }
 
 // Halves to even, as the whole-number conversions of the numeric helpers do.
-double RoundHalfEven(double x)
-{
-    return automation::NumberText::RoundHalfEven(x);
-}
+double RoundHalfEven(double x) { return automation::NumberText::RoundHalfEven(x); }
 
 // A float as its shortest text of at most 7 significant digits, the way the
 // user would see a single-precision value.
@@ -63,8 +60,8 @@ const IEngineStatistics& MathHelper::DefaultStatistics()
     return statistics;
 }
 
-void MathHelper::LinearRegression(std::int32_t n, std::span<const double> x, std::span<const double> y,
-                                  double& slope, double& intercept, const IEngineStatistics& stats)
+void MathHelper::LinearRegression(std::int32_t n, std::span<const double> x, std::span<const double> y, double& slope,
+                                  double& intercept, const IEngineStatistics& stats)
 {
     try {
         stats.LinearRegression(Block(x, n), Block(y, n), slope, intercept);
@@ -225,10 +222,7 @@ std::pair<double, double> MathHelper::GetClassValues(std::span<const double> val
     return {lower, upper};
 }
 
-bool MathHelper::IsEven(std::int32_t v)
-{
-    return v % 2 == 0;
-}
+bool MathHelper::IsEven(std::int32_t v) { return v % 2 == 0; }
 
 std::int16_t MathHelper::RandomInt(float low, float range)
 {
@@ -278,25 +272,13 @@ bool MathHelper::IsInteger(const QString& text)
     return d - k == 0.0;
 }
 
-bool MathHelper::IsFiniteNumber(double x)
-{
-    return std::isfinite(x);
-}
+bool MathHelper::IsFiniteNumber(double x) { return std::isfinite(x); }
 
-bool MathHelper::IsEqualTol(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) < tolerance;
-}
+bool MathHelper::IsEqualTol(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 
-bool MathHelper::IsNotEqualTol(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) >= tolerance;
-}
+bool MathHelper::IsNotEqualTol(double a, double b, double tolerance) { return std::fabs(a - b) >= tolerance; }
 
-bool MathHelper::IsLessTol(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) >= tolerance && a < b;
-}
+bool MathHelper::IsLessTol(double a, double b, double tolerance) { return std::fabs(a - b) >= tolerance && a < b; }
 
 bool MathHelper::IsGreaterOrEqualTol(double a, double b, double tolerance)
 {

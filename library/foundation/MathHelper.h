@@ -29,9 +29,8 @@ public:
 
     // Engine statistics over the first n values. A failure gives (0, 0) for
     // the regression and StatisticFailed for the others; MinMax raises it.
-    static void LinearRegression(std::int32_t n, std::span<const double> x, std::span<const double> y,
-                                 double& slope, double& intercept,
-                                 const IEngineStatistics& stats = DefaultStatistics());
+    static void LinearRegression(std::int32_t n, std::span<const double> x, std::span<const double> y, double& slope,
+                                 double& intercept, const IEngineStatistics& stats = DefaultStatistics());
     static double StdDev(std::int32_t n, std::span<const double> values,
                          const IEngineStatistics& stats = DefaultStatistics());
     static double Average(std::int32_t n, std::span<const double> values,

@@ -26,10 +26,7 @@ void MruList::Init(const QString& section, QComboBox* combo)
     Refresh();
 }
 
-void MruList::Remove(const QString& path)
-{
-    m_paths.removeOne(path);
-}
+void MruList::Remove(const QString& path) { m_paths.removeOne(path); }
 
 void MruList::Add(const QString& path)
 {

@@ -32,10 +32,7 @@ bool IsOneOf(std::uint16_t key, const char* accepted)
 
 std::uint16_t Accept(std::uint16_t key, bool accepted) { return accepted ? key : 0; }
 
-QString UserNumberText(double value)
-{
-    return automation::NumberText::FormatUser(value);
-}
+QString UserNumberText(double value) { return automation::NumberText::FormatUser(value); }
 
 template <typename Check>
 bool ValidateBox(QLineEdit* box, Check check)

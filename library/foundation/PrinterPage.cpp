@@ -10,13 +10,9 @@ namespace foundation {
 
 namespace {
 constexpr double kTwipsPerInch = 1440.0;
-}
+} // namespace
 
-PrinterPage::PrinterPage(QPagedPaintDevice& device, const QFont& font)
-    : m_device(device)
-    , m_font(font)
-{
-}
+PrinterPage::PrinterPage(QPagedPaintDevice& device, const QFont& font) : m_device(device), m_font(font) {}
 
 PrinterPage::~PrinterPage()
 {
@@ -44,15 +40,9 @@ QPainter& PrinterPage::Painter()
     return *m_painter;
 }
 
-double PrinterPage::DevX(double twips) const
-{
-    return twips * m_device.logicalDpiX() / kTwipsPerInch;
-}
+double PrinterPage::DevX(double twips) const { return twips * m_device.logicalDpiX() / kTwipsPerInch; }
 
-double PrinterPage::DevY(double twips) const
-{
-    return twips * m_device.logicalDpiY() / kTwipsPerInch;
-}
+double PrinterPage::DevY(double twips) const { return twips * m_device.logicalDpiY() / kTwipsPerInch; }
 
 void PrinterPage::Print(const QString& text, bool lineEnd)
 {
@@ -118,14 +108,8 @@ void PrinterPage::EndDoc()
     m_y = 0;
 }
 
-double PrinterPage::ScaleWidth() const
-{
-    return m_device.width() * kTwipsPerInch / m_device.logicalDpiX();
-}
+double PrinterPage::ScaleWidth() const { return m_device.width() * kTwipsPerInch / m_device.logicalDpiX(); }
 
-double PrinterPage::ScaleHeight() const
-{
-    return m_device.height() * kTwipsPerInch / m_device.logicalDpiY();
-}
+double PrinterPage::ScaleHeight() const { return m_device.height() * kTwipsPerInch / m_device.logicalDpiY(); }
 
 } // namespace foundation

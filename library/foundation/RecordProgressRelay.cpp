@@ -58,9 +58,6 @@ std::function<void(long, double&, double&, long, long&)> RecordProgressRelay::Te
     };
 }
 
-void RecordProgressRelay::GetRecordResults(std::vector<double>& results) const
-{
-    results = m_results;
-}
+void RecordProgressRelay::GetRecordResults(std::vector<double>& results) const { results = m_results; }
 
 } // namespace foundation

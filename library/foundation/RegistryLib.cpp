@@ -15,10 +15,7 @@ const QString& App()
     return name;
 }
 
-bool IsListKey(const QString& key)
-{
-    return key != QLatin1String("Pointer") && key != QLatin1String("MaxValues");
-}
+bool IsListKey(const QString& key) { return key != QLatin1String("Pointer") && key != QLatin1String("MaxValues"); }
 
 } // namespace
 

@@ -37,27 +37,19 @@ namespace {
 
 // The user's ordinary text of a number: up to 15 significant digits, no
 // grouping, the user's decimal separator.
-QString UserNumberText(double value)
-{
-    return automation::NumberText::FormatUser(value);
-}
+QString UserNumberText(double value) { return automation::NumberText::FormatUser(value); }
 
 // A variant's text as the user sees it.
 QString VariantText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return UserNumberText(value.toDouble());
-    default:
-        return value.toString();
+    case QMetaType::Float: return UserNumberText(value.toDouble());
+    default: return value.toString();
     }
 }
 
-bool IsNumericText(const QString& text, double& value)
-{
-    return detail::ParseUserDouble(text, value);
-}
+bool IsNumericText(const QString& text, double& value) { return detail::ParseUserDouble(text, value); }
 
 QString PercentText(double percentage, int decimals)
 {
@@ -82,10 +74,7 @@ QString FormatPercentOf(const QVariant& statistic, bool complement)
     throw MrvnError(11, std::string("RunHelper::") + routine, "Division by zero");
 }
 
-long RoundHalfEven(double value)
-{
-    return static_cast<long>(automation::NumberText::RoundHalfEven(value));
-}
+long RoundHalfEven(double value) { return static_cast<long>(automation::NumberText::RoundHalfEven(value)); }
 
 // This library's own file-format version.
 constexpr const char* kCurrentVersion = "5.0";
@@ -202,8 +191,7 @@ void RemoveLogisticRegressionAnalysis(IRun* run)
     if (!analysis)
         return;
     try {
-        QMetaObject::invokeMethod(analysis.get(), "RemoveAnalysis", Qt::DirectConnection,
-                                  Q_ARG(QString, run->Path()));
+        QMetaObject::invokeMethod(analysis.get(), "RemoveAnalysis", Qt::DirectConnection, Q_ARG(QString, run->Path()));
         run->Reload();
     } catch (const std::exception&) {
         // Keeping the analysis is harmless: it is rebuilt when next opened.
@@ -269,10 +257,7 @@ long RunHelper::GetParamLong(const QString& key, IRun* run)
     return ToLong(number, "GetParamLong");
 }
 
-bool RunHelper::HasParam(const QString& key, IRun* run)
-{
-    return ParametersOf(run, "HasParam")->Exists(key);
-}
+bool RunHelper::HasParam(const QString& key, IRun* run) { return ParametersOf(run, "HasParam")->Exists(key); }
 
 void RunHelper::SetParam(const QString& key, const QVariant& value, IRun* run)
 {
@@ -344,7 +329,7 @@ QString RunHelper::FormatStatText(const QString& text)
 bool RunHelper::IsUndefinedStat(double value)
 {
     return value == StatUndefined || value == StatUndefinedMinusOne || value == StatUndefinedLarge
-        || value == StatUndefinedMinusTen;
+           || value == StatUndefinedMinusTen;
 }
 
 bool RunHelper::IsMissingStat(double value)
@@ -387,7 +372,8 @@ QString RunHelper::FormatStatDigits(const QString& text)
     }
     if (statText == QLatin1String("-200") || statText == QLatin1String("-1") || statText == QLatin1String("40000"))
         return QStringLiteral("UNDEFINED");
-    if (statText == QLatin1String("123454321") || statText == QLatin1String("-11111") || statText == QLatin1String("-2"))
+    if (statText == QLatin1String("123454321") || statText == QLatin1String("-11111")
+        || statText == QLatin1String("-2"))
         return QStringLiteral("--");
     if (value == 1.0)
         return QStringLiteral("1");
@@ -410,15 +396,9 @@ QString RunHelper::FormatPercent(double percentage)
     return twoDecimals;
 }
 
-QString RunHelper::FormatPercentVariant(const QVariant& statistic)
-{
-    return FormatPercentOf(statistic, false);
-}
+QString RunHelper::FormatPercentVariant(const QVariant& statistic) { return FormatPercentOf(statistic, false); }
 
-QString RunHelper::FormatPercentValue(const QVariant& statistic)
-{
-    return FormatPercentOf(statistic, false);
-}
+QString RunHelper::FormatPercentValue(const QVariant& statistic) { return FormatPercentOf(statistic, false); }
 
 QString RunHelper::FormatComplementPercentVariant(const QVariant& statistic)
 {
@@ -458,23 +438,18 @@ QString RunHelper::GetStrategyName(long commandId)
     }
 }
 
-long RunHelper::GetTailLength(long headSize, long maxArity)
-{
-    return headSize * (maxArity - 1) + 1;
-}
+long RunHelper::GetTailLength(long headSize, long maxArity) { return headSize * (maxArity - 1) + 1; }
 
 long RunHelper::GetGeneLength(long headSize, long maxArity, long engineKind)
 {
     switch (engineKind) {
     case 0:
-    case 1:
-        return headSize * maxArity + 1;
+    case 1: return headSize * maxArity + 1;
     case 2:
     case 3:
         // These genes carry a domain of random constants as long as the tail.
         return headSize + 2 * GetTailLength(headSize, maxArity);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -520,10 +495,7 @@ bool RunHelper::IsRegressionLikeCategory(long problemCategory)
     return problemCategory == categories::kFunctionFinding || problemCategory == categories::kTimeSeries;
 }
 
-bool RunHelper::IsRegressionLike(IRun* run)
-{
-    return run && IsRegressionLikeCategory(run->ProblemCategory());
-}
+bool RunHelper::IsRegressionLike(IRun* run) { return run && IsRegressionLikeCategory(run->ProblemCategory()); }
 
 bool RunHelper::IsCurrentVersion(IRun* run)
 {
@@ -539,7 +511,8 @@ long RunHelper::GetModelCountSum(IRun* run, long dataSetMode)
     if (!run->HasModels())
         return 0;
     const auto model = CurrentModelOf(run, "GetModelCountSum");
-    const ConfusionMatrix matrix = dataSetMode == 1 ? model->TrainingConfusionMatrix() : model->TestingConfusionMatrix();
+    const ConfusionMatrix matrix =
+        dataSetMode == 1 ? model->TrainingConfusionMatrix() : model->TestingConfusionMatrix();
     return matrix.FP + matrix.FN;
 }
 
@@ -550,10 +523,7 @@ long RunHelper::GetRunChromosomeLength(IRun* run)
     return GetChromosomeLength(genes, head, MaxArityOf(run), run->EngineKind());
 }
 
-bool RunHelper::IsChromosomeSizeValid(IRun* run)
-{
-    return GetRunChromosomeLength(run) <= MaxChromosomeLength;
-}
+bool RunHelper::IsChromosomeSizeValid(IRun* run) { return GetRunChromosomeLength(run) <= MaxChromosomeLength; }
 
 bool RunHelper::CanAddNeutralGene(IRun* run)
 {
@@ -561,7 +531,7 @@ bool RunHelper::CanAddNeutralGene(IRun* run)
     if (model->Genes() >= MaxGenesForNeutralGene)
         return false;
     return GetChromosomeLength(model->Genes() + 1, model->HeadSize(), MaxArityOf(run), run->EngineKind())
-        <= MaxChromosomeLengthForNeutralGene;
+           <= MaxChromosomeLengthForNeutralGene;
 }
 
 void RunHelper::LimitChromosomeLength(IRun* run, bool keepHead)
@@ -716,42 +686,52 @@ bool RunHelper::IsSettingsCommand(long id)
 bool RunHelper::IsRunViewCommand(long id)
 {
     switch (id) {
-    case cmd::kUsageVariables: case cmd::kUsageFunctions: case cmd::kUsageAbsolute: case cmd::kUsageRelative:
-    case cmd::kUsageConstants: case cmd::kTargetsAndOutputs: case cmd::kModelFit:
-    case cmd::kBestFitness: case cmd::kAllSizes: case cmd::kAllFitnesses: case cmd::kResiduals:
-    case cmd::kScatter: case cmd::kSortedFit: case cmd::kErrorDistribution:
-        return true;
-    default:
-        return id >= cmd::kRocCurveChart && id <= cmd::kSubProgramLengths;
+    case cmd::kUsageVariables:
+    case cmd::kUsageFunctions:
+    case cmd::kUsageAbsolute:
+    case cmd::kUsageRelative:
+    case cmd::kUsageConstants:
+    case cmd::kTargetsAndOutputs:
+    case cmd::kModelFit:
+    case cmd::kBestFitness:
+    case cmd::kAllSizes:
+    case cmd::kAllFitnesses:
+    case cmd::kResiduals:
+    case cmd::kScatter:
+    case cmd::kSortedFit:
+    case cmd::kErrorDistribution: return true;
+    default: return id >= cmd::kRocCurveChart && id <= cmd::kSubProgramLengths;
     }
 }
 
 bool RunHelper::IsRunPanelCommand(long id)
 {
     switch (id) {
-    case cmd::kRunPanel: case cmd::kStart: case cmd::kContinue: case cmd::kSimplify: case cmd::kStop:
-    case cmd::kTestBestModel: case cmd::kComplexify:
-        return true;
-    default:
-        return IsRunViewCommand(id);
+    case cmd::kRunPanel:
+    case cmd::kStart:
+    case cmd::kContinue:
+    case cmd::kSimplify:
+    case cmd::kStop:
+    case cmd::kTestBestModel:
+    case cmd::kComplexify: return true;
+    default: return IsRunViewCommand(id);
     }
 }
 
 bool RunHelper::IsHistoryCommand(long id)
 {
     switch (id) {
-    case cmd::kSetWorkingStatistic: case cmd::kImportModels: case cmd::kAddSimpleModels:
-    case cmd::kDeleteActiveModel: case cmd::kKeepActiveModelOnly: case cmd::kUpdateAllThresholds:
-    case cmd::kUpdateCurrentThreshold:
-        return true;
-    default:
-        return false;
+    case cmd::kSetWorkingStatistic:
+    case cmd::kImportModels:
+    case cmd::kAddSimpleModels:
+    case cmd::kDeleteActiveModel:
+    case cmd::kKeepActiveModelOnly:
+    case cmd::kUpdateAllThresholds:
+    case cmd::kUpdateCurrentThreshold: return true;
+    default: return false;
     }
 }
 
-bool RunHelper::IsOtherPanelCommand(long)
-{
-    return false;
-}
+bool RunHelper::IsOtherPanelCommand(long) { return false; }
 
 } // namespace foundation

@@ -15,145 +15,145 @@ namespace {
 // Ids 0..132. Several ids share a name: the same measure exists for several
 // problem categories.
 const std::array<const char*, 133> kFitnessFunctionNames = {
-    "Relative Error with SR", // 0
-    "Relative Error/Hits", // 1
-    "Absolute Error with SR", // 2
-    "Absolute Error/Hits", // 3
-    "R-square", // 4
-    "MSE", // 5
-    "RMSE", // 6
-    "MAE", // 7
-    "RSE", // 8
-    "RRSE", // 9
-    "RAE", // 10
-    "Hits with Punishment", // 11
-    "Sensitivity/Specificity", // 12
-    "Custom", // 13
-    "PPV/NPV", // 14
-    "Positive Correl", // 15
-    "Enhanced MSE", // 16
-    "Entropy", // 17
-    "Enhanced MAE", // 18
-    "Enhanced RSE", // 19
-    "Purity", // 20
-    "Enhanced RAE", // 21
-    "SSPN", // 22
-    "Cost/Gain Matrix", // 23
-    "Dual Margin", // 24
-    "Margin with Penalty", // 25
-    "Positive Correl", // 26
-    "Bounded Positive Correl", // 27
-    "Enhanced MSE", // 28
-    "Bounded R-square", // 29
-    "Enhanced MAE", // 30
-    "Enhanced RSE", // 31
-    "Bounded Positive Correl", // 32
-    "Enhanced RAE", // 33
-    "Hits with Punishment", // 34
-    "Cost/Gain Matrix", // 35
-    "Entropy", // 36
-    "Purity", // 37
-    "Entropy with MSE", // 38
-    "Purity with MSE", // 39
-    "Sensitivity/Specificity", // 40
-    "PPV/NPV", // 41
-    "SSPN", // 42
-    "Positive Correl", // 43
-    "Matthews Correl", // 44
-    "Enhanced MSE", // 45
-    "Enhanced MAE", // 46
-    "Enhanced RSE", // 47
-    "Enhanced RAE", // 48
-    "Triple Margin", // 49
-    "Bounded Triple Margin", // 50
-    "Enhanced Triple Margin", // 51
-    "Bounded Enhanced Triple Margin", // 52
-    "MSE", // 53
-    "RMSE", // 54
-    "MAE", // 55
-    "RSE", // 56
-    "RRSE", // 57
-    "RAE", // 58
-    "R-square", // 59
-    "Bounded R-square", // 60
-    "Quantile Spread", // 61
-    "Bounded Quantile Spread", // 62
-    "Quantile Spread with MSE", // 63
-    "Matthews Correl with MSE", // 64
-    "Entropy with MSE", // 65
-    "Purity with MSE", // 66
-    "Matthews Correl", // 67
-    "Matthews Correl with MSE", // 68
-    "Symmetric ROC", // 69
-    "Bounded Symmetric ROC", // 70
-    "ROC Measure", // 71
-    "Bounded ROC", // 72
-    "ROC with MSE", // 73
-    "Rank Measure", // 74
-    "Bounded Rank", // 75
-    "Rank with MSE", // 76
-    "Positive Correl with MSE", // 77
-    "Positive Correl with MSE", // 78
-    "Trends with Punishment", // 79
-    "Weighted MSE", // 80
-    "Weighted RMSE", // 81
-    "Weighted MAE", // 82
-    "Weighted RSE", // 83
-    "Weighted RRSE", // 84
-    "Weighted RAE", // 85
-    "Bounded Trends", // 86
-    "Quantile MSE", // 87
-    "Quantile RMSE", // 88
-    "Quantile MAE", // 89
-    "Quantile RSE", // 90
-    "Quantile RRSE", // 91
-    "Quantile RAE", // 92
-    "Jaccard Similarity", // 93
-    "Jaccard Similarity", // 94
-    "RSE 2", // 95
-    "RRSE 2", // 96
-    "RAE 2", // 97
-    "Weighted RSE 2", // 98
-    "Weighted RRSE 2", // 99
-    "Weighted RAE 2", // 100
-    "Enhanced RSE 2", // 101
-    "Enhanced RAE 2", // 102
-    "Trends R2 with Punishment", // 103
-    "Bounded Trends R2", // 104
-    "RSE 2", // 105
-    "RRSE 2", // 106
-    "RAE 2", // 107
-    "Enhanced RSE 2", // 108
-    "Enhanced RAE 2", // 109
-    "Enhanced RSE 2", // 110
-    "Enhanced RAE 2", // 111
-    "Maximum Likelihood", // 112
-    "Logistic RMSE", // 113
-    "Maximum Likelihood", // 114
-    "Logistic RMSE", // 115
-    "Relative Hits with RMSE", // 116
-    "Relative Hits with RRSE", // 117
-    "Relative Hits with RRSE 2", // 118
-    "Absolute Hits with RMSE", // 119
-    "Absolute Hits with RRSE", // 120
-    "Absolute Hits with RRSE 2", // 121
-    "F Measure", // 122
-    "F Measure", // 123
-    "Hinge Loss", // 124
-    "Hinge Loss", // 125
-    "Class Variation", // 126
+    "Relative Error with SR",          // 0
+    "Relative Error/Hits",             // 1
+    "Absolute Error with SR",          // 2
+    "Absolute Error/Hits",             // 3
+    "R-square",                        // 4
+    "MSE",                             // 5
+    "RMSE",                            // 6
+    "MAE",                             // 7
+    "RSE",                             // 8
+    "RRSE",                            // 9
+    "RAE",                             // 10
+    "Hits with Punishment",            // 11
+    "Sensitivity/Specificity",         // 12
+    "Custom",                          // 13
+    "PPV/NPV",                         // 14
+    "Positive Correl",                 // 15
+    "Enhanced MSE",                    // 16
+    "Entropy",                         // 17
+    "Enhanced MAE",                    // 18
+    "Enhanced RSE",                    // 19
+    "Purity",                          // 20
+    "Enhanced RAE",                    // 21
+    "SSPN",                            // 22
+    "Cost/Gain Matrix",                // 23
+    "Dual Margin",                     // 24
+    "Margin with Penalty",             // 25
+    "Positive Correl",                 // 26
+    "Bounded Positive Correl",         // 27
+    "Enhanced MSE",                    // 28
+    "Bounded R-square",                // 29
+    "Enhanced MAE",                    // 30
+    "Enhanced RSE",                    // 31
+    "Bounded Positive Correl",         // 32
+    "Enhanced RAE",                    // 33
+    "Hits with Punishment",            // 34
+    "Cost/Gain Matrix",                // 35
+    "Entropy",                         // 36
+    "Purity",                          // 37
+    "Entropy with MSE",                // 38
+    "Purity with MSE",                 // 39
+    "Sensitivity/Specificity",         // 40
+    "PPV/NPV",                         // 41
+    "SSPN",                            // 42
+    "Positive Correl",                 // 43
+    "Matthews Correl",                 // 44
+    "Enhanced MSE",                    // 45
+    "Enhanced MAE",                    // 46
+    "Enhanced RSE",                    // 47
+    "Enhanced RAE",                    // 48
+    "Triple Margin",                   // 49
+    "Bounded Triple Margin",           // 50
+    "Enhanced Triple Margin",          // 51
+    "Bounded Enhanced Triple Margin",  // 52
+    "MSE",                             // 53
+    "RMSE",                            // 54
+    "MAE",                             // 55
+    "RSE",                             // 56
+    "RRSE",                            // 57
+    "RAE",                             // 58
+    "R-square",                        // 59
+    "Bounded R-square",                // 60
+    "Quantile Spread",                 // 61
+    "Bounded Quantile Spread",         // 62
+    "Quantile Spread with MSE",        // 63
+    "Matthews Correl with MSE",        // 64
+    "Entropy with MSE",                // 65
+    "Purity with MSE",                 // 66
+    "Matthews Correl",                 // 67
+    "Matthews Correl with MSE",        // 68
+    "Symmetric ROC",                   // 69
+    "Bounded Symmetric ROC",           // 70
+    "ROC Measure",                     // 71
+    "Bounded ROC",                     // 72
+    "ROC with MSE",                    // 73
+    "Rank Measure",                    // 74
+    "Bounded Rank",                    // 75
+    "Rank with MSE",                   // 76
+    "Positive Correl with MSE",        // 77
+    "Positive Correl with MSE",        // 78
+    "Trends with Punishment",          // 79
+    "Weighted MSE",                    // 80
+    "Weighted RMSE",                   // 81
+    "Weighted MAE",                    // 82
+    "Weighted RSE",                    // 83
+    "Weighted RRSE",                   // 84
+    "Weighted RAE",                    // 85
+    "Bounded Trends",                  // 86
+    "Quantile MSE",                    // 87
+    "Quantile RMSE",                   // 88
+    "Quantile MAE",                    // 89
+    "Quantile RSE",                    // 90
+    "Quantile RRSE",                   // 91
+    "Quantile RAE",                    // 92
+    "Jaccard Similarity",              // 93
+    "Jaccard Similarity",              // 94
+    "RSE 2",                           // 95
+    "RRSE 2",                          // 96
+    "RAE 2",                           // 97
+    "Weighted RSE 2",                  // 98
+    "Weighted RRSE 2",                 // 99
+    "Weighted RAE 2",                  // 100
+    "Enhanced RSE 2",                  // 101
+    "Enhanced RAE 2",                  // 102
+    "Trends R2 with Punishment",       // 103
+    "Bounded Trends R2",               // 104
+    "RSE 2",                           // 105
+    "RRSE 2",                          // 106
+    "RAE 2",                           // 107
+    "Enhanced RSE 2",                  // 108
+    "Enhanced RAE 2",                  // 109
+    "Enhanced RSE 2",                  // 110
+    "Enhanced RAE 2",                  // 111
+    "Maximum Likelihood",              // 112
+    "Logistic RMSE",                   // 113
+    "Maximum Likelihood",              // 114
+    "Logistic RMSE",                   // 115
+    "Relative Hits with RMSE",         // 116
+    "Relative Hits with RRSE",         // 117
+    "Relative Hits with RRSE 2",       // 118
+    "Absolute Hits with RMSE",         // 119
+    "Absolute Hits with RRSE",         // 120
+    "Absolute Hits with RRSE 2",       // 121
+    "F Measure",                       // 122
+    "F Measure",                       // 123
+    "Hinge Loss",                      // 124
+    "Hinge Loss",                      // 125
+    "Class Variation",                 // 126
     "Unsupervised Free-form Features", // 127
     "Unsupervised Free-form Features", // 128
-    "False Balance", // 129
-    "Enhanced False Balance", // 130
-    "Relative False Balance", // 131
+    "False Balance",                   // 129
+    "Enhanced False Balance",          // 130
+    "Relative False Balance",          // 131
     "Enhanced Relative False Balance", // 132
 };
 
 const std::array<const char*, 14> kRoundingThresholdNames = {
-    "User Defined", "ROC", "Average", "Midrange", "Midhinge", "Class Proportions", "Active Model",
-    "RMS", "Interdecile Mean", "Interquartile Mean", "Trimean", "Logistic", "Gaussian",
-    "Large Margin",
+    "User Defined",      "ROC",          "Average",  "Midrange",         "Midhinge",
+    "Class Proportions", "Active Model", "RMS",      "Interdecile Mean", "Interquartile Mean",
+    "Trimean",           "Logistic",     "Gaussian", "Large Margin",
 };
 
 const char* const kParsimonySuffix = " with Parsimony Pressure";

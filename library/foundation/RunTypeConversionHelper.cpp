@@ -15,12 +15,17 @@ std::int32_t RunTypeConversionHelper::ConvertFitnessFunctionId(std::int32_t id)
 std::int32_t RunTypeConversionHelper::MapFitnessFunctionGroup(std::int32_t id)
 {
     switch (id) {
-    case 59: case 61: case 69: case 114: case 115: case 125:
-        return 15; // Positive Correl
-    case 60: case 62: case 63: case 70:
-        return 27; // Bounded Positive Correl
-    default:
-        return id;
+    case 59:
+    case 61:
+    case 69:
+    case 114:
+    case 115:
+    case 125: return 15; // Positive Correl
+    case 60:
+    case 62:
+    case 63:
+    case 70: return 27; // Bounded Positive Correl
+    default: return id;
     }
 }
 

@@ -9,8 +9,7 @@ QString Write(const QStringList& entries)
 {
     QString text;
     for (qsizetype i = 0; i < entries.size(); ++i)
-        text += QStringLiteral("<item id='%1'>").arg(i + 1) + entries.at(i).toHtmlEscaped()
-            + QStringLiteral("</item>");
+        text += QStringLiteral("<item id='%1'>").arg(i + 1) + entries.at(i).toHtmlEscaped() + QStringLiteral("</item>");
     return text;
 }
 

@@ -43,15 +43,9 @@ void SendPaneText(IHub& hub, QObject* sender, const QString& pane, const QString
         hub.SendEvent(sender, *args);
 }
 
-QString ParamKey(const char* key)
-{
-    return QString::fromLatin1(key);
-}
+QString ParamKey(const char* key) { return QString::fromLatin1(key); }
 
-long ParamLong(const char* key, IRun* run)
-{
-    return RunHelper::GetParam(ParamKey(key), run, 0).toLongLong();
-}
+long ParamLong(const char* key, IRun* run) { return RunHelper::GetParam(ParamKey(key), run, 0).toLongLong(); }
 
 QString SummaryText(IRun* run)
 {
@@ -59,26 +53,33 @@ QString SummaryText(IRun* run)
     bool withThreshold = false;
     switch (run->ProblemCategory()) {
     case 0: code = QStringLiteral("FF"); break;
-    case 1: code = QStringLiteral("CL"); withThreshold = true; break;
+    case 1:
+        code = QStringLiteral("CL");
+        withThreshold = true;
+        break;
     case 2: code = QStringLiteral("TSP"); break;
     case 3: code = QStringLiteral("LS"); break;
-    case 4: code = QStringLiteral("LR"); withThreshold = true; break;
+    case 4:
+        code = QStringLiteral("LR");
+        withThreshold = true;
+        break;
     default: break;
     }
     const QString threshold = withThreshold
-        ? QStringLiteral(", ") + RunHelpersLib::GetRoundingThresholdName(run->ThresholdType()) + QStringLiteral(" Threshold")
-        : QString();
+                                  ? QStringLiteral(", ") + RunHelpersLib::GetRoundingThresholdName(run->ThresholdType())
+                                        + QStringLiteral(" Threshold")
+                                  : QString();
 
     const long fitness = run->FitnessFunction();
     QString fitnessText = RunHelpersLib::GetFitnessFunctionName(fitness, false);
     if (run->UsesRelativeSimpleModel(fitness)) {
         fitnessText += QStringLiteral(" with ")
-            + RunHelpersLib::GetReferenceModelName(ParamLong(runfile::keys::kRelativeSimpleModel, run),
-                                                   ParamLong(runfile::keys::kPredictorVariableIndex, run));
+                       + RunHelpersLib::GetReferenceModelName(ParamLong(runfile::keys::kRelativeSimpleModel, run),
+                                                              ParamLong(runfile::keys::kPredictorVariableIndex, run));
     }
     fitnessText.remove(QStringLiteral(" with Parsimony Pressure"));
     return code + QStringLiteral(" Run: ") + run->Name() + QStringLiteral(" :: Fitness Function: ") + fitnessText
-        + threshold;
+           + threshold;
 }
 
 } // namespace
@@ -91,7 +92,8 @@ void StateHelper::UpdateClipboardStates(IPanel* panel)
     auto* clipboard = dynamic_cast<IClipboard*>(panel);
     manager->ApplyState(clipboard && clipboard->Supports(1) ? QStringLiteral("CanCopy") : QStringLiteral("CannotCopy"));
     auto* printable = dynamic_cast<IPrintable*>(panel);
-    manager->ApplyState(printable && printable->CanPrint() ? QStringLiteral("CanPrint") : QStringLiteral("CannotPrint"));
+    manager->ApplyState(printable && printable->CanPrint() ? QStringLiteral("CanPrint")
+                                                           : QStringLiteral("CannotPrint"));
 }
 
 void StateHelper::UpdateRunStates(IRun* run)
@@ -166,9 +168,9 @@ void StateHelper::GetRunSummaryText(IRun* run, int mode)
     const QString summary = SummaryText(run);
     QString modelText;
     if (mode == 1) {
-        modelText = run->HasModels()
-            ? QStringLiteral("Model ") + QString::number(run->Models()->CurrentIndex()) + QStringLiteral(" is active")
-            : QStringLiteral("Empty History");
+        modelText = run->HasModels() ? QStringLiteral("Model ") + QString::number(run->Models()->CurrentIndex())
+                                           + QStringLiteral(" is active")
+                                     : QStringLiteral("Empty History");
     } else if (mode == 2) {
         const long count = RunHelper::CountSelectedFunctions(run);
         if (count >= 0)

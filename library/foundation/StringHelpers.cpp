@@ -12,12 +12,14 @@ namespace {
 
 constexpr const char* SprintfSource = "StringHelpers::Sprintf";
 
-bool IsConversionLetter(QChar c)
-{
-    return QStringLiteral("sSdiulfegEGxX").contains(c);
-}
+bool IsConversionLetter(QChar c) { return QStringLiteral("sSdiulfegEGxX").contains(c); }
 
-enum class Kind { Text, Integer, Floating, Hex };
+enum class Kind {
+    Text,
+    Integer,
+    Floating,
+    Hex
+};
 
 Kind KindOf(const QString& letter)
 {
@@ -66,10 +68,7 @@ QString HexDigits(const QVariant& value, bool upper)
     return upper ? digits.toUpper() : digits;
 }
 
-QString Hashes(int width)
-{
-    return QString(width, QLatin1Char('#'));
-}
+QString Hashes(int width) { return QString(width, QLatin1Char('#')); }
 
 struct Conversion {
     QChar Flag;
@@ -125,7 +124,8 @@ QString StringHelpers::FormatSpec(const QString& conversion, const QVariant& arg
         case Kind::Floating: {
             if (s.Width < s.Precision + 2)
                 throw MrvnError(5, SprintfSource,
-                                "Invalid procedure call or argument: width below precision + 2 in " + conversion.toStdString());
+                                "Invalid procedure call or argument: width below precision + 2 in "
+                                    + conversion.toStdString());
             QLocale user;
             user.setNumberOptions(QLocale::OmitGroupSeparator);
             const QString text = user.toString(NumberOf(argument), 'f', s.Precision);
@@ -148,7 +148,8 @@ QString StringHelpers::FormatSpec(const QString& conversion, const QVariant& arg
                 negative = whole < 0;
                 digits = QString::number(negative ? -whole : whole);
             }
-            QString text = (negative ? QStringLiteral("-") : QString()) + digits.rightJustified(s.Precision, QLatin1Char('0'));
+            QString text =
+                (negative ? QStringLiteral("-") : QString()) + digits.rightJustified(s.Precision, QLatin1Char('0'));
             return left ? text.leftJustified(s.Width, QLatin1Char(' ')) : RightAligned(text, s.Width);
         }
         }
@@ -156,16 +157,10 @@ QString StringHelpers::FormatSpec(const QString& conversion, const QVariant& arg
 
     QString value;
     switch (s.KindOfValue) {
-    case Kind::Text:
-        value = Rendered(argument);
-        break;
+    case Kind::Text: value = Rendered(argument); break;
     case Kind::Integer:
-    case Kind::Floating:
-        value = Rendered(argument).toLower();
-        break;
-    case Kind::Hex:
-        value = HexDigits(argument, s.Upper);
-        break;
+    case Kind::Floating: value = Rendered(argument).toLower(); break;
+    case Kind::Hex: value = HexDigits(argument, s.Upper); break;
     }
 
     if (s.Width == 0)

@@ -57,13 +57,11 @@ QString TemplatesSetting()
 QString Templates::GetTemplatesPath()
 {
     const QString setting = TemplatesSetting();
-    return setting.isEmpty() ? shellbase::AppPaths::Instance().DataPath() + QStringLiteral("grammars/templates.xml") : setting;
+    return setting.isEmpty() ? shellbase::AppPaths::Instance().DataPath() + QStringLiteral("grammars/templates.xml")
+                             : setting;
 }
 
-void Templates::Init(long problemCategory)
-{
-    Init(problemCategory, GetTemplatesPath());
-}
+void Templates::Init(long problemCategory) { Init(problemCategory, GetTemplatesPath()); }
 
 void Templates::Init(long problemCategory, const QString& path)
 {
@@ -86,10 +84,7 @@ pugi::xml_node Templates::FindTemplate(const QString& name) const
                                     QStringLiteral("name"), name);
 }
 
-pugi::xml_node Templates::GetTemplateNode() const
-{
-    return FindTemplate(m_nativesName);
-}
+pugi::xml_node Templates::GetTemplateNode() const { return FindTemplate(m_nativesName); }
 
 QString Templates::GetTemplateXml() const
 {

@@ -48,10 +48,7 @@ bool TimeSeriesHelpers::IsTimeSeriesTesting(IRun* run)
     return RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsIsTesting), run, 0).toLongLong() == 1;
 }
 
-bool TimeSeriesHelpers::IsNotTimeSeriesTesting(IRun* run)
-{
-    return !IsTimeSeriesTesting(run);
-}
+bool TimeSeriesHelpers::IsNotTimeSeriesTesting(IRun* run) { return !IsTimeSeriesTesting(run); }
 
 std::int32_t TimeSeriesHelpers::GetTestPredictions(IRun* run)
 {
@@ -81,7 +78,8 @@ bool TimeSeriesHelpers::ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddi
     if (!run)
         return false;
     if (ComputeRecordCount(TestSamples(run), embeddingDimension, delayTime, testPredictions) <= 0) {
-        UserPromptLib::PromptInfo(QStringLiteral("The number of Testing samples is not valid. Please use a lower value."));
+        UserPromptLib::PromptInfo(
+            QStringLiteral("The number of Testing samples is not valid. Please use a lower value."));
         return false;
     }
     const std::shared_ptr<IDataSet> training = run->GetDataset(IRun::kTraining);

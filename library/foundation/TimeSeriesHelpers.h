@@ -20,8 +20,8 @@ public:
     // S is the run's runfile::keys::kTestSamples (the series length), halves to
     // even. Raises the overflow error (6) outside the 32-bit range and the
     // division error (11) for D = 0, which no setting may have.
-    static std::int32_t ComputeRecordCount(double samples, std::int32_t embeddingDimension,
-                                           std::int32_t delayTime, std::int32_t testPredictions);
+    static std::int32_t ComputeRecordCount(double samples, std::int32_t embeddingDimension, std::int32_t delayTime,
+                                           std::int32_t testPredictions);
 
     // True only for a time-series run with runfile::keys::kTsIsTesting = 1.
     static bool IsTimeSeriesTesting(IRun* run);

@@ -4,10 +4,7 @@
 
 namespace foundation {
 
-TreeViewHelper::TreeViewHelper(QObject* parent)
-    : QObject(parent)
-{
-}
+TreeViewHelper::TreeViewHelper(QObject* parent) : QObject(parent) {}
 
 void TreeViewHelper::Subclass(QAbstractScrollArea* view)
 {

@@ -29,17 +29,19 @@ long ShowMessageBox(const QString& prompt, long flags, const QString& title)
     case Information: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    struct Choice { QMessageBox::StandardButton Button; long Answer; };
+    struct Choice {
+        QMessageBox::StandardButton Button;
+        long Answer;
+    };
     std::vector<Choice> choices;
     switch (flags & 0x7) {
     case OkCancel: choices = {{QMessageBox::Ok, AnswerOk}, {QMessageBox::Cancel, AnswerCancel}}; break;
     case AbortRetryIgnore:
-        choices = {{QMessageBox::Abort, AnswerAbort}, {QMessageBox::Retry, AnswerRetry},
-                   {QMessageBox::Ignore, AnswerIgnore}};
+        choices = {
+            {QMessageBox::Abort, AnswerAbort}, {QMessageBox::Retry, AnswerRetry}, {QMessageBox::Ignore, AnswerIgnore}};
         break;
     case YesNoCancel:
-        choices = {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo},
-                   {QMessageBox::Cancel, AnswerCancel}};
+        choices = {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo}, {QMessageBox::Cancel, AnswerCancel}};
         break;
     case YesNo: choices = {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo}}; break;
     case RetryCancel: choices = {{QMessageBox::Retry, AnswerRetry}, {QMessageBox::Cancel, AnswerCancel}}; break;
@@ -73,15 +75,9 @@ void SetPresenter(Presenter presenter)
     CurrentPresenter() = presenter ? std::move(presenter) : Presenter(ShowMessageBox);
 }
 
-void ResetPresenter()
-{
-    CurrentPresenter() = ShowMessageBox;
-}
+void ResetPresenter() { CurrentPresenter() = ShowMessageBox; }
 
-QString GetAppTitle()
-{
-    return QStringLiteral("Morvane %1.%2").arg(kMajorVersion).arg(kMinorVersion);
-}
+QString GetAppTitle() { return QStringLiteral("Morvane %1.%2").arg(kMajorVersion).arg(kMinorVersion); }
 
 long PromptShow(const QString& prompt, long buttons)
 {
@@ -93,19 +89,10 @@ long PromptShow(const QString& prompt, long buttons)
     return CurrentPresenter()(prompt, buttons, GetAppTitle());
 }
 
-bool PromptQuestion(const QString& prompt)
-{
-    return PromptShow(prompt, YesNo | Question) == AnswerYes;
-}
+bool PromptQuestion(const QString& prompt) { return PromptShow(prompt, YesNo | Question) == AnswerYes; }
 
-void PromptInfo(const QString& prompt)
-{
-    PromptShow(prompt, Information);
-}
+void PromptInfo(const QString& prompt) { PromptShow(prompt, Information); }
 
-void PromptWarn(const QString& prompt)
-{
-    PromptShow(prompt, Exclamation);
-}
+void PromptWarn(const QString& prompt) { PromptShow(prompt, Exclamation); }
 
 } // namespace foundation::UserPromptLib

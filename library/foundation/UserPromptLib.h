@@ -26,8 +26,15 @@ enum PromptFlags : long {
 };
 
 // Answer codes.
-enum PromptAnswer : long { AnswerOk = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4,
-                           AnswerIgnore = 5, AnswerYes = 6, AnswerNo = 7 };
+enum PromptAnswer : long {
+    AnswerOk = 1,
+    AnswerCancel = 2,
+    AnswerAbort = 3,
+    AnswerRetry = 4,
+    AnswerIgnore = 5,
+    AnswerYes = 6,
+    AnswerNo = 7
+};
 
 // Shows one box and answers the pressed button's code. The default one is a
 // QMessageBox; tests put their own in place.

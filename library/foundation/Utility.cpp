@@ -12,12 +12,9 @@ struct CategoryInfo {
 };
 
 constexpr CategoryInfo kCategories[] = {
-    {0, "FF", "Function Finding", "SteelBlue"},
-    {1, "CL", "Classification", "#FF97604E"},
-    {2, "TS", "Time Series", "#779626"},
-    {3, "LS", "Logic Synthesis", "#C758D0"},
-    {4, "LR", "Logistic Regression", "#EC9F38"},
-    {Utility::NoProblemCategory, "UK", "", "DarkGray"},
+    {0, "FF", "Function Finding", "SteelBlue"},  {1, "CL", "Classification", "#FF97604E"},
+    {2, "TS", "Time Series", "#779626"},         {3, "LS", "Logic Synthesis", "#C758D0"},
+    {4, "LR", "Logistic Regression", "#EC9F38"}, {Utility::NoProblemCategory, "UK", "", "DarkGray"},
 };
 
 const CategoryInfo* Find(long category)

@@ -15,8 +15,8 @@ QPointer<frmWait>& ModuleForm()
 }
 } // namespace
 
-void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption,
-              const QString& captionText, QWidget* owner)
+void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption, const QString& captionText,
+              QWidget* owner)
 {
     form = new frmWait(owner);
     form->MinValue(minimum);
@@ -37,15 +37,9 @@ void HideWait(frmWait*& form)
     QCoreApplication::processEvents();
 }
 
-void SetWaitForm(frmWait* form)
-{
-    ModuleForm() = form;
-}
+void SetWaitForm(frmWait* form) { ModuleForm() = form; }
 
-frmWait* WaitForm()
-{
-    return ModuleForm().data();
-}
+frmWait* WaitForm() { return ModuleForm().data(); }
 
 void OnDataPrepProgress(std::int32_t count, std::int32_t phase)
 {

@@ -15,8 +15,8 @@ namespace WaitHelpers {
 // Creates a frmWait owned by owner, sets minimum, maximum (and so the label
 // step), caption and caption text in that order, shows it modeless and lets
 // pending events run once. The form is stored in the caller's reference.
-void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption,
-              const QString& captionText, QWidget* owner);
+void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption, const QString& captionText,
+              QWidget* owner);
 // Hides and deletes the form and empties the reference; nothing when empty.
 void HideWait(frmWait*& form);
 

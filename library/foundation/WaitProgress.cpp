@@ -7,12 +7,7 @@
 
 namespace foundation {
 
-WaitProgress::WaitProgress(QLabel* label, QProgressBar* bar)
-    : m_label(label)
-    , m_bar(bar)
-{
-    ApplyBar();
-}
+WaitProgress::WaitProgress(QLabel* label, QProgressBar* bar) : m_label(label), m_bar(bar) { ApplyBar(); }
 
 void WaitProgress::SetMin(long value)
 {
@@ -67,10 +62,7 @@ void WaitProgress::SetLabel(const QString& text)
     m_label->repaint();
 }
 
-QString WaitProgress::LabelText() const
-{
-    return m_label->text();
-}
+QString WaitProgress::LabelText() const { return m_label->text(); }
 
 void WaitProgress::ApplyBar()
 {

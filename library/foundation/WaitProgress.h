@@ -13,7 +13,10 @@ class WaitProgress {
 public:
     // Normal filling, or the running display shown while work goes on beyond
     // the announced maximum.
-    enum DisplayMode { NormalDisplay = 1, FinishingDisplay = 2 };
+    enum DisplayMode {
+        NormalDisplay = 1,
+        FinishingDisplay = 2
+    };
 
     WaitProgress(QLabel* label, QProgressBar* bar);
 

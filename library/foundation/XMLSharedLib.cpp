@@ -6,18 +6,12 @@
 
 namespace foundation {
 
-QString XMLSharedLib::ToQString(const pugi::char_t* text)
-{
-    return QString::fromUtf8(text);
-}
+QString XMLSharedLib::ToQString(const pugi::char_t* text) { return QString::fromUtf8(text); }
 
-std::string XMLSharedLib::ToXmlText(const QString& text)
-{
-    return text.toStdString();
-}
+std::string XMLSharedLib::ToXmlText(const QString& text) { return text.toStdString(); }
 
-pugi::xml_node XMLSharedLib::CreateNode(pugi::xml_node parent, const QString& name, const QString& text,
-                                        long nodeType, const QString& nameSpace)
+pugi::xml_node XMLSharedLib::CreateNode(pugi::xml_node parent, const QString& name, const QString& text, long nodeType,
+                                        const QString& nameSpace)
 {
     if (nodeType == 3) {
         pugi::xml_node textNode = parent.append_child(pugi::node_pcdata);
@@ -50,10 +44,7 @@ QString XMLSharedLib::NormalizeLineBreaks(const QString& text)
     return result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-QString XMLSharedLib::GetNodeText(pugi::xml_node node)
-{
-    return NormalizeLineBreaks(ToQString(node.text().get()));
-}
+QString XMLSharedLib::GetNodeText(pugi::xml_node node) { return NormalizeLineBreaks(ToQString(node.text().get())); }
 
 pugi::xml_node XMLSharedLib::SelectNode(pugi::xml_node node, const QString& path, const QString& attributeName,
                                         const QString& value)

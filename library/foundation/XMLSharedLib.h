@@ -14,8 +14,8 @@ public:
 
     // Appends a new element (or, for type 3, a text node) under the parent,
     // with its text set; a non-empty namespace becomes its "xmlns".
-    static pugi::xml_node CreateNode(pugi::xml_node parent, const QString& name, const QString& text,
-                                     long nodeType = 1, const QString& nameSpace = {});
+    static pugi::xml_node CreateNode(pugi::xml_node parent, const QString& name, const QString& text, long nodeType = 1,
+                                     const QString& nameSpace = {});
     // Sets the attribute on the element, replacing one of the same name.
     static pugi::xml_attribute AddAttribute(pugi::xml_node element, const QString& name, const QString& text);
     // CR LF pairs everywhere unless the text already holds one.

@@ -73,8 +73,8 @@ frmAbout::frmAbout(QWidget* owner, const IResources* resources)
         resources = LibraryServices::Resources();
     if (resources) {
         try {
-            m_lblTitle->setText(resources->Format(QStringLiteral("ABOUT_APP_NAME_VERSION"),
-                                                  {MajorVersion, MinorVersion, Revision}));
+            m_lblTitle->setText(
+                resources->Format(QStringLiteral("ABOUT_APP_NAME_VERSION"), {MajorVersion, MinorVersion, Revision}));
         } catch (const std::exception& error) {
             Logger::Log(QStringLiteral("frmAbout"), QString::fromStdString(error.what()));
         }
@@ -86,15 +86,9 @@ frmAbout::frmAbout(QWidget* owner, const IResources* resources)
     }
 }
 
-QString frmAbout::TitleText() const
-{
-    return m_lblTitle->text();
-}
+QString frmAbout::TitleText() const { return m_lblTitle->text(); }
 
-QString frmAbout::DisclaimerText() const
-{
-    return m_lblDisclaimer->text();
-}
+QString frmAbout::DisclaimerText() const { return m_lblDisclaimer->text(); }
 
 QString frmAbout::SystemInfoText()
 {
@@ -114,10 +108,7 @@ void frmAbout::StartSysInfo()
     }
 }
 
-AppAbout::AppAbout(QObject* parent)
-    : QObject(parent)
-{
-}
+AppAbout::AppAbout(QObject* parent) : QObject(parent) {}
 
 void AppAbout::Show(int modal, QObject* owner)
 {

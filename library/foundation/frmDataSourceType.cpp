@@ -8,8 +8,7 @@
 namespace foundation {
 
 frmDataSourceType::frmDataSourceType(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmDataSourceType"));
     setWindowTitle(tr("Choose the Type of Data Source"));

@@ -10,7 +10,11 @@ namespace foundation {
 class frmDataSourceType : public QDialog {
     Q_OBJECT
 public:
-    enum Kind { TextFile = 0, DatabaseOrExcel = 1, MorvaneFile = 2 };
+    enum Kind {
+        TextFile = 0,
+        DatabaseOrExcel = 1,
+        MorvaneFile = 2
+    };
 
     explicit frmDataSourceType(QWidget* owner = nullptr);
 

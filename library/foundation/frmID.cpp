@@ -22,8 +22,7 @@ constexpr double kButtonHeight = 375;
 } // namespace
 
 frmID::frmID(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                         | Qt::WindowMaximizeButtonHint)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
     , m_frame1(new QFrame(this))
     , m_picture1(new QWidget(m_frame1))
     , m_lblAuthor(new QLabel(tr("Author:"), m_picture1))

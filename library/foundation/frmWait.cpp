@@ -44,10 +44,7 @@ frmWait::frmWait(QWidget* owner)
     m_cmdStop->installEventFilter(this);
 }
 
-void frmWait::MinValue(long value)
-{
-    m_progress.SetMin(value);
-}
+void frmWait::MinValue(long value) { m_progress.SetMin(value); }
 
 void frmWait::MaxValue(long value)
 {
@@ -68,20 +65,11 @@ void frmWait::SetCanCancel(bool canCancel)
     m_cmdStop->repaint();
 }
 
-bool frmWait::CanCancel() const
-{
-    return m_cmdStop->isEnabled();
-}
+bool frmWait::CanCancel() const { return m_cmdStop->isEnabled(); }
 
-void frmWait::SetFormCaption(const QString& caption)
-{
-    setWindowTitle(caption);
-}
+void frmWait::SetFormCaption(const QString& caption) { setWindowTitle(caption); }
 
-void frmWait::Init()
-{
-    m_progress.TrySetValue(1);
-}
+void frmWait::Init() { m_progress.TrySetValue(1); }
 
 void frmWait::Increment()
 {
@@ -127,10 +115,7 @@ void frmWait::UpdateCounter(long value)
     LetEventsRun();
 }
 
-void frmWait::SetMessage(const QString& text)
-{
-    m_progress.SetLabel(text);
-}
+void frmWait::SetMessage(const QString& text) { m_progress.SetLabel(text); }
 
 bool frmWait::Continue(long pRecord, const QString& pMessage)
 {
@@ -149,20 +134,11 @@ bool frmWait::Continue(long pRecord, const QString& pMessage)
     return goOn;
 }
 
-void frmWait::Finished()
-{
-    m_progress.Finished();
-}
+void frmWait::Finished() { m_progress.Finished(); }
 
-void frmWait::Reset()
-{
-    m_progress.Reset();
-}
+void frmWait::Reset() { m_progress.Reset(); }
 
-void frmWait::SetMaxValue(long pMaxValue)
-{
-    m_progress.SetMax(pMaxValue);
-}
+void frmWait::SetMaxValue(long pMaxValue) { m_progress.SetMax(pMaxValue); }
 
 void frmWait::reject()
 {

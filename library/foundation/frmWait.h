@@ -20,7 +20,10 @@ class frmWait : public QDialog, public IFeedback {
 public:
     // Display modes of the bar: normal filling, or the running display shown
     // while work goes on beyond the announced maximum.
-    enum DisplayMode { NormalDisplay = WaitProgress::NormalDisplay, FinishingDisplay = WaitProgress::FinishingDisplay };
+    enum DisplayMode {
+        NormalDisplay = WaitProgress::NormalDisplay,
+        FinishingDisplay = WaitProgress::FinishingDisplay
+    };
 
     explicit frmWait(QWidget* owner = nullptr);
 

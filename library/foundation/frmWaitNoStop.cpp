@@ -42,10 +42,7 @@ frmWaitNoStop::frmWaitNoStop(QWidget* owner)
     LetEventsRun();
 }
 
-frmWaitNoStop::~frmWaitNoStop()
-{
-    QGuiApplication::restoreOverrideCursor();
-}
+frmWaitNoStop::~frmWaitNoStop() { QGuiApplication::restoreOverrideCursor(); }
 
 void frmWaitNoStop::SetMessage(const QString& text)
 {
@@ -53,15 +50,9 @@ void frmWaitNoStop::SetMessage(const QString& text)
     m_lblMessage->repaint();
 }
 
-QString frmWaitNoStop::MessageText() const
-{
-    return m_lblMessage->text();
-}
+QString frmWaitNoStop::MessageText() const { return m_lblMessage->text(); }
 
-void frmWaitNoStop::SetMinValue(long value)
-{
-    m_progress.SetMin(value);
-}
+void frmWaitNoStop::SetMinValue(long value) { m_progress.SetMin(value); }
 
 bool frmWaitNoStop::Continue(long pRecord, const QString& pMessage)
 {
@@ -78,19 +69,10 @@ bool frmWaitNoStop::Continue(long pRecord, const QString& pMessage)
     return true;
 }
 
-void frmWaitNoStop::Finished()
-{
-    m_progress.Finished();
-}
+void frmWaitNoStop::Finished() { m_progress.Finished(); }
 
-void frmWaitNoStop::Reset()
-{
-    m_progress.Reset();
-}
+void frmWaitNoStop::Reset() { m_progress.Reset(); }
 
-void frmWaitNoStop::SetMaxValue(long pMaxValue)
-{
-    m_progress.SetMax(pMaxValue);
-}
+void frmWaitNoStop::SetMaxValue(long pMaxValue) { m_progress.SetMax(pMaxValue); }
 
 } // namespace foundation

@@ -15,7 +15,10 @@ namespace foundation {
 class frmWaitNoStop : public QDialog, public IFeedback {
     Q_OBJECT
 public:
-    enum DisplayMode { NormalDisplay = WaitProgress::NormalDisplay, FinishingDisplay = WaitProgress::FinishingDisplay };
+    enum DisplayMode {
+        NormalDisplay = WaitProgress::NormalDisplay,
+        FinishingDisplay = WaitProgress::FinishingDisplay
+    };
 
     explicit frmWaitNoStop(QWidget* owner = nullptr);
     ~frmWaitNoStop() override;

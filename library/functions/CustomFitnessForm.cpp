@@ -46,10 +46,7 @@ QString NumberText(const QVariant& value)
     return locale.toString(d, 'g', 15);
 }
 
-QString Encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 } // namespace
 
@@ -96,14 +93,10 @@ void CustomFitnessForm::SelectLanguage(int index)
 QString CustomFitnessForm::BoxText(int box) const
 {
     switch (box) {
-    case TrainingBox:
-        return m_train;
-    case ValidationBox:
-        return m_test;
-    case TimeoutBox:
-        return m_timeout;
-    default:
-        return {};
+    case TrainingBox: return m_train;
+    case ValidationBox: return m_test;
+    case TimeoutBox: return m_timeout;
+    default: return {};
     }
 }
 
@@ -112,34 +105,18 @@ void CustomFitnessForm::SetBoxText(int box, const QString& text)
     double value = 0;
     const QString kept = ToNumber(text, value) ? text : QString::fromLatin1(kDefaultBoxText);
     switch (box) {
-    case TrainingBox:
-        m_train = kept;
-        break;
-    case ValidationBox:
-        m_test = kept;
-        break;
-    case TimeoutBox:
-        m_timeout = kept;
-        break;
-    default:
-        break;
+    case TrainingBox: m_train = kept; break;
+    case ValidationBox: m_test = kept; break;
+    case TimeoutBox: m_timeout = kept; break;
+    default: break;
     }
 }
 
-double CustomFitnessForm::TrainingMaxFitness() const
-{
-    return Convert(m_train);
-}
+double CustomFitnessForm::TrainingMaxFitness() const { return Convert(m_train); }
 
-double CustomFitnessForm::TestingMaxFitness() const
-{
-    return Convert(m_test);
-}
+double CustomFitnessForm::TestingMaxFitness() const { return Convert(m_test); }
 
-long CustomFitnessForm::TimeOut() const
-{
-    return std::lround(Convert(m_timeout));
-}
+long CustomFitnessForm::TimeOut() const { return std::lround(Convert(m_timeout)); }
 
 void CustomFitnessForm::Click(int button)
 {
@@ -152,11 +129,8 @@ void CustomFitnessForm::Click(int button)
         m_okPressed = false;
         m_hidden = true;
         break;
-    case TestButton:
-        Test();
-        break;
-    default:
-        break;  // Stop does nothing: a test ends at its time-out
+    case TestButton: Test(); break;
+    default: break; // Stop does nothing: a test ends at its time-out
     }
 }
 
@@ -209,9 +183,9 @@ void CustomFitnessForm::Test()
 
 QString CustomFitnessForm::HelpContext() const
 {
-    return QStringLiteral("location=customfitness&mx=") + Encoded(m_train) + QStringLiteral("&mv=") +
-           Encoded(m_test) + QStringLiteral("&t=") + Encoded(m_timeout) + QStringLiteral("&cat=") +
-           QString::number(m_run ? m_run->ProblemCategory() : 0);
+    return QStringLiteral("location=customfitness&mx=") + Encoded(m_train) + QStringLiteral("&mv=") + Encoded(m_test)
+           + QStringLiteral("&t=") + Encoded(m_timeout) + QStringLiteral("&cat=")
+           + QString::number(m_run ? m_run->ProblemCategory() : 0);
 }
 
 } // namespace functions

@@ -16,11 +16,23 @@ namespace functions {
 // settings panel stores what it answers after Save.
 class CustomFitnessForm final {
 public:
-    enum Button : int { SaveButton = 0, CancelButton = 1, TestButton = 2, StopButton = 3 };
-    enum Box : int { TrainingBox = 11, TimeoutBox = 12, ValidationBox = 17 };
+    enum Button : int {
+        SaveButton = 0,
+        CancelButton = 1,
+        TestButton = 2,
+        StopButton = 3
+    };
+    enum Box : int {
+        TrainingBox = 11,
+        TimeoutBox = 12,
+        ValidationBox = 17
+    };
     // The language choice: the script engine runs JavaScript only, and no
     // provider is ever loaded from a path; the names are what run files carry.
-    enum Language : int { JavaScript = 0, Python = 1 };
+    enum Language : int {
+        JavaScript = 0,
+        Python = 1
+    };
     // Problem category of time series.
     static constexpr long kTimeSeriesCategory = 2;
     // What an emptied or non-numeric box becomes.

@@ -45,10 +45,7 @@ constexpr const char* kFunctionsMaxKey = "Functions.Random.Functions.Max";
 constexpr const char* kArityMaxKey = "Functions.Random.Arity.Max";
 constexpr const char* kShowDefaultKey = "Functions.Show.Default";
 
-[[noreturn]] void NotFound()
-{
-    throw MrvnError(kNotFound, kSource, "Function not found.");
-}
+[[noreturn]] void NotFound() { throw MrvnError(kNotFound, kSource, "Function not found."); }
 
 // A whole number typed by the user, in the user's locale.
 bool ParseUserNumber(const QString& text, double& value)
@@ -154,13 +151,10 @@ QString SearchPattern(const QString& search)
 QString FunctionWeightLimitMessage()
 {
     return QStringLiteral("You can only use up to ") + QString::number(kFunctionWeightLimit)
-         + QStringLiteral(" functions.");
+           + QStringLiteral(" functions.");
 }
 
-FunctionList::FunctionList()
-    : m_weightLimitMessage(FunctionWeightLimitMessage())
-{
-}
+FunctionList::FunctionList() : m_weightLimitMessage(FunctionWeightLimitMessage()) {}
 
 // Set-up ------------------------------------------------------------------
 
@@ -170,8 +164,8 @@ void FunctionList::LoadSettings(const KeyedTextCollection* settings)
         return;
     if (settings) {
         // A missing key ends the reading there; the next Init reads again.
-        const char* keys[] = {kCheckedColourKey, kUncheckedColourKey, kFunctionsDefaultKey,
-                              kMaxArityDefaultKey, kFunctionsMaxKey, kArityMaxKey};
+        const char* keys[] = {kCheckedColourKey,   kUncheckedColourKey, kFunctionsDefaultKey,
+                              kMaxArityDefaultKey, kFunctionsMaxKey,    kArityMaxKey};
         for (const char* key : keys)
             if (!settings->Contains(QLatin1String(key)))
                 return;
@@ -200,7 +194,7 @@ void FunctionList::Init(long kind, const QString& editableName, bool useAritiesA
 {
     m_editableName = editableName;
     m_kind = kind;
-    m_table.fill(FunctionItem {});
+    m_table.fill(FunctionItem{});
     m_rows.clear();
     m_selectedRow = -1;
     try {
@@ -326,10 +320,11 @@ void FunctionList::ApplySelection(const QString& functionSet, bool allFunctions)
     if (!Parse(document, functionSet))
         return;
     ++m_viewLock;
-    shellbase::ScopeGuard unlock([] {}, [this] {
-        --m_viewLock;
-        NotifyView();
-    });
+    shellbase::ScopeGuard unlock([] {},
+                                 [this] {
+                                     --m_viewLock;
+                                     NotifyView();
+                                 });
     const pugi::xpath_node first = document.select_node("//Dynamic/item");
     for (pugi::xml_node entry = first.node(); entry; entry = entry.next_sibling()) {
         if (entry.type() != pugi::node_element)
@@ -421,7 +416,7 @@ void FunctionList::SetFunctions(const std::vector<FunctionItem>& items)
 
 void FunctionList::RestoreTable(const std::vector<FunctionItem>& items)
 {
-    m_table.fill(FunctionItem {});
+    m_table.fill(FunctionItem{});
     for (std::size_t i = 0; i < items.size() && i < m_table.size(); ++i)
         m_table[i] = items[i];
     RefillList();
@@ -474,7 +469,7 @@ void FunctionList::DeleteSlot(long index)
     // slot becomes free, so a full table loses exactly the removed function.
     for (int j = slot + 1; j < kSlotCount; ++j)
         m_table[static_cast<std::size_t>(j - 1)] = m_table[static_cast<std::size_t>(j)];
-    m_table[kSlotCount - 1] = FunctionItem {};
+    m_table[kSlotCount - 1] = FunctionItem{};
 }
 
 void FunctionList::RenumberUserFunctions()
@@ -572,10 +567,11 @@ void FunctionList::RefillList()
     if (choice >= ShowClassificationDefault && choice <= ShowDefault)
         defaults = LoadDefaultNames(choice);
     ++m_viewLock;
-    shellbase::ScopeGuard unlock([] {}, [this] {
-        --m_viewLock;
-        NotifyView();
-    });
+    shellbase::ScopeGuard unlock([] {},
+                                 [this] {
+                                     --m_viewLock;
+                                     NotifyView();
+                                 });
     m_rows.clear();
     m_selectedRow = -1;
     for (int s = 0; s < DefinedCount(); ++s) {
@@ -903,10 +899,11 @@ void FunctionList::SetRowChecked(int row, bool checked)
 void FunctionList::HandleCheck(int row)
 {
     m_checkInProgress = true;
-    shellbase::ScopeGuard done([] {}, [this] {
-        m_checkInProgress = false;
-        NotifyView();
-    });
+    shellbase::ScopeGuard done([] {},
+                               [this] {
+                                   m_checkInProgress = false;
+                                   NotifyView();
+                               });
     FunctionItem item = m_rows[static_cast<std::size_t>(row)];
     long cancel = 0;
     if (item.selected) {
@@ -1083,17 +1080,14 @@ QString FunctionList::CopyText() const
     QString text = QStringLiteral("Weight\tName\tRepresentation\tArity\tDefinition") + crlf;
     for (const FunctionItem& row : m_rows) {
         QString line = QString::number(row.weight) + QLatin1Char('\t') + row.name + QLatin1Char('\t') + row.symbol
-                     + QLatin1Char('\t') + QString::number(row.arity) + QLatin1Char('\t') + row.shortdef
-                     + QLatin1Char('\t');
+                       + QLatin1Char('\t') + QString::number(row.arity) + QLatin1Char('\t') + row.shortdef
+                       + QLatin1Char('\t');
         text += foundation::StringHelpers::TrimTrailing(line, QStringLiteral("\t")) + crlf;
     }
     return text;
 }
 
-void FunctionList::Copy() const
-{
-    foundation::ClipBoardHelpers::SetClipboardText(CopyText());
-}
+void FunctionList::Copy() const { foundation::ClipBoardHelpers::SetClipboardText(CopyText()); }
 
 // Enabling ------------------------------------------------------------------------
 

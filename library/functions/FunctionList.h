@@ -16,10 +16,18 @@ class KeyedTextCollection;
 namespace functions {
 
 // Kinds of function list.
-enum ListKind : long { BuiltInList = 0, UdfList = 1, LogicList = 2 };
+enum ListKind : long {
+    BuiltInList = 0,
+    UdfList = 1,
+    LogicList = 2
+};
 
 // Item types of a function.
-enum ItemType : long { BuiltInFunction = 0, DynamicUdf = 1, StaticUdf = 2 };
+enum ItemType : long {
+    BuiltInFunction = 0,
+    DynamicUdf = 1,
+    StaticUdf = 2
+};
 
 // Codes of the Show choices; the code, never the entry's position, decides
 // what a refill shows.
@@ -42,7 +50,12 @@ enum ShowChoice : long {
 };
 
 // Edit cycle of the list's Add, Edit and Remove buttons.
-enum ListStatus : long { StatusAdding = 0, StatusEditing = 2, StatusIdle = 4, StatusDisabled = 5 };
+enum ListStatus : long {
+    StatusAdding = 0,
+    StatusEditing = 2,
+    StatusIdle = 4,
+    StatusDisabled = 5
+};
 
 // Numbering of the user functions.
 inline constexpr long kDynamicIndexBase = 1000;
@@ -259,7 +272,7 @@ private:
     int DefinedCount() const;
 
     IFunctionListEvents* m_events = nullptr;
-    std::array<FunctionItem, kSlotCount> m_table {};
+    std::array<FunctionItem, kSlotCount> m_table{};
     std::vector<FunctionItem> m_rows;
     std::vector<ShowEntry> m_show;
     int m_showPosition = -1;
@@ -282,8 +295,8 @@ private:
     bool m_controlsEnabled = true;
     bool m_searchEnabled = false;
     QString m_searchText;
-    std::array<QString, 2> m_selectorText {QStringLiteral("10"), QStringLiteral("4")};
-    std::array<long, 2> m_selectorMax {1024, 4};
+    std::array<QString, 2> m_selectorText{QStringLiteral("10"), QStringLiteral("4")};
+    std::array<long, 2> m_selectorMax{1024, 4};
     unsigned m_checkedColour = 0x000000;
     unsigned m_uncheckedColour = 0x808080;
     int m_viewLock = 0;

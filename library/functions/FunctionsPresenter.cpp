@@ -110,8 +110,9 @@ QString FunctionsPresenter::SmallerStructureText()
 QString FunctionsPresenter::ReindexingText(const QString& kind)
 {
     return QStringLiteral("Removing this ") + kind + QStringLiteral(" will result in the reindexing of the remaining ")
-         + QLatin1String(kCrLf) + kind + QStringLiteral("s and all the Models in the Run History will be deleted.")
-         + QLatin1String(kCrLf) + QLatin1String(kCrLf) + QStringLiteral("Are you sure you want to remove this function?");
+           + QLatin1String(kCrLf) + kind + QStringLiteral("s and all the Models in the Run History will be deleted.")
+           + QLatin1String(kCrLf) + QLatin1String(kCrLf)
+           + QStringLiteral("Are you sure you want to remove this function?");
 }
 
 QString FunctionsPresenter::HigherArityText()
@@ -138,10 +139,7 @@ QString FunctionsPresenter::UdfWeightLimitText()
 
 // Small services ----------------------------------------------------------------
 
-IFunctionSet* FunctionsPresenter::Set() const
-{
-    return m_run ? m_run->FunctionSet() : nullptr;
-}
+IFunctionSet* FunctionsPresenter::Set() const { return m_run ? m_run->FunctionSet() : nullptr; }
 
 long FunctionsPresenter::ModelCount() const
 {
@@ -169,7 +167,7 @@ void FunctionsPresenter::RequestHistoryClear()
 {
     if (!Raise)
         return;
-    QVariantList arguments {ObjectToVariant<IRun>(m_run)};
+    QVariantList arguments{ObjectToVariant<IRun>(m_run)};
     Raise(HistoryClearRequested, arguments);
 }
 
@@ -199,10 +197,11 @@ void FunctionsPresenter::InitPanel(const std::shared_ptr<IRun>& run, long tab)
     m_run = run;
     m_parameters = run ? run->Parameters() : nullptr;
     // Events resume on every way out, also when a step fails.
-    shellbase::ScopeGuard resume([this] { SetEventsSuspended(true); }, [this] {
-        SetEventsSuspended(false);
-        NotifyView();
-    });
+    shellbase::ScopeGuard resume([this] { SetEventsSuspended(true); },
+                                 [this] {
+                                     SetEventsSuspended(false);
+                                     NotifyView();
+                                 });
     try {
         ResetAll();
         const bool logic = run && run->ProblemCategory() == kLogicSynthesis;
@@ -263,7 +262,7 @@ void FunctionsPresenter::TabSwitched(long tab)
     Guarded("Varnholt_ctlFunctions_sstFunctionSetType_Click", [&] {
         m_selectedTab = tab;
         m_currentType = tab;
-        QVariantList arguments {QVariant::fromValue(static_cast<int>(tab))};
+        QVariantList arguments{QVariant::fromValue(static_cast<int>(tab))};
         if (Raise)
             Raise(StatusChanged, arguments);
         NotifyCopyStatus();
@@ -360,8 +359,8 @@ void FunctionsPresenter::WriteFunctionSet()
     const auto asLong = [](long value) { return QVariant::fromValue(static_cast<qlonglong>(value)); };
     ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorMaxArity), asLong(m_math.SelectorMaxArity()), kTypeLong,
                                     m_parameters);
-    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorFunctions), asLong(m_math.SelectorFunctions()),
-                                    kTypeLong, m_parameters);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorFunctions), asLong(m_math.SelectorFunctions()), kTypeLong,
+                                    m_parameters);
     ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUdfSelectorMaxArity), asLong(m_udfs.SelectorMaxArity()),
                                     kTypeLong, m_parameters);
     ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUdfSelectorFunctions), asLong(m_udfs.SelectorFunctions()),
@@ -418,7 +417,7 @@ void FunctionsPresenter::SaveFunctionSet()
                 ShowInfo(QStringLiteral("The function set could not be saved in the run's working file."));
         });
         step("event", [this] {
-            QVariantList arguments {ObjectToVariant<IRun>(m_run)};
+            QVariantList arguments{ObjectToVariant<IRun>(m_run)};
             if (Raise)
                 Raise(FunctionSetChanged, arguments);
         });
@@ -511,8 +510,8 @@ long FunctionsPresenter::AddScriptFunction(FunctionList& list, FunctionItem& ite
         return Cancel;
     item.itemtype = dynamic ? DynamicUdf : StaticUdf;
     // The new function is weighed against its own list's limit.
-    const bool overLimit = dynamic ? list.TotalWeight() + 1 > kFunctionWeightLimit
-                                   : list.TotalWeight() + 1 > kUdfWeightLimit;
+    const bool overLimit =
+        dynamic ? list.TotalWeight() + 1 > kFunctionWeightLimit : list.TotalWeight() + 1 > kUdfWeightLimit;
     if (overLimit) {
         item.weight = 0;
         item.selected = false;
@@ -574,7 +573,8 @@ void FunctionsPresenter::EditItem(FunctionList& list, FunctionItem& item, long& 
 {
     if (Suspended())
         return;
-    Guarded(&list == &m_math ? "Varnholt_ctlFunctions_ctlMathFuncs_EditItem" : "Varnholt_ctlFunctions_ctlUDFFuncs_EditItem",
+    Guarded(&list == &m_math ? "Varnholt_ctlFunctions_ctlMathFuncs_EditItem"
+                             : "Varnholt_ctlFunctions_ctlUDFFuncs_EditItem",
             [&] {
                 answer = EditScriptFunction(list, item);
                 SaveFunctionSet();
@@ -843,8 +843,8 @@ bool FunctionsPresenter::ConfirmArityImport(long otherMaxArity)
         return true;
     const QString text = QStringLiteral("The external function set contains functions with arities higher than the "
                                         "current one.")
-                       + QLatin1String(kCrLf) + QLatin1String(kCrLf)
-                       + QStringLiteral("Do you want to import only the functions with compatible arities?");
+                         + QLatin1String(kCrLf) + QLatin1String(kCrLf)
+                         + QStringLiteral("Do you want to import only the functions with compatible arities?");
     return AskYesNo ? AskYesNo(text) : false;
 }
 
@@ -858,9 +858,8 @@ void FunctionsPresenter::ImportDDFs(IRun& other, long arityLimit)
             m_math.AddDDF(selected, item.weight, item.arity, item.paramlst, item.shortdef, item.definition);
         }
     } catch (const MrvnError& e) {
-        foundation::Logger::Log(QStringLiteral("ImportDDFs"),
-                                QString::fromStdString(e.Source()) + QStringLiteral(" - ")
-                                    + QString::fromStdString(e.Description()));
+        foundation::Logger::Log(QStringLiteral("ImportDDFs"), QString::fromStdString(e.Source()) + QStringLiteral(" - ")
+                                                                  + QString::fromStdString(e.Description()));
         throw;
     }
 }
@@ -871,8 +870,8 @@ void FunctionsPresenter::ReportImportFailure(const std::exception& error, bool u
     const long number = mrvn ? mrvn->Number() : 0;
     if (number == core::errors::kOldDatabase) {
         if (udfs)
-            ShowInfo(QStringLiteral("Unable to import UDFs directly from version 3.0 or earlier.") + QLatin1String(kCrLf)
-                     + QLatin1String(kCrLf)
+            ShowInfo(QStringLiteral("Unable to import UDFs directly from version 3.0 or earlier.")
+                     + QLatin1String(kCrLf) + QLatin1String(kCrLf)
                      + QStringLiteral("Please convert the old file to the new format before importing UDFs."));
         else
             ShowInfo(QStringLiteral("Unable to import function sets directly from version 3.0 or earlier.")
@@ -893,15 +892,9 @@ void FunctionsPresenter::ReportImportFailure(const std::exception& error, bool u
              + what);
 }
 
-void FunctionsPresenter::ImportFunctionSetFromFile(const QString& path)
-{
-    DoImport(false, path);
-}
+void FunctionsPresenter::ImportFunctionSetFromFile(const QString& path) { DoImport(false, path); }
 
-void FunctionsPresenter::ImportUDFs(const QString& path)
-{
-    DoImport(true, path);
-}
+void FunctionsPresenter::ImportUDFs(const QString& path) { DoImport(true, path); }
 
 void FunctionsPresenter::DoImport(bool udfs, const QString& path)
 {
@@ -1057,25 +1050,19 @@ QString FunctionsPresenter::HelpContext() const
     const auto number = [](long value) { return QString::number(value); };
     if (m_selectedTab == FunctionsTab)
         return QStringLiteral("ft=0&fnum=") + number(m_math.SelectedCount()) + QStringLiteral("&arity=")
-             + number(m_math.SelectorMaxArity()) + QStringLiteral("&ddf=") + number(m_math.NextDFSymbolNumber());
+               + number(m_math.SelectorMaxArity()) + QStringLiteral("&ddf=") + number(m_math.NextDFSymbolNumber());
     return QStringLiteral("ft=1&useudf=") + number(m_useUdfs ? 1 : 0) + QStringLiteral("&fnum=")
-         + number(m_udfs.SelectedCount()) + QStringLiteral("&arity=") + number(m_udfs.SelectorMaxArity())
-         + QStringLiteral("&ddf=") + number(m_udfs.NextDFSymbolNumber());
+           + number(m_udfs.SelectedCount()) + QStringLiteral("&arity=") + number(m_udfs.SelectorMaxArity())
+           + QStringLiteral("&ddf=") + number(m_udfs.NextDFSymbolNumber());
 }
 
-bool FunctionsPresenter::SupportsCopy() const
-{
-    return m_selectedTab == FunctionsTab || m_udfs.Count() > 0;
-}
+bool FunctionsPresenter::SupportsCopy() const { return m_selectedTab == FunctionsTab || m_udfs.Count() > 0; }
 
 QString FunctionsPresenter::CopyText() const
 {
     return m_selectedTab == FunctionsTab ? m_math.CopyText() : m_udfs.CopyText();
 }
 
-QString FunctionsPresenter::Status() const
-{
-    return QString::number(m_selectedTab);
-}
+QString FunctionsPresenter::Status() const { return QString::number(m_selectedTab); }
 
 } // namespace functions

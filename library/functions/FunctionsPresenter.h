@@ -23,14 +23,29 @@ namespace functions {
 class FunctionsPresenter final : public IFunctionListEvents {
 public:
     // Tabs of the panel, which are also the function-set types.
-    enum Tab : long { FunctionsTab = 0, UdfsTab = 1 };
+    enum Tab : long {
+        FunctionsTab = 0,
+        UdfsTab = 1
+    };
     // Events raised to the host, by their number.
-    enum Event : int { StatusChanged = 1, FunctionSetChanged = 2, HistoryClearRequested = 3, UdfsChanged = 4 };
+    enum Event : int {
+        StatusChanged = 1,
+        FunctionSetChanged = 2,
+        HistoryClearRequested = 3,
+        UdfsChanged = 4
+    };
     // Answers to the lists: accept, refuse without a question, refused by
     // the user's No.
-    enum Answer : long { Accept = 0, Cancel = 1, Refused = 2 };
+    enum Answer : long {
+        Accept = 0,
+        Cancel = 1,
+        Refused = 2
+    };
     // Modes of the script editor.
-    enum EditorMode : long { StaticUdfEditor = 1, DynamicUdfEditor = 2 };
+    enum EditorMode : long {
+        StaticUdfEditor = 1,
+        DynamicUdfEditor = 2
+    };
     // Total weight of the static UDF list.
     static constexpr long kUdfWeightLimit = 1000;
 

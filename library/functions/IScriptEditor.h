@@ -15,7 +15,10 @@ class IScriptEditor {
 public:
     // What the editor writes: a static UDF (a derived variable) or a dynamic
     // UDF (a function of its arguments x0, x1, ...).
-    enum Mode : long { StaticUdf = 1, DynamicUdf = 2 };
+    enum Mode : long {
+        StaticUdf = 1,
+        DynamicUdf = 2
+    };
 
     virtual ~IScriptEditor() = default;
 

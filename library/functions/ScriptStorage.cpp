@@ -66,15 +66,9 @@ void ScriptStorage::Init2(const FunctionItem& item, IRun* run, std::shared_ptr<I
     m_decimalComma = foundation::LocalizationLib::GetDecimalSeparator() == QLatin1String(",");
 }
 
-QString ScriptStorage::GetUDFName(long number)
-{
-    return Numbered("UDF", number);
-}
+QString ScriptStorage::GetUDFName(long number) { return Numbered("UDF", number); }
 
-QString ScriptStorage::GetDDFName(long number)
-{
-    return Numbered("DDF", number);
-}
+QString ScriptStorage::GetDDFName(long number) { return Numbered("DDF", number); }
 
 QString ScriptStorage::Declaration(long itemType, const QString& symbol, const QString& paramList,
                                    const QString& definition)
@@ -116,8 +110,8 @@ bool ScriptStorage::GetNextUdfCallPlusData(QString& call)
         return false;
     QString text = QStringLiteral("terminals = new Array();");
     for (long i = 0; i < m_inputs; ++i)
-        text += QStringLiteral("terminals[%1]=").arg(i) +
-                ValueText(m_data->GetItem(static_cast<int>(i), static_cast<int>(record))) + QLatin1Char(';');
+        text += QStringLiteral("terminals[%1]=").arg(i)
+                + ValueText(m_data->GetItem(static_cast<int>(i), static_cast<int>(record))) + QLatin1Char(';');
     call = text + m_item.symbol + QStringLiteral("();");
     return true;
 }

@@ -21,10 +21,7 @@ namespace {
 
 constexpr const char* kSource = "frmScript";
 
-QString Encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 // A number as the user reads it.
 QString NumberText(double d)
@@ -43,10 +40,7 @@ QString NumberText(double d)
 // Runs one job at a time on a thread that lives as long as the tester.
 class ScriptTester::CallThread {
 public:
-    CallThread()
-        : m_thread([this] { Loop(); })
-    {
-    }
+    CallThread() : m_thread([this] { Loop(); }) {}
     ~CallThread()
     {
         {
@@ -114,9 +108,7 @@ void ScriptTester::Init(long mode, IRun* run, const FunctionItem& item, bool add
     m_hidden = false;
     const long category = run ? run->ProblemCategory() : 0;
     switch (mode) {
-    case NoArityChoice:
-        m_arityEnabled = false;
-        break;
+    case NoArityChoice: m_arityEnabled = false; break;
     case StaticUdfMode:
         if (addNew)
             m_code = TemplateBody ? TemplateBody(QStringLiteral("UDFbody"), category) : QString();
@@ -139,8 +131,7 @@ void ScriptTester::Init(long mode, IRun* run, const FunctionItem& item, bool add
         m_stopVisible = false;
         BuildFunctionHeader();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -233,8 +224,7 @@ void ScriptTester::Click(int button)
             else if (m_mode == StaticUdfMode)
                 TestUDF();
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (const MrvnError& e) {
         if (ReportError)
@@ -277,10 +267,7 @@ void ScriptTester::EndTest()
         BusyChanged(false);
 }
 
-bool ScriptTester::BooleanRun() const
-{
-    return m_run && m_run->ProblemCategory() == kBooleanCategory;
-}
+bool ScriptTester::BooleanRun() const { return m_run && m_run->ProblemCategory() == kBooleanCategory; }
 
 QString ScriptTester::RecordNumber(long n)
 {
@@ -387,8 +374,8 @@ bool ScriptTester::TestUDF()
         bool stopped = false;
         while (storage.GetNextUdfCallPlusData(call)) {
             const QVariant result = Call([&] { return m_control->Eval(call); });
-            AddOutputLine(QStringLiteral("Record ") + RecordNumber(n) + QStringLiteral(" - Result: ") +
-                          ResultText(result));
+            AddOutputLine(QStringLiteral("Record ") + RecordNumber(n) + QStringLiteral(" - Result: ")
+                          + ResultText(result));
             CheckResult(result, booleanRun);
             if (m_stop) {
                 stopped = true;
@@ -409,8 +396,8 @@ bool ScriptTester::TestUDF()
         return !stopped;
     } catch (const MrvnError& e) {
         EndTest();
-        AddOutputLine(ErrorLine(e.Number(), QString::fromStdString(e.Description())) + QStringLiteral(" - Record ") +
-                      QString::number(n));
+        AddOutputLine(ErrorLine(e.Number(), QString::fromStdString(e.Description())) + QStringLiteral(" - Record ")
+                      + QString::number(n));
         AddOutputLine(QStringLiteral("Invalid function."));
         return false;
     }
@@ -466,8 +453,8 @@ bool ScriptTester::TestDDF()
 
 QString ScriptTester::HelpContext() const
 {
-    return QStringLiteral("location=script&ar=0&md=") + QString::number(m_mode) + QStringLiteral("&n=") +
-           Encoded(m_functionName) + QStringLiteral("&cat=") + QString::number(m_run ? m_run->ProblemCategory() : 0);
+    return QStringLiteral("location=script&ar=0&md=") + QString::number(m_mode) + QStringLiteral("&n=")
+           + Encoded(m_functionName) + QStringLiteral("&cat=") + QString::number(m_run ? m_run->ProblemCategory() : 0);
 }
 
 } // namespace functions

@@ -13,7 +13,7 @@ class IRun;
 
 namespace script {
 class ScriptControl;
-}
+} // namespace script
 
 namespace functions {
 
@@ -29,9 +29,18 @@ namespace functions {
 class ScriptTester final {
 public:
     // Modes of Init.
-    enum Mode : long { NoArityChoice = 0, StaticUdfMode = 1, DdfMode = 2 };
+    enum Mode : long {
+        NoArityChoice = 0,
+        StaticUdfMode = 1,
+        DdfMode = 2
+    };
     // Buttons of the form, by their index.
-    enum Button : int { SaveButton = 0, CancelButton = 1, TestButton = 2, StopButton = 3 };
+    enum Button : int {
+        SaveButton = 0,
+        CancelButton = 1,
+        TestButton = 2,
+        StopButton = 3
+    };
 
     // The tester's own errors.
     static constexpr long kUndefinedResult = 513;

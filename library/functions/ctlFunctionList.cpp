@@ -229,10 +229,7 @@ void ctlFunctionList::ScheduleRender()
     Render();
 }
 
-int ctlFunctionList::RowOf(QTreeWidgetItem* item) const
-{
-    return item ? m_tree->indexOfTopLevelItem(item) : -1;
-}
+int ctlFunctionList::RowOf(QTreeWidgetItem* item) const { return item ? m_tree->indexOfTopLevelItem(item) : -1; }
 
 void ctlFunctionList::OnItemChanged(QTreeWidgetItem* item, int column)
 {
@@ -300,8 +297,8 @@ void ctlFunctionList::Render()
     const QColor uncheckedColour = FromStoredColour(m_list.UncheckedColour());
     QList<QTreeWidgetItem*> items;
     for (const FunctionItem& row : m_list.Rows()) {
-        auto* item = new QTreeWidgetItem({QString::number(row.weight), row.name, row.symbol,
-                                          QString::number(row.arity), row.shortdef});
+        auto* item = new QTreeWidgetItem(
+            {QString::number(row.weight), row.name, row.symbol, QString::number(row.arity), row.shortdef});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(0, row.selected ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(4, row.definition);

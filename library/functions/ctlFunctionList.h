@@ -52,10 +52,10 @@ private:
     QComboBox* m_show;
     QLineEdit* m_search;
     QPushButton* m_searchButton;
-    QLineEdit* m_values[2] {};
-    QLabel* m_captions[3] {};
-    QPushButton* m_auto[4] {};
-    QPushButton* m_weight[2] {};
+    QLineEdit* m_values[2]{};
+    QLabel* m_captions[3]{};
+    QPushButton* m_auto[4]{};
+    QPushButton* m_weight[2]{};
     QPushButton* m_add;
     QPushButton* m_edit;
     QPushButton* m_remove;

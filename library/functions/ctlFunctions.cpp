@@ -104,9 +104,9 @@ ctlFunctions::ctlFunctions(QWidget* parent)
     };
     m_presenter.AskYesNo = [](const QString& text) {
         try {
-            return foundation::UserPromptLib::PromptShow(
-                       text, foundation::UserPromptLib::YesNo | foundation::UserPromptLib::Question)
-                == foundation::UserPromptLib::AnswerYes;
+            return foundation::UserPromptLib::PromptShow(text, foundation::UserPromptLib::YesNo
+                                                                   | foundation::UserPromptLib::Question)
+                   == foundation::UserPromptLib::AnswerYes;
         } catch (const std::exception& e) {
             foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
             return false;
@@ -119,7 +119,9 @@ ctlFunctions::ctlFunctions(QWidget* parent)
             foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
         }
     };
-    m_presenter.EditScript = [this](long mode, FunctionItem& item, bool isNew) { return EditScript(mode, item, isNew); };
+    m_presenter.EditScript = [this](long mode, FunctionItem& item, bool isNew) {
+        return EditScript(mode, item, isNew);
+    };
     m_presenter.ChooseImportFile = [this](const QString& title) {
         return QFileDialog::getOpenFileName(this, title, QString(), ImportFilter());
     };
@@ -212,25 +214,13 @@ bool ctlFunctions::Init(QVariantList& arguments)
     return true;
 }
 
-void ctlFunctions::Copy()
-{
-    foundation::ClipBoardHelpers::SetClipboardText(m_presenter.CopyText());
-}
+void ctlFunctions::Copy() { foundation::ClipBoardHelpers::SetClipboardText(m_presenter.CopyText()); }
 
-bool ctlFunctions::Supports(long operation)
-{
-    return operation == kCopyOperation && m_presenter.SupportsCopy();
-}
+bool ctlFunctions::Supports(long operation) { return operation == kCopyOperation && m_presenter.SupportsCopy(); }
 
-void ctlFunctions::Dispose(bool)
-{
-    m_presenter.Dispose();
-}
+void ctlFunctions::Dispose(bool) { m_presenter.Dispose(); }
 
-void ctlFunctions::HistoryChanged()
-{
-    m_presenter.HistoryChanged();
-}
+void ctlFunctions::HistoryChanged() { m_presenter.HistoryChanged(); }
 
 void ctlFunctions::hideEvent(QHideEvent* event)
 {
@@ -240,10 +230,9 @@ void ctlFunctions::hideEvent(QHideEvent* event)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlFunctions"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlFunctions(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlFunctions"),
+        [](QObject* parent) -> QObject* { return new ctlFunctions(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
 } // namespace

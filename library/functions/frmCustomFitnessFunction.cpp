@@ -22,11 +22,7 @@ namespace {
 // Key filters of the number boxes.
 class KeyFilter final : public QObject {
 public:
-    KeyFilter(QObject* parent, bool digitsOnly)
-        : QObject(parent)
-        , m_digitsOnly(digitsOnly)
-    {
-    }
+    KeyFilter(QObject* parent, bool digitsOnly) : QObject(parent), m_digitsOnly(digitsOnly) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -36,7 +32,7 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (text.size() != 1 || text[0].unicode() < 32)
-            return false;  // editing keys pass
+            return false; // editing keys pass
         const std::uint16_t code = text[0].unicode();
         const std::uint16_t kept = m_digitsOnly ? foundation::NumericValidationHelpers::FilterDigitKey(code)
                                                 : foundation::NumericValidationHelpers::FilterPositiveRealKey(code);
@@ -50,8 +46,8 @@ private:
 } // namespace
 
 frmCustomFitnessFunction::frmCustomFitnessFunction(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMaximizeButtonHint)
 {
     setObjectName(QStringLiteral("frmCustomFitnessFunction"));
     setWindowTitle(QStringLiteral("Custom Fitness Function"));
@@ -171,14 +167,10 @@ void frmCustomFitnessFunction::BoxEdited(int box)
 QLineEdit* frmCustomFitnessFunction::Box(int box) const
 {
     switch (box) {
-    case CustomFitnessForm::TrainingBox:
-        return m_train;
-    case CustomFitnessForm::ValidationBox:
-        return m_test;
-    case CustomFitnessForm::TimeoutBox:
-        return m_timeout;
-    default:
-        return nullptr;
+    case CustomFitnessForm::TrainingBox: return m_train;
+    case CustomFitnessForm::ValidationBox: return m_test;
+    case CustomFitnessForm::TimeoutBox: return m_timeout;
+    default: return nullptr;
     }
 }
 
@@ -187,10 +179,7 @@ QPushButton* frmCustomFitnessFunction::CommandButton(int index) const
     return index >= 0 && index < 4 ? m_buttons[index] : nullptr;
 }
 
-QString frmCustomFitnessFunction::CustomFitness() const
-{
-    return m_code->Text();
-}
+QString frmCustomFitnessFunction::CustomFitness() const { return m_code->Text(); }
 
 void frmCustomFitnessFunction::ClickButton(int index)
 {

@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace controls {
 class CodeEdit;
-}
+} // namespace controls
 namespace foundation {
 class HelpControl;
-}
+} // namespace foundation
 
 namespace functions {
 

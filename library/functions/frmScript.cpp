@@ -45,8 +45,8 @@ const bool kRegistered = [] {
 } // namespace
 
 frmScript::frmScript(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmScript"));
     setWindowTitle(QStringLiteral("Script Editor"));
@@ -56,7 +56,7 @@ frmScript::frmScript(QWidget* parent)
     setFont(font);
     QFont large = font;
     large.setPointSizeF(9.75);
-    resize(767, 607);  // 11505 x 9105 twips
+    resize(767, 607); // 11505 x 9105 twips
 
     auto* top = new QHBoxLayout;
     m_arityLabel = new QLabel(QStringLiteral("Arguments:"));
@@ -209,10 +209,7 @@ void frmScript::ShowOutputMenu(const QPoint& at)
     }
 }
 
-QPushButton* frmScript::CommandButton(int index) const
-{
-    return index >= 0 && index < 4 ? m_buttons[index] : nullptr;
-}
+QPushButton* frmScript::CommandButton(int index) const { return index >= 0 && index < 4 ? m_buttons[index] : nullptr; }
 
 void frmScript::ClickButton(int index)
 {
@@ -230,10 +227,7 @@ void frmScript::ClickButton(int index)
         hide();
 }
 
-QString frmScript::Code() const
-{
-    return m_code->Text();
-}
+QString frmScript::Code() const { return m_code->Text(); }
 
 void frmScript::SetCode(const QString& code)
 {
@@ -241,10 +235,7 @@ void frmScript::SetCode(const QString& code)
     m_tester.SetCode(code);
 }
 
-QString frmScript::Title() const
-{
-    return m_title->text();
-}
+QString frmScript::Title() const { return m_title->text(); }
 
 void frmScript::SetTitle(const QString& title)
 {
@@ -252,10 +243,7 @@ void frmScript::SetTitle(const QString& title)
     m_tester.SetTitle(title);
 }
 
-QString frmScript::Arity() const
-{
-    return m_tester.Arity();
-}
+QString frmScript::Arity() const { return m_tester.Arity(); }
 
 void frmScript::SetArity(const QString& arity)
 {

@@ -25,8 +25,8 @@ namespace history {
 
 namespace {
 
-constexpr double kNonFinite = -1;  // what a statistic that is not a number becomes
-constexpr long kRecordBatch = 4096;  // records counted before the shared counter moves
+constexpr double kNonFinite = -1;   // what a statistic that is not a number becomes
+constexpr long kRecordBatch = 4096; // records counted before the shared counter moves
 
 // What a worker needs of one model, read on the caller's thread.
 struct Job {
@@ -53,7 +53,7 @@ Job MakeJob(const IModel& model, long engineKind)
     return job;
 }
 
-}  // namespace
+} // namespace
 
 bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<std::shared_ptr<IModel>>& models,
                                    const BatchCallbacks& callbacks)
@@ -173,10 +173,9 @@ bool EngineBatchTester::TestTimeSeries(IRun& run, const std::vector<std::shared_
         history->SetCurrentModel(models[i]);
         std::vector<double> statistics(runner::statid::kCount, 0.0);
         auto& st = statistics;
-        const bool tested = runner::EvolveFFTSeries::TestTimeSeries(&run, st[runner::statid::kFitness],
-                                                                    st[runner::statid::kRSquare],
-                                                                    st[runner::statid::kMaxFitness],
-                                                                    st[runner::statid::kCalcErrors], st);
+        const bool tested = runner::EvolveFFTSeries::TestTimeSeries(
+            &run, st[runner::statid::kFitness], st[runner::statid::kRSquare], st[runner::statid::kMaxFitness],
+            st[runner::statid::kCalcErrors], st);
         if (callbacks.Done)
             callbacks.Done(i, statistics, tested ? 0 : -1);
         if (callbacks.Progress)
@@ -185,4 +184,4 @@ bool EngineBatchTester::TestTimeSeries(IRun& run, const std::vector<std::shared_
     return true;
 }
 
-}  // namespace history
+} // namespace history

@@ -51,4 +51,4 @@ private:
     unsigned m_threads;
 };
 
-}  // namespace history
+} // namespace history

@@ -22,7 +22,7 @@ namespace {
 constexpr unsigned kGreen = 0x008000, kRed = 0xC00000, kResultColor = 0x804040;
 
 QString Colored(unsigned rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------ frmWorkingStatistic
 
@@ -109,7 +109,8 @@ QString frmWorkingStatistic::Context() const
 // ---------------------------------------------------------- frmImportModels
 
 frmImportModels::frmImportModels(std::shared_ptr<IRun> currentRun, QWidget* owner)
-    : QDialog(owner), m_presenter(*this, std::move(currentRun))
+    : QDialog(owner)
+    , m_presenter(*this, std::move(currentRun))
 {
     setObjectName(QStringLiteral("frmImportModels"));
     setWindowTitle(QStringLiteral("Import Models"));
@@ -128,10 +129,10 @@ frmImportModels::frmImportModels(std::shared_ptr<IRun> currentRun, QWidget* owne
     layout->addLayout(pathRow);
 
     auto* grid = new QGridLayout;
-    static const char* const kCaptions[] = {"Head", "Genes", "Linking", "Constants", "Variables", "Max Arity",
-                                            "Function Set"};
-    static const char* const kNames[] = {"lblHead", "lblGenes", "lblLinking", "lblConstants", "lblVariables",
-                                         "lblMaxArity", "lblFunctionSet"};
+    static const char* const kCaptions[] = {"Head",      "Genes",     "Linking",     "Constants",
+                                            "Variables", "Max Arity", "Function Set"};
+    static const char* const kNames[] = {"lblHead",      "lblGenes",    "lblLinking",    "lblConstants",
+                                         "lblVariables", "lblMaxArity", "lblFunctionSet"};
     grid->addWidget(new QLabel(QStringLiteral("Imported:"), this), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Current:"), this), 2, 0);
     for (int c = 0; c < structurecol::kCount; ++c) {
@@ -207,7 +208,8 @@ void frmImportModels::Show()
     const auto agree = m_presenter.Agreement();
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < structurecol::kCount; ++c) {
-            m_structure[r][c]->setText(m_presenter.Structures()[static_cast<std::size_t>(r)].Texts[static_cast<std::size_t>(c)]);
+            m_structure[r][c]->setText(
+                m_presenter.Structures()[static_cast<std::size_t>(r)].Texts[static_cast<std::size_t>(c)]);
             m_structure[r][c]->setStyleSheet(Colored(agree[static_cast<std::size_t>(c)] ? kGreen : kRed));
         }
     m_message->setText(m_presenter.Message());
@@ -275,7 +277,8 @@ void frmImportModels::PromptInfo(const QString& message)
 // ------------------------------------------------------- frmAddSimpleModels
 
 frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner)
-    : QDialog(owner), m_presenter(std::move(run))
+    : QDialog(owner)
+    , m_presenter(std::move(run))
 {
     setObjectName(QStringLiteral("frmAddSimpleModels"));
     setWindowTitle(QStringLiteral("Add Simple Models"));
@@ -349,7 +352,8 @@ void frmAddSimpleModels::Show()
     else
         m_list->setHeaderLabels({QStringLiteral("Variable")});
     for (const auto& row : m_presenter.Rows()) {
-        auto* item = new QTreeWidgetItem(m_list, derived ? QStringList{row.Text, row.Definition} : QStringList{row.Text});
+        auto* item =
+            new QTreeWidgetItem(m_list, derived ? QStringList{row.Text, row.Definition} : QStringList{row.Text});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
@@ -386,4 +390,4 @@ void frmAddSimpleModels::AddAll()
     AddSelected();
 }
 
-}  // namespace history
+} // namespace history

@@ -105,4 +105,4 @@ private:
     QLabel* m_result = nullptr;
 };
 
-}  // namespace history
+} // namespace history

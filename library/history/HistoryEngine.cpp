@@ -12,8 +12,8 @@ namespace history::HistoryEngine {
 void StableSortParallelArrays(long first, long last, std::vector<long>& positions, std::vector<double>& keys,
                               long direction)
 {
-    if (first < 0 || last < first || static_cast<std::size_t>(last) >= positions.size() ||
-        static_cast<std::size_t>(last) >= keys.size())
+    if (first < 0 || last < first || static_cast<std::size_t>(last) >= positions.size()
+        || static_cast<std::size_t>(last) >= keys.size())
         return;
     const std::size_t n = static_cast<std::size_t>(last - first + 1);
     // The engine moves an index array with the keys: the positions travel
@@ -57,4 +57,4 @@ long CalculateSomeStatsForRunUpgrade(IRun& run)
     return engine::CalculateSomeStatsForRunUpgrade(run.Path().toStdString());
 }
 
-}  // namespace history::HistoryEngine
+} // namespace history::HistoryEngine

@@ -38,5 +38,5 @@ long CalculateAllLogisticRegressionStats(IRun& run);
 long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId);
 long CalculateSomeStatsForRunUpgrade(IRun& run);
 
-}  // namespace HistoryEngine
-}  // namespace history
+} // namespace HistoryEngine
+} // namespace history

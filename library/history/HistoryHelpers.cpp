@@ -25,7 +25,7 @@ constexpr long kCorrelationUndefined = results::kCorrelationUndefined;
 
 bool InRange(long code, long low, long high) { return code >= low && code <= high; }
 bool IsErrorMeasure(long code) { return InRange(code, workstat::kMSE, workstat::kRRSE); }
-}  // namespace
+} // namespace
 
 QString FormatWorkStat(double value, long code)
 {
@@ -197,8 +197,8 @@ std::vector<OfferedStatistic> OfferedStatistics(long category, long fitnessId)
         rows = errorMeasures;
         rows.push_back({QStringLiteral("Correlation Coefficient"), kCorrelation});
         rows.push_back({QStringLiteral("R-square"), kRSquare});
-        if (runner::FitnessFunctionHelpers::IsRelativeErrorFitness(fitnessId) ||
-            runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(fitnessId)) {
+        if (runner::FitnessFunctionHelpers::IsRelativeErrorFitness(fitnessId)
+            || runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(fitnessId)) {
             rows.push_back({QStringLiteral("Outliers"), kOutliers});
             rows.push_back({QStringLiteral("Hits"), kHitsError});
         }
@@ -236,4 +236,4 @@ bool CopyStoredWorkStats(IModel& model, long code)
     }
 }
 
-}  // namespace history::HistoryHelpers
+} // namespace history::HistoryHelpers

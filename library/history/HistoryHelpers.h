@@ -15,13 +15,17 @@ namespace workstat {
 inline constexpr long kFitness = 1, kRSquare = 2, kMaxFitness = 3, kCalcErrors = 4, kAccuracy = 5, kError = 6,
                       kSensitivity = 7, kSpecificity = 8, kPPV = 9, kNPV = 10, kOutliers = 15, kMSE = 16, kRMSE = 17,
                       kMAE = 18, kRAE = 19, kRSE = 20, kRRSE = 21, kCorrelation = 22, kJaccard = 31, kMatthews = 32,
-                      kRecall = 33, kPrecision = 34, kF1 = 35, kAucRoc = 36, kHitsError = 37, kHits = 38,
-                      kErrors = 39, kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownErrors = 43;
+                      kRecall = 33, kPrecision = 34, kF1 = 35, kAucRoc = 36, kHitsError = 37, kHits = 38, kErrors = 39,
+                      kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownErrors = 43;
 inline constexpr long kFirst = 1, kLast = 43;
-}  // namespace workstat
+} // namespace workstat
 
 // Which way a working statistic ranks models.
-enum class BestDirection { None, Highest, Lowest };
+enum class BestDirection {
+    None,
+    Highest,
+    Lowest
+};
 
 // One statistic the working-statistic dialog offers.
 struct OfferedStatistic {
@@ -50,5 +54,5 @@ long DefaultStatistic(long category);
 // model's working statistics and answers true; other codes change nothing.
 bool CopyStoredWorkStats(IModel& model, long code);
 
-}  // namespace HistoryHelpers
-}  // namespace history
+} // namespace HistoryHelpers
+} // namespace history

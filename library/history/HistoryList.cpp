@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kSource = "HistoryList";
 constexpr long kInvalidArgument = 5;
 constexpr long kDuplicateKey = 457;
-}  // namespace
+} // namespace
 
 long HistoryListItem::Index() const { return ItemModel->Index(); }
 QString HistoryListItem::Name() const { return QString::number(ItemModel->Index()); }
@@ -78,7 +78,8 @@ HistoryList::ItemPtr HistoryList::Add(const ItemPtr& item)
     if (!name.isEmpty())
         for (const auto& listed : m_items)
             if (listed->Name() == name)
-                throw MrvnError(kDuplicateKey, kSource, "This key is already associated with an element of this collection");
+                throw MrvnError(kDuplicateKey, kSource,
+                                "This key is already associated with an element of this collection");
     m_items.push_back(item);
     return m_items.back();
 }
@@ -222,4 +223,4 @@ void HistoryList::Clear()
         m_items.pop_back();
 }
 
-}  // namespace history
+} // namespace history

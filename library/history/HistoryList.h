@@ -16,7 +16,7 @@ namespace sortcode {
 inline constexpr long kIndex = 0, kName = 1, kGeneration = 2, kProgramSize = 3, kTrainingFitness = 4,
                       kTestingFitness = 5, kTrainingWorkStats = 6, kTestingWorkStats = 7, kTrainingWorkStatsAlt = 8,
                       kTestingWorkStatsAlt = 9, kRunNumber = 10, kUsedVariables = 11;
-}  // namespace sortcode
+} // namespace sortcode
 
 // The marker of a statistic that was not computed.
 inline constexpr double kNotComputed = -11111;
@@ -116,4 +116,4 @@ private:
     std::vector<ItemPtr> m_items;
 };
 
-}  // namespace history
+} // namespace history

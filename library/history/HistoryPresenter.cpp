@@ -56,20 +56,27 @@ EngineBatchTester& DefaultTester()
 bool DefaultValidate(IRun* run)
 {
     QVariant result;
-    return runner::FitnessFunctionHelpers::ValidateCustomFitness(run, result) &&
-           runner::FitnessFunctionHelpers::ValidateOutOfRangeBounds(run) && RunHelper::ValidateSettings(run);
+    return runner::FitnessFunctionHelpers::ValidateCustomFitness(run, result)
+           && runner::FitnessFunctionHelpers::ValidateOutOfRangeBounds(run) && RunHelper::ValidateSettings(run);
 }
 
 bool FixedThresholdType(long type) { return type == kThresholdFixedUser || type == kThresholdFixedActive; }
 
-}  // namespace
+} // namespace
 
-HistoryPresenter::HistoryPresenter(IHistoryView& view) : Validate(DefaultValidate), m_view(view), m_tester(&DefaultTester())
+HistoryPresenter::HistoryPresenter(IHistoryView& view)
+    : Validate(DefaultValidate)
+    , m_view(view)
+    , m_tester(&DefaultTester())
 {
-    m_headers = {QStringLiteral("Model"),           QStringLiteral("History"),
-                 QStringLiteral("Generation"),      QStringLiteral("Program Size"),
-                 QStringLiteral("Training Fitness"), QStringLiteral("Validation Fitness"),
-                 QStringLiteral("Training R-square"), QStringLiteral("Validation R-square")};
+    m_headers = {QStringLiteral("Model"),
+                 QStringLiteral("History"),
+                 QStringLiteral("Generation"),
+                 QStringLiteral("Program Size"),
+                 QStringLiteral("Training Fitness"),
+                 QStringLiteral("Validation Fitness"),
+                 QStringLiteral("Training R-square"),
+                 QStringLiteral("Validation R-square")};
 }
 
 // ---------------------------------------------------------------- binding
@@ -92,7 +99,8 @@ void HistoryPresenter::Init(const std::shared_ptr<IRun>& run)
         const long fallback = HistoryHelpers::DefaultStatistic(m_run->ProblemCategory());
         bool ok = false;
         const long code = RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), m_run.get(),
-                                              QVariant::fromValue(fallback)).toLongLong(&ok);
+                                              QVariant::fromValue(fallback))
+                              .toLongLong(&ok);
         m_workingStatistic = ok ? code : fallback;
         FillModelList();
     } catch (...) {
@@ -146,10 +154,14 @@ bool HistoryPresenter::ThresholdCommandsShown() const { return m_run && !RunHelp
 
 long HistoryPresenter::ColumnSortCode(int column)
 {
-    static constexpr long kTags[kColumnCount] = {sortcode::kIndex,           sortcode::kRunNumber,
-                                                 sortcode::kGeneration,      sortcode::kProgramSize,
-                                                 sortcode::kTrainingFitness, sortcode::kTestingFitness,
-                                                 sortcode::kTrainingWorkStats, sortcode::kTestingWorkStats};
+    static constexpr long kTags[kColumnCount] = {sortcode::kIndex,
+                                                 sortcode::kRunNumber,
+                                                 sortcode::kGeneration,
+                                                 sortcode::kProgramSize,
+                                                 sortcode::kTrainingFitness,
+                                                 sortcode::kTestingFitness,
+                                                 sortcode::kTrainingWorkStats,
+                                                 sortcode::kTestingWorkStats};
     return column >= 0 && column < kColumnCount ? kTags[column] : sortcode::kName;
 }
 
@@ -273,8 +285,8 @@ void HistoryPresenter::FillModelList()
         ShowAverages(2);
         m_summary.BestWorkStat[1] = bestWork(2);
     } else {
-        for (auto* texts : {&m_summary.BestFitness, &m_summary.BestWorkStat, &m_summary.AvgFitness,
-                            &m_summary.AvgWorkStat})
+        for (auto* texts :
+             {&m_summary.BestFitness, &m_summary.BestWorkStat, &m_summary.AvgFitness, &m_summary.AvgWorkStat})
             (*texts)[1] = QStringLiteral(" --");
     }
     m_view.Refreshed();
@@ -420,10 +432,10 @@ void HistoryPresenter::DeleteSelectedModels(const std::vector<long>& highlighted
 {
     if (!m_run || !m_list || highlighted.empty())
         return;
-    const QString question = highlighted.size() == 1
-                                 ? QStringLiteral("Delete the selected model? This cannot be undone.")
-                                 : QStringLiteral("Delete the %1 selected models? This cannot be undone.")
-                                       .arg(highlighted.size());
+    const QString question =
+        highlighted.size() == 1
+            ? QStringLiteral("Delete the selected model? This cannot be undone.")
+            : QStringLiteral("Delete the %1 selected models? This cannot be undone.").arg(highlighted.size());
     if (!m_view.Confirm(question))
         return;
     std::vector<std::shared_ptr<IModel>> doomed;
@@ -441,8 +453,8 @@ void HistoryPresenter::KeepSelectedModels(const std::vector<long>& highlighted)
     for (long position = 1; position <= m_list->Count(); ++position)
         if (std::find(highlighted.begin(), highlighted.end(), position) == highlighted.end())
             doomed.push_back(m_list->GetItemByIndex(position)->ItemModel);
-    if (!m_view.Confirm(QStringLiteral("Delete the %1 models that are not selected? This cannot be undone.")
-                            .arg(doomed.size())))
+    if (!m_view.Confirm(
+            QStringLiteral("Delete the %1 models that are not selected? This cannot be undone.").arg(doomed.size())))
         return;
     m_run->Models()->RemoveModels(doomed);
     AfterModelsRemoved(true);
@@ -453,8 +465,9 @@ void HistoryPresenter::KeepActiveModel()
     if (!m_run || m_run->Models()->Count() <= 1)
         return;
     const auto model = m_run->Models()->CurrentModel();
-    if (!model || !m_view.Confirm(QStringLiteral("Delete every model but model %1? This cannot be undone.")
-                                      .arg(model->Index())))
+    if (!model
+        || !m_view.Confirm(
+            QStringLiteral("Delete every model but model %1? This cannot be undone.").arg(model->Index())))
         return;
     m_run->Models()->KeepOnly(model);
     AfterModelsRemoved(true);
@@ -528,7 +541,7 @@ long HistoryPresenter::RecordCount(long dataSet) const
     QString key = QString::fromLatin1(keys::kTrainSamples);
     if (dataSet != 1)
         key = QString::fromLatin1(m_run->ProblemCategory() == categories::kTimeSeries ? keys::kTsTestSamples
-                                                                                       : keys::kTestSamples);
+                                                                                      : keys::kTestSamples);
     return RunHelper::GetParam(key, m_run.get(), 0).toLongLong();
 }
 
@@ -697,7 +710,8 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             bool ran = true;
             switch (action) {
             case testaction::kTestCurrent:
-                ran = !m_hasTesting || RunPass(2, current(2), TestingSetName() + QStringLiteral(" Model "), RecordCount(2));
+                ran = !m_hasTesting
+                      || RunPass(2, current(2), TestingSetName() + QStringLiteral(" Model "), RecordCount(2));
                 break;
             case testaction::kTestAll:
                 ran = !m_hasTesting || RunPass(2, AllPositions(), testing, RecordCount(2));
@@ -789,7 +803,8 @@ void HistoryPresenter::UpdateAllThresholds()
             core::ModelsExt5Reader::ReadThresholdStats(*m_run);
             TestAndRefresh(testaction::kRefreshAll);
         } else if (category == categories::kClassification) {
-            const long type = RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+            const long type =
+                RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
             if (!FixedThresholdType(type)) {
                 for (const auto& model : HistoryModels())
                     model->SetRoundingThreshold(IModel::kThresholdRecalculate);
@@ -798,8 +813,8 @@ void HistoryPresenter::UpdateAllThresholds()
                 CreateHistoryList();
                 TestAndRefresh(testaction::kAwaitingThreshold, 1, m_list->Count());
             } else {
-                const double threshold =
-                    RunHelper::ParamToDouble(RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0));
+                const double threshold = RunHelper::ParamToDouble(
+                    RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0));
                 for (const auto& model : HistoryModels())
                     model->SetRoundingThreshold(threshold);
             }
@@ -807,7 +822,8 @@ void HistoryPresenter::UpdateAllThresholds()
         }
         Raise(historyevent::kRoundingThresholdUpdated);
     } catch (const std::exception& e) {
-        m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateAllThresholds_Click"), QString::fromUtf8(e.what()));
+        m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateAllThresholds_Click"),
+                           QString::fromUtf8(e.what()));
     }
     m_storeThresholds = m_storeOutputStats = false;
 }
@@ -830,7 +846,8 @@ void HistoryPresenter::UpdateCurrentThreshold()
             core::ModelsExt5Reader::ReadModelThresholdStats(*m_run, *model);
             TestAndRefresh(testaction::kRefreshCurrent);
         } else if (category == categories::kClassification) {
-            const long type = RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+            const long type =
+                RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
             if (!FixedThresholdType(type)) {
                 model->SetRoundingThreshold(IModel::kThresholdRecalculate);
                 m_storeThresholds = m_storeOutputStats = true;
@@ -842,8 +859,8 @@ void HistoryPresenter::UpdateCurrentThreshold()
                         position = i;
                 TestAndRefresh(testaction::kAwaitingThreshold, position, position);
             } else {
-                model->SetRoundingThreshold(
-                    RunHelper::ParamToDouble(RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0)));
+                model->SetRoundingThreshold(RunHelper::ParamToDouble(
+                    RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0)));
             }
             SaveRun(InterfaceHelpers::SaveModelList, QStringLiteral("the threshold"));
         }
@@ -918,8 +935,8 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
         if (!ok || !SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the new models")))
             return false;
         if (const long code = compute(*m_run); code != 0) {
-            m_view.Warn(QStringLiteral("The statistics of the new models could not be computed (engine code %1).")
-                            .arg(code));
+            m_view.Warn(
+                QStringLiteral("The statistics of the new models could not be computed (engine code %1).").arg(code));
             return false;
         }
         read(*m_run);
@@ -939,7 +956,8 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
                     ok = TestAndRefresh(testaction::kRefreshRange, first, last);
             }
         } else if (category == categories::kLogisticRegression) {
-            ok = fileStats(&HistoryEngine::CalculateAllLogisticRegressionStats, &core::ModelsExt5Reader::ReadThresholdStats);
+            ok = fileStats(&HistoryEngine::CalculateAllLogisticRegressionStats,
+                           &core::ModelsExt5Reader::ReadThresholdStats);
             if (ok)
                 ok = TestAndRefresh(testaction::kRefreshRange, first, last);
         } else if (category == categories::kLogicSynthesis) {
@@ -957,4 +975,4 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
     Raise(historyevent::kCurrentModelChanged);
 }
 
-}  // namespace history
+} // namespace history

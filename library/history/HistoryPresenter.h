@@ -20,19 +20,19 @@ namespace historyevent {
 inline constexpr int kModelsChanged = 1, kModelSelected = 2, kBeforeTestingStarts = 3, kTestingFinishes = 4,
                      kCurrentModelChanged = 5, kDeployModelToExcel = 6, kDeployEnsembleToExcel = 7,
                      kModelOrderChanged = 8, kModelsDeleted = 9, kRoundingThresholdUpdated = 10;
-}  // namespace historyevent
+} // namespace historyevent
 
 // Action codes of the test driver.
 namespace testaction {
 inline constexpr int kTestCurrent = 0, kTestAll = 1, kRefreshAll = 2, kRefreshNew = 3, kTestNew = 4,
                      kRefreshCurrent = 5, kAwaitingThreshold = 7, kRefreshRange = 8, kTestRange = 9;
 inline constexpr int kButtonCount = 6;
-}  // namespace testaction
+} // namespace testaction
 
 // Text colours of the rows (0xRRGGBB).
 namespace rowcolor {
 inline constexpr unsigned kLeading = 0x404040, kBlack = 0x000000, kAlternate = 0x804040;
-}  // namespace rowcolor
+} // namespace rowcolor
 
 // Columns of the list: 0 model, 1 run ("History"), 2 generation, 3 program
 // size, 4 training fitness, 5 testing fitness, 6 and 7 the working
@@ -186,4 +186,4 @@ private:
     long m_testDataSet = 0;
 };
 
-}  // namespace history
+} // namespace history

@@ -34,12 +34,12 @@ QString Param(IRun& run, const char* key, long fallback)
 }
 
 QString Definition(const FunctionItem& f) { return f.definition.trimmed(); }
-}  // namespace
+} // namespace
 
 ImportPresenter::ImportPresenter(IImportView& view, std::shared_ptr<IRun> currentRun)
-    : m_view(view), m_currentRun(std::move(currentRun))
-{
-}
+    : m_view(view)
+    , m_currentRun(std::move(currentRun))
+{}
 
 ImportPresenter::~ImportPresenter() { DisposeImportedRun(); }
 
@@ -73,7 +73,8 @@ std::shared_ptr<IRun> ImportPresenter::OpenImportedRun(const QString& path)
             m_view.PromptInfo(QStringLiteral("Unable to import models directly from version 3.0 or earlier.\r\n\r\n"
                                              "Please convert the old file to the new format before importing models."));
         else
-            m_view.PromptInfo(QStringLiteral("The file could not be opened:\r\n%1").arg(QString::fromStdString(e.Description())));
+            m_view.PromptInfo(
+                QStringLiteral("The file could not be opened:\r\n%1").arg(QString::fromStdString(e.Description())));
         return nullptr;
     } catch (const std::exception& e) {
         m_view.PromptInfo(QStringLiteral("The file could not be opened:\r\n%1").arg(QString::fromUtf8(e.what())));
@@ -90,9 +91,8 @@ RunStructure ImportPresenter::ShowRunStructure(IRun& run)
     IFunctionSet* functions = run.FunctionSet();
     s.Texts[structurecol::kLinking] =
         functions ? functions->LinkingFunctionName(Param(run, keys::kLinkingFunction, 0).toLong()) : QString();
-    s.Texts[structurecol::kConstants] = Param(run, keys::kNCuse, 0).toLong() == 1
-                                            ? QString::number(first->ConstantsPerGene())
-                                            : QStringLiteral("--");
+    s.Texts[structurecol::kConstants] =
+        Param(run, keys::kNCuse, 0).toLong() == 1 ? QString::number(first->ConstantsPerGene()) : QStringLiteral("--");
     const auto training = run.GetDataset(IRun::kTraining);
     s.Texts[structurecol::kVariables] = training ? QString::number(training->Columns() - 1) : QStringLiteral("--");
     s.Texts[structurecol::kMaxArity] = functions ? QString::number(functions->MaxArity()) : QStringLiteral("0");
@@ -136,7 +136,8 @@ std::array<bool, structurecol::kCount> ImportPresenter::CompareStructures(const 
     const auto& current = currentRun.Texts;
     for (int c : {structurecol::kHead, structurecol::kGenes, structurecol::kLinking, structurecol::kConstants,
                   structurecol::kVariables})
-        agree[static_cast<std::size_t>(c)] = imported[static_cast<std::size_t>(c)] == current[static_cast<std::size_t>(c)];
+        agree[static_cast<std::size_t>(c)] =
+            imported[static_cast<std::size_t>(c)] == current[static_cast<std::size_t>(c)];
     agree[structurecol::kMaxArity] =
         imported[structurecol::kMaxArity].toLongLong() == current[structurecol::kMaxArity].toLongLong();
     agree[structurecol::kFunctionSet] = imported[structurecol::kFunctionSet] != QStringLiteral("Incompatible");
@@ -272,9 +273,9 @@ bool ImportPresenter::ImportModel(const IModel& source, long runNumber)
     const long current = m_currentRun->ProblemCategory();
     const long other = m_importedRun->ProblemCategory();
     if (current == categories::kClassification) {
-        if (other == categories::kClassification || other == categories::kLogisticRegression ||
-            m_currentRun->ThresholdType() == kThresholdFixedUser ||
-            m_currentRun->ThresholdType() == kThresholdFixedActive) {
+        if (other == categories::kClassification || other == categories::kLogisticRegression
+            || m_currentRun->ThresholdType() == kThresholdFixedUser
+            || m_currentRun->ThresholdType() == kThresholdFixedActive) {
             model->SetRoundingThreshold(source.RoundingThreshold());
             m_needsRecalc = false;
         } else {
@@ -352,7 +353,8 @@ void ImportPresenter::ImportModels(const std::vector<long>* rows)
     else if (m_importedCount == 0)
         m_view.PromptInfo(QStringLiteral("Could not import the selected model(s)."));
     else
-        m_result = QStringLiteral("Successfully imported ") + QString::number(m_importedCount) + QStringLiteral(" models.");
+        m_result =
+            QStringLiteral("Successfully imported ") + QString::number(m_importedCount) + QStringLiteral(" models.");
 }
 
 QString ImportPresenter::Context() const
@@ -361,13 +363,13 @@ QString ImportPresenter::Context() const
     QString context = QStringLiteral("location=importmodels");
     for (int c = 0; c < structurecol::kCount; ++c) {
         const QString piece = QString::fromLatin1(kPieces[c]);
-        context += QStringLiteral("&im") + piece + QLatin1Char('=') +
-                   QString::fromUtf8(QUrl::toPercentEncoding(m_structures[0].Texts[static_cast<std::size_t>(c)]));
-        context += QStringLiteral("&cu") + piece + QLatin1Char('=') +
-                   QString::fromUtf8(QUrl::toPercentEncoding(m_structures[1].Texts[static_cast<std::size_t>(c)]));
+        context += QStringLiteral("&im") + piece + QLatin1Char('=')
+                   + QString::fromUtf8(QUrl::toPercentEncoding(m_structures[0].Texts[static_cast<std::size_t>(c)]));
+        context += QStringLiteral("&cu") + piece + QLatin1Char('=')
+                   + QString::fromUtf8(QUrl::toPercentEncoding(m_structures[1].Texts[static_cast<std::size_t>(c)]));
     }
     context += QStringLiteral("&tm=%1&imp=%2&icat=%3").arg(m_rows.size()).arg(m_importedCount).arg(m_importedCategory);
     return context;
 }
 
-}  // namespace history
+} // namespace history

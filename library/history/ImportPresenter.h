@@ -16,7 +16,7 @@ namespace history {
 namespace structurecol {
 inline constexpr int kHead = 0, kGenes = 1, kLinking = 2, kConstants = 3, kVariables = 4, kMaxArity = 5,
                      kFunctionSet = 6, kCount = 7;
-}  // namespace structurecol
+} // namespace structurecol
 
 // Row 0 of the grid is the other run ("Imported:"), row 1 the current one.
 struct RunStructure {
@@ -101,4 +101,4 @@ private:
     bool m_importEnabled = false;
 };
 
-}  // namespace history
+} // namespace history

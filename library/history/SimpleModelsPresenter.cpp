@@ -14,7 +14,7 @@ namespace {
 constexpr long kStaticUdf = 2;
 constexpr long kOriginalFlag = 1, kDerivedFlag = 0;
 constexpr long kThresholdFixedUser = 0, kThresholdFixedActive = 6;
-}  // namespace
+} // namespace
 
 SimpleModelsPresenter::SimpleModelsPresenter(std::shared_ptr<IRun> run) : m_run(std::move(run)) {}
 
@@ -59,15 +59,15 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
     double threshold = IModel::kThresholdRecalculate;
     const long type = m_run->ThresholdType();
     if (type == kThresholdFixedUser || type == kThresholdFixedActive)
-        threshold = foundation::RunHelper::ParamToDouble(foundation::RunHelper::GetParam(
-            QString::fromLatin1(runfile::keys::kThreshold), m_run.get(), 0));
+        threshold = foundation::RunHelper::ParamToDouble(
+            foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kThreshold), m_run.get(), 0));
     long added = 0;
     for (int row : checkedRows) {
         if (row < 0 || row >= static_cast<int>(m_rows.size()))
             continue;
         const bool original = m_source == kOriginalVariables;
-        const long variable = original ? -(m_rows[static_cast<std::size_t>(row)].Tag + 1)
-                                       : m_rows[static_cast<std::size_t>(row)].Tag;
+        const long variable =
+            original ? -(m_rows[static_cast<std::size_t>(row)].Tag + 1) : m_rows[static_cast<std::size_t>(row)].Tag;
         const auto model = history->NewModel(*m_run);
         // A variable the core cannot turn into a model leaves nothing behind.
         if (!model->InitSimpleModel(variable, pattern.get(), original ? kOriginalFlag : kDerivedFlag)) {
@@ -81,8 +81,8 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
         ++added;
     }
     m_addedCount += added;
-    m_result = QStringLiteral("Added ") + QString::number(added) +
-               (added == 1 ? QStringLiteral(" model to History.") : QStringLiteral(" models to History."));
+    m_result = QStringLiteral("Added ") + QString::number(added)
+               + (added == 1 ? QStringLiteral(" model to History.") : QStringLiteral(" models to History."));
     return added;
 }
 
@@ -93,4 +93,4 @@ QString SimpleModelsPresenter::Context() const
         .arg(m_source == kDerivedVariables ? 1 : 0);
 }
 
-}  // namespace history
+} // namespace history

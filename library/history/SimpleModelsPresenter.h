@@ -11,8 +11,8 @@ namespace history {
 // One variable the dialog offers.
 struct SimpleModelRow {
     QString Text;
-    QString Definition;  // derived variables: the function's short definition
-    long Tag = 0;        // derived variables: the function's index
+    QString Definition; // derived variables: the function's short definition
+    long Tag = 0;       // derived variables: the function's index
 };
 
 // The "Add Simple Models" dialog without widgets: one model per chosen
@@ -20,7 +20,10 @@ struct SimpleModelRow {
 // (a static user-defined function), appended to the run's history.
 class SimpleModelsPresenter {
 public:
-    enum Source { kOriginalVariables = 0, kDerivedVariables = 1 };
+    enum Source {
+        kOriginalVariables = 0,
+        kDerivedVariables = 1
+    };
 
     explicit SimpleModelsPresenter(std::shared_ptr<IRun> run);
 
@@ -47,4 +50,4 @@ private:
     QString m_result;
 };
 
-}  // namespace history
+} // namespace history

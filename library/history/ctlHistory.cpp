@@ -43,7 +43,8 @@ constexpr unsigned kTopColor = 0xE8E9EE;
 QString ImportFilter()
 {
     IConfiguration* configuration = foundation::LibraryServices::Configuration();
-    const QString pattern = configuration ? configuration->AppSettings().Value(QStringLiteral("FileOpen.Pattern")) : QString();
+    const QString pattern =
+        configuration ? configuration->AppSettings().Value(QStringLiteral("FileOpen.Pattern")) : QString();
     return pattern.isEmpty() ? QStringLiteral("Run files (*.gep);;All files (*)") : pattern;
 }
 
@@ -65,7 +66,7 @@ private:
     ctlHistory* m_panel;
 };
 
-}  // namespace
+} // namespace
 
 ctlHistory::ctlHistory(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<HistoryPresenter>(*this))
 {
@@ -104,7 +105,7 @@ void ctlHistory::Build()
     auto* top = new QHBoxLayout(m_top);
     auto* buttons = new QGridLayout;
     static const char* const kCaptions[testaction::kButtonCount] = {"Test Current", "Test All", "Refresh All",
-                                                                    "Refresh New", "Test New", "Refresh Current"};
+                                                                    "Refresh New",  "Test New", "Refresh Current"};
     // Left column refreshes, right column tests.
     static const int kPlaces[testaction::kButtonCount][2] = {{2, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {2, 0}};
     for (int i = 0; i < testaction::kButtonCount; ++i) {
@@ -142,7 +143,8 @@ void ctlHistory::Build()
         }
         return cap;
     };
-    addRow(1, QStringLiteral("lblCapFitness"), QStringLiteral("Best Fitness:"), QStringLiteral("lblFitness"), m_fitness);
+    addRow(1, QStringLiteral("lblCapFitness"), QStringLiteral("Best Fitness:"), QStringLiteral("lblFitness"),
+           m_fitness);
     m_capWorkStat = addRow(2, QStringLiteral("lblCapRsquare"), QStringLiteral("Best R-square:"),
                            QStringLiteral("lblRsquare"), m_workStat);
     addRow(3, QStringLiteral("lblCapAvgFit"), QStringLiteral("Average Fitness:"), QStringLiteral("lblAvgFitness"),
@@ -208,11 +210,13 @@ void ctlHistory::Build()
     add(QStringLiteral("mnuKeepActiveModel"), QStringLiteral("Keep Active Model"),
         [this] { m_presenter->KeepActiveModel(); });
     m_menu->addSeparator();
-    add(QStringLiteral("mnuDeleteSelectedModels"), QStringLiteral("Delete Selected Models"), [this] { DeleteSelected(); });
+    add(QStringLiteral("mnuDeleteSelectedModels"), QStringLiteral("Delete Selected Models"),
+        [this] { DeleteSelected(); });
     add(QStringLiteral("mnuDeleteActiveModel"), QStringLiteral("Delete Active Model"),
         [this] { m_presenter->DeleteActiveModel(); });
     m_menu->addSeparator();
-    add(QStringLiteral("mnuRenameAllModels"), QStringLiteral("Rename All Models"), [this] { m_presenter->RenameAllModels(); });
+    add(QStringLiteral("mnuRenameAllModels"), QStringLiteral("Rename All Models"),
+        [this] { m_presenter->RenameAllModels(); });
     QAction* sep156 = m_menu->addSeparator();
     sep156->setObjectName(QStringLiteral("sep156"));
     add(QStringLiteral("mnuUpdateAllThresholds"), QStringLiteral("Update All Thresholds"),
@@ -297,10 +301,10 @@ void ctlHistory::ProcessCommand(PanelSender, long id, QString&)
     case cmd::kChangeSeedModelWithConstants: m_presenter->ModelsEdited(); return;
     default: break;
     }
-    if (!m_presenter->List() && (id == cmd::kSetWorkingStatistic || id == cmd::kImportModels ||
-                                 id == cmd::kAddSimpleModels || id == cmd::kDeleteActiveModel ||
-                                 id == cmd::kKeepActiveModelOnly || id == cmd::kUpdateAllThresholds ||
-                                 id == cmd::kUpdateCurrentThreshold))
+    if (!m_presenter->List()
+        && (id == cmd::kSetWorkingStatistic || id == cmd::kImportModels || id == cmd::kAddSimpleModels
+            || id == cmd::kDeleteActiveModel || id == cmd::kKeepActiveModelOnly || id == cmd::kUpdateAllThresholds
+            || id == cmd::kUpdateCurrentThreshold))
         m_presenter->FillModelList();
     switch (id) {
     case cmd::kSetWorkingStatistic: SetFavoriteStatistic(); break;
@@ -468,7 +472,8 @@ bool ctlHistory::Confirm(const QString& question)
     if (ConfirmHook)
         return ConfirmHook(question);
     return QMessageBox::question(this, QStringLiteral("History"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void ctlHistory::ReportError(const QString& source, const QString& message)
@@ -500,9 +505,8 @@ void ctlHistory::Refreshed()
             delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
         QList<QTreeWidgetItem*> added;
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            QTreeWidgetItem* item = static_cast<int>(r) < m_list->topLevelItemCount()
-                                        ? m_list->topLevelItem(static_cast<int>(r))
-                                        : nullptr;
+            QTreeWidgetItem* item =
+                static_cast<int>(r) < m_list->topLevelItemCount() ? m_list->topLevelItem(static_cast<int>(r)) : nullptr;
             if (!item) {
                 item = new QTreeWidgetItem;
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -541,12 +545,11 @@ void ctlHistory::ProcessEvents() { QCoreApplication::processEvents(); }
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlHistory"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlHistory(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlHistory"),
+        [](QObject* parent) -> QObject* { return new ctlHistory(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace history
+} // namespace history

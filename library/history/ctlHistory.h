@@ -21,7 +21,7 @@ class QTreeWidget;
 
 namespace foundation {
 class frmWait;
-}
+} // namespace foundation
 
 namespace history {
 
@@ -148,4 +148,4 @@ private:
     bool m_filling = false;
 };
 
-}  // namespace history
+} // namespace history

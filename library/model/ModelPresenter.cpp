@@ -44,15 +44,9 @@ const QString kExpressionTreeCaption = QStringLiteral("Expression Tree");
 const QString kKarvaCaption = QStringLiteral("Karva");
 const QString kGatesGrammar = QStringLiteral("All Gates");
 
-QString Key(const char* key)
-{
-    return QLatin1String(key);
-}
+QString Key(const char* key) { return QLatin1String(key); }
 
-QString OutputTypeSection(long category)
-{
-    return QStringLiteral("Code_") + QString::number(category);
-}
+QString OutputTypeSection(long category) { return QStringLiteral("Code_") + QString::number(category); }
 
 const QString kOutputTypeSettingKey = QStringLiteral("cmbOutputType.ListIndex");
 
@@ -65,10 +59,9 @@ bool ParseNumber(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-}  // namespace
+} // namespace
 
-ModelPresenter::ModelPresenter(IModelView* view)
-    : m_view(view)
+ModelPresenter::ModelPresenter(IModelView* view) : m_view(view)
 {
     m_fakeVisible = false;
     m_grammars.Enabled = false;
@@ -76,10 +69,7 @@ ModelPresenter::ModelPresenter(IModelView* view)
 
 ModelPresenter::~ModelPresenter() = default;
 
-void ModelPresenter::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void ModelPresenter::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 void ModelPresenter::Raise(int event, QVariantList arguments)
 {
@@ -87,10 +77,7 @@ void ModelPresenter::Raise(int event, QVariantList arguments)
         m_view->Raise(event, arguments);
 }
 
-long ModelPresenter::Category() const
-{
-    return m_run ? m_run->ProblemCategory() : categories::kFunctionFinding;
-}
+long ModelPresenter::Category() const { return m_run ? m_run->ProblemCategory() : categories::kFunctionFinding; }
 
 std::shared_ptr<IModel> ModelPresenter::CurrentModel() const
 {
@@ -98,15 +85,9 @@ std::shared_ptr<IModel> ModelPresenter::CurrentModel() const
     return models && models->Count() > 0 ? models->CurrentModel() : nullptr;
 }
 
-int ModelPresenter::SelectedLanguage() const
-{
-    return m_languages.Selected;
-}
+int ModelPresenter::SelectedLanguage() const { return m_languages.Selected; }
 
-QString ModelPresenter::GrammarName() const
-{
-    return m_grammars.SelectedText();
-}
+QString ModelPresenter::GrammarName() const { return m_grammars.SelectedText(); }
 
 int ModelPresenter::OutputTypeCode() const
 {
@@ -136,8 +117,8 @@ bool ModelPresenter::Init(const std::shared_ptr<IRun>& run, const QString& langu
     if (RunHelper::IsRegressionLikeCategory(category) || category == categories::kLogicSynthesis) {
         m_outputTypes.Selected = outputtype::kRaw;
     } else {
-        const int fallback = category == categories::kClassification ? outputtype::kMostLikelyClass
-                                                                     : outputtype::kProbability;
+        const int fallback =
+            category == categories::kClassification ? outputtype::kMostLikelyClass : outputtype::kProbability;
         bool ok = false;
         const int stored = foundation::RegistryLib::GetSettingValue(OutputTypeSection(category), kOutputTypeSettingKey,
                                                                     QString::number(fallback))
@@ -156,8 +137,8 @@ void ModelPresenter::InitLanguages(const QString& name)
     m_generator = std::make_unique<codegen::CodeGenerator>();
     QVariantList arguments{ObjectToVariant<IRun>(m_run), ScoringHelpers::GrammarsFolder()};
     if (!m_generator->Init(arguments)) {
-        Logger::Log(QStringLiteral("InitLanguages"), QStringLiteral("No grammar could be read from ")
-                                                         + ScoringHelpers::GrammarsFolder());
+        Logger::Log(QStringLiteral("InitLanguages"),
+                    QStringLiteral("No grammar could be read from ") + ScoringHelpers::GrammarsFolder());
         m_generator.reset();
         return;
     }
@@ -184,8 +165,8 @@ void ModelPresenter::InitializeTypes(const QString& name)
     } else if (language == codelanguage::kKarva) {
         m_grammars.Items = {QStringLiteral("Genes"), QStringLiteral("K-expressions")};
         // Both forms are offered for every model, Boolean ones included.
-        m_grammars.Selected = m_karvaGrammarIndex < 0 || m_karvaGrammarIndex > 1 ? karvaform::kGenes
-                                                                                 : m_karvaGrammarIndex;
+        m_grammars.Selected =
+            m_karvaGrammarIndex < 0 || m_karvaGrammarIndex > 1 ? karvaform::kGenes : m_karvaGrammarIndex;
         m_grammars.Enabled = true;
     } else if (language < 0) {
         m_grammars.Items.clear();
@@ -249,7 +230,8 @@ void ModelPresenter::UpdateOutputTypeState()
 
 QString ModelPresenter::WrapHtml(const QString& fragment)
 {
-    return QStringLiteral("<html><body oncontextmenu='return false' nowrap>") + fragment + QStringLiteral("</body></html>");
+    return QStringLiteral("<html><body oncontextmenu='return false' nowrap>") + fragment
+           + QStringLiteral("</body></html>");
 }
 
 QString ModelPresenter::ErrorPage(long errorNumber)
@@ -264,7 +246,7 @@ QString ModelPresenter::ErrorPage(long errorNumber)
         second = QStringLiteral("Evolve a new model or restore the previous settings.</font>");
     }
     return QStringLiteral("<html><body oncontextmenu='return false'><font color='Red' face='Arial' size='2'>") + first
-         + QStringLiteral("\r\n") + second + QStringLiteral("</body></html>");
+           + QStringLiteral("\r\n") + second + QStringLiteral("</body></html>");
 }
 
 QString ModelPresenter::KarvaText() const
@@ -272,7 +254,8 @@ QString ModelPresenter::KarvaText() const
     const auto model = CurrentModel();
     if (!model)
         return QString();
-    return model->CodeText(m_grammars.Selected == karvaform::kKExpressions ? codetext::kKExpressions : codetext::kGenes);
+    return model->CodeText(m_grammars.Selected == karvaform::kKExpressions ? codetext::kKExpressions
+                                                                           : codetext::kGenes);
 }
 
 QString ModelPresenter::GeneratedCodeText()
@@ -393,8 +376,9 @@ bool ModelPresenter::SaveSettings()
     bool changed = false;
     const auto store = [&](const char* key, const QVariant& value, long type) {
         const QVariant old = RunHelper::GetParam(Key(key), run, QVariant());
-        const bool same = old.isValid()
-                       && (type == kTypeBoolean ? old.toBool() == value.toBool() : old.toLongLong() == value.toLongLong());
+        const bool same =
+            old.isValid()
+            && (type == kTypeBoolean ? old.toBool() == value.toBool() : old.toLongLong() == value.toLongLong());
         if (!same) {
             RunHelper::StoreParam(Key(key), value, type, run);
             changed = true;
@@ -467,10 +451,11 @@ void ModelPresenter::Restore(const std::shared_ptr<IRun>& run, QString& view)
 {
     SetSuspendEvents(true);
     bool resumed = false;
-    shellbase::ScopeGuard resume([] {}, [&] {
-        if (!resumed)
-            SetSuspendEvents(false);
-    });
+    shellbase::ScopeGuard resume([] {},
+                                 [&] {
+                                     if (!resumed)
+                                         SetSuspendEvents(false);
+                                 });
     if (!m_initialized) {
         try {
             Init(run, view);
@@ -535,10 +520,7 @@ void ModelPresenter::Clear()
     m_useLabels.Checked = false;
 }
 
-void ModelPresenter::Hide()
-{
-    m_tree.ReleaseRun();
-}
+void ModelPresenter::Hide() { m_tree.ReleaseRun(); }
 
 void ModelPresenter::ProcessCommand(long id)
 {
@@ -631,10 +613,7 @@ void ModelPresenter::ZoomPicked(const QString& text)
         m_view->StateChanged();
 }
 
-void ModelPresenter::ZoomEntered(const QString& text)
-{
-    ZoomPicked(ConfirmZoomEntry(text));
-}
+void ModelPresenter::ZoomEntered(const QString& text) { ZoomPicked(ConfirmZoomEntry(text)); }
 
 void ModelPresenter::ModelSelectorChanged()
 {
@@ -654,7 +633,7 @@ long ModelPresenter::GetZoom(const QString& text)
     double value = 0;
     if (!ParseNumber(t, value))
         return 100;
-    const double rounded = std::nearbyint(value);  // halves to even
+    const double rounded = std::nearbyint(value); // halves to even
     return rounded > kMaxZoom ? kMaxZoom : long(rounded);
 }
 
@@ -703,10 +682,7 @@ bool ModelPresenter::WriteTextFileSafely(const QString& path, const QString& tex
 
 // --- Clipboard, save, help ------------------------------------------------------------
 
-bool ModelPresenter::SupportsCopy() const
-{
-    return m_run != nullptr;
-}
+bool ModelPresenter::SupportsCopy() const { return m_run != nullptr; }
 
 QString ModelPresenter::CopyCaption() const
 {
@@ -725,9 +701,7 @@ void ModelPresenter::Copy()
         return;
     }
     try {
-        const auto whole = [&]() {
-            return language == codelanguage::kKarva ? KarvaText() : GeneratedCodeText();
-        };
+        const auto whole = [&]() { return language == codelanguage::kKarva ? KarvaText() : GeneratedCodeText(); };
         QString text;
         if (m_textOnly.Checked) {
             text = m_view->SelectedText();
@@ -750,8 +724,8 @@ bool ModelPresenter::SaveCode()
 {
     if (SuspendEvents() || !m_run || !m_view)
         return false;
-    const QString folder = foundation::FileHelpers::GetDirectory(
-        foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
+    const QString folder =
+        foundation::FileHelpers::GetDirectory(foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
     const int language = SelectedLanguage();
     QString error;
     try {
@@ -808,4 +782,4 @@ QString ModelPresenter::Context() const
         .arg(m_textOnly.Checked ? 1 : 0);
 }
 
-}  // namespace model
+} // namespace model

@@ -13,7 +13,7 @@ class IModel;
 
 namespace codegen {
 class CodeGenerator;
-}
+} // namespace codegen
 
 namespace model {
 
@@ -23,32 +23,37 @@ inline constexpr int kCodeChanged = 1;
 inline constexpr int kShow = 2;
 inline constexpr int kHide = 3;
 inline constexpr int kLanguageChanged = 4;
-inline constexpr int kBeforeParsing = 6;   // the host locks the workbench
-inline constexpr int kAfterParsing = 7;    // the host unlocks it
+inline constexpr int kBeforeParsing = 6; // the host locks the workbench
+inline constexpr int kAfterParsing = 7;  // the host unlocks it
 inline constexpr int kCurrentModelChanged = 8;
-}  // namespace codeevent
+} // namespace codeevent
 
 // Item data of the language list: the two views of the panel itself, then
 // the generator's languages from kFirstGenerated on.
 namespace codelanguage {
 inline constexpr int kExpressionTree = 0, kKarva = 1, kFirstGenerated = 2;
-}  // namespace codelanguage
+} // namespace codelanguage
 
 // The Karva forms (item data of the grammar list with "Karva").
 namespace karvaform {
 inline constexpr int kGenes = 0, kKExpressions = 1;
-}  // namespace karvaform
+} // namespace karvaform
 
 // Forms of the Karva text (IModel::CodeText).
 namespace codetext {
 inline constexpr long kGenes = 1, kKExpressions = 3;
-}  // namespace codetext
+} // namespace codetext
 
 // What the panel shows.
-enum class CodeView { kNone, kTree, kHtml, kText };
+enum class CodeView {
+    kNone,
+    kTree,
+    kHtml,
+    kText
+};
 
 struct ChoiceList {
-    QStringList Items;  // item data = position
+    QStringList Items; // item data = position
     int Selected = -1;
     bool Enabled = true;
     bool Visible = true;
@@ -222,4 +227,4 @@ private:
     bool m_initialized = false;
 };
 
-}  // namespace model
+} // namespace model

@@ -18,7 +18,7 @@ QString& FolderOverride()
     static QString folder;
     return folder;
 }
-}  // namespace
+} // namespace
 
 QStringList OutputTypeCaptions()
 {
@@ -43,10 +43,7 @@ QString GrammarsFolder()
     return foundation::FileHelpers::GetAppPaths().DataPath() + QStringLiteral("grammars");
 }
 
-void SetGrammarsFolder(const QString& folder)
-{
-    FolderOverride() = folder;
-}
+void SetGrammarsFolder(const QString& folder) { FolderOverride() = folder; }
 
 QString GenerateJavaScriptModel(const std::shared_ptr<IRun>& run, int outputType)
 {
@@ -58,9 +55,10 @@ QString GenerateJavaScriptModel(const std::shared_ptr<IRun>& run, int outputType
         return QString();
     long handle = 0;
     generator.Attach(handle);
-    const QString grammar = run->ProblemCategory() == categories::kLogicSynthesis ? QStringLiteral("All Gates") : QString();
+    const QString grammar =
+        run->ProblemCategory() == categories::kLogicSynthesis ? QStringLiteral("All Gates") : QString();
     return generator.GenerateCode(QStringLiteral("Javascript"), false, *run, 0, outputType, grammar);
 }
 
-}  // namespace ScoringHelpers
-}  // namespace model
+} // namespace ScoringHelpers
+} // namespace model

@@ -13,7 +13,7 @@ namespace model {
 // item data of every output-type list and the code generator's output type.
 namespace outputtype {
 inline constexpr int kRaw = 0, kProbability = 1, kMostLikelyClass = 2;
-}  // namespace outputtype
+} // namespace outputtype
 
 // What the model panel and the scoring of new data share: the output-type
 // list and the model as a JavaScript program.
@@ -36,6 +36,6 @@ void SetGrammarsFolder(const QString& folder);
 // raises (a model that does not fit the function set).
 QString GenerateJavaScriptModel(const std::shared_ptr<IRun>& run, int outputType);
 
-}  // namespace ScoringHelpers
+} // namespace ScoringHelpers
 
-}  // namespace model
+} // namespace model

@@ -14,9 +14,9 @@ namespace model {
 
 namespace {
 
-constexpr float kStart = 600;   // origin before scrolling, per zoom unit
-constexpr float kStep = 700;    // twips per grid column and row, per zoom unit
-constexpr float kRadius = 200;  // node radius, per zoom unit
+constexpr float kStart = 600;  // origin before scrolling, per zoom unit
+constexpr float kStep = 700;   // twips per grid column and row, per zoom unit
+constexpr float kRadius = 200; // node radius, per zoom unit
 constexpr long kInvalidSymbolType = 27500;
 // Variables below this index, static user functions from it.
 constexpr std::int32_t kFirstUserFunction = 2000;
@@ -33,7 +33,7 @@ std::shared_ptr<IModel> CurrentModelOf(IRun* run)
     return models && models->Count() > 0 ? models->CurrentModel() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TreeDrawing::TreeDrawing()
 {
@@ -148,15 +148,14 @@ QString TreeDrawing::NodeLabel(const TreeNodeRecord& node) const
     case treenode::kTerminal:
         if (node.SymbolIndex < kFirstUserFunction) {
             const auto model = CurrentModelOf(run);
-            return model ? model->VariableName(node.SymbolIndex) : QStringLiteral("d") + QString::number(node.SymbolIndex);
+            return model ? model->VariableName(node.SymbolIndex)
+                         : QStringLiteral("d") + QString::number(node.SymbolIndex);
         }
         return run && run->FunctionSet() ? run->FunctionSet()->Symbol(node.SymbolIndex) : QString();
     case treenode::kFunction:
         return run && run->FunctionSet() ? run->FunctionSet()->Symbol(node.FunctionIndex) : QString();
-    case treenode::kConstant:
-        return QStringLiteral("c") + QString::number(node.SymbolIndex);
-    default:
-        throw MrvnError(kInvalidSymbolType, "", "Invalid symbol type: " + std::to_string(node.NodeType));
+    case treenode::kConstant: return QStringLiteral("c") + QString::number(node.SymbolIndex);
+    default: throw MrvnError(kInvalidSymbolType, "", "Invalid symbol type: " + std::to_string(node.NodeType));
     }
 }
 
@@ -185,8 +184,7 @@ QString TreeDrawing::NodeTipText(const TreeNodeRecord& node) const
             const auto model = CurrentModelOf(run);
             return model ? model->ConstantLabel(node.Gene, node.SymbolIndex) : QString();
         }
-        default:
-            return QString();
+        default: return QString();
         }
     } catch (const std::exception&) {
         // A tooltip never stops the drawing.
@@ -202,4 +200,4 @@ QString TreeDrawing::TipAt(float x, float y) const
     return QString();
 }
 
-}  // namespace model
+} // namespace model

@@ -13,20 +13,20 @@ namespace model {
 
 // What the tree drawing records, in twips.
 struct DrawnNode {
-    float X = 0, Y = 0;       // centre
-    float Radius = 0;         // horizontal radius
-    float Aspect = 1;         // vertical radius = Radius * Aspect
+    float X = 0, Y = 0; // centre
+    float Radius = 0;   // horizontal radius
+    float Aspect = 1;   // vertical radius = Radius * Aspect
     QString Text;
 };
 struct LinkLine {
     float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
 struct TreeLabel {
-    float X = 0, Y = 0;  // upper left of the text
+    float X = 0, Y = 0; // upper left of the text
     QString Text;
 };
 struct NodeTip {
-    float X = 0, Y = 0;  // node centre
+    float X = 0, Y = 0; // node centre
     QString Text;
 };
 
@@ -114,4 +114,4 @@ private:
     float m_imageWidth = 0, m_imageHeight = 0;
 };
 
-}  // namespace model
+} // namespace model

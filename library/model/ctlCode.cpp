@@ -45,18 +45,16 @@ constexpr int kTwips = TreeCanvas::kTwipsPerPixel;
 // Room around the drawing, in twips.
 constexpr float kMargin = 1000;
 
-int Px(float twips)
-{
-    return int(std::lround(twips / kTwips));
-}
+int Px(float twips) { return int(std::lround(twips / kTwips)); }
 
 // Enter in the zoom box confirms the typed zoom.
 class ZoomKeys final : public QObject {
 public:
     ZoomKeys(QComboBox* box, std::function<void(const QString&)> entered)
-        : QObject(box), m_box(box), m_entered(std::move(entered))
-    {
-    }
+        : QObject(box)
+        , m_box(box)
+        , m_entered(std::move(entered))
+    {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -80,13 +78,11 @@ private:
     std::function<void(const QString&)> m_entered;
 };
 
-}  // namespace
+} // namespace
 
 // --- TreeCanvas ----------------------------------------------------------------
 
-TreeCanvas::TreeCanvas(const ModelPresenter& presenter, QWidget* parent)
-    : QWidget(parent)
-    , m_presenter(presenter)
+TreeCanvas::TreeCanvas(const ModelPresenter& presenter, QWidget* parent) : QWidget(parent), m_presenter(presenter)
 {
     setObjectName(QStringLiteral("ctlTree"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -117,8 +113,7 @@ void TreeCanvas::Paint(QPainter& painter) const
     const TreeDrawing& tree = m_presenter.Tree();
     if (tree.IsEmpty()) {
         painter.setPen(Qt::darkRed);
-        painter.drawText(QRect(10, 10, std::max(width(), 400) - 20, 100), Qt::TextWordWrap,
-                         m_presenter.TreeMessage());
+        painter.drawText(QRect(10, 10, std::max(width(), 400) - 20, 100), Qt::TextWordWrap, m_presenter.TreeMessage());
         return;
     }
     QFont font = TreeFont();
@@ -134,8 +129,8 @@ void TreeCanvas::Paint(QPainter& painter) const
     for (const DrawnNode& node : tree.Nodes()) {
         const QPointF centre(node.X / kTwips, node.Y / kTwips);
         painter.drawEllipse(centre, node.Radius / kTwips, node.Radius * node.Aspect / kTwips);
-        const QRectF box(centre.x() - node.Radius / kTwips, centre.y() - metrics.height() / 2,
-                         2 * node.Radius / kTwips, metrics.height());
+        const QRectF box(centre.x() - node.Radius / kTwips, centre.y() - metrics.height() / 2, 2 * node.Radius / kTwips,
+                         metrics.height());
         painter.drawText(box, Qt::AlignCenter, node.Text);
     }
 }
@@ -160,8 +155,7 @@ bool TreeCanvas::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip =
-            m_presenter.Tree().TipAt(float(help->pos().x() * kTwips), float(help->pos().y() * kTwips));
+        const QString tip = m_presenter.Tree().TipAt(float(help->pos().x() * kTwips), float(help->pos().y() * kTwips));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -180,19 +174,14 @@ void TreeCanvas::mousePressEvent(QMouseEvent* event)
 
 // --- ctlCode ----------------------------------------------------------------------
 
-ctlCode::ctlCode(QWidget* parent)
-    : QWidget(parent)
-    , m_presenter(std::make_unique<ModelPresenter>(this))
+ctlCode::ctlCode(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<ModelPresenter>(this))
 {
     setObjectName(QStringLiteral("ctlCode"));
     Build();
     StateChanged();
 }
 
-ctlCode::~ctlCode()
-{
-    m_presenter->SetView(nullptr);
-}
+ctlCode::~ctlCode() { m_presenter->SetView(nullptr); }
 
 QWidget* ctlCode::Control(const QString& name) const
 {
@@ -309,7 +298,8 @@ void ctlCode::Build()
 
     m_treeMenu = new QMenu(this);
     m_treeMenu->setObjectName(QStringLiteral("ctxExpressionTree"));
-    QAction* copyTree = m_treeMenu->addAction(QStringLiteral("Copy Expression Tree"), this, [this] { CopyTreeImage(); });
+    QAction* copyTree =
+        m_treeMenu->addAction(QStringLiteral("Copy Expression Tree"), this, [this] { CopyTreeImage(); });
     copyTree->setObjectName(QStringLiteral("mnuCopyExpressionTree"));
     connect(m_canvas, &TreeCanvas::RightClicked, this, [this](const QPoint& at) { m_treeMenu->popup(at); });
 
@@ -403,8 +393,7 @@ void ctlCode::StateChanged()
         }
         m_views->setCurrentWidget(m_browser);
         break;
-    case CodeView::kNone:
-        break;
+    case CodeView::kNone: break;
     }
     m_updating = false;
 }
@@ -467,20 +456,11 @@ void ctlCode::ReloadModelIndexes()
     }
 }
 
-bool ctlCode::Supports(long operation)
-{
-    return operation == 1 && m_presenter->SupportsCopy();
-}
+bool ctlCode::Supports(long operation) { return operation == 1 && m_presenter->SupportsCopy(); }
 
-QString ctlCode::GetCaption(long operation)
-{
-    return operation == 1 ? m_presenter->CopyCaption() : QString();
-}
+QString ctlCode::GetCaption(long operation) { return operation == 1 ? m_presenter->CopyCaption() : QString(); }
 
-bool ctlCode::CanPrint() const
-{
-    return m_presenter->Run() && m_presenter->View() != CodeView::kNone;
-}
+bool ctlCode::CanPrint() const { return m_presenter->Run() && m_presenter->View() != CodeView::kNone; }
 
 void ctlCode::PrintContents(QPrinter* printer)
 {
@@ -513,10 +493,7 @@ void ctlCode::PrintContents(QPrinter* printer)
     }
 }
 
-void ctlCode::Dispose(bool)
-{
-    m_presenter->Hide();
-}
+void ctlCode::Dispose(bool) { m_presenter->Hide(); }
 
 void ctlCode::Raise(int event, QVariantList& arguments)
 {
@@ -524,10 +501,7 @@ void ctlCode::Raise(int event, QVariantList& arguments)
         host->PanelEvent(this, event, arguments);
 }
 
-bool ctlCode::SetClipboardText(const QString& text)
-{
-    return foundation::ClipBoardHelpers::SetClipboardText(text);
-}
+bool ctlCode::SetClipboardText(const QString& text) { return foundation::ClipBoardHelpers::SetClipboardText(text); }
 
 bool ctlCode::CopyTreeImage()
 {
@@ -584,10 +558,7 @@ QString ctlCode::DocumentText() const
     return m_views->currentWidget() == m_browser ? m_browser->toPlainText() : QString();
 }
 
-void ctlCode::PromptInfo(const QString& message)
-{
-    foundation::UserPromptLib::PromptInfo(message);
-}
+void ctlCode::PromptInfo(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 
 void ctlCode::showEvent(QShowEvent* event)
 {
@@ -610,12 +581,11 @@ void ctlCode::hideEvent(QHideEvent* event)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlCode"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlCode(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlCode"),
+        [](QObject* parent) -> QObject* { return new ctlCode(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace model
+} // namespace model

@@ -25,10 +25,10 @@ class QTextBrowser;
 
 namespace chartsui {
 class ModelSelector;
-}
+} // namespace chartsui
 namespace controls {
 class CodeEdit;
-}
+} // namespace controls
 
 namespace model {
 
@@ -162,4 +162,4 @@ private:
     bool m_updating = false;
 };
 
-}  // namespace model
+} // namespace model

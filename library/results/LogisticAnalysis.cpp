@@ -61,26 +61,20 @@ public:
     {
         keepGoing = 1;
         if (isError != 0)
-            return;  // no output to place on the curve
+            return; // no output to place on the curve
         Targets.push_back(target);
         Outputs.push_back(rawModel);
     }
     void CalcEnd(std::span<const double>) override {}
 };
 
-}  // namespace
+} // namespace
 
 // --- ThresholdsCalculator ------------------------------------------------------
 
-ThresholdsCalculator::ThresholdsCalculator()
-    : m_outputs(&ThresholdsCalculator::EngineOutputs)
-{
-}
+ThresholdsCalculator::ThresholdsCalculator() : m_outputs(&ThresholdsCalculator::EngineOutputs) {}
 
-ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs)
-    : m_outputs(std::move(outputs))
-{
-}
+ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs) : m_outputs(std::move(outputs)) {}
 
 void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
 {
@@ -126,7 +120,7 @@ bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<con
 
 bool ThresholdsCalculator::CalculateROCAndYouden(long modelIndex, double& threshold, double& area)
 {
-    (void)modelIndex;  // the caller made that model current
+    (void)modelIndex; // the caller made that model current
     if (!m_run)
         throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
     std::vector<double> targets, outputs;
@@ -141,10 +135,7 @@ void ThresholdsCalculator::CommitCalculations()
         m_run->SetChanged(true);
 }
 
-void ThresholdsCalculator::Dispose()
-{
-    m_run.reset();
-}
+void ThresholdsCalculator::Dispose() { m_run.reset(); }
 
 // --- frmCalculateLRThresholds --------------------------------------------------
 
@@ -186,15 +177,9 @@ void frmCalculateLRThresholds::SetMaxValue(long value)
     m_bar->setMaximum(int(value > m_bar->minimum() ? value : m_bar->minimum() + 1));
 }
 
-long frmCalculateLRThresholds::MaxValue() const
-{
-    return m_bar->maximum();
-}
+long frmCalculateLRThresholds::MaxValue() const { return m_bar->maximum(); }
 
-long frmCalculateLRThresholds::Value() const
-{
-    return m_bar->value();
-}
+long frmCalculateLRThresholds::Value() const { return m_bar->value(); }
 
 void frmCalculateLRThresholds::Increment()
 {
@@ -212,10 +197,7 @@ void frmCalculateLRThresholds::SetMessage(const QString& message)
     m_label->repaint();
 }
 
-QString frmCalculateLRThresholds::Message() const
-{
-    return m_label->text();
-}
+QString frmCalculateLRThresholds::Message() const { return m_label->text(); }
 
 void frmCalculateLRThresholds::Init(const std::shared_ptr<IRun>& run)
 {
@@ -404,10 +386,7 @@ void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation
     m_validation = validation;
 }
 
-QString LogisticAnalysisWindow::Summary() const
-{
-    return m_summary->text();
-}
+QString LogisticAnalysisWindow::Summary() const { return m_summary->text(); }
 
 bool LogisticAnalysisWindow::Analyse()
 {
@@ -455,8 +434,9 @@ bool LogisticAnalysisWindow::Analyse()
             .arg(c.FN);
     };
     m_summary->setText(
-        QStringLiteral("<b>Model %1</b><br>Records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
-                       "Youden threshold: %5<br>Model threshold: %6<br>Slope: %7<br>Intercept: %8<br><table>%9%10</table>")
+        QStringLiteral(
+            "<b>Model %1</b><br>Records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
+            "Youden threshold: %5<br>Model threshold: %6<br>Slope: %7<br>Intercept: %8<br><table>%9%10</table>")
             .arg(model->Index())
             .arg(qlonglong(targets.size()))
             .arg(positives)
@@ -513,4 +493,4 @@ void LogisticAnalysisWindow::CalculateThresholds()
     Analyse();
 }
 
-}  // namespace results
+} // namespace results

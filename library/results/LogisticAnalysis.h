@@ -16,10 +16,10 @@ class QTimer;
 
 namespace charts {
 class RocChartControl;
-}
+} // namespace charts
 namespace chartsui {
 class RocRunChart;
-}
+} // namespace chartsui
 
 namespace results {
 
@@ -104,8 +104,8 @@ private:
 struct ProbabilityBucket {
     double Low = 0, High = 0;
     long Records = 0, Positives = 0;
-    double MeanProbability = 0;  // 0 when empty
-    double ObservedRate = 0;     // 0 when empty
+    double MeanProbability = 0; // 0 when empty
+    double ObservedRate = 0;    // 0 when empty
 };
 // `buckets` equal-width buckets of the probabilities 1 / (1 + exp(-(slope *
 // output + intercept))); a probability of 1 falls in the last bucket.
@@ -158,4 +158,4 @@ private:
     QPushButton* m_use = nullptr;
 };
 
-}  // namespace results
+} // namespace results

@@ -21,15 +21,18 @@ bool RegressionLike(long category)
     return category == categories::kFunctionFinding || category == categories::kTimeSeries;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ChartKindItem> ChartList(long category)
 {
     const auto item = [](const char* caption, long code) { return ChartKindItem{QLatin1String(caption), code}; };
     if (RegressionLike(category))
-        return {item("Curve Fitting", k::kCurveFitting),       item("Target Sorted Fitting", k::kTargetSorted),
-                item("Model Sorted Fitting", k::kModelSorted), item("Stacked Distributions", k::kStacked),
-                item("Scatter Plot", k::kScatter),             item("Residuals Plot", k::kResiduals)};
+        return {item("Curve Fitting", k::kCurveFitting),
+                item("Target Sorted Fitting", k::kTargetSorted),
+                item("Model Sorted Fitting", k::kModelSorted),
+                item("Stacked Distributions", k::kStacked),
+                item("Scatter Plot", k::kScatter),
+                item("Residuals Plot", k::kResiduals)};
     if (category == categories::kLogicSynthesis)
         return {item("Target/Model", k::kTargetModel),
                 item("Target Sorted Fitting", k::kTargetSorted),
@@ -72,8 +75,8 @@ ResultsChartControl ControlFor(long category, long kind)
     }
     switch (kind) {
     case k::kTapestry: return ResultsChartControl::Tapestry;
-    case k::kRoc: return category == categories::kLogicSynthesis ? ResultsChartControl::CurveFitting
-                                                                 : ResultsChartControl::Roc;
+    case k::kRoc:
+        return category == categories::kLogicSynthesis ? ResultsChartControl::CurveFitting : ResultsChartControl::Roc;
     case k::kClScatter: return ResultsChartControl::ClScatter;
     default: return ResultsChartControl::CurveFitting;
     }
@@ -137,7 +140,7 @@ ChartMenuState ChartMenuFor(long kind, long category)
     if (logic && (kind == k::kTargetSorted || kind == k::kModelSorted || kind == k::kTargetModel))
         s.ShowMarkers = false;
     s.PlotProbability = category == categories::kLogisticRegression
-                     && (kind == k::kBinomialByTarget || kind == k::kBinomialByModel || kind == k::kBinomialByBoth);
+                        && (kind == k::kBinomialByTarget || kind == k::kBinomialByModel || kind == k::kBinomialByBoth);
     if (kind == k::kClScatter)
         s.ShowMarkers = false;
     if (kind == k::kScatter || kind == k::kResiduals) {
@@ -245,10 +248,7 @@ QString RocQuantityText(long samples, long limit)
     return QStringLiteral("Showing %1 Records").arg(limit);
 }
 
-bool IsInverted(long tp, long tn, long fp, long fn)
-{
-    return fp + fn > tp + tn;
-}
+bool IsInverted(long tp, long tn, long fp, long fn) { return fp + fn > tp + tn; }
 
 namespace {
 
@@ -280,7 +280,7 @@ Tapestry MakeTapestry(std::span<const ResultRecord> records, Page page, double n
     return t;
 }
 
-}  // namespace
+} // namespace
 
 Tapestry ClassificationTapestry(std::span<const ResultRecord> records, Page page, double negativeClass,
                                 double positiveClass)
@@ -290,8 +290,8 @@ Tapestry ClassificationTapestry(std::span<const ResultRecord> records, Page page
     });
 }
 
-Tapestry ThresholdTapestry(std::span<const ResultRecord> records, Page page, double negativeClass,
-                           double positiveClass, double threshold)
+Tapestry ThresholdTapestry(std::span<const ResultRecord> records, Page page, double negativeClass, double positiveClass,
+                           double threshold)
 {
     return MakeTapestry(records, page, negativeClass, positiveClass, [threshold](const ResultRecord& r, bool positive) {
         return positive ? r.Value >= threshold : r.Value < threshold;
@@ -338,4 +338,4 @@ QString FitDataText(std::span<const ResultRecord> records, Page page, long categ
     return header.join(QLatin1Char('\t')) + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
 }
 
-}  // namespace results::ResultsCharts
+} // namespace results::ResultsCharts

@@ -29,10 +29,19 @@ enum ChartKind : long {
     kClScatter = 14,
     kStacked = 15,
 };
-}  // namespace chartkind
+} // namespace chartkind
 
 // The chart controls of the panel; one shows at a time.
-enum class ResultsChartControl { None, CurveFitting, Scatter, Residual, Stacked, ClScatter, Roc, Tapestry };
+enum class ResultsChartControl {
+    None,
+    CurveFitting,
+    Scatter,
+    Residual,
+    Stacked,
+    ClScatter,
+    Roc,
+    Tapestry
+};
 
 struct ChartKindItem {
     QString Caption;
@@ -99,7 +108,7 @@ struct ChartMenuState {
     bool CutoffSeparators = true;
     bool ShowMisclassifications = false;
     bool PlotProbability = false;
-    bool RegressionItems = false;   // line, equation and their first separator
+    bool RegressionItems = false; // line, equation and their first separator
     bool RegressionSeparatorAfter = false;
     bool CopySlopeIntercept = false;
     bool UseStarsCircles = false;
@@ -142,19 +151,19 @@ bool IsInverted(long tp, long tn, long fp, long fn);
 // computed has no class and counts as wrong in the panel of its target.
 struct Tapestry {
     std::vector<std::int32_t> Negatives, Positives, Ids;
-    long FirstRecord = 1, LastRecord = 0;  // from 1
+    long FirstRecord = 1, LastRecord = 0; // from 1
 };
 // Classification and logistic regression: the predicted class is `Value`.
 Tapestry ClassificationTapestry(std::span<const ResultRecord> records, Page page, double negativeClass,
                                 double positiveClass);
 // Logic synthesis: the predicted class is `Value` against the threshold.
-Tapestry ThresholdTapestry(std::span<const ResultRecord> records, Page page, double negativeClass,
-                           double positiveClass, double threshold);
+Tapestry ThresholdTapestry(std::span<const ResultRecord> records, Page page, double negativeClass, double positiveClass,
+                           double threshold);
 
 // "Copy Chart Data" of the fit chart: the page of `records` (the chart's
 // order). Columns by the series choice (0 both, 1 model, 2 target).
 QString FitDataText(std::span<const ResultRecord> records, Page page, long category, bool probability,
                     long resultsToShow, const QLocale& locale = QLocale());
 
-}  // namespace ResultsCharts
-}  // namespace results
+} // namespace ResultsCharts
+} // namespace results

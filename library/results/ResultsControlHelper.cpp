@@ -112,7 +112,7 @@ const QString& MatchText(bool correct, bool positiveTarget)
     return positiveTarget ? fn : fp;
 }
 
-}  // namespace
+} // namespace
 
 namespace ResultsControlHelper {
 
@@ -127,12 +127,8 @@ QString FormatValue(const QString& caption, double value, bool negativeUndefined
     if (value < 0 && negativeUndefined)
         return FinishCaption(kUndefined);
     switch (formatCode) {
-    case formatcode::kWhole:
-        text = WholeText(value, locale);
-        break;
-    case formatcode::kPlain:
-        text = GeneralText(value, locale);
-        break;
+    case formatcode::kWhole: text = WholeText(value, locale); break;
+    case formatcode::kPlain: text = GeneralText(value, locale); break;
     case formatcode::kLong:
         if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10)
             text = ScientificText(value, locale);
@@ -150,8 +146,7 @@ QString FormatValue(const QString& caption, double value, bool negativeUndefined
             text = PercentText(value, locale);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return FinishCaption(text);
 }
@@ -166,12 +161,8 @@ QString FormatPercentValue(double value, long mode, bool negativeUndefined, long
         return kUndefined;
     QString text;
     switch (mode) {
-    case percentmode::kPlain:
-        text = GeneralText(value, locale);
-        break;
-    case percentmode::kWhole:
-        text = WholeText(value, locale);
-        break;
+    case percentmode::kPlain: text = GeneralText(value, locale); break;
+    case percentmode::kWhole: text = WholeText(value, locale); break;
     case percentmode::kDecimal: {
         if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10) {
             text = GeneralText(value, locale);
@@ -201,8 +192,7 @@ QString FormatPercentValue(double value, long mode, bool negativeUndefined, long
             text = GroupedText(value, 2, locale) + QLatin1Char('%');
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (text.contains(QStringLiteral("#IND")))
         text = kUndefined;
@@ -219,17 +209,11 @@ QString FractionPercent(std::span<const double> statistics, std::size_t index)
         return kUndefined;
     return PercentText(v * 100, QLocale());
 }
-}  // namespace
+} // namespace
 
-QString FormatPercentStat(std::span<const double> statistics)
-{
-    return FractionPercent(statistics, 33);
-}
+QString FormatPercentStat(std::span<const double> statistics) { return FractionPercent(statistics, 33); }
 
-QString FormatPercentStat2(std::span<const double> statistics)
-{
-    return FractionPercent(statistics, 34);
-}
+QString FormatPercentStat2(std::span<const double> statistics) { return FractionPercent(statistics, 34); }
 
 void CheckMenuByTag(PointsMenu& menu, long value)
 {
@@ -294,23 +278,36 @@ void BuildPointsMenu(PointsMenu& menu, long count, bool stopAt2000, long first, 
             return;
     }
 }
-}  // namespace
+} // namespace
 
 void BuildPointsMenu50(PointsMenu& menu, long count, bool stopAt2000)
 {
-    BuildPointsMenu(menu, count, stopAt2000, 50, 100,
-                    {{100, 250}, {250, 500}, {500, 1000}, {1000, 2000}, {2000, 3000}},
-                    {{3000, 4000}, {4000, 5000}, {5000, 10000}, {10000, 15000}, {15000, 20000}, {20000, 30000},
-                     {30000, 40000}, {40000, 50000}, {50000, 0}});
+    BuildPointsMenu(menu, count, stopAt2000, 50, 100, {{100, 250}, {250, 500}, {500, 1000}, {1000, 2000}, {2000, 3000}},
+                    {{3000, 4000},
+                     {4000, 5000},
+                     {5000, 10000},
+                     {10000, 15000},
+                     {15000, 20000},
+                     {20000, 30000},
+                     {30000, 40000},
+                     {40000, 50000},
+                     {50000, 0}});
 }
 
 void BuildPointsMenu10(PointsMenu& menu, long count, bool stopAt2000)
 {
-    BuildPointsMenu(menu, count, stopAt2000, 10, 20,
-                    {{20, 30}, {30, 40}, {40, 50}, {50, 100}, {100, 250}, {250, 500}, {500, 1000}, {1000, 2000},
-                     {2000, 3000}},
-                    {{3000, 4000}, {4000, 5000}, {5000, 10000}, {10000, 15000}, {15000, 20000}, {20000, 30000},
-                     {30000, 40000}, {40000, 50000}, {50000, 0}});
+    BuildPointsMenu(
+        menu, count, stopAt2000, 10, 20,
+        {{20, 30}, {30, 40}, {40, 50}, {50, 100}, {100, 250}, {250, 500}, {500, 1000}, {1000, 2000}, {2000, 3000}},
+        {{3000, 4000},
+         {4000, 5000},
+         {5000, 10000},
+         {10000, 15000},
+         {15000, 20000},
+         {20000, 30000},
+         {30000, 40000},
+         {40000, 50000},
+         {50000, 0}});
 }
 
 double GetTrainingTargetMax(IRun* run)
@@ -330,10 +327,7 @@ long long ResultsProgressThreshold()
     return ConfiguredThreshold(kResultsProgressKey, kDefaultResultsProgressThreshold);
 }
 
-long long DataProgressThreshold()
-{
-    return ConfiguredThreshold(kDataProgressKey, kDefaultDataProgressThreshold);
-}
+long long DataProgressThreshold() { return ConfiguredThreshold(kDataProgressKey, kDefaultDataProgressThreshold); }
 
 bool NeedsResultsProgress(IRun* run, long dataSet)
 {
@@ -368,11 +362,20 @@ QStringList GridHeaders(long category, long fitnessId)
 {
     switch (category) {
     case categories::kClassification:
-        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Model"), QStringLiteral("Predicted Class"),
-                QStringLiteral("Target"), QStringLiteral("Match")};
+        return {QString(),
+                QStringLiteral("Record ID"),
+                QStringLiteral("Model"),
+                QStringLiteral("Predicted Class"),
+                QStringLiteral("Target"),
+                QStringLiteral("Match")};
     case categories::kLogisticRegression:
-        return {QString(), QStringLiteral("Record ID"), QStringLiteral("Model"), QStringLiteral("Probability[1]"),
-                QStringLiteral("Predicted Class"), QStringLiteral("Target"), QStringLiteral("Match")};
+        return {QString(),
+                QStringLiteral("Record ID"),
+                QStringLiteral("Model"),
+                QStringLiteral("Probability[1]"),
+                QStringLiteral("Predicted Class"),
+                QStringLiteral("Target"),
+                QStringLiteral("Match")};
     case categories::kLogicSynthesis:
         return {QString(), QStringLiteral("Record ID"), QStringLiteral("Target"), QStringLiteral("Model"),
                 QStringLiteral("Match")};
@@ -421,8 +424,8 @@ void ComputeSortedResults(long mode, std::span<ResultRecord> records, IRun* run,
                 continue;
             }
             long outside = 0, undefined = 0;
-            const double error = engine::CalculateError(r.Target, r.Value, settings.SelectionRange,
-                                                        settings.Precision, outside, undefined, fitness);
+            const double error = engine::CalculateError(r.Target, r.Value, settings.SelectionRange, settings.Precision,
+                                                        outside, undefined, fitness);
             r.SortValue = undefined == 1 ? 99999 : error;
         }
         sort(engine::sortkey::kSortValue);
@@ -447,8 +450,7 @@ void ComputeSortedResults(long mode, std::span<ResultRecord> records, IRun* run,
         if (count > 0)
             engine::ResultsSortTargetAndModel(0, last, filled);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -475,7 +477,7 @@ std::pair<double, double> GetMinMax(std::span<const ResultRecord> records)
     return {smallest, largest};
 }
 
-}  // namespace ResultsControlHelper
+} // namespace ResultsControlHelper
 
 TableSettings TableSettings::FromRun(IRun* run)
 {
@@ -587,4 +589,4 @@ QString ResultsText(std::span<const ResultRecord> records, long count, const Tab
     return text;
 }
 
-}  // namespace results
+} // namespace results

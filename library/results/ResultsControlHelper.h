@@ -20,39 +20,59 @@ using ResultRecord = engine::ResultRecord;
 namespace sortmode {
 enum SortMode : long {
     kUnsorted = 0,
-    kById = 1,           // also "Curve Fitting"
+    kById = 1, // also "Curve Fitting"
     kBinomialByTarget = 2,
-    kByModel = 3,        // also "Binomial Fit by Model"
-    kByTarget = 4,       // also "Target Sorted Fitting"
-    kByPredictedClass = 5,  // also "Model Sorted Fitting"
+    kByModel = 3,          // also "Binomial Fit by Model"
+    kByTarget = 4,         // also "Target Sorted Fitting"
+    kByPredictedClass = 5, // also "Model Sorted Fitting"
     kTargetModel = 6,
     kTapestry = 7,
     kByError = 8,
     kByMatch = 9,
-    kTargetAndModel = 10,  // "Binomial Fit by T & M"
+    kTargetAndModel = 10, // "Binomial Fit by T & M"
     kByProbability = 16,
 };
-}  // namespace sortmode
+} // namespace sortmode
 
 // Row states of a results table; they choose the row's back colour.
 namespace rowstate {
-enum RowState : int { kOrdinary = 0, kWrong = 1, kCalculationError = 2, kUndefined = 3 };
-}  // namespace rowstate
+enum RowState : int {
+    kOrdinary = 0,
+    kWrong = 1,
+    kCalculationError = 2,
+    kUndefined = 3
+};
+} // namespace rowstate
 
 // Format codes of the statistics labels.
 namespace formatcode {
-enum FormatCode : int { kPercent = 26, kPlain = 27, kWhole = 28, kLong = 29 };
-}  // namespace formatcode
+enum FormatCode : int {
+    kPercent = 26,
+    kPlain = 27,
+    kWhole = 28,
+    kLong = 29
+};
+} // namespace formatcode
 
 // Modes of FormatPercentValue.
 namespace percentmode {
-enum PercentMode : long { kPlain = 0, kWhole = 1, kDecimal = 2, kPercent = 3 };
-}  // namespace percentmode
+enum PercentMode : long {
+    kPlain = 0,
+    kWhole = 1,
+    kDecimal = 2,
+    kPercent = 3
+};
+} // namespace percentmode
 
 // Match codes of "Sort by Match".
 namespace matchcode {
-enum MatchCode : int { kTrueNegative = 0, kTruePositive = 1, kFalseNegative = 2, kFalsePositive = 3 };
-}  // namespace matchcode
+enum MatchCode : int {
+    kTrueNegative = 0,
+    kTruePositive = 1,
+    kFalseNegative = 2,
+    kFalsePositive = 3
+};
+} // namespace matchcode
 
 // Undefined markers of the formatting helpers: 1968 means none.
 inline constexpr long kNoMarker = 1968;
@@ -118,20 +138,20 @@ double GetMaxValue(std::span<const ResultRecord> records, long last);
 // Smallest and largest RawModel.
 std::pair<double, double> GetMinMax(std::span<const ResultRecord> records);
 
-}  // namespace ResultsControlHelper
+} // namespace ResultsControlHelper
 
 // What a table row needs of the run, read once per drawing.
 struct TableSettings {
     long Category = 0;
-    long FitnessFunction = 0;  // the one that names the error column
+    long FitnessFunction = 0; // the one that names the error column
     double SelectionRange = 0;
     double Precision = 0;
-    double PositiveTarget = 1;  // largest target of the training set
-    double Threshold = 0;       // rounding threshold of the current model
+    double PositiveTarget = 1; // largest target of the training set
+    double Threshold = 0;      // rounding threshold of the current model
     QLocale Locale;
 
     static TableSettings FromRun(IRun* run);
-    int Columns() const;  // data columns of the category
+    int Columns() const; // data columns of the category
 };
 
 // The texts and state of one table row. `forFile` keeps the target of a
@@ -142,4 +162,4 @@ int FormatResultRow(const ResultRecord& record, const TableSettings& settings, b
 // line) for the first `count` records.
 QString ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings);
 
-}  // namespace results
+} // namespace results

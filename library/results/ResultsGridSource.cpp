@@ -9,8 +9,7 @@ ResultsGridSource::ResultsGridSource(std::shared_ptr<const std::vector<ResultRec
     : m_records(std::move(records))
     , m_count(std::clamp<long>(count, 0, m_records ? long(m_records->size()) : 0))
     , m_settings(std::move(settings))
-{
-}
+{}
 
 void ResultsGridSource::Format(long row) const
 {
@@ -38,4 +37,4 @@ int ResultsGridSource::Status(long row) const
     return m_status;
 }
 
-}  // namespace results
+} // namespace results

@@ -34,4 +34,4 @@ private:
     mutable QString m_cells[6];
 };
 
-}  // namespace results
+} // namespace results

@@ -51,20 +51,11 @@ constexpr double kClassTolerance = 1e-14;
 constexpr long kMaxModelValues = 1002;
 const char* const kSource = "Varnholt_ctlResults_";
 
-QString Text(double value)
-{
-    return GeneralText(value);
-}
+QString Text(double value) { return GeneralText(value); }
 
-long Whole(double value)
-{
-    return std::isfinite(value) ? long(RoundHalfEven(value)) : 0;
-}
+long Whole(double value) { return std::isfinite(value) ? long(RoundHalfEven(value)) : 0; }
 
-double At(const std::vector<double>& s, std::size_t k)
-{
-    return k < s.size() ? s[k] : std::nan("");
-}
+double At(const std::vector<double>& s, std::size_t k) { return k < s.size() ? s[k] : std::nan(""); }
 
 // The results of a large set are backed by large pages where the system
 // offers them: far fewer page faults while the engine fills them.
@@ -83,15 +74,12 @@ void AdviseLargePages(void* data, std::size_t bytes)
 #endif
 }
 
-double FractionAsPercent(double v)
-{
-    return v >= 0 ? v * 100.0 : v;
-}
+double FractionAsPercent(double v) { return v >= 0 ? v * 100.0 : v; }
 
 bool IsHitsFamily(long fitness)
 {
     return FitnessFunctionHelpers::IsRelativeErrorFitness(fitness)
-        || FitnessFunctionHelpers::IsAbsoluteErrorFitness(fitness);
+           || FitnessFunctionHelpers::IsAbsoluteErrorFitness(fitness);
 }
 
 std::shared_ptr<IModel> CurrentModel(IRun* run)
@@ -113,7 +101,7 @@ bool Guarded(F&& step)
     }
 }
 
-}  // namespace
+} // namespace
 
 // A bound control: its binding name, its parameter type and its value.
 struct ResultsPresenter::Bound {
@@ -123,8 +111,7 @@ struct ResultsPresenter::Bound {
     std::function<void(const QVariant&)> Set;
 };
 
-ResultsPresenter::ResultsPresenter(IResultsView* view)
-    : m_view(view)
+ResultsPresenter::ResultsPresenter(IResultsView* view) : m_view(view)
 {
     struct Init {
         int Index;
@@ -170,15 +157,9 @@ ResultsPresenter::ResultsPresenter(IResultsView* view)
     m_sortByClass.resize(7);
 }
 
-ResultsPresenter::~ResultsPresenter()
-{
-    runner::DLLcomm::Release(static_cast<const IResultsTestingSink*>(this));
-}
+ResultsPresenter::~ResultsPresenter() { runner::DLLcomm::Release(static_cast<const IResultsTestingSink*>(this)); }
 
-long ResultsPresenter::Category() const
-{
-    return m_run ? m_run->ProblemCategory() : 0;
-}
+long ResultsPresenter::Category() const { return m_run ? m_run->ProblemCategory() : 0; }
 
 void ResultsPresenter::Raise(int event, QVariantList arguments)
 {
@@ -228,7 +209,8 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
     m_resultsToShow = 0;
     auto model = CurrentModel(m_run.get());
     m_commandsEnabled = model && model->IsValid();
-    const QString status = RunHelper::GetParam(QLatin1String(keys::kResultsDataSet), m_run.get(), QStringLiteral("1")).toString();
+    const QString status =
+        RunHelper::GetParam(QLatin1String(keys::kResultsDataSet), m_run.get(), QStringLiteral("1")).toString();
     m_lastStatus = status;
     SelectDataSet(status.toLong());
     SetBindingPrefix(status.toLong() != resultsset::kTraining ? QStringLiteral("test") : QStringLiteral("train"));
@@ -243,8 +225,8 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
     m_lastMode = RunHelper::GetParam(QLatin1String(keys::kResultsMode), m_run.get(), QStringLiteral("0")).toString();
     SetMode(m_lastMode.toLong());
     ReadResultSettings();
-    m_statNames[2] = RunHelper::IsRegressionLikeCategory(category) ? QStringLiteral("R-square:")
-                                                                   : QStringLiteral("Accuracy:");
+    m_statNames[2] =
+        RunHelper::IsRegressionLikeCategory(category) ? QStringLiteral("R-square:") : QStringLiteral("Accuracy:");
     SetDefaultPointsPerPage();
     m_moreEnabled = category == categories::kLogisticRegression;
     m_thresholdVisible = category == categories::kClassification || category == categories::kLogisticRegression;
@@ -404,25 +386,13 @@ void ResultsPresenter::SelectDataSet(long dataSet)
     SetSuspendEvents(false);
 }
 
-bool ResultsPresenter::HasValidationSet() const
-{
-    return m_run && m_run->GetDataset(IRun::kValidation) != nullptr;
-}
+bool ResultsPresenter::HasValidationSet() const { return m_run && m_run->GetDataset(IRun::kValidation) != nullptr; }
 
-long ResultsPresenter::PointsPerPage() const
-{
-    return m_pointsPerPage.at(std::size_t(CurrenDataSet() - 1));
-}
+long ResultsPresenter::PointsPerPage() const { return m_pointsPerPage.at(std::size_t(CurrenDataSet() - 1)); }
 
-void ResultsPresenter::SetPointsPerPage(long value)
-{
-    m_pointsPerPage.at(std::size_t(CurrenDataSet() - 1)) = value;
-}
+void ResultsPresenter::SetPointsPerPage(long value) { m_pointsPerPage.at(std::size_t(CurrenDataSet() - 1)) = value; }
 
-long ResultsPresenter::PointsMenuIndex() const
-{
-    return m_pointsMenuIndex.at(std::size_t(CurrenDataSet() - 1));
-}
+long ResultsPresenter::PointsMenuIndex() const { return m_pointsMenuIndex.at(std::size_t(CurrenDataSet() - 1)); }
 
 void ResultsPresenter::SetPointsMenuIndex(long value)
 {
@@ -492,16 +462,14 @@ void ResultsPresenter::ModelSelectorChanged()
 
 // Computation -------------------------------------------------------------
 
-IDataSet* ResultsPresenter::SelectedDataSet() const
-{
-    return m_dataSet.get();
-}
+IDataSet* ResultsPresenter::SelectedDataSet() const { return m_dataSet.get(); }
 
 void ResultsPresenter::ReadRecordCount()
 {
     if (!m_run || !m_run->Parameters())
         return;
-    const QString key = QLatin1String(m_dataSetIndex == resultsset::kTraining ? keys::kTrainSamples : keys::kTestSamples);
+    const QString key =
+        QLatin1String(m_dataSetIndex == resultsset::kTraining ? keys::kTrainSamples : keys::kTestSamples);
     IRunParameters* params = m_run->Parameters();
     if (params->Exists(key))
         m_recordCount = long(params->Item().Value.toLongLong());
@@ -512,8 +480,7 @@ void ResultsPresenter::ReadResultSettings()
     ReadRecordCount();
     m_fitnessFunction = long(RunHelper::GetParam(QLatin1String(keys::kErrorType), m_run.get(), 0).toLongLong());
     m_terminalCount = long(RunHelper::GetParam(QLatin1String(keys::kTrainTerminalCount), m_run.get(), 0).toLongLong());
-    m_dataSet = m_run ? m_run->GetDataset(m_dataSetIndex == resultsset::kTraining ? IRun::kTraining
-                                                                                  : IRun::kValidation)
+    m_dataSet = m_run ? m_run->GetDataset(m_dataSetIndex == resultsset::kTraining ? IRun::kTraining : IRun::kValidation)
                       : nullptr;
 }
 
@@ -712,8 +679,7 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
             m_lsFormatter = std::make_unique<ResultsLSStatsFormatter>();
             m_lsFormatter->FormatStatistics(run, &m_markup, s, set);
             break;
-        default:
-            break;
+        default: break;
         }
     });
     const bool stopped = m_showWait && m_stopped;
@@ -751,8 +717,8 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
                                                                       kCorrelationUndefined, int(label.DataField));
                 else if (i >= 7 && i <= 10)
                     // Fractions from the engine, shown as percentages.
-                    label.Caption = ResultsControlHelper::FormatValue(label.Caption, FractionAsPercent(At(s, std::size_t(i))),
-                                                                      true, kNoMarker, int(label.DataField));
+                    label.Caption = ResultsControlHelper::FormatValue(
+                        label.Caption, FractionAsPercent(At(s, std::size_t(i))), true, kNoMarker, int(label.DataField));
                 else
                     label.Caption = ResultsControlHelper::FormatValue(label.Caption, At(s, std::size_t(i)), true,
                                                                       kNoMarker, int(label.DataField));
@@ -1002,8 +968,8 @@ void ResultsPresenter::SaveResultsStatus()
     for (Bound& b : BoundControls())
         Guarded([&] { ParamsSharedLib::AddUpdateParam(kSection + *b.Tag, b.Get(), b.Type, params); });
     Guarded([&] {
-        ParamsSharedLib::AddUpdateParam(QLatin1String(keys::kResultsDataSet), QVariant::fromValue(qlonglong(m_dataSetIndex)),
-                                        kParamLong, params);
+        ParamsSharedLib::AddUpdateParam(QLatin1String(keys::kResultsDataSet),
+                                        QVariant::fromValue(qlonglong(m_dataSetIndex)), kParamLong, params);
     });
     Guarded([&] {
         ParamsSharedLib::AddUpdateParam(QLatin1String(keys::kResultsMode), QVariant::fromValue(qlonglong(Mode())),
@@ -1076,8 +1042,8 @@ void ResultsPresenter::CopyStatistics()
 {
     const long c = Category();
     const bool has = (c == categories::kFunctionFinding && m_ffFormatter)
-                  || ((c == categories::kClassification || c == categories::kLogisticRegression) && m_clFormatter)
-                  || (c == categories::kLogicSynthesis && m_lsFormatter);
+                     || ((c == categories::kClassification || c == categories::kLogisticRegression) && m_clFormatter)
+                     || (c == categories::kLogicSynthesis && m_lsFormatter);
     if (has && m_view)
         m_view->SetClipboardText(StatisticsText());
 }
@@ -1113,8 +1079,8 @@ void ResultsPresenter::ShowConfusionMatrix(long tp, long fn, long fp, long tn)
         }
     }
     m_matrixText = QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t") + m_cells[0]
-                 + QLatin1Char('\t') + m_cells[1] + QStringLiteral("\r\nNo (actual)\t") + m_cells[2]
-                 + QLatin1Char('\t') + m_cells[3];
+                   + QLatin1Char('\t') + m_cells[1] + QStringLiteral("\r\nNo (actual)\t") + m_cells[2]
+                   + QLatin1Char('\t') + m_cells[3];
     static const char* const kSuffixes[4] = {" (TP)", " (FN)", " (FP)", " (TN)"};
     for (int k = 0; k < 4; ++k)
         m_cells[std::size_t(k)] += QLatin1String(kSuffixes[k]);
@@ -1181,12 +1147,14 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
         {
             try {
                 if (!Plain(Training))
-                    RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection), QVariant::fromValue(qlonglong(Training)), Run);
+                    RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection),
+                                        QVariant::fromValue(qlonglong(Training)), Run);
                 if (HasValidation && !Plain(Validation))
-                    RunHelper::SetParam(QLatin1String(keys::kTestRowSelection), QVariant::fromValue(qlonglong(Validation)),
-                                        Run);
+                    RunHelper::SetParam(QLatin1String(keys::kTestRowSelection),
+                                        QVariant::fromValue(qlonglong(Validation)), Run);
             } catch (const std::exception& e) {
-                foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
+                foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"),
+                                        QString::fromUtf8(e.what()));
             }
         }
     } restore{run, formerTraining, formerValidation, validation, +plain};
@@ -1375,11 +1343,16 @@ void ResultsPresenter::CopyTable()
 
 QStringList ResultsPresenter::CopyCommands()
 {
-    return {QStringLiteral("mnuCopyTargetAndModel"),     QStringLiteral("mnuCopyTarget"),
-            QStringLiteral("mnuCopyModelOutput"),        QStringLiteral("mnuCopyTargetAndRawModel"),
-            QStringLiteral("mnuCopyTargetProbabilityOne"), QStringLiteral("mnuCopyTargetAndPredClass"),
-            QStringLiteral("mnuCopyRawModel"),           QStringLiteral("mnuCopyProbabilityOne"),
-            QStringLiteral("mnuCopyPredictedClass"),     QStringLiteral("mnuCopyTargetClass"),
+    return {QStringLiteral("mnuCopyTargetAndModel"),
+            QStringLiteral("mnuCopyTarget"),
+            QStringLiteral("mnuCopyModelOutput"),
+            QStringLiteral("mnuCopyTargetAndRawModel"),
+            QStringLiteral("mnuCopyTargetProbabilityOne"),
+            QStringLiteral("mnuCopyTargetAndPredClass"),
+            QStringLiteral("mnuCopyRawModel"),
+            QStringLiteral("mnuCopyProbabilityOne"),
+            QStringLiteral("mnuCopyPredictedClass"),
+            QStringLiteral("mnuCopyTargetClass"),
             QStringLiteral("mnuCopyMatch")};
 }
 
@@ -1390,18 +1363,30 @@ bool ResultsPresenter::CopyColumns(const QString& command)
     // line after the tab before the field.
     int first = -1, second = -1;
     bool rest = false;
-    if (command == QLatin1String("mnuCopyTargetAndModel")) first = 1, second = 2;
-    else if (command == QLatin1String("mnuCopyTarget")) first = 1;
-    else if (command == QLatin1String("mnuCopyModelOutput")) first = 2;
-    else if (command == QLatin1String("mnuCopyTargetAndRawModel")) first = logistic ? 4 : 3, second = 1;
-    else if (command == QLatin1String("mnuCopyTargetProbabilityOne")) first = 4, second = 2;
-    else if (command == QLatin1String("mnuCopyTargetAndPredClass")) first = logistic ? 4 : 3, second = logistic ? 3 : 2;
-    else if (command == QLatin1String("mnuCopyRawModel")) first = 1;
-    else if (command == QLatin1String("mnuCopyProbabilityOne")) first = 2;
-    else if (command == QLatin1String("mnuCopyPredictedClass")) first = logistic ? 3 : 2;
-    else if (command == QLatin1String("mnuCopyTargetClass")) first = logistic ? 4 : 3;
-    else if (command == QLatin1String("mnuCopyMatch")) first = logistic ? 5 : 4, rest = true;
-    else return false;
+    if (command == QLatin1String("mnuCopyTargetAndModel"))
+        first = 1, second = 2;
+    else if (command == QLatin1String("mnuCopyTarget"))
+        first = 1;
+    else if (command == QLatin1String("mnuCopyModelOutput"))
+        first = 2;
+    else if (command == QLatin1String("mnuCopyTargetAndRawModel"))
+        first = logistic ? 4 : 3, second = 1;
+    else if (command == QLatin1String("mnuCopyTargetProbabilityOne"))
+        first = 4, second = 2;
+    else if (command == QLatin1String("mnuCopyTargetAndPredClass"))
+        first = logistic ? 4 : 3, second = logistic ? 3 : 2;
+    else if (command == QLatin1String("mnuCopyRawModel"))
+        first = 1;
+    else if (command == QLatin1String("mnuCopyProbabilityOne"))
+        first = 2;
+    else if (command == QLatin1String("mnuCopyPredictedClass"))
+        first = logistic ? 3 : 2;
+    else if (command == QLatin1String("mnuCopyTargetClass"))
+        first = logistic ? 4 : 3;
+    else if (command == QLatin1String("mnuCopyMatch"))
+        first = logistic ? 5 : 4, rest = true;
+    else
+        return false;
     // The same text as the results table in the grid's order, cut in memory.
     QStringList lines = TableText().split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -1427,4 +1412,4 @@ bool ResultsPresenter::CopyColumns(const QString& command)
     return true;
 }
 
-}  // namespace results
+} // namespace results

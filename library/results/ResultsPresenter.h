@@ -30,7 +30,7 @@ enum ResultsEvent : int {
     kCurrentModelChanged = 8,
     kAfterShowingLogisticRegressionWindow = 9,
 };
-}  // namespace resultsevent
+} // namespace resultsevent
 
 // Run-tree views of the panel (the text after the colon of a node key).
 namespace resultsview {
@@ -39,17 +39,17 @@ inline constexpr const char* kChartsTraining = "1085";
 inline constexpr const char* kTableValidation = "1043";
 inline constexpr const char* kChartsValidation = "1084";
 inline constexpr const char* kLastStatus = "-1";
-}  // namespace resultsview
+} // namespace resultsview
 
 // Data-set indexes of the panel.
 namespace resultsset {
 inline constexpr long kTraining = 1, kValidation = 2, kNone = 1000;
-}  // namespace resultsset
+} // namespace resultsset
 
 // Modes of the panel.
 namespace resultsmode {
 inline constexpr long kTable = 0, kCharts = 1;
-}  // namespace resultsmode
+} // namespace resultsmode
 
 // What the presenter needs of its widget. Every member has a quiet default,
 // so that tests implement only what they watch.
@@ -237,8 +237,8 @@ public:
     // The analysis window: shown with the run and the row selections the
     // run had before "More..." made them plain; true when the user closed
     // it with a result, false when cancelled.
-    using AnalysisWindow = std::function<bool(const std::shared_ptr<IRun>& run, long trainingSelection,
-                                              long validationSelection)>;
+    using AnalysisWindow =
+        std::function<bool(const std::shared_ptr<IRun>& run, long trainingSelection, long validationSelection)>;
     // "More...": prepares the run, shows the window, and puts the row
     // selections back on every path (and the current model when the window
     // was cancelled). Answers the model number current afterwards, or -1
@@ -343,4 +343,4 @@ private:
     QString m_tagShowInPercent = QStringLiteral("ShowCFinPercentages");
 };
 
-}  // namespace results
+} // namespace results

@@ -19,7 +19,7 @@ QString Localise(QString text, const QLocale& locale)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString GeneralText(double value, const QLocale& locale)
 {
@@ -75,4 +75,4 @@ double RoundHalfEven(double value, int decimals)
     return std::nearbyint(scaled) / scale;
 }
 
-}  // namespace results
+} // namespace results

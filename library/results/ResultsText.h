@@ -22,4 +22,4 @@ bool ReadNumber(const QString& text, double& value, const QLocale& locale = QLoc
 // Rounds halves to the even neighbour.
 double RoundHalfEven(double value, int decimals = 0);
 
-}  // namespace results
+} // namespace results

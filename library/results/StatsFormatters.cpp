@@ -70,8 +70,8 @@ QString FormatShare(long count, long n)
 {
     if (n == 0)
         return kDash;
-    return RunHelper::FormatPercent(double(count) * 100.0 / double(n)) + QStringLiteral(" (")
-         + QString::number(count) + QLatin1Char(')');
+    return RunHelper::FormatPercent(double(count) * 100.0 / double(n)) + QStringLiteral(" (") + QString::number(count)
+           + QLatin1Char(')');
 }
 
 QString ThresholdText(IRun* run)
@@ -90,16 +90,13 @@ long SamplesOf(IRun* run, long dataSet)
     return long(RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong());
 }
 
-long Param(IRun* run, const char* key)
-{
-    return long(RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong());
-}
+long Param(IRun* run, const char* key) { return long(RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong()); }
 
 bool IsHitsFamily(IRun* run)
 {
     const long f = run ? run->FitnessFunction() : -1;
     return runner::FitnessFunctionHelpers::IsRelativeErrorFitness(f)
-        || runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(f);
+           || runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(f);
 }
 
 using Pairs = std::vector<std::pair<QString, QString>>;
@@ -147,7 +144,7 @@ Pairs ErrorMeasurePlaceholders(std::span<const double> s, long n, bool errors)
             {QStringLiteral("Hits"), v(WholeText(double(n) - S(s, 15)))}};
 }
 
-}  // namespace
+} // namespace
 
 namespace statstemplates {
 
@@ -158,10 +155,7 @@ QString Folder()
     return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("config"));
 }
 
-void SetFolder(const QString& folder)
-{
-    FolderOverride() = folder;
-}
+void SetFolder(const QString& folder) { FolderOverride() = folder; }
 
 bool Read(const QString& name, QString& text)
 {
@@ -175,7 +169,7 @@ bool Read(const QString& name, QString& text)
     return true;
 }
 
-}  // namespace statstemplates
+} // namespace statstemplates
 
 QString BlankPlaceholders(QString text)
 {
@@ -193,8 +187,7 @@ QString BlankPlaceholders(QString text)
     return text;
 }
 
-void ResultsCLStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s,
-                                               long dataSet)
+void ResultsCLStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s, long dataSet)
 {
     QString markup;
     if (!statstemplates::Read(QLatin1String(statstemplates::kClassification), markup))
@@ -249,8 +242,7 @@ void ResultsCLStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
     SetLabel(label, statstemplates::kTallHeight, markup);
 }
 
-void ResultsLSStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s,
-                                               long dataSet)
+void ResultsLSStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s, long dataSet)
 {
     QString markup;
     if (!statstemplates::Read(QLatin1String(statstemplates::kLogicSynthesis), markup))
@@ -301,24 +293,19 @@ void ResultsLSStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
                    false);
 }
 
-void ResultsFFStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s,
-                                               long dataSet)
+void ResultsFFStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, std::span<const double> s, long dataSet)
 {
     const bool hits = IsHitsFamily(run);
     const long n = SamplesOf(run, dataSet);
     const bool errors = S(s, 4) != 0;
     QString markup;
-    if (statstemplates::Read(QLatin1String(hits ? statstemplates::kFunctionFindingHits
-                                                : statstemplates::kFunctionFinding),
-                             markup))
+    if (statstemplates::Read(
+            QLatin1String(hits ? statstemplates::kFunctionFindingHits : statstemplates::kFunctionFinding), markup))
         SetLabel(label, statstemplates::kShortHeight, Fill(markup, ErrorMeasurePlaceholders(s, n, errors)));
     const auto v = [&](QString text) { return errors ? kDash : text; };
-    Pairs lines{{QStringLiteral("Fitness"), v(Plain(S(s, 1)))},
-                {QStringLiteral("MSE"), v(Plain(S(s, 16)))},
-                {QStringLiteral("RMSE"), v(Plain(S(s, 17)))},
-                {QStringLiteral("MAE"), v(Plain(S(s, 18)))},
-                {QStringLiteral("RSE"), v(Plain(S(s, 20)))},
-                {QStringLiteral("RRSE"), v(Plain(S(s, 21)))},
+    Pairs lines{{QStringLiteral("Fitness"), v(Plain(S(s, 1)))}, {QStringLiteral("MSE"), v(Plain(S(s, 16)))},
+                {QStringLiteral("RMSE"), v(Plain(S(s, 17)))},   {QStringLiteral("MAE"), v(Plain(S(s, 18)))},
+                {QStringLiteral("RSE"), v(Plain(S(s, 20)))},    {QStringLiteral("RRSE"), v(Plain(S(s, 21)))},
                 {QStringLiteral("RAE"), v(Plain(S(s, 19)))}};
     const Pairs hitLines{{QStringLiteral("Outliers"), v(WholeText(S(s, 15)))},
                          {QStringLiteral("Hits"), v(WholeText(double(n) - S(s, 15)))}};
@@ -336,11 +323,11 @@ void ResultsFFStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
 void ResultsFFStatsFormatter::ShowEmptyStats(IRun* run, IMarkupLabel* label)
 {
     QString markup;
-    if (statstemplates::Read(QLatin1String(IsHitsFamily(run) ? statstemplates::kFunctionFindingHits
-                                                              : statstemplates::kFunctionFinding),
-                             markup)) {
-        for (const char* name : {"MSE", "RAE", "RSE", "CORRCOEF", "RMSE", "MAE", "RRSE", "RSQUARE", "CALCERR",
-                                 "Outliers", "Hits"})
+    if (statstemplates::Read(
+            QLatin1String(IsHitsFamily(run) ? statstemplates::kFunctionFindingHits : statstemplates::kFunctionFinding),
+            markup)) {
+        for (const char* name :
+             {"MSE", "RAE", "RSE", "CORRCOEF", "RMSE", "MAE", "RRSE", "RSQUARE", "CALCERR", "Outliers", "Hits"})
             markup.replace(QLatin1Char('#') + QLatin1String(name) + QLatin1Char('#'), kDash);
         // Templates written for the filled view carry "@" placeholders.
         SetLabel(label, statstemplates::kShortHeight, BlankPlaceholders(markup));
@@ -365,9 +352,8 @@ long ResultsTSStatsFormatter::RecordCount(IRun* run, long mode)
 QString ResultsTSStatsFormatter::LoadTemplate(IRun* run) const
 {
     QString markup;
-    if (!statstemplates::Read(QLatin1String(IsHitsFamily(run) ? statstemplates::kTimeSeriesHits
-                                                              : statstemplates::kTimeSeries),
-                             markup))
+    if (!statstemplates::Read(
+            QLatin1String(IsHitsFamily(run) ? statstemplates::kTimeSeriesHits : statstemplates::kTimeSeries), markup))
         return {};
     return markup;
 }
@@ -381,15 +367,12 @@ void ResultsTSStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
     Pairs placeholders = ErrorMeasurePlaceholders(s, n, errors);
     placeholders.push_back({QStringLiteral("Fitness"), v(Plain(S(s, 1)))});
     const QString markup = Fill(LoadTemplate(run), placeholders);
-    Pairs lines{{QStringLiteral("Fitness"), v(Plain(S(s, 1)))},
-                {QStringLiteral("MSE"), v(Plain(S(s, 16)))},
-                {QStringLiteral("RMSE"), v(Plain(S(s, 17)))},
-                {QStringLiteral("MAE"), v(Plain(S(s, 18)))},
-                {QStringLiteral("RSE"), v(Plain(S(s, 20)))},
-                {QStringLiteral("RRSE"), v(Plain(S(s, 21)))},
-                {QStringLiteral("RAE"), v(Plain(S(s, 19)))},
-                {QStringLiteral("Correlation Coefficient"), v(Stat(S(s, 22)))},
-                {QStringLiteral("R-square"), v(Stat(S(s, 2)))}};
+    Pairs lines{
+        {QStringLiteral("Fitness"), v(Plain(S(s, 1)))}, {QStringLiteral("MSE"), v(Plain(S(s, 16)))},
+        {QStringLiteral("RMSE"), v(Plain(S(s, 17)))},   {QStringLiteral("MAE"), v(Plain(S(s, 18)))},
+        {QStringLiteral("RSE"), v(Plain(S(s, 20)))},    {QStringLiteral("RRSE"), v(Plain(S(s, 21)))},
+        {QStringLiteral("RAE"), v(Plain(S(s, 19)))},    {QStringLiteral("Correlation Coefficient"), v(Stat(S(s, 22)))},
+        {QStringLiteral("R-square"), v(Stat(S(s, 2)))}};
     if (hits) {
         lines.push_back({QStringLiteral("Outliers"), v(WholeText(S(s, 15)))});
         lines.push_back({QStringLiteral("Hits"), v(WholeText(double(n) - S(s, 15)))});
@@ -407,4 +390,4 @@ void ResultsTSStatsFormatter::ShowEmpty(IRun* run, IMarkupLabel* label, long cal
     m_empty = true;
 }
 
-}  // namespace results
+} // namespace results

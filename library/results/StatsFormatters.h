@@ -26,13 +26,13 @@ inline constexpr const char* kFunctionFinding = "StatsResultsFF.xaml";
 inline constexpr const char* kFunctionFindingHits = "StatsResultsFF2.xaml";
 inline constexpr const char* kTimeSeries = "StatsResultsTS.xaml";
 inline constexpr const char* kTimeSeriesHits = "StatsResultsTS2.xaml";
-inline constexpr int kTallHeight = 1350;   // classification, logic synthesis
-inline constexpr int kShortHeight = 870;   // function finding, time series
+inline constexpr int kTallHeight = 1350; // classification, logic synthesis
+inline constexpr int kShortHeight = 870; // function finding, time series
 QString Folder();
-void SetFolder(const QString& folder);  // empty: the configuration folder
+void SetFolder(const QString& folder); // empty: the configuration folder
 // The template's text; false when the file is missing or unreadable.
 bool Read(const QString& name, QString& text);
-}  // namespace statstemplates
+} // namespace statstemplates
 
 // Replaces every "@...@" span of the text by "--", from the left; a lone
 // "@" at the end stays. The scan always ends.
@@ -87,4 +87,4 @@ private:
     bool m_empty = false;
 };
 
-}  // namespace results
+} // namespace results

@@ -46,16 +46,11 @@ namespace {
 constexpr long kMaxPrintedRows = 5000;
 constexpr int kTwipsPerPixel = 15;
 
-QString StatName(int i)
-{
-    return QStringLiteral("lblStats(%1)").arg(i);
-}
+QString StatName(int i) { return QStringLiteral("lblStats(%1)").arg(i); }
 
-}  // namespace
+} // namespace
 
-ctlResults::ctlResults(QWidget* parent)
-    : QWidget(parent)
-    , m_presenter(std::make_unique<ResultsPresenter>(this))
+ctlResults::ctlResults(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<ResultsPresenter>(this))
 {
     setObjectName(QStringLiteral("ctlResults"));
     Build();
@@ -228,8 +223,8 @@ void ctlResults::Build()
     m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
     m_statsMenu = new QMenu(this);
     m_statsMenu->setObjectName(QStringLiteral("statsCtx"));
-    QAction* copyStats = m_statsMenu->addAction(QStringLiteral("Copy Statistics"), this,
-                                                [this] { m_presenter->CopyStatistics(); });
+    QAction* copyStats =
+        m_statsMenu->addAction(QStringLiteral("Copy Statistics"), this, [this] { m_presenter->CopyStatistics(); });
     copyStats->setObjectName(QStringLiteral("mnuCopyStatistics"));
     QAction* copyMatrix = m_statsMenu->addAction(QStringLiteral("Copy Confusion Matrix"), this,
                                                  [this] { m_presenter->CopyConfusionMatrix(); });
@@ -276,7 +271,8 @@ void ctlResults::Build()
         try {
             m_presenter->RefreshClicked();
         } catch (const std::exception& e) {
-            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdRefresh_Click"), QString::fromUtf8(e.what()));
+            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdRefresh_Click"),
+                                    QString::fromUtf8(e.what()));
         }
     });
     connect(m_save, &QPushButton::clicked, this, &ctlResults::SaveClicked);
@@ -289,7 +285,8 @@ void ctlResults::Build()
         try {
             m_presenter->ModelSelectorChanged();
         } catch (const std::exception& e) {
-            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_ctlModelSelector"), QString::fromUtf8(e.what()));
+            foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_ctlModelSelector"),
+                                    QString::fromUtf8(e.what()));
         }
     });
 }
@@ -311,7 +308,7 @@ void ctlResults::ShowState()
     IRun* run = p.Run();
     const long category = run ? run->ProblemCategory() : 0;
     const bool twoClass = category == categories::kClassification || category == categories::kLogisticRegression
-                       || category == categories::kLogicSynthesis;
+                          || category == categories::kLogicSynthesis;
     qobject_cast<QLabel*>(Control(QStringLiteral("lblExtraStats(0)")))->setText(p.ExtraStatsCaption());
     auto* hits = qobject_cast<QLabel*>(Control(QStringLiteral("lblHits")));
     hits->setText(p.Hits().Caption);
@@ -359,10 +356,7 @@ void ctlResults::ShowState()
     m_updating = false;
 }
 
-void ctlResults::StateChanged()
-{
-    ShowState();
-}
+void ctlResults::StateChanged() { ShowState(); }
 
 void ctlResults::ShowTable(const std::shared_ptr<const ResultsGridSource>& source, const QStringList& headers)
 {
@@ -383,10 +377,7 @@ void ctlResults::ShowTable(const std::shared_ptr<const ResultsGridSource>& sourc
     }
 }
 
-void ctlResults::Clear()
-{
-    m_presenter->Clear();
-}
+void ctlResults::Clear() { m_presenter->Clear(); }
 
 void ctlResults::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString& status)
 {
@@ -398,10 +389,7 @@ void ctlResults::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QStr
     ShowState();
 }
 
-void ctlResults::ProcessCommand(PanelSender, long id, QString&)
-{
-    m_presenter->ProcessCommand(id);
-}
+void ctlResults::ProcessCommand(PanelSender, long id, QString&) { m_presenter->ProcessCommand(id); }
 
 bool ctlResults::Init(QVariantList& arguments)
 {
@@ -445,10 +433,7 @@ void ctlResults::Copy()
     }
 }
 
-bool ctlResults::Supports(long operation)
-{
-    return operation == 1 && m_presenter->Run();
-}
+bool ctlResults::Supports(long operation) { return operation == 1 && m_presenter->Run(); }
 
 QString ctlResults::GetCaption(long)
 {
@@ -537,9 +522,9 @@ void ctlResults::PrintTable(QPrinter* printer)
     }
     if (long(lines.size()) - 1 > rows) {
         y += line;
-        painter.drawText(0, y + metrics.ascent(),
-                         QStringLiteral("%1 more records are in the results file (Save...).")
-                             .arg(long(lines.size()) - 1 - rows));
+        painter.drawText(
+            0, y + metrics.ascent(),
+            QStringLiteral("%1 more records are in the results file (Save...).").arg(long(lines.size()) - 1 - rows));
     }
     painter.end();
 }
@@ -564,20 +549,11 @@ void ctlResults::UpdateWait(long count)
         m_wait->UpdateCounter(count);
 }
 
-bool ctlResults::WaitContinue()
-{
-    return !m_wait || m_wait->ContinueFlag() != 0;
-}
+bool ctlResults::WaitContinue() { return !m_wait || m_wait->ContinueFlag() != 0; }
 
-void ctlResults::EndWait()
-{
-    foundation::WaitHelpers::HideWait(m_wait);
-}
+void ctlResults::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
-void ctlResults::PromptInfo(const QString& message)
-{
-    foundation::UserPromptLib::PromptInfo(message);
-}
+void ctlResults::PromptInfo(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 
 void ctlResults::Raise(int event, QVariantList& arguments)
 {
@@ -585,15 +561,9 @@ void ctlResults::Raise(int event, QVariantList& arguments)
         host->PanelEvent(this, event, arguments);
 }
 
-void ctlResults::SetClipboardText(const QString& text)
-{
-    foundation::ClipBoardHelpers::CopyText(text);
-}
+void ctlResults::SetClipboardText(const QString& text) { foundation::ClipBoardHelpers::CopyText(text); }
 
-void ctlResults::ProcessEvents()
-{
-    QCoreApplication::processEvents();
-}
+void ctlResults::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void ctlResults::SaveClicked()
 {
@@ -603,7 +573,8 @@ void ctlResults::SaveClicked()
     if (AskSavePath) {
         path = AskSavePath();
     } else {
-        const QString folder = foundation::FileHelpers::GetDirectory(foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
+        const QString folder =
+            foundation::FileHelpers::GetDirectory(foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), folder, QStringLiteral("All Files (*.*)"));
     }
     if (path.isEmpty())
@@ -668,8 +639,8 @@ void ctlResults::OpenGridMenu(const QPoint& globalPosition)
         if (!items[i].Visible)
             continue;
         QAction* action = m_gridMenu->addAction(items[i].Caption);
-        action->setObjectName(QStringLiteral("%1(%2)").arg(classLike ? QStringLiteral("mnuSortByClass")
-                                                                     : QStringLiteral("mnuSortBy"))
+        action->setObjectName(QStringLiteral("%1(%2)")
+                                  .arg(classLike ? QStringLiteral("mnuSortByClass") : QStringLiteral("mnuSortBy"))
                                   .arg(i));
         action->setCheckable(true);
         action->setChecked(items[i].Checked);
@@ -718,10 +689,7 @@ bool ctlResults::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ctlResults::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-}
+void ctlResults::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
 
 void ctlResults::showEvent(QShowEvent* event)
 {
@@ -732,12 +700,11 @@ void ctlResults::showEvent(QShowEvent* event)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlResults"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlResults(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlResults"),
+        [](QObject* parent) -> QObject* { return new ctlResults(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace results
+} // namespace results

@@ -32,7 +32,7 @@ class CurveFittingControl;
 class RocChartControl;
 class ScatterPlotControl;
 class StackedDistributionControl;
-}
+} // namespace charts
 namespace chartsui {
 class ClScatterPlotAdapter;
 class CurveFittingResultsChart;
@@ -41,13 +41,13 @@ class ResidualPlotRunAdapter;
 class RocRunChart;
 class ScatterPlotRunChart;
 class StackedDistrAdapter;
-}
+} // namespace chartsui
 namespace controls {
 class MRVNFlexGrid;
-}
+} // namespace controls
 namespace foundation {
 class frmWait;
-}
+} // namespace foundation
 
 namespace results {
 
@@ -271,4 +271,4 @@ private:
     bool m_positivesClicked = false;
 };
 
-}  // namespace results
+} // namespace results

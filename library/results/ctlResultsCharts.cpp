@@ -51,10 +51,7 @@ const char* const kCurveFittingSection = "CurveFittingResults";
 constexpr double kThresholdNotSet = -999999;
 constexpr double kLogicThreshold = 0.5;
 
-QVariant Long(long value)
-{
-    return QVariant::fromValue(qlonglong(value));
-}
+QVariant Long(long value) { return QVariant::fromValue(qlonglong(value)); }
 
 std::shared_ptr<IModel> CurrentModelOf(IRun* run)
 {
@@ -81,7 +78,7 @@ bool Quietly(const char* source, F&& step)
     }
 }
 
-}  // namespace
+} // namespace
 
 // Construction ----------------------------------------------------------------
 
@@ -108,7 +105,7 @@ void ctlResults::BuildCharts(QWidget* navigationHost)
     name(m_stacked, "StackedDistributionChart");
     m_clScatter = new charts::ClScatterPlotControl(m_chartArea);
     name(m_clScatter, "CLScatterPlot");
-    m_clScatter->setVisible(true);  // shown until the first visibility update
+    m_clScatter->setVisible(true); // shown until the first visibility update
     m_roc = new charts::RocChartControl(m_chartArea);
     name(m_roc, "rChart");
     m_tapestry = new QWidget(m_chartArea);
@@ -133,12 +130,10 @@ void ctlResults::BuildCharts(QWidget* navigationHost)
 
     // Right button on a chart: its menu.
     const auto opens = [this](auto* control) {
-        connect(control, &std::remove_pointer_t<decltype(control)>::MouseDown, this,
-                [this](int button, int, int, int) {
-                    if (button == 2)
-                        Quietly("Varnholt_ctlResults_ShowChartContextMenu",
-                                [this] { ShowChartContextMenu(QCursor::pos()); });
-                });
+        connect(control, &std::remove_pointer_t<decltype(control)>::MouseDown, this, [this](int button, int, int, int) {
+            if (button == 2)
+                Quietly("Varnholt_ctlResults_ShowChartContextMenu", [this] { ShowChartContextMenu(QCursor::pos()); });
+        });
     };
     opens(m_curve);
     opens(m_scatter);
@@ -227,8 +222,7 @@ void ctlResults::BuildChartMenus()
 
     m_tapestryMenu = new QMenu(this);
     m_tapestryMenu->setObjectName(QStringLiteral("ctxTapestry"));
-    connect(item(m_tapestryMenu, "mnuCopyChartTapestry", "&Copy Chart"), &QAction::triggered, this,
-            [this] { Copy(); });
+    connect(item(m_tapestryMenu, "mnuCopyChartTapestry", "&Copy Chart"), &QAction::triggered, this, [this] { Copy(); });
     separator(m_tapestryMenu, "mnuTapestrySep0");
 
     // The options kept per user.
@@ -349,8 +343,8 @@ void ctlResults::UpdateResultsToShow()
 void ctlResults::UpdateChartVisibility()
 {
     const bool charts = m_presenter->Mode() == resultsmode::kCharts;
-    const ResultsChartControl shown = charts ? ResultsCharts::ControlFor(ChartCategory(), m_presenter->DisplayKind())
-                                             : ResultsChartControl::None;
+    const ResultsChartControl shown =
+        charts ? ResultsCharts::ControlFor(ChartCategory(), m_presenter->DisplayKind()) : ResultsChartControl::None;
     m_curve->setVisible(shown == ResultsChartControl::CurveFitting);
     m_scatter->setVisible(shown == ResultsChartControl::Scatter);
     m_residual->setVisible(shown == ResultsChartControl::Residual);
@@ -605,9 +599,11 @@ bool ctlResults::DrawRocChart()
             m_rocChart->SetProperty(QStringLiteral("Inverted"), ResultsCharts::IsInverted(m.TP, m.TN, m.FP, m.FN));
         }
         m_rocChart->SetData1(d.Count(), d.X, d.Y, d.Ids);
-        const long samples = long(RunHelper::GetParam(
-            QLatin1String(m_presenter->DataSetIndex() == resultsset::kTraining ? keys::kTrainSamples : keys::kTestSamples),
-            run, 0).toLongLong());
+        const long samples = long(RunHelper::GetParam(QLatin1String(m_presenter->DataSetIndex() == resultsset::kTraining
+                                                                        ? keys::kTrainSamples
+                                                                        : keys::kTestSamples),
+                                                      run, 0)
+                                      .toLongLong());
         m_rocChart->SetProperty(QStringLiteral("ShowMenuWithQuantity"), ResultsCharts::RocQuantityText(samples));
     });
 }
@@ -676,7 +672,7 @@ void ctlResults::DrawTapestry(bool threshold)
     auto model = CurrentModelOf(run);
     // The classes of the training set, or of the shown set for logic synthesis.
     auto set = run->GetDataset(threshold && m_presenter->DataSetIndex() == resultsset::kValidation ? IRun::kValidation
-                                                                                                  : IRun::kTraining);
+                                                                                                   : IRun::kTraining);
     if (!set)
         set = run->GetDataset(IRun::kTraining);
     const int column = set ? int(set->TerminalCount()) : 0;
@@ -687,8 +683,9 @@ void ctlResults::DrawTapestry(bool threshold)
         double cut = model ? model->RoundingThreshold() : kLogicThreshold;
         if (cut <= kThresholdNotSet)
             cut = kLogicThreshold;
-        t = ResultsCharts::ThresholdTapestry(results.data() ? std::span<const ResultRecord>(results.data(), std::size_t(n))
-                                                            : std::span<const ResultRecord>(),
+        t = ResultsCharts::ThresholdTapestry(results.data()
+                                                 ? std::span<const ResultRecord>(results.data(), std::size_t(n))
+                                                 : std::span<const ResultRecord>(),
                                              page, negative, positive, cut);
     } else {
         t = ResultsCharts::ClassificationTapestry(std::span<const ResultRecord>(results.data(), std::size_t(n)), page,
@@ -696,8 +693,9 @@ void ctlResults::DrawTapestry(bool threshold)
     }
     bool inverted = false;
     if (model) {
-        const ConfusionMatrix m = m_presenter->DataSetIndex() == resultsset::kTraining ? model->TrainingConfusionMatrix()
-                                                                                       : model->TestingConfusionMatrix();
+        const ConfusionMatrix m = m_presenter->DataSetIndex() == resultsset::kTraining
+                                      ? model->TrainingConfusionMatrix()
+                                      : model->TestingConfusionMatrix();
         inverted = ResultsCharts::IsInverted(m.TP, m.TN, m.FP, m.FN);
     }
     m_negatives->SetValues(t.Negatives, t.Ids);
@@ -760,8 +758,8 @@ void ctlResults::ApplyMarkers()
 {
     const bool on = Checked("mnuShowMarkers");
     const long kind = m_presenter->DisplayKind();
-    const QString property = kind == ck::kBinomialByModel ? QStringLiteral("ShowModelMarkers")
-                                                          : QStringLiteral("ShowTargetAndModelMarkers");
+    const QString property =
+        kind == ck::kBinomialByModel ? QStringLiteral("ShowModelMarkers") : QStringLiteral("ShowTargetAndModelMarkers");
     if (m_curveChart)
         m_curveChart->SetProperty(property, on);
     if (kind == ck::kTargetModel)
@@ -772,10 +770,7 @@ void ctlResults::ApplyMarkers()
         m_residualChart->SetProperty(property, on);
 }
 
-void ctlResults::ApplyLabels()
-{
-    ApplyShared("mnuShowLabels", QStringLiteral("ShowLabels"));
-}
+void ctlResults::ApplyLabels() { ApplyShared("mnuShowLabels", QStringLiteral("ShowLabels")); }
 
 void ctlResults::ApplyShared(const char* item, const QString& property)
 {
@@ -891,13 +886,15 @@ void ctlResults::ShowChartContextMenu(const QPoint& globalPosition)
     show("mnuShowCutoffPointSepPost", s.CutoffSeparators && (s.ShowCutoffPoint || s.ShowMisclassifications));
     if (s.UseStarsCircles)
         MenuItem(QStringLiteral("mnuUseStarsCircles"))
-            ->setChecked(RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"))
-                         == QLatin1String("1"));
+            ->setChecked(
+                RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"))
+                == QLatin1String("1"));
     // The points menu, built for the records of the data set.
     m_pointsMenu.clear();
     ResultsControlHelper::BuildPointsMenu50(m_pointsMenu, m_presenter->ProcessedCount(), false);
     const long index = m_presenter->PointsMenuIndex();
-    if (index >= 0 && index < long(m_pointsMenu.size()) && m_pointsMenu[std::size_t(index)].Caption != QLatin1String("-")) {
+    if (index >= 0 && index < long(m_pointsMenu.size())
+        && m_pointsMenu[std::size_t(index)].Caption != QLatin1String("-")) {
         m_pointsMenu[std::size_t(index)].Checked = true;
     } else {
         for (auto& i : m_pointsMenu)
@@ -950,7 +947,8 @@ void ctlResults::ShowTapestryMenu(const QPoint& globalPosition, bool positives)
             last.Enabled = false;
     }
     const long index = m_presenter->PointsMenuIndex();
-    if (index >= 0 && index < long(m_pointsMenu.size()) && m_pointsMenu[std::size_t(index)].Caption != QLatin1String("-"))
+    if (index >= 0 && index < long(m_pointsMenu.size())
+        && m_pointsMenu[std::size_t(index)].Caption != QLatin1String("-"))
         m_pointsMenu[std::size_t(index)].Checked = true;
     ShowPointsActions(m_tapestryMenu, QStringLiteral("mnuShowPointsTapestry"));
     if (!globalPosition.isNull())
@@ -1039,7 +1037,7 @@ void ctlResults::PrintCharts(QPrinter* printer)
         PromptInfo(QStringLiteral("Printer error. Please check that the printer is installed and ready."));
 }
 
-}  // namespace results
+} // namespace results
 
 namespace results {
 
@@ -1064,4 +1062,4 @@ void ctlResults::MoreClicked()
     ShowState();
 }
 
-}  // namespace results
+} // namespace results

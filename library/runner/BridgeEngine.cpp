@@ -99,10 +99,10 @@ public:
 EvolutionEngine g_evolutionEngine;
 IBridgeEngine* g_engine = nullptr;
 
-}  // namespace
+} // namespace
 
 IBridgeEngine& BridgeEngine::Default() { return g_engine ? *g_engine : g_evolutionEngine; }
 
 void BridgeEngine::SetDefault(IBridgeEngine* engine) { g_engine = engine; }
 
-}  // namespace runner
+} // namespace runner

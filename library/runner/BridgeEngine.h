@@ -14,12 +14,12 @@ inline constexpr long kPlain = 0, kPlainAlt = 1, kConstants = 2, kConstantsAlt =
 // The test operations serve kinds 0 to 3; other kinds are refused.
 inline bool CanTest(long kind) { return kind >= kPlain && kind <= kConstantsAlt; }
 inline bool HasConstants(long kind) { return kind == kConstants || kind == kConstantsAlt; }
-}  // namespace enginekind
+} // namespace enginekind
 
 // Data set numbers of every engine and statistics call.
 namespace dataset {
 inline constexpr long kTraining = 1, kTesting = 2;
-}  // namespace dataset
+} // namespace dataset
 
 // The entry points of the evolution engine that the testing bridge, the
 // model tests, the fitness calculation and the time-series prediction call,
@@ -28,7 +28,8 @@ inline constexpr long kTraining = 1, kTesting = 2;
 // is empty for the engine without random numerical constants.
 class IBridgeEngine {
 public:
-    using RecordCallback = std::function<void(long record, double& target, double& model, long isError, long& keepGoing)>;
+    using RecordCallback =
+        std::function<void(long record, double& target, double& model, long isError, long& keepGoing)>;
 
     virtual ~IBridgeEngine() = default;
 
@@ -56,9 +57,8 @@ public:
                                   const std::string& customFitnessCode, std::span<const double> modelInfo,
                                   std::span<const double> scaledTotals, std::span<const double> predictorValues,
                                   const std::string& runFilePath, long timeoutMs) = 0;
-    virtual void CalculateUpDownsTesting(std::span<const double> targets, std::span<const double> outputs,
-                                         long count, double& accuracy, double& error, double& hits,
-                                         double& errors) = 0;
+    virtual void CalculateUpDownsTesting(std::span<const double> targets, std::span<const double> outputs, long count,
+                                         double& accuracy, double& error, double& hits, double& errors) = 0;
 
     virtual long TimeSeriesPredictionInit(const std::string& runPath, long count, const std::string& runFilePath,
                                           std::span<const int> chromosome, std::span<const double> constants) = 0;
@@ -76,4 +76,4 @@ public:
     static void SetDefault(IBridgeEngine* engine);
 };
 
-}  // namespace runner
+} // namespace runner

@@ -31,7 +31,7 @@ long Whole(const QVariant& v)
     return ok && std::isfinite(d) ? static_cast<long>(std::llround(d)) : 0;
 }
 
-}  // namespace
+} // namespace
 
 QString CustomFitnessScript::WrapCustomFitnessCode(const QString& code, const QString& path)
 {
@@ -133,10 +133,10 @@ bool CustomFitnessScript::TestCustomFitnessTraining(IRun* run, QString& errorTex
     return Test(run, code, true, timeout, errorText, result);
 }
 
-bool CustomFitnessScript::TestCustomFitnessTesting(IRun* run, const QString& code, QString& errorText,
-                                                   QVariant& result, long timeoutMs)
+bool CustomFitnessScript::TestCustomFitnessTesting(IRun* run, const QString& code, QString& errorText, QVariant& result,
+                                                   long timeoutMs)
 {
     return Test(run, code, false, timeoutMs, errorText, result);
 }
 
-}  // namespace runner
+} // namespace runner

@@ -39,8 +39,7 @@ public:
     static constexpr int kModelInfoCount = 4;
 
 private:
-    static bool Test(IRun* run, const QString& code, bool stored, long timeoutMs, QString& errorText,
-                     QVariant& result);
+    static bool Test(IRun* run, const QString& code, bool stored, long timeoutMs, QString& errorText, QVariant& result);
 };
 
-}  // namespace runner
+} // namespace runner

@@ -33,7 +33,7 @@ constexpr const char* kSource = "DLLcomm";
 constexpr long kClassificationCategory = 1;
 constexpr long kTimeSeriesCategory = 2;
 constexpr double kClassTolerance = 1e-14;
-constexpr double kRecordError = -9999;  // the class value of a record the model could not compute
+constexpr double kRecordError = -9999; // the class value of a record the model could not compute
 constexpr long kObjectMissing = 91;
 
 struct BridgeState {
@@ -74,9 +74,11 @@ void RefuseWhileBusy(const char* operation)
 // panel's binding with it, whatever way the test ends.
 class TestScope {
 public:
-    enum Binding { EndsBinding, KeepsBinding };
-    explicit TestScope(const char* operation, Binding binding = EndsBinding)
-        : m_binding(binding)
+    enum Binding {
+        EndsBinding,
+        KeepsBinding
+    };
+    explicit TestScope(const char* operation, Binding binding = EndsBinding) : m_binding(binding)
     {
         RefuseWhileBusy(operation);
         State().Busy = true;
@@ -123,7 +125,7 @@ void SaveRun(IRun* run, long kind)
         InterfaceHelpers::SaveRun(persist, run->Path(), kind);
 }
 
-}  // namespace
+} // namespace
 
 TestingPanel TestingPanel::Of(QObject* panel)
 {
@@ -244,10 +246,10 @@ void DLLcomm::OnTestRecord(long record, double& target, double& model, long isEr
             if (s.Category == kClassificationCategory) {
                 double classValue = kRecordError;
                 if (isError == 0)
-                    classValue = (std::fabs(model - s.RoundingThreshold) < kClassTolerance ||
-                                  model >= s.RoundingThreshold)
-                                     ? 1.0
-                                     : 0.0;
+                    classValue =
+                        (std::fabs(model - s.RoundingThreshold) < kClassTolerance || model >= s.RoundingThreshold)
+                            ? 1.0
+                            : 0.0;
                 s.Panel.Results->CalcUpdateScreen(record, target, classValue, model, isError, keepGoing);
             } else {
                 s.Panel.Results->CalcUpdateScreen(record, target, model, model, isError, keepGoing);
@@ -272,8 +274,8 @@ void DLLcomm::CalculateCharts(long dataSet, long engineKind)
     auto model = CurrentModelOf(s.Run);
     s.Chromosome = model->Chromosome();
     // Every engine kind with constants (2 and 3) tests with them.
-    s.Constants = enginekind::HasConstants(engineKind) || model->HasConstants() ? model->Constants()
-                                                                               : std::vector<double>();
+    s.Constants =
+        enginekind::HasConstants(engineKind) || model->HasConstants() ? model->Constants() : std::vector<double>();
     if (s.Path.isEmpty())
         return;
     s.Statistics.assign(statid::kCount, 0.0);
@@ -333,8 +335,8 @@ std::optional<double> DLLcomm::CalculateFitnessModel(IRun* run, long dataSet)
         long out = 0;
         const long result = BridgeEngine::Default().TestingMainFF(
             {}, dataSet, 0, 0, model->ModelId(), run->Path().toStdString(), EscapedOriginalPath(run), 0, out,
-            statistics, chromosome, enginekind::HasConstants(kind) ? std::span<const double>(constants)
-                                                                   : std::span<const double>());
+            statistics, chromosome,
+            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
         const double fitness = statistics[statid::kFitness];
         if (result != 0 || !std::isfinite(fitness)) {
             foundation::Logger::Log(QStringLiteral("CalculateFitnessModel"),
@@ -430,8 +432,8 @@ void DLLcomm::CreateTree(std::vector<TreeNodeRecord>& nodes)
             engine.CreateTreeFF(g);
             TreeNodeRecord node;
             while (engine.get_NextPosition(node) == 0) {
-                const bool kept = node.NodeType == treenode::kTerminal || node.NodeType == treenode::kFunction ||
-                                  (withConstants && node.NodeType == treenode::kConstant);
+                const bool kept = node.NodeType == treenode::kTerminal || node.NodeType == treenode::kFunction
+                                  || (withConstants && node.NodeType == treenode::kConstant);
                 if (kept) {
                     if (i >= nodes.size())
                         nodes.resize(std::max<std::size_t>(2 * i + 1, 1));
@@ -455,4 +457,4 @@ void DLLcomm::CreateTree(std::vector<TreeNodeRecord>& nodes)
     }
 }
 
-}  // namespace runner
+} // namespace runner

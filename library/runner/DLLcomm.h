@@ -40,7 +40,7 @@ public:
     DLLcomm() = delete;
 
     static constexpr long kTestFailed = 1111;   // "Error testing the set."
-    static constexpr long kTreeFailed = -32000;  // the tree layout failed
+    static constexpr long kTreeFailed = -32000; // the tree layout failed
     static constexpr long kBusy = 1112;         // a test is under way
     // What a test answers when the run's engine kind has no engine.
     static constexpr long kNoEngine = -1;
@@ -85,4 +85,4 @@ public:
     static const std::vector<double>& Statistics();
 };
 
-}  // namespace runner
+} // namespace runner

@@ -12,8 +12,8 @@ public:
     long EvolveMainFF(const engine::EvolveCallbacks& callbacks, const EvolveArguments& a, long& resultCount) override
     {
         // The plain engine takes no constants; the one engine serves both.
-        const std::span<const double> constants = a.RandomConstants ? std::span<const double>(a.Constants)
-                                                                    : std::span<const double>();
+        const std::span<const double> constants =
+            a.RandomConstants ? std::span<const double>(a.Constants) : std::span<const double>();
         return engine::EvolveMainFF(callbacks, a.StopValue, a.StopCondition, a.StartupTries, a.Continue,
                                     a.HasTestingSet, a.Reserved, a.RunPath, a.RunFilePath, a.ResultFile, a.Program,
                                     constants, resultCount);

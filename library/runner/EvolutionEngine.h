@@ -12,16 +12,16 @@ struct EvolveArguments {
     double StopValue = 0;
     long StopCondition = 0;
     long StartupTries = 0;
-    long Continue = 0;       // 0 a new model; any other value continues from Program
-    long HasTestingSet = 0;  // -1 with a testing set, else 0
+    long Continue = 0;      // 0 a new model; any other value continues from Program
+    long HasTestingSet = 0; // -1 with a testing set, else 0
     long Reserved = 0;
-    std::string RunPath;      // the run's working file, which the engine reads
-    std::string RunFilePath;  // the user's run file, backslashes doubled
-    std::string ResultFile;   // where the engine writes the new models
+    std::string RunPath;     // the run's working file, which the engine reads
+    std::string RunFilePath; // the user's run file, backslashes doubled
+    std::string ResultFile;  // where the engine writes the new models
     std::vector<int> Program;
-    std::vector<double> Constants;  // passed to the random-constants engine only
-    bool RandomConstants = false;   // engine kinds other than 0 and 1
-    unsigned Threads = 0;           // the engine's threads, 0 one per core
+    std::vector<double> Constants; // passed to the random-constants engine only
+    bool RandomConstants = false;  // engine kinds other than 0 and 1
+    unsigned Threads = 0;          // the engine's threads, 0 one per core
 };
 
 // The evolution engine as the run panel calls it. EvolveMainFF runs on the

@@ -29,8 +29,7 @@ EvolutionWorker::EvolutionWorker(std::shared_ptr<IEvolutionEngine> engine, Sink 
     : QObject(parent)
     , m_engine(std::move(engine))
     , m_deliver(std::move(deliver))
-{
-}
+{}
 
 EvolutionWorker::~EvolutionWorker()
 {

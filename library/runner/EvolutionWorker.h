@@ -33,15 +33,23 @@ struct NoChangeCounter {
 
 // One event of a running evolution, in the order the engine raised it.
 struct EvolutionEvent {
-    enum Kind { Targets, Try, Generation, InitTest, TestRecord, TestEnd, Finished };
+    enum Kind {
+        Targets,
+        Try,
+        Generation,
+        InitTest,
+        TestRecord,
+        TestEnd,
+        Finished
+    };
     Kind Type = Generation;
-    engine::PopulationReport Report;  // Try, Generation
-    long Record = 0;                  // TestRecord
-    double Fitness = 0, Correlation = 0, MaxFitness = 0;  // TestEnd
-    long TotalCorrect = 0;                                // TestEnd
-    long Code = 0, ResultCount = 0;                       // Finished
-    std::string Message;                                  // Finished: the engine's reason
-    NoChangeCounter Counter;                              // Finished
+    engine::PopulationReport Report;                     // Try, Generation
+    long Record = 0;                                     // TestRecord
+    double Fitness = 0, Correlation = 0, MaxFitness = 0; // TestEnd
+    long TotalCorrect = 0;                               // TestEnd
+    long Code = 0, ResultCount = 0;                      // Finished
+    std::string Message;                                 // Finished: the engine's reason
+    NoChangeCounter Counter;                             // Finished
 };
 
 // Runs one evolution on a thread of its own. The engine's callbacks are
@@ -80,9 +88,9 @@ private:
     Sink m_deliver;
     std::shared_ptr<engine::LiveRun> m_live;
     std::thread m_thread;
-    std::atomic<long> m_continue {1};
+    std::atomic<long> m_continue{1};
     std::string m_runPath;
-    NoChangeCounter m_counter;  // the engine thread's while it runs
+    NoChangeCounter m_counter; // the engine thread's while it runs
 
     std::mutex m_lock;
     std::vector<EvolutionEvent> m_pending;

@@ -25,10 +25,7 @@ namespace {
 
 constexpr const char* kSource = "EvolveFFTSeries";
 
-long ParamLong(IRun* run, const char* key)
-{
-    return RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong();
-}
+long ParamLong(IRun* run, const char* key) { return RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong(); }
 
 std::shared_ptr<IModel> CurrentModel(IRun* run)
 {
@@ -39,7 +36,7 @@ std::shared_ptr<IModel> CurrentModel(IRun* run)
     return model;
 }
 
-}  // namespace
+} // namespace
 
 bool EvolveFFTSeries::PredictTimeSeries(IRun* run, long count, std::vector<double>& values, std::vector<int>& flags)
 {
@@ -59,8 +56,8 @@ bool EvolveFFTSeries::PredictTimeSeries(IRun* run, long count, std::vector<doubl
     return engine.TimeSeriesPrediction(embedding, count, values, flags) == 0;
 }
 
-bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare, double& maxFitness,
-                                     double& failures, std::span<double> statistics)
+bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare, double& maxFitness, double& failures,
+                                     std::span<double> statistics)
 {
     const long b = ParamLong(run, keys::kTsTestSamples);
     std::vector<double> values;
@@ -95,10 +92,9 @@ bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare
             return false;
         const double testFitness = failed != 0 ? kFailedPrediction : statistics[statid::kFitness];
         const double testRSquare = failed != 0 ? kFailedPrediction : statistics[statid::kRSquare];
-        const double testMax =
-            FitnessFunctionHelpers::GetFitnessFunctionId(run) == fitnessid::kCustom
-                ? RunHelper::GetParam(QLatin1String(keys::kCFFTestMaxFitness), run, 0).toDouble()
-                : statistics[statid::kMaxFitness];
+        const double testMax = FitnessFunctionHelpers::GetFitnessFunctionId(run) == fitnessid::kCustom
+                                   ? RunHelper::GetParam(QLatin1String(keys::kCFFTestMaxFitness), run, 0).toDouble()
+                                   : statistics[statid::kMaxFitness];
         fitness = testFitness;
         rSquare = testRSquare;
         maxFitness = testMax;
@@ -111,4 +107,4 @@ bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare
     }
 }
 
-}  // namespace runner
+} // namespace runner

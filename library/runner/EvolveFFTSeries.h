@@ -31,4 +31,4 @@ public:
                                std::span<double> statistics);
 };
 
-}  // namespace runner
+} // namespace runner

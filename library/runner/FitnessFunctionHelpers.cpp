@@ -67,14 +67,9 @@ bool AsNumber(const QVariant& value, double& number)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        number = value.toDouble();
-        return true;
-    case QMetaType::Bool:
-        number = value.toBool() ? -1.0 : 0.0;
-        return true;
-    default:
-        break;
+    case QMetaType::UShort: number = value.toDouble(); return true;
+    case QMetaType::Bool: number = value.toBool() ? -1.0 : 0.0; return true;
+    default: break;
     }
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
@@ -143,8 +138,8 @@ struct EngineArguments {
     std::string Code;
     long WithParsimony = 0;
     long Predictor = 0;
-    FitnessFunctionHelpers::Block Block {};
-    FitnessFunctionHelpers::ModelInfo Info {};
+    FitnessFunctionHelpers::Block Block{};
+    FitnessFunctionHelpers::ModelInfo Info{};
     long FitnessId = 0;
     long ProgramSize = 0, Genes = 0, MaxProgramSize = 0;
     long FitnessData1 = 0, FitnessData2 = 0;
@@ -239,16 +234,13 @@ FitnessFunctionHelpers::CustomFitnessTest& RegisteredTest()
     return test;
 }
 
-void WarnBox(const QString& text)
-{
-    prompt::PromptShow(text, prompt::OkOnly | prompt::Exclamation);
-}
+void WarnBox(const QString& text) { prompt::PromptShow(text, prompt::OkOnly | prompt::Exclamation); }
 
-}  // namespace
+} // namespace
 
 FitnessFunctionHelpers::Block FitnessFunctionHelpers::GetFitnessParameters(IRun* run, long mode)
 {
-    Block b {};
+    Block b{};
     b[block::kSelectionRange] = ParamDouble(run, keys::kSelectionRange);
     b[block::kPrecision] = ParamDouble(run, keys::kPrecision);
     b[block::kRoundingThreshold] = CurrentModel(run)->RoundingThreshold();
@@ -277,7 +269,7 @@ FitnessFunctionHelpers::Block FitnessFunctionHelpers::GetFitnessParameters(IRun*
 FitnessFunctionHelpers::ModelInfo FitnessFunctionHelpers::GetModelInfo(IRun* run)
 {
     auto model = CurrentModel(run);
-    ModelInfo info {};
+    ModelInfo info{};
     info[0] = model->ProgramSize();
     QStringList functions, variables;
     model->GetUsedVariables(functions, variables);
@@ -410,7 +402,8 @@ void FitnessFunctionHelpers::CalculateUpDowns(IRun* run, std::span<const double>
     if (statistics.size() <= static_cast<std::size_t>(statid::kUpDownErrors))
         throw MrvnError(9, kSource, "Subscript out of range");
     // Only the points that both arrays and the count hold take part.
-    const long n = std::max(0L, std::min({count, static_cast<long>(targets.size()), static_cast<long>(outputs.size())}));
+    const long n =
+        std::max(0L, std::min({count, static_cast<long>(targets.size()), static_cast<long>(outputs.size())}));
     std::vector<double> t(static_cast<std::size_t>(n) + 1), o(static_cast<std::size_t>(n) + 1);
     auto training = TrainingSet(run);
     t[0] = training->GetItem(training->TerminalCount(), training->Rows() - 1);
@@ -419,9 +412,9 @@ void FitnessFunctionHelpers::CalculateUpDowns(IRun* run, std::span<const double>
         t[static_cast<std::size_t>(i) + 1] = targets[static_cast<std::size_t>(i)];
         o[static_cast<std::size_t>(i) + 1] = outputs[static_cast<std::size_t>(i)];
     }
-    BridgeEngine::Default().CalculateUpDownsTesting(
-        t, o, n + 1, statistics[statid::kUpDownAccuracy], statistics[statid::kUpDownError],
-        statistics[statid::kUpDownHits], statistics[statid::kUpDownErrors]);
+    BridgeEngine::Default().CalculateUpDownsTesting(t, o, n + 1, statistics[statid::kUpDownAccuracy],
+                                                    statistics[statid::kUpDownError], statistics[statid::kUpDownHits],
+                                                    statistics[statid::kUpDownErrors]);
 }
 
 // ----------------------------------------------------------------- checks
@@ -436,8 +429,8 @@ bool FitnessFunctionHelpers::ValidateCustomFitness(IRun* run, QVariant& result)
     if (GetFitnessFunctionId(run) != fitnessid::kCustom)
         return true;
     const auto present = [parameters](const char* key) { return parameters->Exists(QLatin1String(key)); };
-    if (present(keys::kCustomFitnessFunction) &&
-        Param(run, keys::kCustomFitnessFunction, QString()).toString().isEmpty()) {
+    if (present(keys::kCustomFitnessFunction)
+        && Param(run, keys::kCustomFitnessFunction, QString()).toString().isEmpty()) {
         WarnBox(QStringLiteral("Invalid or empty Custom Fitness Function."));
         return false;
     }
@@ -474,8 +467,9 @@ bool FitnessFunctionHelpers::ValidateOutOfRangeBounds(IRun* run)
         prompt::PromptWarn(kWrongSettings + QStringLiteral("The Upper Bound must be greater than the Lower Bound."));
         return false;
     }
-    prompt::PromptWarn(kWrongSettings + (lowerOk ? QStringLiteral("The fitness function Upper Bound is not a valid number.")
-                                                 : QStringLiteral("The fitness function Lower Bound is not a valid number.")));
+    prompt::PromptWarn(kWrongSettings
+                       + (lowerOk ? QStringLiteral("The fitness function Upper Bound is not a valid number.")
+                                  : QStringLiteral("The fitness function Lower Bound is not a valid number.")));
     return false;
 }
 
@@ -500,8 +494,9 @@ bool FitnessFunctionHelpers::ValidateBins(IRun* run)
         return false;
     }
     if (static_cast<long long>(bins) > kBinsPerRecord * static_cast<long long>(records)) {
-        prompt::PromptWarn(kWrongSettings + QStringLiteral("The number of Bins cannot be higher than ten times "
-                                                           "the number of training records."));
+        prompt::PromptWarn(kWrongSettings
+                           + QStringLiteral("The number of Bins cannot be higher than ten times "
+                                            "the number of training records."));
         return false;
     }
     return true;
@@ -514,8 +509,8 @@ bool FitnessFunctionHelpers::ValidateFunctionCount(IRun* run)
         throw MrvnError(kObjectMissing, kSource, "The run has no function set.");
     if (functions->SelectedCount() <= kMaxSelectedFunctions)
         return true;
-    prompt::PromptWarn(kWrongSettings + QStringLiteral("The number of functions exceeds the maximum value of ") +
-                       QString::number(kMaxSelectedFunctions) + QStringLiteral("."));
+    prompt::PromptWarn(kWrongSettings + QStringLiteral("The number of functions exceeds the maximum value of ")
+                       + QString::number(kMaxSelectedFunctions) + QStringLiteral("."));
     return false;
 }
 
@@ -545,4 +540,4 @@ bool FitnessFunctionHelpers::TestCustomFitnessTraining(IRun* run, QVariant& resu
 
 void FitnessFunctionHelpers::SetCustomFitnessTest(CustomFitnessTest test) { RegisteredTest() = std::move(test); }
 
-}  // namespace runner
+} // namespace runner

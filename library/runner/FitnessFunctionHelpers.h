@@ -17,14 +17,14 @@ namespace runner {
 // Fitness-function ids the checks and the calculation single out.
 namespace fitnessid {
 inline constexpr long kCustom = runfile::fitness::kCustom;
-inline constexpr long kQuantileMse = 87;  // "Quantile MSE", the only one with Bins
-}  // namespace fitnessid
+inline constexpr long kQuantileMse = 87; // "Quantile MSE", the only one with Bins
+} // namespace fitnessid
 
 // Modes of the fitness calculation: the training settings and arrays, or
 // (any other value) the testing ones.
 namespace fitnessmode {
 inline constexpr long kTraining = 1, kTesting = 2;
-}  // namespace fitnessmode
+} // namespace fitnessmode
 
 // The fitness calculation of a model whose outputs the caller holds, the
 // fitness parameter block it hands the engine, and the checks of a run's
@@ -66,8 +66,7 @@ public:
     // Up/down statistics (elements 40 to 43) of `count` points that follow
     // the last training record.
     static void CalculateUpDowns(IRun* run, std::span<const double> targets, std::span<const double> outputs,
-                                 long trainingRecords, std::span<double> statistics, long count,
-                                 double previousOutput);
+                                 long trainingRecords, std::span<double> statistics, long count, double previousOutput);
     static long GetFitnessFunctionId(IRun* run);
 
     // The checks. True: the settings pass (or the check does not apply);
@@ -91,4 +90,4 @@ public:
     static constexpr long kMaxSelectedFunctions = 1024;
 };
 
-}  // namespace runner
+} // namespace runner

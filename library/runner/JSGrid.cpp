@@ -23,8 +23,8 @@ namespace {
 
 constexpr const char* kSource = "JSGrid";
 constexpr int kTwipsPerPixel = 15;
-constexpr int kMargin = 65 / kTwipsPerPixel;  // the grid leaves 65 twips free
-constexpr int kKeyZero = 48;                   // "0": keys up to it open the box on the cell's text
+constexpr int kMargin = 65 / kTwipsPerPixel; // the grid leaves 65 twips free
+constexpr int kKeyZero = 48;                 // "0": keys up to it open the box on the cell's text
 constexpr int kKeyEscape = 27, kKeyEnter = 13, kKeyUp = 38, kKeyDown = 40;
 
 // Counts nested suppression of the events Click, DblClick, KeyPress,
@@ -43,24 +43,18 @@ private:
 int KeyCodeOf(const QKeyEvent* key)
 {
     switch (key->key()) {
-    case Qt::Key_Escape:
-        return kKeyEscape;
+    case Qt::Key_Escape: return kKeyEscape;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kKeyEnter;
-    case Qt::Key_Up:
-        return kKeyUp;
-    case Qt::Key_Down:
-        return kKeyDown;
-    default:
-        return 0;
+    case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Down: return kKeyDown;
+    default: return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
-JSGrid::JSGrid(QWidget* parent)
-    : QWidget(parent)
+JSGrid::JSGrid(QWidget* parent) : QWidget(parent)
 {
     Suppress quiet(m_suppress);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -118,7 +112,9 @@ void JSGrid::SetColAlignment(long column, int alignment)
 {
     m_grid->setProperty(QStringLiteral("align%1").arg(column).toLatin1(), alignment);
     // Flex-grid alignments: 1-3 left, 4-6 centre, 7-9 right.
-    const Qt::Alignment horizontal = alignment >= 7 ? Qt::AlignRight : alignment >= 4 ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment horizontal = alignment >= 7   ? Qt::AlignRight
+                                     : alignment >= 4 ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         EnsureItem(r, column);
         m_grid->item(r, static_cast<int>(column))->setTextAlignment(horizontal | Qt::AlignVCenter);
@@ -202,7 +198,7 @@ void JSGrid::SetCol(long column)
 long JSGrid::ColumnType(long column) const
 {
     return column >= 0 && static_cast<std::size_t>(column) < m_types.size() ? m_types[static_cast<std::size_t>(column)]
-                                                                          : kAnyText;
+                                                                            : kAnyText;
 }
 
 void JSGrid::SetColumnType(long column, long type)
@@ -214,8 +210,8 @@ void JSGrid::SetColumnType(long column, long type)
 
 bool JSGrid::ColumnReadOnly(long column) const
 {
-    return column >= 0 && static_cast<std::size_t>(column) < m_readOnly.size() &&
-           m_readOnly[static_cast<std::size_t>(column)];
+    return column >= 0 && static_cast<std::size_t>(column) < m_readOnly.size()
+           && m_readOnly[static_cast<std::size_t>(column)];
 }
 
 void JSGrid::SetColumnReadOnly(long column, bool readOnly)
@@ -338,25 +334,17 @@ void JSGrid::GridEdit(int& keyAscii)
 
 bool JSGrid::BoxShown() const { return !m_box->isHidden(); }
 
-bool JSGrid::Editable(long column) const
-{
-    return column >= FixedCols() && !ColumnReadOnly(column);
-}
+bool JSGrid::Editable(long column) const { return column >= FixedCols() && !ColumnReadOnly(column); }
 
 bool JSGrid::KeyAllowed(long column, QChar key) const
 {
     const auto code = static_cast<std::uint16_t>(key.unicode());
     switch (ColumnType(column)) {
-    case kUnsignedWhole:
-        return NumericValidationHelpers::FilterDigitKey(code) != 0;
-    case kUnsignedReal:
-        return NumericValidationHelpers::FilterPositiveRealKey(code) != 0;
-    case kReal:
-        return NumericValidationHelpers::FilterRealKey(code) != 0;
-    case kScientificWhole:
-        return NumericValidationHelpers::FilterScientificKey(code) != 0;
-    default:
-        return true;
+    case kUnsignedWhole: return NumericValidationHelpers::FilterDigitKey(code) != 0;
+    case kUnsignedReal: return NumericValidationHelpers::FilterPositiveRealKey(code) != 0;
+    case kReal: return NumericValidationHelpers::FilterRealKey(code) != 0;
+    case kScientificWhole: return NumericValidationHelpers::FilterScientificKey(code) != 0;
+    default: return true;
     }
 }
 
@@ -374,17 +362,10 @@ void JSGrid::CheckBoxText()
             text = QLocale().toString(-v);
         break;
     }
-    case kUnsignedReal:
-        NumericValidationHelpers::ValidateNonNegativeText(text, 0);
-        break;
-    case kReal:
-        NumericValidationHelpers::ValidateDoubleText(text, 0);
-        break;
-    case kScientificWhole:
-        NumericValidationHelpers::ValidateLongText(text, 0);
-        break;
-    default:
-        break;
+    case kUnsignedReal: NumericValidationHelpers::ValidateNonNegativeText(text, 0); break;
+    case kReal: NumericValidationHelpers::ValidateDoubleText(text, 0); break;
+    case kScientificWhole: NumericValidationHelpers::ValidateLongText(text, 0); break;
+    default: break;
     }
     if (type != kAnyText && text.isEmpty())
         text = QStringLiteral("0");
@@ -502,8 +483,8 @@ bool JSGrid::eventFilter(QObject* watched, QEvent* event)
                     MoveRow(row, column, code == kKeyUp ? -1 : 1);
                     return true;
                 }
-                if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !key->text().isEmpty() &&
-                    key->text().at(0).isPrint() && !KeyAllowed(m_editColumn, key->text().at(0)))
+                if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !key->text().isEmpty()
+                    && key->text().at(0).isPrint() && !KeyAllowed(m_editColumn, key->text().at(0)))
                     return true;
             } else if (event->type() == QEvent::FocusOut) {
                 if (BoxShown())
@@ -516,8 +497,8 @@ bool JSGrid::eventFilter(QObject* watched, QEvent* event)
                 CommitFromBox();
             } else if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
-                if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
-                    !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                if (!key->text().isEmpty() && key->text().at(0).isPrint()
+                    && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                     OnGridKey(key->text().at(0).unicode());
                     return true;
                 }
@@ -558,4 +539,4 @@ void JSGrid::resizeEvent(QResizeEvent* event)
     m_grid->setGeometry(0, 0, std::max(0, width() - kMargin), std::max(0, height() - kMargin));
 }
 
-}  // namespace runner
+} // namespace runner

@@ -26,11 +26,11 @@ class JSGrid : public QWidget {
 public:
     // Column input types.
     enum ColumnTypes : long {
-        kAnyText = 0,       // every key, no check
-        kUnsignedWhole = 1, // digits; a negative number becomes its absolute value
-        kUnsignedReal = 2,  // non-negative real; no number becomes "0"
-        kReal = 3,          // real; no number becomes "0"
-        kScientificWhole = 4,  // whole number in scientific keys; no whole number becomes "0"
+        kAnyText = 0,         // every key, no check
+        kUnsignedWhole = 1,   // digits; a negative number becomes its absolute value
+        kUnsignedReal = 2,    // non-negative real; no number becomes "0"
+        kReal = 3,            // real; no number becomes "0"
+        kScientificWhole = 4, // whole number in scientific keys; no whole number becomes "0"
     };
     static constexpr long kInvalidState = 1034;
 
@@ -119,4 +119,4 @@ private:
     bool m_hasSaved = false;
 };
 
-}  // namespace runner
+} // namespace runner

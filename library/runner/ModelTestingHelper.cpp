@@ -77,9 +77,7 @@ QString RowSelectionKey(long dataSet)
 // it goes, whatever way the test ends.
 class RowSelectionScope {
 public:
-    RowSelectionScope(IRun* run, long dataSet)
-        : m_run(run)
-        , m_key(RowSelectionKey(dataSet))
+    RowSelectionScope(IRun* run, long dataSet) : m_run(run), m_key(RowSelectionKey(dataSet))
     {
         m_saved = RunHelper::GetParam(m_key, run, 0);
         m_exists = RunHelper::HasParam(m_key, run);
@@ -107,8 +105,7 @@ private:
 // Sends "LockAll" now and "Unlock" when it goes.
 class LockScope {
 public:
-    explicit LockScope(QObject* parent)
-        : m_parent(parent)
+    explicit LockScope(QObject* parent) : m_parent(parent)
     {
         SendHubEvent(parent, hubevent::kLockAll, "LockAll");
         m_locked = true;
@@ -167,7 +164,7 @@ std::unique_ptr<foundation::frmWait> NewWaitForm(QObject* parent)
     return std::make_unique<foundation::frmWait>(qobject_cast<QWidget*>(parent));
 }
 
-}  // namespace
+} // namespace
 
 long ModelTestingHelper::ProgressStep(long recordCount)
 {
@@ -185,7 +182,8 @@ bool ModelTestingHelper::NeedsResultsProgress(IRun* run, long dataSet)
     double threshold = kDefaultProgressThreshold;
     if (IConfiguration* configuration = LibraryServices::Configuration()) {
         bool ok = false;
-        const double configured = configuration->AppSettings().Value(QLatin1String(kProgressThresholdKey)).toDouble(&ok);
+        const double configured =
+            configuration->AppSettings().Value(QLatin1String(kProgressThresholdKey)).toDouble(&ok);
         if (ok)
             threshold = configured;
     }
@@ -236,8 +234,8 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
             engineResult = BridgeEngine::Default().TestingMainFF(
                 &OnRecordTested, dataSet, 0, rows, model->ModelId(), run->Path().toStdString(),
                 foundation::StringHelpers::EscapeBackslashes(run->OriginalPath()).toStdString(), 1, out, statistics,
-                chromosome, enginekind::HasConstants(kind) ? std::span<const double>(constants)
-                                                           : std::span<const double>());
+                chromosome,
+                enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
         }
     }
     if (engineResult == 0) {
@@ -254,8 +252,8 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
     return result;
 }
 
-bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outputType, long dataSet,
-                                          QObject* parent, bool storeStats)
+bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outputType, long dataSet, QObject* parent,
+                                          bool storeStats)
 {
     const long normalization = RunHelper::GetParam(QLatin1String(keys::kNormalizationType), run, 0).toLongLong();
     auto model = CurrentModel(run);
@@ -333,7 +331,8 @@ void ModelTestingHelper::StoreModelStats(long dataSet, IModel* model, std::span<
             automation::NumberText::RoundHalfEvenToInteger(statistics[static_cast<std::size_t>(id)]));
     };
     write(statid::kFitness, [&](double v) { training ? model->SetTrainingFitness(v) : model->SetTestingFitness(v); });
-    write(statid::kAccuracy, [&](double v) { training ? model->SetTrainingAccuracy(v) : model->SetTestingAccuracy(v); });
+    write(statid::kAccuracy,
+          [&](double v) { training ? model->SetTrainingAccuracy(v) : model->SetTestingAccuracy(v); });
     write(statid::kRSquare, [&](double v) { training ? model->SetTrainingRSquare(v) : model->SetTestingRSquare(v); });
     write(statid::kMaxFitness,
           [&](double v) { training ? model->SetTrainingMaxFitness(v) : model->SetTestingMaxFitness(v); });
@@ -362,4 +361,4 @@ const std::vector<double>& ModelTestingHelper::ModelOutputs() { return State().O
 const std::vector<long>& ModelTestingHelper::ErrorFlags() { return State().Flags; }
 const std::vector<long>& ModelTestingHelper::RecordIndices() { return State().Records; }
 
-}  // namespace runner
+} // namespace runner

@@ -37,8 +37,7 @@ public:
                                  bool storeStats);
     // Writes the statistics (ids of StatsCalculations) of data set 1 or 2
     // into the model; a write the model refuses is skipped.
-    static void StoreModelStats(long dataSet, IModel* model, std::span<const double> statistics,
-                                long problemCategory);
+    static void StoreModelStats(long dataSet, IModel* model, std::span<const double> statistics, long problemCategory);
     // The statistics marks of a model (IsTested, SetUnTested), or null.
     static IModelStats* ModelStatsAsObject(IModel* model);
 
@@ -56,4 +55,4 @@ public:
     static constexpr long kDefaultProgressThreshold = 100000;
 };
 
-}  // namespace runner
+} // namespace runner

@@ -15,10 +15,7 @@ namespace c = chartcode;
 // Logic synthesis starts on "Target/Model Fit" up to this many records.
 constexpr long kTargetModelFitRecords = 50;
 
-ChartItem Item(long code, const char* text)
-{
-    return {code, QLatin1String(text)};
-}
+ChartItem Item(long code, const char* text) { return {code, QLatin1String(text)}; }
 
 bool RegressionLike(long category)
 {
@@ -41,22 +38,25 @@ ChartList RightCharts(long category, long trainingRecords)
     switch (category) {
     case categories::kFunctionFinding:
     case categories::kTimeSeries:
-        list.Items = {Item(c::kCurveFitting, "Curve Fitting"), Item(c::kTargetSortedFitting, "Target Sorted Fitting"),
+        list.Items = {Item(c::kCurveFitting, "Curve Fitting"),
+                      Item(c::kTargetSortedFitting, "Target Sorted Fitting"),
                       Item(c::kModelSortedFitting, "Model Sorted Fitting"),
-                      Item(c::kStackedDistributions, "Stacked Distributions"), Item(c::kScatterPlot, "Scatter Plot"),
+                      Item(c::kStackedDistributions, "Stacked Distributions"),
+                      Item(c::kScatterPlot, "Scatter Plot"),
                       Item(c::kResidualsPlot, "Residuals Plot")};
         list.Selected = 0;
         break;
     case categories::kClassification:
     case categories::kLogisticRegression:
-        list.Items = {Item(c::kBinomialByTarget, "Binomial Fit by Target"),
-                      Item(c::kBinomialByModel, "Binomial Fit by Model"), Item(c::kBinomialByBoth, "Binomial Fit by T & M"),
-                      Item(c::kRocCurve, "ROC Curve"), Item(c::kClScatterPlot, "CL Scatter Plot"),
-                      Item(c::kTapestry, "Classification Tapestry")};
+        list.Items = {
+            Item(c::kBinomialByTarget, "Binomial Fit by Target"), Item(c::kBinomialByModel, "Binomial Fit by Model"),
+            Item(c::kBinomialByBoth, "Binomial Fit by T & M"),    Item(c::kRocCurve, "ROC Curve"),
+            Item(c::kClScatterPlot, "CL Scatter Plot"),           Item(c::kTapestry, "Classification Tapestry")};
         list.Selected = 3;
         break;
     case categories::kLogicSynthesis:
-        list.Items = {Item(c::kTargetModelFit, "Target/Model Fit"), Item(c::kBinomialByTarget, "Binomial Fit by Target"),
+        list.Items = {Item(c::kTargetModelFit, "Target/Model Fit"),
+                      Item(c::kBinomialByTarget, "Binomial Fit by Target"),
                       Item(c::kBinomialByModel, "Binomial Fit by Model"), Item(c::kClScatterPlot, "CL Scatter Plot"),
                       Item(c::kTapestry, "Classification Tapestry")};
         list.Selected = trainingRecords <= kTargetModelFitRecords ? 0 : 1;
@@ -67,19 +67,25 @@ ChartList RightCharts(long category, long trainingRecords)
     return list;
 }
 
-bool IsLeftChart(long code)
-{
-    return IndexOf(LeftCharts(), code) >= 0;
-}
+bool IsLeftChart(long code) { return IndexOf(LeftCharts(), code) >= 0; }
 
 bool IsRightChart(long code)
 {
     switch (code) {
-    case c::kCurveFitting: case c::kTargetSortedFitting: case c::kModelSortedFitting: case c::kStackedDistributions:
-    case c::kScatterPlot: case c::kResidualsPlot: case c::kTargetModelFit: case c::kBinomialByTarget:
-    case c::kBinomialByModel: case c::kBinomialByBoth: case c::kRocCurve: case c::kClScatterPlot: case c::kTapestry:
-    case c::kAvgBestSize:
-        return true;
+    case c::kCurveFitting:
+    case c::kTargetSortedFitting:
+    case c::kModelSortedFitting:
+    case c::kStackedDistributions:
+    case c::kScatterPlot:
+    case c::kResidualsPlot:
+    case c::kTargetModelFit:
+    case c::kBinomialByTarget:
+    case c::kBinomialByModel:
+    case c::kBinomialByBoth:
+    case c::kRocCurve:
+    case c::kClScatterPlot:
+    case c::kTapestry:
+    case c::kAvgBestSize: return true;
     default: return false;
     }
 }
@@ -97,15 +103,9 @@ long LastCurveIndex(long trainingRecords, long configured)
     return std::max(0L, std::min(trainingRecords, configured)) - 1;
 }
 
-long TargetModelFitEnd(long lastCurveIndex)
-{
-    return std::min(lastCurveIndex, kTargetModelFitRecords - 1);
-}
+long TargetModelFitEnd(long lastCurveIndex) { return std::min(lastCurveIndex, kTargetModelFitRecords - 1); }
 
-Navigation NavigationOf(int index, int count)
-{
-    return {index > 0, index >= 0 && index < count - 1};
-}
+Navigation NavigationOf(int index, int count) { return {index > 0, index >= 0 && index < count - 1}; }
 
 CurveFittingMenu CurveFittingMenuOf(long category, long selectedRight)
 {
@@ -123,10 +123,7 @@ CurveFittingMenu CurveFittingMenuOf(long category, long selectedRight)
     return menu;
 }
 
-bool ClScatterCutoffVisible(long category)
-{
-    return category != categories::kLogicSynthesis;
-}
+bool ClScatterCutoffVisible(long category) { return category != categories::kLogicSynthesis; }
 
 QStringList ConfusionCells(long tp, long fn, long fp, long tn, bool percent, const QStringList& shown)
 {
@@ -158,8 +155,8 @@ QString ConfusionCopyText(const QStringList& shown)
     const QString tab = QStringLiteral("\t");
     const QString line = QStringLiteral("\r\n");
     return tab + QStringLiteral("Yes (predicted)") + tab + QStringLiteral("No (predicted)") + line
-         + QStringLiteral("Yes (actual)") + tab + shown[0] + tab + shown[1] + line + QStringLiteral("No (actual)") + tab
-         + shown[2] + tab + shown[3];
+           + QStringLiteral("Yes (actual)") + tab + shown[0] + tab + shown[1] + line + QStringLiteral("No (actual)")
+           + tab + shown[2] + tab + shown[3];
 }
 
 std::optional<long> CheckedCommand(long asked, long usageState, long leftCode, long rightCode)
@@ -173,18 +170,15 @@ std::optional<long> CheckedCommand(long asked, long usageState, long leftCode, l
         if (usageState == 4 || usageState == 5)
             return usagecommand::kNamesAndIndexes;
         return std::nullopt;
-    case usagecommand::kCounts:
-        return usageState % 2 == 1 ? usagecommand::kPercentages : usagecommand::kCounts;
+    case usagecommand::kCounts: return usageState % 2 == 1 ? usagecommand::kPercentages : usagecommand::kCounts;
     case c::kCurveFitting:
     case c::kBinomialByTarget:
-    case c::kTargetModelFit:
-        return rightCode;
+    case c::kTargetModelFit: return rightCode;
     case c::kSubProgramSizes:
     case c::kAllSizes:
     case c::kAllFitnesses:
     case c::kSizeDistribution:
-    case c::kFitnessDistribution:
-        return leftCode;
+    case c::kFitnessDistribution: return leftCode;
     default: return std::nullopt;
     }
 }

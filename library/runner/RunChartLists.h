@@ -52,7 +52,7 @@ struct ChartItem {
 
 struct ChartList {
     std::vector<ChartItem> Items;
-    int Selected = -1;  // -1: nothing selected by the filling
+    int Selected = -1; // -1: nothing selected by the filling
 };
 
 namespace RunChartLists {
@@ -83,8 +83,8 @@ Navigation NavigationOf(int index, int count);
 
 // The curve-fitting menu's items for a category and selected right chart.
 struct CurveFittingMenu {
-    bool CutoffVisible = true;          // "Show Cutoff Point" and its separator
-    bool MarkersVisible = true;         // "Show Markers"
+    bool CutoffVisible = true;  // "Show Cutoff Point" and its separator
+    bool MarkersVisible = true; // "Show Markers"
     bool MisclassificationsVisible = false;
 };
 CurveFittingMenu CurveFittingMenuOf(long category, long selectedRight);

@@ -10,24 +10,24 @@ namespace runner::RunControlHelpers {
 
 namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
-}
+} // namespace
 
 bool ResultHoldsModels(long code, long resultCount)
 {
     return code == runresult::kOk || code == runresult::kLoadedPartly
-        || (code == runresult::kStopped && resultCount > 0);
+           || (code == runresult::kStopped && resultCount > 0);
 }
 
 bool CompletedRun(long code)
 {
     return code == runresult::kOk || code == runresult::kStopped || code == runresult::kLoadedPartly
-        || code == runresult::kShowModel;
+           || code == runresult::kShowModel;
 }
 
 QString MemoryMessage()
 {
     return QStringLiteral("It is not possible to start the run. Please increase the amount of available memory")
-         + kLineBreak + QStringLiteral("or decrease the number of samples in the training dataset.");
+           + kLineBreak + QStringLiteral("or decrease the number of samples in the training dataset.");
 }
 
 RunResultMessage ResultMessage(long code, bool several, long tries, bool regressionLike, const QString& engineReason)
@@ -61,7 +61,8 @@ RunResultMessage ResultMessage(long code, bool several, long tries, bool regress
         else
             info(QStringLiteral("Unable to proceed: The Response Variable has only 1 kind of class in the Training "
                                 "dataset.")
-                 + kLineBreak + kLineBreak + QStringLiteral("Please make sure to include both classes in the dataset."));
+                 + kLineBreak + kLineBreak
+                 + QStringLiteral("Please make sure to include both classes in the dataset."));
         break;
     case runresult::kBadSettings:
         // The engine refused the settings and says which one.

@@ -26,7 +26,11 @@ inline constexpr long kOutOfMemory = -2147024882;
 
 // The message of a result code, as the user sees it.
 struct RunResultMessage {
-    enum Kind { None, Information, Error };
+    enum Kind {
+        None,
+        Information,
+        Error
+    };
     Kind Type = None;
     QString Text;
 };
@@ -43,8 +47,7 @@ bool CompletedRun(long code);
 // several (the start-up failure is then not told); `tries`: the start-up
 // tries given to the engine; `regressionLike`: categories 0 and 2;
 // `engineReason`: the engine's own reason for a refused start.
-RunResultMessage ResultMessage(long code, bool several, long tries, bool regressionLike,
-                               const QString& engineReason);
+RunResultMessage ResultMessage(long code, bool several, long tries, bool regressionLike, const QString& engineReason);
 // The message of the random-constants engine shown before the general one.
 QString MemoryMessage();
 

@@ -37,8 +37,8 @@ namespace runner {
 namespace {
 
 namespace k = runfile::keys;
-using foundation::RunHelper;
 using foundation::InterfaceHelpers;
+using foundation::RunHelper;
 
 // Parameter types of StoreParam.
 constexpr long kTypeInteger = 2;
@@ -50,10 +50,7 @@ constexpr long kDefaultCurveRecords = 1000;
 // The engine's continue argument for a continued run.
 constexpr long kContinueFromModel = 65535;
 
-QString Key(const char* key)
-{
-    return QLatin1String(key);
-}
+QString Key(const char* key) { return QLatin1String(key); }
 
 long ConfigLong(const char* key, long fallback)
 {
@@ -76,25 +73,13 @@ unsigned ThreadsBesideScreen()
     return cores > 2 ? cores - 1 : 0;
 }
 
-QString Spaced(const QString& text)
-{
-    return QStringLiteral(" ") + text;
-}
+QString Spaced(const QString& text) { return QStringLiteral(" ") + text; }
 
-QString Number(double value)
-{
-    return automation::NumberText::FormatUser(value);
-}
+QString Number(double value) { return automation::NumberText::FormatUser(value); }
 
-long Hits(const ConfusionMatrix& m)
-{
-    return m.TP + m.TN;
-}
+long Hits(const ConfusionMatrix& m) { return m.TP + m.TN; }
 
-bool ClassCategory(long category)
-{
-    return !RunHelper::IsRegressionLikeCategory(category);
-}
+bool ClassCategory(long category) { return !RunHelper::IsRegressionLikeCategory(category); }
 
 } // namespace
 
@@ -102,7 +87,8 @@ RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* pa
     : QObject(parent)
     , m_engine(std::move(engine))
 {
-    m_worker = std::make_unique<EvolutionWorker>(m_engine, [this](std::vector<EvolutionEvent>& batch) { OnEvents(batch); });
+    m_worker =
+        std::make_unique<EvolutionWorker>(m_engine, [this](std::vector<EvolutionEvent>& batch) { OnEvents(batch); });
     m_inputs.MaxFitness = [this] { return m_run ? m_run->MaxFitness(IRun::kTraining) : 1000.0; };
     m_inputs.Inform = [this](const QString& text) { Tell(text); };
     for (const char* name : {"lblVal(0)", "lblVal(1)", "lblVal(2)", "lblVal(10)", "lblVal(6)", "lblVal(7)", "lblVal(8)",
@@ -136,7 +122,8 @@ void RunPresenter::LoadInputs()
     if (!m_run || !m_run->Parameters())
         return;
     IRun* run = m_run.get();
-    const long condition = RunHelper::GetParam(Key(k::kEvolveUntil), run, QVariant::fromValue(long(stop::kMaximumFitness))).toLongLong();
+    const long condition =
+        RunHelper::GetParam(Key(k::kEvolveUntil), run, QVariant::fromValue(long(stop::kMaximumFitness))).toLongLong();
     m_inputs.Restore(condition, RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000")).toString(),
                      RunHelper::GetParam(Key(k::kRandomFrom), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
@@ -403,7 +390,8 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
         if (m_continued)
             m_isRunning = true;
         // The engine reads the working file: it must hold what is on screen.
-        if (!SaveRun(InterfaceHelpers::SaveBeforeChange, failure) || !SaveRun(InterfaceHelpers::SaveDocument, failure)) {
+        if (!SaveRun(InterfaceHelpers::SaveBeforeChange, failure)
+            || !SaveRun(InterfaceHelpers::SaveDocument, failure)) {
             ok = false;
         } else if (m_continued) {
             QString reason;
@@ -423,16 +411,17 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
             m_trainingRecords = RunHelper::GetParam(Key(k::kTrainSamples), run, 0).toLongLong();
             m_genes = RunHelper::GetParam(Key(k::kGenes), run, 1).toLongLong();
             m_population = RunHelper::GetParam(Key(k::kChromosomes), run, 1).toLongLong();
-            m_lastCurveIndex = std::min<long>(m_trainingRecords,
-                                              ConfigLong("Run.CurveFitting.Columns.NonContinuous", kDefaultCurveRecords))
-                             - 1;
+            m_lastCurveIndex = std::min<long>(m_trainingRecords, ConfigLong("Run.CurveFitting.Columns.NonContinuous",
+                                                                            kDefaultCurveRecords))
+                               - 1;
             const long head = RunHelper::GetParam(Key(k::kHead), run, 1).toLongLong();
             if (m_charts)
-                m_charts->PrepareRun(m_runCategory, m_run->MaxFitness(IRun::kTraining),
-                                     m_genes * (2 * head + 1), m_runMode == Evolve && !complexityStep);
+                m_charts->PrepareRun(m_runCategory, m_run->MaxFitness(IRun::kTraining), m_genes * (2 * head + 1),
+                                     m_runMode == Evolve && !complexityStep);
             m_run->SetChanged(true);
             SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("--"));
-            SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+            SetLabel(QStringLiteral("lblVal(5)"),
+                     QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
             m_firstGenerationPending = true;
             m_isTrying = true;
             m_lastTP = m_lastTN = -1;
@@ -605,7 +594,8 @@ void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long gen
     if (m_updateCharts && m_charts) {
         // Every program has a node per gene at least: a size of 0 was not measured.
         const double averageSize = r.AverageSize > 0 ? r.AverageSize : -1;
-        m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize, static_cast<double>(r.BestSize));
+        m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize,
+                                static_cast<double>(r.BestSize));
     }
 }
 
@@ -871,7 +861,8 @@ void RunPresenter::ShowCurrentModelStats()
         SetLabel(QStringLiteral("lblVal(1)"), Spaced(RunHelper::FormatStatText(Number(m->TrainingFitness()))));
         if (classes) {
             SetLabel(QStringLiteral("lblVal(2)"),
-                     Spaced(RunHelper::FormatPercentWithCount(m->TrainingAccuracy(), Hits(m->TrainingConfusionMatrix()), true)));
+                     Spaced(RunHelper::FormatPercentWithCount(m->TrainingAccuracy(), Hits(m->TrainingConfusionMatrix()),
+                                                              true)));
             SetLabel(QStringLiteral("lblVal(10)"),
                      Spaced(RunHelper::FormatComplementPercentWithCount(m->TrainingAccuracy(),
                                                                         RunHelper::GetModelCountSum(run, 1), true)));
@@ -892,9 +883,9 @@ void RunPresenter::ShowCurrentModelStats()
         SetLabel(QStringLiteral("lblTestRsquare"), QStringLiteral(" --"));
     } else {
         SetLabel(QStringLiteral("lblTestFitness"), Spaced(RunHelper::FormatStatText(Number(m->TestingFitness()))));
-        SetLabel(QStringLiteral("lblTestRsquare"),
-                 classes ? Spaced(RunHelper::FormatPercentWithCount(m->TestingAccuracy(), Hits(m->TestingConfusionMatrix()), true))
-                         : Spaced(RunHelper::FormatStat(m->TestingRSquare())));
+        SetLabel(QStringLiteral("lblTestRsquare"), classes ? Spaced(RunHelper::FormatPercentWithCount(
+                                                       m->TestingAccuracy(), Hits(m->TestingConfusionMatrix()), true))
+                                                           : Spaced(RunHelper::FormatStat(m->TestingRSquare())));
         SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m->TestingMaxFitness())));
     }
 }

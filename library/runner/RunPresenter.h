@@ -22,8 +22,8 @@ namespace runner {
 // What the live charts show of one generation, read from the evolution's
 // live data.
 struct LiveSnapshot {
-    std::vector<double> Outputs, Targets;  // the best model on the fit records
-    std::vector<int> Indexes;              // their record numbers
+    std::vector<double> Outputs, Targets; // the best model on the fit records
+    std::vector<int> Indexes;             // their record numbers
     // What the classification charts need of the best model: its rounding
     // threshold, whether it gets more records wrong than right, and the
     // largest and smallest target with the number of records at the largest.
@@ -31,7 +31,7 @@ struct LiveSnapshot {
     bool Inverted = false;
     long Ones = 0;
     double TargetMax = 0, TargetMin = 0;
-    std::vector<int> Usage;  // uses of each input variable by the best model
+    std::vector<int> Usage; // uses of each input variable by the best model
     std::vector<int> GeneSizes;
     double AverageSize = -1;
     std::vector<int> AllSizes;
@@ -66,11 +66,22 @@ class RunPresenter final : public QObject {
 public:
     // The panel's events, by their number.
     enum Event : int {
-        SettingsChanged = 1, SettingsSaved = 2, FillRun = 3, BeforeRunStarts = 4, BeforeRunStartsEx = 5,
-        RunFinished = 6, SetMenuOptionItem = 7, ModelChanged = 8
+        SettingsChanged = 1,
+        SettingsSaved = 2,
+        FillRun = 3,
+        BeforeRunStarts = 4,
+        BeforeRunStartsEx = 5,
+        RunFinished = 6,
+        SetMenuOptionItem = 7,
+        ModelChanged = 8
     };
     // Run modes by the button that started the series.
-    enum Mode : long { Evolve = 0, Optimize = 1, Simplify = 2, Complexify = 3 };
+    enum Mode : long {
+        Evolve = 0,
+        Optimize = 1,
+        Simplify = 2,
+        Complexify = 3
+    };
 
     // During a run the labels follow at every frame; the live charts get the
     // newest population and best model at most this often (and at the end).
@@ -192,7 +203,7 @@ private:
     bool m_stopRequested = false;
     long m_runMode = Evolve;
     bool m_continued = false;
-    bool m_inComplexityChain = false;  // the run continues an adaptive complexity step
+    bool m_inComplexityChain = false; // the run continues an adaptive complexity step
     bool m_firstGenerationPending = false;
     bool m_isTrying = false;
     long m_numberOfTries = 0;
@@ -208,10 +219,10 @@ private:
     // labels, the population and the best model's curve are drawn at most
     // once per frame, from the newest data.
     QElapsedTimer m_frameClock;
-    QElapsedTimer m_liveClock;  // since the live charts were last fed
+    QElapsedTimer m_liveClock; // since the live charts were last fed
     QTimer m_frameTimer;
     bool m_liveDue = false;
-    engine::PopulationReport m_liveReport;  // of the newest generation not drawn yet
+    engine::PopulationReport m_liveReport; // of the newest generation not drawn yet
     long m_testRecords = 0;
     long m_testDone = 0;
     long m_testStep = 1;

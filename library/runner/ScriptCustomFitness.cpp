@@ -25,7 +25,7 @@ std::chrono::milliseconds Limit(long timeoutMs)
 // Registered when the control library is loaded.
 const bool kRegistered = (ScriptCustomFitness::Register(), true);
 
-}  // namespace
+} // namespace
 
 ScriptCustomFitness::ScriptCustomFitness(const std::string& code, const std::string& runPath, long timeoutMs)
     : m_engine(Limit(timeoutMs))
@@ -79,8 +79,8 @@ bool ScriptCustomFitness::CustomFitnessWithParameters(std::span<const double> ta
 
 void ScriptCustomFitness::Register()
 {
-    engine::RegisterCustomFitnessProvider([](const std::string& code, const std::string& runPath, long timeoutMs)
-                                              -> std::unique_ptr<engine::IUserFunctions> {
+    engine::RegisterCustomFitnessProvider([](const std::string& code, const std::string& runPath,
+                                             long timeoutMs) -> std::unique_ptr<engine::IUserFunctions> {
         auto fitness = std::make_unique<ScriptCustomFitness>(code, runPath, timeoutMs);
         if (!fitness->IsReady())
             return nullptr;
@@ -88,4 +88,4 @@ void ScriptCustomFitness::Register()
     });
 }
 
-}  // namespace runner
+} // namespace runner

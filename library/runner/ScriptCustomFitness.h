@@ -52,4 +52,4 @@ private:
     QString m_error;
 };
 
-}  // namespace runner
+} // namespace runner

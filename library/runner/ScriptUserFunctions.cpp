@@ -17,14 +17,14 @@ namespace {
 // Registered when the control library is loaded.
 const bool kRegistered = (ScriptUserFunctions::Register(), true);
 
-}  // namespace
+} // namespace
 
 struct ScriptUserFunctions::Slot {
     script::ScriptEngine Engine{std::chrono::milliseconds(kUserFunctionTimeoutMs)};
     bool Tried = false;
     bool Ready = false;
     long LimitMs = kUserFunctionTimeoutMs;
-    std::vector<double> Rows;  // a UDF's records, row after row
+    std::vector<double> Rows; // a UDF's records, row after row
 
     void Limit(long ms)
     {
@@ -46,7 +46,7 @@ struct ScriptUserFunctions::DdfCache {
     struct Entry {
         int Index = 0;
         int Arity = 0;
-        std::vector<double> Arguments;  // column after column
+        std::vector<double> Arguments; // column after column
         std::vector<double> Values;
     };
     struct Shard {
@@ -55,11 +55,12 @@ struct ScriptUserFunctions::DdfCache {
         std::size_t Bytes = 0;
     };
     Shard Shards[kShards];
-    std::atomic<std::size_t> Hits {0}, Calls {0};
+    std::atomic<std::size_t> Hits{0}, Calls{0};
 
     static std::uint64_t Hash(int index, const double* const* args, int arity, std::size_t n)
     {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(index) << 8) ^ static_cast<std::uint64_t>(arity);
+        std::uint64_t h =
+            0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(index) << 8) ^ static_cast<std::uint64_t>(arity);
         for (int j = 0; j < arity; ++j)
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint64_t bits;
@@ -100,8 +101,7 @@ struct ScriptUserFunctions::DdfCache {
             std::copy_n(args[j], n, a.data() + static_cast<std::size_t>(j) * n);
         return a;
     }
-    void Keep(std::uint64_t h, int index, std::vector<double> arguments, int arity, const double* values,
-              std::size_t n)
+    void Keep(std::uint64_t h, int index, std::vector<double> arguments, int arity, const double* values, std::size_t n)
     {
         Entry e;
         e.Index = index;
@@ -198,15 +198,9 @@ QString ScriptUserFunctions::LastError() const
     return m_lastError;
 }
 
-std::size_t ScriptUserFunctions::DdfCacheHits() const
-{
-    return m_ddfCache->Hits.load();
-}
+std::size_t ScriptUserFunctions::DdfCacheHits() const { return m_ddfCache->Hits.load(); }
 
-std::size_t ScriptUserFunctions::DdfCalls() const
-{
-    return m_ddfCache->Calls.load();
-}
+std::size_t ScriptUserFunctions::DdfCalls() const { return m_ddfCache->Calls.load(); }
 
 std::size_t ScriptUserFunctions::EngineCount() const
 {
@@ -350,8 +344,8 @@ bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, st
     const std::vector<script::ScriptResult> results =
         slot->Engine.CallEach(symbol->second, QStringLiteral("terminals"), width, slot->Rows);
     if (results.size() != rows || !results.back().Ok) {
-        NoteError(symbol->second + QStringLiteral(": ") +
-                  (results.empty() ? QStringLiteral("no result") : results.back().Error));
+        NoteError(symbol->second + QStringLiteral(": ")
+                  + (results.empty() ? QStringLiteral("no result") : results.back().Error));
         return false;
     }
     for (std::size_t r = 0; r < rows; ++r)
@@ -367,8 +361,7 @@ bool ScriptUserFunctions::CustomFitness(std::span<const double> targets, std::sp
     return CustomFitnessWithParameters(targets, outputs, parameters, engine::CustomFitnessModelInfo(), fitness);
 }
 
-bool ScriptUserFunctions::CustomFitnessWithParameters(std::span<const double> targets,
-                                                      std::span<const double> outputs,
+bool ScriptUserFunctions::CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
                                                       std::span<const double> parameters,
                                                       std::span<const double> modelInfo, double& fitness)
 {
@@ -403,4 +396,4 @@ void ScriptUserFunctions::Register()
         });
 }
 
-}  // namespace runner
+} // namespace runner

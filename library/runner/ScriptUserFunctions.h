@@ -71,10 +71,10 @@ private:
     std::unordered_map<int, QString> m_udfSymbols;
     mutable std::mutex m_lock;
     std::unordered_map<std::thread::id, std::unique_ptr<Slot>> m_slots;
-    std::vector<std::unique_ptr<Slot>> m_spare;  // started, not yet given to a thread
-    std::atomic<bool> m_interrupted {false};
+    std::vector<std::unique_ptr<Slot>> m_spare; // started, not yet given to a thread
+    std::atomic<bool> m_interrupted{false};
     QString m_lastError;
     std::unique_ptr<DdfCache> m_ddfCache;
 };
 
-}  // namespace runner
+} // namespace runner

@@ -34,11 +34,9 @@ QString DoubleText(double value) { return QLocale().toString(value, 'g', 15); }
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-}  // namespace
+} // namespace
 
-SeedEditorPresenter::SeedEditorPresenter(IRun* run, bool withConstants)
-    : m_run(run)
-    , m_withConstants(withConstants)
+SeedEditorPresenter::SeedEditorPresenter(IRun* run, bool withConstants) : m_run(run), m_withConstants(withConstants)
 {
     if (!run)
         throw MrvnError(91, kSource, "No run.");
@@ -75,15 +73,15 @@ bool SeedEditorPresenter::CanAddGene() const
         return false;
     IFunctionSet* functions = m_run->FunctionSet();
     const long arity = functions ? functions->MaxArity() : 2;
-    return RunHelper::GetChromosomeLength(model->Genes() + 1, model->HeadSize(), arity, m_run->EngineKind()) <=
-           RunHelper::MaxChromosomeLengthForNeutralGene;
+    return RunHelper::GetChromosomeLength(model->Genes() + 1, model->HeadSize(), arity, m_run->EngineKind())
+           <= RunHelper::MaxChromosomeLengthForNeutralGene;
 }
 
 QString SeedEditorPresenter::AddGeneCaptionKey() const
 {
     const long linking = Model()->LinkingFunction();
     return linking == kNandLinking || linking == kNorLinking ? QStringLiteral("AddNeutralGenesMenu")
-                                                            : QStringLiteral("AddNeutralGeneMenu");
+                                                             : QStringLiteral("AddNeutralGeneMenu");
 }
 
 QString SeedEditorPresenter::AddGeneCaption() const
@@ -221,20 +219,20 @@ bool SeedEditorPresenter::PasteAllConstants(const QString& text, long gene, QStr
     if (IModelHistory* models = m_run->Models(); models && models->Count() > 0)
         genes = models->Item(1)->Genes();
     const long columns = RunHelper::GetParam(QLatin1String(keys::kNCnumconsts), m_run, 0).toLongLong();
-    message = QStringLiteral("Invalid input format. Please enter a ") + Number(genes) + QStringLiteral(" x ") +
-              Number(columns) + QStringLiteral(" input table with entries separated by tabs.");
+    message = QStringLiteral("Invalid input format. Please enter a ") + Number(genes) + QStringLiteral(" x ")
+              + Number(columns) + QStringLiteral(" input table with entries separated by tabs.");
     return false;
 }
 
 QString SeedEditorPresenter::HelpQuery() const
 {
-    QString query = (m_withConstants ? QStringLiteral("location=changeseedrand") : QStringLiteral("location=changeseed")) +
-                    QStringLiteral("&g=") + Encoded(Genes()) + QStringLiteral("&h=") + Encoded(Head()) +
-                    QStringLiteral("&lf=") + Encoded(LinkingFunction()) + QStringLiteral("&ps=") +
-                    Encoded(ProgramSize());
+    QString query =
+        (m_withConstants ? QStringLiteral("location=changeseedrand") : QStringLiteral("location=changeseed"))
+        + QStringLiteral("&g=") + Encoded(Genes()) + QStringLiteral("&h=") + Encoded(Head()) + QStringLiteral("&lf=")
+        + Encoded(LinkingFunction()) + QStringLiteral("&ps=") + Encoded(ProgramSize());
     if (m_withConstants)
         query += QStringLiteral("&ctg=") + Encoded(ConstantsPerGene());
     return query;
 }
 
-}  // namespace runner
+} // namespace runner

@@ -41,7 +41,7 @@ public:
 
     struct Outcome {
         bool Ok = false;
-        QString Message;  // the message line: the fitness, or the error
+        QString Message; // the message line: the fitness, or the error
         long ProgramSize = 0;
     };
     // Applies the text to the model and scores it.
@@ -75,4 +75,4 @@ private:
     bool m_withConstants;
 };
 
-}  // namespace runner
+} // namespace runner

@@ -50,6 +50,6 @@ const bool g_registered = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
-}  // namespace runner
+} // namespace runner

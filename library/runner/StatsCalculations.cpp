@@ -64,7 +64,7 @@ constexpr std::array<StatisticNames, statid::kCount> kNames = {{
 
 bool Named(long id) { return id >= 0 && id < statid::kCount; }
 
-}  // namespace
+} // namespace
 
 QString StatsCalculations::GetStatisticName(long id)
 {
@@ -97,4 +97,4 @@ double StatsCalculations::Accuracy(long tp, long tn, long fp, long fn)
     return 100.0 * (static_cast<double>(tp) + tn) / total;
 }
 
-}  // namespace runner
+} // namespace runner

@@ -13,7 +13,7 @@ inline constexpr int kTP = 11, kFN = 12, kFP = 13, kTN = 14;
 inline constexpr int kCorrelation = 22;
 inline constexpr int kModelAverage = 26, kModelStdev = 27, kModelMin = 28, kModelMax = 29;
 inline constexpr int kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownErrors = 43;
-}  // namespace statid
+} // namespace statid
 
 // The names of the statistics and the R-square of two series.
 class StatsCalculations final {
@@ -34,4 +34,4 @@ public:
     static double Accuracy(long tp, long tn, long fp, long fn);
 };
 
-}  // namespace runner
+} // namespace runner

@@ -13,19 +13,13 @@ bool ParseNumber(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-long RoundHalfEven(double value)
-{
-    return static_cast<long>(std::nearbyint(value));
-}
+long RoundHalfEven(double value) { return static_cast<long>(std::nearbyint(value)); }
 
-QString NumberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
+QString NumberText(double value) { return QString::number(value, 'g', 15); }
 
 std::vector<std::pair<long, QString>> StopInputs::Conditions(bool regressionLike)
 {
-    std::vector<std::pair<long, QString>> list {
+    std::vector<std::pair<long, QString>> list{
         {stop::kGenerationNumber, QStringLiteral("Generation Number")},
         {stop::kFitnessThreshold, QStringLiteral("Fitness Threshold")},
         {stop::kRSquareThreshold, QStringLiteral("R-square Threshold")},

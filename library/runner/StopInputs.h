@@ -77,7 +77,7 @@ private:
     QString m_value = QStringLiteral("1000");
     QString m_from, m_to;
     QString m_runs = QStringLiteral("1");
-    std::mt19937_64 m_random {std::random_device {}()};
+    std::mt19937_64 m_random{std::random_device{}()};
 };
 
 // Text to number in the fixed form ("." decimal point); false when the text

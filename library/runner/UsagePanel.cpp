@@ -17,8 +17,7 @@ constexpr int kStates = 6;
 
 } // namespace
 
-UsagePanel::UsagePanel(QWidget* parent)
-    : QWidget(parent)
+UsagePanel::UsagePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("bpUsage"));
     // As tall as its cells need at its width, no taller.
@@ -81,7 +80,9 @@ QString UsagePanel::CellText(int variable) const
         return {};
     const long view = m_state / 2;
     const QString index = QStringLiteral("d%1").arg(variable);
-    QString name = view == 0 ? m_names[variable] : view == 1 ? index : m_names[variable] + QStringLiteral(" (") + index + QLatin1Char(')');
+    QString name = view == 0   ? m_names[variable]
+                   : view == 1 ? index
+                               : m_names[variable] + QStringLiteral(" (") + index + QLatin1Char(')');
     const int uses = m_usage[variable];
     if (m_state % 2 == 1) {
         const long sum = std::accumulate(m_usage.begin(), m_usage.end(), 0L);
@@ -109,10 +110,7 @@ int UsagePanel::NeededHeight() const
     return lines * kCellHeight + 4;
 }
 
-QSize UsagePanel::sizeHint() const
-{
-    return {400, std::max(kCellHeight + 4, NeededHeight())};
-}
+QSize UsagePanel::sizeHint() const { return {400, std::max(kCellHeight + 4, NeededHeight())}; }
 
 void UsagePanel::resizeEvent(QResizeEvent* event)
 {

@@ -255,7 +255,8 @@ void ctlRun::Build()
             host->setVisible(code == chartcode::kSubProgramSizes);
         }
     }
-    QWidget* rightArea = stack({m_curve, m_scatter, m_residual, m_roc, m_clScatter, m_stacked, m_tapestry, m_sizesHost});
+    QWidget* rightArea =
+        stack({m_curve, m_scatter, m_residual, m_roc, m_clScatter, m_stacked, m_tapestry, m_sizesHost});
     m_sizesHost->setMinimumSize(200, 140);
 
     auto* left = new QVBoxLayout;
@@ -322,16 +323,14 @@ QWidget* ctlRun::Control(const QString& name) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-void ctlRun::SetSuspendEvents(bool value)
-{
-    m_suspended = std::max(0, m_suspended + (value ? 1 : -1));
-}
+void ctlRun::SetSuspendEvents(bool value) { m_suspended = std::max(0, m_suspended + (value ? 1 : -1)); }
 
 void ctlRun::FillStopConditions()
 {
     m_showing = true;
     m_condition->clear();
-    const bool regression = m_presenter->Run() ? foundation::RunHelper::IsRegressionLike(m_presenter->Run().get()) : true;
+    const bool regression =
+        m_presenter->Run() ? foundation::RunHelper::IsRegressionLike(m_presenter->Run().get()) : true;
     for (const auto& [code, text] : StopInputs::Conditions(regression))
         m_condition->addItem(text, QVariant::fromValue(static_cast<qlonglong>(code)));
     m_showing = false;
@@ -528,7 +527,7 @@ void ctlRun::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QString&
     if (!run || m_presenter->SeriesActive())
         return;
     if (run != m_presenter->Run()) {
-        QVariantList arguments {ObjectToVariant<IRun>(run)};
+        QVariantList arguments{ObjectToVariant<IRun>(run)};
         Init(arguments);
         return;
     }
@@ -579,9 +578,7 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
             ResetRightChart();
             ShowModelStats();
             return;
-        case hubevent::kProblemCategoryChanged:
-            ToggleRightCharts(SelectedRightChart());
-            return;
+        case hubevent::kProblemCategoryChanged: ToggleRightCharts(SelectedRightChart()); return;
         case hubevent::kChildActivated:
             // The run's window became active: its command states.
             if (IRun* run = m_presenter->Run().get()) {
@@ -612,12 +609,12 @@ QString ctlRun::Context() const
         return encoded(l ? l->text() : QString());
     };
     return QStringLiteral("sc=") + QString::number(m_presenter->Inputs().Condition()) + QStringLiteral("&sv=")
-         + encoded(m_value->text()) + QStringLiteral("&lc=") + QString::number(SelectedLeftChart())
-         + QStringLiteral("&rc=") + QString::number(SelectedRightChart()) + QStringLiteral("&g=") + label("lblVal(0)")
-         + QStringLiteral("&bf=") + label("lblVal(1)") + QStringLiteral("&rs=") + label("lblVal(2)")
-         + QStringLiteral("&er=") + label("lblVal(10)") + QStringLiteral("&sz=") + label("lblVal(7)")
-         + QStringLiteral("&uv=") + label("lblVal(8)") + QStringLiteral("&upd=")
-         + (m_updateCharts->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+           + encoded(m_value->text()) + QStringLiteral("&lc=") + QString::number(SelectedLeftChart())
+           + QStringLiteral("&rc=") + QString::number(SelectedRightChart()) + QStringLiteral("&g=") + label("lblVal(0)")
+           + QStringLiteral("&bf=") + label("lblVal(1)") + QStringLiteral("&rs=") + label("lblVal(2)")
+           + QStringLiteral("&er=") + label("lblVal(10)") + QStringLiteral("&sz=") + label("lblVal(7)")
+           + QStringLiteral("&uv=") + label("lblVal(8)") + QStringLiteral("&upd=")
+           + (m_updateCharts->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ctlRun::Dispose(bool isDisposing)
@@ -724,8 +721,10 @@ void ctlRun::SaveChartSelections()
     using foundation::RunHelper;
     constexpr long kTypeInteger = 2;
     constexpr long kTypeString = 8;
-    RunHelper::StoreParam(QLatin1String(k::kLeftChartsSelection), QVariant::fromValue(SelectedLeftChart()), kTypeInteger, run);
-    RunHelper::StoreParam(QLatin1String(k::kRightChartsSelection), QVariant::fromValue(SelectedRightChart()), kTypeInteger, run);
+    RunHelper::StoreParam(QLatin1String(k::kLeftChartsSelection), QVariant::fromValue(SelectedLeftChart()),
+                          kTypeInteger, run);
+    RunHelper::StoreParam(QLatin1String(k::kRightChartsSelection), QVariant::fromValue(SelectedRightChart()),
+                          kTypeInteger, run);
     RunHelper::StoreParam(QLatin1String(k::kShowCFinPercentages), QVariant::fromValue(m_percent->isChecked() ? 1L : 0L),
                           kTypeInteger, run);
     RunHelper::StoreParam(QLatin1String(k::kUsageChart), m_usage->ToString(), kTypeString, run);
@@ -915,10 +914,9 @@ void ctlRun::RestoreState(const char* key, const QString& text)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlRun"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlRun(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlRun"),
+        [](QObject* parent) -> QObject* { return new ctlRun(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
 } // namespace

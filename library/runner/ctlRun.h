@@ -227,7 +227,7 @@ private:
     // The left charts by code, all at one place, one shown.
     QComboBox* m_leftList = nullptr;
     QComboBox* m_rightList = nullptr;
-    QLabel* m_nav[4] = {};  // left "<<", left ">>", right "<<", right ">>"
+    QLabel* m_nav[4] = {}; // left "<<", left ">>", right "<<", right ">>"
     std::map<long, chartsui::ChartWrapper*> m_leftHosts;
     std::map<long, ILeftChartCompanion*> m_companions;
     std::unique_ptr<chartsui::RunChartFitnessValues> m_allFitnesses;

@@ -82,10 +82,7 @@ long ParamLong(const char* key, IRun* run, long fallback = 0)
     return run ? RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toLongLong() : fallback;
 }
 
-QVariant Long(long value)
-{
-    return QVariant::fromValue(static_cast<qlonglong>(value));
-}
+QVariant Long(long value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
 
 // Calls one step of the panel; a failing step leaves the rest going.
 template <typename F>
@@ -188,9 +185,8 @@ void ctlRun::BuildCharts()
     m_progLength->setRange(0, 1);
     m_progLength->setValue(0);
     m_controls[QStringLiteral("chrtProgTotLength")] = m_progLength;
-    connect(m_usage, &UsagePanel::SetMenuOptionItem, this, [this](long) {
-        Quietly([this] { NotifySettingsChanged(); });
-    });
+    connect(m_usage, &UsagePanel::SetMenuOptionItem, this,
+            [this](long) { Quietly([this] { NotifySettingsChanged(); }); });
 
     // The two lists and their navigation labels.
     auto list = [&](const char* n) {
@@ -370,9 +366,11 @@ void ctlRun::BuildMenus()
     AddItem(m_curveMenu, "mnuCurveFittingShowLegend", "Show Legend", true, true);
     AddSeparator(m_curveMenu, "mnuCurveFittingSep03");
     AddItem(m_curveMenu, "mnuCurveFittingShowCutoffPoint", "Show Cutoff Point", true, true);
-    AddItem(m_curveMenu, "mnuCurveFitShowMisclassifications", "Show Misclassifications", true, false)->setVisible(false);
+    AddItem(m_curveMenu, "mnuCurveFitShowMisclassifications", "Show Misclassifications", true, false)
+        ->setVisible(false);
     connect(m_items["mnuCurveFittingCopyChart"], &QAction::triggered, this, [this] { m_curve->CopyImage(); });
-    connect(m_items["mnuCurveFittingCopyChartData"], &QAction::triggered, this, [this] { m_curveAdapter->CopyData(0); });
+    connect(m_items["mnuCurveFittingCopyChartData"], &QAction::triggered, this,
+            [this] { m_curveAdapter->CopyData(0); });
     connect(m_items["mnuCurveFittingPrint"], &QAction::triggered, this, [this] { m_curve->PrintChart(nullptr); });
     connect(m_items["mnuCurveFittingShowMarkers"], &QAction::triggered, this, [this](bool on) { SetShowMarkers(on); });
     connect(m_items["mnuCurveFittingShowLegend"], &QAction::triggered, this, [this](bool on) { SetShowLegend(on); });
@@ -390,9 +388,12 @@ void ctlRun::BuildMenus()
     print(m_stackedMenu, "sep0134", "mnuStackedDistrPrint");
     AddSeparator(m_stackedMenu, "sep125");
     AddItem(m_stackedMenu, "mnuStackedDistrShowLegend", "Show Legend", true, true);
-    connect(m_items["mnuStackedDistrCopyChart"], &QAction::triggered, this, [this] { m_stackedAdapter->CopyImage(this, 0); });
-    connect(m_items["mnuStackedDistrCopyChartData"], &QAction::triggered, this, [this] { m_stackedAdapter->CopyData(0); });
-    connect(m_items["mnuStackedDistrPrint"], &QAction::triggered, this, [this] { m_stackedAdapter->PrintChart(nullptr); });
+    connect(m_items["mnuStackedDistrCopyChart"], &QAction::triggered, this,
+            [this] { m_stackedAdapter->CopyImage(this, 0); });
+    connect(m_items["mnuStackedDistrCopyChartData"], &QAction::triggered, this,
+            [this] { m_stackedAdapter->CopyData(0); });
+    connect(m_items["mnuStackedDistrPrint"], &QAction::triggered, this,
+            [this] { m_stackedAdapter->PrintChart(nullptr); });
     connect(m_items["mnuStackedDistrShowLegend"], &QAction::triggered, this, [this](bool on) { SetShowLegend(on); });
 
     auto liveMenu = [&](QMenu*& m, const char* menuName, const char* prefix, const char* sepA, const char* sepB,
@@ -409,19 +410,22 @@ void ctlRun::BuildMenus()
                 [this, chart] { chart->CopyImage(this, 0); });
         connect(m_items[QString::fromStdString(p + "CopyChartData")], &QAction::triggered, this,
                 [chart] { chart->CopyData(0); });
-        connect(m_items[QString::fromStdString(p + "Print")], &QAction::triggered, this, [chart] { chart->PrintChart(nullptr); });
-        connect(m_items[QString::fromStdString(p + "ShowMarkers")], &QAction::triggered, this, [this, chart, shared](bool on) {
-            if (shared)
-                SetShowMarkers(on);
-            else
-                chart->SetProperty(QStringLiteral("ShowMarkers"), on);
-        });
-        connect(m_items[QString::fromStdString(p + "ShowLegend")], &QAction::triggered, this, [this, chart, shared](bool on) {
-            if (shared)
-                SetShowLegend(on);
-            else
-                chart->SetProperty(QStringLiteral("ShowLegend"), on);
-        });
+        connect(m_items[QString::fromStdString(p + "Print")], &QAction::triggered, this,
+                [chart] { chart->PrintChart(nullptr); });
+        connect(m_items[QString::fromStdString(p + "ShowMarkers")], &QAction::triggered, this,
+                [this, chart, shared](bool on) {
+                    if (shared)
+                        SetShowMarkers(on);
+                    else
+                        chart->SetProperty(QStringLiteral("ShowMarkers"), on);
+                });
+        connect(m_items[QString::fromStdString(p + "ShowLegend")], &QAction::triggered, this,
+                [this, chart, shared](bool on) {
+                    if (shared)
+                        SetShowLegend(on);
+                    else
+                        chart->SetProperty(QStringLiteral("ShowLegend"), on);
+                });
     };
     liveMenu(m_sizesMenu, "mnuSizesChart", "mnuSizesChart", "sep0348", "sep258", m_sizes.get(), true);
     liveMenu(m_dynamicsMenu, "mnuDynamicsChart", "mnuDynamicsChart", "sep03485", "sep2588", m_dynamics.get(), false);
@@ -553,10 +557,7 @@ chartsui::ChartWrapper* ctlRun::LeftChart(long c) const
     return it == m_leftHosts.end() ? nullptr : it->second;
 }
 
-chartsui::ChartWrapper* ctlRun::PopulationChart() const
-{
-    return LeftChart(code::kAllFitnesses);
-}
+chartsui::ChartWrapper* ctlRun::PopulationChart() const { return LeftChart(code::kAllFitnesses); }
 
 long ctlRun::SelectedLeftChart() const
 {
@@ -570,28 +571,20 @@ long ctlRun::SelectedRightChart() const
 
 QWidget* ctlRun::ShownRightChart() const
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_curve), static_cast<QWidget*>(m_scatter), static_cast<QWidget*>(m_residual),
-                       static_cast<QWidget*>(m_roc), static_cast<QWidget*>(m_clScatter),
-                       static_cast<QWidget*>(m_stacked), m_tapestry, static_cast<QWidget*>(m_sizesHost)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_curve), static_cast<QWidget*>(m_scatter), static_cast<QWidget*>(m_residual),
+          static_cast<QWidget*>(m_roc), static_cast<QWidget*>(m_clScatter), static_cast<QWidget*>(m_stacked),
+          m_tapestry, static_cast<QWidget*>(m_sizesHost)})
         if (!w->isHidden())
             return w;
     return nullptr;
 }
 
-bool ctlRun::IsRunning() const
-{
-    return m_presenter->SeriesActive();
-}
+bool ctlRun::IsRunning() const { return m_presenter->SeriesActive(); }
 
-bool ctlRun::UpdateCharts() const
-{
-    return !IsRunning() || m_updateCharts->isChecked();
-}
+bool ctlRun::UpdateCharts() const { return !IsRunning() || m_updateCharts->isChecked(); }
 
-bool ctlRun::Categorical() const
-{
-    return !RunHelper::IsRegressionLikeCategory(m_category);
-}
+bool ctlRun::Categorical() const { return !RunHelper::IsRegressionLikeCategory(m_category); }
 
 void ctlRun::FillLists()
 {
@@ -624,7 +617,8 @@ void ctlRun::InitializeCharts()
     InitializeRightCharts();
     using foundation::RegistryLib;
     m_items["mnuClScatterUseStarsCircles"]->setChecked(
-        RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles")) == QLatin1String("1"));
+        RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"))
+        == QLatin1String("1"));
     m_items["mnuCurveFitShowMisclassifications"]->setChecked(
         RegistryLib::GetSettingValue(QLatin1String(kCurveFittingSection), QStringLiteral("ShowMisclassifications"),
                                      QStringLiteral("1"))
@@ -690,10 +684,10 @@ void ctlRun::ToggleRightCharts(long c)
 {
     SetSuspendEvents(true);
     try {
-        for (QWidget* w : {static_cast<QWidget*>(m_curve), static_cast<QWidget*>(m_sizesHost), m_tapestry,
-                           static_cast<QWidget*>(m_roc), static_cast<QWidget*>(m_scatter),
-                           static_cast<QWidget*>(m_residual), static_cast<QWidget*>(m_clScatter),
-                           static_cast<QWidget*>(m_stacked)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_curve), static_cast<QWidget*>(m_sizesHost), m_tapestry,
+              static_cast<QWidget*>(m_roc), static_cast<QWidget*>(m_scatter), static_cast<QWidget*>(m_residual),
+              static_cast<QWidget*>(m_clScatter), static_cast<QWidget*>(m_stacked)})
             w->setVisible(false);
         UpdateLastCurveIndex();
         switch (c) {
@@ -712,7 +706,8 @@ void ctlRun::ToggleRightCharts(long c)
             break;
         case code::kTargetModelFit:
             m_curveAdapter->SetProperty(QStringLiteral("TemplateToLoad"), 2);
-            m_curveAdapter->SetProperty(QStringLiteral("EndAt"), Long(RunChartLists::TargetModelFitEnd(m_lastCurveIndex)));
+            m_curveAdapter->SetProperty(QStringLiteral("EndAt"),
+                                        Long(RunChartLists::TargetModelFitEnd(m_lastCurveIndex)));
             m_curve->setVisible(true);
             m_items["mnuCurveFittingShowMarkers"]->setChecked(true);
             break;
@@ -767,7 +762,7 @@ void ctlRun::ToggleLeftCharts(long c, bool reselect)
 void ctlRun::ApplyRightChart()
 {
     ToggleRightCharts(SelectedRightChart());
-    QVariantList arguments {Long(SelectedRightChart())};
+    QVariantList arguments{Long(SelectedRightChart())};
     Raise(RunPresenter::SetMenuOptionItem, arguments);
     m_rightList->setToolTip(m_rightList->currentText());
     m_rightChartChanged = true;
@@ -776,7 +771,7 @@ void ctlRun::ApplyRightChart()
 void ctlRun::AnnounceLeftChart()
 {
     Quietly([this] {
-        QVariantList arguments {Long(SelectedLeftChart())};
+        QVariantList arguments{Long(SelectedLeftChart())};
         Raise(RunPresenter::SetMenuOptionItem, arguments);
     });
 }
@@ -909,8 +904,8 @@ void ctlRun::SetupBinomialChart(long c)
 
 void ctlRun::SetRightChartsRange()
 {
-    for (IChartAdapter* a : std::initializer_list<IChartAdapter*> {m_stackedAdapter.get(), m_scatterAdapter.get(),
-                                                                   m_residualAdapter.get()}) {
+    for (IChartAdapter* a : std::initializer_list<IChartAdapter*>{m_stackedAdapter.get(), m_scatterAdapter.get(),
+                                                                  m_residualAdapter.get()}) {
         a->SetProperty(QStringLiteral("StartAt"), 1);
         a->SetProperty(QStringLiteral("EndAt"), Long(m_lastCurveIndex + 1));
     }
@@ -1009,8 +1004,8 @@ void ctlRun::FeedBinomialChart(double threshold, std::vector<double>& outputs, s
         const bool positive = targets[i] == maxTarget;
         targets[i] = positive ? maxOut : minOut;
         labels[i] = QStringLiteral("Target, Record ") + QString::number(indexes[i])
-                  + (positive ? QStringLiteral(" (1: ") : QStringLiteral(" (0: "))
-                  + QLocale().toString(positive ? maxOut : minOut) + QLatin1Char(')');
+                    + (positive ? QStringLiteral(" (1: ") : QStringLiteral(" (0: "))
+                    + QLocale().toString(positive ? maxOut : minOut) + QLatin1Char(')');
     }
     m_curveAdapter->SetData2(n, outputs, targets, indexes, labels);
     m_curveAdapter->SetProperty(QStringLiteral("SetThreshold"), threshold);
@@ -1044,7 +1039,7 @@ bool ctlRun::DrawTargetOnly()
         targets[i] = training->GetItem(training->Columns() - 1, static_cast<int>(i));
         records[i] = static_cast<std::int32_t>(i + 1);
     }
-    FeedRightChart(CurveParameters {}, targets, targets, records, true);
+    FeedRightChart(CurveParameters{}, targets, targets, records, true);
     return true;
 }
 
@@ -1061,8 +1056,9 @@ void ctlRun::DrawModelCurve()
     for (long r : model->ResultFlag())
         records.push_back(static_cast<std::int32_t>(r));
     // The sample holds at most 1000 records: the chart takes no more.
-    const long n = std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()),
-                                   static_cast<long>(targets.size()), static_cast<long>(records.size()), kSampleRecords});
+    const long n =
+        std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()), static_cast<long>(targets.size()),
+                        static_cast<long>(records.size()), kSampleRecords});
     if (n <= 0)
         return;
     const ConfusionMatrix m = model->TrainingConfusionMatrix();
@@ -1091,9 +1087,9 @@ void ctlRun::ClearRightCharts(bool hasModels)
 {
     if (!hasModels && DrawTargetOnly())
         return;
-    for (IChartAdapter* a : std::initializer_list<IChartAdapter*> {m_curveAdapter.get(), m_scatterAdapter.get(),
-                                                                   m_residualAdapter.get(), m_rocAdapter.get(),
-                                                                   m_clAdapter.get(), m_stackedAdapter.get()})
+    for (IChartAdapter* a :
+         std::initializer_list<IChartAdapter*>{m_curveAdapter.get(), m_scatterAdapter.get(), m_residualAdapter.get(),
+                                               m_rocAdapter.get(), m_clAdapter.get(), m_stackedAdapter.get()})
         if (a)
             Quietly([a] { a->Clear(); });
     m_negatives->Clear();
@@ -1168,9 +1164,8 @@ void ctlRun::ShowModelStats()
     const auto models = run->Models();
     const auto model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
     if (model) {
-        std::vector<int> usage(static_cast<std::size_t>(std::max(0, run->GetDataset(IRun::kTraining)
-                                                                         ? run->GetDataset(IRun::kTraining)->TerminalCount()
-                                                                         : 0)));
+        std::vector<int> usage(static_cast<std::size_t>(
+            std::max(0, run->GetDataset(IRun::kTraining) ? run->GetDataset(IRun::kTraining)->TerminalCount() : 0)));
         QStringList functions, variables;
         model->GetUsedVariables(functions, variables);
         for (const QString& v : variables) {

@@ -40,16 +40,11 @@ const int kEditCommands[] = {clip::EditCut, clip::EditCopy, clip::EditPaste, cli
 QString CommandText(int id)
 {
     switch (id) {
-    case clip::EditCut:
-        return QStringLiteral("Cut");
-    case clip::EditCopy:
-        return QStringLiteral("Copy");
-    case clip::EditPaste:
-        return QStringLiteral("Paste");
-    case clip::EditSelectAll:
-        return QStringLiteral("Select All");
-    default:
-        return QStringLiteral("Undo");
+    case clip::EditCut: return QStringLiteral("Cut");
+    case clip::EditCopy: return QStringLiteral("Copy");
+    case clip::EditPaste: return QStringLiteral("Paste");
+    case clip::EditSelectAll: return QStringLiteral("Select All");
+    default: return QStringLiteral("Undo");
     }
 }
 
@@ -62,7 +57,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-}  // namespace
+} // namespace
 
 SeedEditorDialog::SeedEditorDialog(bool withConstants, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -166,9 +161,8 @@ SeedEditorDialog::SeedEditorDialog(bool withConstants, QWidget* parent)
             if (cmbGene->currentIndex() >= 0)
                 ShowGeneConstants(SelectedGene());
         });
-        connect(flxConstants, &JSGrid::BeforeCommit, this, [](QString& value, bool& approved) {
-            approved = SeedEditorPresenter::ApproveConstantText(value);
-        });
+        connect(flxConstants, &JSGrid::BeforeCommit, this,
+                [](QString& value, bool& approved) { approved = SeedEditorPresenter::ApproveConstantText(value); });
         connect(flxConstants, &JSGrid::CommittedValue, this, [this](QString& value, long, long row) {
             try {
                 m_presenter->CommitConstant(SelectedGene(), row, value);
@@ -458,4 +452,4 @@ void SeedEditorDialog::PasteAllConstants()
         foundation::UserPromptLib::PromptInfo(message);
 }
 
-}  // namespace runner
+} // namespace runner

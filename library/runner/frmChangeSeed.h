@@ -16,7 +16,7 @@ class QToolBar;
 
 namespace foundation {
 class HelpControl;
-}
+} // namespace foundation
 
 namespace runner {
 
@@ -101,4 +101,4 @@ public:
     explicit frmChangeSeedRand(QWidget* parent = nullptr) : SeedEditorDialog(true, parent) {}
 };
 
-}  // namespace runner
+} // namespace runner

@@ -8,10 +8,9 @@ namespace {
 // Calls the model for one record; the record is also the global `terminals`,
 // which user functions of older runs read.
 const char* const kRecordFunction = "mrvnScoreRecord";
-const char* const kWrapper =
-    "var terminals = [];\n"
-    "function mrvnScoreRecord(record) { terminals = record; return gepModel(record); }\n";
-}  // namespace
+const char* const kWrapper = "var terminals = [];\n"
+                             "function mrvnScoreRecord(record) { terminals = record; return gepModel(record); }\n";
+} // namespace
 
 QString FailureMessage(int kind)
 {
@@ -23,15 +22,9 @@ QString FailureMessage(int kind)
     }
 }
 
-QString ErrorText(int kind)
-{
-    return QLatin1String(kErrorPrefix) + FailureMessage(kind);
-}
+QString ErrorText(int kind) { return QLatin1String(kErrorPrefix) + FailureMessage(kind); }
 
-RecordScorer::RecordScorer(std::chrono::milliseconds recordLimit)
-    : m_engine(recordLimit)
-{
-}
+RecordScorer::RecordScorer(std::chrono::milliseconds recordLimit) : m_engine(recordLimit) {}
 
 bool RecordScorer::Load(const QString& script, int inputCount, bool textValues, QString& error)
 {
@@ -83,9 +76,7 @@ QString RecordScorer::FormatResult(const script::ScriptResult& result, RecordOut
         return ErrorText(outcome.Failure);
     }
     switch (result.Kind) {
-    case script::ValueKind::Empty:
-        outcome.Failure = failure::kNullSample;
-        return ErrorText(outcome.Failure);
+    case script::ValueKind::Empty: outcome.Failure = failure::kNullSample; return ErrorText(outcome.Failure);
     case script::ValueKind::Number: return FormatNumber(result.Number, m_locale);
     case script::ValueKind::Boolean: return result.Number != 0 ? QStringLiteral("1") : QStringLiteral("0");
     default: return result.Text.trimmed();
@@ -140,9 +131,9 @@ bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<Re
     while (done < m_slots.size()) {
         const std::size_t count = m_slots.size() - done;
         std::vector<script::ScriptResult> results =
-            m_textValues ? m_engine.CallRows(QLatin1String(kRecordFunction), width,
-                                             m_texts.mid(static_cast<qsizetype>(done * width),
-                                                         static_cast<qsizetype>(count * width)))
+            m_textValues ? m_engine.CallRows(
+                QLatin1String(kRecordFunction), width,
+                m_texts.mid(static_cast<qsizetype>(done * width), static_cast<qsizetype>(count * width)))
                          : m_engine.CallRows(QLatin1String(kRecordFunction), width,
                                              std::span<const double>(m_numbers).subspan(done * width, count * width));
         if (results.empty() || m_engine.Interrupted())
@@ -158,4 +149,4 @@ bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<Re
     return true;
 }
 
-}  // namespace scoring
+} // namespace scoring

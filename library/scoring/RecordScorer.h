@@ -14,11 +14,11 @@ namespace scoring {
 namespace failure {
 enum Kind : int {
     kNone = 0,
-    kWrongCount = 1,  // not as many values as the model has inputs
-    kNullSample = 2,  // the model gave no value
-    kInvalidSample = 3,  // a value is no number, or the model failed on the record
+    kWrongCount = 1,    // not as many values as the model has inputs
+    kNullSample = 2,    // the model gave no value
+    kInvalidSample = 3, // a value is no number, or the model failed on the record
 };
-}  // namespace failure
+} // namespace failure
 
 // "#ERROR: " and the reason of a failure.
 inline constexpr const char* kErrorPrefix = "#ERROR: ";
@@ -27,7 +27,7 @@ QString ErrorText(int kind);
 
 // What one record gave.
 struct RecordOutcome {
-    QString Output;  // the output as text, or the "#ERROR: " text
+    QString Output; // the output as text, or the "#ERROR: " text
     int Failure = failure::kNone;
     bool TimedOut = false;
 };
@@ -75,4 +75,4 @@ private:
     std::vector<std::size_t> m_slots;
 };
 
-}  // namespace scoring
+} // namespace scoring

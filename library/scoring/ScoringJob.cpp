@@ -11,9 +11,7 @@
 
 namespace scoring {
 
-ScoringJob::ScoringJob(ScoringSetup setup)
-    : m_setup(std::move(setup))
-    , m_scorer(m_setup.RecordLimit)
+ScoringJob::ScoringJob(ScoringSetup setup) : m_setup(std::move(setup)), m_scorer(m_setup.RecordLimit)
 {
     m_scorer.SetLocale(m_setup.Locale);
 }
@@ -62,7 +60,7 @@ QString ScoringJob::OutputLine(const QStringList& values, int inputCount, bool e
     QString line;
     for (int i = 0; i < inputCount; ++i) {
         if (i >= values.size())
-            break;  // a missing value ends the echo
+            break; // a missing value ends the echo
         line += values[i];
         if (i < inputCount - 1)
             line += separator;
@@ -154,7 +152,7 @@ ScoringOutcome ScoringJob::RunSource()
         buffer.append((header + QStringLiteral("\r\n")).toUtf8());
 
     std::vector<QStringList> batch;
-    std::vector<QStringList> shown;  // the values as read, for the lines
+    std::vector<QStringList> shown; // the values as read, for the lines
     std::vector<RecordOutcome> results;
     const int batchSize = std::max(1, m_setup.BatchSize);
     batch.reserve(static_cast<std::size_t>(batchSize));
@@ -185,7 +183,8 @@ ScoringOutcome ScoringJob::RunSource()
         std::vector<PreviewRow> rows;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const RecordOutcome& r = results[i];
-            buffer.append((OutputLine(batch[i], m_setup.InputCount, echo, separator, r) + QStringLiteral("\r\n")).toUtf8());
+            buffer.append(
+                (OutputLine(batch[i], m_setup.InputCount, echo, separator, r) + QStringLiteral("\r\n")).toUtf8());
             if (r.Failure != failure::kNone)
                 ++outcome.Failed;
             if (r.TimedOut)
@@ -201,7 +200,8 @@ ScoringOutcome ScoringJob::RunSource()
             }
         }
         if (file.write(buffer) != buffer.size()) {
-            outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+            outcome.Error =
+                QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
             file.cancelWriting();
             return outcome;
         }
@@ -234,4 +234,4 @@ ScoringOutcome ScoringJob::RunSource()
     return outcome;
 }
 
-}  // namespace scoring
+} // namespace scoring

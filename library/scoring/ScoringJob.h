@@ -16,7 +16,7 @@ namespace scoring {
 // Content codes of the output file.
 namespace content {
 inline constexpr int kInputsAndOutput = 0, kOutputOnly = 1;
-}  // namespace content
+} // namespace content
 
 // Everything one scoring run needs; the model is already written as a
 // program, so a run touches no run object and may run on a thread of its own.
@@ -27,7 +27,7 @@ struct ScoringSetup {
     QString SourcePath;
     int SourceSeparator = 2;
     bool HasNames = false;
-    long Layout = 1;  // datasel::layout
+    long Layout = 1; // datasel::layout
     QString Table;
     QStringList Columns;
 
@@ -35,34 +35,34 @@ struct ScoringSetup {
     int Content = content::kInputsAndOutput;
     int Separator = 2;
     QString OutputTitle = QStringLiteral("OUTPUT");
-    QStringList InputLabels;  // preview titles of a source without names
+    QStringList InputLabels; // preview titles of a source without names
 
     QString Script;
     int InputCount = 0;
-    bool TextValues = false;   // models with user functions get texts
-    bool LogicValues = false;  // logic synthesis: true/false words, 0 and 1 only
+    bool TextValues = false;  // models with user functions get texts
+    bool LogicValues = false; // logic synthesis: true/false words, 0 and 1 only
     std::chrono::milliseconds RecordLimit = RecordScorer::kDefaultRecordLimit;
     QLocale Locale;
     int BatchSize = 256;
-    int PreviewRows = 0;      // rows kept for the preview
-    int PreviewColumns = 0;   // inputs a preview row shows at most
+    int PreviewRows = 0;    // rows kept for the preview
+    int PreviewColumns = 0; // inputs a preview row shows at most
 };
 
 // One row of the preview.
 struct PreviewRow {
     long Record = 0;
-    QStringList Values;  // empty when the record has more values than the preview shows
+    QStringList Values; // empty when the record has more values than the preview shows
     QString Output;
 };
 
 // What a run did.
 struct ScoringOutcome {
-    bool Completed = false;  // every record scored and the file in place
-    bool Stopped = false;    // the user stopped it: no file written
-    long Records = 0;        // records scored
-    long Failed = 0;         // records whose line is an "#ERROR: " line
-    long TimedOut = 0;       // of them, stopped at the time limit
-    QString Error;           // why the run failed, empty otherwise
+    bool Completed = false; // every record scored and the file in place
+    bool Stopped = false;   // the user stopped it: no file written
+    long Records = 0;       // records scored
+    long Failed = 0;        // records whose line is an "#ERROR: " line
+    long TimedOut = 0;      // of them, stopped at the time limit
+    QString Error;          // why the run failed, empty otherwise
 };
 
 // One scoring run: reads the source record by record, scores batches of
@@ -116,4 +116,4 @@ private:
     std::vector<PreviewRow> m_preview;
 };
 
-}  // namespace scoring
+} // namespace scoring

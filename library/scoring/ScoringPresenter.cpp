@@ -68,12 +68,9 @@ const std::map<QString, QString>& Fallbacks()
     return texts;
 }
 
-}  // namespace
+} // namespace
 
-ScoringPresenter::ScoringPresenter(IScoringView& view)
-    : m_view(view)
-{
-}
+ScoringPresenter::ScoringPresenter(IScoringView& view) : m_view(view) {}
 
 ScoringPresenter::~ScoringPresenter()
 {
@@ -189,8 +186,9 @@ void ScoringPresenter::SaveSettings()
     bool changed = false;
     const auto store = [&](const char* key, const QVariant& value, long type) {
         const QVariant old = RunHelper::GetParam(QLatin1String(key), run, QVariant());
-        const bool same = old.isValid() && (type == kTypeString ? old.toString() == value.toString()
-                                                                : old.toLongLong() == value.toLongLong());
+        const bool same =
+            old.isValid()
+            && (type == kTypeString ? old.toString() == value.toString() : old.toLongLong() == value.toLongLong());
         if (!same) {
             RunHelper::StoreParam(QLatin1String(key), value, type, run);
             changed = true;
@@ -207,7 +205,8 @@ void ScoringPresenter::SaveSettings()
 int ScoringPresenter::StoredTab()
 {
     bool ok = false;
-    const int tab = foundation::RegistryLib::GetSettingValue(kSettingsSection, kModeKey, QStringLiteral("0")).toInt(&ok);
+    const int tab =
+        foundation::RegistryLib::GetSettingValue(kSettingsSection, kModeKey, QStringLiteral("0")).toInt(&ok);
     return ok && (tab == sourcetab::kDatabases || tab == sourcetab::kTextFiles) ? tab : sourcetab::kDatabases;
 }
 
@@ -240,10 +239,7 @@ QString ScoringPresenter::LegendText(int previewRows, int maxRows, const QString
     return text;
 }
 
-QString ScoringPresenter::Context() const
-{
-    return QStringLiteral("sel=%1").arg(Tab);
-}
+QString ScoringPresenter::Context() const { return QStringLiteral("sel=%1").arg(Tab); }
 
 void ScoringPresenter::Prompt(const QString& key, const QVariantList& arguments)
 {
@@ -474,4 +470,4 @@ void ScoringPresenter::Finish()
         m_view.PromptInfo(Legend);
 }
 
-}  // namespace scoring
+} // namespace scoring

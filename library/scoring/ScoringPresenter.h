@@ -16,14 +16,14 @@ namespace scoring {
 
 // Events the scoring panel raises to its host (the run document).
 namespace scoringevent {
-inline constexpr int kBeforeScoringStarts = 1;  // argument 0: cancel (Boolean), set by the host
+inline constexpr int kBeforeScoringStarts = 1; // argument 0: cancel (Boolean), set by the host
 inline constexpr int kFinishedScoring = 2;
-}  // namespace scoringevent
+} // namespace scoringevent
 
 // The source tabs.
 namespace sourcetab {
 inline constexpr int kDatabases = 0, kTextFiles = 1;
-}  // namespace sourcetab
+} // namespace sourcetab
 
 // Configuration keys the panel reads.
 namespace config {
@@ -32,7 +32,7 @@ inline constexpr const char* kGridMaxColumns = "Scoring.Grid.MaxColumns";
 inline constexpr const char* kRecordTimeLimit = "Scoring.RecordTimeLimitMs";
 inline constexpr int kDefaultMaxRows = 100;
 inline constexpr int kDefaultMaxColumns = 50;
-}  // namespace config
+} // namespace config
 
 // What the panel's user interface does for the presenter.
 class IScoringView {
@@ -68,7 +68,7 @@ public:
     std::shared_ptr<datasel::IColumnSelection> DatabaseColumns;
     QString OutputPath;
     int OutputType = 0;
-    int Content = content::kInputsAndOutput;  // -1: none chosen
+    int Content = content::kInputsAndOutput;    // -1: none chosen
     int Separator = datasel::separator::kSpace; // -1: none chosen
 
     bool OutputTypeEnabled() const { return m_outputTypeEnabled; }
@@ -101,7 +101,7 @@ public:
     // --- What the panel shows.
     bool StartEnabled = false;
     bool StopEnabled = false;
-    QString SampleNo;  // " " + the record number
+    QString SampleNo; // " " + the record number
     QString LastOutput;
     QString Legend;
     QStringList PreviewTitles;
@@ -140,4 +140,4 @@ private:
     bool m_outputOnlyPreview = false;
 };
 
-}  // namespace scoring
+} // namespace scoring

@@ -35,7 +35,7 @@ namespace {
 constexpr int kPollMs = 50;
 constexpr long kCopyOperation = 1;
 const QString kRecentSection = QStringLiteral("ScoringOutputPaths");
-}  // namespace
+} // namespace
 
 ctlScoring::ctlScoring(QWidget* parent)
     : QWidget(parent)
@@ -45,10 +45,7 @@ ctlScoring::ctlScoring(QWidget* parent)
     Build();
 }
 
-ctlScoring::~ctlScoring()
-{
-    m_presenter->Dispose();
-}
+ctlScoring::~ctlScoring() { m_presenter->Dispose(); }
 
 void ctlScoring::Build()
 {
@@ -218,20 +215,11 @@ void ctlScoring::Build()
     m_stop->setEnabled(false);
 }
 
-QWidget* ctlScoring::Control(const QString& name) const
-{
-    return findChild<QWidget*>(name);
-}
+QWidget* ctlScoring::Control(const QString& name) const { return findChild<QWidget*>(name); }
 
-QString ctlScoring::Status() const
-{
-    return QString::number(m_initialised ? m_tabs->currentIndex() : 0);
-}
+QString ctlScoring::Status() const { return QString::number(m_initialised ? m_tabs->currentIndex() : 0); }
 
-void ctlScoring::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void ctlScoring::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 bool ctlScoring::Init(QVariantList& arguments)
 {
@@ -346,11 +334,11 @@ void ctlScoring::AddRecentOutputPath(const QString& path)
 void ctlScoring::ChooseOutputFile()
 {
     const QString path =
-        AskOutputPathHook ? AskOutputPathHook()
-                          : QFileDialog::getSaveFileName(this, ScoringPresenter::Text(QStringLiteral("CALC_OUTPUT_FILE")),
-                                                         QString(),
-                                                         ScoringPresenter::Text(QStringLiteral("FILTER_TXT_DAT_CSV_AND_ALL_FILES")),
-                                                         nullptr, QFileDialog::DontConfirmOverwrite);
+        AskOutputPathHook
+            ? AskOutputPathHook()
+            : QFileDialog::getSaveFileName(this, ScoringPresenter::Text(QStringLiteral("CALC_OUTPUT_FILE")), QString(),
+                                           ScoringPresenter::Text(QStringLiteral("FILTER_TXT_DAT_CSV_AND_ALL_FILES")),
+                                           nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     m_path->setEditText(path);
@@ -475,15 +463,9 @@ bool ctlScoring::Supports(long operation)
     return m_presenter->Run() && operation == kCopyOperation && !m_sampleNo->text().isEmpty();
 }
 
-QString ctlScoring::GetCaption(long)
-{
-    return QStringLiteral("&Copy Data");
-}
+QString ctlScoring::GetCaption(long) { return QStringLiteral("&Copy Data"); }
 
-QString ctlScoring::Context() const
-{
-    return QStringLiteral("sel=%1").arg(m_tabs->currentIndex());
-}
+QString ctlScoring::Context() const { return QStringLiteral("sel=%1").arg(m_tabs->currentIndex()); }
 
 void ctlScoring::Dispose(bool)
 {
@@ -493,12 +475,11 @@ void ctlScoring::Dispose(bool)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlScoring"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlScoring(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlScoring"),
+        [](QObject* parent) -> QObject* { return new ctlScoring(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace scoring
+} // namespace scoring

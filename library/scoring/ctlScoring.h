@@ -24,10 +24,10 @@ class QTimer;
 namespace datasel {
 class DataSelector;
 class DataTree;
-}
+} // namespace datasel
 namespace foundation {
 class MruList;
-}
+} // namespace foundation
 
 namespace scoring {
 
@@ -138,4 +138,4 @@ private:
     int m_shownRows = 0;
 };
 
-}  // namespace scoring
+} // namespace scoring

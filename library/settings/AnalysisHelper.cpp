@@ -15,7 +15,7 @@ namespace settings {
 
 namespace {
 constexpr long kLogisticRegressionCategory = 4;
-}
+} // namespace
 
 bool AnalysisHelper::RemoveLogisticRegressionAnalysis(IRun* run)
 {

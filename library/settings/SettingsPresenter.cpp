@@ -43,12 +43,38 @@ constexpr long kActiveModelThreshold = 6;
 
 // Box numbers of the settings that have a setting id or a rule of their own.
 enum Box : int {
-    BoxGenes = 0, BoxHead = 1, BoxChromosomes = 2, BoxEmbedding = 3, BoxDelay = 4, BoxSelectionRange = 7,
-    BoxPrecision = 8, BoxThreshold = 9, BoxTrainSamples = 10, BoxACIGenerations = 13, BoxACICycles = 14,
-    BoxMaxComplexity = 15, BoxTestingPredictions = 16, BoxReward = 19, BoxPunishment = 20, BoxInnerMargin = 21,
-    BoxOuterMargin = 22, BoxCostTP = 23, BoxCostTN = 24, BoxCostFP = 25, BoxCostFN = 26, BoxLowerBound = 27,
-    BoxUpperBound = 28, BoxIncrement = 29, BoxBins = 30, BoxPredictor = 31, BoxParsimony = 33,
-    BoxVariablePressure = 34, BoxBeta = 35, BoxBuckets = 36, BoxMiniBatchPeriod = 37, BoxTestSamples = 18,
+    BoxGenes = 0,
+    BoxHead = 1,
+    BoxChromosomes = 2,
+    BoxEmbedding = 3,
+    BoxDelay = 4,
+    BoxSelectionRange = 7,
+    BoxPrecision = 8,
+    BoxThreshold = 9,
+    BoxTrainSamples = 10,
+    BoxACIGenerations = 13,
+    BoxACICycles = 14,
+    BoxMaxComplexity = 15,
+    BoxTestingPredictions = 16,
+    BoxReward = 19,
+    BoxPunishment = 20,
+    BoxInnerMargin = 21,
+    BoxOuterMargin = 22,
+    BoxCostTP = 23,
+    BoxCostTN = 24,
+    BoxCostFP = 25,
+    BoxCostFN = 26,
+    BoxLowerBound = 27,
+    BoxUpperBound = 28,
+    BoxIncrement = 29,
+    BoxBins = 30,
+    BoxPredictor = 31,
+    BoxParsimony = 33,
+    BoxVariablePressure = 34,
+    BoxBeta = 35,
+    BoxBuckets = 36,
+    BoxMiniBatchPeriod = 37,
+    BoxTestSamples = 18,
     NoBox = -1
 };
 
@@ -133,7 +159,6 @@ struct HistoryRow {
 constexpr HistoryRow kHistoryRows[5] = {
     {false, false, false}, {true, false, false}, {false, true, false}, {true, false, true}, {true, true, false}};
 
-
 // What a run without a fitness-page parameter starts with. The record-based
 // defaults (bins, row selections, cost/gain matrix) are worked out from the
 // run in UpgradeFitnessParameters.
@@ -143,15 +168,27 @@ struct Default {
     double Value;
 };
 constexpr Default kFitnessDefaults[] = {
-    {k::kPredictorVariableIndex, TypeLong, 0}, {k::kReward, TypeDouble, 1}, {k::kPunishment, TypeDouble, -2},
-    {ks::kInnerMargin, TypeDouble, 0.1}, {ks::kOuterMargin, TypeDouble, 0.25}, {k::kIncrement, TypeDouble, 1},
-    {k::kWithParsimony, TypeBoolean, 0}, {ks::kParsimonyPressureRate, TypeDouble, 0.15},
-    {ks::kWithVariablePressureRate, TypeBoolean, 0}, {ks::kVariablePressureRate, TypeDouble, 0.01},
-    {k::kSelectionRange, TypeDouble, 10}, {k::kPrecision, TypeDouble, 0.1}, {ks::kBetaFMeasure, TypeDouble, 1},
-    {k::kLowerBound, TypeDouble, -1e300}, {k::kUpperBound, TypeDouble, 1e300},
-    {k::kThresholdType, TypeInteger, 1}, {k::kRelativeSimpleModel, TypeInteger, 0},
-    {k::kThreshold, TypeDouble, 0.5}, {ks::kBuckets, TypeLong, 10},
-    {ks::kMiniBatchMode, TypeBoolean, 0}, {ks::kMiniBatchModePeriod, TypeLong, 1},
+    {k::kPredictorVariableIndex, TypeLong, 0},
+    {k::kReward, TypeDouble, 1},
+    {k::kPunishment, TypeDouble, -2},
+    {ks::kInnerMargin, TypeDouble, 0.1},
+    {ks::kOuterMargin, TypeDouble, 0.25},
+    {k::kIncrement, TypeDouble, 1},
+    {k::kWithParsimony, TypeBoolean, 0},
+    {ks::kParsimonyPressureRate, TypeDouble, 0.15},
+    {ks::kWithVariablePressureRate, TypeBoolean, 0},
+    {ks::kVariablePressureRate, TypeDouble, 0.01},
+    {k::kSelectionRange, TypeDouble, 10},
+    {k::kPrecision, TypeDouble, 0.1},
+    {ks::kBetaFMeasure, TypeDouble, 1},
+    {k::kLowerBound, TypeDouble, -1e300},
+    {k::kUpperBound, TypeDouble, 1e300},
+    {k::kThresholdType, TypeInteger, 1},
+    {k::kRelativeSimpleModel, TypeInteger, 0},
+    {k::kThreshold, TypeDouble, 0.5},
+    {ks::kBuckets, TypeLong, 10},
+    {ks::kMiniBatchMode, TypeBoolean, 0},
+    {ks::kMiniBatchModePeriod, TypeLong, 1},
 };
 
 // Presets of the strategies for the 32 rate positions, in the order of the
@@ -161,18 +198,38 @@ struct Preset {
     double Optimal, ConstantFine, ModelFine, Subset;
 };
 constexpr Preset kPresets[32] = {
-    {0, 0.00206, 0, 0, 0}, {8, 0.00206, 0, 0, 0.00635}, {9, 0.00546, 0, 0.014, 0},
-    {10, 0.00546, 0, 0.014, 0.0082}, {23, 0.00546, 0, 0.014, 0}, {11, 0.00546, 0, 0.014, 0.0082},
-    {12, 0.00546, 0, 0, 0.0082}, {13, 0.00546, 0, 0.014, 0.0082}, {14, 0.00546, 0, 0, 0.0082},
-    {1, 0.00546, 0, 0, 0.0082}, {15, 0.00546, 0, 0.014, 0.0082}, {16, 0.00546, 0, 0.014, 0},
-    {6, 0.00546, 0, 0, 0.0082}, {7, 0.00546, 0, 0, 0.0082}, {17, 0.00141, 0, 0, 0.00183},
-    {18, 0.00755, 0, 0, 0.0036}, {19, 0.00755, 0, 0, 0.0036}, {2, 0.00277, 0, 0, 0.0028},
-    {3, 0.00277, 0, 0, 0.0028}, {4, 0.00277, 0, 0.0129, 0.0028}, {5, 0.00277, 0, 0, 0.0028},
-    {20, 0.0026, 0, 0, 0}, {21, 0.00102, 0.0132, 0.00132, 0.00232}, {22, 0.0026, 0.0716, 0.0716, 0.00338},
-    {24 + 0, 0.00206, 0.0328, 0.0328, 0.00268}, {24 + 4, 0.00206, 0.0728, 0.0728, 0.00468},
-    {24 + 5, 0.000085, 0.00011, 0.00011, 0.00011}, {24 + 7, 0.00123, 0, 0, 0.0016},
-    {24 + 1, 0.00206, 0.014, 0.014, 0.00268}, {24 + 3, 0.00546, 0.014, 0.014, 0.0082},
-    {24 + 2, 0.00546, 0.014, 0.014, 0.0082}, {24 + 6, 0.00546, 0.014, 0.014, 0.0082},
+    {0, 0.00206, 0, 0, 0},
+    {8, 0.00206, 0, 0, 0.00635},
+    {9, 0.00546, 0, 0.014, 0},
+    {10, 0.00546, 0, 0.014, 0.0082},
+    {23, 0.00546, 0, 0.014, 0},
+    {11, 0.00546, 0, 0.014, 0.0082},
+    {12, 0.00546, 0, 0, 0.0082},
+    {13, 0.00546, 0, 0.014, 0.0082},
+    {14, 0.00546, 0, 0, 0.0082},
+    {1, 0.00546, 0, 0, 0.0082},
+    {15, 0.00546, 0, 0.014, 0.0082},
+    {16, 0.00546, 0, 0.014, 0},
+    {6, 0.00546, 0, 0, 0.0082},
+    {7, 0.00546, 0, 0, 0.0082},
+    {17, 0.00141, 0, 0, 0.00183},
+    {18, 0.00755, 0, 0, 0.0036},
+    {19, 0.00755, 0, 0, 0.0036},
+    {2, 0.00277, 0, 0, 0.0028},
+    {3, 0.00277, 0, 0, 0.0028},
+    {4, 0.00277, 0, 0.0129, 0.0028},
+    {5, 0.00277, 0, 0, 0.0028},
+    {20, 0.0026, 0, 0, 0},
+    {21, 0.00102, 0.0132, 0.00132, 0.00232},
+    {22, 0.0026, 0.0716, 0.0716, 0.00338},
+    {24 + 0, 0.00206, 0.0328, 0.0328, 0.00268},
+    {24 + 4, 0.00206, 0.0728, 0.0728, 0.00468},
+    {24 + 5, 0.000085, 0.00011, 0.00011, 0.00011},
+    {24 + 7, 0.00123, 0, 0, 0.0016},
+    {24 + 1, 0.00206, 0.014, 0.014, 0.00268},
+    {24 + 3, 0.00546, 0.014, 0.014, 0.0082},
+    {24 + 2, 0.00546, 0.014, 0.014, 0.0082},
+    {24 + 6, 0.00546, 0.014, 0.014, 0.0082},
 };
 
 const char* RateKey(int rate)
@@ -268,40 +325,48 @@ CodedList FitnessFunctions(long category)
 {
     switch (category) {
     case Classification:
-        return Named({71, 72, 73, 74, 75, 76, 112, 124, 113, 24, 25, 49, 50, 51, 52, 17, 65, 20, 66, 15, 77, 27,
-                      126, 53, 54, 55, 56, 57, 58, 105, 106, 107, 16, 18, 19, 21, 108, 109, 11, 23, 12, 14, 22, 122,
-                      93, 67, 68, 129, 130, 131, 132, 127, 13});
+        return Named({71,  72,  73, 74, 75,  76, 112, 124, 113, 24, 25, 49,  50,  51,  52,  17,  65, 20,
+                      66,  15,  77, 27, 126, 53, 54,  55,  56,  57, 58, 105, 106, 107, 16,  18,  19, 21,
+                      108, 109, 11, 23, 12,  14, 22,  122, 93,  67, 68, 129, 130, 131, 132, 127, 13});
     case LogicSynthesis:
         return Named({34, 35, 40, 41, 42, 123, 94, 44, 64, 36, 38, 37, 39, 43, 78, 45, 46, 47, 48, 110, 111, 13});
     case LogisticRegression:
-        return Named({71, 72, 73, 69, 70, 74, 75, 76, 61, 62, 63, 114, 125, 115, 24, 25, 49, 50, 51, 52, 17, 65,
-                      20, 66, 59, 60, 15, 77, 27, 126, 53, 54, 55, 56, 57, 58, 105, 106, 107, 16, 18, 19, 21, 108,
-                      109, 11, 23, 12, 14, 22, 122, 93, 67, 68, 129, 130, 131, 132, 127, 13});
+        return Named({71, 72, 73, 69,  70,  74, 75, 76, 61, 62,  63,  114, 125, 115, 24,  25,  49,  50,  51,  52,
+                      17, 65, 20, 66,  59,  60, 15, 77, 27, 126, 53,  54,  55,  56,  57,  58,  105, 106, 107, 16,
+                      18, 19, 21, 108, 109, 11, 23, 12, 14, 22,  122, 93,  67,  68,  129, 130, 131, 132, 127, 13});
     default:
-        return Named({116, 117, 118, 119, 120, 121, 0, 1, 2, 3, 79, 86, 103, 104, 5, 6, 7, 8, 9, 10, 95, 96,
-                      97, 80, 81, 82, 83, 84, 85, 98, 99, 100, 28, 30, 31, 33, 101, 102, 87, 88, 89, 90, 91, 92, 4,
-                      29, 26, 32, 128, 13});
+        return Named({116, 117, 118, 119, 120, 121, 0,  1,  2,  3,  79, 86, 103, 104, 5,   6,  7,
+                      8,   9,   10,  95,  96,  97,  80, 81, 82, 83, 84, 85, 98,  99,  100, 28, 30,
+                      31,  33,  101, 102, 87,  88,  89, 90, 91, 92, 4,  29, 26,  32,  128, 13});
     }
 }
 
 CodedList LinkingFunctions(long category)
 {
     if (category == LogicSynthesis)
-        return {{10001, QStringLiteral("And")}, {10002, QStringLiteral("Or")}, {10003, QStringLiteral("Nand")},
-                {10004, QStringLiteral("Nor")}, {10005, QStringLiteral("Xor")}, {10006, QStringLiteral("Nxor")},
-                {10022, QStringLiteral("Less Than")}, {10023, QStringLiteral("Greater Than")},
+        return {{10001, QStringLiteral("And")},           {10002, QStringLiteral("Or")},
+                {10003, QStringLiteral("Nand")},          {10004, QStringLiteral("Nor")},
+                {10005, QStringLiteral("Xor")},           {10006, QStringLiteral("Nxor")},
+                {10022, QStringLiteral("Less Than")},     {10023, QStringLiteral("Greater Than")},
                 {10024, QStringLiteral("Less Or Equal")}, {10025, QStringLiteral("Greater Or Equal")}};
-    return {{0, QStringLiteral("Addition")}, {1, QStringLiteral("Subtraction")},
-            {2, QStringLiteral("Multiplication")}, {3, QStringLiteral("Division")}, {98, QStringLiteral("Avg2")},
-            {92, QStringLiteral("Min")}, {95, QStringLiteral("Max")}};
+    return {{0, QStringLiteral("Addition")}, {1, QStringLiteral("Subtraction")}, {2, QStringLiteral("Multiplication")},
+            {3, QStringLiteral("Division")}, {98, QStringLiteral("Avg2")},       {92, QStringLiteral("Min")},
+            {95, QStringLiteral("Max")}};
 }
 
 CodedList RowSelectionSchemes()
 {
-    return {{0, QStringLiteral("All")}, {1, QStringLiteral("Top n")}, {6, QStringLiteral("Bottom n")},
-            {10, QStringLiteral("Top Half")}, {9, QStringLiteral("Bottom Half")}, {7, QStringLiteral("Odd Cases")},
-            {8, QStringLiteral("Even Cases")}, {2, QStringLiteral("Random")}, {3, QStringLiteral("Shuffled")},
-            {4, QStringLiteral("Balanced Random")}, {5, QStringLiteral("Balanced Shuffled")}};
+    return {{0, QStringLiteral("All")},
+            {1, QStringLiteral("Top n")},
+            {6, QStringLiteral("Bottom n")},
+            {10, QStringLiteral("Top Half")},
+            {9, QStringLiteral("Bottom Half")},
+            {7, QStringLiteral("Odd Cases")},
+            {8, QStringLiteral("Even Cases")},
+            {2, QStringLiteral("Random")},
+            {3, QStringLiteral("Shuffled")},
+            {4, QStringLiteral("Balanced Random")},
+            {5, QStringLiteral("Balanced Shuffled")}};
 }
 
 CodedList RowSelectionSchemes(long category)
@@ -393,17 +458,38 @@ FitnessLayout LayoutFor(long fitnessId, long category)
 
 const std::vector<RatePosition>& RatePositions()
 {
-    static const std::vector<RatePosition> positions = {
-        {0, "Mutation:"}, {8, "Function Insertion:"}, {9, "Leaf Mutation:"}, {10, "Biased Leaf Mutation:"},
-        {23, "Conservative Mutation:"}, {11, "Conservative Function Mutation:"}, {12, "Permutation:"},
-        {13, "Conservative Permutation:"}, {14, "Biased Mutation:"}, {1, "Inversion:"}, {15, "Tail Inversion:"},
-        {16, "Tail Mutation:"}, {6, "IS Transposition: "}, {7, "RIS Transposition:"},
-        {17, "Stumbling Mutation:"}, {18, "Uniform Recombination:"}, {19, "Uniform Gene Recombination:"},
-        {2, "One-Point Recombination:"}, {3, "Two-Point Recombination:"}, {4, "Gene Recombination:"},
-        {5, "Gene Transposition:"}, {20, "Random Chromosomes:"}, {21, "Random Cloning:"}, {22, "Best Cloning:"},
-        {24 + 0, "RNC Mutation:"}, {24 + 4, "Constant Fine-Tuning:"}, {24 + 5, "Constant Range Finding:"},
-        {24 + 7, "Constant Insertion:"}, {24 + 1, "Dc Mutation:"}, {24 + 3, "Dc Inversion:"},
-        {24 + 2, "Dc IS Transposition:"}, {24 + 6, "Dc Permutation:"}};
+    static const std::vector<RatePosition> positions = {{0, "Mutation:"},
+                                                        {8, "Function Insertion:"},
+                                                        {9, "Leaf Mutation:"},
+                                                        {10, "Biased Leaf Mutation:"},
+                                                        {23, "Conservative Mutation:"},
+                                                        {11, "Conservative Function Mutation:"},
+                                                        {12, "Permutation:"},
+                                                        {13, "Conservative Permutation:"},
+                                                        {14, "Biased Mutation:"},
+                                                        {1, "Inversion:"},
+                                                        {15, "Tail Inversion:"},
+                                                        {16, "Tail Mutation:"},
+                                                        {6, "IS Transposition: "},
+                                                        {7, "RIS Transposition:"},
+                                                        {17, "Stumbling Mutation:"},
+                                                        {18, "Uniform Recombination:"},
+                                                        {19, "Uniform Gene Recombination:"},
+                                                        {2, "One-Point Recombination:"},
+                                                        {3, "Two-Point Recombination:"},
+                                                        {4, "Gene Recombination:"},
+                                                        {5, "Gene Transposition:"},
+                                                        {20, "Random Chromosomes:"},
+                                                        {21, "Random Cloning:"},
+                                                        {22, "Best Cloning:"},
+                                                        {24 + 0, "RNC Mutation:"},
+                                                        {24 + 4, "Constant Fine-Tuning:"},
+                                                        {24 + 5, "Constant Range Finding:"},
+                                                        {24 + 7, "Constant Insertion:"},
+                                                        {24 + 1, "Dc Mutation:"},
+                                                        {24 + 3, "Dc Inversion:"},
+                                                        {24 + 2, "Dc IS Transposition:"},
+                                                        {24 + 6, "Dc Permutation:"}};
     return positions;
 }
 
@@ -460,8 +546,9 @@ QString SettingsPresenter::ConstantsConfirmationText()
 
 QString SettingsPresenter::ConfirmationText(const QString& phrase)
 {
-    return QStringLiteral("If you change ") + phrase + QStringLiteral(" all the\r\nModels in the Run History will be "
-                                                                       "deleted.\r\n\r\nAre you sure you want to proceed?");
+    return QStringLiteral("If you change ") + phrase
+           + QStringLiteral(" all the\r\nModels in the Run History will be "
+                            "deleted.\r\n\r\nAre you sure you want to proceed?");
 }
 
 void SettingsPresenter::SetSuspended(bool suspend)
@@ -577,10 +664,7 @@ QString SettingsPresenter::Text(const QString& key) const
     return it == m_texts.end() ? QString() : it->second;
 }
 
-bool SettingsPresenter::Checked(const QString& key) const
-{
-    return Text(key) == QLatin1String("1");
-}
+bool SettingsPresenter::Checked(const QString& key) const { return Text(key) == QLatin1String("1"); }
 
 long SettingsPresenter::Code(const QString& key) const
 {
@@ -596,10 +680,7 @@ double SettingsPresenter::Number(const char* key) const
     return value;
 }
 
-void SettingsPresenter::SetText(const char* key, const QString& text)
-{
-    m_texts[QLatin1String(key)] = text;
-}
+void SettingsPresenter::SetText(const char* key, const QString& text) { m_texts[QLatin1String(key)] = text; }
 
 void SettingsPresenter::SetNumber(const char* key, double value)
 {
@@ -607,10 +688,7 @@ void SettingsPresenter::SetNumber(const char* key, double value)
     SetText(key, b && b->Type == TypeDouble ? FormatNumber(value) : QString::number(std::llround(value)));
 }
 
-long SettingsPresenter::Category() const
-{
-    return m_run ? m_run->ProblemCategory() : FunctionFinding;
-}
+long SettingsPresenter::Category() const { return m_run ? m_run->ProblemCategory() : FunctionFinding; }
 
 long SettingsPresenter::EngineKind() const
 {
@@ -721,8 +799,7 @@ void SettingsPresenter::AdjustMaxComplexity()
     if (maxComplexity < genes)
         maxComplexity = genes;
     long head = std::lround(Number(k::kHead));
-    if (RunHelper::GetChromosomeLength(maxComplexity, head, MaxArity(), EngineKind())
-        > RunHelper::MaxChromosomeLength)
+    if (RunHelper::GetChromosomeLength(maxComplexity, head, MaxArity(), EngineKind()) > RunHelper::MaxChromosomeLength)
         RunHelper::FitChromosomeSize(maxComplexity, head, MaxArity(), true, EngineKind());
     SetNumber(k::kACIMaxComplexity,
               static_cast<double>(std::clamp(maxComplexity, engine::kGenesLimit.Min, engine::kGenesLimit.Max)));
@@ -839,12 +916,18 @@ double SettingsPresenter::BoxRule(const Binding& b, double value) const
 void SettingsPresenter::MarkKept(int box)
 {
     switch (box) {
-    case BoxInnerMargin: case BoxOuterMargin: case BoxCostTP: case BoxCostTN: case BoxCostFP: case BoxCostFN:
-        m_keep[KeepCostGain] = true;
-        break;
-    case BoxLowerBound: case BoxUpperBound: m_keep[KeepBounds] = true; break;
-    case BoxReward: case BoxPunishment: m_keep[KeepReward] = m_keep[KeepHits] = true; break;
-    case BoxSelectionRange: case BoxPrecision: m_keep[KeepSelectionRange] = m_keep[KeepHits] = true; break;
+    case BoxInnerMargin:
+    case BoxOuterMargin:
+    case BoxCostTP:
+    case BoxCostTN:
+    case BoxCostFP:
+    case BoxCostFN: m_keep[KeepCostGain] = true; break;
+    case BoxLowerBound:
+    case BoxUpperBound: m_keep[KeepBounds] = true; break;
+    case BoxReward:
+    case BoxPunishment: m_keep[KeepReward] = m_keep[KeepHits] = true; break;
+    case BoxSelectionRange:
+    case BoxPrecision: m_keep[KeepSelectionRange] = m_keep[KeepHits] = true; break;
     case BoxIncrement: m_keep[KeepIncrement] = true; break;
     case BoxBins: m_keep[KeepBins] = true; break;
     case BoxBeta: m_keep[KeepBeta] = true; break;
@@ -891,10 +974,7 @@ void SettingsPresenter::WriteDefault(const char* key, double value)
 
 namespace {
 // Rounds to three decimals, halves to even.
-double Round3(double value)
-{
-    return std::nearbyint(value * 1000.0) / 1000.0;
-}
+double Round3(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
 } // namespace
 
 // The default cost/gain matrix: the gain of a hit of one class is the share
@@ -1044,7 +1124,8 @@ void SettingsPresenter::LoadFitnessDefaults(bool resetRates)
             WriteDefault(ks::kBetaFMeasure, 1);
     }
     // Two zero bounds leave no room: the upper one becomes 1.
-    if (Text(QLatin1String(k::kLowerBound)) == QLatin1String("0") && Text(QLatin1String(k::kUpperBound)) == QLatin1String("0"))
+    if (Text(QLatin1String(k::kLowerBound)) == QLatin1String("0")
+        && Text(QLatin1String(k::kUpperBound)) == QLatin1String("0"))
         SetText(k::kUpperBound, QStringLiteral("1"));
 }
 
@@ -1119,8 +1200,8 @@ struct SampleBox {
 };
 SampleBox SampleBoxOf(int box)
 {
-    return box == BoxTrainSamples ? SampleBox {1, k::kTrainSamples, k::kTrainRowSelection}
-                                  : SampleBox {2, k::kTestSamples, k::kTestRowSelection};
+    return box == BoxTrainSamples ? SampleBox{1, k::kTrainSamples, k::kTrainRowSelection}
+                                  : SampleBox{2, k::kTestSamples, k::kTestRowSelection};
 }
 } // namespace
 
@@ -1357,9 +1438,8 @@ SettingsPresenter::CustomFitness SettingsPresenter::CurrentCustomFitness() const
         RunHelper::GetParam(QLatin1String(ks::kCFFTrainMaxFitness), run, custom.TrainMaxFitness).toDouble();
     custom.TestMaxFitness =
         RunHelper::GetParam(QLatin1String(ks::kCFFTestMaxFitness), run, custom.TestMaxFitness).toDouble();
-    custom.TimeoutMs = RunHelper::GetParam(QLatin1String(ks::kCFFTimeout), run,
-                                           static_cast<qlonglong>(custom.TimeoutMs))
-                           .toLongLong();
+    custom.TimeoutMs =
+        RunHelper::GetParam(QLatin1String(ks::kCFFTimeout), run, static_cast<qlonglong>(custom.TimeoutMs)).toLongLong();
     return custom;
 }
 
@@ -1394,9 +1474,9 @@ bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool mode
     if (modeChanged && value == 0)
         t = 0; // prediction mode keeps no records for testing
     if (!foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(m_run.get(), e, d, t)) {
-        const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim) ? BoxEmbedding
-                      : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
-                                                                             : BoxTestingPredictions;
+        const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim)   ? BoxEmbedding
+                        : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
+                                                                               : BoxTestingPredictions;
         if (Inform)
             Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
         return false;
@@ -1406,7 +1486,7 @@ bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool mode
     if (modeChanged)
         SetNumber(k::kTsTestSamples, t);
     // The data sets now hold the records of the new window.
-    for (const auto& [code, samples] : {std::pair {1, k::kTrainSamples}, std::pair {2, k::kTestSamples}}) {
+    for (const auto& [code, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
         auto data = m_run->HasDataSet(code) ? m_run->GetDataset(code) : nullptr;
         if (data && TimeSeriesChanged)
             SetNumber(samples, data->Rows());
@@ -1512,8 +1592,7 @@ QString SettingsPresenter::HelpContext(int page) const
         return {};
     QString query = QStringLiteral("panel=") + QString::number(page);
     const auto add = [&query](const QString& name, const QString& value) {
-        query += QLatin1Char('&') + name + QLatin1Char('=')
-               + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        query += QLatin1Char('&') + name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
     };
     const auto text = [this](const char* key) { return Text(QLatin1String(key)); };
     const auto code = [this](const char* key) {
@@ -1587,17 +1666,38 @@ KeyFilter SettingsPresenter::FilterFor(const QString& key) const
     if (!b || IsSuspended() || b->Type == TypeBoolean)
         return KeyFilter::None;
     switch (b->Box) {
-    case BoxGenes: case BoxHead: case BoxChromosomes: case BoxEmbedding: case BoxDelay: case BoxACIGenerations:
-    case BoxACICycles: case BoxMaxComplexity: case BoxTestingPredictions: case BoxBins: case BoxPredictor:
-    case BoxBuckets: case BoxMiniBatchPeriod: case BoxTrainSamples: case BoxTestSamples:
-        return KeyFilter::Digits;
-    case BoxThreshold: case BoxPunishment: case BoxLowerBound: case BoxUpperBound:
-        return KeyFilter::Real;
-    case BoxCostFP: case BoxCostFN:
-        return KeyFilter::SignedReal;
-    case BoxSelectionRange: case BoxPrecision: case BoxReward: case BoxInnerMargin: case BoxOuterMargin:
-    case BoxCostTP: case BoxCostTN: case BoxIncrement: case BoxParsimony: case BoxVariablePressure: case BoxBeta:
-        return KeyFilter::PositiveReal;
+    case BoxGenes:
+    case BoxHead:
+    case BoxChromosomes:
+    case BoxEmbedding:
+    case BoxDelay:
+    case BoxACIGenerations:
+    case BoxACICycles:
+    case BoxMaxComplexity:
+    case BoxTestingPredictions:
+    case BoxBins:
+    case BoxPredictor:
+    case BoxBuckets:
+    case BoxMiniBatchPeriod:
+    case BoxTrainSamples:
+    case BoxTestSamples: return KeyFilter::Digits;
+    case BoxThreshold:
+    case BoxPunishment:
+    case BoxLowerBound:
+    case BoxUpperBound: return KeyFilter::Real;
+    case BoxCostFP:
+    case BoxCostFN: return KeyFilter::SignedReal;
+    case BoxSelectionRange:
+    case BoxPrecision:
+    case BoxReward:
+    case BoxInnerMargin:
+    case BoxOuterMargin:
+    case BoxCostTP:
+    case BoxCostTN:
+    case BoxIncrement:
+    case BoxParsimony:
+    case BoxVariablePressure:
+    case BoxBeta: return KeyFilter::PositiveReal;
     default: break;
     }
     if (key == QLatin1String(k::kNCnumconsts))
@@ -1614,7 +1714,6 @@ KeyFilter SettingsPresenter::FilterFor(const QString& key) const
     // Lists (codes) take no typing.
     return b->Box == NoBox ? KeyFilter::None : KeyFilter::PositiveReal;
 }
-
 
 int SettingsPresenter::HistoryOption() const
 {

@@ -14,19 +14,37 @@ class IRun;
 namespace settings {
 
 // Type codes of a bound setting, as the run's parameter store keeps them.
-enum ValueType : long { TypeInteger = 2, TypeLong = 3, TypeDouble = 5, TypeBoolean = 11 };
+enum ValueType : long {
+    TypeInteger = 2,
+    TypeLong = 3,
+    TypeDouble = 5,
+    TypeBoolean = 11
+};
 
 // The four pages of the panel, in tab order; the index is the panel status.
-enum Page : int { GeneralPage = 0, FitnessPage = 1, OperatorsPage = 2, ConstantsPage = 3, PageCount = 4 };
+enum Page : int {
+    GeneralPage = 0,
+    FitnessPage = 1,
+    OperatorsPage = 2,
+    ConstantsPage = 3,
+    PageCount = 4
+};
 
 // Problem categories of a run.
 enum Category : long {
-    FunctionFinding = 0, Classification = 1, TimeSeries = 2, LogicSynthesis = 3, LogisticRegression = 4
+    FunctionFinding = 0,
+    Classification = 1,
+    TimeSeries = 2,
+    LogicSynthesis = 3,
+    LogisticRegression = 4
 };
 
 // The evolution strategies; the ids are also the shell's commands for them.
 enum Strategy : long {
-    OptimalEvolution = 1178, ConstantFineTuning = 1179, ModelFineTuning = 1180, SubsetSelection = 1181,
+    OptimalEvolution = 1178,
+    ConstantFineTuning = 1179,
+    ModelFineTuning = 1180,
+    SubsetSelection = 1181,
     CustomStrategy = 1182
 };
 
@@ -127,7 +145,14 @@ bool FilterAccepts(KeyFilter filter, QChar typed);
 // changes: a group in use (shown by the last layout, or edited since) is not
 // overwritten by defaults.
 enum KeepFlag : int {
-    KeepCostGain, KeepBounds, KeepReward, KeepSelectionRange, KeepHits, KeepIncrement, KeepBins, KeepBeta,
+    KeepCostGain,
+    KeepBounds,
+    KeepReward,
+    KeepSelectionRange,
+    KeepHits,
+    KeepIncrement,
+    KeepBins,
+    KeepBeta,
     KeepFlagCount
 };
 
@@ -286,7 +311,7 @@ private:
     std::shared_ptr<IRun> m_run;
     std::map<QString, QString> m_texts;
     int m_suspend = 0;
-    bool m_keep[KeepFlagCount] {};
+    bool m_keep[KeepFlagCount]{};
 };
 
 } // namespace settings

@@ -63,9 +63,7 @@ QScrollArea* Scrolled(QWidget* page)
 
 } // namespace
 
-ctlSettings::ctlSettings(QWidget* parent)
-    : QWidget(parent)
-    , m_tabs(new QTabWidget(this))
+ctlSettings::ctlSettings(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("ctlSettings"));
     m_tabs->setObjectName(QStringLiteral("tcSettings"));
@@ -80,13 +78,13 @@ ctlSettings::ctlSettings(QWidget* parent)
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_presenter.IsSuspended())
             return;
-        QVariantList arguments {index};
+        QVariantList arguments{index};
         Raise(StatusChanged, arguments);
     });
 
     m_presenter.AskYesNo = [this](const QString& text) { return AskYesNo(text); };
     m_presenter.ClearHistoryRequested = [this] {
-        QVariantList arguments {ObjectToVariant<IRun>(m_presenter.Run())};
+        QVariantList arguments{ObjectToVariant<IRun>(m_presenter.Run())};
         Raise(HistoryClearRequested, arguments);
     };
     m_presenter.Saved = [](bool ok, const QString& error) {
@@ -96,19 +94,19 @@ ctlSettings::ctlSettings(QWidget* parent)
     };
     m_presenter.Inform = [](const QString& message) { foundation::UserPromptLib::PromptInfo(message); };
     m_presenter.TimeSeriesChanged = [this](long embedding, long delay, long testing, bool modeChanged) {
-        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(embedding)),
-                                QVariant::fromValue(static_cast<qlonglong>(delay)),
-                                QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
+        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(embedding)),
+                               QVariant::fromValue(static_cast<qlonglong>(delay)),
+                               QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
         Raise(TimeSeriesValuesChanged, arguments);
         return !arguments.value(4).toBool();
     };
     m_presenter.FitnessFunctionChanged = [this](long id) {
-        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(id))};
+        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(id))};
         Raise(FitnessFunctionChanged, arguments);
     };
     m_presenter.SamplesChanged = [this](int dataSet, long count) {
-        QVariantList arguments {QVariant::fromValue(static_cast<qlonglong>(dataSet)),
-                                QVariant::fromValue(static_cast<qlonglong>(count))};
+        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(dataSet)),
+                               QVariant::fromValue(static_cast<qlonglong>(count))};
         Raise(SamplesChanged, arguments);
     };
     m_presenter.RowSelectionChanged = [this] {
@@ -512,15 +510,14 @@ void ctlSettings::Show()
     showRow(ks::kInnerMargin, layout.InnerMargin);
     showRow(ks::kOuterMargin, layout.OuterMargin);
     m_labels[QLatin1String(ks::kInnerMargin)]->setText(layout.OuterMargin ? QStringLiteral("Inner Margin:")
-                                                                         : QStringLiteral("Margin:"));
+                                                                          : QStringLiteral("Margin:"));
     showRow(k::kRelativeSimpleModel, layout.ReferenceModel);
     showRow(k::kPredictorVariableIndex,
             layout.ReferenceModel && m_presenter.Code(QLatin1String(k::kRelativeSimpleModel)) == 3);
     showRow(k::kReward, layout.RewardPunishment);
     showRow(k::kPunishment, layout.RewardPunishment);
-    m_parameters->setVisible(layout.SelectionRange || layout.Precision || layout.Beta || layout.Bins
-                             || layout.Increment || layout.InnerMargin || layout.ReferenceModel
-                             || layout.RewardPunishment);
+    m_parameters->setVisible(layout.SelectionRange || layout.Precision || layout.Beta || layout.Bins || layout.Increment
+                             || layout.InnerMargin || layout.ReferenceModel || layout.RewardPunishment);
     // Classification chooses its rounding threshold; logistic regression
     // splits its outputs into buckets.
     const long thresholdType = m_presenter.Code(QLatin1String(k::kThresholdType));
@@ -537,7 +534,7 @@ void ctlSettings::Show()
     const bool series = category == TimeSeries;
     const bool validation = run && run->HasTestingSet();
     for (const auto& [key, dataSet, enabled] :
-         {std::tuple {k::kTrainSamples, 1, !series}, std::tuple {k::kTestSamples, 2, !series && validation}}) {
+         {std::tuple{k::kTrainSamples, 1, !series}, std::tuple{k::kTestSamples, 2, !series && validation}}) {
         auto* box = qobject_cast<QLineEdit*>(ControlFor(QLatin1String(key)));
         box->setEnabled(enabled);
         box->setReadOnly(m_presenter.SamplesLocked(dataSet));
@@ -659,15 +656,9 @@ bool ctlSettings::Init(QVariantList& arguments)
     return true;
 }
 
-QString ctlSettings::Context() const
-{
-    return m_presenter.HelpContext(m_tabs->currentIndex());
-}
+QString ctlSettings::Context() const { return m_presenter.HelpContext(m_tabs->currentIndex()); }
 
-void ctlSettings::Dispose(bool)
-{
-    m_presenter.SetRun(nullptr);
-}
+void ctlSettings::Dispose(bool) { m_presenter.SetRun(nullptr); }
 
 void ctlSettings::HistoryCleared()
 {
@@ -721,10 +712,7 @@ void ctlSettings::EditCustomFitness()
             QStringLiteral("The maximum fitness must be above 0 and the timeout at least 1 millisecond."));
 }
 
-void ctlSettings::CopyAllRates()
-{
-    foundation::ClipBoardHelpers::CopyText(m_presenter.CopyRatesText());
-}
+void ctlSettings::CopyAllRates() { foundation::ClipBoardHelpers::CopyText(m_presenter.CopyRatesText()); }
 
 void ctlSettings::PasteAllRates()
 {
@@ -742,18 +730,17 @@ bool ctlSettings::AskYesNo(const QString& text)
 {
     if (!foundation::RegistryLib::IsMenuChecked())
         return true;
-    QVariantList arguments {text, QVariant::fromValue(static_cast<qlonglong>(kMessageYesNoQuestion)),
-                            QVariant::fromValue(0LL)};
+    QVariantList arguments{text, QVariant::fromValue(static_cast<qlonglong>(kMessageYesNoQuestion)),
+                           QVariant::fromValue(0LL)};
     Raise(ShowMsgBox, arguments);
     return arguments.value(2).toLongLong() == kAnswerYes;
 }
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlSettings"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlSettings(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlSettings"),
+        [](QObject* parent) -> QObject* { return new ctlSettings(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
 } // namespace

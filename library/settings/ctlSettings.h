@@ -30,13 +30,22 @@ class ctlSettings final : public QWidget, public IPanel, public IConstructor, pu
 public:
     // Events raised to the host, by their number.
     enum Event : int {
-        StatusChanged = 4, TimeSeriesValuesChanged = 5, HistoryClearRequested = 6, ShowMsgBox = 9,
-        SamplesChanged = 10, FitnessFunctionChanged = 11, RowSelectionChanged = 12
+        StatusChanged = 4,
+        TimeSeriesValuesChanged = 5,
+        HistoryClearRequested = 6,
+        ShowMsgBox = 9,
+        SamplesChanged = 10,
+        FitnessFunctionChanged = 11,
+        RowSelectionChanged = 12
     };
     // Commands the panel carries out.
     enum Command : long {
-        CommandStatus = -1015, CommandFirstHistoryOption = 1173, CommandLastHistoryOption = 1177,
-        CommandFirstStrategy = 1178, CommandLastStrategy = 1182, CommandToggleConstants = 1183
+        CommandStatus = -1015,
+        CommandFirstHistoryOption = 1173,
+        CommandLastHistoryOption = 1177,
+        CommandFirstStrategy = 1178,
+        CommandLastStrategy = 1182,
+        CommandToggleConstants = 1183
     };
 
     // The status that opens the fitness page with the custom fitness editor.
@@ -99,7 +108,7 @@ private:
     QTabWidget* m_tabs;
     std::map<QString, QWidget*> m_controls;
     std::map<QString, QLabel*> m_labels;
-    QRadioButton* m_history[5] {};
+    QRadioButton* m_history[5]{};
     QPushButton* m_clearHistory = nullptr;
     QLabel* m_fitnessName = nullptr;
     QGroupBox* m_timeSeries = nullptr;

@@ -10,7 +10,7 @@ class IRun;
 
 namespace controls {
 class MRVNFlexGrid;
-}
+} // namespace controls
 
 namespace timeseries {
 
@@ -38,4 +38,4 @@ public:
     virtual long Rows() const = 0;
 };
 
-}  // namespace timeseries
+} // namespace timeseries

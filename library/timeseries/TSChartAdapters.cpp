@@ -31,31 +31,19 @@ constexpr const char* kSource = "TSChartAdapter";
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 
-QString Number(double value)
-{
-    return results::GeneralText(value);
-}
+QString Number(double value) { return results::GeneralText(value); }
 
-QString ValueText(double value, bool valid)
-{
-    return valid ? Number(value) : QStringLiteral("ERROR");
-}
+QString ValueText(double value, bool valid) { return valid ? Number(value) : QStringLiteral("ERROR"); }
 
 // A point drawn for a value that could not be computed says so in its text.
-bool PointIsError(const charts::ChartPoint& point)
-{
-    return point.ToolTip.endsWith(QStringLiteral("(ERROR)"));
-}
+bool PointIsError(const charts::ChartPoint& point) { return point.ToolTip.endsWith(QStringLiteral("(ERROR)")); }
 
 QString PointValue(const charts::ChartPoint& point)
 {
     return PointIsError(point) ? QStringLiteral("ERROR") : Number(point.Value);
 }
 
-long Record(const charts::ChartPoint& point)
-{
-    return static_cast<long>(point.Argument);
-}
+long Record(const charts::ChartPoint& point) { return static_cast<long>(point.Argument); }
 
 // The model point of each record of a series, by record number.
 std::map<long, const charts::ChartPoint*> ByRecord(const charts::ChartSeries& series)
@@ -106,7 +94,7 @@ QString PredictionText(long number, long record, double value, bool valid = true
            + QString::number(record) + QStringLiteral(" (") + ValueText(value, valid) + QStringLiteral(")");
 }
 
-}  // namespace
+} // namespace
 
 // --- shared ---------------------------------------------------------------
 
@@ -117,8 +105,8 @@ void TSChartAdapterBase::Init(QObject* chart)
         throw MrvnError(13, kSource, "Type mismatch");
     m_control = control;
     charts::ChartModel& content = control->Content();
-    foundation::DataControlHelpers::LoadChartContent(
-        content, foundation::FileHelpers::GetAppPaths().AppPath() + QString::fromLatin1(tsstyle::kContent));
+    foundation::DataControlHelpers::LoadChartContent(content, foundation::FileHelpers::GetAppPaths().AppPath()
+                                                                  + QString::fromLatin1(tsstyle::kContent));
     while (content.SeriesCount() < tsseries::kCount)
         content.AddSeries();
     content.Series(DashedSeries()).DashPattern = {kDash, kGap};
@@ -132,15 +120,9 @@ charts::ChartModel& TSChartAdapterBase::Content() const
     return m_control->Content();
 }
 
-QVariant TSChartAdapterBase::GetProperty(const QString&)
-{
-    return {};
-}
+QVariant TSChartAdapterBase::GetProperty(const QString&) { return {}; }
 
-void TSChartAdapterBase::Clear()
-{
-    chartsui::ChartsHelper::ClearChart(Content());
-}
+void TSChartAdapterBase::Clear() { chartsui::ChartsHelper::ClearChart(Content()); }
 
 void TSChartAdapterBase::CopyData(std::int32_t kind)
 {
@@ -172,8 +154,8 @@ void TSChartAdapterBase::PrintChart(QPrinter* printer)
 
 void TSChartAdapterBase::LoadPalette(const char* name)
 {
-    foundation::GenericUIHelpers::LoadChartPalette(
-        Content(), foundation::FileHelpers::GetAppPaths().AppPath() + QString::fromLatin1(name));
+    foundation::GenericUIHelpers::LoadChartPalette(Content(), foundation::FileHelpers::GetAppPaths().AppPath()
+                                                                  + QString::fromLatin1(name));
 }
 
 void TSChartAdapterBase::ApplyRanges(double minimum, double maximum, bool xOption)
@@ -300,8 +282,7 @@ void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double>
         content.Series(tsseries::kModelAfter).Visible = true;
         Draw(count, model, valid, true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -366,15 +347,15 @@ void TSTestingChartAdapter::Draw(long count, std::span<const double> values, std
     }
     if (content.TitleCount() == 0)
         content.AddTitle();
-    content.Title(0).Text = QStringLiteral("Records ") + QString::number(first) + QStringLiteral(" to ")
-                            + QString::number(last);
+    content.Title(0).Text =
+        QStringLiteral("Records ") + QString::number(first) + QStringLiteral(" to ") + QString::number(last);
     ApplyRanges(range.Minimum, range.Maximum, testingView);
 }
 
 QString TSTestingChartAdapter::GetChartDataAsString(std::int32_t kind)
 {
     if (kind == tsentry::kTesting)
-        kind = tsentry::kPrediction;  // the third entry of the list
+        kind = tsentry::kPrediction; // the third entry of the list
     if (kind < 0 || kind > 2 || m_which < tswhich::kBoth || m_which > tswhich::kModel)
         return {};
     const charts::ChartModel& content = Content();
@@ -402,8 +383,9 @@ QString TSTestingChartAdapter::GetChartDataAsString(std::int32_t kind)
     };
     auto header = [&](bool both) {
         return QStringLiteral("Record ID") + kTab
-               + (both ? QStringLiteral("Target\tModel")
-                       : m_which == tswhich::kTarget ? QStringLiteral("Target") : QStringLiteral("Model"));
+               + (both                          ? QStringLiteral("Target\tModel")
+                  : m_which == tswhich::kTarget ? QStringLiteral("Target")
+                                                : QStringLiteral("Model"));
     };
     const bool both = m_which == tswhich::kBoth;
     const charts::ChartSeries& trainingFirst = m_which == tswhich::kModel ? model : target;
@@ -487,8 +469,7 @@ void TSPredictionChartAdapter::SetData3(std::int32_t, std::span<const double> mo
         content.Series(tsseries::kTargetAfter).Visible = false;
         DrawPredictionSeries(model, valid);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -540,8 +521,7 @@ void TSPredictionChartAdapter::DrawSeries(std::span<const double> values, std::s
     ApplyRanges(range.Minimum, range.Maximum, false);
 }
 
-void TSPredictionChartAdapter::DrawPredictionSeries(std::span<const double> values,
-                                                    std::span<const std::int32_t> flags)
+void TSPredictionChartAdapter::DrawPredictionSeries(std::span<const double> values, std::span<const std::int32_t> flags)
 {
     charts::ChartModel& content = Content();
     const long p = m_predictionsStart;
@@ -619,9 +599,8 @@ QString TSPredictionChartAdapter::GetChartDataAsString(std::int32_t kind)
             return QStringLiteral("Training:") + kCrLf + QStringLiteral("Record ID\tModel") + kCrLf
                    + knownRows(model, nullptr) + kCrLf + kCrLf + predictionsBlock;
         return QStringLiteral("Record ID\tModel") + kCrLf + knownRows(model, nullptr);
-    default:
-        return {};
+    default: return {};
     }
 }
 
-}  // namespace timeseries
+} // namespace timeseries

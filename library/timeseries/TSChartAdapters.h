@@ -12,7 +12,7 @@ class QWidget;
 namespace charts {
 class ChartControl;
 class ChartModel;
-}  // namespace charts
+} // namespace charts
 
 namespace timeseries {
 
@@ -28,12 +28,12 @@ inline constexpr const char* kPredictionAllPalette = "TimeSeriesPredictionAllCha
 inline constexpr const char* kPredictionPalette = "TimeSeriesPredChartPalette.xml";
 // The configuration setting of the margin around the values on the Y axis.
 inline constexpr const char* kMarginSetting = "Run.CurveFitting.Margin";
-}  // namespace tsstyle
+} // namespace tsstyle
 
 // Series of the time-series charts, by index.
 namespace tsseries {
 inline constexpr int kTarget = 0, kModel = 1, kModelAfter = 2, kTargetAfter = 3, kCount = 4;
-}  // namespace tsseries
+} // namespace tsseries
 
 // Dashes and gaps of the dashed series.
 inline constexpr double kDash = 5, kGap = 3;
@@ -47,9 +47,11 @@ public:
     void Init(QObject* chart) override;
     QVariant GetProperty(const QString& name) override;
     void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
-                  std::span<const std::int32_t>) override {}
+                  std::span<const std::int32_t>) override
+    {}
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const QString>) override {}
+                  std::span<const QString>) override
+    {}
     void Refresh() override {}
     void Clear() override;
     // Builds the text first: the clipboard keeps what it held when the text
@@ -70,8 +72,8 @@ protected:
     void LoadPalette(const char* name);
     // Fixes the Y axis from the values drawn (none: left automatic).
     void ApplyRanges(double minimum, double maximum, bool xOption);
-    double Target(long index) const;  // of known record index (from 0)
-    double TestingTarget(long index) const;  // of held-out value index (from 0)
+    double Target(long index) const;        // of known record index (from 0)
+    double TestingTarget(long index) const; // of held-out value index (from 0)
     long KnownRecords() const;
 
     std::shared_ptr<IRun> m_run;
@@ -131,4 +133,4 @@ private:
     long m_endAt = -1;
 };
 
-}  // namespace timeseries
+} // namespace timeseries

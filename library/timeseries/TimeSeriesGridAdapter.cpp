@@ -59,12 +59,9 @@ private:
     mutable TimeSeriesRow m_cached;
 };
 
-double Param(IRun* run, const char* key)
-{
-    return RunHelper::GetParam(QLatin1String(key), run, 0).toDouble();
-}
+double Param(IRun* run, const char* key) { return RunHelper::GetParam(QLatin1String(key), run, 0).toDouble(); }
 
-}  // namespace
+} // namespace
 
 // --- the table ---------------------------------------------------------------
 
@@ -100,8 +97,8 @@ TimeSeriesRow TimeSeriesTableData::Row(long index) const
     }
     long outside = 0;
     long undefined = 0;
-    const double error = engine::CalculateError(target, Values[i], SelectionRange, Precision, outside, undefined,
-                                                FitnessId);
+    const double error =
+        engine::CalculateError(target, Values[i], SelectionRange, Precision, outside, undefined, FitnessId);
     row.Model = results::GeneralText(Values[i]);
     if (undefined == 1) {
         row.Error = kUndefined;
@@ -269,10 +266,7 @@ QString TimeSeriesGridAdapter::CopyText() const
     return table->CopyText(ErrorHeader(table->FitnessId));
 }
 
-void TimeSeriesGridAdapter::Copy(bool)
-{
-    foundation::ClipBoardHelpers::CopyText(CopyText());
-}
+void TimeSeriesGridAdapter::Copy(bool) { foundation::ClipBoardHelpers::CopyText(CopyText()); }
 
 void TimeSeriesGridAdapter::SetProperty(const QString& name, const QVariant& value)
 {
@@ -293,10 +287,7 @@ QVariant TimeSeriesGridAdapter::GetProperty(const QString& name)
     return {};
 }
 
-long TimeSeriesGridAdapter::TopRow() const
-{
-    return m_grid ? m_grid->TopRow() + 1 : 1;
-}
+long TimeSeriesGridAdapter::TopRow() const { return m_grid ? m_grid->TopRow() + 1 : 1; }
 
 void TimeSeriesGridAdapter::SetTopRow(long row)
 {
@@ -304,9 +295,6 @@ void TimeSeriesGridAdapter::SetTopRow(long row)
         m_grid->SetTopRow(row);
 }
 
-long TimeSeriesGridAdapter::Rows() const
-{
-    return m_table ? m_table->Records() : 0;
-}
+long TimeSeriesGridAdapter::Rows() const { return m_table ? m_table->Records() : 0; }
 
-}  // namespace timeseries
+} // namespace timeseries

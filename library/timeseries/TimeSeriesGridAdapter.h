@@ -24,9 +24,9 @@ struct TimeSeriesRow {
     QString Target;
     QString Model;
     QString Error;
-    int Status = 0;           // controls::MRVNFlexGrid::RowStatus
-    bool Outside = false;     // outside the selection range
-    bool Prediction = false;  // a value past the known series
+    int Status = 0;          // controls::MRVNFlexGrid::RowStatus
+    bool Outside = false;    // outside the selection range
+    bool Prediction = false; // a value past the known series
 };
 
 // The values a table is made of, copied from the panel's refresh.
@@ -34,14 +34,14 @@ struct TimeSeriesTableData {
     std::vector<double> Values;
     std::vector<int> Flags;
     bool PredictionMode = true;
-    long KnownRecords = 0;     // rows of the training data
-    long ExtraRecords = 0;     // predictions, or testing records that have values
+    long KnownRecords = 0; // rows of the training data
+    long ExtraRecords = 0; // predictions, or testing records that have values
     long FitnessId = 0;
     long TargetColumn = 0;
     double SelectionRange = 0;
     double Precision = 0;
     std::shared_ptr<IDataSet> Training;
-    std::vector<double> TestingTargets;  // the held-out values, testing mode
+    std::vector<double> TestingTargets; // the held-out values, testing mode
 
     long Records() const { return KnownRecords + ExtraRecords; }
     // Raises MrvnError 9 outside the table.
@@ -94,4 +94,4 @@ private:
     std::shared_ptr<TimeSeriesTableData> m_table;
 };
 
-}  // namespace timeseries
+} // namespace timeseries

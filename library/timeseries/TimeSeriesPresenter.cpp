@@ -49,20 +49,14 @@ constexpr double kNotComputed = -11111;
 namespace stat {
 constexpr int kFitness = 1, kRSquare = 2, kMaxFitness = 3, kCalcErrors = 4, kOutliers = 15, kCorrelation = 22,
               kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownHitErrors = 43;
-}  // namespace stat
+} // namespace stat
 
 // Label format codes of the results helpers.
 constexpr long kFormatWhole = 28, kFormatPlain = 27, kFormatNumber = 29;
 
-double At(std::span<const double> values, std::size_t i)
-{
-    return i < values.size() ? values[i] : 0.0;
-}
+double At(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : 0.0; }
 
-long RoundHalfEven(double value)
-{
-    return static_cast<long>(std::nearbyint(value));
-}
+long RoundHalfEven(double value) { return static_cast<long>(std::nearbyint(value)); }
 
 bool IsWholeNumberText(const QString& text, double& value)
 {
@@ -73,7 +67,7 @@ bool IsWholeNumberText(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-}  // namespace
+} // namespace
 
 TimeSeriesPresenter::TimeSeriesPresenter(ITimeSeriesView* view)
     : m_view(view ? view : &m_quietView)
@@ -81,8 +75,10 @@ TimeSeriesPresenter::TimeSeriesPresenter(ITimeSeriesView* view)
     , m_testingChart(std::make_unique<TSTestingChartAdapter>())
     , m_predictionChart(std::make_unique<TSPredictionChartAdapter>())
 {
-    m_options = {{QLatin1String(tsoption::kMarkers), true},     {QLatin1String(tsoption::kLabels), false},
-                 {QLatin1String(tsoption::kGridlines), false},  {QLatin1String(tsoption::kAxesTitles), true},
+    m_options = {{QLatin1String(tsoption::kMarkers), true},
+                 {QLatin1String(tsoption::kLabels), false},
+                 {QLatin1String(tsoption::kGridlines), false},
+                 {QLatin1String(tsoption::kAxesTitles), true},
                  {QLatin1String(tsoption::kLegend), true}};
     SetupLabels();
 }
@@ -143,10 +139,7 @@ void TimeSeriesPresenter::SetSuspendEvents(bool value)
         --m_suspendCount;
 }
 
-bool TimeSeriesPresenter::TestingMode() const
-{
-    return m_run && TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get());
-}
+bool TimeSeriesPresenter::TestingMode() const { return m_run && TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get()); }
 
 long TimeSeriesPresenter::KnownRecords() const
 {
@@ -184,10 +177,7 @@ TSChartAdapterBase& TimeSeriesPresenter::ChartInUse()
     return *m_predictionChart;
 }
 
-void TimeSeriesPresenter::Changed()
-{
-    m_view->StateChanged();
-}
+void TimeSeriesPresenter::Changed() { m_view->StateChanged(); }
 
 // --- set-up -----------------------------------------------------------------
 
@@ -439,8 +429,8 @@ void TimeSeriesPresenter::SelectWhich(int index)
 
 void TimeSeriesPresenter::SetScrollValue(long value)
 {
-    m_scroll.Value = std::clamp(value, std::min(m_scroll.Minimum, m_scroll.Maximum),
-                                std::max(m_scroll.Minimum, m_scroll.Maximum));
+    m_scroll.Value =
+        std::clamp(value, std::min(m_scroll.Minimum, m_scroll.Maximum), std::max(m_scroll.Minimum, m_scroll.Maximum));
     if (m_scroll.Maximum < m_scroll.Minimum)
         m_scroll.Value = m_scroll.Minimum;
     DrawChart();
@@ -487,8 +477,8 @@ void TimeSeriesPresenter::RefreshResults()
     const bool testing = TestingMode();
     IRun* run = m_run.get();
     const long entry = ResultsToShow();
-    m_trainingSamples = RunHelper::GetParam(
-        QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0).toLongLong();
+    m_trainingSamples =
+        RunHelper::GetParam(QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0).toLongLong();
     if (m_trainingSamples > 0) {
         ReadSeriesSettings();
         long n = 0;
@@ -503,8 +493,8 @@ void TimeSeriesPresenter::RefreshResults()
                 std::vector<double> statistics(kStatCount, 0.0);
                 bool tested = false;
                 try {
-                    tested = runner::EvolveFFTSeries::TestTimeSeries(run, fitness, rSquare, maxFitness, errors,
-                                                                     statistics);
+                    tested =
+                        runner::EvolveFFTSeries::TestTimeSeries(run, fitness, rSquare, maxFitness, errors, statistics);
                 } catch (const std::exception&) {
                     tested = false;
                 }
@@ -600,8 +590,8 @@ void TimeSeriesPresenter::SetChartData()
 
 void TimeSeriesPresenter::ApplyChartOptions()
 {
-    for (const char* name : {tsoption::kMarkers, tsoption::kAxesTitles, tsoption::kLegend, tsoption::kLabels,
-                             tsoption::kGridlines})
+    for (const char* name :
+         {tsoption::kMarkers, tsoption::kAxesTitles, tsoption::kLegend, tsoption::kLabels, tsoption::kGridlines})
         m_testingChart->SetProperty(QLatin1String(name), Option(QLatin1String(name)));
 }
 
@@ -634,11 +624,9 @@ void TimeSeriesPresenter::ComputePredictionStatistics()
     for (long i = 0; i < count; ++i)
         targets[static_cast<std::size_t>(i)] = training->GetItem(training->TerminalCount(), static_cast<int>(i));
     // Every failed value, predictions included, counts in the label.
-    m_labels[stat::kCalcErrors].Caption =
-        QString::number(std::count(m_seriesFlags.begin(), m_seriesFlags.end(), 0));
-    const long trainingErrors = std::count(m_seriesFlags.begin(),
-                                           m_seriesFlags.begin() + std::min<std::ptrdiff_t>(count, m_seriesFlags.size()),
-                                           0);
+    m_labels[stat::kCalcErrors].Caption = QString::number(std::count(m_seriesFlags.begin(), m_seriesFlags.end(), 0));
+    const long trainingErrors = std::count(
+        m_seriesFlags.begin(), m_seriesFlags.begin() + std::min<std::ptrdiff_t>(count, m_seriesFlags.size()), 0);
     if (trainingErrors >= 1) {
         ShowEmptyStatistics(trainingErrors);
         return;
@@ -650,8 +638,8 @@ void TimeSeriesPresenter::ComputePredictionStatistics()
     settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
     if (engine::CalculateStats(count, targets, m_seriesValues, statistics, settings) != 0)
         return;
-    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), IRun::kTraining, count, targets, m_seriesValues,
-                                                               m_seriesFlags, statistics))
+    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), IRun::kTraining, count, targets,
+                                                               m_seriesValues, m_seriesFlags, statistics))
         return;
     if (auto model = CurrentModel()) {
         if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
@@ -730,7 +718,7 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
         std::vector<double> targets;
         series->GetSeries(0, targets, 0, static_cast<int>(points));
         const std::span<const double> values(m_seriesValues.data() + m_trainingSamples,
-                                              static_cast<std::size_t>(points));
+                                             static_cast<std::size_t>(points));
         if (engine::CalculateStats(points, targets, values, statistics) != 0)
             return;
         if (auto model = CurrentModel()) {
@@ -768,9 +756,8 @@ void TimeSeriesPresenter::StoreUpDown(bool testing, std::span<const double> stat
                                     At(statistics, stat::kUpDownError), kParamDouble, params);
     ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownHits : keys::kTrainUpDownHits),
                                     whole(stat::kUpDownHits), kParamLong, params);
-    ParamsSharedLib::AddUpdateParam(
-        QLatin1String(testing ? keys::kTestUpDownHitErrors : keys::kTrainUpDownHitErrors), whole(stat::kUpDownHitErrors),
-        kParamLong, params);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownHitErrors : keys::kTrainUpDownHitErrors),
+                                    whole(stat::kUpDownHitErrors), kParamLong, params);
 }
 
 long TimeSeriesPresenter::CountTrainingOutliers()
@@ -848,13 +835,11 @@ void TimeSeriesPresenter::ShowStatistics(std::vector<double> statistics, long en
                 continue;
             const double value = statistics[static_cast<std::size_t>(index)];
             if (index == stat::kCorrelation)
-                label.Caption = results::ResultsControlHelper::FormatValue(label.Caption, value, false,
-                                                                           results::kCorrelationUndefined,
-                                                                           static_cast<int>(label.DataField));
+                label.Caption = results::ResultsControlHelper::FormatValue(
+                    label.Caption, value, false, results::kCorrelationUndefined, static_cast<int>(label.DataField));
             else
-                label.Caption = results::ResultsControlHelper::FormatValue(label.Caption, value, true,
-                                                                           results::kNoMarker,
-                                                                           static_cast<int>(label.DataField));
+                label.Caption = results::ResultsControlHelper::FormatValue(
+                    label.Caption, value, true, results::kNoMarker, static_cast<int>(label.DataField));
         }
         m_labels[stat::kFitness].Visible = true;
         m_labels[stat::kRSquare].Visible = true;
@@ -946,10 +931,7 @@ void TimeSeriesPresenter::ToggleOption(const QString& name)
     Changed();
 }
 
-void TimeSeriesPresenter::ResetZoom()
-{
-    m_testingChart->SetProperty(QLatin1String(tsoption::kResetZoom), 0);
-}
+void TimeSeriesPresenter::ResetZoom() { m_testingChart->SetProperty(QLatin1String(tsoption::kResetZoom), 0); }
 
 QString TimeSeriesPresenter::ChartDataText()
 {
@@ -988,10 +970,7 @@ void TimeSeriesPresenter::CopyChart(bool image)
     ChartInUse().CopyData(m_entryIndex);
 }
 
-void TimeSeriesPresenter::CopyGrid()
-{
-    m_grid->Copy(true);
-}
+void TimeSeriesPresenter::CopyGrid() { m_grid->Copy(true); }
 
 void TimeSeriesPresenter::CopyStatistics()
 {
@@ -999,10 +978,7 @@ void TimeSeriesPresenter::CopyStatistics()
         m_view->SetClipboardText(m_formatter->ToString());
 }
 
-bool TimeSeriesPresenter::CanPrint() const
-{
-    return m_run && m_chartControl && !m_seriesValues.empty();
-}
+bool TimeSeriesPresenter::CanPrint() const { return m_run && m_chartControl && !m_seriesValues.empty(); }
 
 void TimeSeriesPresenter::Print(QPrinter* printer)
 {
@@ -1016,10 +992,9 @@ void TimeSeriesPresenter::Print(QPrinter* printer)
 results::PointsMenu TimeSeriesPresenter::PointsMenu()
 {
     results::PointsMenu menu;
-    const long n = TimeSeriesWindow::ChartPointsAvailable(TestingMode(), ResultsToShow(),
-                                                          TestingMode() ? 0 : Predictions(),
-                                                          TimeSeriesHelpers::GetTestPredictions(m_run.get()),
-                                                          m_trainingSamples);
+    const long n =
+        TimeSeriesWindow::ChartPointsAvailable(TestingMode(), ResultsToShow(), TestingMode() ? 0 : Predictions(),
+                                               TimeSeriesHelpers::GetTestPredictions(m_run.get()), m_trainingSamples);
     results::ResultsControlHelper::BuildPointsMenu50(menu, n, false);
     for (results::PointsMenuItem& item : menu)
         item.Checked = false;
@@ -1054,4 +1029,4 @@ void TimeSeriesPresenter::ModelSelected()
     m_view->Raise(tsevent::kCurrentModelChanged, arguments);
 }
 
-}  // namespace timeseries
+} // namespace timeseries

@@ -22,17 +22,17 @@ class QPrinter;
 
 namespace charts {
 class ChartControl;
-}
+} // namespace charts
 namespace controls {
 class MRVNFlexGrid;
-}
+} // namespace controls
 
 namespace timeseries {
 
 // Events of the Predictions panel to its host, by number.
 namespace tsevent {
 inline constexpr int kCurrentModelChanged = 4;
-}  // namespace tsevent
+} // namespace tsevent
 
 // Run-tree views of the panel (the status the document passes).
 namespace tsview {
@@ -40,7 +40,7 @@ inline constexpr const char* kAllStatus = "1085";
 inline constexpr const char* kPartStatus = "1084";
 inline constexpr const char* kAll = "TABLE1";
 inline constexpr const char* kPart = "TABLE2";
-}  // namespace tsview
+} // namespace tsview
 
 // The names of the panel's run parameters inside their sections
 // (runfile::keys::kTspMainSection, kResultsStatusSection); the names of the
@@ -49,7 +49,7 @@ namespace tsparam {
 inline constexpr const char* kWhich = "TSWhich";
 inline constexpr const char* kResultsToShow = "TSResultsToShow";
 inline constexpr const char* kPredictions = "train_tsPredictions";
-}  // namespace tsparam
+} // namespace tsparam
 
 // The five display options of the chart menu.
 namespace tsoption {
@@ -59,7 +59,7 @@ inline constexpr const char* kGridlines = "ShowGridlines";
 inline constexpr const char* kAxesTitles = "ShowAxesTitles";
 inline constexpr const char* kLegend = "ShowLegend";
 inline constexpr const char* kResetZoom = "ResetZoom";
-}  // namespace tsoption
+} // namespace tsoption
 
 // What the presenter needs of its widget; quiet defaults so that tests
 // implement only what they watch.
@@ -86,7 +86,7 @@ public:
 struct TSStatLabel {
     QString Name;
     QString Caption = QStringLiteral("--");
-    QString Tag;       // empty: not stored
+    QString Tag; // empty: not stored
     long DataField = 0;
     bool Visible = true;
 };
@@ -124,7 +124,7 @@ public:
     // --- the controls' state ----------------------------------------------
     const std::vector<TSListEntry>& ResultsEntries() const { return m_entries; }
     int EntryIndex() const { return m_entryIndex; }
-    long ResultsToShow() const;  // the item data of the chosen entry, -1 for none
+    long ResultsToShow() const; // the item data of the chosen entry, -1 for none
     static const std::vector<TSListEntry>& WhichEntries();
     int WhichIndex() const { return m_whichIndex; }
     bool WhichEnabled() const { return ResultsToShow() != tsentry::kPrediction; }
@@ -258,4 +258,4 @@ private:
     std::map<QString, bool> m_options;
 };
 
-}  // namespace timeseries
+} // namespace timeseries

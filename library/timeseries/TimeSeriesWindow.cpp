@@ -43,10 +43,7 @@ ChartScroll SetupChartScroll(bool testingMode, long entry, long extra, long trai
     return scroll;
 }
 
-long ScrollMinimumForEntry(long entry, long knownRecords)
-{
-    return entry == tsentry::kTesting ? knownRecords : 1;
-}
+long ScrollMinimumForEntry(long entry, long knownRecords) { return entry == tsentry::kTesting ? knownRecords : 1; }
 
 IndexWindow PredictionChartWindow(long upperBound, long scrollValue, long maxChartPoints, long knownRecords,
                                   long predictions)
@@ -108,5 +105,5 @@ CalcErrorCounts CountCalcErrors(std::span<const int> flags, long trainingSamples
     return counts;
 }
 
-}  // namespace TimeSeriesWindow
-}  // namespace timeseries
+} // namespace TimeSeriesWindow
+} // namespace timeseries

@@ -7,12 +7,12 @@ namespace timeseries {
 // What the Predictions panel shows of the series: its "Chart:" choices.
 namespace tsentry {
 inline constexpr long kAll = 0, kTraining = 1, kPrediction = 2, kTesting = 3;
-}  // namespace tsentry
+} // namespace tsentry
 
 // Which curves the chart draws.
 namespace tswhich {
 inline constexpr long kBoth = 0, kTarget = 1, kModel = 2;
-}  // namespace tswhich
+} // namespace tswhich
 
 // Points the chart shows unless the user chooses another number.
 inline constexpr long kDefaultMaxChartPoints = 500;
@@ -36,7 +36,7 @@ struct ChartScroll {
     long Maximum = 1;
     long Value = 1;
     bool Visible = false;
-    long MaxChartPoints = kDefaultMaxChartPoints;  // the limit, shortened to the series when shorter
+    long MaxChartPoints = kDefaultMaxChartPoints; // the limit, shortened to the series when shorter
 };
 
 // Set up at each refresh so that the window shows the end of the series; for
@@ -76,11 +76,11 @@ long ChartPointsAvailable(bool testingMode, long entry, long predictions, long t
 
 // Calculation errors among the flags of the series (flag 0).
 struct CalcErrorCounts {
-    long Training = 0;  // indices 0 .. trainingSamples - 1
-    long Range = 0;     // the testing points or predictions of the entry shown
+    long Training = 0; // indices 0 .. trainingSamples - 1
+    long Range = 0;    // the testing points or predictions of the entry shown
 };
 CalcErrorCounts CountCalcErrors(std::span<const int> flags, long trainingSamples, long entry, bool testingMode,
                                 long predictions);
 
-}  // namespace TimeSeriesWindow
-}  // namespace timeseries
+} // namespace TimeSeriesWindow
+} // namespace timeseries

@@ -56,7 +56,7 @@ struct Busy {
     bool& m_flag;
 };
 
-}  // namespace
+} // namespace
 
 ctlTimeSeriesRes::ctlTimeSeriesRes(QWidget* parent)
     : QWidget(parent)
@@ -346,10 +346,7 @@ void ctlTimeSeriesRes::ShowState()
     m_chartScroll->setVisible(scroll.Visible);
 }
 
-void ctlTimeSeriesRes::StateChanged()
-{
-    ShowState();
-}
+void ctlTimeSeriesRes::StateChanged() { ShowState(); }
 
 // --- panel ------------------------------------------------------------------
 
@@ -398,25 +395,16 @@ void ctlTimeSeriesRes::CurrentModelChanged()
         m_selector->GotoCurrent();
 }
 
-void ctlTimeSeriesRes::Copy()
-{
-    m_presenter->CopyGrid();
-}
+void ctlTimeSeriesRes::Copy() { m_presenter->CopyGrid(); }
 
-bool ctlTimeSeriesRes::Supports(long operation)
-{
-    return operation == kClipboardCopy && m_presenter->Run() != nullptr;
-}
+bool ctlTimeSeriesRes::Supports(long operation) { return operation == kClipboardCopy && m_presenter->Run() != nullptr; }
 
 QString ctlTimeSeriesRes::GetCaption(long operation)
 {
     return operation == kClipboardCopy ? QStringLiteral("&Copy Data") : QString();
 }
 
-void ctlTimeSeriesRes::PrintContents(QPrinter* printer)
-{
-    m_presenter->Print(printer);
-}
+void ctlTimeSeriesRes::PrintContents(QPrinter* printer) { m_presenter->Print(printer); }
 
 void ctlTimeSeriesRes::Dispose(bool)
 {
@@ -444,8 +432,8 @@ void ctlTimeSeriesRes::SaveClicked()
     } else {
         const QString folder =
             foundation::FileHelpers::GetDirectory(foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), folder,
-                                            QStringLiteral("Text Files (*.txt)"));
+        path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), folder, QStringLiteral("Text Files (*.txt)"));
     }
     if (path.isEmpty())
         return;
@@ -454,8 +442,8 @@ void ctlTimeSeriesRes::SaveClicked()
     const bool saved = m_presenter->SaveChartData(path, &reason);
     QApplication::restoreOverrideCursor();
     if (!saved)
-        foundation::UserPromptLib::PromptInfo(QStringLiteral("The chart data could not be saved to %1: %2")
-                                                  .arg(path, reason));
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The chart data could not be saved to %1: %2").arg(path, reason));
 }
 
 void ctlTimeSeriesRes::CopyChart(bool image)
@@ -487,7 +475,8 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
             m_grid->SetColWidth(c, std::max(900L, width));
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto* label = qobject_cast<QLabel*>(watched); label && label->objectName().startsWith(QLatin1String("lblStats(")))
+        if (auto* label = qobject_cast<QLabel*>(watched);
+            label && label->objectName().startsWith(QLatin1String("lblStats(")))
             QMessageBox::information(this, foundation::UserPromptLib::GetAppTitle(), label->text());
     }
     return QWidget::eventFilter(watched, event);
@@ -506,15 +495,9 @@ void ctlTimeSeriesRes::UpdateWait(long count)
         m_wait->UpdateCounter(count);
 }
 
-bool ctlTimeSeriesRes::WaitContinue()
-{
-    return !m_wait || m_wait->ContinueFlag() != 0;
-}
+bool ctlTimeSeriesRes::WaitContinue() { return !m_wait || m_wait->ContinueFlag() != 0; }
 
-void ctlTimeSeriesRes::EndWait()
-{
-    foundation::WaitHelpers::HideWait(m_wait);
-}
+void ctlTimeSeriesRes::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
 void ctlTimeSeriesRes::Raise(int event, QVariantList& arguments)
 {
@@ -522,10 +505,7 @@ void ctlTimeSeriesRes::Raise(int event, QVariantList& arguments)
         host->PanelEvent(this, event, arguments);
 }
 
-void ctlTimeSeriesRes::SetClipboardText(const QString& text)
-{
-    foundation::ClipBoardHelpers::CopyText(text);
-}
+void ctlTimeSeriesRes::SetClipboardText(const QString& text) { foundation::ClipBoardHelpers::CopyText(text); }
 
 void ctlTimeSeriesRes::ReportError(const QString& source, const std::exception& error)
 {
@@ -547,12 +527,11 @@ void ctlTimeSeriesRes::PromptWarning(const QString& message)
 
 namespace {
 const bool kRegistered = [] {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlTimeSeriesRes"),
-                                                   [](QObject* parent) -> QObject* {
-                                                       return new ctlTimeSeriesRes(qobject_cast<QWidget*>(parent));
-                                                   });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlTimeSeriesRes"),
+        [](QObject* parent) -> QObject* { return new ctlTimeSeriesRes(qobject_cast<QWidget*>(parent)); });
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace timeseries
+} // namespace timeseries

@@ -22,16 +22,16 @@ class QScrollBar;
 
 namespace chartsui {
 class ModelSelector;
-}
+} // namespace chartsui
 namespace charts {
 class ChartControl;
-}
+} // namespace charts
 namespace controls {
 class MRVNFlexGrid;
-}
+} // namespace controls
 namespace foundation {
 class frmWait;
-}
+} // namespace foundation
 
 namespace timeseries {
 
@@ -143,4 +143,4 @@ private:
     bool m_updating = false;
 };
 
-}  // namespace timeseries
+} // namespace timeseries

@@ -85,7 +85,8 @@ QVariant Invoke(QObject* obj, const QMetaMethod& method, const QVariantList& arg
             converted.push_back(std::move(value));
         }
         typeNames.push_back(method.parameterTypeName(i));
-        generic[static_cast<std::size_t>(i)] = QGenericArgument(typeNames.back().constData(), converted.back().constData());
+        generic[static_cast<std::size_t>(i)] =
+            QGenericArgument(typeNames.back().constData(), converted.back().constData());
     }
 
     QVariant result;

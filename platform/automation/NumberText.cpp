@@ -8,8 +8,7 @@ namespace automation {
 NumberText::Kind NumberText::KindOf(const QVariant& value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return Kind::Boolean;
+    case QMetaType::Bool: return Kind::Boolean;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -17,17 +16,13 @@ NumberText::Kind NumberText::KindOf(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return Kind::Integer;
+    case QMetaType::UShort: return Kind::Integer;
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return Kind::Character;
+    case QMetaType::UChar: return Kind::Character;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Kind::Floating;
-    default:
-        return Kind::Other;
+    case QMetaType::Float: return Kind::Floating;
+    default: return Kind::Other;
     }
 }
 
@@ -106,9 +101,6 @@ double NumberText::RoundHalfEven(double value, int decimals)
     return result;
 }
 
-long long NumberText::RoundHalfEvenToInteger(double value)
-{
-    return static_cast<long long>(RoundHalfEven(value, 0));
-}
+long long NumberText::RoundHalfEvenToInteger(double value) { return static_cast<long long>(RoundHalfEven(value, 0)); }
 
 } // namespace automation

@@ -18,7 +18,13 @@ public:
     // What kind of number a variant holds by its type alone (a text that
     // reads as a number is still Other). Callers differ in whether a Boolean
     // or a character counts as a number, so the kinds are kept apart.
-    enum class Kind { Other, Boolean, Integer, Character, Floating };
+    enum class Kind {
+        Other,
+        Boolean,
+        Integer,
+        Character,
+        Floating
+    };
     static Kind KindOf(const QVariant& value);
     // Boolean, Integer or Floating: the types the control library converts
     // to a number without reading text.

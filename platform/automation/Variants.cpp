@@ -17,7 +17,7 @@ bool IsNumberType(const QVariant& value)
 {
     const NumberText::Kind kind = NumberText::KindOf(value);
     return kind == NumberText::Kind::Integer || kind == NumberText::Kind::Character
-        || kind == NumberText::Kind::Floating;
+           || kind == NumberText::Kind::Floating;
 }
 
 bool ReadNumber(const QString& text, double& value)
@@ -37,10 +37,7 @@ bool ReadNumber(const QString& text, double& value)
 
 } // namespace
 
-bool Variants::IsEmpty(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+bool Variants::IsEmpty(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
 bool Variants::IsNumeric(const QVariant& value)
 {
@@ -50,10 +47,7 @@ bool Variants::IsNumeric(const QVariant& value)
     return value.metaType().id() == QMetaType::QString && ReadNumber(value.toString(), unused);
 }
 
-QObject* Variants::ToObject(const QVariant& value)
-{
-    return IsEmpty(value) ? nullptr : qvariant_cast<QObject*>(value);
-}
+QObject* Variants::ToObject(const QVariant& value) { return IsEmpty(value) ? nullptr : qvariant_cast<QObject*>(value); }
 
 double Variants::ToDouble(const QVariant& value)
 {

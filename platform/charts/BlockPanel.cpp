@@ -21,8 +21,7 @@ constexpr double kMargin = 4;
 constexpr double kLargestBlock = 14;
 } // namespace
 
-BlockPanel::BlockPanel(QWidget* parent)
-    : QWidget(parent)
+BlockPanel::BlockPanel(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(300, 120);
@@ -66,16 +65,11 @@ void BlockPanel::Clear()
 QColor BlockPanel::ColourOf(std::int32_t value, bool classView)
 {
     switch (value) {
-    case kCorrect:
-        return classView ? QColor(0x46, 0x82, 0xB4) : QColor(0x2E, 0x8B, 0x57);
-    case kMisclassified:
-        return QColor(0xDC, 0x14, 0x3C);
-    case kPositiveClass:
-        return QColor(0xFF, 0x8C, 0x00);
-    case kNegativeClass:
-        return QColor(0x46, 0x82, 0xB4);
-    default:
-        return QColor(0xC0, 0xC0, 0xC0);
+    case kCorrect: return classView ? QColor(0x46, 0x82, 0xB4) : QColor(0x2E, 0x8B, 0x57);
+    case kMisclassified: return QColor(0xDC, 0x14, 0x3C);
+    case kPositiveClass: return QColor(0xFF, 0x8C, 0x00);
+    case kNegativeClass: return QColor(0x46, 0x82, 0xB4);
+    default: return QColor(0xC0, 0xC0, 0xC0);
     }
 }
 

@@ -21,7 +21,13 @@ namespace charts {
 class BlockPanel : public QWidget, public IChartCommands {
     Q_OBJECT
 public:
-    enum Code : std::int32_t { kNotHere = 0, kCorrect = 1, kMisclassified = 10, kPositiveClass = 100, kNegativeClass = 200 };
+    enum Code : std::int32_t {
+        kNotHere = 0,
+        kCorrect = 1,
+        kMisclassified = 10,
+        kPositiveClass = 100,
+        kNegativeClass = 200
+    };
 
     explicit BlockPanel(QWidget* parent = nullptr);
 
@@ -36,13 +42,25 @@ public:
     void SetRecordCount(long count) { m_recordCount = count; }
     long RecordCount() const { return m_recordCount; }
     // The caption above the blocks.
-    void SetCaptionVisible(bool visible) { m_captionVisible = visible; update(); }
+    void SetCaptionVisible(bool visible)
+    {
+        m_captionVisible = visible;
+        update();
+    }
     bool CaptionVisible() const { return m_captionVisible; }
     // The class view draws every record in its class colour.
-    void SetClassView(bool on) { m_classView = on; update(); }
+    void SetClassView(bool on)
+    {
+        m_classView = on;
+        update();
+    }
     bool ClassView() const { return m_classView; }
     // The counts of each kind after the caption.
-    void SetShowCounts(bool on) { m_showCounts = on; update(); }
+    void SetShowCounts(bool on)
+    {
+        m_showCounts = on;
+        update();
+    }
     bool ShowCounts() const { return m_showCounts; }
     void Redraw() { update(); }
     void Clear();
@@ -69,7 +87,6 @@ signals:
     void MouseDown(int button, int shift, int x, int y);
 
 public:
-
     static QColor ColourOf(std::int32_t value, bool classView);
 
 protected:
@@ -82,7 +99,7 @@ private:
         QRectF Area;
         double Side = 0;
         int PerLine = 1;
-        std::vector<int> Shown;  // positions drawn, in order
+        std::vector<int> Shown; // positions drawn, in order
     };
     Layout MakeLayout(const QSizeF& size) const;
     void Paint(QPainter& painter, const QSizeF& size) const;

@@ -38,11 +38,7 @@ constexpr int kLongestFrameMs = 250;
 // A chart view that measures its paints.
 class TimedChartView final : public QChartView {
 public:
-    TimedChartView(QChart* chart, QWidget* parent, double& costMs)
-        : QChartView(chart, parent)
-        , m_costMs(costMs)
-    {
-    }
+    TimedChartView(QChart* chart, QWidget* parent, double& costMs) : QChartView(chart, parent), m_costMs(costMs) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -90,14 +86,10 @@ void NiceBounds(double& lo, double& hi)
 QString LabelFormatText(LabelFormat format, int precision, double step)
 {
     switch (format) {
-    case LabelFormat::Scientific:
-        return QStringLiteral("%.2e");
-    case LabelFormat::Fixed:
-        return QStringLiteral("%.%1f").arg(std::clamp(precision, 0, 10));
-    case LabelFormat::Percent:
-        return QStringLiteral("%.%1f%").arg(std::clamp(precision, 0, 10));
-    case LabelFormat::General:
-        break;
+    case LabelFormat::Scientific: return QStringLiteral("%.2e");
+    case LabelFormat::Fixed: return QStringLiteral("%.%1f").arg(std::clamp(precision, 0, 10));
+    case LabelFormat::Percent: return QStringLiteral("%.%1f%").arg(std::clamp(precision, 0, 10));
+    case LabelFormat::General: break;
     }
     const int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 10) : 0;
     return QStringLiteral("%.%1f").arg(decimals);
@@ -138,12 +130,9 @@ void ApplyAxis(QValueAxis* axis, const ChartAxis& style, double lo, double hi, d
 QXYSeries* MakeSeries(SeriesKind kind)
 {
     switch (kind) {
-    case SeriesKind::Spline:
-        return new QSplineSeries;
-    case SeriesKind::Scatter:
-        return new QScatterSeries;
-    default:
-        return new QLineSeries;
+    case SeriesKind::Spline: return new QSplineSeries;
+    case SeriesKind::Scatter: return new QScatterSeries;
+    default: return new QLineSeries;
     }
 }
 
@@ -163,12 +152,8 @@ QPixmap MakeMarker(MarkerShape shape, const QColor& colour, double size)
     p.setPen(QPen(colour.darker(130), 1));
     p.setBrush(colour);
     switch (shape) {
-    case MarkerShape::Circle:
-        p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        break;
-    case MarkerShape::Square:
-        p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        break;
+    case MarkerShape::Circle: p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5)); break;
+    case MarkerShape::Square: p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5)); break;
     case MarkerShape::Ring:
         p.setPen(QPen(colour, std::max(1.0, r / 3)));
         p.setBrush(Qt::NoBrush);
@@ -242,7 +227,7 @@ public:
                 const QPointF a = m_control->MapToPlot(p.Argument - half, 0, series.SecondaryAxis);
                 const QPointF b = m_control->MapToPlot(p.Argument + half, p.Value, series.SecondaryAxis);
                 QRectF r = QRectF(a, b).normalized();
-                if (r.width() < 1) {  // keep every bar visible when many share a pixel
+                if (r.width() < 1) { // keep every bar visible when many share a pixel
                     r.setLeft(std::floor(r.left()));
                     r.setWidth(1);
                 }
@@ -352,8 +337,7 @@ public:
 
     // Every point inside the plot is one blit of the series' marker; labels
     // (the points' texts) are written only while they can still be read.
-    void PaintPoints(QPainter& painter, int index, const ChartSeries& series, const QColor& colour,
-                     const QRectF& plot)
+    void PaintPoints(QPainter& painter, int index, const ChartSeries& series, const QColor& colour, const QRectF& plot)
     {
         if (m_markers.size() <= static_cast<size_t>(index))
             m_markers.resize(static_cast<size_t>(index) + 1);
@@ -432,8 +416,7 @@ private:
     std::vector<std::pair<MarkerKey, QPixmap>> m_markers;
 };
 
-ChartControl::ChartControl(QWidget* parent)
-    : QWidget(parent)
+ChartControl::ChartControl(QWidget* parent) : QWidget(parent)
 {
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
@@ -477,15 +460,9 @@ ChartControl::ChartControl(QWidget* parent)
     resize(400, 300);
 }
 
-ChartControl::~ChartControl()
-{
-    m_model.SetChangeHandler({});
-}
+ChartControl::~ChartControl() { m_model.SetChangeHandler({}); }
 
-void ChartControl::SetFrameInterval(int milliseconds)
-{
-    m_frameMs = std::clamp(milliseconds, 0, kLongestFrameMs);
-}
+void ChartControl::SetFrameInterval(int milliseconds) { m_frameMs = std::clamp(milliseconds, 0, kLongestFrameMs); }
 
 int ChartControl::NextFrameWait() const
 {
@@ -583,8 +560,9 @@ void ChartControl::Synchronise()
         if (s.Kind != SeriesKind::Scatter) {
             QPen pen = series->pen();
             const QList<qreal> dashes(s.DashPattern.begin(), s.DashPattern.end());
-            const bool dashChanged = dashes.isEmpty() ? pen.style() != Qt::SolidLine
-                                                      : pen.style() != Qt::CustomDashLine || pen.dashPattern() != dashes;
+            const bool dashChanged = dashes.isEmpty()
+                                         ? pen.style() != Qt::SolidLine
+                                         : pen.style() != Qt::CustomDashLine || pen.dashPattern() != dashes;
             if (pen.widthF() != s.LineWidth || (s.Color.isValid() && pen.color() != s.Color) || dashChanged) {
                 pen.setWidthF(s.LineWidth);
                 if (s.Color.isValid())
@@ -649,7 +627,7 @@ void ChartControl::SyncAxes()
         xHi = xAny ? std::max(xHi, b) : b;
         xAny = true;
         double lo = s.MinValue(), hi = s.MaxValue();
-        if (bar) {  // bars stand on zero
+        if (bar) { // bars stand on zero
             lo = std::min(lo, 0.0);
             hi = std::max(hi, 0.0);
         }
@@ -682,7 +660,7 @@ void ChartControl::SyncAxes()
             a = axis.Window.Minimum;
             b = axis.Window.Maximum;
         }
-        if (!(b > a))  // never an empty or inverted range on screen
+        if (!(b > a)) // never an empty or inverted range on screen
             b = a + (a == 0 ? 1 : std::abs(a) * 0.1);
     };
     // Lines get whole steps on X too, so a growing series does not move the
@@ -723,15 +701,9 @@ void ChartControl::SyncAxes()
     m_axisY2Data->setVisible(false);
 }
 
-QRectF ChartControl::PlotArea() const
-{
-    return m_chart->plotArea();
-}
+QRectF ChartControl::PlotArea() const { return m_chart->plotArea(); }
 
-void ChartControl::UpdateOverlay()
-{
-    m_overlay->update();
-}
+void ChartControl::UpdateOverlay() { m_overlay->update(); }
 
 QPointF ChartControl::MapToPlot(double x, double y, bool secondary) const
 {
@@ -820,8 +792,9 @@ bool ChartControl::PrintChart(QPrinter* printer)
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution()).translated(
-        -printer->pageLayout().paintRectPixels(printer->resolution()).topLeft());
+    const QRectF page = printer->pageLayout()
+                            .paintRectPixels(printer->resolution())
+                            .translated(-printer->pageLayout().paintRectPixels(printer->resolution()).topLeft());
     // Keep the on-screen proportions, as wide as the page.
     const QSizeF shown = size().isEmpty() ? QSizeF(400, 300) : QSizeF(size());
     const double height = std::min(page.height(), page.width() * shown.height() / shown.width());
@@ -837,10 +810,7 @@ QPrintPreviewDialog* ChartControl::CreatePrintPreview(QWidget* parent)
     return dialog;
 }
 
-void ChartControl::PrintPreview()
-{
-    CreatePrintPreview(this)->exec();
-}
+void ChartControl::PrintPreview() { CreatePrintPreview(this)->exec(); }
 
 void ChartControl::SetGridlinesVisible(bool visible)
 {
@@ -865,12 +835,9 @@ int ChartControl::OnScreenPointCount(int seriesIndex) const
 QPointF ChartControl::ShownRange(AxisId axis) const
 {
     switch (axis) {
-    case AxisId::X:
-        return QPointF(m_x0, m_x1);
-    case AxisId::Y:
-        return QPointF(m_y0, m_y1);
-    case AxisId::SecondaryY:
-        break;
+    case AxisId::X: return QPointF(m_x0, m_x1);
+    case AxisId::Y: return QPointF(m_y0, m_y1);
+    case AxisId::SecondaryY: break;
     }
     return QPointF(m_s0, m_s1);
 }

@@ -95,7 +95,11 @@ signals:
 protected:
     // Drawn over the series, clipped to nothing; the plot area is given.
     // The charts built on this control add their marks here.
-    virtual void PaintExtras(QPainter& painter, const QRectF& plot) { (void)painter; (void)plot; }
+    virtual void PaintExtras(QPainter& painter, const QRectF& plot)
+    {
+        (void)painter;
+        (void)plot;
+    }
     // Repaints the painted layer (bars, points, constant lines, extras).
     void UpdateOverlay();
     void ScheduleSynchronise();
@@ -117,22 +121,22 @@ private:
     QChart* m_chart = nullptr;
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
-    QValueAxis* m_axisY2 = nullptr;      // labels of the secondary axis
-    QValueAxis* m_axisY2Data = nullptr;  // hidden, what secondary series plot against
+    QValueAxis* m_axisY2 = nullptr;     // labels of the secondary axis
+    QValueAxis* m_axisY2Data = nullptr; // hidden, what secondary series plot against
     ChartOverlay* m_overlay = nullptr;
-    std::vector<QXYSeries*> m_onScreen;  // per model series; null when painted
+    std::vector<QXYSeries*> m_onScreen; // per model series; null when painted
     std::vector<SeriesKind> m_kinds;
     std::vector<bool> m_secondary;
     std::vector<quint64> m_drawnRevision;
     std::vector<int> m_drawnWidth;
-    std::vector<int> m_inLegend;  // -1 unknown, else what the legend shows
+    std::vector<int> m_inLegend; // -1 unknown, else what the legend shows
     QList<QPointF> m_buffer;
     double m_x0 = 0, m_x1 = 1, m_y0 = 0, m_y1 = 1, m_s0 = 0, m_s1 = 1;
     bool m_axisTitles = true;
     int m_plotWidth = -1;
     int m_frameMs = kDefaultFrameMs;
-    double m_syncCostMs = 0;   // the last Synchronise
-    double m_paintCostMs = 0;  // the last paint of the view
+    double m_syncCostMs = 0;  // the last Synchronise
+    double m_paintCostMs = 0; // the last paint of the view
 };
 
 } // namespace charts

@@ -20,20 +20,42 @@ namespace charts {
 // Points is a painted cloud: every point is one copy of a marker drawn once
 // per series, so tens of thousands of points cost one pass of blits. Its
 // labels are the points' tooltip texts.
-enum class SeriesKind { Line, Spline, Scatter, Bar, Area, Points };
-enum class MarkerShape { Circle, Square, Star, Ring, Diamond };
-enum class AxisId { X, Y, SecondaryY };
+enum class SeriesKind {
+    Line,
+    Spline,
+    Scatter,
+    Bar,
+    Area,
+    Points
+};
+enum class MarkerShape {
+    Circle,
+    Square,
+    Star,
+    Ring,
+    Diamond
+};
+enum class AxisId {
+    X,
+    Y,
+    SecondaryY
+};
 
 // Axis label number formats. General is the ordinary short form; Scientific
 // always uses an exponent; Fixed shows Precision decimals; Percent shows the
 // value times 100 with Precision decimals and a "%".
-enum class LabelFormat { General = 0, Fixed = 1, Percent = 3, Scientific = 20 };
+enum class LabelFormat {
+    General = 0,
+    Fixed = 1,
+    Percent = 3,
+    Scientific = 20
+};
 
 struct ChartPoint {
     double Argument = 0;
     double Value = 0;
     QString ToolTip;
-    QString Label;  // the value label's text; empty: the value itself
+    QString Label; // the value label's text; empty: the value itself
 };
 
 struct AxisRange {
@@ -84,7 +106,7 @@ public:
     ChartAxis X;
     ChartAxis Y;
     ChartAxis SecondaryY;
-    QColor PlotAreaColor;  // invalid: the chart's background
+    QColor PlotAreaColor; // invalid: the chart's background
 };
 
 class ChartSeries {
@@ -98,13 +120,13 @@ public:
     QColor Color;
     double LineWidth = 2;
     bool MarkersVisible = false;
-    bool LabelsVisible = false;  // value labels over points or bars
+    bool LabelsVisible = false; // value labels over points or bars
     bool ShowInLegend = true;
     bool Visible = true;
-    bool SecondaryAxis = false;  // drawn against the secondary value axis
-    double BarWidth = 1;         // in X-axis units
+    bool SecondaryAxis = false; // drawn against the secondary value axis
+    double BarWidth = 1;        // in X-axis units
     bool BarOutline = true;
-    double MarkerSize = 6;       // pixels across, painted points
+    double MarkerSize = 6; // pixels across, painted points
     MarkerShape Marker = MarkerShape::Circle;
     // Dashes and gaps of a line in line widths (5, 3: dashes of five widths
     // three apart); empty for a solid line.
@@ -152,7 +174,11 @@ private:
 // Where a title stands: above the plot (the titles there are stacked in
 // order), or as the caption of the X or the Y axis in place of the axis's
 // own title while it is visible and not empty.
-enum class TitleDock { Top, AxisX, AxisY };
+enum class TitleDock {
+    Top,
+    AxisX,
+    AxisY
+};
 
 struct ChartTitle {
     QString Text;

@@ -33,7 +33,7 @@ void ThinPoints(const std::vector<ChartPoint>& points, int columns, double xMin,
                 high = last;
         }
         size_t keep[4] = {first, std::min(low, high), std::max(low, high), last};
-        if (column < 0 || column >= columns) {  // outside the view: only the ends that join it
+        if (column < 0 || column >= columns) { // outside the view: only the ends that join it
             keep[1] = keep[2] = column < 0 ? last : first;
             keep[0] = column < 0 ? last : first;
             keep[3] = keep[0];

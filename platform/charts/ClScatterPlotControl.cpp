@@ -14,14 +14,10 @@ const char* const kNames[] = {"True Negatives", "False Negatives", "True Positiv
 const QColor kColours[] = {QColor(0x46, 0x82, 0xB4), QColor(0xFF, 0x8C, 0x00), QColor(0x2E, 0x8B, 0x57),
                            QColor(0xDC, 0x14, 0x3C)};
 
-bool PositiveClass(std::int32_t category)
-{
-    return category == kFalseNegative || category == kTruePositive;
-}
+bool PositiveClass(std::int32_t category) { return category == kFalseNegative || category == kTruePositive; }
 } // namespace
 
-ClScatterPlotControl::ClScatterPlotControl(QWidget* parent)
-    : ChartControl(parent)
+ClScatterPlotControl::ClScatterPlotControl(QWidget* parent) : ChartControl(parent)
 {
     EnsureLayout();
     ChartDiagram& d = Content().Diagram();
@@ -68,7 +64,7 @@ void ClScatterPlotControl::SetRoundingThreshold(double threshold)
 
 void ClScatterPlotControl::CreateRandomValues(std::int32_t n)
 {
-    std::mt19937 generator(20061);  // the same spread at every start
+    std::mt19937 generator(20061); // the same spread at every start
     std::uniform_real_distribution<double> offset(-kSpread, kSpread);
     m_offsets.resize(static_cast<size_t>(std::max(0, n)));
     for (double& v : m_offsets)
@@ -153,8 +149,8 @@ void ClScatterPlotControl::SetData(std::int32_t count, std::span<const std::int3
     const auto n = static_cast<size_t>(count);
     for (size_t i = 0; i < n; ++i) {
         if (categories[i] < kTrueNegative || categories[i] > kFalsePositive)
-            throw MrvnError(5, "ClScatterPlot", "Invalid procedure call or argument: category " +
-                                                     std::to_string(categories[i]));
+            throw MrvnError(5, "ClScatterPlot",
+                            "Invalid procedure call or argument: category " + std::to_string(categories[i]));
     }
     m_categories.assign(categories.begin(), categories.begin() + n);
     m_values.assign(values.begin(), values.begin() + n);
@@ -163,15 +159,9 @@ void ClScatterPlotControl::SetData(std::int32_t count, std::span<const std::int3
     Rebuild();
 }
 
-void ClScatterPlotControl::Clear()
-{
-    Prepare();
-}
+void ClScatterPlotControl::Clear() { Prepare(); }
 
-void ClScatterPlotControl::Dispose(bool)
-{
-    Clear();
-}
+void ClScatterPlotControl::Dispose(bool) { Clear(); }
 
 void ClScatterPlotControl::Rebuild()
 {
@@ -204,8 +194,8 @@ QString ClScatterPlotControl::DataText() const
 {
     QStringList lines{QStringLiteral("Record ID\tModel\tCategory")};
     for (int i = m_shownFirst; i < m_shownLast; ++i)
-        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + ModelChartText::UserNumber(m_values[i]) +
-                     QLatin1Char('\t') + CategoryName(m_categories[i]);
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + ModelChartText::UserNumber(m_values[i])
+                     + QLatin1Char('\t') + CategoryName(m_categories[i]);
     return ModelChartText::JoinLines(lines);
 }
 
@@ -215,21 +205,15 @@ QString ClScatterPlotControl::LogicSynthesisDataText() const
     for (int i = m_shownFirst; i < m_shownLast; ++i) {
         const std::int32_t c = m_categories[i];
         const bool predictedPositive = c == kTruePositive || c == kFalsePositive;
-        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + QString::number(predictedPositive ? 1 : 0) +
-                     QLatin1Char('\t') + CategoryName(c);
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + QString::number(predictedPositive ? 1 : 0)
+                     + QLatin1Char('\t') + CategoryName(c);
     }
     return ModelChartText::JoinLines(lines);
 }
 
-bool ClScatterPlotControl::CopyData()
-{
-    return ModelChartText::PutOnClipboard(DataText());
-}
+bool ClScatterPlotControl::CopyData() { return ModelChartText::PutOnClipboard(DataText()); }
 
-bool ClScatterPlotControl::CopyLogicSynthesisData()
-{
-    return ModelChartText::PutOnClipboard(LogicSynthesisDataText());
-}
+bool ClScatterPlotControl::CopyLogicSynthesisData() { return ModelChartText::PutOnClipboard(LogicSynthesisDataText()); }
 
 void ClScatterPlotControl::PaintExtras(QPainter& painter, const QRectF& plot)
 {

@@ -16,11 +16,7 @@ constexpr double kBinomialLow = -0.1;
 constexpr double kBinomialHigh = 1.1;
 } // namespace
 
-CurveFittingControl::CurveFittingControl(QWidget* parent)
-    : ChartControl(parent)
-{
-    EnsureLayout();
-}
+CurveFittingControl::CurveFittingControl(QWidget* parent) : ChartControl(parent) { EnsureLayout(); }
 
 void CurveFittingControl::TemplateLoaded(CurveLayout layout)
 {
@@ -70,12 +66,9 @@ void CurveFittingControl::EnsureLayout()
 double CurveFittingControl::X(int record, bool model) const
 {
     switch (m_layout) {
-    case CurveLayout::Sequence:
-        return m_offset + record + 1;
-    case CurveLayout::ByModel:
-        return m_model[static_cast<size_t>(record)];
-    case CurveLayout::TargetModel:
-        return m_target[static_cast<size_t>(record)];
+    case CurveLayout::Sequence: return m_offset + record + 1;
+    case CurveLayout::ByModel: return m_model[static_cast<size_t>(record)];
+    case CurveLayout::TargetModel: return m_target[static_cast<size_t>(record)];
     }
     (void)model;
     return m_offset + record + 1;
@@ -114,10 +107,7 @@ void CurveFittingControl::Clear()
     Rebuild();
 }
 
-void CurveFittingControl::Dispose(bool)
-{
-    Clear();
-}
+void CurveFittingControl::Dispose(bool) { Clear(); }
 
 void CurveFittingControl::Rebuild()
 {
@@ -248,8 +238,8 @@ QString CurveFittingControl::DataText() const
     using ModelChartText::UserNumber;
     QStringList lines{QStringLiteral("Record ID\tTarget\tModel")};
     for (int i = m_first; i < m_last; ++i)
-        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + UserNumber(m_target[i]) + QLatin1Char('\t') +
-                     UserNumber(m_model[i]);
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + UserNumber(m_target[i]) + QLatin1Char('\t')
+                     + UserNumber(m_model[i]);
     return ModelChartText::JoinLines(lines);
 }
 

@@ -11,9 +11,9 @@ namespace charts {
 
 // How a curve-fitting chart places its records.
 enum class CurveLayout {
-    Sequence,     // target and model against the record position
-    ByModel,      // targets as points and the model as a line, against the model value
-    TargetModel,  // one point per record, model against target
+    Sequence,    // target and model against the record position
+    ByModel,     // targets as points and the model as a line, against the model value
+    TargetModel, // one point per record, model against target
 };
 
 // Target and model of every record in a window of positions. Series 0 is
@@ -45,7 +45,7 @@ public:
     void SetPositionOffset(std::int32_t offset) { m_offset = offset; }
     std::int32_t PositionOffset() const { return m_offset; }
     int ShownFirst() const { return m_first; }
-    int ShownLast() const { return m_last; }  // one past the last shown
+    int ShownLast() const { return m_last; } // one past the last shown
 
     // Series 0 target, 1 model.
     void SetMarkersVisible(int series, bool visible);
@@ -90,7 +90,7 @@ private:
     std::vector<double> m_model, m_target;
     std::vector<std::int32_t> m_ids;
     std::vector<QString> m_labels;
-    std::vector<int> m_order;  // shown records in drawing order
+    std::vector<int> m_order; // shown records in drawing order
     std::vector<int> m_misclassified;
     int m_first = 0, m_last = 0;
     bool m_binomial = false;

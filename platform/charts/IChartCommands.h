@@ -13,10 +13,22 @@ class IChartCommands {
 public:
     virtual ~IChartCommands() = default;
 
-    virtual void ShowThreshold(int kind) { Unsupported("ShowThreshold"); (void)kind; }
-    virtual void SetThreshold(const QVariant& value) { Unsupported("SetThreshold"); (void)value; }
+    virtual void ShowThreshold(int kind)
+    {
+        Unsupported("ShowThreshold");
+        (void)kind;
+    }
+    virtual void SetThreshold(const QVariant& value)
+    {
+        Unsupported("SetThreshold");
+        (void)value;
+    }
     virtual void HideThreshold() { Unsupported("HideThreshold"); }
-    virtual void SetUseBinomialFixedYAxis(const QVariant& value) { Unsupported("UseBinomialFixedYAxis"); (void)value; }
+    virtual void SetUseBinomialFixedYAxis(const QVariant& value)
+    {
+        Unsupported("UseBinomialFixedYAxis");
+        (void)value;
+    }
     virtual void ShowGridlines() { Unsupported("ShowGridlines"); }
     virtual void HideGridlines() { Unsupported("HideGridlines"); }
     virtual void ShowLegend() { Unsupported("ShowLegend"); }

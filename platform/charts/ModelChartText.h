@@ -47,10 +47,7 @@ inline QString LabelNumber(double value, int digits = 8)
 }
 
 // Lines joined by CR LF, none after the last.
-inline QString JoinLines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n"));
-}
+inline QString JoinLines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
 
 // Replaces the clipboard's content by the text; false without a clipboard.
 inline bool PutOnClipboard(const QString& text)

@@ -13,8 +13,7 @@ constexpr int kCurve = 0;
 constexpr int kDiagonal = 1;
 } // namespace
 
-RocChartControl::RocChartControl(QWidget* parent)
-    : ChartControl(parent)
+RocChartControl::RocChartControl(QWidget* parent) : ChartControl(parent)
 {
     ChartModel& model = Content();
     ChartSeries& curve = model.AddSeries(QStringLiteral("ROC Curve"), SeriesKind::Line);

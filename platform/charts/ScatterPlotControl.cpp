@@ -15,11 +15,7 @@ constexpr int kPoints = 0;
 constexpr int kLine = 1;
 } // namespace
 
-ScatterPlotControl::ScatterPlotControl(QWidget* parent)
-    : ChartControl(parent)
-{
-    EnsureLayout();
-}
+ScatterPlotControl::ScatterPlotControl(QWidget* parent) : ChartControl(parent) { EnsureLayout(); }
 
 void ScatterPlotControl::EnsureLayout()
 {
@@ -43,10 +39,7 @@ void ScatterPlotControl::EnsureLayout()
     model.Touch();
 }
 
-void ScatterPlotControl::TemplateLoaded()
-{
-    EnsureLayout();
-}
+void ScatterPlotControl::TemplateLoaded() { EnsureLayout(); }
 
 void ScatterPlotControl::SetModelOnX(bool modelOnX)
 {
@@ -75,10 +68,7 @@ void ScatterPlotControl::SetLabelsVisible(bool visible)
     Content().Touch();
 }
 
-bool ScatterPlotControl::LabelsVisible() const
-{
-    return Content().Series(kPoints).LabelsVisible;
-}
+bool ScatterPlotControl::LabelsVisible() const { return Content().Series(kPoints).LabelsVisible; }
 
 void ScatterPlotControl::SetReferenceLineVisible(bool visible)
 {
@@ -117,10 +107,7 @@ void ScatterPlotControl::Clear()
     Rebuild();
 }
 
-void ScatterPlotControl::Dispose(bool)
-{
-    Clear();
-}
+void ScatterPlotControl::Dispose(bool) { Clear(); }
 
 void ScatterPlotControl::Rebuild()
 {
@@ -173,8 +160,8 @@ QString ScatterPlotControl::EquationText() const
     if (!m_hasRegression)
         return QStringLiteral("y = UNDEFINED\r\nRS = UNDEFINED");
     const QString b = LabelNumber(m_intercept);
-    const QString first = QStringLiteral("y = ") + LabelNumber(m_slope) + QStringLiteral("x + ") +
-                          (m_intercept < 0 ? QStringLiteral("(") + b + QStringLiteral(")") : b);
+    const QString first = QStringLiteral("y = ") + LabelNumber(m_slope) + QStringLiteral("x + ")
+                          + (m_intercept < 0 ? QStringLiteral("(") + b + QStringLiteral(")") : b);
     return first + QStringLiteral("\r\nRS = ") + LabelNumber(m_rSquare);
 }
 
@@ -183,8 +170,8 @@ QString ScatterPlotControl::DataText() const
     using ModelChartText::UserNumber;
     QStringList lines{m_copyHeader};
     for (int i = m_shownFirst; i < m_shownLast; ++i)
-        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + UserNumber(m_model[i]) + QLatin1Char('\t') +
-                     UserNumber(m_second[i]);
+        lines << QString::number(m_ids[i]) + QLatin1Char('\t') + UserNumber(m_model[i]) + QLatin1Char('\t')
+                     + UserNumber(m_second[i]);
     return ModelChartText::JoinLines(lines);
 }
 
@@ -196,15 +183,9 @@ QString ScatterPlotControl::RegressionText() const
     return QStringLiteral("Slope\tIntercept\r\n") + slope + QLatin1Char('\t') + intercept;
 }
 
-bool ScatterPlotControl::CopyData()
-{
-    return ModelChartText::PutOnClipboard(DataText());
-}
+bool ScatterPlotControl::CopyData() { return ModelChartText::PutOnClipboard(DataText()); }
 
-bool ScatterPlotControl::CopyRegression()
-{
-    return ModelChartText::PutOnClipboard(RegressionText());
-}
+bool ScatterPlotControl::CopyRegression() { return ModelChartText::PutOnClipboard(RegressionText()); }
 
 void ScatterPlotControl::PaintExtras(QPainter& painter, const QRectF& plot)
 {

@@ -13,11 +13,7 @@ constexpr int kFoot = 1;
 constexpr int kMostBins = 50;
 } // namespace
 
-StackedDistributionControl::StackedDistributionControl(QWidget* parent)
-    : ChartControl(parent)
-{
-    EnsureLayout();
-}
+StackedDistributionControl::StackedDistributionControl(QWidget* parent) : ChartControl(parent) { EnsureLayout(); }
 
 void StackedDistributionControl::EnsureLayout()
 {
@@ -87,10 +83,7 @@ void StackedDistributionControl::Clear()
     Rebuild();
 }
 
-void StackedDistributionControl::Dispose(bool)
-{
-    Clear();
-}
+void StackedDistributionControl::Dispose(bool) { Clear(); }
 
 void StackedDistributionControl::Rebuild()
 {
@@ -136,8 +129,8 @@ void StackedDistributionControl::Rebuild()
         for (const Bin& bin : m_bins) {
             const double middle = (bin.Lower + bin.Upper) / 2;
             const int total = bin.Negatives + bin.Positives;
-            const QString range = ModelChartText::LabelNumber(bin.Lower, 4) + QStringLiteral(" to ") +
-                                  ModelChartText::LabelNumber(bin.Upper, 4);
+            const QString range = ModelChartText::LabelNumber(bin.Lower, 4) + QStringLiteral(" to ")
+                                  + ModelChartText::LabelNumber(bin.Upper, 4);
             top.AddPoint(middle, total,
                          m_targetOnly ? range + QStringLiteral(": %1 records").arg(total)
                                       : range + QStringLiteral(": %1 positives").arg(bin.Positives));
@@ -156,8 +149,8 @@ QString StackedDistributionControl::DataText() const
                                    : QStringLiteral("Bin\tLower Bound\tUpper Bound\tNegatives\tPositives")};
     for (size_t b = 0; b < m_bins.size(); ++b) {
         const Bin& bin = m_bins[b];
-        QString line = QString::number(b + 1) + QLatin1Char('\t') + UserNumber(bin.Lower) + QLatin1Char('\t') +
-                       UserNumber(bin.Upper) + QLatin1Char('\t');
+        QString line = QString::number(b + 1) + QLatin1Char('\t') + UserNumber(bin.Lower) + QLatin1Char('\t')
+                       + UserNumber(bin.Upper) + QLatin1Char('\t');
         line += m_targetOnly ? QString::number(bin.Negatives + bin.Positives)
                              : QString::number(bin.Negatives) + QLatin1Char('\t') + QString::number(bin.Positives);
         lines << line;

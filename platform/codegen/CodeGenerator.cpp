@@ -24,7 +24,7 @@ constexpr const char* kSource = "CodeGenerator";
 constexpr long kModelMismatch = static_cast<long>(0x80040201);
 constexpr long kUnknownLanguage = 1001;
 
-}  // namespace
+} // namespace
 
 CodeGenerator::CodeGenerator(const QString& folder) { LoadFolder(folder); }
 
@@ -105,8 +105,10 @@ ModelSource CodeGenerator::SourceOf(IRun& run, const IModel& model)
     s.Shape = engine::GenomeShape::Make(genes, head, std::max(1, symbols.MaxArity()), withConstants, cpg);
     s.Codes = chromosome;
     s.Constants = model.Constants();
-    s.LinkingFunction = model.Genes() > 0 ? static_cast<int>(model.LinkingFunction()) : problem.Settings.LinkingFunction;
-    if (static_cast<int>(chromosome.size()) != s.Shape.Length() || !engine::IsValidChromosome(s.Shape, symbols, chromosome)
+    s.LinkingFunction =
+        model.Genes() > 0 ? static_cast<int>(model.LinkingFunction()) : problem.Settings.LinkingFunction;
+    if (static_cast<int>(chromosome.size()) != s.Shape.Length()
+        || !engine::IsValidChromosome(s.Shape, symbols, chromosome)
         || static_cast<int>(s.Constants.size()) < s.Shape.ConstantCount() || !engine::CanLink(s.LinkingFunction, genes))
         throw MrvnError(kModelMismatch, kSource, "The model does not match the current function set.");
     if (auto data = run.GetDataset(1); data && data->HasLabels()) {
@@ -168,4 +170,4 @@ bool CodeGenerator::Attach(long& handle)
     return true;
 }
 
-}  // namespace codegen
+} // namespace codegen

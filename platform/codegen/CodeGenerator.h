@@ -44,8 +44,8 @@ public:
 private:
     void LoadFolder(const QString& folder);
 
-    std::vector<Grammar> m_grammars;  // in menu order
+    std::vector<Grammar> m_grammars; // in menu order
     QStringList m_problems;
 };
 
-}  // namespace codegen
+} // namespace codegen

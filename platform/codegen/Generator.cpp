@@ -53,7 +53,9 @@ const char* CategoryName(int category)
 class Writer {
 public:
     Writer(const Grammar& grammar, const ModelSource& source, const Options& options)
-        : g(grammar), src(source), opt(options)
+        : g(grammar)
+        , src(source)
+        , opt(options)
     {
         indent = g.Get("indent", "    ");
     }
@@ -95,12 +97,12 @@ private:
     std::vector<std::string> helperTexts;
     std::set<std::string> preludeNames;
     std::vector<std::string> preludeTexts;
-    std::vector<std::string> labels;  // identifiers of the inputs when labels are used
+    std::vector<std::string> labels; // identifiers of the inputs when labels are used
     std::set<int> usedInputs;
     std::set<std::string> taken;
     int nodeCount = 0;
     std::string gateGrammar;
-    std::string ports;  // hardware descriptions: the input ports
+    std::string ports; // hardware descriptions: the input ports
     bool inModel = false;
 };
 
@@ -264,8 +266,8 @@ std::string Writer::EmitFunction(const std::string& prefix, const std::string& n
         typed += sep + Fill(g.Get(prefix + ".param", g.Get("function.param", "{p}")), {}, {{"p", params[i]}});
         plain += (i ? std::string(", ") : std::string()) + params[i];
     }
-    std::map<std::string, std::string> f{{"name", name}, {"params", typed}, {"paramnames", plain},
-                                         {"unit", opt.UnitName}, {"ports", ports}};
+    std::map<std::string, std::string> f{
+        {"name", name}, {"params", typed}, {"paramnames", plain}, {"unit", opt.UnitName}, {"ports", ports}};
     // Body first: spelling it registers the helpers it calls.
     std::vector<std::string> lines;
     const std::string bodyIndent = base + indent;
@@ -356,8 +358,8 @@ std::string Writer::UserFunction(const engine::FunctionSetEntry& f)
         for (int a = 0; a < f.Arity; ++a)
             params.push_back("x" + std::to_string(a));
     std::string note = "The user's function " + f.Symbol
-        + ". Write it in this language; its JavaScript definition:\nfunction " + f.Symbol
-        + (isStatic ? std::string("()") : f.ParamList) + f.Definition;
+                       + ". Write it in this language; its JavaScript definition:\nfunction " + f.Symbol
+                       + (isStatic ? std::string("()") : f.ParamList) + f.Definition;
     std::string text = Indent(Comment(note), g.Get("member_indent"));
     if (isStatic && g.Has("user.static")) {
         text += Indent(Fill(g.Get("user.static"), {}, {{"name", name}}), g.Get("member_indent"));
@@ -391,9 +393,7 @@ Expr Writer::Apply(int code, std::vector<Expr> args)
 Expr Writer::NodeExpr(const Node& n)
 {
     switch (n.Type) {
-    case Node::Kind::Variable:
-        usedInputs.insert(n.Code);
-        return labels.empty() ? Input(n.Code) : Name(labels[n.Code]);
+    case Node::Kind::Variable: usedInputs.insert(n.Code); return labels.empty() ? Input(n.Code) : Name(labels[n.Code]);
     case Node::Kind::Constant: return Num(n.Value);
     case Node::Kind::StaticUdf: {
         for (const auto& f : src.Functions)
@@ -427,11 +427,10 @@ std::vector<Stmt> Writer::NumericBody(const std::vector<Node>& genes)
             body.push_back(Assign("y", Apply(src.LinkingFunction, {y, std::move(gene)})));
     }
     body.push_back(IfReturn(Not(Finite(y)), NaN()));
-    const bool classes = src.Category == categories::kClassification
-        || src.Category == categories::kLogisticRegression;
+    const bool classes = src.Category == categories::kClassification || src.Category == categories::kLogisticRegression;
     if (classes && opt.OutputType == output::kProbability) {
-        body.push_back(Return(
-            Div(Num(1), Add(Num(1), Prim("exp", {Neg(Add(Mul(Num(src.Slope), y), Num(src.Intercept)))})))));
+        body.push_back(
+            Return(Div(Num(1), Add(Num(1), Prim("exp", {Neg(Add(Mul(Num(src.Slope), y), Num(src.Intercept)))})))));
     } else if (classes && opt.OutputType == output::kClass) {
         // Class 1 where the output lies at the threshold (within 1e-14) or above.
         body.push_back(IfReturn(Gt(Sub(y, Num(src.Threshold)), Num(-1e-14)), Num(1)));
@@ -551,8 +550,7 @@ std::string Writer::Header(const std::vector<Node>&) const
     h << "Model of " << CategoryName(src.Category) << " written in " << g.Name() << ".\n";
     if (src.Category == categories::kLogicSynthesis)
         h << "Gates: " << gateGrammar << ".\n";
-    const bool classes = src.Category == categories::kClassification
-        || src.Category == categories::kLogisticRegression;
+    const bool classes = src.Category == categories::kClassification || src.Category == categories::kLogisticRegression;
     if (classes) {
         h << "Output: "
           << (opt.OutputType == output::kProbability ? "the probability of class 1"
@@ -592,7 +590,8 @@ std::string Writer::Run()
             std::string label = i < src.Labels.size() ? src.Labels[i] : "d" + std::to_string(i);
             // Names of the generated code's own kinds stay free.
             if (label.size() > 1 && (label[0] == 'n' || label[0] == 'b' || label[0] == 'N' || label[0] == 'B')
-                && std::all_of(label.begin() + 1, label.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                && std::all_of(label.begin() + 1, label.end(),
+                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
                 label = "v_" + label;
             if (Lower(label).rfind("gep", 0) == 0 || Lower(label).rfind("user", 0) == 0)
                 label = "v_" + label;
@@ -649,7 +648,7 @@ std::string Writer::Run()
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> GateGrammars() { return {kAllGates, kAndOrNotGates, kNandGates, kNorGates}; }
 
@@ -705,4 +704,4 @@ std::string MakeIdentifier(const Grammar& grammar, const std::string& text, std:
     return candidate;
 }
 
-}  // namespace codegen
+} // namespace codegen

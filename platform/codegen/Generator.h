@@ -22,7 +22,7 @@ std::vector<std::string> GateGrammars();
 struct Options {
     bool UseLabels = false;
     int OutputType = output::kRaw;
-    std::string GrammarType;  // gate grammar of logic-synthesis models
+    std::string GrammarType; // gate grammar of logic-synthesis models
     std::string FunctionName = "gepModel";
     // The module, class, package or unit that holds the code, where the
     // language has one.
@@ -42,4 +42,4 @@ std::string ToHtml(const std::string& text);
 // `taken`.
 std::string MakeIdentifier(const Grammar& grammar, const std::string& text, std::set<std::string>& taken);
 
-}  // namespace codegen
+} // namespace codegen

@@ -25,7 +25,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& Grammar::Empty()
 {
@@ -207,4 +207,4 @@ std::string Fill(const std::string& pattern, const std::vector<std::string>& ope
     return out;
 }
 
-}  // namespace codegen
+} // namespace codegen

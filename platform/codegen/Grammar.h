@@ -51,4 +51,4 @@ private:
 std::string Fill(const std::string& pattern, const std::vector<std::string>& operands,
                  const std::map<std::string, std::string>& fields = {});
 
-}  // namespace codegen
+} // namespace codegen

@@ -56,22 +56,13 @@ std::vector<Stmt> Join(std::vector<Stmt> a, const std::vector<Stmt>& b)
     return a;
 }
 
-std::vector<Stmt> Compare(Expr cond)
-{
-    return {Defined({X, Y}), IfReturn(std::move(cond), Num(1)), Return(Num(0))};
-}
+std::vector<Stmt> Compare(Expr cond) { return {Defined({X, Y}), IfReturn(std::move(cond), Num(1)), Return(Num(0))}; }
 
-std::vector<Stmt> Choose3(Expr cond)
-{
-    return {Defined({X, Y, Z}), IfReturn(std::move(cond), Y), Return(Z)};
-}
+std::vector<Stmt> Choose3(Expr cond) { return {Defined({X, Y, Z}), IfReturn(std::move(cond), Y), Return(Z)}; }
 
-std::vector<Stmt> Choose4(Expr cond)
-{
-    return {Defined({X, Y, Z, W}), IfReturn(std::move(cond), Z), Return(W)};
-}
+std::vector<Stmt> Choose4(Expr cond) { return {Defined({X, Y, Z, W}), IfReturn(std::move(cond), Z), Return(W)}; }
 
-}  // namespace
+} // namespace
 
 std::string HelperName(int index)
 {
@@ -152,9 +143,7 @@ std::optional<Function> CatalogueHelper(int index)
     case 33: return Make(index, {Defined({X}), Return(P("exp", Neg(Mul(X, X))))});
     case 34: return Make(index, {Defined({X}), IfReturn(Ge(X, zero), one), Return(zero)});
     case 35: return Make(index, Join({Defined({X}), Local("s", Mul(X, X))}, Def(Mul(Name("s"), Name("s")))));
-    case 36:
-        return Make(index,
-                    Join({Defined({X}), Local("s", Mul(X, X))}, Def(Mul(Mul(Name("s"), Name("s")), X))));
+    case 36: return Make(index, Join({Defined({X}), Local("s", Mul(X, X))}, Def(Mul(Mul(Name("s"), Name("s")), X))));
     case 37: return Make(index, {Defined({X}), IfReturn(Lt(X, zero), NaN()), Return(P("sqrt", P("sqrt", X)))});
     case 38:
         return Make(index, {Defined({X}), IfReturn(Eq(X, zero), X), Local("s", P2("powpos", P("abs", X), Num(0.2))),
@@ -186,13 +175,15 @@ std::optional<Function> CatalogueHelper(int index)
     case 92: return Make(index, {Defined({X, Y}), IfReturn(Lt(Y, X), Y), Return(X)});
     case 93: return Make(index, {Defined({X, Y, Z}), Return(Call(HelperName(92), {Call(HelperName(92), {X, Y}), Z}))});
     case 94:
-        return Make(index, {Defined({X, Y, Z, W}),
-                            Return(Call(HelperName(92), {Call(HelperName(92), {Call(HelperName(92), {X, Y}), Z}), W}))});
+        return Make(index,
+                    {Defined({X, Y, Z, W}),
+                     Return(Call(HelperName(92), {Call(HelperName(92), {Call(HelperName(92), {X, Y}), Z}), W}))});
     case 95: return Make(index, {Defined({X, Y}), IfReturn(Gt(Y, X), Y), Return(X)});
     case 96: return Make(index, {Defined({X, Y, Z}), Return(Call(HelperName(95), {Call(HelperName(95), {X, Y}), Z}))});
     case 97:
-        return Make(index, {Defined({X, Y, Z, W}),
-                            Return(Call(HelperName(95), {Call(HelperName(95), {Call(HelperName(95), {X, Y}), Z}), W}))});
+        return Make(index,
+                    {Defined({X, Y, Z, W}),
+                     Return(Call(HelperName(95), {Call(HelperName(95), {Call(HelperName(95), {X, Y}), Z}), W}))});
     case 98: return Make(index, Join({Defined({X, Y})}, Def(Div(Add(X, Y), Num(2)))));
     case 99: return Make(index, Join({Defined({X, Y, Z})}, Def(Div(Add(Add(X, Y), Z), Num(3)))));
     case 100: return Make(index, Join({Defined({X, Y, Z, W})}, Def(Div(Add(Add(Add(X, Y), Z), W), Num(4)))));
@@ -213,9 +204,7 @@ std::optional<Expr> LogicExpression(int index, const std::vector<Expr>& a, bool 
     const auto* f = engine::FindCatalogueFunction(index);
     if (!f || index < 10001 || static_cast<int>(a.size()) < f->Arity)
         return std::nullopt;
-    auto xorOf = [&](const Expr& p, const Expr& q) {
-        return withXor ? Xor(p, q) : Or(And(p, Not(q)), And(Not(p), q));
-    };
+    auto xorOf = [&](const Expr& p, const Expr& q) { return withXor ? Xor(p, q) : Or(And(p, Not(q)), And(Not(p), q)); };
     auto maj = [&]() { return Or(Or(And(a[0], a[1]), And(a[0], a[2])), And(a[1], a[2])); };
     switch (index) {
     case 10001: return And(a[0], a[1]);
@@ -269,10 +258,9 @@ std::optional<Function> PrimitiveFallback(const std::string& name)
     } else if (name == "log10") {
         fn.Body = {Return(Div(P("log", X), Num(ln10)))};
     } else if (name == "asinh") {
-        fn.Body = {Local("s", P("abs", X)),
-                   IfReturn(Gt(s, Num(1e8)), Mul(Prim("sign1", {X}), Add(P("log", s), Num(ln2)))),
-                   Local("t", P("log", Add(s, P("sqrt", Add(Mul(s, s), one))))),
-                   IfReturn(Lt(X, zero), Neg(t)), Return(t)};
+        fn.Body = {
+            Local("s", P("abs", X)), IfReturn(Gt(s, Num(1e8)), Mul(Prim("sign1", {X}), Add(P("log", s), Num(ln2)))),
+            Local("t", P("log", Add(s, P("sqrt", Add(Mul(s, s), one))))), IfReturn(Lt(X, zero), Neg(t)), Return(t)};
     } else if (name == "asin") {
         const double halfPi = 1.5707963267948966;
         fn.Body = {IfReturn(Ge(X, one), Num(halfPi)), IfReturn(Le(X, Num(-1)), Num(-halfPi)),
@@ -310,4 +298,4 @@ std::optional<Function> PrimitiveFallback(const std::string& name)
     return fn;
 }
 
-}  // namespace codegen
+} // namespace codegen

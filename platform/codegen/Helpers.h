@@ -34,4 +34,4 @@ std::string PrimitiveHelperName(const std::string& name);
 // Empty for an index that is not a logic function.
 std::optional<ir::Expr> LogicExpression(int index, const std::vector<ir::Expr>& args, bool withXor);
 
-}  // namespace codegen
+} // namespace codegen

@@ -8,20 +8,49 @@ namespace codegen::ir {
 // language's spelling.
 struct Expr {
     enum class Op {
-        Num, Name, Input, Prim, Call, Add, Sub, Mul, Div, Neg, Lt, Gt, Le, Ge, Eq, Ne, And, Or, Not, Finite,
-        NaN, True, False, ToNum, ToBool, Xor
+        Num,
+        Name,
+        Input,
+        Prim,
+        Call,
+        Add,
+        Sub,
+        Mul,
+        Div,
+        Neg,
+        Lt,
+        Gt,
+        Le,
+        Ge,
+        Eq,
+        Ne,
+        And,
+        Or,
+        Not,
+        Finite,
+        NaN,
+        True,
+        False,
+        ToNum,
+        ToBool,
+        Xor
     };
     Op Kind = Op::Num;
     double Value = 0;
-    std::string Text;  // Name, Prim, Call: the name
-    int Index = 0;     // Input: variable index
+    std::string Text; // Name, Prim, Call: the name
+    int Index = 0;    // Input: variable index
     std::vector<Expr> Args;
 };
 
 // A statement of a function body. Locals hold numbers, or truth values when
 // Boolean is set.
 struct Stmt {
-    enum class Kind { Local, Assign, IfReturn, Return };
+    enum class Kind {
+        Local,
+        Assign,
+        IfReturn,
+        Return
+    };
     Kind Type = Kind::Return;
     std::string Name;
     Expr Cond;
@@ -36,10 +65,34 @@ struct Function {
     std::vector<Stmt> Body;
 };
 
-inline Expr Num(double v) { Expr e; e.Kind = Expr::Op::Num; e.Value = v; return e; }
-inline Expr Name(std::string n) { Expr e; e.Kind = Expr::Op::Name; e.Text = std::move(n); return e; }
-inline Expr Input(int i) { Expr e; e.Kind = Expr::Op::Input; e.Index = i; return e; }
-inline Expr Make(Expr::Op op, std::vector<Expr> args) { Expr e; e.Kind = op; e.Args = std::move(args); return e; }
+inline Expr Num(double v)
+{
+    Expr e;
+    e.Kind = Expr::Op::Num;
+    e.Value = v;
+    return e;
+}
+inline Expr Name(std::string n)
+{
+    Expr e;
+    e.Kind = Expr::Op::Name;
+    e.Text = std::move(n);
+    return e;
+}
+inline Expr Input(int i)
+{
+    Expr e;
+    e.Kind = Expr::Op::Input;
+    e.Index = i;
+    return e;
+}
+inline Expr Make(Expr::Op op, std::vector<Expr> args)
+{
+    Expr e;
+    e.Kind = op;
+    e.Args = std::move(args);
+    return e;
+}
 inline Expr Prim(std::string n, std::vector<Expr> args)
 {
     Expr e = Make(Expr::Op::Prim, std::move(args));
@@ -107,4 +160,4 @@ inline Stmt Return(Expr v)
     return s;
 }
 
-}  // namespace codegen::ir
+} // namespace codegen::ir

@@ -19,11 +19,12 @@ bool BuildTrees(const ModelSource& source, std::vector<Node>& genes, std::string
         std::vector<int> gene(source.Codes.begin() + start, source.Codes.begin() + start + length);
         for (int i = 0; i < length; ++i) {
             const int code = gene[i];
-            const bool known = symbols.IsKnown(code) || code == codes::kConstantTerminal
+            const bool known =
+                symbols.IsKnown(code) || code == codes::kConstantTerminal
                 || (codes::IsVariable(code) && codes::VariableIndex(code) < static_cast<int>(source.Variables));
             if (!known) {
                 error = "The model holds the symbol " + std::to_string(code)
-                    + ", which the run's function set and data do not define.";
+                        + ", which the run's function set and data do not define.";
                 return false;
             }
         }
@@ -74,4 +75,4 @@ bool BuildTrees(const ModelSource& source, std::vector<Node>& genes, std::string
     return true;
 }
 
-}  // namespace codegen
+} // namespace codegen

@@ -12,11 +12,16 @@ namespace codegen {
 // model output, the probability of class 1 and the most likely class.
 namespace output {
 inline constexpr int kRaw = 0, kProbability = 1, kClass = 2;
-}  // namespace output
+} // namespace output
 
 // One node of a gene's expression tree.
 struct Node {
-    enum class Kind { Variable, Constant, StaticUdf, Function };
+    enum class Kind {
+        Variable,
+        Constant,
+        StaticUdf,
+        Function
+    };
     Kind Type = Kind::Variable;
     int Code = 0;     // variable index, or function index (catalogue or user)
     int Constant = 0; // constant: its index in the gene
@@ -27,15 +32,15 @@ struct Node {
 // Everything the generators need of a model: its chromosome with the run's
 // structure and function set, and the figures of its outputs.
 struct ModelSource {
-    int Category = 0;   // categories::ProblemCategory
-    int EngineKind = 0; // 0/1 plain, 2/3 with random numerical constants
-    std::vector<engine::FunctionSetEntry> Functions;  // the run's selected functions
-    std::size_t Variables = 0;                         // input variables of the data set
+    int Category = 0;                                // categories::ProblemCategory
+    int EngineKind = 0;                              // 0/1 plain, 2/3 with random numerical constants
+    std::vector<engine::FunctionSetEntry> Functions; // the run's selected functions
+    std::size_t Variables = 0;                       // input variables of the data set
     engine::GenomeShape Shape;
     std::vector<int> Codes;
     std::vector<double> Constants;
     int LinkingFunction = 0;
-    std::vector<std::string> Labels;  // input labels (empty: none)
+    std::vector<std::string> Labels; // input labels (empty: none)
     std::string TargetLabel;
     // Classification and logistic regression: the rounding threshold of the
     // class output and the logistic fit of the probability output.
@@ -49,4 +54,4 @@ struct ModelSource {
 // chromosome does not fit the structure or holds unknown symbols.
 bool BuildTrees(const ModelSource& source, std::vector<Node>& genes, std::string& error);
 
-}  // namespace codegen
+} // namespace codegen

@@ -79,8 +79,9 @@ CodeEdit::CodeEdit(QWidget* parent)
 
     m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_editor, &QWidget::customContextMenuRequested, this, &CodeEdit::ShowMenu);
-    connect(m_editor, &QsciScintilla::marginClicked, this,
-            [this](int margin, int line, Qt::KeyboardModifiers state) { emit MarginClicked(margin, line, int(state)); });
+    connect(m_editor, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers state) {
+        emit MarginClicked(margin, line, int(state));
+    });
     connect(m_editor, &QsciScintilla::linesChanged, this, &CodeEdit::UpdateMarginWidth);
     m_editor->installEventFilter(this);
 
@@ -90,30 +91,15 @@ CodeEdit::CodeEdit(QWidget* parent)
 
 CodeEdit::~CodeEdit() = default;
 
-QString CodeEdit::Text() const
-{
-    return m_editor->text();
-}
+QString CodeEdit::Text() const { return m_editor->text(); }
 
-void CodeEdit::SetText(const QString& text)
-{
-    m_editor->setText(text);
-}
+void CodeEdit::SetText(const QString& text) { m_editor->setText(text); }
 
-QString CodeEdit::Tag() const
-{
-    return m_tag;
-}
+QString CodeEdit::Tag() const { return m_tag; }
 
-void CodeEdit::SetTag(const QString& tag)
-{
-    m_tag = tag;
-}
+void CodeEdit::SetTag(const QString& tag) { m_tag = tag; }
 
-bool CodeEdit::Enabled() const
-{
-    return m_editor->isEnabled();
-}
+bool CodeEdit::Enabled() const { return m_editor->isEnabled(); }
 
 void CodeEdit::SetEnabled(bool enabled)
 {
@@ -122,30 +108,15 @@ void CodeEdit::SetEnabled(bool enabled)
     m_editor->update();
 }
 
-bool CodeEdit::ReadOnly() const
-{
-    return m_editor->isReadOnly();
-}
+bool CodeEdit::ReadOnly() const { return m_editor->isReadOnly(); }
 
-void CodeEdit::Cut()
-{
-    m_editor->cut();
-}
+void CodeEdit::Cut() { m_editor->cut(); }
 
-void CodeEdit::Copy()
-{
-    m_editor->copy();
-}
+void CodeEdit::Copy() { m_editor->copy(); }
 
-void CodeEdit::Paste()
-{
-    m_editor->paste();
-}
+void CodeEdit::Paste() { m_editor->paste(); }
 
-void CodeEdit::SelectAll()
-{
-    m_editor->selectAll(true);
-}
+void CodeEdit::SelectAll() { m_editor->selectAll(true); }
 
 void CodeEdit::MarkErrorLine(int line, const QString& message)
 {
@@ -203,10 +174,7 @@ int CodeEdit::CurrentLine() const
     return line + 1;
 }
 
-void CodeEdit::ReadProperties(const QVariantMap& bag)
-{
-    SetTag(bag.value(QStringLiteral("Tag")).toString());
-}
+void CodeEdit::ReadProperties(const QVariantMap& bag) { SetTag(bag.value(QStringLiteral("Tag")).toString()); }
 
 void CodeEdit::WriteProperties(QVariantMap& bag) const
 {
@@ -229,10 +197,7 @@ void CodeEdit::resizeEvent(QResizeEvent* event)
     m_editor->setGeometry(0, 0, width(), height());
 }
 
-void CodeEdit::ShowMenu(const QPoint& position)
-{
-    m_menu->popup(m_editor->viewport()->mapToGlobal(position));
-}
+void CodeEdit::ShowMenu(const QPoint& position) { m_menu->popup(m_editor->viewport()->mapToGlobal(position)); }
 
 void CodeEdit::UpdateMarginWidth()
 {

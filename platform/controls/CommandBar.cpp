@@ -22,8 +22,7 @@ CommandBar::CommandBar(Kind kind, long barId, const QString& title, CommandBars*
     , m_title(title)
     , m_owner(owner)
     , m_widget(widget)
-{
-}
+{}
 
 QMenuBar* CommandBar::MenuBar() const { return qobject_cast<QMenuBar*>(m_widget); }
 QToolBar* CommandBar::ToolBar() const { return qobject_cast<QToolBar*>(m_widget); }
@@ -38,8 +37,8 @@ CommandBarControl* CommandBar::Control(int index) const
 
 CommandBarControl* CommandBar::Add(bool popup, long id, const QString& caption, int before, long popupBarId)
 {
-    auto* control = new CommandBarControl(popup ? CommandBarControl::Type::Popup : CommandBarControl::Type::Button,
-                                          id, caption, this);
+    auto* control = new CommandBarControl(popup ? CommandBarControl::Type::Popup : CommandBarControl::Type::Button, id,
+                                          caption, this);
     if (popup) {
         auto* menu = new QMenu(caption, m_widget);
         if (popupBarId == 0 && m_owner)
@@ -97,34 +96,31 @@ bool CommandBar::Visible() const
     return !m_widget->isHidden();
 }
 
-void CommandBar::SetVisible(bool visible)
-{
-    m_widget->setVisible(visible);
-}
+void CommandBar::SetVisible(bool visible) { m_widget->setVisible(visible); }
 
 void CommandBar::ApplyIcon(CommandBarControl* control)
 {
     // The designer file names icons by number; these map onto the platform's
     // stock icons so toolbars show pictures without shipping image files.
     static const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_CustomBase,          // 0: no icon
-        QStyle::SP_FileIcon,            // 1: new
-        QStyle::SP_DialogOpenButton,    // 2: open
-        QStyle::SP_DialogSaveButton,    // 3: save
+        QStyle::SP_CustomBase,             // 0: no icon
+        QStyle::SP_FileIcon,               // 1: new
+        QStyle::SP_DialogOpenButton,       // 2: open
+        QStyle::SP_DialogSaveButton,       // 3: save
         QStyle::SP_FileDialogDetailedView, // 4: print
-        QStyle::SP_DialogHelpButton,    // 5: help
-        QStyle::SP_DialogCloseButton,   // 6: close
-        QStyle::SP_MediaPlay,           // 7: start
-        QStyle::SP_MediaStop,           // 8: stop
+        QStyle::SP_DialogHelpButton,       // 5: help
+        QStyle::SP_DialogCloseButton,      // 6: close
+        QStyle::SP_MediaPlay,              // 7: start
+        QStyle::SP_MediaStop,              // 8: stop
         QStyle::SP_FileDialogContentsView, // 9: copy
-        QStyle::SP_MessageBoxInformation, // 10: about
-        QStyle::SP_MediaSeekForward,    // 11: continue
-        QStyle::SP_BrowserReload,       // 12: refresh
-        QStyle::SP_TrashIcon,           // 13: delete
-        QStyle::SP_ComputerIcon,        // 14: data
-        QStyle::SP_DirIcon,             // 15: folder
-        QStyle::SP_FileDialogListView,  // 16: history
-        QStyle::SP_ArrowRight,          // 17: next
+        QStyle::SP_MessageBoxInformation,  // 10: about
+        QStyle::SP_MediaSeekForward,       // 11: continue
+        QStyle::SP_BrowserReload,          // 12: refresh
+        QStyle::SP_TrashIcon,              // 13: delete
+        QStyle::SP_ComputerIcon,           // 14: data
+        QStyle::SP_DirIcon,                // 15: folder
+        QStyle::SP_FileDialogListView,     // 16: history
+        QStyle::SP_ArrowRight,             // 17: next
     };
     QAction* action = control->Action();
     if (!action)

@@ -18,7 +18,11 @@ class CommandBars;
 class CommandBar final : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { MenuBar, ToolBar, Popup };
+    enum class Kind {
+        MenuBar,
+        ToolBar,
+        Popup
+    };
 
     CommandBar(Kind kind, long barId, const QString& title, CommandBars* owner, QWidget* widget);
 

@@ -16,7 +16,10 @@ class CommandBar;
 class CommandBarControl final : public QObject {
     Q_OBJECT
 public:
-    enum class Type { Button, Popup };
+    enum class Type {
+        Button,
+        Popup
+    };
 
     CommandBarControl(Type type, long id, const QString& caption, CommandBar* parentBar);
     ~CommandBarControl() override;

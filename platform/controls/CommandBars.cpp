@@ -34,9 +34,9 @@ void LoadControls(CommandBar* bar, const pugi::xml_node& node)
         const bool popup = name == QLatin1String("popup");
         if (!popup && name != QLatin1String("button"))
             continue;
-        auto* control = bar->Add(popup, child.attribute("id").as_llong(0),
-                                 QString::fromUtf8(child.attribute("caption").value()), -1,
-                                 static_cast<long>(child.attribute("barid").as_llong(0)));
+        auto* control =
+            bar->Add(popup, child.attribute("id").as_llong(0), QString::fromUtf8(child.attribute("caption").value()),
+                     -1, static_cast<long>(child.attribute("barid").as_llong(0)));
         control->SetIconId(child.attribute("icon").as_int(0));
         control->SetToolTip(QString::fromUtf8(child.attribute("tooltip").value()));
         control->SetDescription(QString::fromUtf8(child.attribute("description").value()));
@@ -50,11 +50,7 @@ void LoadControls(CommandBar* bar, const pugi::xml_node& node)
 
 } // namespace
 
-CommandBars::CommandBars(QMainWindow* host)
-    : QObject(host)
-    , m_host(host)
-{
-}
+CommandBars::CommandBars(QMainWindow* host) : QObject(host), m_host(host) {}
 
 CommandBars::~CommandBars() = default;
 
@@ -220,10 +216,7 @@ TabWorkspace* CommandBars::ShowTabWorkspace(QMdiArea* area)
     return m_workspace;
 }
 
-long CommandBars::NextPopupBarId()
-{
-    return m_nextPopupBarId++;
-}
+long CommandBars::NextPopupBarId() { return m_nextPopupBarId++; }
 
 void CommandBars::WatchPopup(CommandBar* popup)
 {

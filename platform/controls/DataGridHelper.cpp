@@ -14,8 +14,7 @@ constexpr const char* kRelayName = "MouseWheelRelay";
 // Watches one window; a child of it, so it goes with the window.
 class MouseWheelRelay final : public QObject {
 public:
-    MouseWheelRelay(IMouseWheelOwner* owner, QWidget* window)
-        : QObject(window)
+    MouseWheelRelay(IMouseWheelOwner* owner, QWidget* window) : QObject(window)
     {
         setObjectName(QLatin1String(kRelayName));
         SetOwner(owner);
@@ -94,19 +93,10 @@ void DataGridHelper::HookMouseWheel(IMouseWheelOwner* owner, QWidget* window)
         new MouseWheelRelay(owner, window);
 }
 
-void DataGridHelper::UnhookMouseWheel(QWidget* window)
-{
-    delete FindRelay(window);
-}
+void DataGridHelper::UnhookMouseWheel(QWidget* window) { delete FindRelay(window); }
 
-bool DataGridHelper::IsHooked(const QWidget* window)
-{
-    return FindRelay(window) != nullptr;
-}
+bool DataGridHelper::IsHooked(const QWidget* window) { return FindRelay(window) != nullptr; }
 
-int DataGridHelper::ActiveHooks()
-{
-    return MouseWheelRelay::s_active;
-}
+int DataGridHelper::ActiveHooks() { return MouseWheelRelay::s_active; }
 
 } // namespace controls

@@ -2,11 +2,7 @@
 
 namespace controls {
 
-DockingPane::DockingPane(long id, int cx, int cy, QWidget* parent)
-    : QDockWidget(parent)
-    , m_id(id)
-    , m_cx(cx)
-    , m_cy(cy)
+DockingPane::DockingPane(long id, int cx, int cy, QWidget* parent) : QDockWidget(parent), m_id(id), m_cx(cx), m_cy(cy)
 {
     setObjectName(QStringLiteral("DockingPane.%1").arg(id));
 }
@@ -22,10 +18,7 @@ void DockingPane::SetOptions(int options)
     setFeatures(features);
 }
 
-void DockingPane::SetHandle(QWidget* form)
-{
-    setWidget(form);
-}
+void DockingPane::SetHandle(QWidget* form) { setWidget(form); }
 
 QSize DockingPane::sizeHint() const
 {

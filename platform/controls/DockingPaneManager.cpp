@@ -20,9 +20,7 @@ Qt::DockWidgetArea AreaOf(int direction)
 
 } // namespace
 
-DockingPaneManager::DockingPaneManager(QMainWindow* host)
-    : QObject(host)
-    , m_host(host)
+DockingPaneManager::DockingPaneManager(QMainWindow* host) : QObject(host), m_host(host)
 {
     m_host->installEventFilter(this);
 }
@@ -81,10 +79,7 @@ DockingPane* DockingPaneManager::FindPane(long id) const
     return nullptr;
 }
 
-QString DockingPaneManager::SaveStateToString() const
-{
-    return QString::fromLatin1(m_host->saveState(1).toBase64());
-}
+QString DockingPaneManager::SaveStateToString() const { return QString::fromLatin1(m_host->saveState(1).toBase64()); }
 
 bool DockingPaneManager::LoadStateFromString(const QString& state)
 {

@@ -4,10 +4,7 @@
 
 namespace controls {
 
-FlexGridTable::FlexGridTable(long columns)
-    : m_columns(std::max(0L, columns))
-{
-}
+FlexGridTable::FlexGridTable(long columns) : m_columns(std::max(0L, columns)) {}
 
 void FlexGridTable::Reserve(long rows, std::size_t characters)
 {
@@ -36,10 +33,7 @@ void FlexGridTable::AppendRow(std::initializer_list<QStringView> cells)
         AppendCell(it != cells.end() ? *it++ : QStringView());
 }
 
-long FlexGridTable::Rows() const
-{
-    return m_columns == 0 ? 0 : long(m_ends.size() / std::size_t(m_columns));
-}
+long FlexGridTable::Rows() const { return m_columns == 0 ? 0 : long(m_ends.size() / std::size_t(m_columns)); }
 
 bool FlexGridTable::Contains(long row, long column) const
 {

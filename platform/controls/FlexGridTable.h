@@ -49,7 +49,11 @@ public:
     virtual QString Text(long row, long column) const = 0;
     // The row's status code (see MRVNFlexGrid::RowStatus); -1 when the
     // source keeps none.
-    virtual int Status(long row) const { (void)row; return -1; }
+    virtual int Status(long row) const
+    {
+        (void)row;
+        return -1;
+    }
 };
 
 } // namespace controls

@@ -28,10 +28,7 @@ constexpr long kFixedRows = 1;
 constexpr long kFixedCols = 1;
 
 // Halves to even, as the grid's arithmetic has always rounded.
-long RoundHalfEven(double value)
-{
-    return long(std::nearbyint(value));
-}
+long RoundHalfEven(double value) { return long(std::nearbyint(value)); }
 
 Qt::Alignment ToQt(int alignment, bool numeric)
 {
@@ -107,8 +104,7 @@ public:
         const Cell& cell = At(index.row(), index.column());
         const bool fixed = index.row() < kFixedRows || index.column() < kFixedCols;
         switch (role) {
-        case Qt::DisplayRole:
-            return cell.Text;
+        case Qt::DisplayRole: return cell.Text;
         case Qt::BackgroundRole:
             if (cell.Back.isValid())
                 return cell.Back;
@@ -121,8 +117,7 @@ public:
                 alignment = FixedAlignment[std::size_t(index.column())];
             return QVariant::fromValue(ToQt(alignment, IsNumericText(cell.Text)));
         }
-        default:
-            return {};
+        default: return {};
         }
     }
 
@@ -222,8 +217,8 @@ FlexScrollLayout ComputeFlexScrollLayout(double gridHeight, double cellHeight, l
         layout.GridRows = dataRows + fixedRows;
         return layout;
     }
-    long maximum = RoundHalfEven(double(layout.Visible) / 10 + double(fixedRows) + double(upperBound) + 2 -
-                                 double(layout.Visible));
+    long maximum = RoundHalfEven(double(layout.Visible) / 10 + double(fixedRows) + double(upperBound) + 2
+                                 - double(layout.Visible));
     // The first row shown is always a row of the table.
     maximum = std::min(maximum, upperBound);
     layout.Maximum = maximum;
@@ -311,8 +306,7 @@ void MRVNFlexGrid::Refresh()
 
 void MRVNFlexGrid::LayoutRows()
 {
-    const FlexScrollLayout layout =
-        ComputeFlexScrollLayout(height(), CellHeightPixels(), Rows(), kFixedRows);
+    const FlexScrollLayout layout = ComputeFlexScrollLayout(height(), CellHeightPixels(), Rows(), kFixedRows);
     m_layingOut = true;
     m_cells->SetRows(layout.GridRows);
     if (layout.ShowScrollBar) {
@@ -395,10 +389,7 @@ void MRVNFlexGrid::OnScrollValue(int)
     emit Scroll();
 }
 
-long MRVNFlexGrid::Columns() const
-{
-    return std::max(0L, m_cells->Cols() - kFixedCols);
-}
+long MRVNFlexGrid::Columns() const { return std::max(0L, m_cells->Cols() - kFixedCols); }
 
 long MRVNFlexGrid::Rows() const
 {
@@ -407,15 +398,9 @@ long MRVNFlexGrid::Rows() const
     return m_data ? m_data->Rows() : 0;
 }
 
-long MRVNFlexGrid::FixedRows() const
-{
-    return kFixedRows;
-}
+long MRVNFlexGrid::FixedRows() const { return kFixedRows; }
 
-long MRVNFlexGrid::TopRow() const
-{
-    return m_scroll->isEnabled() && !m_scroll->isHidden() ? m_scroll->value() : 0;
-}
+long MRVNFlexGrid::TopRow() const { return m_scroll->isEnabled() && !m_scroll->isHidden() ? m_scroll->value() : 0; }
 
 void MRVNFlexGrid::SetTopRow(long n)
 {
@@ -435,10 +420,7 @@ QString MRVNFlexGrid::TextMatrix(long row, long column) const
     return m_data ? m_data->Text(row, column) : QString();
 }
 
-long MRVNFlexGrid::ColWidth(long column) const
-{
-    return long(m_view->columnWidth(int(column))) * kTwipsPerPixel;
-}
+long MRVNFlexGrid::ColWidth(long column) const { return long(m_view->columnWidth(int(column))) * kTwipsPerPixel; }
 
 long MRVNFlexGrid::RowHeight(long row) const
 {
@@ -463,15 +445,9 @@ void MRVNFlexGrid::SetFixedAlignment(long column, int alignment)
     m_cells->Changed();
 }
 
-long MRVNFlexGrid::GridRows() const
-{
-    return m_cells->Rows();
-}
+long MRVNFlexGrid::GridRows() const { return m_cells->Rows(); }
 
-long MRVNFlexGrid::GridCols() const
-{
-    return m_cells->Cols();
-}
+long MRVNFlexGrid::GridCols() const { return m_cells->Cols(); }
 
 QString MRVNFlexGrid::GridText(long row, long column) const
 {
@@ -494,10 +470,7 @@ int MRVNFlexGrid::GridAlignment(long row, long column) const
     return own;
 }
 
-int MRVNFlexGrid::CellHeightPixels() const
-{
-    return m_view->verticalHeader()->defaultSectionSize();
-}
+int MRVNFlexGrid::CellHeightPixels() const { return m_view->verticalHeader()->defaultSectionSize(); }
 
 void MRVNFlexGrid::ApplyResize()
 {

@@ -15,16 +15,16 @@ namespace controls {
 
 namespace detail {
 class FlexGridCells;
-}
+} // namespace detail
 
 // How the grid's rows and its scroll bar are laid out for a table: the grid
 // holds the rows that fit in its height (the fixed header row included) and
 // the scroll bar chooses the first data row shown.
 struct FlexScrollLayout {
-    long Visible = 0;       // grid rows that fit, the fixed row included
-    long GridRows = 0;      // grid rows to hold
+    long Visible = 0;  // grid rows that fit, the fixed row included
+    long GridRows = 0; // grid rows to hold
     bool ShowScrollBar = false;
-    long Maximum = 1;       // scroll bar maximum (1 while hidden)
+    long Maximum = 1; // scroll bar maximum (1 while hidden)
     long LargeChange = 10;
 };
 
@@ -43,7 +43,10 @@ public:
     // (each followed by ".R", ".G" and ".B").
     // StatusHighlight marks rows a host sets apart (SetHighlightColour).
     enum RowStatus {
-        StatusNormal = 0, StatusOutOfSelection = 1, StatusCalculationError = 2, StatusUndefined = 3,
+        StatusNormal = 0,
+        StatusOutOfSelection = 1,
+        StatusCalculationError = 2,
+        StatusUndefined = 3,
         StatusHighlight = 4
     };
     static constexpr const char* kOutOfSelectionColourKey = "Results.Grid.RowColor.OutOfSelectionRange";
@@ -55,8 +58,16 @@ public:
     static const QColor kDefaultUndefinedColour;
     // Cell alignment settings (SetFixedAlignment, CellAlignment).
     enum Alignment {
-        AlignLeftTop = 0, AlignLeftCenter, AlignLeftBottom, AlignCenterTop, AlignCenterCenter, AlignCenterBottom,
-        AlignRightTop, AlignRightCenter, AlignRightBottom, AlignGeneral
+        AlignLeftTop = 0,
+        AlignLeftCenter,
+        AlignLeftBottom,
+        AlignCenterTop,
+        AlignCenterCenter,
+        AlignCenterBottom,
+        AlignRightTop,
+        AlignRightCenter,
+        AlignRightBottom,
+        AlignGeneral
     };
 
     // The row colours are read once, here, from the configuration's settings.

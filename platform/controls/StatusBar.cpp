@@ -7,24 +7,15 @@
 
 namespace controls {
 
-StatusBar::StatusBar(QStatusBar* bar, QObject* parent)
-    : QObject(parent)
-    , m_bar(bar)
-    , m_idle(new QLabel(bar))
+StatusBar::StatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), m_bar(bar), m_idle(new QLabel(bar))
 {
     m_idle->setObjectName(QStringLiteral("IdleText"));
     m_bar->addWidget(m_idle, 1);
 }
 
-bool StatusBar::Visible() const
-{
-    return !m_bar->isHidden();
-}
+bool StatusBar::Visible() const { return !m_bar->isHidden(); }
 
-void StatusBar::SetVisible(bool visible)
-{
-    m_bar->setVisible(visible);
-}
+void StatusBar::SetVisible(bool visible) { m_bar->setVisible(visible); }
 
 void StatusBar::SetIdleText(const QString& text)
 {
@@ -52,17 +43,11 @@ const StatusBar::Pane& StatusBar::Find(long id) const
     return it->second;
 }
 
-StatusBar::Pane& StatusBar::Find(long id)
-{
-    return const_cast<Pane&>(static_cast<const StatusBar*>(this)->Find(id));
-}
+StatusBar::Pane& StatusBar::Find(long id) { return const_cast<Pane&>(static_cast<const StatusBar*>(this)->Find(id)); }
 
 QString StatusBar::PaneText(long id) const { return Find(id).Label->text(); }
 
-void StatusBar::SetPaneText(long id, const QString& text)
-{
-    Find(id).Label->setText(text);
-}
+void StatusBar::SetPaneText(long id, const QString& text) { Find(id).Label->setText(text); }
 
 int StatusBar::PaneWidth(long id) const { return Find(id).Width; }
 

@@ -9,11 +9,9 @@ namespace controls {
 namespace {
 const char* kClosable = "mrvnClosable";
 const char* kTabEnabled = "mrvnTabEnabled";
-}
+} // namespace
 
-TabWorkspace::TabWorkspace(QMdiArea* area, QObject* parent)
-    : QObject(parent)
-    , m_area(area)
+TabWorkspace::TabWorkspace(QMdiArea* area, QObject* parent) : QObject(parent), m_area(area)
 {
     m_area->setViewMode(QMdiArea::TabbedView);
     m_area->setTabsClosable(true);
@@ -24,10 +22,7 @@ TabWorkspace::TabWorkspace(QMdiArea* area, QObject* parent)
     connect(m_area, &QMdiArea::subWindowActivated, this, [this] { ReapplyFlags(); });
 }
 
-QTabBar* TabWorkspace::TabBar() const
-{
-    return m_area->findChild<QTabBar*>();
-}
+QTabBar* TabWorkspace::TabBar() const { return m_area->findChild<QTabBar*>(); }
 
 QMdiSubWindow* TabWorkspace::AddWindow(QWidget* window)
 {
@@ -39,10 +34,7 @@ QMdiSubWindow* TabWorkspace::AddWindow(QWidget* window)
     return item;
 }
 
-int TabWorkspace::Count() const
-{
-    return static_cast<int>(m_area->subWindowList().size());
-}
+int TabWorkspace::Count() const { return static_cast<int>(m_area->subWindowList().size()); }
 
 QMdiSubWindow* TabWorkspace::Item(int index) const
 {
@@ -52,10 +44,7 @@ QMdiSubWindow* TabWorkspace::Item(int index) const
     return list[index];
 }
 
-QMdiSubWindow* TabWorkspace::Selected() const
-{
-    return m_area->currentSubWindow();
-}
+QMdiSubWindow* TabWorkspace::Selected() const { return m_area->currentSubWindow(); }
 
 void TabWorkspace::Select(QMdiSubWindow* item)
 {
@@ -69,10 +58,7 @@ int TabWorkspace::TabIndex(QMdiSubWindow* item) const
     return static_cast<int>(m_area->subWindowList(QMdiArea::CreationOrder).indexOf(item));
 }
 
-bool TabWorkspace::Closable(QMdiSubWindow* item) const
-{
-    return item && item->property(kClosable).toBool();
-}
+bool TabWorkspace::Closable(QMdiSubWindow* item) const { return item && item->property(kClosable).toBool(); }
 
 void TabWorkspace::SetClosable(QMdiSubWindow* item, bool closable)
 {
@@ -82,10 +68,7 @@ void TabWorkspace::SetClosable(QMdiSubWindow* item, bool closable)
     ReapplyFlags();
 }
 
-bool TabWorkspace::TabEnabled(QMdiSubWindow* item) const
-{
-    return item && item->property(kTabEnabled).toBool();
-}
+bool TabWorkspace::TabEnabled(QMdiSubWindow* item) const { return item && item->property(kTabEnabled).toBool(); }
 
 void TabWorkspace::SetTabEnabled(QMdiSubWindow* item, bool enabled)
 {

@@ -23,7 +23,7 @@ public:
     QMdiSubWindow* AddWindow(QWidget* window);
 
     int Count() const;
-    QMdiSubWindow* Item(int index) const;   // 0-based, in tab order
+    QMdiSubWindow* Item(int index) const; // 0-based, in tab order
     QMdiSubWindow* Selected() const;
     void Select(QMdiSubWindow* item);
 

@@ -14,10 +14,7 @@ namespace core {
 namespace {
 constexpr const char* kSource = "DataSet";
 
-[[noreturn]] void OutOfRange()
-{
-    throw MrvnError(9, kSource, "Subscript out of range");
-}
+[[noreturn]] void OutOfRange() { throw MrvnError(9, kSource, "Subscript out of range"); }
 
 double Median(std::vector<double>& values)
 {
@@ -33,9 +30,7 @@ double Median(std::vector<double>& values)
 }
 } // namespace
 
-CoreDataSet::CoreDataSet(int dataSetType, runfile::DataMatrix data)
-    : m_type(dataSetType)
-    , m_data(std::move(data))
+CoreDataSet::CoreDataSet(int dataSetType, runfile::DataMatrix data) : m_type(dataSetType), m_data(std::move(data))
 {
     if (m_data.RowIds.size() != static_cast<std::size_t>(m_data.Rows)) {
         m_data.RowIds.resize(m_data.Rows);

@@ -9,10 +9,7 @@
 namespace core {
 
 namespace {
-[[noreturn]] void OutOfRange()
-{
-    throw MrvnError(9, "DataTable", "Subscript out of range");
-}
+[[noreturn]] void OutOfRange() { throw MrvnError(9, "DataTable", "Subscript out of range"); }
 } // namespace
 
 bool DataTable::Load(IRun& run, int dataSetCode, bool withLabels)
@@ -21,9 +18,7 @@ bool DataTable::Load(IRun& run, int dataSetCode, bool withLabels)
     runfile::RunFileReader reader(run.Path().toStdString());
     runfile::DataMatrix data;
     switch (dataSetCode) {
-    case 1:
-        data = reader.ReadData(DataTable::Training);
-        break;
+    case 1: data = reader.ReadData(DataTable::Training); break;
     case 2:
         data = reader.HasData(DataTable::Testing) ? reader.ReadData(DataTable::Testing)
                                                   : reader.ReadData(DataTable::TimeSeriesTesting);
@@ -53,8 +48,7 @@ bool DataTable::Load(IRun& run, int dataSetCode, bool withLabels)
         data = reader.HasData(DataTable::OriginalData) ? reader.ReadData(DataTable::OriginalData)
                                                        : reader.ReadData(DataTable::Training);
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (!withLabels)
         data.Labels.assign(data.Columns, std::string());
@@ -90,9 +84,6 @@ long DataTable::RecordId(int row) const
     return static_cast<long>(m_data.RowIds[row]);
 }
 
-bool DataTable::IsCategorical(int column) const
-{
-    return m_categorical.contains(QStringLiteral("d%1").arg(column));
-}
+bool DataTable::IsCategorical(int column) const { return m_categorical.contains(QStringLiteral("d%1").arg(column)); }
 
 } // namespace core

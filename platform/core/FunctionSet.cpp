@@ -13,10 +13,7 @@ constexpr const char* kSource = "FunctionSet";
 constexpr long kStaticUdf = 2;
 constexpr long kDynamicUdf = 1;
 
-[[noreturn]] void NotFound()
-{
-    throw MrvnError(31000, kSource, "Function not found.");
-}
+[[noreturn]] void NotFound() { throw MrvnError(31000, kSource, "Function not found."); }
 
 long ParseLong(const QString& text)
 {
@@ -34,12 +31,23 @@ struct LinkName {
 };
 
 constexpr LinkName kLinkNames[] = {
-    {0, "Addition", "+"},           {1, "Subtraction", "-"},       {2, "Multiplication", "*"},
-    {3, "Division", "/"},           {98, "Avg2", "Avg2"},          {92, "Min", "Min"},
-    {95, "Max", "Max"},             {10001, "And", "And"},         {10002, "Or", "Or"},
-    {10003, "Nand", "Nand"},        {10004, "Nor", "Nor"},         {10005, "Xor", "Xor"},
-    {10006, "Nxor", "Nxor"},        {10022, "Less Than", "LT"},    {10023, "Greater Than", "GT"},
-    {10024, "Less Or Equal", "LOE"}, {10025, "Greater Or Equal", "GOE"},
+    {0, "Addition", "+"},
+    {1, "Subtraction", "-"},
+    {2, "Multiplication", "*"},
+    {3, "Division", "/"},
+    {98, "Avg2", "Avg2"},
+    {92, "Min", "Min"},
+    {95, "Max", "Max"},
+    {10001, "And", "And"},
+    {10002, "Or", "Or"},
+    {10003, "Nand", "Nand"},
+    {10004, "Nor", "Nor"},
+    {10005, "Xor", "Xor"},
+    {10006, "Nxor", "Nxor"},
+    {10022, "Less Than", "LT"},
+    {10023, "Greater Than", "GT"},
+    {10024, "Less Or Equal", "LOE"},
+    {10025, "Greater Or Equal", "GOE"},
 };
 } // namespace
 
@@ -283,10 +291,7 @@ void FunctionSet::ReplaceKinds(bool udfs, const std::vector<FunctionItem>& items
     m_changed = true;
 }
 
-void FunctionSet::SetFunctionsXml(const QString& xml)
-{
-    ReplaceKinds(false, ParseItems(xml, QStringLiteral("item")));
-}
+void FunctionSet::SetFunctionsXml(const QString& xml) { ReplaceKinds(false, ParseItems(xml, QStringLiteral("item"))); }
 
 void FunctionSet::SetUdfsXml(const QString& xml)
 {

@@ -235,10 +235,7 @@ void Model::SetConstant(long gene, long code, double value)
     m_data.Constants[i] = value;
 }
 
-QString Model::ChromosomeText() const
-{
-    return QString::fromStdString(runfile::FormatChromosome(m_data.Chromosome));
-}
+QString Model::ChromosomeText() const { return QString::fromStdString(runfile::FormatChromosome(m_data.Chromosome)); }
 
 // Function indices of the logic-synthesis gates start here.
 constexpr int kFirstLogicFunction = 10001;

@@ -9,7 +9,7 @@ namespace core {
 
 namespace {
 constexpr const char* kSource = "ModelHistory";
-}
+} // namespace
 
 std::shared_ptr<Model> ModelHistory::ModelAt(long position) const
 {
@@ -29,15 +29,9 @@ std::shared_ptr<IModel> ModelHistory::ItemById(long modelId) const
     return nullptr;
 }
 
-std::vector<std::shared_ptr<IModel>> ModelHistory::Items() const
-{
-    return {m_models.begin(), m_models.end()};
-}
+std::vector<std::shared_ptr<IModel>> ModelHistory::Items() const { return {m_models.begin(), m_models.end()}; }
 
-std::shared_ptr<IModel> ModelHistory::CurrentModel() const
-{
-    return m_current >= 0 ? m_models[m_current] : nullptr;
-}
+std::shared_ptr<IModel> ModelHistory::CurrentModel() const { return m_current >= 0 ? m_models[m_current] : nullptr; }
 
 int ModelHistory::Find(const IModel* model) const
 {
@@ -181,7 +175,8 @@ void ModelHistory::SetOrder(const std::vector<std::shared_ptr<IModel>>& order)
     ordered.reserve(m_models.size());
     for (const auto& wanted : order) {
         const int at = Find(wanted.get());
-        if (at >= 0 && std::find(ordered.begin(), ordered.end(), m_models[static_cast<std::size_t>(at)]) == ordered.end())
+        if (at >= 0
+            && std::find(ordered.begin(), ordered.end(), m_models[static_cast<std::size_t>(at)]) == ordered.end())
             ordered.push_back(m_models[static_cast<std::size_t>(at)]);
     }
     for (const auto& m : m_models)

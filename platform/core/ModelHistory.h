@@ -32,7 +32,8 @@ public:
     long LastModelNumber() const override;
     std::shared_ptr<IModel> NewModel(IRun& run) override;
     void LoadModel(const std::shared_ptr<IModel>&) override {}
-    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel, long flag) override;
+    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel,
+                      long flag) override;
     void RefreshModel(const std::shared_ptr<IModel>& model) override;
     void RefreshModels() override;
     void RemoveModels(const std::vector<std::shared_ptr<IModel>>& models) override;

@@ -122,10 +122,11 @@ public:
         Add(m.Chromosome);
         Add(m.Constants);
         Add(m.Sizes);
-        for (double v : {m.TrainFitness, m.TestFitness, m.TrainMaxFitness, m.TestMaxFitness, m.TrainRSquare,
-                         m.TestRSquare, m.TrainAccuracy, m.TestAccuracy, m.TrainCorreCoeff, m.TestCorreCoeff,
-                         m.RoundingThreshold, m.Slope, m.Intercept, m.TargetMax, m.TargetMin, m.TrainAverage,
-                         m.TrainStdev, m.TrainMin, m.TrainMax, m.TrainWorkStats, m.TestWorkStats})
+        for (double v : {m.TrainFitness,      m.TestFitness,   m.TrainMaxFitness, m.TestMaxFitness,  m.TrainRSquare,
+                         m.TestRSquare,       m.TrainAccuracy, m.TestAccuracy,    m.TrainCorreCoeff, m.TestCorreCoeff,
+                         m.RoundingThreshold, m.Slope,         m.Intercept,       m.TargetMax,       m.TargetMin,
+                         m.TrainAverage,      m.TrainStdev,    m.TrainMin,        m.TrainMax,        m.TrainWorkStats,
+                         m.TestWorkStats})
             Add(v);
         for (long v : {m.TrainTP, m.TrainTN, m.TrainFP, m.TrainFN, m.TestTP, m.TestTN, m.TestFP, m.TestFN,
                        m.TargetNoOfMaxVals, m.TrainCalcErrors, m.TestCalcErrors})
@@ -136,7 +137,7 @@ public:
     QByteArray Result() const { return m_hash.result(); }
 
 private:
-    QCryptographicHash m_hash {QCryptographicHash::Blake2b_256};
+    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
 };
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
@@ -183,13 +184,9 @@ Run::Run(QObject* parent)
     , m_parameters(std::make_unique<RunParameters>())
     , m_functions(std::make_unique<core::FunctionSet>())
     , m_models(std::make_unique<ModelHistory>([this](Model& m) { BindModel(m); }))
-{
-}
+{}
 
-Run::~Run()
-{
-    CloseRun();
-}
+Run::~Run() { CloseRun(); }
 
 void Run::CloseRun()
 {
@@ -213,7 +210,8 @@ void Run::BindModel(Model& model)
 {
     core::FunctionSet* functions = m_functions.get();
     model.BindArity([functions](long index) { return functions->ArityOf(index); });
-    model.BindSymbols([functions](long index) { return functions->ArityOf(index) < 0 ? QString() : functions->Symbol(index); });
+    model.BindSymbols(
+        [functions](long index) { return functions->ArityOf(index) < 0 ? QString() : functions->Symbol(index); });
     model.BindRunPath([this] { return Path(); });
 }
 
@@ -240,7 +238,7 @@ void Run::SetAuthor(const QString& author)
 QString Run::Comments() const
 {
     return m_parameters->Exists(QString::fromLatin1(keys::kComments)) ? m_parameters->Item().Value.toString()
-                                                                       : QString();
+                                                                      : QString();
 }
 
 void Run::SetComments(const QString& comments)
@@ -284,7 +282,8 @@ long Run::FitnessFunction() const { return ParamLong(keys::kErrorType, 0); }
 
 void Run::SetFitnessFunction(long id)
 {
-    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kErrorType)), {QVariant(static_cast<int>(id)), kParamLong});
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kErrorType)),
+                      {QVariant(static_cast<int>(id)), kParamLong});
 }
 
 long Run::ThresholdType() const { return ParamLong(keys::kThresholdType, 0); }
@@ -313,7 +312,8 @@ void Run::SetLogisticSetting(long value)
 
 void Run::SetClassificationSetting(long value)
 {
-    m_parameters->Add(RunParameters::SplitKey(keys::kClassificationSetting), {QVariant(static_cast<int>(value)), kParamLong});
+    m_parameters->Add(RunParameters::SplitKey(keys::kClassificationSetting),
+                      {QVariant(static_cast<int>(value)), kParamLong});
 }
 
 bool Run::UsesCostGainMatrix(long id) const { return runfile::fitness::UsesCostGainMatrix(id); }
@@ -533,8 +533,8 @@ void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content)
 void Run::AdoptDataSets(Content& content)
 {
     m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content.Training));
-    m_validation = content.HasValidation
-        ? std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation)) : nullptr;
+    m_validation =
+        content.HasValidation ? std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation)) : nullptr;
     m_testingSeries = nullptr;
     // The series of a time-series run are the last columns of their tables.
     if (content.HasTestingSeries) {
@@ -549,10 +549,7 @@ void Run::AdoptDataSets(Content& content)
     }
 }
 
-void Run::NotifyDataSetsChanged()
-{
-    m_changed = true;
-}
+void Run::NotifyDataSetsChanged() { m_changed = true; }
 
 void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback&)
 {
@@ -604,9 +601,11 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
     }
     sp.Release();
     ReloadDataSets();
-    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)), {m_training->Rows(), kParamLong});
+    m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)),
+                      {m_training->Rows(), kParamLong});
     if (m_validation)
-        m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {m_validation->Rows(), kParamLong});
+        m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)),
+                          {m_validation->Rows(), kParamLong});
     // The working file changed: the user must be asked before it is dropped.
     m_changed = true;
     return deleted;
@@ -738,10 +737,7 @@ void Run::Load(const QString& path, bool, bool& success)
     success = true;
 }
 
-ISqliteConnection* Run::DataStore()
-{
-    return m_connection && m_connection->IsOpen() ? m_connection : nullptr;
-}
+ISqliteConnection* Run::DataStore() { return m_connection && m_connection->IsOpen() ? m_connection : nullptr; }
 
 void Run::OpenFile(const QString& path)
 {
@@ -880,8 +876,8 @@ void Run::AfterSave() {}
 
 void Run::Open(ISqliteConnection*, const QString& path)
 {
-    m_connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
-                                                          : runfile::SqliteDb::Mode::ReadWrite);
+    m_connection->Db().Open(path.toStdString(),
+                            m_readOnly ? runfile::SqliteDb::Mode::ReadOnly : runfile::SqliteDb::Mode::ReadWrite);
     m_path = path;
 }
 
@@ -896,8 +892,8 @@ void Run::SetPath(const QString& path)
         throw MrvnError(5, kSource, "The run's file cannot change while its data is being edited.");
     auto connection = new SqliteConnection(this);
     try {
-        connection->Db().Open(path.toStdString(), m_readOnly ? runfile::SqliteDb::Mode::ReadOnly
-                                                             : runfile::SqliteDb::Mode::ReadWrite);
+        connection->Db().Open(path.toStdString(),
+                              m_readOnly ? runfile::SqliteDb::Mode::ReadOnly : runfile::SqliteDb::Mode::ReadWrite);
     } catch (...) {
         delete connection;
         throw;

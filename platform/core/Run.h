@@ -14,7 +14,7 @@
 namespace runfile {
 class RunFileReader;
 class SqliteDb;
-}
+} // namespace runfile
 
 namespace core {
 
@@ -125,7 +125,6 @@ public:
     void AfterSave() override;
     void OpenFile(const QString& path) override;
     ISqliteConnection* DataStore() override;
-
 
     // IRun: data preparation
     void LoadDataSet(int code) override;

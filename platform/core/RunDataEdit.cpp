@@ -192,14 +192,15 @@ double Run::GetColumnStatistic(int column, const QString& name)
 double Run::GetDataSetStatistic(int dataSet, int column, const QString& name)
 {
     static const char* const names[] = {"Centroid", "Medoid", "Minimum", "Maximum", "StandardDeviation"};
-    const auto known = std::find_if(std::begin(names), std::end(names),
-                                    [&](const char* n) { return name == QLatin1String(n); });
+    const auto known =
+        std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == QLatin1String(n); });
     if (known == std::end(names))
         throw MrvnError(5, kSource, "\"" + name.toStdString() + "\" is not a data-set statistic.");
     auto& db = Db();
     if (db.TableExists("DataSetStatistics")) {
-        auto s = db.Prepare(std::string("SELECT ") + *known
-                            + " FROM DataSetStatistics WHERE DataSetId = ? AND ColumnIndex = ? ORDER BY Id DESC LIMIT 1");
+        auto s =
+            db.Prepare(std::string("SELECT ") + *known
+                       + " FROM DataSetStatistics WHERE DataSetId = ? AND ColumnIndex = ? ORDER BY Id DESC LIMIT 1");
         s.Bind(1, dataSet).Bind(2, column);
         if (s.Step() && !s.IsNull(0))
             return s.GetDouble(0);
@@ -271,8 +272,8 @@ void Run::SetCategoryValue(const QString& columnKey, const QString& representati
         auto s = db.Prepare("SELECT NumericValue FROM DataSetColumnCategories WHERE Name = ? AND NominalValue = ?");
         s.Bind(1, name).Bind(2, representation.toStdString());
         if (!db.TableExists("DataSetColumnCategories") || !s.Step())
-            throw MrvnError(5, kSource, "The variable " + name + " has no category \"" + representation.toStdString()
-                                            + "\".");
+            throw MrvnError(5, kSource,
+                            "The variable " + name + " has no category \"" + representation.toStdString() + "\".");
         current = s.GetDouble(0);
     }
     if (current == value)
@@ -297,15 +298,17 @@ void Run::SetCategoryValue(const QString& columnKey, const QString& representati
     }
     const auto code = codes.find(representation);
     if (code == codes.end())
-        throw MrvnError(5, kSource, "The category \"" + representation.toStdString() + "\" came after the change began.");
+        throw MrvnError(5, kSource,
+                        "The category \"" + representation.toStdString() + "\" came after the change began.");
     for (const char* table : kDataTables) {
         if (!HasColumn(db, table, column))
             continue;
-        auto update = db.Prepare(std::string("UPDATE ") + table + " SET " + name + " = ? WHERE row IN (SELECT row FROM temp."
-                                 + snapshot + " WHERE code = ?)");
+        auto update = db.Prepare(std::string("UPDATE ") + table + " SET " + name
+                                 + " = ? WHERE row IN (SELECT row FROM temp." + snapshot + " WHERE code = ?)");
         update.Bind(1, value).Bind(2, code->second).Run();
     }
-    auto category = db.Prepare("UPDATE DataSetColumnCategories SET NumericValue = ? WHERE Name = ? AND NominalValue = ?");
+    auto category =
+        db.Prepare("UPDATE DataSetColumnCategories SET NumericValue = ? WHERE Name = ? AND NominalValue = ?");
     category.Bind(1, value).Bind(2, name).Bind(3, representation.toStdString()).Run();
     sp.Release();
     if (!m_inDataEdit)
@@ -372,7 +375,9 @@ void Run::SetPositiveClass(const QString& representation)
     auto update = db.Prepare("UPDATE ResponseEncoding SET PositiveClass = ?");
     update.Bind(1, representation.toStdString()).Run();
     if (db.Changes() == 0)
-        db.Prepare("INSERT INTO ResponseEncoding (PositiveClass) VALUES (?)").Bind(1, representation.toStdString()).Run();
+        db.Prepare("INSERT INTO ResponseEncoding (PositiveClass) VALUES (?)")
+            .Bind(1, representation.toStdString())
+            .Run();
     sp.Release();
     m_changed = true;
 }
@@ -440,8 +445,9 @@ void Run::SetMissingMapping(int column, const QString& representation, double va
                         "OriginalValue = ?");
     s.Bind(1, value).Bind(2, type).Bind(3, column).Bind(4, representation.toStdString()).Run();
     if (db.Changes() == 0)
-        throw MrvnError(5, kSource, "The variable " + runfile::DataColumnName(column) + " has no missing value \""
-                                        + representation.toStdString() + "\".");
+        throw MrvnError(5, kSource,
+                        "The variable " + runfile::DataColumnName(column) + " has no missing value \""
+                            + representation.toStdString() + "\".");
     m_changed = true;
 }
 

@@ -28,10 +28,7 @@ namespace core {
 namespace {
 constexpr const char* kSource = "RunFiles";
 
-[[noreturn]] void CopyFailed(const QString& what)
-{
-    throw MrvnError(errors::kFileCopy, kSource, what.toStdString());
-}
+[[noreturn]] void CopyFailed(const QString& what) { throw MrvnError(errors::kFileCopy, kSource, what.toStdString()); }
 
 // A failed write: a full disk gets its own number and a message that says so.
 [[noreturn]] void WriteFailed(const QString& temp, const QString& target, int error)
@@ -131,16 +128,16 @@ QString SaveDestination(const QString& target)
     if (::lstat(native.constData(), &st) != 0) {
         if (errno == ENOENT)
             return path;
-        CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": ") +
-                   QString::fromLocal8Bit(std::strerror(errno)));
+        CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": ")
+                   + QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!S_ISREG(st.st_mode))
         CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": it is not a regular file."));
     // The write bits decide, also for an administrator whom access() lets
     // write anything.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0)
-        CopyFailed(QStringLiteral("The file ") + target +
-                   QStringLiteral(" is read-only. Save the run under another name."));
+        CopyFailed(QStringLiteral("The file ") + target
+                   + QStringLiteral(" is read-only. Save the run under another name."));
     return path;
 }
 
@@ -160,8 +157,8 @@ bool CopyPrivately(const QString& source, const QString& target)
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    const int out = ::open(QFile::encodeName(target).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
     if (out < 0) {
         ::close(in);
         return false;

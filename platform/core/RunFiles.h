@@ -26,8 +26,8 @@ public:
     using Upgrader = std::function<void(const QString& workingCopy, const QString& version)>;
 
     struct OpenOptions {
-        QString TempFolder;   // empty: the system's temporary folder
-        Upgrader Upgrade;     // empty: older files are refused
+        QString TempFolder; // empty: the system's temporary folder
+        Upgrader Upgrade;   // empty: older files are refused
     };
 
     // 4 run file (SQLite), 2 old XML run file, 1 any other file, 0 missing,

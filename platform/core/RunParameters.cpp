@@ -80,10 +80,8 @@ QVariant RunParameters::Coerce(const QVariant& value, long type, const QString& 
             TypeMismatch(key);
         return QVariant(d != 0.0);
     }
-    case kParamString:
-        return QVariant(value.toString());
-    default:
-        return value;
+    case kParamString: return QVariant(value.toString());
+    default: return value;
     }
 }
 
@@ -145,10 +143,7 @@ void RunParameters::Add(const RunParameterKey& key, const RunParameterValue& val
     Store(k, value.Value, value.Type);
 }
 
-void RunParameters::UpdateRecord(const RunParameterKey& key, const RunParameterValue& value)
-{
-    Add(key, value);
-}
+void RunParameters::UpdateRecord(const RunParameterKey& key, const RunParameterValue& value) { Add(key, value); }
 
 void RunParameters::Update(const QString& key, long type, const QVariant& value)
 {
@@ -202,12 +197,9 @@ runfile::ParamValue RunParameters::ToStored(const QVariant& value, long type)
 {
     switch (type) {
     case kParamInteger:
-    case kParamLong:
-        return runfile::ParamValue::FromLong(value.toLongLong(), type);
-    case kParamDouble:
-        return runfile::ParamValue::FromDouble(value.toDouble());
-    case kParamBoolean:
-        return runfile::ParamValue::FromBool(value.toBool());
+    case kParamLong: return runfile::ParamValue::FromLong(value.toLongLong(), type);
+    case kParamDouble: return runfile::ParamValue::FromDouble(value.toDouble());
+    case kParamBoolean: return runfile::ParamValue::FromBool(value.toBool());
     default: {
         // Numbers of other type codes are stored in the fixed format.
         QString text = value.toString();
@@ -222,14 +214,10 @@ QVariant RunParameters::FromStored(const runfile::ParamValue& value)
 {
     switch (value.Type) {
     case kParamInteger:
-    case kParamLong:
-        return QVariant(static_cast<int>(value.Int));
-    case kParamDouble:
-        return QVariant(value.Float);
-    case kParamBoolean:
-        return QVariant(value.AsBool(false));
-    default:
-        return QVariant(QString::fromStdString(value.Text));
+    case kParamLong: return QVariant(static_cast<int>(value.Int));
+    case kParamDouble: return QVariant(value.Float);
+    case kParamBoolean: return QVariant(value.AsBool(false));
+    default: return QVariant(QString::fromStdString(value.Text));
     }
 }
 

@@ -10,7 +10,8 @@ namespace core {
 
 namespace {
 
-runfile::SqliteStatement Prepare(runfile::SqliteDb& db, const QString& statement, const ISqliteConnection::Params& params)
+runfile::SqliteStatement Prepare(runfile::SqliteDb& db, const QString& statement,
+                                 const ISqliteConnection::Params& params)
 {
     auto s = db.Prepare(statement.toStdString());
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -35,8 +36,7 @@ public:
     SqliteReader(std::shared_ptr<runfile::SqliteDb> db, runfile::SqliteStatement statement)
         : m_db(std::move(db))
         , m_statement(std::make_unique<runfile::SqliteStatement>(std::move(statement)))
-    {
-    }
+    {}
 
     bool ReadNext() override
     {
@@ -133,11 +133,7 @@ private:
 
 } // namespace
 
-SqliteConnection::SqliteConnection(QObject* parent)
-    : QObject(parent)
-    , m_db(std::make_shared<runfile::SqliteDb>())
-{
-}
+SqliteConnection::SqliteConnection(QObject* parent) : QObject(parent), m_db(std::make_shared<runfile::SqliteDb>()) {}
 
 SqliteConnection::~SqliteConnection() = default;
 
@@ -155,10 +151,7 @@ bool SqliteConnection::Open(const QString& path)
 
 bool SqliteConnection::IsOpen() const { return m_db->IsOpen(); }
 
-void SqliteConnection::Close()
-{
-    m_db->Close();
-}
+void SqliteConnection::Close() { m_db->Close(); }
 
 void SqliteConnection::Execute(const QString& statement, const Params& params)
 {
@@ -193,15 +186,9 @@ void SqliteConnection::BindValue(runfile::SqliteStatement& statement, int index,
     }
     switch (automation::NumberText::KindOf(value)) {
     case automation::NumberText::Kind::Boolean:
-    case automation::NumberText::Kind::Integer:
-        statement.Bind(index, value.toLongLong());
-        break;
-    case automation::NumberText::Kind::Floating:
-        statement.Bind(index, value.toDouble());
-        break;
-    default:
-        statement.Bind(index, value.toString().toStdString());
-        break;
+    case automation::NumberText::Kind::Integer: statement.Bind(index, value.toLongLong()); break;
+    case automation::NumberText::Kind::Floating: statement.Bind(index, value.toDouble()); break;
+    default: statement.Bind(index, value.toString().toStdString()); break;
     }
 }
 

@@ -56,7 +56,7 @@ void RecodeResponse(runfile::SqliteDb& db, const char* table, int columns, bool 
     for (int c = 0; c < y; ++c)
         select += runfile::DataColumnName(c) + ", ";
     select += "CASE WHEN row IN (SELECT row FROM temp.prep_hits) THEN " + Literal(hit) + " ELSE " + Literal(miss)
-            + " END, row FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row";
+              + " END, row FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row";
     RebuildTable(db, table, columns, backup, select);
 }
 

@@ -10,14 +10,19 @@
 namespace datalib {
 
 // Threshold kinds of a binary discretisation.
-enum ThresholdKind : long { kUserDefined = 0, kAverage = 1, kMidrange = 2, kMedian = 3 };
+enum ThresholdKind : long {
+    kUserDefined = 0,
+    kAverage = 1,
+    kMidrange = 2,
+    kMedian = 3
+};
 
 // Statistics of a response (over the training set).
 struct ResponseStatistics {
     double Minimum = 0.0;
     double Maximum = 0.0;
     double Average = 0.0;
-    double Median = 0.0;  // the mean of the two middle values for an even count
+    double Median = 0.0; // the mean of the two middle values for an even count
     double Midrange = 0.0;
 };
 // The statistics of values (not empty).
@@ -48,7 +53,7 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
 //
 // Returns kSuccess; kFailed (nothing changed) when the training response
 // would have one class only, for an unknown kind, and when `goOn` stops it.
-long ChangeDiscretization(const std::string& path, long kind, double threshold,
-                          const ProgressCallback& progress = {}, const ContinueCallback& goOn = {});
+long ChangeDiscretization(const std::string& path, long kind, double threshold, const ProgressCallback& progress = {},
+                          const ContinueCallback& goOn = {});
 
 } // namespace datalib

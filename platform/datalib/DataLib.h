@@ -25,4 +25,4 @@ using ContinueCallback = std::function<bool()>;
 // The message a caller shows for a result code.
 const char* ResultText(long result);
 
-}  // namespace datalib
+} // namespace datalib

@@ -22,7 +22,7 @@ constexpr const char* kTables[] = {"TrainingSet", "TestingSet"};
 
 struct Stopped {};
 
-using Values = std::vector<double>;   // one record, NaN = missing
+using Values = std::vector<double>; // one record, NaN = missing
 using RecordMap = std::unordered_map<std::int64_t, Values>;
 
 class Savepoint {
@@ -87,8 +87,8 @@ struct Table {
     std::string Name;
     std::string Backup;
     std::vector<std::string> Columns;
-    std::vector<std::int64_t> Rows;   // record ids present
-    RecordMap Saved;                  // un-normalised values kept in the backup
+    std::vector<std::int64_t> Rows; // record ids present
+    RecordMap Saved;                // un-normalised values kept in the backup
 };
 
 RecordMap ReadValues(runfile::SqliteDb& db, const std::string& table, const std::vector<std::string>& columns,
@@ -146,7 +146,7 @@ void InsertBackupRow(runfile::SqliteDb& db, const Table& t, std::int64_t row, co
 }
 
 struct ColumnScale {
-    double Offset = 0;   // value = (x - Offset) * Factor + Base
+    double Offset = 0; // value = (x - Offset) * Factor + Base
     double Factor = 0;
     double Base = 0;
     double Apply(double x) const { return std::isnan(x) ? x : (x - Offset) * Factor + Base; }
@@ -194,7 +194,7 @@ long Normalize(const ProgressCallback& progress, const ContinueCallback& goOn, r
         t.Backup = t.Name + "Backup";
         t.Columns = DataColumns(db, t.Name);
         if (t.Columns.empty())
-            return kFailed;   // not a data table of this format
+            return kFailed; // not a data table of this format
         tables.push_back(std::move(t));
     }
     if (tables.empty() || tables.front().Name != "TrainingSet")
@@ -270,7 +270,7 @@ long Normalize(const ProgressCallback& progress, const ContinueCallback& goOn, r
             bool found = false;
             const Values v = *unnormalised(ti, row, found);
             if (type == normalization::kNone && !found)
-                continue;   // never normalised: nothing to put back
+                continue; // never normalised: nothing to put back
             if (type != normalization::kNone && !found)
                 InsertBackupRow(db, t, row, v);
             update.Reset();
@@ -291,7 +291,8 @@ long Normalize(const ProgressCallback& progress, const ContinueCallback& goOn, r
     // records that are still in one of the sets.
     std::string present;
     for (const auto& t : tables)
-        present += (present.empty() ? "SELECT row FROM " : " UNION SELECT row FROM ") + runfile::QuoteIdentifier(t.Name);
+        present +=
+            (present.empty() ? "SELECT row FROM " : " UNION SELECT row FROM ") + runfile::QuoteIdentifier(t.Name);
     for (const auto& t : tables) {
         if (type == normalization::kNone)
             db.Exec("DELETE FROM " + runfile::QuoteIdentifier(t.Backup));
@@ -304,10 +305,10 @@ long Normalize(const ProgressCallback& progress, const ContinueCallback& goOn, r
     return kSuccess;
 }
 
-}  // namespace
+} // namespace
 
-long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db,
-                       long type, bool includeResponse, double newMin, double newMax)
+long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db, long type,
+                       bool includeResponse, double newMin, double newMax)
 {
     if (type < normalization::kNone || type > normalization::kMinMax)
         return kFailed;
@@ -333,4 +334,4 @@ long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback&
     }
 }
 
-}  // namespace datalib
+} // namespace datalib

@@ -5,17 +5,17 @@
 
 namespace runfile {
 class SqliteDb;
-}
+} // namespace runfile
 
 namespace datalib {
 
 // Normalisation types, as the run keeps them in "data#NormalizationType".
 namespace normalization {
-inline constexpr long kNone = 0;          // the data as they were before any normalisation
-inline constexpr long kStandardize = 1;   // (x - mean) / standard deviation
-inline constexpr long kUnitRange = 2;     // onto 0 .. 1
-inline constexpr long kMinMax = 3;        // onto newMin .. newMax
-}  // namespace normalization
+inline constexpr long kNone = 0;        // the data as they were before any normalisation
+inline constexpr long kStandardize = 1; // (x - mean) / standard deviation
+inline constexpr long kUnitRange = 2;   // onto 0 .. 1
+inline constexpr long kMinMax = 3;      // onto newMin .. newMax
+} // namespace normalization
 
 // Normalises the input columns of the run's data sets (TrainingSet and, when
 // present, TestingSet), and the response too when includeResponse is true,
@@ -35,12 +35,12 @@ inline constexpr long kMinMax = 3;        // onto newMin .. newMax
 // transaction the caller opened): a stop through goOn, a bad argument
 // (type outside 0..3, kMinMax with newMin >= newMax) or an error of the file
 // leaves the file exactly as it was and answers kFailed. kSuccess otherwise.
-long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db,
-                       long type, bool includeResponse, double newMin, double newMax);
+long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db, long type,
+                       bool includeResponse, double newMin, double newMax);
 
 // The same on the run file at path, opened for the call. kFailed when the
 // file cannot be opened.
 long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, const std::string& path,
                        long type, bool includeResponse, double newMin, double newMax);
 
-}  // namespace datalib
+} // namespace datalib

@@ -40,13 +40,13 @@ bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, const 
     const std::string list = ColumnList(columns) + ", row";
     std::string select;
     if (db.TableExists(table))
-        select = "SELECT " + list + " FROM " + runfile::QuoteIdentifier(table) + " WHERE row NOT IN (SELECT row FROM temp."
-               + leaving + ")";
+        select = "SELECT " + list + " FROM " + runfile::QuoteIdentifier(table)
+                 + " WHERE row NOT IN (SELECT row FROM temp." + leaving + ")";
     if (db.TableExists(other)) {
         if (!select.empty())
             select += " UNION ALL ";
         select += "SELECT " + list + " FROM " + runfile::QuoteIdentifier(other) + " WHERE row IN (SELECT row FROM temp."
-                + coming + ")";
+                  + coming + ")";
     }
     if (select.empty())
         return false;
@@ -65,10 +65,7 @@ void CopyTrainingLabels(runfile::SqliteDb& db)
 
 long Round(double value) { return static_cast<long>(std::nearbyint(value)); }
 
-long Bounded(long training, long total)
-{
-    return std::clamp(training, std::min(2L, total), std::max(total, 0L));
-}
+long Bounded(long training, long total) { return std::clamp(training, std::min(2L, total), std::max(total, 0L)); }
 
 } // namespace
 
@@ -167,8 +164,8 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     std::vector<const char*> built;
     const auto regroup = [&](const char* table, const char* other, bool toValidation, bool backup) {
         const bool ok = toValidation
-            ? Regroup(db, table, other, "prep_to_training", "prep_to_validation", columns, backup)
-            : Regroup(db, table, other, "prep_to_validation", "prep_to_training", columns, backup);
+                            ? Regroup(db, table, other, "prep_to_training", "prep_to_validation", columns, backup)
+                            : Regroup(db, table, other, "prep_to_validation", "prep_to_training", columns, backup);
         if (ok)
             built.push_back(table);
     };
@@ -217,8 +214,7 @@ long CalculateDefaultPartitionSizeFF(long total, long variables, long& useMiniBa
     return training;
 }
 
-long CalculateDefaultPartitionSizeCL(long total, long variables, long minority, long& useMiniBatch,
-                                     long& batchSize)
+long CalculateDefaultPartitionSizeCL(long total, long variables, long minority, long& useMiniBatch, long& batchSize)
 {
     long training = CalculateDefaultPartitionSizeFF(total, variables, useMiniBatch, batchSize);
     if (minority < 20 && total > 0) {

@@ -10,9 +10,9 @@ namespace datalib {
 
 // Partition methods.
 enum PartitionMethod : long {
-    kPartitions = 0,     // the first records (by record id) train, the rest validate
-    kRandomShuffle = 1,  // a random choice of records trains
-    kOddsEvens = 2,      // the 1st, 3rd, 5th ... records train, the others validate
+    kPartitions = 0,    // the first records (by record id) train, the rest validate
+    kRandomShuffle = 1, // a random choice of records trains
+    kOddsEvens = 2,     // the 1st, 3rd, 5th ... records train, the others validate
 };
 
 // Re-splits the records of the run file at `path` (training plus validation
@@ -44,8 +44,7 @@ long CalculateDefaultPartitionSizeFF(long total, long variables, long& useMiniBa
 // The same for class-like runs; `minority` is the record count of the
 // smaller class. With fewer than 20 records of the smaller class every
 // record trains, so that the model sees each of them.
-long CalculateDefaultPartitionSizeCL(long total, long variables, long minority, long& useMiniBatch,
-                                     long& batchSize);
+long CalculateDefaultPartitionSizeCL(long total, long variables, long minority, long& useMiniBatch, long& batchSize);
 
 inline constexpr long kMiniBatchThreshold = 20000;
 

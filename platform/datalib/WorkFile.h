@@ -58,7 +58,10 @@ long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback);
 class Steps {
 public:
     Steps(const ProgressCallback& progress, const ContinueCallback& goOn, int count)
-        : m_progress(progress), m_goOn(goOn), m_count(count > 0 ? count : 1) {}
+        : m_progress(progress)
+        , m_goOn(goOn)
+        , m_count(count > 0 ? count : 1)
+    {}
     // Reports one more step done; false when the caller asked to stop.
     bool Next();
 

@@ -22,7 +22,10 @@ double Threshold(const Ctx& c, Out p)
         return c.ClassThreshold;
     return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax);
 }
-Confusion Classify(const Ctx& c, Out p) { return CountConfusion(c.Target, p.first(c.Rows), Threshold(c, p), c.TargetMax); }
+Confusion Classify(const Ctx& c, Out p)
+{
+    return CountConfusion(c.Target, p.first(c.Rows), Threshold(c, p), c.TargetMax);
+}
 
 double Inv(double e) { return std::isnan(e) ? 0.0 : 1000.0 / (1.0 + e); }
 double Lin(double e) { return std::isnan(e) ? 0.0 : 1000.0 * std::max(0.0, 1.0 - e); }
@@ -96,12 +99,21 @@ double CostGain(const Ctx& c, Out p)
 double MaxCostGain(const Ctx& c)
 {
     const double pos = static_cast<double>(Positives(c));
-    const double m = pos * std::max(0.0, c.Settings->CostGainTP) + (c.Rows - pos) * std::max(0.0, c.Settings->CostGainTN);
+    const double m =
+        pos * std::max(0.0, c.Settings->CostGainTP) + (c.Rows - pos) * std::max(0.0, c.Settings->CostGainTN);
     return m > 0 ? m : 1000.0;
 }
 
-double SensSpec(const Ctx& c, Out p) { const auto m = Measure(Classify(c, p)); return 1000.0 * m.Sensitivity * m.Specificity; }
-double PpvNpv(const Ctx& c, Out p) { const auto m = Measure(Classify(c, p)); return 1000.0 * m.Ppv * m.Npv; }
+double SensSpec(const Ctx& c, Out p)
+{
+    const auto m = Measure(Classify(c, p));
+    return 1000.0 * m.Sensitivity * m.Specificity;
+}
+double PpvNpv(const Ctx& c, Out p)
+{
+    const auto m = Measure(Classify(c, p));
+    return 1000.0 * m.Ppv * m.Npv;
+}
 double Sspn(const Ctx& c, Out p)
 {
     const auto m = Measure(Classify(c, p));
@@ -193,7 +205,8 @@ double QuantileSpread(const Ctx& c, Out p)
     order.resize(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
-    const std::size_t bins = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(2L, c.Settings->Buckets)), 2, std::max<std::size_t>(2, n));
+    const std::size_t bins = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(2L, c.Settings->Buckets)), 2,
+                                                     std::max<std::size_t>(2, n));
     auto rate = [&](std::size_t b) {
         const std::size_t lo = b * n / bins, hi = (b + 1) * n / bins;
         double pos = 0;
@@ -241,8 +254,13 @@ double Hinge(const Ctx& c, Out p)
 // for negatives. Dual: 1 beyond the outer margin, 1/2 beyond the inner one.
 // With penalty: 1 beyond the margin, -1 wrong beyond it. Triple: 1 beyond
 // the outer margin, 2/3 beyond the inner one, 1/3 on the right side.
-enum class MarginKind { Dual, Penalty, Triple };
-template <MarginKind K> double Margin(const Ctx& c, Out p)
+enum class MarginKind {
+    Dual,
+    Penalty,
+    Triple
+};
+template <MarginKind K>
+double Margin(const Ctx& c, Out p)
 {
     const double thr = Threshold(c, p);
     const double inner = c.Settings->InnerMargin, outer = c.Settings->OuterMargin;
@@ -279,7 +297,8 @@ double RelativeFalseBalance(const Ctx& c, Out p)
         refErrors += PredictsPositive(r, mid) != Positive(c, i);
     }
     const double n = std::max(1L, m.Total());
-    const double relative = refErrors > 0 ? std::max(0.0, 1.0 - (m.FP + m.FN) / refErrors) : (m.FP + m.FN == 0 ? 1.0 : 0.0);
+    const double relative =
+        refErrors > 0 ? std::max(0.0, 1.0 - (m.FP + m.FN) / refErrors) : (m.FP + m.FN == 0 ? 1.0 : 0.0);
     return 1000.0 * relative * (1.0 - std::fabs(static_cast<double>(m.FP - m.FN)) / n);
 }
 
@@ -314,7 +333,11 @@ double CRae2(const Ctx& c, Out p) { return Lin(Ratio(ClassError(c, p).Sae, c.Ref
 #define MRVN_ENHANCED(f) [](const Ctx& c, Out p) { return f(c, p) * RSquare(c, p); }
 
 double Roc(const Ctx& c, Out p) { return 1000.0 * Auc(c, p); }
-double SymmetricRoc(const Ctx& c, Out p) { const double a = Auc(c, p); return 1000.0 * std::max(a, 1 - a); }
+double SymmetricRoc(const Ctx& c, Out p)
+{
+    const double a = Auc(c, p);
+    return 1000.0 * std::max(a, 1 - a);
+}
 double RSq(const Ctx& c, Out p) { return 1000.0 * RSquare(c, p); }
 
 const FitnessFunction kClassification[] = {
@@ -341,7 +364,8 @@ const FitnessFunction kClassification[] = {
     {50, "Bounded Triple Margin", MRVN_BOUNDED(Margin<MarginKind::Triple>), M1000},
     {51, "Enhanced Triple Margin", MRVN_ENHANCED(Margin<MarginKind::Triple>), M1000},
     {52, "Bounded Enhanced Triple Margin",
-     [](const Ctx& c, Out p) { return InBounds(c, p) ? Margin<MarginKind::Triple>(c, p) * RSquare(c, p) : 0.0; }, M1000},
+     [](const Ctx& c, Out p) { return InBounds(c, p) ? Margin<MarginKind::Triple>(c, p) * RSquare(c, p) : 0.0; },
+     M1000},
     {17, "Entropy", Entropy, M1000},
     {36, "Entropy", Entropy, M1000},
     {65, "Entropy with MSE", MRVN_WITH_MSE(Entropy), M1000},
@@ -408,8 +432,8 @@ const FitnessFunction kClassification[] = {
 #undef MRVN_BOUNDED
 #undef MRVN_ENHANCED
 
-}  // namespace
+} // namespace
 
 std::span<const FitnessFunction> ClassificationFitnessFunctions() { return kClassification; }
 
-}  // namespace engine
+} // namespace engine

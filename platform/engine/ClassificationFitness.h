@@ -17,4 +17,4 @@ std::span<const FitnessFunction> ClassificationFitnessFunctions();
 // True for the categories whose models are judged by classes.
 inline bool IsClassCategory(int category) { return category == 1 || category == 3 || category == 4; }
 
-}  // namespace engine
+} // namespace engine

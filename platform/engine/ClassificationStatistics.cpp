@@ -13,7 +13,7 @@ namespace {
 
 double Share(double num, double den) { return den > 0 ? num / den : 0.0; }
 
-}  // namespace
+} // namespace
 
 ConfusionMeasures Measure(const Confusion& c)
 {
@@ -98,4 +98,4 @@ void FillClassificationStatistics(std::span<const double> targets, std::span<con
     stats[stat::kAuc] = AreaUnderRoc(targets, outputs, targetMax);
 }
 
-}  // namespace engine
+} // namespace engine

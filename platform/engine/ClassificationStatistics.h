@@ -11,8 +11,8 @@ namespace engine {
 // except Recall and Precision, which are -1 ("undefined") as the results
 // panel expects.
 struct ConfusionMeasures {
-    double Accuracy = 0;  // percent
-    double Error = 0;     // percent
+    double Accuracy = 0; // percent
+    double Error = 0;    // percent
     double Sensitivity = 0, Specificity = 0, Ppv = 0, Npv = 0;
     double Jaccard = 0, Matthews = 0, Recall = -1, Precision = -1, F1 = 0;
 };
@@ -33,4 +33,4 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
 void FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                                   double roundingThreshold, std::span<double> stats);
 
-}  // namespace engine
+} // namespace engine

@@ -47,10 +47,7 @@ std::vector<double> CustomFitnessParameters(const FitnessContext& c)
     return p;
 }
 
-std::vector<double> CustomFitnessModelInfo()
-{
-    return {0, 0, 0, std::numeric_limits<double>::quiet_NaN()};
-}
+std::vector<double> CustomFitnessModelInfo() { return {0, 0, 0, std::numeric_limits<double>::quiet_NaN()}; }
 
 std::string JsonString(const std::string& text)
 {
@@ -76,9 +73,9 @@ std::string JsonString(const std::string& text)
     // engines: escape them too.
     std::string safe;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i + 2 < out.size() && static_cast<unsigned char>(out[i]) == 0xE2 &&
-            static_cast<unsigned char>(out[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(out[i + 2]) == 0xA8 || static_cast<unsigned char>(out[i + 2]) == 0xA9)) {
+        if (i + 2 < out.size() && static_cast<unsigned char>(out[i]) == 0xE2
+            && static_cast<unsigned char>(out[i + 1]) == 0x80
+            && (static_cast<unsigned char>(out[i + 2]) == 0xA8 || static_cast<unsigned char>(out[i + 2]) == 0xA9)) {
             safe += static_cast<unsigned char>(out[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
             i += 2;
         } else {
@@ -102,4 +99,4 @@ std::string WrapCustomFitnessCode(const std::string& code, const std::string& ru
     return s;
 }
 
-}  // namespace engine
+} // namespace engine

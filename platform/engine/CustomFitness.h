@@ -24,7 +24,7 @@ inline constexpr int kCustomFitnessParameterCount = 51;
 // never by place.)
 namespace customparam {
 inline constexpr int kCostGainTP = 11, kCostGainTN = 12, kCostGainFP = 13, kCostGainFN = 14;
-}  // namespace customparam
+} // namespace customparam
 std::vector<double> CustomFitnessParameters(const FitnessContext& ctx);
 // The model information: 4 elements, 0, 0, 0 and empty.
 std::vector<double> CustomFitnessModelInfo();
@@ -39,4 +39,4 @@ std::string JsonString(const std::string& text);
 // brace. The path is a string literal, never script text.
 std::string WrapCustomFitnessCode(const std::string& code, const std::string& runPath);
 
-}  // namespace engine
+} // namespace engine

@@ -35,7 +35,8 @@ std::string Lower(std::string s)
 class TrackedEvaluator final : public IUserFunctions {
 public:
     TrackedEvaluator(std::unique_ptr<IUserFunctions> inner, std::string runPath)
-        : m_inner(std::move(inner)), m_runPath(std::move(runPath))
+        : m_inner(std::move(inner))
+        , m_runPath(std::move(runPath))
     {
         Registry& r = TheRegistry();
         std::lock_guard<std::mutex> guard(r.Lock);
@@ -80,7 +81,7 @@ private:
     std::string m_runPath;
 };
 
-}  // namespace
+} // namespace
 
 long BoundCustomFitnessTimeout(long timeoutMs)
 {
@@ -127,7 +128,7 @@ void UnloadCustomFitnessFunctionProvider()
 }
 
 std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& code, const std::string& runPath,
-                                                          long timeoutMs)
+                                                           long timeoutMs)
 {
     CustomFitnessFactory factory;
     {
@@ -147,7 +148,7 @@ std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& co
     }
 }
 
-}  // namespace engine
+} // namespace engine
 
 namespace engine {
 
@@ -191,4 +192,4 @@ std::unique_ptr<IUserFunctions> MakeScriptEvaluator(const Problem& problem, cons
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -45,7 +45,7 @@ long BoundCustomFitnessTimeout(long timeoutMs);
 // with the time limit bounded as above; none when no provider is loaded or
 // it refuses the code.
 std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& code, const std::string& runPath,
-                                                          long timeoutMs);
+                                                           long timeoutMs);
 
 // The user functions (static UDFs and DDFs) of a run are user script too; the
 // library registers the provider that runs them. It is handed the run's user
@@ -53,11 +53,11 @@ std::unique_ptr<IUserFunctions> MakeCustomFitnessEvaluator(const std::string& co
 // the custom fitness provider is loaded, that code as well, so that one
 // evaluator serves every script of the run.
 struct UserScripts {
-    std::vector<FunctionSetEntry> Functions;  // user functions only
+    std::vector<FunctionSetEntry> Functions; // user functions only
     bool WithCustomFitness = false;
     std::string CustomFitnessCode;
     std::string RunPath;
-    long TimeoutMs = kDefaultCustomFitnessTimeoutMs;  // bounded as above
+    long TimeoutMs = kDefaultCustomFitnessTimeoutMs; // bounded as above
 };
 using UserFunctionsFactory = std::function<std::unique_ptr<IUserFunctions>(const UserScripts& scripts)>;
 void RegisterUserFunctionsProvider(UserFunctionsFactory factory);
@@ -75,4 +75,4 @@ std::unique_ptr<IUserFunctions> MakeScriptEvaluator(const Problem& problem, cons
 // The scripts of the run's user functions stop the same way.
 void InterruptCustomFitness(const std::string& runPath);
 
-}  // namespace engine
+} // namespace engine

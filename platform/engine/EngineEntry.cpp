@@ -90,7 +90,7 @@ long Load(const std::string& runPath, Problem& problem, ModelStructure* structur
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models)
 {
@@ -186,8 +186,9 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
         const int genes = structure.Genes > 0 ? structure.Genes
                                               : static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
         shape = GenomeShape::Make(genes, head, std::max(1, symbols.MaxArity()), s.HasConstants(), cpg);
-        if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
-            static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
+        if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length()
+            || static_cast<int>(constants.size()) < shape.ConstantCount()
+            || !IsValidChromosome(shape, symbols, chromosome))
             return result::kBadModel;
         // The genes are joined two at a time by the linking function.
         const int linking = structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction;
@@ -245,8 +246,8 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
         if (errors > 0)
             KeepEvaluatedRecords(data, out, kept, keptOut);
         const Dataset& valid = errors > 0 ? kept : data;
-        const std::span<const double> validOut = errors > 0 ? std::span<const double>(keptOut)
-                                                            : std::span<const double>(out);
+        const std::span<const double> validOut =
+            errors > 0 ? std::span<const double>(keptOut) : std::span<const double>(out);
 
         FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
         ctx.User = user;
@@ -260,7 +261,8 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
         facts.MaxSize = shape.Genes * (shape.Head + shape.Tail);
         std::vector<int> counts;
         CountVariables(program, data.Variables, counts);
-        facts.VariablesUsed = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
+        facts.VariablesUsed =
+            static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
         facts.Variables = static_cast<int>(data.Variables);
         const double fit = ComputeFitness(*fitness, ctx, validOut, 0, facts);
         // The most the model could score is that of the whole set.
@@ -329,9 +331,10 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)
         user = custom.get();
-    const long code = TestProblem(std::move(problem), onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user);
+    const long code = TestProblem(std::move(problem), onRecord, dataSet, recordCount, structure, statistics, chromosome,
+                                  constants, user);
     out = code;
     return code;
 }
 
-}  // namespace engine
+} // namespace engine

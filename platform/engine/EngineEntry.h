@@ -34,7 +34,8 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
 // The per-record callback of a test: record index, target and model value
 // (0 for a record with a calculation error), the error flag, and the
 // keep-going flag the callee may set to 0.
-using TestRecordCallback = std::function<void(long record, double& target, double& model, long isError, long& keepGoing)>;
+using TestRecordCallback =
+    std::function<void(long record, double& target, double& model, long isError, long& keepGoing)>;
 
 // Tests a model on data set 1 (training), 2 (testing) or 100 (both, training
 // first) and fills the 45 statistics. `modelId` names the stored model whose
@@ -54,8 +55,8 @@ long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, con
                    unsigned threads = 0);
 
 struct ModelStructure {
-    int Genes = 0;  // 0: as many as the chromosome holds with the run's head
-    int Head = 0;   // 0: the run's
+    int Genes = 0; // 0: as many as the chromosome holds with the run's head
+    int Head = 0;  // 0: the run's
     int LinkingFunction = -1;
     int ConstantsPerGene = -1;
     // Classification: the model's stored threshold; NaN computes it from the
@@ -76,4 +77,4 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
 // MrvnError on failure and leaves no temporary file behind.
 void WriteResultFileAtomically(const std::string& path, const std::vector<runfile::StoredModel>& models);
 
-}  // namespace engine
+} // namespace engine

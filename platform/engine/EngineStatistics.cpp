@@ -41,7 +41,7 @@ VariableStatistics Compute(std::span<const double> x, std::span<const double> y,
     return v;
 }
 
-}  // namespace
+} // namespace
 
 void EngineStatistics::LinearRegression(std::span<const double> x, std::span<const double> y, double& slope,
                                         double& intercept) const
@@ -116,7 +116,7 @@ namespace {
 
 bool Block(long count, std::span<const double> v) { return count >= 1 && static_cast<std::size_t>(count) <= v.size(); }
 
-}  // namespace
+} // namespace
 
 long CalculateVariableStatistics(long count, std::span<const double> x, std::span<const double> y, double& minimum,
                                  double& maximum, double& average, double& median, double& standardDeviation,
@@ -187,4 +187,4 @@ long CalculateMinMax(long count, std::span<const double> values, double& minimum
     return 0;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -50,4 +50,4 @@ double Median(long count, std::span<const double> values);
 double StandardDeviation(long count, std::span<const double> values);
 long CalculateMinMax(long count, std::span<const double> values, double& minimum, double& maximum);
 
-}  // namespace engine
+} // namespace engine

@@ -28,9 +28,7 @@ void Evaluator::EvaluateBlock(const Program& program, const Dataset& data, std::
     for (std::size_t k = 0; k < nops; ++k) {
         const Op& op = ops[k];
         switch (op.Type) {
-        case OpType::Variable:
-            m_stack[sp++] = data.Column(op.Arg) + first;
-            break;
+        case OpType::Variable: m_stack[sp++] = data.Column(op.Arg) + first; break;
         case OpType::Constant: {
             double* b = m_buffers.data() + sp * kBlock;
             std::fill_n(b, count, op.Value);
@@ -84,9 +82,7 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
     for (; t.Op < nops; ++t.Op) {
         const Op& op = ops[t.Op];
         switch (op.Type) {
-        case OpType::Variable:
-            t.Stack[t.Sp++] = data.Column(op.Arg) + first;
-            break;
+        case OpType::Variable: t.Stack[t.Sp++] = data.Column(op.Arg) + first; break;
         case OpType::Constant: {
             double* b = t.Buffers.data() + t.Sp * kBlock;
             std::fill_n(b, count, op.Value);
@@ -175,4 +171,4 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
     }
 }
 
-}  // namespace engine
+} // namespace engine

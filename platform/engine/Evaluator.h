@@ -31,8 +31,8 @@ public:
                          IUserFunctions* user = nullptr);
 
     // Values of the rows [first, first + count), count <= kBlock, into out.
-    void EvaluateBlock(const Program& program, const Dataset& data, std::size_t first, std::size_t count,
-                       double* out, IUserFunctions* user);
+    void EvaluateBlock(const Program& program, const Dataset& data, std::size_t first, std::size_t count, double* out,
+                       IUserFunctions* user);
 
     // Evaluates several programs over the same records together: the DDF
     // steps that come due in them at one time go to `user` as one batch, so
@@ -54,7 +54,7 @@ private:
         int Sp = 0;
         bool Done = false;
         std::vector<const double*> Stack;
-        std::vector<double> Buffers;  // MaxDepth blocks
+        std::vector<double> Buffers; // MaxDepth blocks
     };
     void Reserve(int depth);
     // Runs a task until its next DDF step (added to m_calls) or its end.
@@ -68,4 +68,4 @@ private:
     std::vector<std::size_t> m_callTasks;
 };
 
-}  // namespace engine
+} // namespace engine

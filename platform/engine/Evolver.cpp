@@ -31,7 +31,7 @@ struct alignas(64) Evolver::Worker {
     std::vector<const Program*> ProgPtrs;
     std::vector<double*> OutPtrs;
     std::vector<std::size_t> Errors;
-    std::vector<std::size_t> Members;  // population index of each
+    std::vector<std::size_t> Members; // population index of each
 };
 
 namespace {
@@ -49,8 +49,8 @@ std::uint64_t ProgramKey(const Program& prog)
         h ^= h >> 33;
     };
     for (const Op& op : prog.Ops) {
-        mix((static_cast<std::uint64_t>(op.Type) << 40) ^ (static_cast<std::uint64_t>(op.Arity) << 32) ^
-            static_cast<std::uint32_t>(op.Arg));
+        mix((static_cast<std::uint64_t>(op.Type) << 40) ^ (static_cast<std::uint64_t>(op.Arity) << 32)
+            ^ static_cast<std::uint32_t>(op.Arg));
         if (op.Type == OpType::Constant)
             mix(std::bit_cast<std::uint64_t>(op.Value));
     }
@@ -58,7 +58,8 @@ std::uint64_t ProgramKey(const Program& prog)
     return h == 0 ? 1 : h;
 }
 
-template <class F, class... A> bool Invoke(const F& fn, A&&... args)
+template <class F, class... A>
+bool Invoke(const F& fn, A&&... args)
 {
     if (!fn)
         return true;
@@ -78,7 +79,7 @@ bool ConstantTarget(const Dataset& d)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 double SelectionShares(std::span<const Individual> pop, std::span<double> cumulative)
 {
@@ -167,8 +168,7 @@ Evolver::Evolver(const Problem& problem, IUserFunctions* user, unsigned threads)
     : m_problem(problem)
     , m_user(user)
     , m_threads(threads)
-{
-}
+{}
 
 Evolver::~Evolver() = default;
 
@@ -237,8 +237,8 @@ long Evolver::Prepare()
     }
     // Screening multiplies the programs scored per generation; scripts that
     // must run on one thread would make that the whole run's cost.
-    m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1 &&
-                  SampleRanksLikeWholeData(s, m_train);
+    m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1
+                  && SampleRanksLikeWholeData(s, m_train);
     if (m_screening) {
         m_sample.Rows = kScreeningRows;
         m_sample.Variables = m_train.Variables;
@@ -318,7 +318,8 @@ double Evolver::FitnessOfOutputs(Worker& w, const Program& prog, const Dataset& 
     facts.MinSize = m_shape.Genes;
     facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
     CountVariables(prog, data.Variables, w.VarCounts);
-    facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
+    facts.VariablesUsed =
+        static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
     facts.Variables = static_cast<int>(data.Variables);
     return ComputeFitness(*m_fitness, ctx, out, errors, facts);
 }
@@ -349,7 +350,7 @@ void Evolver::DrawScreeningSample(Rng& rng)
         picked.assign(m_rowOrder.begin(), m_rowOrder.begin() + n);
     }
     std::sort(picked.begin(), picked.end());
-    const std::size_t columns = m_train.Inputs.size() / rows;  // inputs and static UDF columns
+    const std::size_t columns = m_train.Inputs.size() / rows; // inputs and static UDF columns
     for (std::size_t c = 0; c < columns; ++c) {
         const double* from = m_train.Inputs.data() + c * rows;
         double* to = m_sample.Inputs.data() + c * n;
@@ -388,16 +389,19 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
 {
     switch (settings.Fitness.Id) {
-    case 13:                               // custom: the script sees every record
-    case 79: case 86: case 103: case 104:  // trends: neighbouring records
+    case 13: // custom: the script sees every record
+    case 79:
+    case 86:
+    case 103:
+    case 104: // trends: neighbouring records
         return false;
-    default:
-        break;
+    default: break;
     }
     if (!IsClassCategory(settings.ProblemCategory) || train.Rows == 0)
         return true;
     const double top = *std::max_element(train.Target.begin(), train.Target.begin() + train.Rows);
-    const auto positives = static_cast<std::size_t>(std::count(train.Target.begin(), train.Target.begin() + train.Rows, top));
+    const auto positives =
+        static_cast<std::size_t>(std::count(train.Target.begin(), train.Target.begin() + train.Rows, top));
     const std::size_t minority = std::min(positives, train.Rows - positives);
     // The minority's records in a proportional sample.
     return static_cast<double>(minority) * kScreeningRows >= static_cast<double>(kScreeningMinClassRows) * train.Rows;
@@ -436,8 +440,7 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         // Programs are scored a group at a time, so the DDF steps of a group
         // that come due together reach the script host in one batch.
         const std::size_t threads = m_pool->Size();
-        const std::size_t group =
-            std::clamp<std::size_t>(pop.size() / (2 * threads) + 1, 1, kDdfGroup);
+        const std::size_t group = std::clamp<std::size_t>(pop.size() / (2 * threads) + 1, 1, kDdfGroup);
         const std::size_t groups = (pop.size() + group - 1) / group;
         m_pool->ParallelFor(groups, [&](std::size_t g, unsigned worker) {
             ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
@@ -498,8 +501,8 @@ void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t fi
     w.Eval.EvaluateMany(w.ProgPtrs, m_train, w.OutPtrs, m_user, w.Errors);
     for (std::size_t k = 0; k < n; ++k) {
         Individual& ind = pop[w.Members[k]];
-        ind.Fitness = FitnessOfOutputs(w, w.Progs[k], m_train, m_trainCtx,
-                                       std::span<const double>(w.OutPtrs[k], rows), w.Errors[k]);
+        ind.Fitness = FitnessOfOutputs(w, w.Progs[k], m_train, m_trainCtx, std::span<const double>(w.OutPtrs[k], rows),
+                                       w.Errors[k]);
         ind.Evaluated = true;
     }
 }
@@ -598,25 +601,19 @@ bool Evolver::StopReached(const RunRequest& request, long generation, const Popu
     const bool atMax = report.BestFitness >= max;
     switch (request.StopCondition) {
     case stop::kGenerationNumber:
-    case stop::kRandomGenerationNumber:
-        return generation >= std::llround(v);
+    case stop::kRandomGenerationNumber: return generation >= std::llround(v);
     case stop::kFitnessThreshold:
-    case stop::kRandomFitnessThreshold:
-        return report.BestFitness >= std::min(v, max);
+    case stop::kRandomFitnessThreshold: return report.BestFitness >= std::min(v, max);
     case stop::kRSquareThreshold:
-    case stop::kRandomRSquareThreshold:
-        return report.RSquare >= std::min(v, 1.0);
-    case stop::kMaximumFitness:
-        return atMax;
-    case stop::kAccuracyThreshold:  // for regression the R-square in percent
+    case stop::kRandomRSquareThreshold: return report.RSquare >= std::min(v, 1.0);
+    case stop::kMaximumFitness: return atMax;
+    case stop::kAccuracyThreshold: // for regression the R-square in percent
     case stop::kRandomAccuracyThreshold:
         if (report.Accuracy >= 0)
             return report.Accuracy >= std::min(v, 100.0);
         return report.RSquare * 100.0 >= std::min(v, 100.0);
-    case stop::kGenerationOrMaximumFitness:
-        return generation >= std::llround(v) || atMax;
-    default:
-        return generation >= std::llround(v);
+    case stop::kGenerationOrMaximumFitness: return generation >= std::llround(v) || atMax;
+    default: return generation >= std::llround(v);
     }
 }
 
@@ -650,7 +647,8 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     m.TrainCalcErrors = static_cast<long>(errors);
     m.TargetMax = m_trainCtx.TargetMax;
     m.TargetMin = m_trainCtx.TargetMin;
-    m.TargetNoOfMaxVals = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.end(), m_trainCtx.TargetMax));
+    m.TargetNoOfMaxVals =
+        static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.end(), m_trainCtx.TargetMax));
     const double mean = std::accumulate(out.begin(), out.end(), 0.0) / std::max<std::size_t>(1, out.size());
     double ss = 0;
     for (double v : out)
@@ -685,7 +683,8 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         facts.MinSize = m_shape.Genes;
         facts.MaxSize = m_shape.Genes * (m_shape.Head + m_shape.Tail);
         CountVariables(w.Prog, m_test.Variables, w.VarCounts);
-        facts.VariablesUsed = static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
+        facts.VariablesUsed =
+            static_cast<int>(std::count_if(w.VarCounts.begin(), w.VarCounts.end(), [](int c) { return c > 0; }));
         facts.Variables = static_cast<int>(m_test.Variables);
         // The testing records are classified at the training threshold, in
         // the fitness as in the confusion matrix beside it.
@@ -749,7 +748,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             outcome.Code = code;
             return outcome;
         };
-        if (m_live)  // the targets the panel asks for in the callback below
+        if (m_live) // the targets the panel asks for in the callback below
             m_live->PublishTargets(m_train.Target);
         if (!Invoke(cb.SetTrainingTarget))
             return fail(result::kCallbackFailed);
@@ -762,9 +761,9 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             Individual seed;
             seed.Codes = request.SeedCodes;
             seed.Constants = request.SeedConstants;
-            const bool shapeFits = static_cast<int>(seed.Codes.size()) == m_shape.Length() &&
-                                   static_cast<int>(seed.Constants.size()) == m_shape.ConstantCount() &&
-                                   IsValidChromosome(m_shape, m_symbols, seed.Codes);
+            const bool shapeFits = static_cast<int>(seed.Codes.size()) == m_shape.Length()
+                                   && static_cast<int>(seed.Constants.size()) == m_shape.ConstantCount()
+                                   && IsValidChromosome(m_shape, m_symbols, seed.Codes);
             if (!shapeFits)
                 return fail(result::kBadModel);
             Score(seed);
@@ -928,9 +927,9 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         outcome.Code = stopped || !accepted ? result::kStopped : result::kOk;
         return outcome;
     } catch (const std::bad_alloc&) {
-        outcome.Code = -2147024882L;  // out of memory
+        outcome.Code = -2147024882L; // out of memory
         return outcome;
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -19,39 +19,40 @@ class IUserFunctions;
 
 // Result codes of an evolution or a test.
 namespace result {
-inline constexpr long kOk = 0;                 // ended by its stop condition
-inline constexpr long kStopped = 1;            // the caller asked to stop
-inline constexpr long kDataMissing = -2;       // no training data, or the run file cannot be read
-inline constexpr long kUdfTraining = -4;       // a static UDF failed on the training data
-inline constexpr long kCallbackFailed = -5;    // a callback raised an error
-inline constexpr long kUdfTesting = -6;        // a static UDF failed on the testing data
-inline constexpr long kConstantResponse = -8;  // every training target is the same
-inline constexpr long kBadSettings = -10;      // settings the engine cannot run (no functions, chromosome too long, unknown fitness function)
+inline constexpr long kOk = 0;                // ended by its stop condition
+inline constexpr long kStopped = 1;           // the caller asked to stop
+inline constexpr long kDataMissing = -2;      // no training data, or the run file cannot be read
+inline constexpr long kUdfTraining = -4;      // a static UDF failed on the training data
+inline constexpr long kCallbackFailed = -5;   // a callback raised an error
+inline constexpr long kUdfTesting = -6;       // a static UDF failed on the testing data
+inline constexpr long kConstantResponse = -8; // every training target is the same
+inline constexpr long kBadSettings =
+    -10; // settings the engine cannot run (no functions, chromosome too long, unknown fitness function)
 inline constexpr long kBadModel = -11;         // a chromosome that does not fit the run
 inline constexpr long kResultFileFailed = -12; // the result file cannot be written
 inline constexpr long kStartupFailed = -12006; // no viable initial population within the tries
-}  // namespace result
+} // namespace result
 
 // The values the two population callbacks receive, in the order of their
 // arguments.
 struct PopulationReport {
     double BestFitness = 0;
     double AverageFitness = 0;
-    double Correlation = -200;  // of the best program; -200 undefined
+    double Correlation = -200; // of the best program; -200 undefined
     double MaxFitness = 0;
     long Generation = 0;
     long TP = 0, FN = 0, FP = 0, TN = 0;
     double RoundingThreshold = 0;
-    double TargetMax = 0;  // of the first (at most 1000) training records
+    double TargetMax = 0; // of the first (at most 1000) training records
     double TargetMin = 0;
     long NumberOfOnes = 0;
     double Mae = 0, Mse = 0, Rmse = 0;
     long FitnessChanges = 0;
     long GenerationOfLastChange = 0;
-    double RSquare = -1;  // of the best program (not passed to the panel)
-    double Accuracy = -1; // percent, classification categories only
-    double AverageSize = 0;  // program size, averaged over the population
-    long BestSize = 0;       // program size of the best
+    double RSquare = -1;    // of the best program (not passed to the panel)
+    double Accuracy = -1;   // percent, classification categories only
+    double AverageSize = 0; // program size, averaged over the population
+    long BestSize = 0;      // program size of the best
 };
 
 // The seven callbacks of an evolution, in the order the caller passes them.
@@ -59,13 +60,13 @@ struct PopulationReport {
 // writes 0 to keepGoing to ask the engine to stop; the engine obeys as soon
 // as the callback returns.
 struct EvolveCallbacks {
-    std::function<void(PopulationReport&, long& keepGoing)> InitUpdateScreen;  // each start-up try
-    std::function<void(PopulationReport&, long& keepGoing)> EvolUpdateScreen;  // each generation
-    std::function<void()> Third;                                               // evolution over
-    std::function<void()> InitTest;                                            // validation starts
+    std::function<void(PopulationReport&, long& keepGoing)> InitUpdateScreen; // each start-up try
+    std::function<void(PopulationReport&, long& keepGoing)> EvolUpdateScreen; // each generation
+    std::function<void()> Third;                                              // evolution over
+    std::function<void()> InitTest;                                           // validation starts
     std::function<void(long record, double target, double output, long isError, long& keepGoing)> TestUpdateScreen;
     std::function<void(double& fitness, double& correlation, double& maxFitness, long totalCorrect)> TestEnd;
-    std::function<void()> SetTrainingTarget;                                   // before the first try
+    std::function<void()> SetTrainingTarget; // before the first try
     // Where the evolution publishes what its live charts read (LiveRunData.h):
     // before SetTrainingTarget the targets, before each population callback
     // the current generation. Without one the evolution publishes nothing.
@@ -79,9 +80,9 @@ struct RunRequest {
     double StopValue = 100;
     long StopCondition = 0;
     long StartupTries = 100;
-    bool Continue = false;        // start from the seed below
-    bool HasTestingSet = false;   // validate the best model at the end
-    bool SaveHistory = true;      // every new best goes to the result, else the best only
+    bool Continue = false;      // start from the seed below
+    bool HasTestingSet = false; // validate the best model at the end
+    bool SaveHistory = true;    // every new best goes to the result, else the best only
     std::vector<int> SeedCodes;
     std::vector<double> SeedConstants;
 };
@@ -89,7 +90,7 @@ struct RunRequest {
 struct RunOutcome {
     long Code = result::kOk;
     long Generations = 0;
-    std::vector<runfile::StoredModel> Models;  // in the order they improved; last is best
+    std::vector<runfile::StoredModel> Models; // in the order they improved; last is best
 };
 
 // Offspring screening on large data sets: each generation breeds
@@ -194,29 +195,29 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     GenomeShape m_shape;
     SymbolSet m_symbols;
-    Dataset m_train, m_test;  // with the static UDF columns after the inputs
-    Dataset m_allTrain;       // mini-batches: every training record, m_train the current batch
+    Dataset m_train, m_test; // with the static UDF columns after the inputs
+    Dataset m_allTrain;      // mini-batches: every training record, m_train the current batch
     bool m_miniBatch = false;
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;
     bool m_screening = false;
-    bool m_batchDdfs = false;  // programs with DDF steps are scored in groups
-    Dataset m_sample;                     // this generation's screening records
+    bool m_batchDdfs = false; // programs with DDF steps are scored in groups
+    Dataset m_sample;         // this generation's screening records
     FitnessContext m_sampleCtx;
-    std::vector<std::size_t> m_rowOrder;  // training record indices, shuffled in part for each sample
-    std::size_t m_positives = 0;          // classes: m_rowOrder holds the positives first
-    std::vector<std::size_t> m_samplePicks;  // this generation's sample, in record order
+    std::vector<std::size_t> m_rowOrder;    // training record indices, shuffled in part for each sample
+    std::size_t m_positives = 0;            // classes: m_rowOrder holds the positives first
+    std::vector<std::size_t> m_samplePicks; // this generation's sample, in record order
     std::vector<Individual> m_brood;
     std::vector<double> m_broodFitness;
     std::vector<std::size_t> m_broodOrder;
-    long m_prepared = 1;  // 1 not yet, 0 ready, < 0 failure code
+    long m_prepared = 1; // 1 not yet, 0 ready, < 0 failure code
     std::uint64_t m_nodeEvaluations = 0;
     std::uint64_t m_runSeed = 0;
     const std::vector<Individual>* m_current = nullptr;
     std::size_t m_bestIndex = 0;
-    LiveRun* m_live = nullptr;  // of the running evolution, when its caller wants one
-    LiveRunData m_liveBuffer;   // refilled for each publication, buffers exchanged with m_live
+    LiveRun* m_live = nullptr; // of the running evolution, when its caller wants one
+    LiveRunData m_liveBuffer;  // refilled for each publication, buffers exchanged with m_live
 };
 
 // The roulette wheel of a generation: cumulative[i] is the summed selection
@@ -230,7 +231,8 @@ std::size_t FittestIndex(std::span<const Individual> pop);
 // The brood members that screening keeps: the indices of the `keep` best
 // scores, best first, leaving out index 0 (the clone of the best); equal
 // scores in an order that `salt` draws.
-void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt, std::vector<std::size_t>& order);
+void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt,
+                  std::vector<std::size_t>& order);
 // How many offspring slots are copies of the best before variation (slot 0
 // among them, which no operator touches).
 int BestParentSlots(int population);
@@ -240,4 +242,4 @@ int BestParentSlots(int population);
 bool AddDerivedColumns(const SymbolSet& symbols, const std::vector<FunctionSetEntry>& functions, IUserFunctions* user,
                        Dataset& data);
 
-}  // namespace engine
+} // namespace engine

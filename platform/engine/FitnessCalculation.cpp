@@ -19,7 +19,7 @@ bool IsClassFunction(long id)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 FitnessSettings SettingsFromBlock(std::span<const double> p, long fitnessId, bool withParsimony)
 {
@@ -49,7 +49,7 @@ FitnessSettings SettingsFromBlock(std::span<const double> p, long fitnessId, boo
     s.WithVariablePressure = p[block::kWithVariablePressure] == 1;
     s.CustomTrainMaxFitness = s.CustomTestMaxFitness = p[block::kCustomMaxFitness];
     s.ReferenceModel = std::lround(p[block::kReferenceModel]);
-    s.PredictorVariable = 0;  // the predictor's values come with the call
+    s.PredictorVariable = 0; // the predictor's values come with the call
     // The model's own threshold cuts the classes.
     if (IsClassFunction(fitnessId)) {
         s.ProblemCategory = 1;
@@ -60,16 +60,16 @@ FitnessSettings SettingsFromBlock(std::span<const double> p, long fitnessId, boo
 
 long CalculateFitness(const TestRecordCallback& onRecord, long count, long terminalCountLessOne, long /*fitnessData1*/,
                       long /*fitnessData2*/, std::span<const double> targets, std::span<const double> outputs,
-                      std::span<const int> mask, std::span<const double> parameters, long fitnessId,
-                      long withParsimony, long programSize, long genes, long maxProgramSize,
-                      std::span<double> statistics, const std::string& /*customFitnessCode*/,
-                      std::span<const double> modelInfo, std::span<const double> /*scaledTotals*/,
-                      std::span<const double> predictorValues, const std::string& /*runFilePath*/,
-                      IUserFunctions* user)
+                      std::span<const int> mask, std::span<const double> parameters, long fitnessId, long withParsimony,
+                      long programSize, long genes, long maxProgramSize, std::span<double> statistics,
+                      const std::string& /*customFitnessCode*/, std::span<const double> modelInfo,
+                      std::span<const double> /*scaledTotals*/, std::span<const double> predictorValues,
+                      const std::string& /*runFilePath*/, IUserFunctions* user)
 {
-    if (count < 0 || targets.size() < static_cast<std::size_t>(count) ||
-        outputs.size() < static_cast<std::size_t>(count) || parameters.size() < static_cast<std::size_t>(block::kSize) ||
-        statistics.size() < static_cast<std::size_t>(stat::kCount))
+    if (count < 0 || targets.size() < static_cast<std::size_t>(count)
+        || outputs.size() < static_cast<std::size_t>(count)
+        || parameters.size() < static_cast<std::size_t>(block::kSize)
+        || statistics.size() < static_cast<std::size_t>(stat::kCount))
         return -1;
     const FitnessFunction* fn = FindFitnessFunction(fitnessId);
     if (!fn)
@@ -166,4 +166,4 @@ double CalcularRSquare(long /*reserved*/, long count, long& errorFlag, std::span
     return r * r;
 }
 
-}  // namespace engine
+} // namespace engine

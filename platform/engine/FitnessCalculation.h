@@ -18,7 +18,7 @@ inline constexpr int kCostGainTP = 5, kCostGainTN = 6, kCostGainFN = 7, kCostGai
 inline constexpr int kInnerMargin = 9, kOuterMargin = 10, kLowerBound = 11, kUpperBound = 12, kIncrement = 13;
 inline constexpr int kBins = 14, kParsimonyRate = 15, kVariablePressureRate = 16, kWithVariablePressure = 17;
 inline constexpr int kCustomMaxFitness = 18, kReferenceModel = 19;
-}  // namespace block
+} // namespace block
 
 // The fitness settings a block stands for.
 FitnessSettings SettingsFromBlock(std::span<const double> parameters, long fitnessId, bool withParsimony);
@@ -33,12 +33,11 @@ FitnessSettings SettingsFromBlock(std::span<const double> parameters, long fitne
 // unknown fitness function, -3 a callback that failed.
 long CalculateFitness(const TestRecordCallback& onRecord, long count, long terminalCountLessOne, long fitnessData1,
                       long fitnessData2, std::span<const double> targets, std::span<const double> outputs,
-                      std::span<const int> mask, std::span<const double> parameters, long fitnessId,
-                      long withParsimony, long programSize, long genes, long maxProgramSize,
-                      std::span<double> statistics, const std::string& customFitnessCode,
-                      std::span<const double> modelInfo, std::span<const double> scaledTotals,
-                      std::span<const double> predictorValues, const std::string& runFilePath,
-                      IUserFunctions* user = nullptr);
+                      std::span<const int> mask, std::span<const double> parameters, long fitnessId, long withParsimony,
+                      long programSize, long genes, long maxProgramSize, std::span<double> statistics,
+                      const std::string& customFitnessCode, std::span<const double> modelInfo,
+                      std::span<const double> scaledTotals, std::span<const double> predictorValues,
+                      const std::string& runFilePath, IUserFunctions* user = nullptr);
 
 // Up/down agreement of `count` consecutive targets and outputs: each step
 // j >= 1 is a hit when the output moved from the previous target the way
@@ -51,4 +50,4 @@ void CalculateUpDownsTesting(std::span<const double> targets, std::span<const do
 double CalcularRSquare(long reserved, long count, long& errorFlag, std::span<const double> x,
                        std::span<const double> y);
 
-}  // namespace engine
+} // namespace engine

@@ -94,7 +94,8 @@ double RelativeError(double p, double t)
 
 // Selection-range fitness: sum of max(0, R - e), errors within the precision
 // counting as exact.
-template <bool Relative> double SelectionRange(const Ctx& c, Out p)
+template <bool Relative>
+double SelectionRange(const Ctx& c, Out p)
 {
     const double range = c.Settings->SelectionRange, precision = c.Settings->Precision;
     double s = 0;
@@ -107,7 +108,8 @@ template <bool Relative> double SelectionRange(const Ctx& c, Out p)
     return s;
 }
 
-template <bool Relative> long Hits(const Ctx& c, Out p)
+template <bool Relative>
+long Hits(const Ctx& c, Out p)
 {
     const double precision = c.Settings->Precision;
     long h = 0;
@@ -126,7 +128,8 @@ double HitsScore(const Ctx& c, long hits)
 }
 
 // The hits score as a share of its maximum, in [0, 1].
-template <bool Relative> double HitsShare(const Ctx& c, Out p)
+template <bool Relative>
+double HitsShare(const Ctx& c, Out p)
 {
     const double max = N(c) * c.Settings->Reward;
     return max > 0 ? HitsScore(c, Hits<Relative>(c, p)) / max : 0.0;
@@ -209,19 +212,27 @@ double Rrse(const Ctx& c, Out p) { return std::sqrt(Ratio(Sse(c, p), c.RefSse));
 double Wmse(const Ctx& c, Out p) { return Wsse(c, p) / c.WeightSum; }
 
 const FitnessFunction kRegression[] = {
-    {116, "Relative Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
-    {117, "Relative Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
-    {118, "Relative Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
-    {119, "Absolute Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
-    {120, "Absolute Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
-    {121, "Absolute Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
+    {116, "Relative Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<true>(c, p); },
+     MaxThousand},
+    {117, "Relative Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<true>(c, p); },
+     MaxThousand},
+    {118, "Relative Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<true>(c, p); },
+     MaxThousand},
+    {119, "Absolute Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<false>(c, p); },
+     MaxThousand},
+    {120, "Absolute Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<false>(c, p); },
+     MaxThousand},
+    {121, "Absolute Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<false>(c, p); },
+     MaxThousand},
     {0, "Relative Error with SR", SelectionRange<true>, MaxRange},
     {1, "Relative Error/Hits", [](const Ctx& c, Out p) { return HitsScore(c, Hits<true>(c, p)); }, MaxReward},
     {2, "Absolute Error with SR", SelectionRange<false>, MaxRange},
     {3, "Absolute Error/Hits", [](const Ctx& c, Out p) { return HitsScore(c, Hits<false>(c, p)); }, MaxReward},
     {79, "Trends with Punishment", [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p); }, MaxThousand},
-    {86, "Bounded Trends", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) : 0.0; }, MaxThousand},
-    {103, "Trends R2 with Punishment", [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p) * RSquare(c, p); }, MaxThousand},
+    {86, "Bounded Trends", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) : 0.0; },
+     MaxThousand},
+    {103, "Trends R2 with Punishment", [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p) * RSquare(c, p); },
+     MaxThousand},
     {104, "Bounded Trends R2",
      [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) * RSquare(c, p) : 0.0; }, MaxThousand},
     {5, "MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)); }, MaxThousand},
@@ -237,17 +248,23 @@ const FitnessFunction kRegression[] = {
     {81, "Weighted RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Wmse(c, p))); }, MaxThousand},
     {82, "Weighted MAE", [](const Ctx& c, Out p) { return Inv(Wsae(c, p) / c.WeightSum); }, MaxThousand},
     {83, "Weighted RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsse(c, p), c.RefWsse)); }, MaxThousand},
-    {84, "Weighted RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); }, MaxThousand},
+    {84, "Weighted RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); },
+     MaxThousand},
     {85, "Weighted RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsae(c, p), c.RefWsae)); }, MaxThousand},
     {98, "Weighted RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsse(c, p), c.RefWsse)); }, MaxThousand},
-    {99, "Weighted RRSE 2", [](const Ctx& c, Out p) { return Lin(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); }, MaxThousand},
+    {99, "Weighted RRSE 2", [](const Ctx& c, Out p) { return Lin(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); },
+     MaxThousand},
     {100, "Weighted RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsae(c, p), c.RefWsae)); }, MaxThousand},
     {28, "Enhanced MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)) * RSquare(c, p); }, MaxThousand},
     {30, "Enhanced MAE", [](const Ctx& c, Out p) { return Inv(Sae(c, p) / N(c)) * RSquare(c, p); }, MaxThousand},
-    {31, "Enhanced RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); }, MaxThousand},
-    {33, "Enhanced RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); }, MaxThousand},
-    {101, "Enhanced RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); }, MaxThousand},
-    {102, "Enhanced RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); }, MaxThousand},
+    {31, "Enhanced RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); },
+     MaxThousand},
+    {33, "Enhanced RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); },
+     MaxThousand},
+    {101, "Enhanced RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); },
+     MaxThousand},
+    {102, "Enhanced RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); },
+     MaxThousand},
     {87, "Quantile MSE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mse); }, MaxThousand},
     {88, "Quantile RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Mse)); }, MaxThousand},
     {89, "Quantile MAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mae); }, MaxThousand},
@@ -255,9 +272,13 @@ const FitnessFunction kRegression[] = {
     {91, "Quantile RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Rse)); }, MaxThousand},
     {92, "Quantile RAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Rae); }, MaxThousand},
     {4, "R-square", [](const Ctx& c, Out p) { return 1000.0 * RSquare(c, p); }, MaxThousand},
-    {29, "Bounded R-square", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * RSquare(c, p) : 0.0; }, MaxThousand},
+    {29, "Bounded R-square", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * RSquare(c, p) : 0.0; },
+     MaxThousand},
     {26, "Positive Correl",
-     [](const Ctx& c, Out p) { const double r = Correlation(c, p); return std::isnan(r) ? 0.0 : 1000.0 * std::max(0.0, r); },
+     [](const Ctx& c, Out p) {
+         const double r = Correlation(c, p);
+         return std::isnan(r) ? 0.0 : 1000.0 * std::max(0.0, r);
+     },
      MaxThousand},
     {32, "Bounded Positive Correl",
      [](const Ctx& c, Out p) {
@@ -286,7 +307,7 @@ const FitnessFunction kRegression[] = {
     {13, "Custom", Custom, MaxCustom},
 };
 
-}  // namespace
+} // namespace
 
 FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& settings, bool forTesting)
 {
@@ -311,28 +332,28 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     // The reference model of the relative measures (runfile::keys::kRelativeSimpleModel).
     c.Reference.assign(n, c.TargetMean);
     switch (settings.ReferenceModel) {
-    case 4:  // target midrange
+    case 4: // target midrange
         std::fill(c.Reference.begin(), c.Reference.end(), (c.TargetMin + c.TargetMax) / 2);
         break;
-    case 5: {  // target median
+    case 5: { // target median
         std::vector<double> s(c.Target.begin(), c.Target.end());
         std::sort(s.begin(), s.end());
         const double median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
         std::fill(c.Reference.begin(), c.Reference.end(), median);
         break;
     }
-    case 2: {  // random target output: the targets in a fixed shuffled order
+    case 2: { // random target output: the targets in a fixed shuffled order
         c.Reference.assign(c.Target.begin(), c.Target.end());
         Rng rng(0x5EEDull);
         for (std::size_t i = n - 1; i > 0; --i)
             std::swap(c.Reference[i], c.Reference[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         break;
     }
-    case 3:  // predictor variable
+    case 3: // predictor variable
         if (settings.PredictorVariable >= 0 && static_cast<std::size_t>(settings.PredictorVariable) < data.Variables)
             c.Reference.assign(data.Column(settings.PredictorVariable), data.Column(settings.PredictorVariable) + n);
         break;
-    default:  // 0 target average, 1 average simple model
+    default: // 0 target average, 1 average simple model
         break;
     }
     c.Weights.resize(n);
@@ -416,12 +437,17 @@ long CountHits(const FitnessContext& ctx, long id, std::span<const double> outpu
     // The selection-range functions count their hits (and outliers) at the
     // precision, as the hits functions of their family do.
     switch (id) {
-    case 0: case 1: case 116: case 117: case 118:
-        return Hits<true>(ctx, outputs);
-    case 2: case 3: case 119: case 120: case 121:
-        return Hits<false>(ctx, outputs);
-    default:
-        return -1;
+    case 0:
+    case 1:
+    case 116:
+    case 117:
+    case 118: return Hits<true>(ctx, outputs);
+    case 2:
+    case 3:
+    case 119:
+    case 120:
+    case 121: return Hits<false>(ctx, outputs);
+    default: return -1;
     }
 }
 
@@ -436,4 +462,4 @@ void UpDowns(std::span<const double> t, std::span<const double> p, long& hits, l
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -17,19 +17,19 @@ struct FitnessContext {
     const FitnessSettings* Settings = nullptr;
     std::size_t Rows = 0;
     double TargetMean = 0, TargetMin = 0, TargetMax = 0;
-    double TargetSsd = 0;              // sum of squared deviations from the mean
-    std::vector<double> Centered;      // Target - TargetMean
-    double CenteredSum = 0;            // their sum: 0 but for rounding
-    std::vector<double> Reference;     // the reference ("simple") model per record
-    double RefSse = 0, RefSae = 0;     // sum of (T - ref)^2 and |T - ref|
-    std::vector<double> Weights;       // weighted functions: 1 + Increment * j / (n - 1)
+    double TargetSsd = 0;          // sum of squared deviations from the mean
+    std::vector<double> Centered;  // Target - TargetMean
+    double CenteredSum = 0;        // their sum: 0 but for rounding
+    std::vector<double> Reference; // the reference ("simple") model per record
+    double RefSse = 0, RefSae = 0; // sum of (T - ref)^2 and |T - ref|
+    std::vector<double> Weights;   // weighted functions: 1 + Increment * j / (n - 1)
     double WeightSum = 0, RefWsse = 0, RefWsae = 0;
-    bool ForTesting = false;           // the custom function's maximum differs
+    bool ForTesting = false; // the custom function's maximum differs
     // Classification: the rounding threshold every data set but the training
     // one is cut at (the training threshold of the model); NaN computes it
     // from the set's own outputs, as on the training data.
     double ClassThreshold = std::numeric_limits<double>::quiet_NaN();
-    IUserFunctions* User = nullptr;    // the custom fitness function
+    IUserFunctions* User = nullptr; // the custom fitness function
 
     // Builds the context for a data set's targets. `inputs` gives the
     // predictor variable of the reference model.
@@ -39,8 +39,8 @@ struct FitnessContext {
 // Facts about the model that parsimony and variable pressure weigh.
 struct ModelFacts {
     int ProgramSize = 1;
-    int MinSize = 1;           // one node per gene
-    int MaxSize = 1;           // every gene as long as head + tail
+    int MinSize = 1; // one node per gene
+    int MaxSize = 1; // every gene as long as head + tail
     int VariablesUsed = 0;
     int Variables = 1;
 };
@@ -80,4 +80,4 @@ long CountHits(const FitnessContext& ctx, long fitnessId, std::span<const double
 // against the actual T[j] - T[j-1].
 void UpDowns(std::span<const double> targets, std::span<const double> outputs, long& hits, long& misses);
 
-}  // namespace engine
+} // namespace engine

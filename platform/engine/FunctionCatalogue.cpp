@@ -22,7 +22,11 @@ bool AnyNaN(const double* a, int n)
 
 // Comparisons and branches do not carry NaN by themselves; an undefined
 // argument must still make the result undefined.
-template <int N> double Guard(const double* a, double v) { return AnyNaN(a, N) ? kNaN : v; }
+template <int N>
+double Guard(const double* a, double v)
+{
+    return AnyNaN(a, N) ? kNaN : v;
+}
 
 double Min(const double* a, int n)
 {
@@ -53,8 +57,8 @@ const CatalogueFunction kMath[] = {
      [](A a) { return a[1] == 0.0 ? kNaN : Def(a[0] / a[1]); }},
     {4, "Square Root", "Powers and roots", "Sqrt", 1, "square root of x; undefined where x < 0",
      [](A a) { return a[0] < 0.0 ? kNaN : std::sqrt(a[0]); }},
-    {5, "Exponential", "Exponentials and logarithms", "Exp", 1, "e^x; undefined where the result overflows (x > 709.78)",
-     [](A a) { return Def(std::exp(a[0])); }},
+    {5, "Exponential", "Exponentials and logarithms", "Exp", 1,
+     "e^x; undefined where the result overflows (x > 709.78)", [](A a) { return Def(std::exp(a[0])); }},
     {6, "Natural Logarithm", "Exponentials and logarithms", "Ln", 1, "ln(x); undefined where x <= 0",
      [](A a) { return a[0] <= 0.0 ? kNaN : std::log(a[0]); }},
     {7, "x to the power of 2", "Powers and roots", "X2", 1, "x^2", [](A a) { return Def(a[0] * a[0]); }},
@@ -68,8 +72,8 @@ const CatalogueFunction kMath[] = {
     {13, "Power", "Powers and roots", "Pow", 2,
      "x^y; undefined where x < 0 and y is not a whole number, where x = 0 and y < 0, and where the result overflows",
      [](A a) { return Def(std::pow(a[0], a[1])); }},
-    {14, "10 to the power of x", "Exponentials and logarithms", "Pow10", 1, "10^x; undefined where the result overflows",
-     [](A a) { return Def(std::pow(10.0, a[0])); }},
+    {14, "10 to the power of x", "Exponentials and logarithms", "Pow10", 1,
+     "10^x; undefined where the result overflows", [](A a) { return Def(std::pow(10.0, a[0])); }},
     {15, "Logarithm of base 10", "Exponentials and logarithms", "Log", 1, "log10(x); undefined where x <= 0",
      [](A a) { return a[0] <= 0.0 ? kNaN : std::log10(a[0]); }},
     {16, "Inverse", "Arithmetic", "Inv", 1, "1 / x; undefined where x = 0",
@@ -77,8 +81,10 @@ const CatalogueFunction kMath[] = {
     {17, "Negation", "Arithmetic", "Neg", 1, "-x", [](A a) { return -a[0]; }},
     {18, "Absolute Value", "Arithmetic", "Abs", 1, "|x|", [](A a) { return std::fabs(a[0]); }},
     {19, "Floor", "Rounding", "Floor", 1, "the largest whole number not above x", [](A a) { return std::floor(a[0]); }},
-    {20, "Ceiling", "Rounding", "Ceil", 1, "the smallest whole number not below x", [](A a) { return std::ceil(a[0]); }},
-    {21, "Round", "Rounding", "Round", 1, "the nearest whole number to x, halves away from zero (2.5 gives 3, -2.5 gives -3)",
+    {20, "Ceiling", "Rounding", "Ceil", 1, "the smallest whole number not below x",
+     [](A a) { return std::ceil(a[0]); }},
+    {21, "Round", "Rounding", "Round", 1,
+     "the nearest whole number to x, halves away from zero (2.5 gives 3, -2.5 gives -3)",
      [](A a) { return std::round(a[0]); }},
     {22, "Sign", "Rounding", "Sign", 1, "-1 where x < 0, 0 where x = 0, 1 where x > 0",
      [](A a) { return Guard<1>(a, a[0] > 0.0 ? 1.0 : (a[0] < 0.0 ? -1.0 : 0.0)); }},
@@ -102,9 +108,15 @@ const CatalogueFunction kMath[] = {
     {34, "Step", "Special", "Step", 1, "1 where x >= 0, 0 where x < 0",
      [](A a) { return Guard<1>(a, a[0] >= 0.0 ? 1.0 : 0.0); }},
     {35, "x to the power of 4", "Powers and roots", "X4", 1, "x^4",
-     [](A a) { const double s = a[0] * a[0]; return Def(s * s); }},
+     [](A a) {
+         const double s = a[0] * a[0];
+         return Def(s * s);
+     }},
     {36, "x to the power of 5", "Powers and roots", "X5", 1, "x^5",
-     [](A a) { const double s = a[0] * a[0]; return Def(s * s * a[0]); }},
+     [](A a) {
+         const double s = a[0] * a[0];
+         return Def(s * s * a[0]);
+     }},
     {37, "Fourth Root", "Powers and roots", "4Rt", 1, "x^(1/4); undefined where x < 0",
      [](A a) { return a[0] < 0.0 ? kNaN : std::sqrt(std::sqrt(a[0])); }},
     {38, "Fifth Root", "Powers and roots", "5Rt", 1, "real fifth root of x (negative for x < 0)",
@@ -118,8 +130,10 @@ const CatalogueFunction kMath[] = {
     {43, "Multiplication 3", "Arithmetic", "Mul3", 3, "x * y * z", [](A a) { return Def(a[0] * a[1] * a[2]); }},
     {44, "Multiplication 4", "Arithmetic", "Mul4", 4, "x * y * z * w",
      [](A a) { return Def(a[0] * a[1] * a[2] * a[3]); }},
-    {50, "Less Than 2", "Comparison", "LT2", 2, "1 where x < y, else 0", [](A a) { return Guard<2>(a, F(a[0] < a[1])); }},
-    {51, "Greater Than 2", "Comparison", "GT2", 2, "1 where x > y, else 0", [](A a) { return Guard<2>(a, F(a[0] > a[1])); }},
+    {50, "Less Than 2", "Comparison", "LT2", 2, "1 where x < y, else 0",
+     [](A a) { return Guard<2>(a, F(a[0] < a[1])); }},
+    {51, "Greater Than 2", "Comparison", "GT2", 2, "1 where x > y, else 0",
+     [](A a) { return Guard<2>(a, F(a[0] > a[1])); }},
     {52, "Less Or Equal 2", "Comparison", "LOE2", 2, "1 where x <= y, else 0",
      [](A a) { return Guard<2>(a, F(a[0] <= a[1])); }},
     {53, "Greater Or Equal 2", "Comparison", "GOE2", 2, "1 where x >= y, else 0",
@@ -197,7 +211,7 @@ const CatalogueFunction kLogic[] = {
      [](A a) { return F(B(a[0]) || !B(a[1])); }},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const CatalogueFunction> MathCatalogue() { return kMath; }
 std::span<const CatalogueFunction> LogicCatalogue() { return kLogic; }
@@ -213,4 +227,4 @@ const CatalogueFunction* FindCatalogueFunction(int index)
     return nullptr;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -14,13 +14,13 @@ namespace engine {
 // model's output undefined on that record. A record whose model output is NaN
 // is a calculation error.
 struct CatalogueFunction {
-    int Index;               // the function's identifier in function sets and models
-    const char* Name;        // display name, unique
-    const char* Group;       // the family shown beside the name
-    const char* Symbol;      // the symbol in K-expressions and model texts, unique
-    int Arity;               // 1 to 4
-    const char* Definition;  // what it computes, including where it is undefined
-    double (*Reference)(const double* args);  // scalar evaluation of the definition
+    int Index;                               // the function's identifier in function sets and models
+    const char* Name;                        // display name, unique
+    const char* Group;                       // the family shown beside the name
+    const char* Symbol;                      // the symbol in K-expressions and model texts, unique
+    int Arity;                               // 1 to 4
+    const char* Definition;                  // what it computes, including where it is undefined
+    double (*Reference)(const double* args); // scalar evaluation of the definition
 };
 
 // The built-ins of every problem category but logic synthesis ("FFnatives").
@@ -35,4 +35,4 @@ const CatalogueFunction* FindCatalogueFunction(int index);
 // Largest arity of any catalogue function.
 inline constexpr int kMaxCatalogueArity = 4;
 
-}  // namespace engine
+} // namespace engine

@@ -68,10 +68,7 @@ int SymbolSet::Arity(int code) const
     return -1;
 }
 
-bool SymbolSet::IsDdf(int code) const
-{
-    return code >= 0 && code < static_cast<int>(m_isDdf.size()) && m_isDdf[code];
-}
+bool SymbolSet::IsDdf(int code) const { return code >= 0 && code < static_cast<int>(m_isDdf.size()) && m_isDdf[code]; }
 
 int SymbolSet::RandomFunction(Rng& rng) const
 {
@@ -178,4 +175,4 @@ bool IsValidChromosome(const GenomeShape& shape, const SymbolSet& symbols, std::
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -62,13 +62,13 @@ public:
     const std::vector<int>& Functions() const { return m_functions; }
 
 private:
-    std::vector<int> m_functions;       // function codes, each once
-    std::vector<double> m_cumWeight;    // cumulative weights over m_functions
+    std::vector<int> m_functions;    // function codes, each once
+    std::vector<double> m_cumWeight; // cumulative weights over m_functions
     std::vector<int> m_terminals;
-    std::vector<std::int8_t> m_arity;   // by function code; -1 unknown
-    std::vector<std::uint8_t> m_isDdf;  // by function code
-    std::vector<std::uint8_t> m_isUdf;  // by function code
-    std::vector<int> m_udfColumn;       // by function code
+    std::vector<std::int8_t> m_arity;  // by function code; -1 unknown
+    std::vector<std::uint8_t> m_isDdf; // by function code
+    std::vector<std::uint8_t> m_isUdf; // by function code
+    std::vector<int> m_udfColumn;      // by function code
     int m_udfCount = 0;
     std::size_t m_variables = 0;
     bool m_withConstants = false;
@@ -78,10 +78,10 @@ private:
 
 // One member of the population.
 struct Individual {
-    std::vector<int> Codes;         // Shape.Length() symbols
-    std::vector<double> Constants;  // Shape.ConstantCount() values
+    std::vector<int> Codes;        // Shape.Length() symbols
+    std::vector<double> Constants; // Shape.ConstantCount() values
     double Fitness = 0.0;
-    double RawFitness = 0.0;  // before parsimony and variable pressure
+    double RawFitness = 0.0; // before parsimony and variable pressure
     bool Evaluated = false;
     // Fingerprint of the expressed program that Fitness belongs to (0 none).
     // Offspring inherit it with the fitness: when variation only touched the
@@ -101,4 +101,4 @@ double RandomConstant(const EvolutionSettings& settings, Rng& rng);
 // symbol, tail terminals, Dc constant indices below the constants per gene.
 bool IsValidChromosome(const GenomeShape& shape, const SymbolSet& symbols, std::span<const int> codes);
 
-}  // namespace engine
+} // namespace engine

@@ -21,8 +21,7 @@ inline double Def(double v) { return std::fabs(v) <= kMax ? v : kNaN; }
 
 // Any function of the catalogue, one element at a time through its reference
 // definition. Used for the rarer functions and for the last few elements.
-void ApplyReference(const CatalogueFunction& f, double* out, const double* const* args, std::size_t from,
-                    std::size_t n)
+void ApplyReference(const CatalogueFunction& f, double* out, const double* const* args, std::size_t from, std::size_t n)
 {
     double a[kMaxCatalogueArity] = {};
     for (std::size_t i = from; i < n; ++i) {
@@ -34,61 +33,60 @@ void ApplyReference(const CatalogueFunction& f, double* out, const double* const
 
 // Arithmetic and selection loops that the compiler vectorises by itself in
 // either build of the kernels.
-#define MRVN_BINARY_LOOP(expr)                                                                          \
-    {                                                                                                   \
-        const double* x = args[0];                                                                      \
-        const double* y = args[1];                                                                      \
-        for (std::size_t i = 0; i < n; ++i) {                                                           \
-            const double a = x[i], b = y[i];                                                            \
-            out[i] = (expr);                                                                            \
-        }                                                                                               \
-        return true;                                                                                    \
+#define MRVN_BINARY_LOOP(expr)                                                                                         \
+    {                                                                                                                  \
+        const double* x = args[0];                                                                                     \
+        const double* y = args[1];                                                                                     \
+        for (std::size_t i = 0; i < n; ++i) {                                                                          \
+            const double a = x[i], b = y[i];                                                                           \
+            out[i] = (expr);                                                                                           \
+        }                                                                                                              \
+        return true;                                                                                                   \
     }
-#define MRVN_UNARY_LOOP(expr)                                                                           \
-    {                                                                                                   \
-        const double* x = args[0];                                                                      \
-        for (std::size_t i = 0; i < n; ++i) {                                                           \
-            const double a = x[i];                                                                      \
-            out[i] = (expr);                                                                            \
-        }                                                                                               \
-        return true;                                                                                    \
+#define MRVN_UNARY_LOOP(expr)                                                                                          \
+    {                                                                                                                  \
+        const double* x = args[0];                                                                                     \
+        for (std::size_t i = 0; i < n; ++i) {                                                                          \
+            const double a = x[i];                                                                                     \
+            out[i] = (expr);                                                                                           \
+        }                                                                                                              \
+        return true;                                                                                                   \
     }
 
 // Branch-free forms: a comparison with NaN is false, so NaN checks are
 // explicit to keep undefined arguments undefined.
-#define MRVN_KERNEL_COMMON_CASES                                                                        \
-    case 0: MRVN_BINARY_LOOP(Def(a + b))                                                                \
-    case 1: MRVN_BINARY_LOOP(Def(a - b))                                                                \
-    case 2: MRVN_BINARY_LOOP(Def(a * b))                                                                \
-    case 3: MRVN_BINARY_LOOP(Def(a / b))                                                                \
-    case 7: MRVN_UNARY_LOOP(Def(a * a))                                                                 \
-    case 8: MRVN_UNARY_LOOP(Def(a * a * a))                                                             \
-    case 16: MRVN_UNARY_LOOP(Def(1.0 / a))                                                              \
-    case 17: MRVN_UNARY_LOOP(-a)                                                                        \
-    case 18: MRVN_UNARY_LOOP(std::fabs(a))                                                              \
-    case 35: MRVN_UNARY_LOOP(Def((a * a) * (a * a)))                                                    \
-    case 36: MRVN_UNARY_LOOP(Def((a * a) * (a * a) * a))                                                \
-    case 50: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a < b ? 1.0 : 0.0))                          \
-    case 51: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a > b ? 1.0 : 0.0))                          \
-    case 52: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a <= b ? 1.0 : 0.0))                         \
-    case 53: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a >= b ? 1.0 : 0.0))                         \
-    case 92: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b < a ? b : a))                              \
-    case 95: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b > a ? b : a))                              \
-    case 98: MRVN_BINARY_LOOP(Def((a + b) * 0.5))                                                       \
-    case 10001: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 1.0 : 0.0)                                   \
-    case 10002: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 1.0 : 0.0)                                   \
-    case 10003: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 0.0 : 1.0)                                   \
-    case 10004: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 0.0 : 1.0)                                   \
-    case 10005: MRVN_BINARY_LOOP(((a != 0.0) != (b != 0.0)) ? 1.0 : 0.0)                                \
-    case 10006: MRVN_BINARY_LOOP(((a != 0.0) == (b != 0.0)) ? 1.0 : 0.0)                                \
+#define MRVN_KERNEL_COMMON_CASES                                                                                       \
+    case 0: MRVN_BINARY_LOOP(Def(a + b))                                                                               \
+    case 1: MRVN_BINARY_LOOP(Def(a - b))                                                                               \
+    case 2: MRVN_BINARY_LOOP(Def(a* b))                                                                                \
+    case 3: MRVN_BINARY_LOOP(Def(a / b))                                                                               \
+    case 7: MRVN_UNARY_LOOP(Def(a* a))                                                                                 \
+    case 8: MRVN_UNARY_LOOP(Def(a* a* a))                                                                              \
+    case 16: MRVN_UNARY_LOOP(Def(1.0 / a))                                                                             \
+    case 17: MRVN_UNARY_LOOP(-a)                                                                                       \
+    case 18: MRVN_UNARY_LOOP(std::fabs(a))                                                                             \
+    case 35: MRVN_UNARY_LOOP(Def((a * a) * (a * a)))                                                                   \
+    case 36: MRVN_UNARY_LOOP(Def((a * a) * (a * a) * a))                                                               \
+    case 50: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a < b ? 1.0 : 0.0))                                         \
+    case 51: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a > b ? 1.0 : 0.0))                                         \
+    case 52: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a <= b ? 1.0 : 0.0))                                        \
+    case 53: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (a >= b ? 1.0 : 0.0))                                        \
+    case 92: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b < a ? b : a))                                             \
+    case 95: MRVN_BINARY_LOOP((a != a || b != b) ? kNaN : (b > a ? b : a))                                             \
+    case 98: MRVN_BINARY_LOOP(Def((a + b) * 0.5))                                                                      \
+    case 10001: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 1.0 : 0.0)                                                   \
+    case 10002: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 1.0 : 0.0)                                                   \
+    case 10003: MRVN_BINARY_LOOP((a != 0.0 && b != 0.0) ? 0.0 : 1.0)                                                   \
+    case 10004: MRVN_BINARY_LOOP((a != 0.0 || b != 0.0) ? 0.0 : 1.0)                                                   \
+    case 10005: MRVN_BINARY_LOOP(((a != 0.0) != (b != 0.0)) ? 1.0 : 0.0)                                               \
+    case 10006: MRVN_BINARY_LOOP(((a != 0.0) == (b != 0.0)) ? 1.0 : 0.0)                                               \
     case 10007: MRVN_UNARY_LOOP(a != 0.0 ? 0.0 : 1.0)
 
 bool ApplyCommonScalar(int index, double* out, const double* const* args, std::size_t n)
 {
     switch (index) {
         MRVN_KERNEL_COMMON_CASES
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -210,18 +208,16 @@ __attribute__((target("avx2,fma"))) void UnaryVec(VecFn fn, const CatalogueFunct
 }
 
 __attribute__((target("avx2,fma"))) bool ApplyCommonAvx2(int index, double* out, const double* const* args,
-                                                          std::size_t n)
+                                                         std::size_t n)
 {
     switch (index) {
         MRVN_KERNEL_COMMON_CASES
     case 4: MRVN_UNARY_LOOP(std::sqrt(a))
-    default:
-        return false;
+    default: return false;
     }
 }
 
-__attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const double* const* args,
-                                                   std::size_t n)
+__attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const double* const* args, std::size_t n)
 {
     if (g_haveAvx512 && index >= 0 && index <= 3) {
         switch (index) {
@@ -290,7 +286,7 @@ std::atomic<bool> g_avx2{g_haveAvx2};
 
 #endif
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -314,7 +310,7 @@ ShiftedSums FinishSums(double* a, double* b, double* c, const double* x, const d
 
 #ifdef MRVN_HAVE_AVX2_KERNELS
 __attribute__((target("avx512f"))) ShiftedSums SumShifted512(const double* x, const double* w, std::size_t n,
-                                                              double shift)
+                                                             double shift)
 {
     const __m512d s = _mm512_set1_pd(shift);
     __m512d a = _mm512_setzero_pd(), b = a, c = a;
@@ -333,7 +329,7 @@ __attribute__((target("avx512f"))) ShiftedSums SumShifted512(const double* x, co
 }
 
 __attribute__((target("avx2,fma"))) ShiftedSums SumShifted256(const double* x, const double* w, std::size_t n,
-                                                               double shift)
+                                                              double shift)
 {
     // Lanes 0-3 in the first register of each pair, 4-7 in the second.
     const __m256d s = _mm256_set1_pd(shift);
@@ -360,7 +356,7 @@ __attribute__((target("avx2,fma"))) ShiftedSums SumShifted256(const double* x, c
 }
 #endif
 
-}  // namespace
+} // namespace
 
 ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift)
 {
@@ -407,4 +403,4 @@ void ApplyFunction(int index, double* out, const double* const* args, std::size_
     ApplyReference(*f, out, args, 0, n);
 }
 
-}  // namespace engine
+} // namespace engine

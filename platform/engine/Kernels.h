@@ -25,4 +25,4 @@ bool KernelsVectorised();
 // where the processor has them; lets tests check both on one machine.
 void UseVectorisedKernels(bool on);
 
-}  // namespace engine
+} // namespace engine

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-
 namespace engine {
 namespace {
 
@@ -12,7 +11,7 @@ bool Fits(long first, long last, std::size_t available)
     return first >= 0 && last >= first && static_cast<std::size_t>(last) < available;
 }
 
-}  // namespace
+} // namespace
 
 void LiveRun::PublishTargets(std::span<const double> targets)
 {
@@ -64,7 +63,8 @@ long GetTargetValues(const LiveRun& live, long first, long last, std::span<doubl
     return 0;
 }
 
-long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes)
+long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets,
+                std::span<int> indexes)
 {
     std::lock_guard<std::mutex> guard(live.m_lock);
     const std::size_t n = std::min({outputs.size(), targets.size(), indexes.size(), live.m_data.BestOutputs.size()});
@@ -88,8 +88,8 @@ long GetProgramSizes(const LiveRun& live, long geneCount, double& averageSize, s
     std::fill(sizes.begin(), sizes.begin() + geneCount, 0);
     std::copy_n(live.m_data.BestGeneSizes.begin(), n, sizes.begin());
     if (!live.m_data.AllSizes.empty())
-        averageSize = std::accumulate(live.m_data.AllSizes.begin(), live.m_data.AllSizes.end(), 0.0) /
-                      static_cast<double>(live.m_data.AllSizes.size());
+        averageSize = std::accumulate(live.m_data.AllSizes.begin(), live.m_data.AllSizes.end(), 0.0)
+                      / static_cast<double>(live.m_data.AllSizes.size());
     return 0;
 }
 
@@ -125,4 +125,4 @@ long GetAllFitnesses(const LiveRun& live, long chromosomeCount, std::span<double
     return 0;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -46,7 +46,7 @@ private:
 
     mutable std::mutex m_lock;
     bool m_ready = false;
-    std::vector<double> m_targets;  // every training target
+    std::vector<double> m_targets; // every training target
     LiveRunData m_data;
 };
 // The sizes and fitnesses of an evaluated population, for the live data.
@@ -62,11 +62,12 @@ void MeasurePopulation(std::span<const Individual> population, std::vector<int>&
 // callback that asks for them.
 long GetTargetValues(const LiveRun& live, long first, long last, std::span<double> targets, std::span<int> indexes);
 // The best model's fit records first..last: outputs, targets, record numbers.
-long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets, std::span<int> indexes);
+long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets,
+                std::span<int> indexes);
 // Gene sizes of the best model and the population's average program size.
 long GetProgramSizes(const LiveRun& live, long geneCount, double& averageSize, std::span<int> sizes);
 long GetBestUsage(const LiveRun& live, std::span<int> usage);
 long GetAllSizes(const LiveRun& live, long geneCount, long chromosomeCount, std::span<int> sizes);
 long GetAllFitnesses(const LiveRun& live, long chromosomeCount, std::span<double> fitnesses);
 
-}  // namespace engine
+} // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-int RandInt(Rng& rng, int lo, int hi)  // inclusive
+int RandInt(Rng& rng, int lo, int hi) // inclusive
 {
     return lo + static_cast<int>(rng.Below(static_cast<std::uint32_t>(hi - lo + 1)));
 }
@@ -81,7 +81,7 @@ int Orf(const OperatorContext& c, Individual& ind, int g)
     return OrfLength(c.Symbols, std::span<const int>(Gene(c, ind, g), c.Shape.Head + c.Shape.Tail));
 }
 
-}  // namespace
+} // namespace
 
 namespace ops {
 
@@ -167,9 +167,9 @@ void StumblingMutation(const OperatorContext& c, Individual& ind, Rng& rng)
     int* gene = Gene(c, ind, g);
     const int o = RandInt(rng, 0, c.Shape.GeneLength() - 1);
     // The burst stays inside the region of its first symbol.
-    const int regionEnd = o < c.Shape.Head ? c.Shape.Head
+    const int regionEnd = o < c.Shape.Head                  ? c.Shape.Head
                           : o < c.Shape.Head + c.Shape.Tail ? c.Shape.Head + c.Shape.Tail
-                                                             : c.Shape.GeneLength();
+                                                            : c.Shape.GeneLength();
     const int len = RandInt(rng, 2, 3);
     for (int k = o; k < std::min(regionEnd, o + len); ++k)
         gene[k] = RandomSymbolFor(c, k, rng);
@@ -207,7 +207,7 @@ void Permutation(const OperatorContext& c, Individual& ind, Rng& rng)
     int* gene = Gene(c, ind, g);
     const int orf = Orf(c, ind, g);
     int child = 1;
-    std::vector<std::pair<int, int>> candidates;  // (first child, arity) of functions of arity >= 2
+    std::vector<std::pair<int, int>> candidates; // (first child, arity) of functions of arity >= 2
     for (int i = 0; i < orf; ++i) {
         const int arity = c.Symbols.Arity(gene[i]);
         if (arity >= 2)
@@ -404,7 +404,7 @@ void NCConstantInsertion(const OperatorContext& c, Individual& ind, Rng& rng)
     }
 }
 
-}  // namespace ops
+} // namespace ops
 
 bool DrawOnce(double rate, Rng& rng)
 {
@@ -476,7 +476,7 @@ const std::pair<ConstantOperator, Unary> kConstantOnce[] = {
     {ConstantOperator::NCPermutationDc, ops::NCPermutationDc},
 };
 
-}  // namespace
+} // namespace
 
 void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,
                    const Individual& best, Rng& rng)
@@ -535,12 +535,12 @@ void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offsp
             }
 }
 
-void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
-                    const Individual& best, Rng& rng)
+void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring,
+                    const std::vector<Individual>& parents, const Individual& best, Rng& rng)
 {
     for (std::size_t i = 1; i < offspring.size(); ++i)
         VaryOffspring(c, offspring[i], parents, best, rng);
     RecombineOffspring(c, offspring, rng);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -88,7 +88,7 @@ void NCConstantFineTuning(const OperatorContext& c, Individual& ind, Rng& rng);
 void NCConstantRangeFinding(const OperatorContext& c, Individual& ind, Rng& rng);
 // A terminal of a gene becomes the constant terminal "?".
 void NCConstantInsertion(const OperatorContext& c, Individual& ind, Rng& rng);
-}  // namespace ops
+} // namespace ops
 
 // How the operator rates are read. A rate is the chance per position of a
 // chromosome of the default shape (three genes of head 8 over
@@ -129,7 +129,7 @@ void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<
                    const Individual& best, Rng& rng);
 void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng);
 // Both steps in turn on one generator.
-void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring, const std::vector<Individual>& parents,
-                    const Individual& best, Rng& rng);
+void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring,
+                    const std::vector<Individual>& parents, const Individual& best, Rng& rng);
 
-}  // namespace engine
+} // namespace engine

@@ -24,14 +24,10 @@ std::vector<std::size_t> SelectRows(const Dataset& data, int scheme, long count,
         return from;
     };
     switch (scheme) {
-    case rows::kTop:
-        return {all.begin(), all.begin() + want};
-    case rows::kBottom:
-        return {all.end() - want, all.end()};
-    case rows::kTopHalf:
-        return {all.begin(), all.begin() + std::min(n, std::max<std::size_t>(1, n / 2))};
-    case rows::kBottomHalf:
-        return {all.end() - std::min(n, std::max<std::size_t>(1, n / 2)), all.end()};
+    case rows::kTop: return {all.begin(), all.begin() + want};
+    case rows::kBottom: return {all.end() - want, all.end()};
+    case rows::kTopHalf: return {all.begin(), all.begin() + std::min(n, std::max<std::size_t>(1, n / 2))};
+    case rows::kBottomHalf: return {all.end() - std::min(n, std::max<std::size_t>(1, n / 2)), all.end()};
     case rows::kOdd:
     case rows::kEven: {
         std::vector<std::size_t> picked;
@@ -66,8 +62,7 @@ std::vector<std::size_t> SelectRows(const Dataset& data, int scheme, long count,
             picked = draw(picked, picked.size());
         return picked;
     }
-    default:
-        return all;
+    default: return all;
     }
 }
 
@@ -108,20 +103,38 @@ std::size_t KeepEvaluatedRecords(const Dataset& data, std::span<const double> ou
 
 const char* OperatorKey(Operator op)
 {
-    static const char* const names[] = {
-        "Mutation", "Inversion", "OnePointRec", "TwoPointRec", "GeneRec", "GeneTransp", "IS", "RIS",
-        "FunctionInsertion", "LeafMutation", "BiasedLeafMutation", "ConservativeFunctionMutation",
-        "Permutation", "ConservativePermutation", "BiasedMutation", "TailInversion", "TailMutation",
-        "StumblingMutation", "UniformRecombination", "UniformGeneRecombination", "RandomChromosomes",
-        "RandomCloning", "BestCloning", "ConservativeMutation"};
+    static const char* const names[] = {"Mutation",
+                                        "Inversion",
+                                        "OnePointRec",
+                                        "TwoPointRec",
+                                        "GeneRec",
+                                        "GeneTransp",
+                                        "IS",
+                                        "RIS",
+                                        "FunctionInsertion",
+                                        "LeafMutation",
+                                        "BiasedLeafMutation",
+                                        "ConservativeFunctionMutation",
+                                        "Permutation",
+                                        "ConservativePermutation",
+                                        "BiasedMutation",
+                                        "TailInversion",
+                                        "TailMutation",
+                                        "StumblingMutation",
+                                        "UniformRecombination",
+                                        "UniformGeneRecombination",
+                                        "RandomChromosomes",
+                                        "RandomCloning",
+                                        "BestCloning",
+                                        "ConservativeMutation"};
     return names[static_cast<int>(op)];
 }
 
 const char* ConstantOperatorKey(ConstantOperator op)
 {
-    static const char* const names[] = {"NCmutation", "NCdcMutation", "NCdcTransp", "NCdcInversion",
-                                        "NCConstantFineTuning", "NCConstantRangeFinding", "NCPermutationDc",
-                                        "NCConstantInsertion"};
+    static const char* const names[] = {"NCmutation",      "NCdcMutation",         "NCdcTransp",
+                                        "NCdcInversion",   "NCConstantFineTuning", "NCConstantRangeFinding",
+                                        "NCPermutationDc", "NCConstantInsertion"};
     return names[static_cast<int>(op)];
 }
 
@@ -157,4 +170,4 @@ OperatorRates OperatorRates::OptimalEvolution()
     return r;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -20,8 +20,8 @@ inline constexpr int kMaxChromosomeLength = 2049;
 struct Dataset {
     std::size_t Rows = 0;
     std::size_t Variables = 0;
-    std::vector<double> Inputs;  // Variables * Rows, column-major
-    std::vector<double> Target;  // Rows
+    std::vector<double> Inputs; // Variables * Rows, column-major
+    std::vector<double> Target; // Rows
 
     const double* Column(std::size_t c) const { return Inputs.data() + c * Rows; }
     double At(std::size_t c, std::size_t r) const { return Inputs[c * Rows + r]; }
@@ -34,7 +34,11 @@ struct Dataset {
 std::size_t KeepEvaluatedRecords(const Dataset& data, std::span<const double> outputs, Dataset& kept,
                                  std::vector<double>& keptOutputs);
 
-enum class FunctionKind { BuiltIn = 0, Ddf = 1, StaticUdf = 2 };
+enum class FunctionKind {
+    BuiltIn = 0,
+    Ddf = 1,
+    StaticUdf = 2
+};
 
 // One selected function of the run's function set.
 struct FunctionSetEntry {
@@ -51,15 +55,43 @@ struct FunctionSetEntry {
 // The genetic operators, in the order of their rate boxes; the names are the
 // keys of section "set_gop".
 enum class Operator : int {
-    Mutation, Inversion, OnePointRec, TwoPointRec, GeneRec, GeneTransp, IS, RIS, FunctionInsertion,
-    LeafMutation, BiasedLeafMutation, ConservativeFunctionMutation, Permutation, ConservativePermutation,
-    BiasedMutation, TailInversion, TailMutation, StumblingMutation, UniformRecombination,
-    UniformGeneRecombination, RandomChromosomes, RandomCloning, BestCloning, ConservativeMutation, Count
+    Mutation,
+    Inversion,
+    OnePointRec,
+    TwoPointRec,
+    GeneRec,
+    GeneTransp,
+    IS,
+    RIS,
+    FunctionInsertion,
+    LeafMutation,
+    BiasedLeafMutation,
+    ConservativeFunctionMutation,
+    Permutation,
+    ConservativePermutation,
+    BiasedMutation,
+    TailInversion,
+    TailMutation,
+    StumblingMutation,
+    UniformRecombination,
+    UniformGeneRecombination,
+    RandomChromosomes,
+    RandomCloning,
+    BestCloning,
+    ConservativeMutation,
+    Count
 };
 // The random-constant operators; names are keys of section "set_ncs".
 enum class ConstantOperator : int {
-    NCmutation, NCdcMutation, NCdcTransp, NCdcInversion, NCConstantFineTuning, NCConstantRangeFinding,
-    NCPermutationDc, NCConstantInsertion, Count
+    NCmutation,
+    NCdcMutation,
+    NCdcTransp,
+    NCdcInversion,
+    NCConstantFineTuning,
+    NCConstantRangeFinding,
+    NCPermutationDc,
+    NCConstantInsertion,
+    Count
 };
 
 const char* OperatorKey(Operator op);
@@ -80,7 +112,7 @@ struct OperatorRates {
 
 // The fitness settings of section "set_ff" that the fitness functions read.
 struct FitnessSettings {
-    long Id = 6;  // runfile::keys::kErrorType
+    long Id = 6; // runfile::keys::kErrorType
     double SelectionRange = 10;
     double Precision = 0.1;
     double Reward = 1;
@@ -89,8 +121,8 @@ struct FitnessSettings {
     double UpperBound = 1e300;
     double Increment = 1;
     long Bins = 10;
-    long ReferenceModel = 0;       // runfile::keys::kRelativeSimpleModel
-    long PredictorVariable = 0;    // runfile::keys::kPredictorVariableIndex
+    long ReferenceModel = 0;    // runfile::keys::kRelativeSimpleModel
+    long PredictorVariable = 0; // runfile::keys::kPredictorVariableIndex
     bool WithParsimony = false;
     double ParsimonyRate = 0.15;
     bool WithVariablePressure = false;
@@ -99,38 +131,38 @@ struct FitnessSettings {
     double CustomTestMaxFitness = 1000;
     // Classification, logic synthesis and logistic regression.
     int ProblemCategory = 0;
-    long ThresholdType = 1;        // runfile::keys::kThresholdType
-    double Threshold = 0.5;        // runfile::keys::kThreshold (user defined, active model)
+    long ThresholdType = 1; // runfile::keys::kThresholdType
+    double Threshold = 0.5; // runfile::keys::kThreshold (user defined, active model)
     double CostGainTP = 1, CostGainTN = 1, CostGainFP = -1, CostGainFN = -1;
     double InnerMargin = 0.1, OuterMargin = 0.25;
-    double Beta = 1;               // runfile::keys::kBetaFMeasure
-    long Buckets = 10;             // runfile::keys::kBuckets
-    std::string CustomCode;        // runfile::keys::kCustomFitnessFunction
-    long CustomTimeoutMs = 10;     // runfile::keys::kCFFTimeout
+    double Beta = 1;           // runfile::keys::kBetaFMeasure
+    long Buckets = 10;         // runfile::keys::kBuckets
+    std::string CustomCode;    // runfile::keys::kCustomFitnessFunction
+    long CustomTimeoutMs = 10; // runfile::keys::kCFFTimeout
 };
 
 struct EvolutionSettings {
     int ProblemCategory = 0;
-    int EngineKind = 0;  // 0/1 plain, 2/3 with random numerical constants
+    int EngineKind = 0; // 0/1 plain, 2/3 with random numerical constants
     int Genes = 3;
     int Head = 8;
-    int Population = 30;  // runfile::keys::kChromosomes
+    int Population = 30; // runfile::keys::kChromosomes
     int LinkingFunction = 0;
     int ConstantsPerGene = 10;
-    int ConstantType = 1;  // 0 integer, 1 floating point
+    int ConstantType = 1; // 0 integer, 1 floating point
     double ConstantLower = -10;
     double ConstantUpper = 10;
     OperatorRates Rates = OperatorRates::OptimalEvolution();
     FitnessSettings Fitness;
     std::uint64_t Seed = 1;
-    int EmbeddingDimension = 0;  // time series: lagged inputs per record
-    int DelayTime = 1;           // time series: steps between two lags of a record
-    bool SaveRunHistory = true;  // every new best goes to the result file, else the best only
+    int EmbeddingDimension = 0; // time series: lagged inputs per record
+    int DelayTime = 1;          // time series: steps between two lags of a record
+    bool SaveRunHistory = true; // every new best goes to the result file, else the best only
     // The training records an evolution uses (runfile::keys::kTrainRowSelection
     // and kTrainSamples; see RowScheme), and whether the random schemes draw
     // them anew every MiniBatchPeriod generations (runfile::keys::kMiniBatchMode).
     int RowSelection = 0;
-    long TrainSamples = 0;  // 0: all records
+    long TrainSamples = 0; // 0: all records
     bool MiniBatch = false;
     long MiniBatchPeriod = 1;
 
@@ -144,7 +176,7 @@ inline constexpr int kAll = 0, kTop = 1, kRandom = 2, kShuffled = 3, kBalancedRa
                      kBottom = 6, kOdd = 7, kEven = 8, kBottomHalf = 9, kTopHalf = 10;
 // The schemes that draw at random: the only ones mini-batches draw anew.
 inline bool IsRandom(int scheme) { return scheme >= kRandom && scheme <= kBalancedShuffled; }
-}  // namespace rows
+} // namespace rows
 
 // The records of `data` a scheme picks, as indices in the order to use:
 // all; the first or last `count` (top n, bottom n) or half of them (top,
@@ -161,9 +193,9 @@ Dataset PickRows(const Dataset& data, const std::vector<std::size_t>& picked);
 // Everything an evolution or a test needs, independent of where it came from.
 struct Problem {
     EvolutionSettings Settings;
-    std::vector<FunctionSetEntry> Functions;  // selected functions only
+    std::vector<FunctionSetEntry> Functions; // selected functions only
     Dataset Training;
-    Dataset Testing;  // Rows == 0 when the run has none
+    Dataset Testing; // Rows == 0 when the run has none
 };
 
-}  // namespace engine
+} // namespace engine

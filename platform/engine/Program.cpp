@@ -55,7 +55,7 @@ int Emit(const SymbolSet& symbols, std::span<const int> gene, const std::vector<
         op.Arg = ci;
         ++out.ConstantUses;
     } else if (code >= 0) {
-        op.Type = OpType::Variable;  // static UDF: a derived column after the inputs
+        op.Type = OpType::Variable; // static UDF: a derived column after the inputs
         op.Arg = symbols.UdfColumn(code);
     } else {
         op.Type = OpType::Variable;
@@ -66,7 +66,7 @@ int Emit(const SymbolSet& symbols, std::span<const int> gene, const std::vector<
     return depth;
 }
 
-}  // namespace
+} // namespace
 
 void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const int> codes,
             std::span<const double> constants, int linkingFunction, Program& out)
@@ -88,11 +88,10 @@ void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const 
                 constantOrder[i] = constants_k++;
         }
         int cursor = 0;
-        const auto geneConstants =
-            shape.HasConstants() ? constants.subspan(g * shape.ConstantsPerGene, shape.ConstantsPerGene)
-                                 : std::span<const double>();
-        const int depth =
-            Emit(symbols, gene, firstChild, 0, geneConstants, dc, cursor, constantOrder, out);
+        const auto geneConstants = shape.HasConstants()
+                                       ? constants.subspan(g * shape.ConstantsPerGene, shape.ConstantsPerGene)
+                                       : std::span<const double>();
+        const int depth = Emit(symbols, gene, firstChild, 0, geneConstants, dc, cursor, constantOrder, out);
         out.GeneSizes.push_back(orf);
         out.Size += orf;
         // The running result of the earlier genes sits below this gene.
@@ -115,4 +114,4 @@ void CountVariables(const Program& program, std::size_t variables, std::vector<i
             ++counts[op.Arg];
 }
 
-}  // namespace engine
+} // namespace engine

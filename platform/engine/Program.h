@@ -7,15 +7,20 @@
 
 namespace engine {
 
-enum class OpType : std::uint8_t { Variable, Constant, Function, Ddf };
+enum class OpType : std::uint8_t {
+    Variable,
+    Constant,
+    Function,
+    Ddf
+};
 
 // One step of a flat postfix program: the arguments of a function are the
 // values of the steps before it, so evaluation is a single pass with a stack.
 struct Op {
     OpType Type = OpType::Variable;
     std::uint8_t Arity = 0;
-    int Arg = 0;         // variable column, catalogue index or DDF index
-    double Value = 0.0;  // constant value
+    int Arg = 0;        // variable column, catalogue index or DDF index
+    double Value = 0.0; // constant value
 };
 
 // A chromosome decoded once: its genes' expression trees read breadth-first
@@ -23,10 +28,10 @@ struct Op {
 // by the linking function: ((g0 L g1) L g2) ...
 struct Program {
     std::vector<Op> Ops;
-    std::vector<int> GeneSizes;  // nodes of each gene's expression (its ORF)
-    int Size = 0;                // total nodes of the genes, linking not counted
-    int Literals = 0;            // occurrences of input variables
-    int MaxDepth = 0;            // stack slots that evaluation needs
+    std::vector<int> GeneSizes; // nodes of each gene's expression (its ORF)
+    int Size = 0;               // total nodes of the genes, linking not counted
+    int Literals = 0;           // occurrences of input variables
+    int MaxDepth = 0;           // stack slots that evaluation needs
     int ConstantUses = 0;
 
     void Clear();
@@ -44,4 +49,4 @@ void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const 
 // Input variables that the program uses, as counts per variable index.
 void CountVariables(const Program& program, std::size_t variables, std::vector<int>& counts);
 
-}  // namespace engine
+} // namespace engine

@@ -15,12 +15,13 @@ bool Fits(long first, long last, std::size_t n)
     return first >= 0 && last >= first && static_cast<std::size_t>(last) < n;
 }
 
-template <typename Less> void StableSort(std::span<ResultRecord> r, Less less)
+template <typename Less>
+void StableSort(std::span<ResultRecord> r, Less less)
 {
     std::stable_sort(r.begin(), r.end(), less);
 }
 
-}  // namespace
+} // namespace
 
 long SortModelValues(long key, long first, long last, std::span<ResultRecord> records)
 {
@@ -87,8 +88,8 @@ long CalculateROCDuringRun(long count, double targetMax, long /*positives*/, std
                            std::span<const double> targets, std::span<double> x, std::span<double> y, double& area)
 {
     area = 0;
-    if (count < 1 || model.size() < static_cast<std::size_t>(count) || targets.size() < static_cast<std::size_t>(count) ||
-        x.size() < static_cast<std::size_t>(count) + 1 || y.size() < static_cast<std::size_t>(count) + 1)
+    if (count < 1 || model.size() < static_cast<std::size_t>(count) || targets.size() < static_cast<std::size_t>(count)
+        || x.size() < static_cast<std::size_t>(count) + 1 || y.size() < static_cast<std::size_t>(count) + 1)
         return -1;
     const std::size_t n = static_cast<std::size_t>(count);
     std::vector<std::size_t> order(n);
@@ -129,8 +130,9 @@ long CalculateROCDuringRun(long count, double targetMax, long /*positives*/, std
 long CalculateStats(long count, std::span<const double> targets, std::span<const double> outputs,
                     std::span<double> statistics, const FitnessSettings& settings)
 {
-    if (count < 1 || targets.size() < static_cast<std::size_t>(count) ||
-        outputs.size() < static_cast<std::size_t>(count) || statistics.size() < static_cast<std::size_t>(stat::kCount))
+    if (count < 1 || targets.size() < static_cast<std::size_t>(count)
+        || outputs.size() < static_cast<std::size_t>(count)
+        || statistics.size() < static_cast<std::size_t>(stat::kCount))
         return -1;
     Dataset d;
     d.Rows = static_cast<std::size_t>(count);
@@ -142,11 +144,11 @@ long CalculateStats(long count, std::span<const double> targets, std::span<const
             v = 0.0;
     std::vector<double> all(stat::kCount);
     FillRegressionStatistics(ctx, settings.Id, out, 0, 0, 0, true, all);
-    for (int i : {stat::kRSquare, stat::kOutliers, stat::kMse, stat::kRmse, stat::kMae, stat::kRae, stat::kRse,
-                  stat::kRrse, stat::kCorrelation, stat::kUpDownAccuracy, stat::kUpDownError, stat::kUpDownHits,
-                  stat::kUpDownErrors})
+    for (int i :
+         {stat::kRSquare, stat::kOutliers, stat::kMse, stat::kRmse, stat::kMae, stat::kRae, stat::kRse, stat::kRrse,
+          stat::kCorrelation, stat::kUpDownAccuracy, stat::kUpDownError, stat::kUpDownHits, stat::kUpDownErrors})
         statistics[i] = all[i];
     return 0;
 }
 
-}  // namespace engine
+} // namespace engine

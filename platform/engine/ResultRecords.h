@@ -9,14 +9,14 @@ namespace engine {
 // The result of testing a model on one record. The fields keep their natural
 // alignment: the sorts and the grid bind references to them.
 struct ResultRecord {
-    double Value = 0;      // predicted class (categories 1, 4) or the output
-    double RawModel = 0;   // model output
+    double Value = 0;    // predicted class (categories 1, 4) or the output
+    double RawModel = 0; // model output
     double Target = 0;
-    double SortValue = 0;  // error, match code or mismatch flag
+    double SortValue = 0; // error, match code or mismatch flag
     std::int32_t RecordId = 0;
-    std::int32_t Position = 0;  // order of arrival
+    std::int32_t Position = 0; // order of arrival
     std::int32_t CalcError = 0;
-    double Probability = 0;  // logistic regression: P(class 1)
+    double Probability = 0; // logistic regression: P(class 1)
 };
 
 // Sort keys: -3 Position, -2 SortValue, -1 RecordId, 1 Value, 2 Target,
@@ -24,7 +24,7 @@ struct ResultRecord {
 namespace sortkey {
 inline constexpr long kPosition = -3, kSortValue = -2, kRecordId = -1, kValue = 1, kTarget = 2, kRawModel = 3,
                       kProbability = 4;
-}  // namespace sortkey
+} // namespace sortkey
 
 // Stable ascending sort of records first..last by a key; an unknown key
 // leaves the order. Answers 0, or -1 when the range does not fit.
@@ -60,4 +60,4 @@ long CalculateROCDuringRun(long count, double targetMax, long positives, std::sp
 long CalculateStats(long count, std::span<const double> targets, std::span<const double> outputs,
                     std::span<double> statistics, const FitnessSettings& settings = {});
 
-}  // namespace engine
+} // namespace engine

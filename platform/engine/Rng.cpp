@@ -14,4 +14,4 @@ double Rng::Normal()
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -69,4 +69,4 @@ private:
     std::uint64_t m_s[4];
 };
 
-}  // namespace engine
+} // namespace engine

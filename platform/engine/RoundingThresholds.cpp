@@ -61,7 +61,7 @@ double RocThreshold(std::span<const double> t, std::span<const double> o, double
     return bestThreshold;
 }
 
-}  // namespace
+} // namespace
 
 double SortedQuantile(std::span<const double> sorted, double q)
 {
@@ -108,7 +108,7 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     if (positives == 0 || static_cast<std::size_t>(positives) == n)
         return fit;
     constexpr double kRidge = 1e-3;
-    double a = 0, b = 0;  // intercept and slope on the standardised scale
+    double a = 0, b = 0; // intercept and slope on the standardised scale
     for (int it = 0; it < 30; ++it) {
         double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = kRidge;
         for (std::size_t i = 0; i < n; ++i) {
@@ -155,23 +155,16 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
     const double average = Mean(o);
     double value = average;
     switch (type) {
-    case threshold::kRoc:
-        value = RocThreshold(t, o, targetMax);
-        break;
-    case threshold::kAverage:
-        break;
-    case threshold::kMidrange:
-        value = (sorted.front() + sorted.back()) / 2;
-        break;
-    case threshold::kMidhinge:
-        value = (SortedQuantile(sorted, 0.25) + SortedQuantile(sorted, 0.75)) / 2;
-        break;
+    case threshold::kRoc: value = RocThreshold(t, o, targetMax); break;
+    case threshold::kAverage: break;
+    case threshold::kMidrange: value = (sorted.front() + sorted.back()) / 2; break;
+    case threshold::kMidhinge: value = (SortedQuantile(sorted, 0.25) + SortedQuantile(sorted, 0.75)) / 2; break;
     case threshold::kClassProportions: {
         const auto positives = static_cast<std::size_t>(std::count(t.begin(), t.end(), targetMax));
         if (positives == 0 || positives == n)
             value = std::numeric_limits<double>::quiet_NaN();
         else
-            value = sorted[n - positives];  // the smallest of the top `positives` outputs
+            value = sorted[n - positives]; // the smallest of the top `positives` outputs
         break;
     }
     case threshold::kRms: {
@@ -181,12 +174,8 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
         value = std::sqrt(s / static_cast<double>(n));
         break;
     }
-    case threshold::kInterdecileMean:
-        value = TrimmedMean(sorted, 0.1, 0.9);
-        break;
-    case threshold::kInterquartileMean:
-        value = TrimmedMean(sorted, 0.25, 0.75);
-        break;
+    case threshold::kInterdecileMean: value = TrimmedMean(sorted, 0.1, 0.9); break;
+    case threshold::kInterquartileMean: value = TrimmedMean(sorted, 0.25, 0.75); break;
     case threshold::kTrimean:
         value = (SortedQuantile(sorted, 0.25) + 2 * SortedQuantile(sorted, 0.5) + SortedQuantile(sorted, 0.75)) / 4;
         break;
@@ -222,8 +211,7 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return std::isfinite(value) ? value : average;
 }
@@ -232,13 +220,10 @@ double RoundingThresholdFor(const FitnessSettings& settings, std::span<const dou
                             std::span<const double> outputs, double targetMax)
 {
     switch (settings.ProblemCategory) {
-    case 3:
-        return 0.5;
-    case 4:
-        return ComputeRoundingThreshold(threshold::kLogistic, targets, outputs, targetMax, settings.Threshold);
-    default:
-        return ComputeRoundingThreshold(settings.ThresholdType, targets, outputs, targetMax, settings.Threshold);
+    case 3: return 0.5;
+    case 4: return ComputeRoundingThreshold(threshold::kLogistic, targets, outputs, targetMax, settings.Threshold);
+    default: return ComputeRoundingThreshold(settings.ThresholdType, targets, outputs, targetMax, settings.Threshold);
     }
 }
 
-}  // namespace engine
+} // namespace engine

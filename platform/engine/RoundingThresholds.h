@@ -7,10 +7,10 @@ namespace engine {
 
 // Rounding-threshold types of runfile::keys::kThresholdType.
 namespace threshold {
-inline constexpr long kUserDefined = 0, kRoc = 1, kAverage = 2, kMidrange = 3, kMidhinge = 4,
-                      kClassProportions = 5, kActiveModel = 6, kRms = 7, kInterdecileMean = 8,
-                      kInterquartileMean = 9, kTrimean = 10, kLogistic = 11, kGaussian = 12, kLargeMargin = 13;
-}  // namespace threshold
+inline constexpr long kUserDefined = 0, kRoc = 1, kAverage = 2, kMidrange = 3, kMidhinge = 4, kClassProportions = 5,
+                      kActiveModel = 6, kRms = 7, kInterdecileMean = 8, kInterquartileMean = 9, kTrimean = 10,
+                      kLogistic = 11, kGaussian = 12, kLargeMargin = 13;
+} // namespace threshold
 
 // A record's predicted class: 1 when the output lies at the threshold (within
 // 1e-14) or above it, else 0. The bridge to the panels uses the same rule.
@@ -68,4 +68,4 @@ double RoundingThresholdFor(const FitnessSettings& settings, std::span<const dou
 // Quantile q in [0, 1] of sorted values, interpolated linearly.
 double SortedQuantile(std::span<const double> sorted, double q);
 
-}  // namespace engine
+} // namespace engine

@@ -46,10 +46,7 @@ bool Bool(const Params& p, const std::string& key, bool fallback)
     return it->second.AsBool(fallback);
 }
 
-[[noreturn]] void Refuse(std::string message)
-{
-    throw MrvnError(result::kBadSettings, kSource, std::move(message));
-}
+[[noreturn]] void Refuse(std::string message) { throw MrvnError(result::kBadSettings, kSource, std::move(message)); }
 
 // A setting that sizes memory, refused outside its limit before it is
 // narrowed to an int; a missing or non-numeric value takes the fallback.
@@ -70,8 +67,8 @@ int FunctionNumber(long value, long min, long max, const std::string& what, cons
 {
     if (value < min || value > max)
         Refuse("The function \"" + (row.Symbol.empty() ? row.Name : row.Symbol) + "\" has the " + what + " "
-               + std::to_string(value) + ": it must be between " + std::to_string(min) + " and "
-               + std::to_string(max) + ".");
+               + std::to_string(value) + ": it must be between " + std::to_string(min) + " and " + std::to_string(max)
+               + ".");
     return static_cast<int>(value);
 }
 
@@ -90,7 +87,7 @@ Dataset ToDataset(runfile::DataMatrix&& m)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 Problem LoadProblem(const std::string& runPath)
 {
@@ -106,9 +103,10 @@ Problem LoadProblem(const std::string& runPath)
     s.LinkingFunction = static_cast<int>(Long(p, k::kLinkingFunction, s.ProblemCategory == 3 ? 10001 : 0));
     s.EngineKind = Bool(p, k::kNCuse, false) ? 2 : 0;
     // The number of constants sizes memory only where constants are used.
-    s.ConstantsPerGene = s.HasConstants()
-        ? Bounded(p, kConstantsLimit, 10)
-        : static_cast<int>(std::clamp(Long(p, k::kNCnumconsts, 10), kConstantsLimit.Min, kConstantsLimit.Max));
+    s.ConstantsPerGene =
+        s.HasConstants()
+            ? Bounded(p, kConstantsLimit, 10)
+            : static_cast<int>(std::clamp(Long(p, k::kNCnumconsts, 10), kConstantsLimit.Min, kConstantsLimit.Max));
     s.ConstantType = static_cast<int>(Long(p, k::kNCtype, 0));
     s.ConstantLower = Double(p, k::kNClbound, -10);
     s.ConstantUpper = Double(p, k::kNCubound, 10);
@@ -163,7 +161,8 @@ Problem LoadProblem(const std::string& runPath)
     f.CustomTimeoutMs = Long(p, keys::kCFFTimeout, f.CustomTimeoutMs);
 
     const long seed = Long(p, keys::kSeed, 0);
-    s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed) : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed)
+                       : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
 
     for (const auto& row : reader.ReadFunctionSet()) {
         if (!row.Selected)
@@ -173,7 +172,9 @@ Problem LoadProblem(const std::string& runPath)
         // A selected function takes part.
         e.Weight = std::max(1, FunctionNumber(row.Weight, 0, kMaxFunctionWeight, "weight", row));
         e.Arity = FunctionNumber(row.Arity, 0, kMaxCatalogueArity, "arity", row);
-        e.Kind = row.ItemType == 1 ? FunctionKind::Ddf : row.ItemType == 2 ? FunctionKind::StaticUdf : FunctionKind::BuiltIn;
+        e.Kind = row.ItemType == 1   ? FunctionKind::Ddf
+                 : row.ItemType == 2 ? FunctionKind::StaticUdf
+                                     : FunctionKind::BuiltIn;
         e.Symbol = row.Symbol;
         if (e.Kind != FunctionKind::BuiltIn) {
             e.ParamList = row.ParamList;
@@ -194,4 +195,4 @@ std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::i
     return reader.ReadModel(modelId);
 }
 
-}  // namespace engine
+} // namespace engine

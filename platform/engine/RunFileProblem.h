@@ -20,4 +20,4 @@ Problem LoadProblem(const std::string& runPath);
 // The stored model with that id, when the file has it.
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId);
 
-}  // namespace engine
+} // namespace engine

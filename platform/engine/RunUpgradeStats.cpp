@@ -105,7 +105,7 @@ bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 long CalculateSomeStatsForRunUpgrade(const std::string& runPath) { return ForModels(runPath, 0, OutputStats); }
 
@@ -116,4 +116,4 @@ long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::i
     return modelId > 0 ? ForModels(runPath, modelId, LogisticStats) : -2;
 }
 
-}  // namespace engine
+} // namespace engine

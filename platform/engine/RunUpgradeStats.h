@@ -23,4 +23,4 @@ long CalculateSomeStatsForRunUpgrade(const std::string& runPath);
 long CalculateAllLogisticRegressionStats(const std::string& runPath);
 long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId);
 
-}  // namespace engine
+} // namespace engine

@@ -27,7 +27,7 @@ std::string CheckFunction(const FunctionSetEntry& f)
     const std::string name = "The function " + (f.Symbol.empty() ? std::to_string(f.Index) : "\"" + f.Symbol + "\"");
     if (f.Weight < 0 || f.Weight > kMaxFunctionWeight)
         return name + " has the weight " + std::to_string(f.Weight) + ": a weight must be between 0 and "
-            + std::to_string(kMaxFunctionWeight) + ".";
+               + std::to_string(kMaxFunctionWeight) + ".";
     switch (f.Kind) {
     case FunctionKind::BuiltIn: {
         const CatalogueFunction* known = FindCatalogueFunction(f.Index);
@@ -40,15 +40,15 @@ std::string CheckFunction(const FunctionSetEntry& f)
     case FunctionKind::Ddf:
         if (f.Index < kFirstDdfIndex || f.Index >= kFirstUdfIndex)
             return "The function index " + std::to_string(f.Index) + " is not that of a dynamic UDF ("
-                + std::to_string(kFirstDdfIndex) + " to " + std::to_string(kFirstUdfIndex - 1) + ").";
+                   + std::to_string(kFirstDdfIndex) + " to " + std::to_string(kFirstUdfIndex - 1) + ").";
         if (f.Arity < 1 || f.Arity > kMaxCatalogueArity)
             return name + " has " + std::to_string(f.Arity) + " arguments: a dynamic UDF takes 1 to "
-                + std::to_string(kMaxCatalogueArity) + ".";
+                   + std::to_string(kMaxCatalogueArity) + ".";
         return {};
     case FunctionKind::StaticUdf:
         if (f.Index < kFirstUdfIndex || f.Index > kLastUdfIndex)
             return "The function index " + std::to_string(f.Index) + " is not that of a static UDF ("
-                + std::to_string(kFirstUdfIndex) + " to " + std::to_string(kLastUdfIndex) + ").";
+                   + std::to_string(kFirstUdfIndex) + " to " + std::to_string(kLastUdfIndex) + ").";
         if (f.Arity < 0 || f.Arity > kMaxCatalogueArity)
             return name + " has " + std::to_string(f.Arity) + " arguments.";
         return {};
@@ -67,19 +67,19 @@ std::string CheckShape(const Dataset& d, const char* name)
 
 thread_local std::string t_lastMessage;
 
-}  // namespace
+} // namespace
 
 std::string OutOfLimitMessage(const SettingLimit& limit, double value)
 {
     return std::string(limit.Label) + " is " + NumberText(value) + ": it must be between " + std::to_string(limit.Min)
-        + " and " + std::to_string(limit.Max) + ".";
+           + " and " + std::to_string(limit.Max) + ".";
 }
 
 std::string CheckProblem(const Problem& problem)
 {
     const EvolutionSettings& s = problem.Settings;
-    for (const auto& [limit, value] : {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head},
-                                       std::pair{kPopulationLimit, s.Population}}) {
+    for (const auto& [limit, value] :
+         {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head}, std::pair{kPopulationLimit, s.Population}}) {
         if (!Within(limit, value))
             return OutOfLimitMessage(limit, value);
     }
@@ -103,14 +103,15 @@ std::string CheckProblem(const Problem& problem)
         return "The chromosone size exceeds the maximum allowable size.\nPlease reduce either the Head Size or the "
                "Number of Genes.";
 
-    for (const auto& [data, name] : {std::pair{&problem.Training, "training"}, std::pair{&problem.Testing, "validation"}}) {
+    for (const auto& [data, name] :
+         {std::pair{&problem.Training, "training"}, std::pair{&problem.Testing, "validation"}}) {
         const std::string why = CheckShape(*data, name);
         if (!why.empty())
             return why;
     }
     if (problem.Testing.Rows > 0 && problem.Testing.Variables != problem.Training.Variables)
         return "The validation data have " + std::to_string(problem.Testing.Variables + 1) + " columns where the "
-            + "training data have " + std::to_string(problem.Training.Variables + 1) + ".";
+               + "training data have " + std::to_string(problem.Training.Variables + 1) + ".";
 
     if (IsClassCategory(s.ProblemCategory)) {
         std::set<double> classes;
@@ -130,7 +131,7 @@ std::string CheckProblem(const Problem& problem)
                     if (!std::isnan(v))
                         classes.insert(v);
             return "The response variable has " + std::to_string(classes.size())
-                + " classes: this problem needs exactly two.";
+                   + " classes: this problem needs exactly two.";
         }
     }
     return {};
@@ -140,4 +141,4 @@ const std::string& LastResultMessage() { return t_lastMessage; }
 
 void SetLastResultMessage(std::string message) { t_lastMessage = std::move(message); }
 
-}  // namespace engine
+} // namespace engine

@@ -9,8 +9,8 @@ namespace engine {
 // A setting whose value sizes the engine's memory, with the limits the
 // settings panel keeps it within.
 struct SettingLimit {
-    const char* Key;    // section#key of the run parameters (runfile::keys)
-    const char* Label;  // the name the settings panel shows
+    const char* Key;   // section#key of the run parameters (runfile::keys)
+    const char* Label; // the name the settings panel shows
     long Min;
     long Max;
 };
@@ -40,4 +40,4 @@ std::string CheckProblem(const Problem& problem);
 const std::string& LastResultMessage();
 void SetLastResultMessage(std::string message);
 
-}  // namespace engine
+} // namespace engine

@@ -9,7 +9,8 @@ namespace engine {
 namespace {
 
 // Applies the permutation `order` (new position -> old position) to an array.
-template <typename T> void Permute(std::span<T> values, const std::vector<std::size_t>& order)
+template <typename T>
+void Permute(std::span<T> values, const std::vector<std::size_t>& order)
 {
     if (values.size() < order.size())
         return;
@@ -45,7 +46,7 @@ long SortRecords(long first, long last, std::span<double> outputs, std::span<dou
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void StableSortParallelArrays(std::span<double> keys, std::span<double> companion, std::span<int> indexes,
                               bool descending)
@@ -116,4 +117,4 @@ long SortArraysExt(long key, long first, long last, std::span<double> firstValue
 
 void SortArray(std::span<double> values) { std::sort(values.begin(), values.end()); }
 
-}  // namespace engine
+} // namespace engine

@@ -33,4 +33,4 @@ long SortArraysExt(long key, long first, long last, std::span<double> firstValue
 // Ascending sort of the values in place.
 void SortArray(std::span<double> values);
 
-}  // namespace engine
+} // namespace engine

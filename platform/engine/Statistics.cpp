@@ -69,4 +69,4 @@ void FillRegressionStatistics(const FitnessContext& ctx, long fitnessId, std::sp
     }
 }
 
-}  // namespace engine
+} // namespace engine

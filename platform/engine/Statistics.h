@@ -20,7 +20,7 @@ inline constexpr int kHits = 37, kHits2 = 38, kErrors = 39;
 inline constexpr int kUpDownAccuracy = 40, kUpDownError = 41, kUpDownHits = 42, kUpDownErrors = 43;
 inline constexpr double kUndefinedRSquare = -1;
 inline constexpr double kUndefinedCorrelation = -200;
-}  // namespace stat
+} // namespace stat
 
 // Fills the statistics of a function-finding or time-series model test.
 // `outputs` hold 0 in place of each undefined record ("calculation errors
@@ -31,4 +31,4 @@ void FillRegressionStatistics(const FitnessContext& ctx, long fitnessId, std::sp
                               std::size_t calcErrors, double fitness, double maxFitness, bool timeSeries,
                               std::span<double> stats);
 
-}  // namespace engine
+} // namespace engine

@@ -32,14 +32,14 @@ bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model
         return false;
     const int head = model.Head > 0 ? static_cast<int>(model.Head) : s.Head;
     const int cpg = model.ConstantsPerGene > 0 || model.EngineKind >= 2 ? static_cast<int>(model.ConstantsPerGene)
-                                                                         : s.ConstantsPerGene;
+                                                                        : s.ConstantsPerGene;
     GenomeShape shape = GenomeShape::Make(1, head, std::max(1, symbols.MaxArity()), withConstants, cpg);
     const int genes = model.Genes > 0 ? static_cast<int>(model.Genes)
                                       : static_cast<int>(model.Chromosome.size()) / std::max(1, shape.GeneLength());
     shape = GenomeShape::Make(genes, head, std::max(1, symbols.MaxArity()), withConstants, cpg);
-    if (genes < 1 || static_cast<int>(model.Chromosome.size()) != shape.Length() ||
-        static_cast<int>(model.Constants.size()) < shape.ConstantCount() ||
-        !IsValidChromosome(shape, symbols, model.Chromosome))
+    if (genes < 1 || static_cast<int>(model.Chromosome.size()) != shape.Length()
+        || static_cast<int>(model.Constants.size()) < shape.ConstantCount()
+        || !IsValidChromosome(shape, symbols, model.Chromosome))
         return false;
     const int linking = model.Genes > 0 ? static_cast<int>(model.LinkingFunction) : s.LinkingFunction;
     if (!CanLink(linking, genes))
@@ -66,4 +66,4 @@ bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& mod
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -24,4 +24,4 @@ bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model
 bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& model, const Dataset& data,
                          std::vector<double>& outputs, IUserFunctions* user = nullptr);
 
-}  // namespace engine
+} // namespace engine

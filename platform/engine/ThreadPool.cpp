@@ -94,4 +94,4 @@ void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::si
         std::rethrow_exception(error);
 }
 
-}  // namespace engine
+} // namespace engine

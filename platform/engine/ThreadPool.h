@@ -45,4 +45,4 @@ private:
     std::exception_ptr m_error;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -35,7 +35,7 @@ bool HasStaticUdfs(const Problem& p)
                        [](const FunctionSetEntry& f) { return f.Kind == FunctionKind::StaticUdf; });
 }
 
-}  // namespace
+} // namespace
 
 long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, std::span<const double> constants,
                        long count, std::span<double> values, std::span<int> flags, IUserFunctions* user)
@@ -50,11 +50,12 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
     const SymbolSet symbols(problem.Functions, train.Variables, s.HasConstants());
     if (!symbols.HasFunctions())
         return -1;
-    GenomeShape shape = GenomeShape::Make(1, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
+    GenomeShape shape =
+        GenomeShape::Make(1, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
     const int genes = static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
     shape = GenomeShape::Make(genes, s.Head, std::max(1, symbols.MaxArity()), s.HasConstants(), s.ConstantsPerGene);
-    if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length() ||
-        static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
+    if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length()
+        || static_cast<int>(constants.size()) < shape.ConstantCount() || !IsValidChromosome(shape, symbols, chromosome))
         return -1;
     if (!CanLink(s.LinkingFunction, genes))
         return -1;
@@ -74,7 +75,7 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
     // record j holds s[j + k d] in input k and s[j + E d] as its target.
     const std::size_t e = train.Variables;
     const std::size_t d = static_cast<std::size_t>(std::max(1, s.DelayTime));
-    const std::size_t known = train.Rows + e * d;  // s[0 .. known)
+    const std::size_t known = train.Rows + e * d; // s[0 .. known)
     std::vector<double> series(known + static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
     for (std::size_t j = 0; j < train.Rows; ++j) {
         for (std::size_t k = 0; k < e; ++k)
@@ -138,4 +139,4 @@ long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double>
     }
 }
 
-}  // namespace engine
+} // namespace engine

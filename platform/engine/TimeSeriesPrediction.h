@@ -35,4 +35,4 @@ long TimeSeriesPredictionInit(const std::string& runPath, long count, const std:
                               std::span<const int> chromosome, std::span<const double> constants = {});
 long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags);
 
-}  // namespace engine
+} // namespace engine

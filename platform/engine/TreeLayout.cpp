@@ -57,7 +57,7 @@ Session& TheSession()
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TreeNode> LayOutGene(const GenomeShape& shape, const SymbolSet& symbols, std::span<const int> chromosome,
                                  int gene)
@@ -109,13 +109,13 @@ long CreateTreeFF_Init(long /*reserved*/, const std::string& runPath, std::span<
         const EvolutionSettings& st = p.Settings;
         const bool withConstants = st.HasConstants() || !constants.empty();
         s.Symbols = SymbolSet(p.Functions, p.Training.Variables, withConstants);
-        GenomeShape one = GenomeShape::Make(1, st.Head, std::max(1, s.Symbols.MaxArity()), withConstants,
-                                            st.ConstantsPerGene);
+        GenomeShape one =
+            GenomeShape::Make(1, st.Head, std::max(1, s.Symbols.MaxArity()), withConstants, st.ConstantsPerGene);
         const int genes = static_cast<int>(chromosome.size()) / std::max(1, one.GeneLength());
-        s.Shape = GenomeShape::Make(genes, st.Head, std::max(1, s.Symbols.MaxArity()), withConstants,
-                                    st.ConstantsPerGene);
-        if (genes < 1 || static_cast<int>(chromosome.size()) != s.Shape.Length() ||
-            !IsValidChromosome(s.Shape, s.Symbols, chromosome))
+        s.Shape =
+            GenomeShape::Make(genes, st.Head, std::max(1, s.Symbols.MaxArity()), withConstants, st.ConstantsPerGene);
+        if (genes < 1 || static_cast<int>(chromosome.size()) != s.Shape.Length()
+            || !IsValidChromosome(s.Shape, s.Symbols, chromosome))
             return -1;
         s.Chromosome.assign(chromosome.begin(), chromosome.end());
         s.Ready = true;
@@ -157,4 +157,4 @@ void CreateTreeFF_End()
     s.Next = 0;
 }
 
-}  // namespace engine
+} // namespace engine

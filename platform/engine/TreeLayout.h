@@ -12,11 +12,11 @@ namespace engine {
 // (44 bytes, no padding).
 struct TreeNode {
     std::int32_t Gene = -10000;
-    std::int32_t NodeType = -1;  // 1 terminal, 2 function, 3 random numerical constant
-    std::int32_t FunctionIndex = 0;  // function-set index of a function node
-    std::int32_t SymbolIndex = 0;    // terminal: variable (< 2000) or static UDF index; constant: its index
+    std::int32_t NodeType = -1;     // 1 terminal, 2 function, 3 random numerical constant
+    std::int32_t FunctionIndex = 0; // function-set index of a function node
+    std::int32_t SymbolIndex = 0;   // terminal: variable (< 2000) or static UDF index; constant: its index
     float X = -10000;
-    float Y = -10000;  // tree level, 0 at the root
+    float Y = -10000; // tree level, 0 at the root
     float ChildX[4] = {-10000, -10000, -10000, -10000};
     float Extra = -10000;
 };
@@ -25,7 +25,7 @@ static_assert(sizeof(TreeNode) == 44, "the tree drawing reads 44-byte records");
 namespace tree {
 inline constexpr std::int32_t kTerminal = 1, kFunction = 2, kConstant = 3;
 inline constexpr float kAbsent = -10000.0f;
-}  // namespace tree
+} // namespace tree
 
 // Lays out the expressed tree of one gene: the nodes in K-expression order
 // (breadth first). Leaves stand one unit apart from left to right in the
@@ -47,4 +47,4 @@ long CreateTreeFF(long gene);
 long get_NextPosition(TreeNode& node);
 void CreateTreeFF_End();
 
-}  // namespace engine
+} // namespace engine

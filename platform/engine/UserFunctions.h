@@ -72,4 +72,4 @@ public:
     virtual bool IsThreadSafe() const { return false; }
 };
 
-}  // namespace engine
+} // namespace engine

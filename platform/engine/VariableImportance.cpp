@@ -55,7 +55,7 @@ long Calculate(std::int64_t modelId, const std::string& runPath)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<runfile::VariableImportance> ComputeVariableImportances(const Problem& problem,
                                                                     const runfile::StoredModel& model)
@@ -82,7 +82,7 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
             std::swap(column[i], column[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         std::vector<double> permuted;
         EvaluateStoredModel(problem, model, shuffled, permuted);
-        std::copy_n(train.Column(v), train.Rows, column);  // restore for the next variable
+        std::copy_n(train.Column(v), train.Rows, column); // restore for the next variable
         runfile::VariableImportance imp;
         imp.ColumnIndex = static_cast<int>(v);
         imp.Importance = std::max(0.0, base - RSquareOf(train.Target, permuted));
@@ -106,4 +106,4 @@ long CalculateVariableImportanceFFRand(std::int64_t modelId, double, const std::
     return Calculate(modelId, runPath);
 }
 
-}  // namespace engine
+} // namespace engine

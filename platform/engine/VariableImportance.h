@@ -29,4 +29,4 @@ long CalculateVariableImportanceFF(std::int64_t modelId, double trainingRSquare,
 long CalculateVariableImportanceFFRand(std::int64_t modelId, double trainingRSquare, const std::string& runPath,
                                        const std::string& runFilePath);
 
-}  // namespace engine
+} // namespace engine

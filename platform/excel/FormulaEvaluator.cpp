@@ -28,7 +28,11 @@ std::string Upper(std::string_view s)
 }
 
 struct Operand {
-    enum class Kind { Scalar, Range, Array } kind = Kind::Scalar;
+    enum class Kind {
+        Scalar,
+        Range,
+        Array
+    } kind = Kind::Scalar;
     Value value;
     const Worksheet* sheet = nullptr;
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
@@ -76,9 +80,11 @@ int Compare(const Value& a, const Value& b)
     };
     Value x = a, y = b;
     if (x.IsEmpty())
-        x = y.kind == Value::Kind::Text ? Value::Str("") : (y.kind == Value::Kind::Boolean ? Value::Bool(false) : Value::Num(0));
+        x = y.kind == Value::Kind::Text ? Value::Str("")
+                                        : (y.kind == Value::Kind::Boolean ? Value::Bool(false) : Value::Num(0));
     if (y.IsEmpty())
-        y = x.kind == Value::Kind::Text ? Value::Str("") : (x.kind == Value::Kind::Boolean ? Value::Bool(false) : Value::Num(0));
+        y = x.kind == Value::Kind::Text ? Value::Str("")
+                                        : (x.kind == Value::Kind::Boolean ? Value::Bool(false) : Value::Num(0));
     const int rx = rank(x), ry = rank(y);
     if (rx != ry)
         return rx < ry ? -1 : 1;
@@ -148,11 +154,16 @@ public:
         if (m_operand.kind == Value::Kind::Text && v.kind != Value::Kind::Text)
             return m_op == "<>" ? true : (m_op == "=" && m_operand.text.empty() && v.IsEmpty());
         const int c = Compare(v, m_operand);
-        if (m_op == "=") return c == 0;
-        if (m_op == "<>") return c != 0;
-        if (m_op == "<") return c < 0;
-        if (m_op == ">") return c > 0;
-        if (m_op == "<=") return c <= 0;
+        if (m_op == "=")
+            return c == 0;
+        if (m_op == "<>")
+            return c != 0;
+        if (m_op == "<")
+            return c < 0;
+        if (m_op == ">")
+            return c > 0;
+        if (m_op == "<=")
+            return c <= 0;
         return c >= 0;
     }
 
@@ -170,9 +181,12 @@ private:
 class EvalContext {
 public:
     EvalContext(FormulaEvaluator& ev, const Worksheet& sheet, int row, int column, std::string_view text)
-        : m_ev(ev), m_sheet(sheet), m_row(row), m_column(column), m_text(text)
-    {
-    }
+        : m_ev(ev)
+        , m_sheet(sheet)
+        , m_row(row)
+        , m_column(column)
+        , m_text(text)
+    {}
 
     Value Run()
     {
@@ -260,24 +274,35 @@ private:
     static Value ApplyBinary(char op, const std::string& cmp, const Value& a, const Value& b)
     {
         if (!cmp.empty()) {
-            if (a.IsError()) return a;
-            if (b.IsError()) return b;
+            if (a.IsError())
+                return a;
+            if (b.IsError())
+                return b;
             const int c = Compare(a, b);
-            if (cmp == "=") return Value::Bool(c == 0);
-            if (cmp == "<>") return Value::Bool(c != 0);
-            if (cmp == "<") return Value::Bool(c < 0);
-            if (cmp == ">") return Value::Bool(c > 0);
-            if (cmp == "<=") return Value::Bool(c <= 0);
+            if (cmp == "=")
+                return Value::Bool(c == 0);
+            if (cmp == "<>")
+                return Value::Bool(c != 0);
+            if (cmp == "<")
+                return Value::Bool(c < 0);
+            if (cmp == ">")
+                return Value::Bool(c > 0);
+            if (cmp == "<=")
+                return Value::Bool(c <= 0);
             return Value::Bool(c >= 0);
         }
         if (op == '&') {
-            if (a.IsError()) return a;
-            if (b.IsError()) return b;
+            if (a.IsError())
+                return a;
+            if (b.IsError())
+                return b;
             return Value::Str(a.Display() + b.Display());
         }
         const Value x = ToNumber(a), y = ToNumber(b);
-        if (x.IsError()) return x;
-        if (y.IsError()) return y;
+        if (x.IsError())
+            return x;
+        if (y.IsError())
+            return y;
         switch (op) {
         case '+': return NumberOrError(x.number + y.number);
         case '-': return NumberOrError(x.number - y.number);
@@ -468,8 +493,10 @@ private:
         CellRef first;
         if (!ParseCellRef(word, first)) {
             const std::string u = Upper(word);
-            if (u == "TRUE") return Operand::Of(Value::Bool(true));
-            if (u == "FALSE") return Operand::Of(Value::Bool(false));
+            if (u == "TRUE")
+                return Operand::Of(Value::Bool(true));
+            if (u == "FALSE")
+                return Operand::Of(Value::Bool(false));
             return Operand::Err(kNameError);
         }
         Operand range;
@@ -566,8 +593,10 @@ private:
         case Value::Kind::Error: error = v; return false;
         case Value::Kind::Text: {
             const std::string u = Upper(v.text);
-            if (u == "TRUE") return true;
-            if (u == "FALSE") return false;
+            if (u == "TRUE")
+                return true;
+            if (u == "FALSE")
+                return false;
             error = Value::Err(kValueError);
             return false;
         }
@@ -591,8 +620,10 @@ private:
         if (name == "IF" && arity(2, 3)) {
             Value error;
             const bool t = Truth(scalar(0), error);
-            if (error.IsError()) return Operand::Of(error);
-            if (t) return Operand::Of(scalar(1));
+            if (error.IsError())
+                return Operand::Of(error);
+            if (t)
+                return Operand::Of(scalar(1));
             return Operand::Of(args.size() == 3 ? scalar(2) : Value::Bool(false));
         }
         if (name == "NOT" && arity(1, 1)) {
@@ -606,7 +637,8 @@ private:
                 Value error;
                 for (const auto& v : Items(args[i])) {
                     const bool t = Truth(v, error);
-                    if (error.IsError()) return Operand::Of(error);
+                    if (error.IsError())
+                        return Operand::Of(error);
                     all = all && t;
                     any = any || t;
                 }
@@ -628,18 +660,24 @@ private:
                 return Operand::Of(error);
             if (name == "SUM") {
                 double s = 0;
-                for (double x : xs) s += x;
+                for (double x : xs)
+                    s += x;
                 return Operand::Of(NumberOrError(s));
             }
             if (xs.empty())
-                return Operand::Of(name == "AVERAGE" || name == "MEDIAN" ? Value::Err(name == "AVERAGE" ? kDiv0 : kNumError) : Value::Num(0));
+                return Operand::Of(name == "AVERAGE" || name == "MEDIAN"
+                                       ? Value::Err(name == "AVERAGE" ? kDiv0 : kNumError)
+                                       : Value::Num(0));
             if (name == "AVERAGE") {
                 double s = 0;
-                for (double x : xs) s += x;
+                for (double x : xs)
+                    s += x;
                 return Operand::Of(NumberOrError(s / static_cast<double>(xs.size())));
             }
-            if (name == "MIN") return Operand::Of(Value::Num(*std::min_element(xs.begin(), xs.end())));
-            if (name == "MAX") return Operand::Of(Value::Num(*std::max_element(xs.begin(), xs.end())));
+            if (name == "MIN")
+                return Operand::Of(Value::Num(*std::min_element(xs.begin(), xs.end())));
+            if (name == "MAX")
+                return Operand::Of(Value::Num(*std::max_element(xs.begin(), xs.end())));
             std::sort(xs.begin(), xs.end());
             const std::size_t n = xs.size();
             return Operand::Of(Value::Num(n % 2 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2.0));
@@ -648,11 +686,13 @@ private:
             double count = 0;
             for (const auto& a : args) {
                 if (a.kind == Operand::Kind::Scalar) {
-                    if (!ToNumber(a.value).IsError() && !a.value.IsEmpty()) ++count;
+                    if (!ToNumber(a.value).IsError() && !a.value.IsEmpty())
+                        ++count;
                     continue;
                 }
                 for (const auto& v : Items(a))
-                    if (v.IsNumber()) ++count;
+                    if (v.IsNumber())
+                        ++count;
             }
             return Operand::Of(Value::Num(count));
         }
@@ -660,7 +700,8 @@ private:
             const Criterion criterion(scalar(1));
             double count = 0;
             for (const auto& v : Items(args[0]))
-                if (criterion.Matches(v)) ++count;
+                if (criterion.Matches(v))
+                    ++count;
             return Operand::Of(Value::Num(count));
         }
         if (name == "CORREL" && arity(2, 2)) {
@@ -670,8 +711,10 @@ private:
             double sx = 0, sy = 0;
             std::size_t n = 0;
             for (std::size_t i = 0; i < xs.size(); ++i) {
-                if (xs[i].IsError()) return Operand::Of(xs[i]);
-                if (ys[i].IsError()) return Operand::Of(ys[i]);
+                if (xs[i].IsError())
+                    return Operand::Of(xs[i]);
+                if (ys[i].IsError())
+                    return Operand::Of(ys[i]);
                 if (xs[i].IsNumber() && ys[i].IsNumber()) {
                     sx += xs[i].number;
                     sy += ys[i].number;
@@ -683,7 +726,8 @@ private:
             const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
             double sxy = 0, sxx = 0, syy = 0;
             for (std::size_t i = 0; i < xs.size(); ++i) {
-                if (!xs[i].IsNumber() || !ys[i].IsNumber()) continue;
+                if (!xs[i].IsNumber() || !ys[i].IsNumber())
+                    continue;
                 const double dx = xs[i].number - mx, dy = ys[i].number - my;
                 sxy += dx * dy;
                 sxx += dx * dx;
@@ -699,12 +743,14 @@ private:
                 arrays.push_back(Items(a));
             const std::size_t n = arrays[0].size();
             for (const auto& a : arrays)
-                if (a.size() != n) return Operand::Of(Value::Err(kValueError));
+                if (a.size() != n)
+                    return Operand::Of(Value::Err(kValueError));
             double total = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 double product = 1;
                 for (const auto& a : arrays) {
-                    if (a[i].IsError()) return Operand::Of(a[i]);
+                    if (a[i].IsError())
+                        return Operand::Of(a[i]);
                     product *= a[i].IsNumber() ? a[i].number : 0.0;
                 }
                 total += product;
@@ -714,7 +760,8 @@ private:
         if (name == "VLOOKUP" && arity(3, 4) && args[1].kind == Operand::Kind::Range) {
             const Value key = scalar(0);
             const Value columnValue = number(2);
-            if (columnValue.IsError()) return Operand::Of(columnValue);
+            if (columnValue.IsError())
+                return Operand::Of(columnValue);
             const int offset = static_cast<int>(columnValue.number);
             const Operand& table = args[1];
             if (offset < 1 || offset > table.c2 - table.c1 + 1)
@@ -728,21 +775,30 @@ private:
         }
         auto unary = [&](auto f) -> Operand {
             const Value x = number(0);
-            if (x.IsError()) return Operand::Of(x);
+            if (x.IsError())
+                return Operand::Of(x);
             return Operand::Of(f(x.number));
         };
         if (arity(1, 1)) {
-            if (name == "ABS") return unary([](double x) { return Value::Num(std::fabs(x)); });
-            if (name == "SQRT") return unary([](double x) { return x < 0 ? Value::Err(kNumError) : Value::Num(std::sqrt(x)); });
-            if (name == "EXP") return unary([](double x) { return NumberOrError(std::exp(x)); });
-            if (name == "LN") return unary([](double x) { return x <= 0 ? Value::Err(kNumError) : Value::Num(std::log(x)); });
-            if (name == "LOG10") return unary([](double x) { return x <= 0 ? Value::Err(kNumError) : Value::Num(std::log10(x)); });
+            if (name == "ABS")
+                return unary([](double x) { return Value::Num(std::fabs(x)); });
+            if (name == "SQRT")
+                return unary([](double x) { return x < 0 ? Value::Err(kNumError) : Value::Num(std::sqrt(x)); });
+            if (name == "EXP")
+                return unary([](double x) { return NumberOrError(std::exp(x)); });
+            if (name == "LN")
+                return unary([](double x) { return x <= 0 ? Value::Err(kNumError) : Value::Num(std::log(x)); });
+            if (name == "LOG10")
+                return unary([](double x) { return x <= 0 ? Value::Err(kNumError) : Value::Num(std::log10(x)); });
         }
         if ((name == "ROUND" || name == "POWER") && arity(2, 2)) {
             const Value x = number(0), y = number(1);
-            if (x.IsError()) return Operand::Of(x);
-            if (y.IsError()) return Operand::Of(y);
-            if (name == "POWER") return Operand::Of(NumberOrError(std::pow(x.number, y.number)));
+            if (x.IsError())
+                return Operand::Of(x);
+            if (y.IsError())
+                return Operand::Of(y);
+            if (name == "POWER")
+                return Operand::Of(NumberOrError(std::pow(x.number, y.number)));
             const double scale = std::pow(10.0, std::trunc(y.number));
             return Operand::Of(NumberOrError(std::round(x.number * scale) / scale));
         }
@@ -778,7 +834,7 @@ Value FormulaEvaluator::CellValue(const Worksheet& sheet, int row, int column)
     if (cell.evalState == 2)
         return cell.cached;
     if (cell.evalState == 1)
-        return Value::Err(kRefError);  // a circular reference
+        return Value::Err(kRefError); // a circular reference
     cell.evalState = 1;
     Value v = EvalContext(*this, sheet, row, column, cell.text).Run();
     // A formula that refers to an empty cell shows 0.

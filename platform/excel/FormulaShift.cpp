@@ -8,10 +8,7 @@ namespace excel {
 
 namespace {
 
-bool IsWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
-}
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.'; }
 
 // The character after position i, spaces skipped.
 char NextNonSpace(std::string_view text, std::size_t i)

@@ -61,7 +61,8 @@ void CompressChunk(std::span<const std::uint8_t> data, std::size_t start, std::v
                 const std::size_t length = std::min(bestLength, help.maximumLength);
                 const std::size_t offset = current - bestCandidate;
                 if (out.size() + 1 < compressedEnd) {
-                    const auto token = static_cast<std::uint16_t>(((offset - 1) << (16 - help.bitCount)) | (length - 3));
+                    const auto token =
+                        static_cast<std::uint16_t>(((offset - 1) << (16 - help.bitCount)) | (length - 3));
                     out.push_back(static_cast<std::uint8_t>(token & 0xFF));
                     out.push_back(static_cast<std::uint8_t>(token >> 8));
                     flags = static_cast<std::uint8_t>(flags | (1u << bit));
@@ -103,10 +104,7 @@ void U32(std::vector<std::uint8_t>& b, std::uint32_t v)
         b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
-void Bytes(std::vector<std::uint8_t>& b, const std::string& s)
-{
-    b.insert(b.end(), s.begin(), s.end());
-}
+void Bytes(std::vector<std::uint8_t>& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 
 // UTF-16LE of a text that is ASCII (names and identifiers here).
 std::vector<std::uint8_t> Utf16(const std::string& s)
@@ -147,9 +145,9 @@ const char* const kWorksheetBase = "0{00020820-0000-0000-C000-000000000046}";
 std::string DocumentSource(const std::string& name, const char* base)
 {
     return "Attribute VB_Name = \"" + name + "\"\r\nAttribute VB_Base = \"" + base
-        + "\"\r\nAttribute VB_GlobalNameSpace = False\r\nAttribute VB_Creatable = False\r\n"
-          "Attribute VB_PredeclaredId = True\r\nAttribute VB_Exposed = True\r\n"
-          "Attribute VB_TemplateDerived = False\r\nAttribute VB_Customizable = True\r\n";
+           + "\"\r\nAttribute VB_GlobalNameSpace = False\r\nAttribute VB_Creatable = False\r\n"
+             "Attribute VB_PredeclaredId = True\r\nAttribute VB_Exposed = True\r\n"
+             "Attribute VB_TemplateDerived = False\r\nAttribute VB_Customizable = True\r\n";
 }
 
 std::string StandardSource(const VbaModule& module)
@@ -172,7 +170,7 @@ void ModuleRecord(std::vector<std::uint8_t>& b, const std::string& name, bool do
     Record(b, 0x001C, "");
     U16(b, 0x0048);
     U32(b, 0);
-    RecordU32(b, 0x0031, 0);  // the source starts the stream: no compiled code
+    RecordU32(b, 0x0031, 0); // the source starts the stream: no compiled code
     RecordU32(b, 0x001E, 0);
     U16(b, 0x002C);
     U32(b, 2);
@@ -213,7 +211,8 @@ bool OvbaDecompress(std::span<const std::uint8_t> data, std::vector<std::uint8_t
         const std::size_t decompressedStart = out.size();
         pos += 2;
         if (!compressed) {
-            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos), data.begin() + static_cast<std::ptrdiff_t>(chunkEnd));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+                       data.begin() + static_cast<std::ptrdiff_t>(chunkEnd));
             pos = chunkEnd;
             continue;
         }
@@ -254,9 +253,10 @@ VbaProjectStreams BuildVbaProjectStreams(const VbaProjectContent& content)
         s.project += "Document=" + d + "/&H00000000\r\n";
     for (const auto& m : content.modules)
         s.project += "Module=" + m.name + "\r\n";
-    s.project += "Name=\"" + content.projectName + "\"\r\nHelpContextID=\"0\"\r\nVersionCompatible32=\"393222000\"\r\n\r\n"
-                 "[Host Extender Info]\r\n&H00000001={3832D640-CF90-11CF-8E43-00A0C911005A};VBE;&H00000000\r\n\r\n"
-                 "[Workspace]\r\n";
+    s.project += "Name=\"" + content.projectName
+                 + "\"\r\nHelpContextID=\"0\"\r\nVersionCompatible32=\"393222000\"\r\n\r\n"
+                   "[Host Extender Info]\r\n&H00000001={3832D640-CF90-11CF-8E43-00A0C911005A};VBE;&H00000000\r\n\r\n"
+                   "[Workspace]\r\n";
     for (const auto& d : documents)
         s.project += d + "=0, 0, 0, 0, C\r\n";
     for (const auto& m : content.modules)
@@ -281,10 +281,10 @@ VbaProjectStreams BuildVbaProjectStreams(const VbaProjectContent& content)
 
     // dir: information, references, modules.
     std::vector<std::uint8_t> dir;
-    RecordU32(dir, 0x0001, 1);          // 32-bit Windows
-    RecordU32(dir, 0x0002, 0x0409);     // LCID
-    RecordU32(dir, 0x0014, 0x0409);     // LCID invoke
-    U16(dir, 0x0003);                   // code page 1252
+    RecordU32(dir, 0x0001, 1);      // 32-bit Windows
+    RecordU32(dir, 0x0002, 0x0409); // LCID
+    RecordU32(dir, 0x0014, 0x0409); // LCID invoke
+    U16(dir, 0x0003);               // code page 1252
     U32(dir, 2);
     U16(dir, 1252);
     Record(dir, 0x0004, content.projectName);
@@ -305,7 +305,8 @@ VbaProjectStreams BuildVbaProjectStreams(const VbaProjectContent& content)
     U32(dir, 0);
     // One reference: OLE Automation.
     const std::string refName = "stdole";
-    const std::string libid = "*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE Automation";
+    const std::string libid =
+        "*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE Automation";
     Record(dir, 0x0016, refName);
     const auto refUnicode = Utf16(refName);
     U16(dir, 0x003E);

@@ -33,8 +33,8 @@ struct VbaProjectStreams {
     std::string project;
     std::vector<std::uint8_t> projectwm;
     std::vector<std::uint8_t> vbaProject;
-    std::vector<std::uint8_t> dir;  // compressed
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> moduleStreams;  // compressed
+    std::vector<std::uint8_t> dir;                                                // compressed
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> moduleStreams; // compressed
 };
 VbaProjectStreams BuildVbaProjectStreams(const VbaProjectContent& content);
 

@@ -28,20 +28,19 @@ std::string Value::Display() const
 bool Style::operator<(const Style& o) const
 {
     return std::tie(fontColor, bold, fill.kind, fill.value, numberFormat)
-        < std::tie(o.fontColor, o.bold, o.fill.kind, o.fill.value, o.numberFormat);
+           < std::tie(o.fontColor, o.bold, o.fill.kind, o.fill.value, o.numberFormat);
 }
 
 std::uint32_t PaletteColor(int index)
 {
     // The default palette, indexes 1 to 56.
     static const std::uint32_t palette[56] = {
-        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-        0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-        0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-        0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-        0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-        0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+        0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+        0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+        0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+        0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
     if (index < 1 || index > 56)
         return 0x000000;
     return palette[index - 1];
@@ -175,7 +174,8 @@ Value Worksheet::GetValue(int row, int column) const
     return {};
 }
 
-template <class F> void Worksheet::ForRange(int row1, int column1, int row2, int column2, F&& f)
+template <class F>
+void Worksheet::ForRange(int row1, int column1, int row2, int column2, F&& f)
 {
     const int top = std::min(row1, row2), bottom = std::max(row1, row2);
     const int left = std::min(column1, column2), right = std::max(column1, column2);
@@ -216,10 +216,7 @@ const Style& Worksheet::StyleAt(int row, int column) const
 
 // ---- Workbook ----
 
-Workbook::Workbook()
-{
-    StyleIndex(Style{});
-}
+Workbook::Workbook() { StyleIndex(Style{}); }
 
 Worksheet* Workbook::Sheet(int index) const
 {

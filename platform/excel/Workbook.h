@@ -9,10 +9,16 @@ namespace excel {
 
 // A cell's value as a formula computes it, or as it was written.
 struct Value {
-    enum class Kind : std::uint8_t { Empty, Number, Text, Boolean, Error };
+    enum class Kind : std::uint8_t {
+        Empty,
+        Number,
+        Text,
+        Boolean,
+        Error
+    };
     Kind kind = Kind::Empty;
-    double number = 0.0;  // the number, or 1/0 for a Boolean
-    std::string text;     // the text, or the error's name ("#DIV/0!")
+    double number = 0.0; // the number, or 1/0 for a Boolean
+    std::string text;    // the text, or the error's name ("#DIV/0!")
 
     static Value Num(double v) { return {Kind::Number, v, {}}; }
     static Value Str(std::string s) { return {Kind::Text, 0.0, std::move(s)}; }
@@ -28,7 +34,11 @@ struct Value {
 
 // A fill: none, an index of the default palette, or an RGB colour.
 struct Fill {
-    enum class Kind : std::uint8_t { None, Index, Rgb };
+    enum class Kind : std::uint8_t {
+        None,
+        Index,
+        Rgb
+    };
     Kind kind = Kind::None;
     std::uint32_t value = 0;
     bool operator==(const Fill&) const = default;
@@ -45,15 +55,20 @@ struct Style {
     bool operator<(const Style& o) const;
 };
 
-enum class CellKind : std::uint8_t { Empty, Number, Text, Formula };
+enum class CellKind : std::uint8_t {
+    Empty,
+    Number,
+    Text,
+    Formula
+};
 
 struct Cell {
     CellKind kind = CellKind::Empty;
-    std::uint8_t evalState = 0;  // the evaluator's mark
-    std::uint16_t style = 0;     // index into the workbook's style table
+    std::uint8_t evalState = 0; // the evaluator's mark
+    std::uint16_t style = 0;    // index into the workbook's style table
     double number = 0.0;
-    std::string text;            // text value, or the formula with its "="
-    Value cached;                // a formula's computed value
+    std::string text; // text value, or the formula with its "="
+    Value cached;     // a formula's computed value
 };
 
 // The RGB value (0xRRGGBB) of a colour index of the default 56-colour palette.
@@ -110,7 +125,8 @@ public:
     Workbook& Book() const { return m_book; }
 
 private:
-    template <class F> void ForRange(int row1, int column1, int row2, int column2, F&& f);
+    template <class F>
+    void ForRange(int row1, int column1, int row2, int column2, F&& f);
 
     Workbook& m_book;
     std::string m_name;
@@ -122,7 +138,7 @@ private:
 // A standard or document module of the workbook's VBA project.
 struct VbaModule {
     std::string name;
-    std::string code;  // lines separated by CR LF, without Attribute lines
+    std::string code; // lines separated by CR LF, without Attribute lines
 };
 
 // A workbook in memory: sheets in order, the style table and the VBA modules.

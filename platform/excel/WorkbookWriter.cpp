@@ -41,8 +41,9 @@ public:
             format_set_bold(f);
         if (style.fill.kind != Fill::Kind::None) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, style.fill.kind == Fill::Kind::Index ? PaletteColor(static_cast<int>(style.fill.value))
-                                                                        : style.fill.value);
+            format_set_bg_color(f, style.fill.kind == Fill::Kind::Index
+                                       ? PaletteColor(static_cast<int>(style.fill.value))
+                                       : style.fill.value);
         }
         if (!style.numberFormat.empty())
             format_set_num_format(f, style.numberFormat.c_str());
@@ -59,12 +60,9 @@ private:
 lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell, lxw_format* format)
 {
     switch (cell.kind) {
-    case CellKind::Empty:
-        return format ? worksheet_write_blank(ws, row, col, format) : LXW_NO_ERROR;
-    case CellKind::Number:
-        return worksheet_write_number(ws, row, col, cell.number, format);
-    case CellKind::Text:
-        return worksheet_write_string(ws, row, col, cell.text.c_str(), format);
+    case CellKind::Empty: return format ? worksheet_write_blank(ws, row, col, format) : LXW_NO_ERROR;
+    case CellKind::Number: return worksheet_write_number(ws, row, col, cell.number, format);
+    case CellKind::Text: return worksheet_write_string(ws, row, col, cell.text.c_str(), format);
     case CellKind::Formula:
         switch (cell.cached.kind) {
         case Value::Kind::Number:
@@ -94,7 +92,8 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     };
     if (book.HasModules()) {
         std::error_code ec;
-        vbaPath = (fs::temp_directory_path(ec) / ("vbaProject-" + std::to_string(std::random_device{}()) + ".bin")).string();
+        vbaPath =
+            (fs::temp_directory_path(ec) / ("vbaProject-" + std::to_string(std::random_device{}()) + ".bin")).string();
         VbaProjectContent content;
         for (int s = 1; s <= book.Count(); ++s)
             content.sheetCodeNames.push_back(book.Sheet(s)->CodeName());

@@ -136,8 +136,8 @@ bool HasJetSignature(const std::string& path)
     if (!in.read(head, sizeof head))
         return false;
     const std::string text(head + 4, 15);
-    return head[0] == 0 && head[1] == 1 && head[2] == 0 && head[3] == 0 &&
-           (text == "Standard Jet DB" || text == "Standard ACE DB");
+    return head[0] == 0 && head[1] == 1 && head[2] == 0 && head[3] == 0
+           && (text == "Standard Jet DB" || text == "Standard ACE DB");
 }
 
 bool IsSingleSelect(const std::string& query)

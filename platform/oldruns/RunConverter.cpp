@@ -24,10 +24,7 @@ constexpr const char* kSource = "RunConverter";
 // What every converted run keeps going until: the stop value.
 constexpr long kEvolveUntilStopValue = 3;
 
-[[noreturn]] void Fail(const std::string& what)
-{
-    throw MrvnError(42002, kSource, what);
-}
+[[noreturn]] void Fail(const std::string& what) { throw MrvnError(42002, kSource, what); }
 
 std::optional<double> ToDouble(const std::optional<std::string>& text)
 {
@@ -96,8 +93,8 @@ public:
             return 0;
         const auto value = ToDouble(cell);
         if (!value)
-            Fail("The old run's table " + m_name + " holds \"" + *cell + "\" in record " + std::to_string(row + 1) +
-                 ", column " + column + ", where a number belongs.");
+            Fail("The old run's table " + m_name + " holds \"" + *cell + "\" in record " + std::to_string(row + 1)
+                 + ", column " + column + ", where a number belongs.");
         return *value;
     }
 
@@ -172,8 +169,8 @@ void ConvertDataSets(IJetReader& old, SqliteDb& db, ConversionOutcome& outcome)
         for (std::size_t row = 0; row < data.Rows.size(); ++row) {
             const auto& cells = data.Rows[row];
             if (cells.size() != n)
-                Fail("The data set \"" + name + "\" of the old run is truncated in record " +
-                     std::to_string(row + 1) + ".");
+                Fail("The data set \"" + name + "\" of the old run is truncated in record " + std::to_string(row + 1)
+                     + ".");
             for (std::size_t c = 0; c < n; ++c) {
                 const int index = static_cast<int>(c) + 1;
                 if (!cells[c]) {
@@ -182,8 +179,8 @@ void ConvertDataSets(IJetReader& old, SqliteDb& db, ConversionOutcome& outcome)
                 }
                 const auto value = ToDouble(cells[c]);
                 if (!value)
-                    Fail("The data set \"" + name + "\" of the old run holds \"" + *cells[c] + "\" in record " +
-                         std::to_string(row + 1) + ", column " + std::to_string(c + 1) + ", where a number belongs.");
+                    Fail("The data set \"" + name + "\" of the old run holds \"" + *cells[c] + "\" in record "
+                         + std::to_string(row + 1) + ", column " + std::to_string(c + 1) + ", where a number belongs.");
                 s.Bind(index, *value);
             }
             s.Bind(static_cast<int>(n) + 1, static_cast<std::int64_t>(row)).Run();
@@ -207,8 +204,9 @@ void ConvertFunctionSet(IJetReader& old, SqliteDb& db, const NativeFunctionLooku
 {
     const OldTable functions(old, "FunctionSet");
     db.Exec("DELETE FROM FunctionSet");
-    auto s = db.Prepare("INSERT INTO FunctionSet (idx, type, name, arity, selected, editable, shortdef, symbol, weight, "
-                        "itemtype, paramlst, definition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto s =
+        db.Prepare("INSERT INTO FunctionSet (idx, type, name, arity, selected, editable, shortdef, symbol, weight, "
+                   "itemtype, paramlst, definition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t r = 0; r < functions.Size(); ++r) {
         const std::int64_t index = functions.Integer(r, "index");
         std::string name = functions.Text(r, "name");

@@ -21,10 +21,22 @@ constexpr const char* kSource = "RunFileUpgrade";
 constexpr const char* kStepMessage = "Upgrading file step ";
 
 // Parameter value types of the RunParameters table.
-enum ParamType : int { kInteger = 2, kLong = 3, kDouble = 5, kString = 8, kBoolean = 11 };
+enum ParamType : int {
+    kInteger = 2,
+    kLong = 3,
+    kDouble = 5,
+    kString = 8,
+    kBoolean = 11
+};
 
 // Problem categories as the run file stores them.
-enum Category : long { kFunctionFinding = 0, kClassification = 1, kTimeSeries = 2, kLogicSynthesis = 3, kLogistic = 4 };
+enum Category : long {
+    kFunctionFinding = 0,
+    kClassification = 1,
+    kTimeSeries = 2,
+    kLogicSynthesis = 3,
+    kLogistic = 4
+};
 
 // Working statistics: R-square and accuracy.
 constexpr long kStatisticRSquare = 2;
@@ -247,8 +259,8 @@ std::int64_t RebuildDataTable(SqliteDb& db, const std::string& table, std::int64
     const std::string temp = table + "Upgrade";
     db.Exec("DROP TABLE IF EXISTS " + QuoteIdentifier(temp));
     db.Exec(CreateStatement(temp, columns, false));
-    db.Prepare("INSERT INTO " + QuoteIdentifier(temp) + " (" + ColumnList(columns, true) + ") SELECT " +
-               ColumnList(columns, false) + ", ? + ROW_NUMBER() OVER (ORDER BY row) FROM " + QuoteIdentifier(table))
+    db.Prepare("INSERT INTO " + QuoteIdentifier(temp) + " (" + ColumnList(columns, true) + ") SELECT "
+               + ColumnList(columns, false) + ", ? + ROW_NUMBER() OVER (ORDER BY row) FROM " + QuoteIdentifier(table))
         .Bind(1, first)
         .Run();
     db.Exec("DROP TABLE " + QuoteIdentifier(table));
@@ -291,8 +303,9 @@ void RebuildDataTables(SqliteDb& db, long category)
 
     const std::vector<std::string> columns = DataColumns(db, "TrainingSet");
     if (hasTesting && !timeSeries && DataColumns(db, "TestingSet") != columns)
-        throw MrvnError(42002, kSource, "The run file is damaged: its testing set has other columns than its "
-                                        "training set.");
+        throw MrvnError(42002, kSource,
+                        "The run file is damaged: its testing set has other columns than its "
+                        "training set.");
     for (const char* table : {"OriginalData", "OriginalDataBackup"})
         db.Exec(std::string("DROP TABLE IF EXISTS ") + table);
     db.Exec(CreateStatement("OriginalData", columns, true));
@@ -336,8 +349,8 @@ void RebuildDataTables(SqliteDb& db, long category)
         }
     }
     const std::string response = QuoteIdentifier(columns[c - 1]);
-    db.Prepare("UPDATE DataSetColumn SET Categories = (SELECT COUNT(DISTINCT " + response +
-               ") FROM OriginalData) WHERE ColumnIndex = ?")
+    db.Prepare("UPDATE DataSetColumn SET Categories = (SELECT COUNT(DISTINCT " + response
+               + ") FROM OriginalData) WHERE ColumnIndex = ?")
         .Bind(1, static_cast<std::int64_t>(c - 1))
         .Run();
     db.Exec(db.TableExists("DataSetColumnCategories")
@@ -347,8 +360,8 @@ void RebuildDataTables(SqliteDb& db, long category)
     if (category != kFunctionFinding && category != kTimeSeries) {
         const std::string name = "d" + std::to_string(c - 1);
         db.Prepare("DELETE FROM DataSetColumnCategories WHERE Name = ?").Bind(1, name).Run();
-        auto read = db.Prepare("SELECT " + response + ", COUNT(*) FROM OriginalData GROUP BY " + response +
-                               " ORDER BY " + response);
+        auto read = db.Prepare("SELECT " + response + ", COUNT(*) FROM OriginalData GROUP BY " + response + " ORDER BY "
+                               + response);
         auto write = db.Prepare("INSERT OR REPLACE INTO DataSetColumnCategories VALUES (NULL, ?, ?, ?, ?)");
         std::int64_t code = 0;
         while (read.Step()) {
@@ -391,9 +404,8 @@ double ParseVersion(const std::string& text)
 {
     // "4.3.1" reads as 4.3: major and minor decide.
     const auto second = text.find('.', text.find('.') + 1);
-    const std::string number = second == std::string::npos || text.find('.') == std::string::npos
-                                   ? text
-                                   : text.substr(0, second);
+    const std::string number =
+        second == std::string::npos || text.find('.') == std::string::npos ? text : text.substr(0, second);
     double value = 0;
     const char* first = number.data();
     const char* last = first + number.size();
@@ -492,15 +504,24 @@ bool UpgradeDatabase(SqliteDb& db, const std::string& sourceVersion, UpgradeOutc
             const char* Key;
             double Rate;
         } tableC[] = {
-            {keys::kRandomChromosomes, 0.0026},   {keys::kBestCloning, 0.0026},
-            {keys::kRandomCloning, 0.00102},      {keys::kFunctionInsertion, 0.00206},
-            {keys::kLeafMutation, 0.00546},       {keys::kBiasedLeafMutation, 0.00546},
-            {keys::kConservativeMutation, 0.00546}, {keys::kConservativeFunctionMutation, 0.00546},
-            {keys::kPermutation, 0.00546},        {keys::kConservativePermutation, 0.00546},
-            {keys::kBiasedMutation, 0.00546},     {keys::kStumblingMutation, 0.00141},
-            {keys::kTailMutation, 0.00546},       {keys::kTailInversion, 0.00546},
-            {keys::kUniformRecombination, 0.00755}, {keys::kUniformGeneRecombination, 0.00755},
-            {keys::kNCPermutationDc, 0.00546},    {keys::kNCConstantInsertion, 0.00123},
+            {keys::kRandomChromosomes, 0.0026},
+            {keys::kBestCloning, 0.0026},
+            {keys::kRandomCloning, 0.00102},
+            {keys::kFunctionInsertion, 0.00206},
+            {keys::kLeafMutation, 0.00546},
+            {keys::kBiasedLeafMutation, 0.00546},
+            {keys::kConservativeMutation, 0.00546},
+            {keys::kConservativeFunctionMutation, 0.00546},
+            {keys::kPermutation, 0.00546},
+            {keys::kConservativePermutation, 0.00546},
+            {keys::kBiasedMutation, 0.00546},
+            {keys::kStumblingMutation, 0.00141},
+            {keys::kTailMutation, 0.00546},
+            {keys::kTailInversion, 0.00546},
+            {keys::kUniformRecombination, 0.00755},
+            {keys::kUniformGeneRecombination, 0.00755},
+            {keys::kNCPermutationDc, 0.00546},
+            {keys::kNCConstantInsertion, 0.00123},
             {keys::kNCConstantFineTuning, logic ? 0.0 : 0.00206},
             {keys::kNCConstantRangeFinding, logic ? 0.0 : 0.000085},
         };
@@ -536,8 +557,7 @@ bool UpgradeDatabase(SqliteDb& db, const std::string& sourceVersion, UpgradeOutc
         PutParam(db, keys::kWorkingStatistic, Value::Long(kStatisticRSquare));
         PutParam(db, keys::kThresholdType, Value::Integer(kThresholdPlain));
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The category read above holds for the data tables: a run that became

@@ -4,7 +4,7 @@
 
 namespace runfile {
 class SqliteDb;
-}
+} // namespace runfile
 
 namespace oldruns {
 

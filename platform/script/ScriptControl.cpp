@@ -19,8 +19,7 @@ QString Literal(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return QStringLiteral("undefined");
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::QString: {
         // A JSON string is a script string literal.
         const QByteArray json = QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
@@ -46,8 +45,8 @@ bool IsIdentifier(const QString& name)
         return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
-        const bool ok = c == u'_' || c == u'$' || (c.isLetter() && c.unicode() < 128) ||
-                        (i > 0 && c.isDigit() && c.unicode() < 128);
+        const bool ok = c == u'_' || c == u'$' || (c.isLetter() && c.unicode() < 128)
+                        || (i > 0 && c.isDigit() && c.unicode() < 128);
         if (!ok)
             return false;
     }
@@ -56,10 +55,7 @@ bool IsIdentifier(const QString& name)
 
 } // namespace
 
-ScriptControl::ScriptControl()
-    : m_engine(std::chrono::milliseconds(kDefaultTimeoutMs))
-{
-}
+ScriptControl::ScriptControl() : m_engine(std::chrono::milliseconds(kDefaultTimeoutMs)) {}
 
 void ScriptControl::Reset()
 {
@@ -71,8 +67,9 @@ void ScriptControl::SetLanguage(const QString& language)
 {
     const QString l = language.trimmed().toLower();
     if (l != QLatin1String("jscript") && l != QLatin1String("javascript"))
-        throw MrvnError(kInvalidLanguage, kSource, "Invalid property value: the language " + language.toStdString() +
-                                                       " is not available; scripts are JavaScript.");
+        throw MrvnError(kInvalidLanguage, kSource,
+                        "Invalid property value: the language " + language.toStdString()
+                            + " is not available; scripts are JavaScript.");
     m_language = language;
 }
 
@@ -85,14 +82,10 @@ void ScriptControl::SetTimeout(long milliseconds)
 QVariant ScriptControl::ToVariant(const ScriptResult& result)
 {
     switch (result.Kind) {
-    case ValueKind::Empty:
-        return {};
-    case ValueKind::Boolean:
-        return QVariant(result.Number != 0.0);
-    case ValueKind::Number:
-        return QVariant(result.Number);
-    default:
-        return QVariant(result.Text);
+    case ValueKind::Empty: return {};
+    case ValueKind::Boolean: return QVariant(result.Number != 0.0);
+    case ValueKind::Number: return QVariant(result.Number);
+    default: return QVariant(result.Text);
     }
 }
 
@@ -110,15 +103,9 @@ QVariant ScriptControl::Check(const ScriptResult& result)
     throw MrvnError(m_error.Number, kSource, m_error.Description.toStdString());
 }
 
-void ScriptControl::AddCode(const QString& code)
-{
-    Check(m_engine.AddCode(code));
-}
+void ScriptControl::AddCode(const QString& code) { Check(m_engine.AddCode(code)); }
 
-QVariant ScriptControl::Eval(const QString& expression)
-{
-    return Check(m_engine.Evaluate(expression));
-}
+QVariant ScriptControl::Eval(const QString& expression) { return Check(m_engine.Evaluate(expression)); }
 
 QVariant ScriptControl::Run(const QString& procedure, const QVariantList& arguments)
 {
@@ -143,8 +130,8 @@ QVariant ScriptControl::Run(const QString& procedure, const QVariantList& argume
         std::vector<double> numbers(static_cast<std::size_t>(items.size()), 0.0);
         for (qsizetype i = 0; i < items.size(); ++i) {
             const QVariant& item = items[i];
-            const bool plainNumber = item.isValid() && !item.isNull() && item.typeId() != QMetaType::QString &&
-                                     item.typeId() != QMetaType::Bool && item.canConvert<double>();
+            const bool plainNumber = item.isValid() && !item.isNull() && item.typeId() != QMetaType::QString
+                                     && item.typeId() != QMetaType::Bool && item.canConvert<double>();
             if (plainNumber)
                 numbers[static_cast<std::size_t>(i)] = item.toDouble();
             else

@@ -85,8 +85,8 @@ public:
         const QByteArray memory = QByteArray::number(static_cast<qulonglong>(memoryMb));
         const QByteArray time = QByteArray::number(static_cast<qlonglong>(limit.count()));
         char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--memory-mb"),
-                        const_cast<char*>(memory.constData()), const_cast<char*>("--time-limit-ms"),
-                        const_cast<char*>(time.constData()), nullptr};
+                        const_cast<char*>(memory.constData()),  const_cast<char*>("--time-limit-ms"),
+                        const_cast<char*>(time.constData()),    nullptr};
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -190,8 +190,7 @@ private:
 ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit)
     : m_timeLimit(timeLimit)
     , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+{}
 
 ScriptEngine::~ScriptEngine()
 {
@@ -203,7 +202,8 @@ ScriptEngine::~ScriptEngine()
 
 QString ScriptEngine::TimeLimitMessage(std::chrono::milliseconds limit)
 {
-    return QStringLiteral("The script was stopped: it ran longer than %1 ms.").arg(static_cast<long long>(limit.count()));
+    return QStringLiteral("The script was stopped: it ran longer than %1 ms.")
+        .arg(static_cast<long long>(limit.count()));
 }
 
 QString ScriptEngine::MemoryLimitMessage(std::size_t megabytes)
@@ -213,10 +213,7 @@ QString ScriptEngine::MemoryLimitMessage(std::size_t megabytes)
         .arg(static_cast<qulonglong>(megabytes));
 }
 
-QString ScriptEngine::InterruptedMessage()
-{
-    return QStringLiteral("The script was stopped.");
-}
+QString ScriptEngine::InterruptedMessage() { return QStringLiteral("The script was stopped."); }
 
 void ScriptEngine::SetTimeLimit(std::chrono::milliseconds limit)
 {

@@ -110,7 +110,12 @@ public:
 
 private:
     class Helper;
-    enum class Wait { Done, TimedOut, Interrupted, Failed };
+    enum class Wait {
+        Done,
+        TimedOut,
+        Interrupted,
+        Failed
+    };
 
     ScriptResult Run(const QByteArray& message, bool replay);
     std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
@@ -122,13 +127,13 @@ private:
     std::chrono::milliseconds m_timeLimit;
     std::size_t m_memoryLimitMb = kDefaultMemoryLimitMb;
     std::unique_ptr<Helper> m_helper;
-    std::unique_ptr<Helper> m_launched;  // started by Launch, not yet ready
+    std::unique_ptr<Helper> m_launched; // started by Launch, not yet ready
     std::chrono::milliseconds m_launchedLimit{0};
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
-    std::vector<double> m_columns;  // CallColumns' arguments, kept to reuse the storage
+    std::vector<double> m_columns; // CallColumns' arguments, kept to reuse the storage
     std::atomic<bool> m_interrupted{false};
-    int m_wakeFd = -1;  // an eventfd that Interrupt signals
+    int m_wakeFd = -1; // an eventfd that Interrupt signals
 };
 
 } // namespace script

@@ -48,11 +48,7 @@ const char* ScriptHost::CompatibilityPrelude()
            "{ value: function () { return this; }, enumerable: false, writable: true, configurable: true });";
 }
 
-ScriptHost::ScriptHost(std::chrono::milliseconds timeLimit)
-    : m_timeLimit(timeLimit)
-{
-    NewEngine();
-}
+ScriptHost::ScriptHost(std::chrono::milliseconds timeLimit) : m_timeLimit(timeLimit) { NewEngine(); }
 
 void ScriptHost::NewEngine()
 {
@@ -71,7 +67,7 @@ QJSValue ScriptHost::CallGuarded(const QJSValue& function, const QJSValueList& a
         list.setProperty(static_cast<quint32>(i), args[i]);
     const QJSValue outcome = m_trampoline.call({function, list});
     if (outcome.isError())
-        return outcome;  // interrupted, or the engine's own failure
+        return outcome; // interrupted, or the engine's own failure
     threw = outcome.property(0).toBool();
     return outcome.property(1);
 }
@@ -244,8 +240,8 @@ ScriptResult ScriptHost::MakeResult(const QJSValue& value, bool timedOut, bool f
             result.Line = value.property(QStringLiteral("lineNumber")).toInt();
             result.ErrorNumber = ErrorNumber(value);
             const QJSValue message = value.property(QStringLiteral("message"));
-            result.Description = message.isString() && !message.toString().isEmpty() ? message.toString()
-                                                                                      : result.Error;
+            result.Description =
+                message.isString() && !message.toString().isEmpty() ? message.toString() : result.Error;
         }
         return result;
     }
@@ -268,18 +264,12 @@ ScriptResult ScriptHost::MakeResult(const QJSValue& value, bool timedOut, bool f
 long ScriptHost::ErrorNumber(const QJSValue& error)
 {
     switch (error.errorType()) {
-    case QJSValue::SyntaxError:
-        return errors::kSyntax;
-    case QJSValue::ReferenceError:
-        return errors::kReference;
-    case QJSValue::TypeError:
-        return errors::kTypeError;
-    case QJSValue::RangeError:
-        return errors::kRange;
-    case QJSValue::URIError:
-        return errors::kUri;
-    default:
-        return errors::kThrown;
+    case QJSValue::SyntaxError: return errors::kSyntax;
+    case QJSValue::ReferenceError: return errors::kReference;
+    case QJSValue::TypeError: return errors::kTypeError;
+    case QJSValue::RangeError: return errors::kRange;
+    case QJSValue::URIError: return errors::kUri;
+    default: return errors::kThrown;
     }
 }
 

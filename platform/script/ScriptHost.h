@@ -69,8 +69,8 @@ private:
 
     std::chrono::milliseconds m_timeLimit;
     std::unique_ptr<QJSEngine> m_engine;
-    QJSValue m_columns;     // the loop behind CallColumns
-    QJSValue m_trampoline;  // calls a function and tells a throw from a return
+    QJSValue m_columns;    // the loop behind CallColumns
+    QJSValue m_trampoline; // calls a function and tells a throw from a return
     ScriptWatchdog m_watchdog;
 };
 

@@ -17,18 +17,18 @@ namespace script::protocol {
 // request kind. Only requests that run script code get replies, so state
 // changes (time limit, globals) cost no round trip.
 enum class Request : std::uint32_t {
-    SetTimeLimit = 1,  // i64 milliseconds
+    SetTimeLimit = 1, // i64 milliseconds
     Reset = 2,
-    AddCode = 3,       // text                               -> one reply
-    Evaluate = 4,      // text                               -> one reply
-    Call = 5,          // function, numbers                  -> one reply
-    SetArray = 6,      // name, numbers
-    SetNumber = 7,     // name, number
-    CallEach = 8,      // function, array name, width, numbers -> one reply per row, up to the first failure
-    CallColumns = 9,   // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
-    CallColumnsMany = 10,  // count, then count x (function, arity, rows, numbers) -> per call one reply and
-                           // rows numbers, up to the first failure
-    CallRows = 11,     // function, width, texts flag, numbers or texts -> one reply per row, every row
+    AddCode = 3,          // text                               -> one reply
+    Evaluate = 4,         // text                               -> one reply
+    Call = 5,             // function, numbers                  -> one reply
+    SetArray = 6,         // name, numbers
+    SetNumber = 7,        // name, number
+    CallEach = 8,         // function, array name, width, numbers -> one reply per row, up to the first failure
+    CallColumns = 9,      // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
+    CallColumnsMany = 10, // count, then count x (function, arity, rows, numbers) -> per call one reply and
+                          // rows numbers, up to the first failure
+    CallRows = 11,        // function, width, texts flag, numbers or texts -> one reply per row, every row
 };
 
 // The name of the helper executable, installed beside the program.
@@ -91,9 +91,24 @@ class Reader {
 public:
     explicit Reader(const QByteArray& body) : m_body(body) {}
     bool Ok() const { return m_ok; }
-    std::uint32_t U32() { std::uint32_t v = 0; Raw(&v, sizeof v); return v; }
-    std::int64_t I64() { std::int64_t v = 0; Raw(&v, sizeof v); return v; }
-    double F64() { double v = 0; Raw(&v, sizeof v); return v; }
+    std::uint32_t U32()
+    {
+        std::uint32_t v = 0;
+        Raw(&v, sizeof v);
+        return v;
+    }
+    std::int64_t I64()
+    {
+        std::int64_t v = 0;
+        Raw(&v, sizeof v);
+        return v;
+    }
+    double F64()
+    {
+        double v = 0;
+        Raw(&v, sizeof v);
+        return v;
+    }
     QString Text()
     {
         const std::uint32_t n = U32();

@@ -4,10 +4,7 @@
 
 namespace script {
 
-ScriptWatchdog::ScriptWatchdog()
-    : m_thread([this] { Watch(); })
-{
-}
+ScriptWatchdog::ScriptWatchdog() : m_thread([this] { Watch(); }) {}
 
 ScriptWatchdog::~ScriptWatchdog()
 {

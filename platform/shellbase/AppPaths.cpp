@@ -55,22 +55,15 @@ bool AppPaths::CreateFolder(const QString& path)
     return true;
 }
 
-AppPaths::AppPaths()
-    : AppPaths(ProgramFolder(), ProgramFolder(), LocalDataFolder())
-{
-}
+AppPaths::AppPaths() : AppPaths(ProgramFolder(), ProgramFolder(), LocalDataFolder()) {}
 
 AppPaths::AppPaths(const QString& appPath, const QString& dataPath, const QString& logPath)
     : m_appPath(WithSeparator(QDir::cleanPath(appPath)))
     , m_dataPath(WithSeparator(QDir::cleanPath(dataPath)))
     , m_logPath(WithSeparator(QDir::cleanPath(logPath)))
-{
-}
+{}
 
-QString AppPaths::FolderPath(const QString& name) const
-{
-    return WithSeparator(m_dataPath + name);
-}
+QString AppPaths::FolderPath(const QString& name) const { return WithSeparator(m_dataPath + name); }
 
 AppPaths& AppPaths::Instance()
 {

@@ -8,10 +8,7 @@
 
 namespace shellbase {
 
-AutoDisposer::~AutoDisposer()
-{
-    Release();
-}
+AutoDisposer::~AutoDisposer() { Release(); }
 
 void AutoDisposer::AddDisposeCall(QObject* target, const QString& methodName)
 {

@@ -15,7 +15,11 @@ namespace shellbase {
 // unregistration. A second registration replaces the first.
 class AutoDisposer final {
 public:
-    enum CallKind { NoCall = 0, MethodCall = 1, LetValue = 4 };
+    enum CallKind {
+        NoCall = 0,
+        MethodCall = 1,
+        LetValue = 4
+    };
 
     AutoDisposer() = default;
     ~AutoDisposer();

@@ -4,10 +4,7 @@
 
 namespace shellbase {
 
-BaseFormLoader::BaseFormLoader(QObject* parent)
-    : QObject(parent)
-{
-}
+BaseFormLoader::BaseFormLoader(QObject* parent) : QObject(parent) {}
 
 QWidget* BaseFormLoader::Load(const QString& className, QWidget* parent, bool show)
 {
@@ -22,9 +19,6 @@ QWidget* BaseFormLoader::Load(const QString& className, QWidget* parent, bool sh
     return form;
 }
 
-long BaseFormLoader::hWnd() const
-{
-    return m_form ? static_cast<long>(m_form->winId()) : 0;
-}
+long BaseFormLoader::hWnd() const { return m_form ? static_cast<long>(m_form->winId()) : 0; }
 
 } // namespace shellbase

@@ -13,10 +13,7 @@ namespace {
 
 constexpr const char* Source = "ConfigurationSettings";
 
-QString ToQ(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+QString ToQ(const char* text) { return QString::fromUtf8(text); }
 
 // Runs an XPath over the document with the variables bound; a malformed
 // expression or an unknown variable raises.
@@ -58,7 +55,8 @@ void ConfigurationSettings::Load(const QString& path)
     const QByteArray bytes = input.readAll();
 
     auto document = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result parsed = document->load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const pugi::xml_parse_result parsed =
+        document->load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (!parsed)
         throw MrvnError(31, Source,
                         "Invalid configuration file " + file.toStdString() + ": " + parsed.description() + " at offset "
@@ -94,7 +92,8 @@ KeyedTextCollection ConfigurationSettings::SelectNodes(const QString& xpath, con
     return items;
 }
 
-std::vector<ConfigNode> ConfigurationSettings::SelectElements(const QString& xpath, const XPathVariables& variables) const
+std::vector<ConfigNode> ConfigurationSettings::SelectElements(const QString& xpath,
+                                                              const XPathVariables& variables) const
 {
     std::vector<ConfigNode> nodes;
     for (const pugi::xpath_node& found : Select(m_document.get(), xpath, variables)) {

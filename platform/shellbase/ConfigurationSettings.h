@@ -5,7 +5,7 @@
 
 namespace pugi {
 class xml_document;
-}
+} // namespace pugi
 
 namespace shellbase {
 
@@ -25,7 +25,8 @@ public:
     KeyedTextCollection SelectNodes(const QString& xpath, const XPathVariables& variables = {}) const override;
     std::vector<ConfigNode> SelectElements(const QString& xpath, const XPathVariables& variables = {}) const override;
     QString SelectXml(const QString& xpath, const XPathVariables& variables = {}) const override;
-    std::vector<KeyedTextCollection> NodeItems(const QString& xpath, const XPathVariables& variables = {}) const override;
+    std::vector<KeyedTextCollection> NodeItems(const QString& xpath,
+                                               const XPathVariables& variables = {}) const override;
 
     // The file read by the last successful Load.
     QString Path() const { return m_path; }

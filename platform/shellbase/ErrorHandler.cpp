@@ -22,11 +22,7 @@ void ShowMessageBox(const QString& title, const QString& message)
 
 } // namespace
 
-ErrorHandler::ErrorHandler(QObject* parent)
-    : QObject(parent)
-    , m_presenter(ShowMessageBox)
-{
-}
+ErrorHandler::ErrorHandler(QObject* parent) : QObject(parent), m_presenter(ShowMessageBox) {}
 
 void ErrorHandler::SetErrorListPath(const QString& value)
 {

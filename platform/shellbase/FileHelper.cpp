@@ -13,10 +13,7 @@ int FileHelper::LastSeparator(const QString& path)
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
 
-QString FileHelper::FileName(const QString& path) const
-{
-    return path.mid(LastSeparator(path) + 1);
-}
+QString FileHelper::FileName(const QString& path) const { return path.mid(LastSeparator(path) + 1); }
 
 QString FileHelper::FolderName(const QString& path) const
 {

@@ -43,20 +43,11 @@ int Hourglass::CurrentPointer()
     return DefaultPointer;
 }
 
-Hourglass::Hourglass()
-{
-    StartWaiting();
-}
+Hourglass::Hourglass() { StartWaiting(); }
 
-Hourglass::~Hourglass()
-{
-    SetPointer(DefaultPointer);
-}
+Hourglass::~Hourglass() { SetPointer(DefaultPointer); }
 
-void Hourglass::Default()
-{
-    SetPointer(DefaultPointer);
-}
+void Hourglass::Default() { SetPointer(DefaultPointer); }
 
 void Hourglass::Wait()
 {

@@ -10,7 +10,11 @@ namespace shellbase {
 class Hourglass final {
 public:
     // Pointer kinds.
-    enum Pointer { DefaultPointer = 0, WaitPointer = 11, WorkingPointer = 13 };
+    enum Pointer {
+        DefaultPointer = 0,
+        WaitPointer = 11,
+        WorkingPointer = 13
+    };
 
     Hourglass();
     ~Hourglass();

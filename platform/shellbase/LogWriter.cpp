@@ -18,10 +18,7 @@ Q_LOGGING_CATEGORY(logLines, "mrvn.log", QtWarningMsg)
 
 } // namespace
 
-LogWriter::LogWriter(Identity identity)
-    : m_identity(std::move(identity))
-{
-}
+LogWriter::LogWriter(Identity identity) : m_identity(std::move(identity)) {}
 
 LogWriter::~LogWriter() = default;
 
@@ -31,8 +28,8 @@ QString LogWriter::FormatLine(const QDateTime& when, const QString& source, cons
     QString time = user.timeFormat(QLocale::ShortFormat);
     if (!time.contains(QLatin1Char('s')))
         time.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
-    const QString stamp = user.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                          + user.toString(when.time(), time);
+    const QString stamp =
+        user.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + user.toString(when.time(), time);
     return QStringLiteral("[MRVN] ") + stamp + QStringLiteral(" - ") + source + QStringLiteral(" - ") + message;
 }
 

@@ -24,8 +24,8 @@ namespace shellbase {
 class LogWriter final {
 public:
     struct Identity {
-        QString OwnName;      // "Morvane5" or "Mrvn5Control"
-        QString LocalFile;    // "Log1.log" or "Log3.log"
+        QString OwnName;   // "Morvane5" or "Mrvn5Control"
+        QString LocalFile; // "Log1.log" or "Log3.log"
     };
 
     explicit LogWriter(Identity identity);

@@ -112,8 +112,8 @@ QString RecentDocumentList::Html() const
 {
     QString html;
     for (const Entry& entry : m_entries)
-        html += QStringLiteral("<a href='#MRU#") + Escaped(entry.Path) + QStringLiteral("'>")
-                + Escaped(entry.Name) + QStringLiteral("</a><br>");
+        html += QStringLiteral("<a href='#MRU#") + Escaped(entry.Path) + QStringLiteral("'>") + Escaped(entry.Name)
+                + QStringLiteral("</a><br>");
     return html;
 }
 

@@ -17,24 +17,16 @@ QString ArgumentText(const QVariant& value)
     // for whole numbers.
     switch (value.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return automation::NumberText::UserLocale().toString(value.toDouble(), 'g', 15);
-    default:
-        return value.toString();
+    case QMetaType::Float: return automation::NumberText::UserLocale().toString(value.toDouble(), 'g', 15);
+    default: return value.toString();
     }
 }
 
 } // namespace
 
-Resources::Resources()
-    : m_folder(AppPaths::Instance().FolderPath(QStringLiteral("config")))
-{
-}
+Resources::Resources() : m_folder(AppPaths::Instance().FolderPath(QStringLiteral("config"))) {}
 
-Resources::Resources(QString folder)
-    : m_folder(AppPaths::WithSeparator(std::move(folder)))
-{
-}
+Resources::Resources(QString folder) : m_folder(AppPaths::WithSeparator(std::move(folder))) {}
 
 void Resources::Init(const QString& language)
 {
@@ -44,7 +36,8 @@ void Resources::Init(const QString& language)
         throw MrvnError(53, "Resources", "Resource file not found: " + path.toStdString());
     const QByteArray bytes = file.readAll();
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (!parsed)
         throw MrvnError(31, "Resources", "Invalid resource file " + path.toStdString() + ": " + parsed.description());
 

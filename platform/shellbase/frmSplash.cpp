@@ -29,9 +29,6 @@ frmSplash::frmSplash(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QString frmSplash::TitleText() const
-{
-    return m_title->text();
-}
+QString frmSplash::TitleText() const { return m_title->text(); }
 
 } // namespace shellbase

@@ -8,10 +8,7 @@
 
 namespace wizard {
 
-ChangeSetWiz::ChangeSetWiz(QObject* parent)
-    : QObject(parent)
-{
-}
+ChangeSetWiz::ChangeSetWiz(QObject* parent) : QObject(parent) {}
 
 bool ChangeSetWiz::ChangeSetFile(const QString& runPath, int whatDataSet, int dataSourceType, bool* discardModels)
 {
@@ -39,8 +36,8 @@ bool ChangeSetWiz::ChangeSet(std::shared_ptr<IRun>& run, long whatDataSet, long 
 
 namespace {
 const bool registered = [] {
-    automation::ClassRegistry::Instance().Register(
-        QStringLiteral("MRVN5RunWizard.ChangeSetWiz"), [](QObject* parent) { return new ChangeSetWiz(parent); });
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5RunWizard.ChangeSetWiz"),
+                                                   [](QObject* parent) { return new ChangeSetWiz(parent); });
     return true;
 }();
 } // namespace

@@ -23,15 +23,12 @@ namespace {
 
 constexpr long kReadError = 5001;
 const char* const kSource = "MRVN5RunWizard.DataFileReader";
-constexpr qint64 kBlockSize = 1 << 20;          // bytes read at a time
-constexpr std::size_t kSampleSize = 1 << 20;    // bytes the detection looks at
+constexpr qint64 kBlockSize = 1 << 20;       // bytes read at a time
+constexpr std::size_t kSampleSize = 1 << 20; // bytes the detection looks at
 constexpr int kSampleRecords = 1000;
-constexpr std::size_t kMaxCellBytes = 1 << 20;  // longer is an unclosed quote, not data
+constexpr std::size_t kMaxCellBytes = 1 << 20; // longer is an unclosed quote, not data
 
-[[noreturn]] void Fail(long number, const QString& message)
-{
-    throw MrvnError(number, kSource, message.toStdString());
-}
+[[noreturn]] void Fail(long number, const QString& message) { throw MrvnError(number, kSource, message.toStdString()); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
@@ -60,10 +57,14 @@ bool EqualsNoCase(std::string_view s, std::string_view lower)
 bool IsMissingCell(std::string_view t)
 {
     return t.empty() || t == "?" || EqualsNoCase(t, "na") || EqualsNoCase(t, "n/a") || EqualsNoCase(t, "nan")
-        || EqualsNoCase(t, "null");
+           || EqualsNoCase(t, "null");
 }
 
-enum class NumberKind { NotNumber, Finite, OutOfRange };
+enum class NumberKind {
+    NotNumber,
+    Finite,
+    OutOfRange
+};
 
 // A trimmed cell as a number: digits with one decimal point and an optional
 // exponent. Too large a number and "inf"/"infinity" are out of range; too
@@ -81,8 +82,8 @@ NumberKind ClassifyNumber(std::string_view t, char decimalPoint, double& value)
         return NumberKind::OutOfRange;
     // Syntax first, and the order of magnitude for a result out of range.
     bool digits = false, point = false, significant = false;
-    long integerDigits = 0;     // after leading zeros
-    long zerosAfterPoint = 0;   // before the first significant digit of a number below 1
+    long integerDigits = 0;   // after leading zeros
+    long zerosAfterPoint = 0; // before the first significant digit of a number below 1
     for (; i < t.size(); ++i) {
         const char c = t[i];
         if (c >= '0' && c <= '9') {
@@ -136,7 +137,7 @@ NumberKind ClassifyNumber(std::string_view t, char decimalPoint, double& value)
     if (r.ec == std::errc::result_out_of_range) {
         if ((integerDigits > 0 ? integerDigits : -zerosAfterPoint) + exponent > 0)
             return NumberKind::OutOfRange;
-        value = 0.0;   // below the smallest double
+        value = 0.0; // below the smallest double
     } else if (r.ec != std::errc() || r.ptr != first + n) {
         return NumberKind::NotNumber;
     }
@@ -178,7 +179,8 @@ bool IsValidUtf8(std::string_view s)
                 return false;
             code = (code << 6) | (c & 0x3F);
         }
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+            || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
             return false;
         i += static_cast<std::size_t>(more) + 1;
     }
@@ -218,12 +220,18 @@ private:
     bool m_done = false;
 };
 
-enum class FileEncoding { Utf8, Utf16LE, Utf16BE };
+enum class FileEncoding {
+    Utf8,
+    Utf16LE,
+    Utf16BE
+};
 
 class FileSource final : public ByteSource {
 public:
     FileSource(const QString& path, FileEncoding encoding, qint64 skip)
-        : m_file(path), m_encoding(encoding), m_skip(skip)
+        : m_file(path)
+        , m_encoding(encoding)
+        , m_skip(skip)
     {
         if (!m_file.open(QIODevice::ReadOnly))
             Fail(kReadError, QStringLiteral("The file \"%1\" cannot be read.").arg(path));
@@ -249,7 +257,8 @@ public:
     void Rewind() override
     {
         m_file.seek(m_skip);
-        m_decoder = QStringDecoder(m_encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        m_decoder =
+            QStringDecoder(m_encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
     }
 
 private:
@@ -265,9 +274,9 @@ private:
 // Records: cells split by the separator, with RFC 4180 quoting.
 
 struct Record {
-    std::string Bytes;                 // the cells one after another
-    std::vector<std::uint32_t> Ends;   // where each cell ends in Bytes
-    qint64 Line = 0;                   // the line the record starts on
+    std::string Bytes;               // the cells one after another
+    std::vector<std::uint32_t> Ends; // where each cell ends in Bytes
+    qint64 Line = 0;                 // the line the record starts on
 
     std::size_t Count() const { return Ends.size(); }
     std::string_view Cell(std::size_t i) const
@@ -282,9 +291,10 @@ public:
     // lenient: a damaged end (detection looks at a cut sample) ends the records
     // instead of raising.
     Tokenizer(ByteSource& source, char separator, bool lenient = false)
-        : m_source(source), m_separator(separator), m_lenient(lenient)
-    {
-    }
+        : m_source(source)
+        , m_separator(separator)
+        , m_lenient(lenient)
+    {}
 
     qint64 CommentLines() const { return m_comments; }
     // Bytes consumed so far (of the UTF-8 text).
@@ -352,29 +362,27 @@ private:
             }
         }
     }
-    [[noreturn]] void Refuse(const QString& message)
-    {
-        Fail(kReadError + 4, message);
-    }
+    [[noreturn]] void Refuse(const QString& message) { Fail(kReadError + 4, message); }
 
     // Reads one record from its first byte; false for a blank line.
     bool ReadRecord(int ch, Record& record)
     {
         const bool blanks = m_separator == ' ';
         std::size_t cellStart = 0;
-        bool quoted = false;      // inside quotes
-        bool wasQuoted = false;   // the cell began with a quote
-        bool content = false;     // the line holds more than blanks
+        bool quoted = false;    // inside quotes
+        bool wasQuoted = false; // the cell began with a quote
+        bool content = false;   // the line holds more than blanks
         auto finishCell = [&](bool force) {
             std::string& b = record.Bytes;
             if (!wasQuoted)
                 while (b.size() > cellStart && IsBlank(b.back()))
                     b.pop_back();
             if (blanks && !force && b.size() == cellStart && !wasQuoted)
-                return;   // runs of blanks are one separator
+                return; // runs of blanks are one separator
             if (record.Ends.size() >= static_cast<std::size_t>(DataFileReader::MaxColumns))
                 Refuse(QStringLiteral("Line %1 has more than %2 values: files of more columns are not read.")
-                           .arg(record.Line).arg(DataFileReader::MaxColumns));
+                           .arg(record.Line)
+                           .arg(DataFileReader::MaxColumns));
             record.Ends.push_back(static_cast<std::uint32_t>(b.size()));
             cellStart = b.size();
             wasQuoted = false;
@@ -414,9 +422,10 @@ private:
                         m_stopped = true;
                         return false;
                     }
-                    Refuse(QStringLiteral("Line %1: a value in quotes runs on for more than a megabyte; a closing quote "
-                                          "is missing.")
-                               .arg(record.Line));
+                    Refuse(
+                        QStringLiteral("Line %1: a value in quotes runs on for more than a megabyte; a closing quote "
+                                       "is missing.")
+                            .arg(record.Line));
                 }
                 continue;
             }
@@ -445,7 +454,7 @@ private:
                 continue;
             }
             if (record.Bytes.size() == cellStart && !wasQuoted && IsBlank(static_cast<char>(ch)))
-                continue;   // leading blanks
+                continue; // leading blanks
             content = true;
             record.Bytes.push_back(static_cast<char>(ch));
             if (record.Bytes.size() - cellStart > kMaxCellBytes)
@@ -509,7 +518,7 @@ char DetectSeparator(std::string_view sample)
         if (!widths.empty() && widths.front() > 1)
             return c;
     }
-    return ',';   // one column
+    return ','; // one column
 }
 
 QChar DetectDecimalPoint(const std::vector<QStringList>& rows, QChar separator)
@@ -583,12 +592,13 @@ struct ColumnBuilder {
     std::vector<std::string> MissingTexts;
     std::string OutOfRangeText;
     qint64 OutOfRangeLine = 0;
-    bool HadNumbers = false;   // present cells read as numbers before the column turned text
+    bool HadNumbers = false; // present cells read as numbers before the column turned text
     bool Rescan = false;
 
     std::int32_t Intern(std::string_view text, bool& invalidUtf8)
     {
-        const auto [it, added] = Dictionary.try_emplace(std::string(text), static_cast<std::int32_t>(Dictionary.size()));
+        const auto [it, added] =
+            Dictionary.try_emplace(std::string(text), static_cast<std::int32_t>(Dictionary.size()));
         if (added && HasHighBytes(text) && !IsValidUtf8(text))
             invalidUtf8 = true;
         return it->second;
@@ -597,8 +607,7 @@ struct ColumnBuilder {
 
 class TableBuilder final {
 public:
-    TableBuilder(RawTable& table, std::size_t width, qint64 expectedRows)
-        : m_table(table), m_builders(width)
+    TableBuilder(RawTable& table, std::size_t width, qint64 expectedRows) : m_table(table), m_builders(width)
     {
         table.Columns.resize(width);
         m_reserve = static_cast<std::size_t>(std::clamp<qint64>(expectedRows, 16, INT_MAX));
@@ -611,7 +620,8 @@ public:
     void Add(const Record& record)
     {
         if (m_table.RowCount == INT_MAX)
-            Fail(kReadError + 4, QStringLiteral("Line %1: the file holds more records than can be read.").arg(record.Line));
+            Fail(kReadError + 4,
+                 QStringLiteral("Line %1: the file holds more records than can be read.").arg(record.Line));
         const int row = m_table.RowCount++;
         const char decimalPoint = m_table.DecimalPoint.toLatin1();
         for (std::size_t c = 0; c < record.Count(); ++c) {
@@ -694,11 +704,12 @@ public:
             RawColumn& column = m_table.Columns[c];
             ColumnBuilder& builder = m_builders[c];
             if (!column.IsText && builder.OutOfRangeLine > 0)
-                Fail(kReadError + 5,
-                     QStringLiteral("Line %1: the value \"%2\" of \"%3\" lies outside the range of numbers that can be "
-                                    "computed with. Write a smaller number, or leave the cell empty to mark it missing.")
-                         .arg(builder.OutOfRangeLine)
-                         .arg(decode(builder.OutOfRangeText), m_table.Labels[static_cast<qsizetype>(c)]));
+                Fail(
+                    kReadError + 5,
+                    QStringLiteral("Line %1: the value \"%2\" of \"%3\" lies outside the range of numbers that can be "
+                                   "computed with. Write a smaller number, or leave the cell empty to mark it missing.")
+                        .arg(builder.OutOfRangeLine)
+                        .arg(decode(builder.OutOfRangeText), m_table.Labels[static_cast<qsizetype>(c)]));
             for (const std::string& t : builder.MissingTexts)
                 column.MissingTexts << decode(t);
             if (column.IsText) {
@@ -762,7 +773,8 @@ RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 total
         for (std::size_t c = 0; c < width; ++c)
             labels.emplace_back(Trimmed(record.Cell(c)));
     }
-    const qint64 perRecord = std::max<qint64>(1, sampleBytes / std::max<qint64>(1, static_cast<qint64>(sampleRows.size())));
+    const qint64 perRecord =
+        std::max<qint64>(1, sampleBytes / std::max<qint64>(1, static_cast<qint64>(sampleRows.size())));
     // Room for the records the file is likely to hold, never more than it can.
     const qint64 expected = std::min(totalBytes / perRecord + totalBytes / perRecord / 10 + 16,
                                      totalBytes / static_cast<qint64>(std::max<std::size_t>(width, 1)) + 16);
@@ -776,7 +788,10 @@ RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 total
             Fail(kReadError + 3,
                  QStringLiteral("Line %1 has %2 values where line %3 has %4: every record must have the same number of "
                                 "values.")
-                     .arg(r.Line).arg(r.Count()).arg(firstLine).arg(width));
+                     .arg(r.Line)
+                     .arg(r.Count())
+                     .arg(firstLine)
+                     .arg(width));
     };
     bool more = table.HasHeader ? tokenizer.Next(record) : true;
     for (; more; more = tokenizer.Next(record)) {
@@ -810,7 +825,7 @@ RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 total
             invalid = invalid || (HasHighBytes(cell) && !IsValidUtf8(cell));
     const bool latin1 = invalid && encoding == QLatin1String("UTF-8");
     if (latin1)
-        table.Encoding = QStringLiteral("Latin-1");   // older files in a single-byte code page
+        table.Encoding = QStringLiteral("Latin-1"); // older files in a single-byte code page
     auto decode = [latin1](std::string_view s) {
         return latin1 ? QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()))
                       : QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -903,9 +918,9 @@ RawTable DataFileReader::Read(const QString& path, const ReadOptions& options)
         else
             Fail(kReadError + 1, QStringLiteral("The file \"%1\" is not a text file.").arg(path));
     }
-    const QString encodingName = encoding == FileEncoding::Utf16LE ? QStringLiteral("UTF-16LE")
-        : encoding == FileEncoding::Utf16BE                        ? QStringLiteral("UTF-16BE")
-                                                                   : QStringLiteral("UTF-8");
+    const QString encodingName = encoding == FileEncoding::Utf16LE   ? QStringLiteral("UTF-16LE")
+                                 : encoding == FileEncoding::Utf16BE ? QStringLiteral("UTF-16BE")
+                                                                     : QStringLiteral("UTF-8");
     try {
         FileSource source(path, encoding, skip);
         // UTF-16 turns into about half as many bytes of UTF-8 for ASCII text.
@@ -913,7 +928,8 @@ RawTable DataFileReader::Read(const QString& path, const ReadOptions& options)
         return ReadSource(source, options, textBytes, encodingName);
     } catch (const std::bad_alloc&) {
         Fail(kReadError + 6, QStringLiteral("There is not enough memory to read the file \"%1\" (%2 MB).")
-                                 .arg(path).arg(size / (1024 * 1024)));
+                                 .arg(path)
+                                 .arg(size / (1024 * 1024)));
     }
 }
 

@@ -15,12 +15,12 @@ namespace wizard {
 // record as numbers and four as text.
 struct RawColumn {
     bool IsText = false;
-    std::vector<double> Numbers;             // numeric column: one per record, 0 where missing
-    std::vector<std::int32_t> Codes;         // text column: one per record, index into Texts, -1 where missing
-    QStringList Texts;                       // text column: the distinct texts, trimmed, in order of first appearance
-    QStringList MissingTexts;                // the distinct spellings of missing cells, trimmed ("", "?", "NA", ...)
-    std::vector<std::int32_t> MissingRows;   // the records whose cell is missing, ascending
-    std::vector<std::uint8_t> MissingKinds;  // per missing record: its spelling in MissingTexts
+    std::vector<double> Numbers;            // numeric column: one per record, 0 where missing
+    std::vector<std::int32_t> Codes;        // text column: one per record, index into Texts, -1 where missing
+    QStringList Texts;                      // text column: the distinct texts, trimmed, in order of first appearance
+    QStringList MissingTexts;               // the distinct spellings of missing cells, trimmed ("", "?", "NA", ...)
+    std::vector<std::int32_t> MissingRows;  // the records whose cell is missing, ascending
+    std::vector<std::uint8_t> MissingKinds; // per missing record: its spelling in MissingTexts
 
     int MissingCount() const { return static_cast<int>(MissingRows.size()); }
     // The spelling of a missing cell in MissingTexts, or -1 when the cell is present.
@@ -29,15 +29,15 @@ struct RawColumn {
 
 // A delimited text file split into typed columns.
 struct RawTable {
-    QStringList Labels;                  // one per column; "d0", "d1", ... without a header
-    std::vector<RawColumn> Columns;      // one per label
+    QStringList Labels;             // one per column; "d0", "d1", ... without a header
+    std::vector<RawColumn> Columns; // one per label
     int RowCount = 0;
-    std::vector<QStringList> Preview;    // the first records' cells as they stand in the file
-    QChar Separator;                     // ',', ';', '\t' or ' ' (runs of blanks)
-    QChar DecimalPoint;                  // '.' or ','
+    std::vector<QStringList> Preview; // the first records' cells as they stand in the file
+    QChar Separator;                  // ',', ';', '\t' or ' ' (runs of blanks)
+    QChar DecimalPoint;               // '.' or ','
     bool HasHeader = false;
-    int CommentLines = 0;                // lines starting with "#", skipped
-    QString Encoding = QStringLiteral("UTF-8");   // "UTF-8", "UTF-16LE", "UTF-16BE" or "Latin-1"
+    int CommentLines = 0;                       // lines starting with "#", skipped
+    QString Encoding = QStringLiteral("UTF-8"); // "UTF-8", "UTF-16LE", "UTF-16BE" or "Latin-1"
 
     // A cell as text: text and missing cells as they stand (trimmed),
     // numbers in their shortest form ("2,50" in a decimal-comma file is "2.5").

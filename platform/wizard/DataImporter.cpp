@@ -20,16 +20,14 @@ namespace {
 constexpr long kDataError = 5101;
 const char* const kSource = "MRVN5RunWizard.DataImporter";
 
-[[noreturn]] void Fail(const QString& message)
-{
-    throw MrvnError(kDataError, kSource, message.toStdString());
-}
+[[noreturn]] void Fail(const QString& message) { throw MrvnError(kDataError, kSource, message.toStdString()); }
 
 QString Quoted(const QString& label) { return QStringLiteral("\"%1\"").arg(label); }
 
 // The input columns in file order, or in the order given when keepOrder
 // (a second file matched to the variables of the first).
-std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choices, int& response, bool keepOrder = false)
+std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choices, int& response,
+                               bool keepOrder = false)
 {
     const int width = static_cast<int>(table.Labels.size());
     response = choices.ResponseColumn < 0 ? width - 1 : choices.ResponseColumn;
@@ -56,9 +54,12 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choic
     if (inputs.empty() && choices.Category != ProblemCategory::kTimeSeries)
         Fail(QStringLiteral("Choose at least one input variable besides the response."));
     if (static_cast<int>(inputs.size()) + 1 > DataImporter::MaxVariables)
-        Fail(QStringLiteral("%1 inputs are chosen: a run holds at most %2 variables, so choose at most %3 inputs besides "
-                            "the response.")
-                 .arg(inputs.size()).arg(DataImporter::MaxVariables).arg(DataImporter::MaxVariables - 1));
+        Fail(QStringLiteral(
+                 "%1 inputs are chosen: a run holds at most %2 variables, so choose at most %3 inputs besides "
+                 "the response.")
+                 .arg(inputs.size())
+                 .arg(DataImporter::MaxVariables)
+                 .arg(DataImporter::MaxVariables - 1));
     return inputs;
 }
 
@@ -147,7 +148,7 @@ void ReplaceMissing(ImportedColumn& column)
         return;
     if (column.IsNominal) {
         const auto majority = std::max_element(column.Categories.begin(), column.Categories.end(),
-            [](const Category& a, const Category& b) { return a.Count < b.Count; });
+                                               [](const Category& a, const Category& b) { return a.Count < b.Count; });
         column.ReplacementKind = MissingReplacement::MajorityClass;
         column.Replacement = majority == column.Categories.end() ? 0.0 : majority->Code;
     } else {
@@ -170,7 +171,8 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
 {
     if (response.MissingCount > 0)
         Fail(QStringLiteral("The response variable %1 has %2 missing values: every record needs a response.")
-                 .arg(Quoted(response.Label)).arg(response.MissingCount));
+                 .arg(Quoted(response.Label))
+                 .arg(response.MissingCount));
     const auto distinct = DistinctValues(response, 2);
     switch (category) {
     case ProblemCategory::kFunctionFinding:
@@ -178,8 +180,9 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
         if (response.IsNominal)
             Fail(QStringLiteral("The response variable %1 holds text: %2 needs a numeric response.")
                      .arg(Quoted(response.Label),
-                          category == ProblemCategory::kTimeSeries ? QStringLiteral("time-series prediction needs one numeric series and")
-                                                                  : QStringLiteral("function finding")));
+                          category == ProblemCategory::kTimeSeries
+                              ? QStringLiteral("time-series prediction needs one numeric series and")
+                              : QStringLiteral("function finding")));
         if (distinct.size() < 2)
             Fail(QStringLiteral("The response variable %1 is a constant: it needs at least two different values.")
                      .arg(Quoted(response.Label)));
@@ -191,10 +194,11 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
             Fail(QStringLiteral("The response variable %1 has only one class: both classes must be in the data.")
                      .arg(Quoted(response.Label)));
         if (distinct.size() > 2) {
-            const std::size_t classes = response.IsNominal ? response.Categories.size()
-                                                           : DistinctValues(response, 1000).size();
+            const std::size_t classes =
+                response.IsNominal ? response.Categories.size() : DistinctValues(response, 1000).size();
             Fail(QStringLiteral("The response variable %1 has %2 classes: this problem needs exactly two.")
-                     .arg(Quoted(response.Label), classes > 1000 ? QStringLiteral("more than 1000") : QString::number(classes)));
+                     .arg(Quoted(response.Label),
+                          classes > 1000 ? QStringLiteral("more than 1000") : QString::number(classes)));
         }
         if (category == ProblemCategory::kLogicSynthesis && !response.IsNominal
             && (distinct[0].first != 0.0 || distinct[1].first != 1.0))
@@ -204,7 +208,8 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
             // Two numbers become the classes 0 (the smaller) and 1.
             response.Categories.clear();
             for (std::size_t i = 0; i < distinct.size(); ++i)
-                response.Categories.push_back({NumberText(distinct[i].first), static_cast<double>(i), distinct[i].second});
+                response.Categories.push_back(
+                    {NumberText(distinct[i].first), static_cast<double>(i), distinct[i].second});
             for (double& v : response.Values)
                 v = v == distinct[0].first ? 0.0 : 1.0;
         }
@@ -221,7 +226,8 @@ void CheckInput(const ImportedColumn& column, ProblemCategory category)
         Fail(QStringLiteral("The variable %1 holds text: logic synthesis needs the values 0 and 1 in every column.")
                  .arg(Quoted(column.Label)));
     if (column.MissingCount > 0)
-        Fail(QStringLiteral("The variable %1 has missing values: logic synthesis needs the values 0 and 1 in every record.")
+        Fail(QStringLiteral(
+                 "The variable %1 has missing values: logic synthesis needs the values 0 and 1 in every record.")
                  .arg(Quoted(column.Label)));
     for (double v : column.Values)
         if (v != 0.0 && v != 1.0)
@@ -266,7 +272,8 @@ ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& ch
     return data;
 }
 
-ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices& choices, const ImportedData& reference)
+ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices& choices,
+                                      const ImportedData& reference)
 {
     int response = -1;
     const std::vector<int> inputs = ChosenColumns(table, choices, response, true);
@@ -283,7 +290,8 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices
         const bool isResponse = i + 1 == columns.size();
         if (isResponse && column.MissingCount > 0)
             Fail(QStringLiteral("The response variable %1 has %2 missing values in the validation file.")
-                     .arg(Quoted(column.Label)).arg(column.MissingCount));
+                     .arg(Quoted(column.Label))
+                     .arg(column.MissingCount));
         if (!ref.Categories.empty()) {
             // Use the training codes; a class or category unknown there is
             // refused. Classes that were numbers match by value ("1" = "1.0").
@@ -312,8 +320,9 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices
                         used[static_cast<std::size_t>(code)] = true;
                 for (std::size_t t = 0; t < mapped.size(); ++t)
                     if (used[t])
-                        mapped[t] = codeOf(raw.Texts[static_cast<qsizetype>(t)],
-                                           DataFileReader::ParseNumber(raw.Texts[static_cast<qsizetype>(t)], table.DecimalPoint));
+                        mapped[t] = codeOf(
+                            raw.Texts[static_cast<qsizetype>(t)],
+                            DataFileReader::ParseNumber(raw.Texts[static_cast<qsizetype>(t)], table.DecimalPoint));
                 for (std::size_t r = 0; r < column.Values.size(); ++r)
                     if (!column.Missing[r])
                         column.Values[r] = mapped[static_cast<std::size_t>(raw.Codes[r])];
@@ -357,7 +366,8 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
     const int wanted = static_cast<int>(std::lround(data.Rows * share));
     if (wanted < 1 || wanted >= data.Rows)
         Fail(QStringLiteral("A validation share of %1% of %2 records leaves one of the sets empty.")
-                 .arg(share * 100).arg(data.Rows));
+                 .arg(share * 100)
+                 .arg(data.Rows));
     std::mt19937 rng(seed);
     std::vector<bool> isTest(static_cast<std::size_t>(data.Rows), false);
     int testCount = 0;
@@ -369,7 +379,11 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
         std::map<double, std::vector<int>> byClass;
         for (int r = 0; r < data.Rows; ++r)
             byClass[response.Values[static_cast<std::size_t>(r)]].push_back(r);
-        struct Share { std::vector<int>* Rows; int Count; double Remainder; };
+        struct Share {
+            std::vector<int>* Rows;
+            int Count;
+            double Remainder;
+        };
         std::vector<Share> shares;
         int given = 0;
         for (auto& [value, rows] : byClass) {
@@ -417,11 +431,11 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
             c.Label = column.Label;
             c.IsNominal = column.IsNominal;
             c.Categories = column.Categories;
-            c.Replacement = column.Replacement;   // the replacement stays the one taken from all records
+            c.Replacement = column.Replacement; // the replacement stays the one taken from all records
             c.ReplacementKind = column.ReplacementKind;
             c.MissingEntries = column.MissingEntries;
             for (MissingEntry& e : c.MissingEntries)
-                e.Count = 0;   // each part counts its own missing cells
+                e.Count = 0; // each part counts its own missing cells
             c.Values.reserve(static_cast<std::size_t>(part.Rows));
             c.Missing.reserve(static_cast<std::size_t>(part.Rows));
             c.MissingEntryOf.reserve(static_cast<std::size_t>(part.Rows));

@@ -12,27 +12,31 @@ namespace wizard {
 using ProblemCategory = categories::ProblemCategory;
 
 // How a missing value was replaced, as the missing-value dialog names it.
-enum class MissingReplacement : int { UserDefined = 0, Average = 1, MajorityClass = 6 };
+enum class MissingReplacement : int {
+    UserDefined = 0,
+    Average = 1,
+    MajorityClass = 6
+};
 
 struct Category {
-    QString Text;     // as it stood in the file
-    double Code = 0;  // the number that stands for it in the data
+    QString Text;    // as it stood in the file
+    double Code = 0; // the number that stands for it in the data
     int Count = 0;
 };
 
 struct MissingEntry {
-    QString Representation;   // "", "?", "NA", ...
+    QString Representation; // "", "?", "NA", ...
     int Count = 0;
 };
 
 // One variable as it goes into the run: numbers only, missing cells replaced.
 struct ImportedColumn {
     QString Label;
-    bool IsNominal = false;            // text in the file, mapped to codes
-    std::vector<Category> Categories;  // nominal columns and class responses, ascending
-    std::vector<double> Values;        // one per record, replacements applied
-    std::vector<bool> Missing;         // the records whose cell was missing
-    std::vector<std::int8_t> MissingEntryOf;   // per record: its entry in MissingEntries, or -1
+    bool IsNominal = false;                  // text in the file, mapped to codes
+    std::vector<Category> Categories;        // nominal columns and class responses, ascending
+    std::vector<double> Values;              // one per record, replacements applied
+    std::vector<bool> Missing;               // the records whose cell was missing
+    std::vector<std::int8_t> MissingEntryOf; // per record: its entry in MissingEntries, or -1
     std::vector<MissingEntry> MissingEntries;
     int MissingCount = 0;
     double Replacement = 0;
@@ -40,7 +44,7 @@ struct ImportedColumn {
 };
 
 struct ImportedData {
-    std::vector<ImportedColumn> Columns;   // the inputs in file order, the response last
+    std::vector<ImportedColumn> Columns; // the inputs in file order, the response last
     int Rows = 0;
     int TerminalCount() const { return static_cast<int>(Columns.size()) - 1; }
     const ImportedColumn& Response() const { return Columns.back(); }
@@ -49,15 +53,15 @@ struct ImportedData {
 // What the user chose in the wizard.
 struct ImportChoices {
     ProblemCategory Category = ProblemCategory::kFunctionFinding;
-    int ResponseColumn = -1;      // column of the raw table; -1 = the last one
-    std::vector<int> Inputs;      // columns to keep; empty = every column but the response
+    int ResponseColumn = -1; // column of the raw table; -1 = the last one
+    std::vector<int> Inputs; // columns to keep; empty = every column but the response
 };
 
 // What a column of a raw table looks like, for the wizard's pages.
 struct ColumnSummary {
     QString Label;
     bool IsNumeric = true;
-    int Distinct = 0;   // text columns: the number of categories
+    int Distinct = 0; // text columns: the number of categories
     int Missing = 0;
 };
 

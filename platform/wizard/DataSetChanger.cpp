@@ -31,7 +31,8 @@ ImportChoices MatchColumns(const RawTable& table, const ImportedData& variables,
             QStringList labels;
             for (const ImportedColumn& column : variables.Columns)
                 labels << column.Label;
-            Fail(QStringLiteral("The file does not hold the variables of the run (%1).").arg(labels.join(QStringLiteral(", "))));
+            Fail(QStringLiteral("The file does not hold the variables of the run (%1).")
+                     .arg(labels.join(QStringLiteral(", "))));
         }
         found.clear();
         for (int c = 0; c < table.Labels.size(); ++c)
@@ -47,12 +48,9 @@ ImportChoices MatchColumns(const RawTable& table, const ImportedData& variables,
 RawTable DataSetChanger::ReadSource(const QString& path, DataSource source)
 {
     switch (source) {
-    case DataSource::TextFile:
-        return DataFileReader::Read(path);
-    case DataSource::RunFile:
-        return RunFileWriter::ReadTrainingTable(path);
-    case DataSource::ExcelOrDatabase:
-        break;
+    case DataSource::TextFile: return DataFileReader::Read(path);
+    case DataSource::RunFile: return RunFileWriter::ReadTrainingTable(path);
+    case DataSource::ExcelOrDatabase: break;
     }
     Fail(QStringLiteral("Workbooks and databases cannot be read here: save the table as a text file (CSV) and choose "
                         "\"Text File\"."));
@@ -81,15 +79,20 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         run.Category = category;
         run.TrainingSource = sourcePath;
         run.Training = DataImporter::Import(table, choices);
-        const int embedding = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
-        const int delay = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
+        const int embedding =
+            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
+        const int delay =
+            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
         run.Embedding = embedding;
         run.Delay = delay;
-        run.Predictions = RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
+        run.Predictions =
+            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
         RunFileWriter::ReplaceAllData(runPath, run);
         // Models read the window's inputs: another window makes them unfit.
-        return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0) != embedding
-            || RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1) != delay;
+        return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0)
+                   != embedding
+               || RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1)
+                      != delay;
     }
 
     if (whatDataSet == 1 || whatDataSet == 2) {

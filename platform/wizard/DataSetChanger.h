@@ -6,7 +6,11 @@
 namespace wizard {
 
 // Source codes of the change-data-set dialog.
-enum class DataSource : int { TextFile = 0, ExcelOrDatabase = 1, RunFile = 2 };
+enum class DataSource : int {
+    TextFile = 0,
+    ExcelOrDatabase = 1,
+    RunFile = 2
+};
 
 // Replaces a data set of a run file: 1 the training set (the series of a
 // time-series run), 2 the validation set (added when the run has none), 100

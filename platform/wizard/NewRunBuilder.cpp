@@ -38,7 +38,7 @@ void NewRunBuilder::LoadFile(const QString& path, const ReadOptions& options)
 {
     m_path.clear();
     m_columns.clear();
-    m_table = RawTable();   // the old file's memory goes before the new one is read
+    m_table = RawTable(); // the old file's memory goes before the new one is read
     Guarded([&] {
         m_table = DataFileReader::Read(path, options);
         m_columns = DataImporter::Describe(m_table);
@@ -54,14 +54,15 @@ ImportedData NewRunBuilder::ImportTraining() const
         ImportedData data = DataImporter::Import(m_table, Choices);
         if (Choices.Category == ProblemCategory::kTimeSeries && Embedding > 0) {
             const int n = data.Rows;
-            const runfile::TimeSeriesWindow window{Embedding, Delay,
-                                                   Predictions >= 0 ? Predictions : RunFileWriter::DefaultWindow(n).Held};
+            const runfile::TimeSeriesWindow window{
+                Embedding, Delay, Predictions >= 0 ? Predictions : RunFileWriter::DefaultWindow(n).Held};
             if (!window.IsValid() || window.Records(n) <= 1)
                 throw MrvnError(5406, kSource,
                                 QStringLiteral("An embedding dimension of %1 and a delay time of %2 leave %3 "
                                                "training records of the %4 values of the series; at least two are "
                                                "needed: choose smaller ones.")
-                                    .arg(Embedding).arg(Delay)
+                                    .arg(Embedding)
+                                    .arg(Delay)
                                     .arg(std::max<std::int64_t>(0, window.Records(n)))
                                     .arg(n)
                                     .toStdString());
@@ -85,9 +86,7 @@ NewRunData NewRunBuilder::PrepareData() const
     run.TrainingSource = m_path;
     ImportedData data = ImportTraining();
     switch (Validation) {
-    case ValidationChoice::None:
-        run.Training = std::move(data);
-        break;
+    case ValidationChoice::None: run.Training = std::move(data); break;
     case ValidationChoice::Share: {
         if (Choices.Category == ProblemCategory::kTimeSeries)
             throw MrvnError(5402, kSource,
@@ -108,7 +107,9 @@ NewRunData NewRunBuilder::PrepareData() const
         if (second.Labels.size() != m_table.Labels.size())
             throw MrvnError(5404, kSource,
                             QStringLiteral("The validation file has %1 columns where the data file has %2.")
-                                .arg(second.Labels.size()).arg(m_table.Labels.size()).toStdString());
+                                .arg(second.Labels.size())
+                                .arg(m_table.Labels.size())
+                                .toStdString());
         run.Validation = DataImporter::ImportLike(second, Choices, data);
         run.ValidationSource = ValidationPath;
         run.Training = std::move(data);

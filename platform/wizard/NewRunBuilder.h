@@ -6,7 +6,11 @@
 
 namespace wizard {
 
-enum class ValidationChoice { None, SecondFile, Share };
+enum class ValidationChoice {
+    None,
+    SecondFile,
+    Share
+};
 
 // The state behind the new-run wizard's pages: the data file as read, the
 // user's choices, and the making of the run file. Every check raises
@@ -22,7 +26,7 @@ public:
     ImportChoices Choices;
     ValidationChoice Validation = ValidationChoice::None;
     QString ValidationPath;
-    double ValidationShare = 0.2;   // of the records, for ValidationChoice::Share
+    double ValidationShare = 0.2; // of the records, for ValidationChoice::Share
     // Time series: the window (embedding dimension, delay time) and the
     // values held back for testing predictions; 0 and -1 for the defaults.
     int Embedding = 0;

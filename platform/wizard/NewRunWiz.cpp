@@ -8,15 +8,9 @@
 
 namespace wizard {
 
-NewRunWiz::NewRunWiz(QObject* parent)
-    : QObject(parent)
-{
-}
+NewRunWiz::NewRunWiz(QObject* parent) : QObject(parent) {}
 
-NewRunWiz::~NewRunWiz()
-{
-    RemoveTemporaryFolder();
-}
+NewRunWiz::~NewRunWiz() { RemoveTemporaryFolder(); }
 
 void NewRunWiz::RemoveTemporaryFolder()
 {
@@ -35,7 +29,7 @@ bool NewRunWiz::Run(QWidget* owner)
         QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("Morvane5-NewRun-XXXXXX")));
         if (!dir.isValid())
             return false;
-        dir.setAutoRemove(false);   // the file must outlive Run: the shell moves it out later
+        dir.setAutoRemove(false); // the file must outlive Run: the shell moves it out later
         folder = dir.path();
         m_temporaryFolder = folder;
     }
@@ -52,8 +46,8 @@ bool NewRunWiz::Run(QWidget* owner)
 
 namespace {
 const bool registered = [] {
-    automation::ClassRegistry::Instance().Register(
-        QStringLiteral("MRVN5RunWizard.NewRunWiz"), [](QObject* parent) { return new NewRunWiz(parent); });
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5RunWizard.NewRunWiz"),
+                                                   [](QObject* parent) { return new NewRunWiz(parent); });
     return true;
 }();
 } // namespace

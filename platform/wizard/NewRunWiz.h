@@ -37,7 +37,7 @@ private:
     void RemoveTemporaryFolder();
 
     QString m_outputFolder;
-    QString m_temporaryFolder;   // made by Run when no output folder was set
+    QString m_temporaryFolder; // made by Run when no output folder was set
     QString m_path;
     QString m_name;
 };

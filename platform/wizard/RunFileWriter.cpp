@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -26,10 +25,7 @@ namespace {
 constexpr long kWriteError = 5201;
 const char* const kSource = "MRVN5RunWizard.RunFileWriter";
 
-[[noreturn]] void Fail(const QString& message)
-{
-    throw MrvnError(kWriteError, kSource, message.toStdString());
-}
+[[noreturn]] void Fail(const QString& message) { throw MrvnError(kWriteError, kSource, message.toStdString()); }
 
 // A connection that owns one transaction: closed, and rolled back unless
 // committed, whatever way the writer leaves. It is the run-file layer's own
@@ -41,7 +37,8 @@ public:
         try {
             m_db.Open(QFile::encodeName(path).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
         } catch (const MrvnError& e) {
-            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2").arg(path, QString::fromStdString(e.Description())));
+            Fail(QStringLiteral("The run file \"%1\" cannot be opened: %2")
+                     .arg(path, QString::fromStdString(e.Description())));
         }
         Guard([&] { m_transaction.emplace(m_db); });
     }
@@ -72,7 +69,8 @@ public:
         try {
             call();
         } catch (const MrvnError& e) {
-            Fail(QStringLiteral("The run file could not be written (%1).").arg(QString::fromStdString(e.Description())));
+            Fail(
+                QStringLiteral("The run file could not be written (%1).").arg(QString::fromStdString(e.Description())));
         }
     }
 
@@ -85,10 +83,22 @@ public:
         }
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
-        void Bind(int i, double v) { Guard([&] { m_stmt->Bind(i, v); }); }
-        void Bind(int i, int v) { Guard([&] { m_stmt->Bind(i, v); }); }
-        void Bind(int i, const QString& v) { Guard([&] { m_stmt->Bind(i, v.toStdString()); }); }
-        void BindNull(int i) { Guard([&] { m_stmt->BindNull(i); }); }
+        void Bind(int i, double v)
+        {
+            Guard([&] { m_stmt->Bind(i, v); });
+        }
+        void Bind(int i, int v)
+        {
+            Guard([&] { m_stmt->Bind(i, v); });
+        }
+        void Bind(int i, const QString& v)
+        {
+            Guard([&] { m_stmt->Bind(i, v.toStdString()); });
+        }
+        void BindNull(int i)
+        {
+            Guard([&] { m_stmt->BindNull(i); });
+        }
         // Runs the statement; true while it yields rows.
         bool Step()
         {
@@ -123,10 +133,17 @@ private:
 
 using Statement = Database::Statement;
 
-enum class ParamType : int { Integer = 2, Long = 3, Double = 5, String = 8, Boolean = 11 };
+enum class ParamType : int {
+    Integer = 2,
+    Long = 3,
+    Double = 5,
+    String = 8,
+    Boolean = 11
+};
 
 // Sets a run parameter in the run-parameter layout, adding it when absent.
-void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value, const QString& text = {})
+void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value,
+              const QString& text = {})
 {
     runfile::ParamEntry entry{ns.toStdString(), element.toStdString(), {}};
     switch (type) {
@@ -156,8 +173,10 @@ void CreateDataTable(Database& db, const QString& name, int columns)
 {
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1Backup").arg(name));
-    db.Exec(QStringLiteral("CREATE TABLE %1 (%2, row INTEGER PRIMARY KEY)").arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
-    db.Exec(QStringLiteral("CREATE TABLE %1Backup (%2, row INTEGER)").arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
+    db.Exec(QStringLiteral("CREATE TABLE %1 (%2, row INTEGER PRIMARY KEY)")
+                .arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
+    db.Exec(QStringLiteral("CREATE TABLE %1Backup (%2, row INTEGER)")
+                .arg(name, ColumnList(columns, QStringLiteral(" FLOAT"))));
 }
 
 // Writes records firstRow.. of data; missing cells become NULL when keepMissing
@@ -193,23 +212,36 @@ void EnsureTable(Database& db, const QString& name, const QString& create)
 void EnsureDescriptionTables(Database& db)
 {
     EnsureTable(db, QStringLiteral("DataSetLabels"),
-                QStringLiteral("CREATE TABLE DataSetLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, column INTEGER, label TEXT)"));
+                QStringLiteral(
+                    "CREATE TABLE DataSetLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, column INTEGER, label TEXT)"));
     EnsureTable(db, QStringLiteral("OriginalDataLabels"),
-                QStringLiteral("CREATE TABLE OriginalDataLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, Label TEXT, ColumnIndex INTEGER);"));
+                QStringLiteral("CREATE TABLE OriginalDataLabels (Id INTEGER PRIMARY KEY, SetId INTEGER, Label TEXT, "
+                               "ColumnIndex INTEGER);"));
     EnsureTable(db, QStringLiteral("OriginalDataMetaData"),
-                QStringLiteral("CREATE TABLE OriginalDataMetaData(Id INTEGER PRIMARY KEY, SetId INTEGER, StartAt INTEGER, EndAt INTEGER, Records INTEGER);"));
+                QStringLiteral("CREATE TABLE OriginalDataMetaData(Id INTEGER PRIMARY KEY, SetId INTEGER, StartAt "
+                               "INTEGER, EndAt INTEGER, Records INTEGER);"));
     EnsureTable(db, QStringLiteral("OriginalDataInitialMetaData"),
-                QStringLiteral("CREATE TABLE OriginalDataInitialMetaData ( Id INTEGER PRIMARY KEY, SetId INTEGER, StartAt INTEGER, EndAt INTEGER, Records INTEGER);"));
+                QStringLiteral("CREATE TABLE OriginalDataInitialMetaData ( Id INTEGER PRIMARY KEY, SetId INTEGER, "
+                               "StartAt INTEGER, EndAt INTEGER, Records INTEGER);"));
     if (!db.TableExists(QStringLiteral("DataSetColumn"))) {
-        db.Exec(QStringLiteral("CREATE TABLE DataSetColumn (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, Name TEXT NOT NULL, OriginalLabel TEXT, IsNominal BIT, Categories INTEGER, MissingCount INTEGER, IsResponse INTEGER NOT NULL);"));
+        db.Exec(QStringLiteral("CREATE TABLE DataSetColumn (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, Name "
+                               "TEXT NOT NULL, OriginalLabel TEXT, IsNominal BIT, Categories INTEGER, MissingCount "
+                               "INTEGER, IsResponse INTEGER NOT NULL);"));
         db.Exec(QStringLiteral("CREATE UNIQUE INDEX DataSetColumn_idx ON DataSetColumn(ColumnIndex);"));
     }
     if (!db.TableExists(QStringLiteral("DataSetColumnCategories")))
-        db.Exec(QStringLiteral("CREATE TABLE DataSetColumnCategories ( Id INTEGER PRIMARY KEY NOT NULL, Name TEXT, NominalValue TEXT, NumericValue FLOAT, CategoryCount INTEGER);CREATE UNIQUE INDEX DataSetColumnCategories_idx ON DataSetColumnCategories(Name, NominalValue);"));
-    EnsureTable(db, QStringLiteral("MissingMappings"),
-                QStringLiteral("CREATE TABLE MissingMappings (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, MissingCount INTEGER, OriginalValue TEXT, Replacement FLOAT, ReplacementType INTEGER);"));
-    EnsureTable(db, QStringLiteral("ResponseEncoding"),
-                QStringLiteral("CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
+        db.Exec(QStringLiteral("CREATE TABLE DataSetColumnCategories ( Id INTEGER PRIMARY KEY NOT NULL, Name TEXT, "
+                               "NominalValue TEXT, NumericValue FLOAT, CategoryCount INTEGER);CREATE UNIQUE INDEX "
+                               "DataSetColumnCategories_idx ON DataSetColumnCategories(Name, NominalValue);"));
+    EnsureTable(
+        db, QStringLiteral("MissingMappings"),
+        QStringLiteral("CREATE TABLE MissingMappings (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, "
+                       "MissingCount INTEGER, OriginalValue TEXT, Replacement FLOAT, ReplacementType INTEGER);"));
+    EnsureTable(
+        db, QStringLiteral("ResponseEncoding"),
+        QStringLiteral(
+            "CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, OriginalPositiveValue "
+            "FLOAT, OriginalNegativeValue FLOAT, NewPositiveValue FLOAT, NewNegativeValue FLOAT);"));
 }
 
 // Where the original data's sets lie: training in rows 1..n, the validation
@@ -233,8 +265,8 @@ void WriteOriginalMetaData(Database& db, int n, int m, bool withValidation)
 }
 
 struct TimeSeriesWindow {
-    runfile::TimeSeriesWindow Window{10, 1, 10};   // embedding, delay, values held back for testing predictions
-    int Records = 0;                               // training records the window leaves
+    runfile::TimeSeriesWindow Window{10, 1, 10}; // embedding, delay, values held back for testing predictions
+    int Records = 0;                             // training records the window leaves
 };
 
 // The default window, narrowed for short series so that it leaves more than
@@ -261,7 +293,8 @@ TimeSeriesWindow WindowFor(const NewRunData& run)
     const int n = run.Training.Rows;
     // Unset predictions: the default number held back.
     const runfile::TimeSeriesWindow own{run.Embedding, run.Delay,
-                                        run.Predictions >= 0 ? run.Predictions : std::min(TimeSeriesWindow().Window.Held, n / 4)};
+                                        run.Predictions >= 0 ? run.Predictions
+                                                             : std::min(TimeSeriesWindow().Window.Held, n / 4)};
     if (own.IsValid() && own.Records(n) > 1) {
         TimeSeriesWindow w;
         w.Window = own;
@@ -292,7 +325,7 @@ ImportedData MakeWindows(const ImportedData& series, const TimeSeriesWindow& w)
 bool IsClassLike(ProblemCategory c)
 {
     return c == ProblemCategory::kClassification || c == ProblemCategory::kLogicSynthesis
-        || c == ProblemCategory::kLogisticRegression;
+           || c == ProblemCategory::kLogisticRegression;
 }
 
 // Categories and missing counts over both sets (the original data).
@@ -386,7 +419,8 @@ void WriteDescriptions(Database& db, const NewRunData& run)
             missing.Bind(2, e.Count);
             missing.Bind(3, e.Representation);
             missing.Bind(4, col.MissingCount > 0 ? col.Replacement : run.Validation->Columns[c].Replacement);
-            missing.Bind(5, static_cast<int>(col.MissingCount > 0 ? col.ReplacementKind : run.Validation->Columns[c].ReplacementKind));
+            missing.Bind(5, static_cast<int>(col.MissingCount > 0 ? col.ReplacementKind
+                                                                  : run.Validation->Columns[c].ReplacementKind));
             missing.Run();
         }
     }
@@ -418,10 +452,7 @@ void WriteDescriptions(Database& db, const NewRunData& run)
     }
 }
 
-int RoundHalfEven(double v)
-{
-    return static_cast<int>(automation::NumberText::RoundHalfEven(v));
-}
+int RoundHalfEven(double v) { return static_cast<int>(automation::NumberText::RoundHalfEven(v)); }
 
 double Round3(double v) { return automation::NumberText::RoundHalfEven(v * 1000.0) / 1000.0; }
 
@@ -437,9 +468,11 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
              category == ProblemCategory::kTimeSeries ? trainRows : testRows);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_Path"), ParamType::String, 0, run.TrainingSource);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0, run.TrainingSource);
-    const QString testSource = run.Validation ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
-                                              : QStringLiteral("--");
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0,
+             run.TrainingSource);
+    const QString testSource = run.Validation
+                                   ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
+                                   : QStringLiteral("--");
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_Path"), ParamType::String, 0, testSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("test_OriginalSource"), ParamType::String, 0, testSource);
     SetParam(db, QStringLiteral("data"), QStringLiteral("train_RowSelection"), ParamType::Integer, 0);
@@ -449,14 +482,17 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     QStringList labels;
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0, labels.join(QLatin1Char('\t')));
+    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0,
+             labels.join(QLatin1Char('\t')));
     if (category == ProblemCategory::kTimeSeries) {
         const TimeSeriesWindow window = WindowFor(run);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long, window.Window.Embedding);
+        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long,
+                 window.Window.Embedding);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, window.Window.Delay);
         SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Window.Held);
         SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, window.Window.Embedding);
+        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long,
+                 window.Window.Embedding);
     }
 }
 
@@ -469,7 +505,8 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const int terminals = train.TerminalCount();
     const ProblemCategory category = run.Category;
 
-    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long, static_cast<int>(category));
+    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long,
+             static_cast<int>(category));
     WriteSizeParameters(db, run);
 
     const ImportedColumn& response = train.Response();
@@ -501,9 +538,11 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("InnerMargin"), ParamType::Double, inner);
         SetParam(db, QStringLiteral("set_ff"), QStringLiteral("OuterMargin"), ParamType::Double, 2.5 * inner);
     }
-    SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Bins"), ParamType::Long, std::max(1, RoundHalfEven(trainRows / 3.0)));
+    SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Bins"), ParamType::Long,
+             std::max(1, RoundHalfEven(trainRows / 3.0)));
     const int sturges = static_cast<int>(std::ceil(std::log(static_cast<float>(trainRows)) / std::log(2.0f) + 1.0f));
-    SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long, std::max(2, std::min(sturges, trainRows)));
+    SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long,
+             std::max(2, std::min(sturges, trainRows)));
 
     if (category == ProblemCategory::kLogisticRegression) {
         // A logistic-regression run starts from the function-finding default
@@ -600,9 +639,11 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
             db.Commit();
         }
         std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(targetPath).toStdString(), ec);
+        std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(targetPath).toStdString(),
+                                ec);
         if (ec)
-            Fail(QStringLiteral("The run file \"%1\" cannot be written: %2").arg(targetPath, QString::fromStdString(ec.message())));
+            Fail(QStringLiteral("The run file \"%1\" cannot be written: %2")
+                     .arg(targetPath, QString::fromStdString(ec.message())));
     } catch (...) {
         QFile::remove(partPath);
         throw;
@@ -618,7 +659,8 @@ void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& dat
     db.Commit();
 }
 
-void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data, const QString& source)
+void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data,
+                                   const QString& source)
 {
     if (whatDataSet != 1 && whatDataSet != 2)
         Fail(QStringLiteral("Unknown data set %1.").arg(whatDataSet));
@@ -635,7 +677,9 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     };
     int category = 0;
     {
-        Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+        Statement s(
+            db, QStringLiteral(
+                    "SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
         if (s.Step())
             category = s.ColumnInt(0);
     }
@@ -696,7 +740,9 @@ runfile::TimeSeriesWindow RunFileWriter::DefaultWindow(int values, int delay)
 int RunFileWriter::ReadProblemCategory(const QString& runPath)
 {
     Database db(runPath);
-    Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
+    Statement s(db,
+                QStringLiteral(
+                    "SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
     return s.Step() ? s.ColumnInt(0) : 0;
 }
 
@@ -712,7 +758,7 @@ RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)
     table.DecimalPoint = QLatin1Char('.');
     table.HasHeader = true;
     Statement rows(db, QStringLiteral("SELECT * FROM TrainingSet ORDER BY row"));
-    const int columns = rows.ColumnCount() - 1;   // all but row
+    const int columns = rows.ColumnCount() - 1; // all but row
     for (int c = 0; c < columns; ++c)
         table.Labels << QStringLiteral("d%1").arg(c);
     if (db.TableExists(QStringLiteral("DataSetLabels"))) {
@@ -754,17 +800,23 @@ ImportedData RunFileWriter::ReadVariables(const QString& runPath)
     ImportedData data;
     if (!db.TableExists(QStringLiteral("DataSetColumn")))
         Fail(QStringLiteral("The run file \"%1\" does not describe its variables.").arg(runPath));
-    Statement columns(db, QStringLiteral("SELECT Name, OriginalLabel, IsNominal, MissingCount FROM DataSetColumn ORDER BY ColumnIndex"));
+    Statement columns(
+        db,
+        QStringLiteral("SELECT Name, OriginalLabel, IsNominal, MissingCount FROM DataSetColumn ORDER BY ColumnIndex"));
     while (columns.Step()) {
         ImportedColumn column;
         column.Label = columns.ColumnText(1);
         column.IsNominal = columns.ColumnInt(2) != 0;
         const QString name = columns.ColumnText(0);
-        Statement categories(db, QStringLiteral("SELECT NominalValue, NumericValue, CategoryCount FROM DataSetColumnCategories WHERE Name = ? ORDER BY NumericValue"));
+        Statement categories(db, QStringLiteral("SELECT NominalValue, NumericValue, CategoryCount FROM "
+                                                "DataSetColumnCategories WHERE Name = ? ORDER BY NumericValue"));
         categories.Bind(1, name);
         while (categories.Step())
-            column.Categories.push_back({categories.ColumnText(0), categories.ColumnDouble(1), categories.ColumnInt(2)});
-        Statement missing(db, QStringLiteral("SELECT Replacement, ReplacementType FROM MissingMappings WHERE ColumnIndex = ? LIMIT 1"));
+            column.Categories.push_back(
+                {categories.ColumnText(0), categories.ColumnDouble(1), categories.ColumnInt(2)});
+        Statement missing(
+            db,
+            QStringLiteral("SELECT Replacement, ReplacementType FROM MissingMappings WHERE ColumnIndex = ? LIMIT 1"));
         missing.Bind(1, static_cast<int>(data.Columns.size()));
         if (missing.Step()) {
             column.MissingCount = 1;

@@ -12,7 +12,7 @@ struct NewRunData {
     ProblemCategory Category = ProblemCategory::kFunctionFinding;
     ImportedData Training;
     std::optional<ImportedData> Validation;
-    QString TrainingSource;     // the files the data came from, kept as run parameters
+    QString TrainingSource; // the files the data came from, kept as run parameters
     QString ValidationSource;
     // Time series: the window of past values (embedding dimension, delay
     // time) and the values held back for testing predictions. Unset (0, -1)

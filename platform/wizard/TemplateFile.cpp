@@ -8,21 +8,14 @@
 
 namespace wizard {
 
-TemplateFile::TemplateFile(QObject* parent)
-    : QObject(parent)
-    , m_folder(DefaultFolder())
-{
-}
+TemplateFile::TemplateFile(QObject* parent) : QObject(parent), m_folder(DefaultFolder()) {}
 
 QString TemplateFile::FileName(int problemCategory)
 {
     switch (problemCategory) {
-    case 1:
-        return QStringLiteral("CL_1_3.db");
-    case 2:
-        return QStringLiteral("TS_1_5.db");
-    case 3:
-        return QStringLiteral("LS_1_3.db");
+    case 1: return QStringLiteral("CL_1_3.db");
+    case 2: return QStringLiteral("TS_1_5.db");
+    case 3: return QStringLiteral("LS_1_3.db");
     default:
         // Function finding, logistic regression and anything unknown.
         return QStringLiteral("FF_1_3.db");
@@ -47,8 +40,8 @@ QString TemplateFile::DefaultFolder()
 
 namespace {
 const bool registered = [] {
-    automation::ClassRegistry::Instance().Register(
-        QStringLiteral("MRVN5RunWizard.TemplateFile"), [](QObject* parent) { return new TemplateFile(parent); });
+    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5RunWizard.TemplateFile"),
+                                                   [](QObject* parent) { return new TemplateFile(parent); });
     return true;
 }();
 } // namespace

@@ -21,9 +21,9 @@ frmChangeSet::frmChangeSet(const QString& runPath, int whatDataSet, int dataSour
     , m_whatDataSet(whatDataSet)
     , m_dataSourceType(dataSourceType)
 {
-    const QString setName = whatDataSet == 1 ? tr("training set")
-        : whatDataSet == 2                   ? tr("validation set")
-                                             : tr("original data");
+    const QString setName = whatDataSet == 1   ? tr("training set")
+                            : whatDataSet == 2 ? tr("validation set")
+                                               : tr("original data");
     setWindowTitle(tr("Change Dataset"));
     auto* prompt = new QLabel(tr("Choose the file whose records replace the %1 of the run.").arg(setName), this);
     prompt->setWordWrap(true);
@@ -46,8 +46,8 @@ frmChangeSet::frmChangeSet(const QString& runPath, int whatDataSet, int dataSour
     connect(buttons, &QDialogButtonBox::rejected, this, &frmChangeSet::reject);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString filter = m_dataSourceType == static_cast<int>(DataSource::RunFile)
-            ? tr("Run files (*.gep);;All files (*)")
-            : tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)");
+                                   ? tr("Run files (*.gep);;All files (*)")
+                                   : tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)");
         const QString path = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), filter);
         if (!path.isEmpty())
             m_file->setText(path);

@@ -29,7 +29,6 @@ namespace wizard {
 
 namespace {
 
-
 // The wait cursor while a file is read or a run written.
 class WaitCursor final {
 public:
@@ -47,16 +46,11 @@ QLabel* MakeMessageLabel(QWidget* parent)
     return label;
 }
 
-QString FileFilter()
-{
-    return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)");
-}
+QString FileFilter() { return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)"); }
 
 } // namespace
 
-frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent)
-    : QWizard(parent)
-    , m_outputFolder(outputFolder)
+frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent) : QWizard(parent), m_outputFolder(outputFolder)
 {
     setWindowTitle(tr("New Run"));
     setWizardStyle(QWizard::ClassicStyle);
@@ -187,9 +181,9 @@ void frmNewRun::SyncProblem()
     }
     m_responseShown = response;
     m_inputs->setEnabled(!timeSeries);
-    for (QWidget* w : {static_cast<QWidget*>(m_embedding), static_cast<QWidget*>(m_delay),
-                       static_cast<QWidget*>(m_embeddingLabel), static_cast<QWidget*>(m_delayLabel),
-                       static_cast<QWidget*>(m_windowNote)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_embedding), static_cast<QWidget*>(m_delay), static_cast<QWidget*>(m_embeddingLabel),
+          static_cast<QWidget*>(m_delayLabel), static_cast<QWidget*>(m_windowNote)})
         w->setVisible(timeSeries);
     // A series is not split into records.
     if (m_shareValidation) {
@@ -209,13 +203,17 @@ void frmNewRun::ShowWindow()
         return;
     const int n = m_builder.Table().RowCount;
     const runfile::TimeSeriesWindow window{m_embedding->value(), m_delay->value(),
-                                          RunFileWriter::DefaultWindow(std::max(n, 3)).Held};
+                                           RunFileWriter::DefaultWindow(std::max(n, 3)).Held};
     const std::int64_t records = window.Records(n);
     m_windowNote->setText(
         tr("Each training record takes %1 past values %2 apart and predicts the next value %2 later; the windows move "
            "on by one value. %3 of the %4 values are held back for testing predictions, which leaves %5 training "
            "records.")
-            .arg(window.Embedding).arg(window.Delay).arg(window.Held).arg(n).arg(std::max<std::int64_t>(0, records)));
+            .arg(window.Embedding)
+            .arg(window.Delay)
+            .arg(window.Held)
+            .arg(n)
+            .arg(std::max<std::int64_t>(0, records)));
 }
 
 QString frmNewRun::WindowNote() const { return m_windowNote->text(); }
@@ -250,8 +248,8 @@ QWizardPage* frmNewRun::MakeValidationPage()
     layout->addStretch(1);
     layout->addWidget(m_messages[ValidationPage]);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, tr("Open Validation File"), m_validationFile->text(),
-                                                          FileFilter());
+        const QString path =
+            QFileDialog::getOpenFileName(this, tr("Open Validation File"), m_validationFile->text(), FileFilter());
         if (!path.isEmpty()) {
             m_validationFile->setText(path);
             m_fileValidation->setChecked(true);
@@ -268,8 +266,8 @@ QWizardPage* frmNewRun::MakeNamePage()
     m_name = new QLineEdit(page);
     // A name is a file name: no folder separators or characters that
     // file systems refuse.
-    m_name->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[^/\\\\:*?\"<>|]{1,120}")), m_name));
+    m_name->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^/\\\\:*?\"<>|]{1,120}")), m_name));
     m_messages[NamePage] = MakeMessageLabel(page);
     auto* form = new QFormLayout;
     form->addRow(tr("Name:"), m_name);
@@ -325,7 +323,7 @@ bool frmNewRun::LoadData()
         return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
     };
     notes << QStringLiteral("%1, %2.").arg(count(table.RowCount, tr("record"), tr("records")),
-                                          count(table.Labels.size(), tr("variable"), tr("variables")));
+                                           count(table.Labels.size(), tr("variable"), tr("variables")));
     if (table.CommentLines > 0)
         notes << (table.CommentLines == 1 ? tr("1 comment line was skipped.")
                                           : tr("%1 comment lines were skipped.").arg(table.CommentLines));
@@ -333,13 +331,14 @@ bool frmNewRun::LoadData()
         notes << tr("The file was read as %1 text.").arg(table.Encoding);
     if (table.Labels.size() > DataImporter::MaxVariables)
         notes << tr("A run holds at most %1 variables: keep at most %2 inputs on the next page.")
-                     .arg(DataImporter::MaxVariables).arg(DataImporter::MaxVariables - 1);
+                     .arg(DataImporter::MaxVariables)
+                     .arg(DataImporter::MaxVariables - 1);
     if (textColumns > 0)
         notes << tr("Text values are numbered by category in alphabetical order (0, 1, 2, ...).");
     if (missing > 0)
         notes << (missing == 1 ? tr("1 value is missing") : tr("%1 values are missing").arg(missing))
-                + tr(": a number takes the average of its column, a text the most frequent category. The data "
-                     "preparation can change these mappings later.");
+                     + tr(": a number takes the average of its column, a text the most frequent category. The data "
+                          "preparation can change these mappings later.");
     m_dataNote->setText(notes.join(QLatin1Char(' ')));
     m_header->setChecked(table.HasHeader);
     const int rows = static_cast<int>(table.Preview.size());
@@ -361,15 +360,14 @@ void frmNewRun::FillColumns()
     m_response->clear();
     m_inputs->clear();
     for (const ColumnSummary& column : m_builder.Columns()) {
-        const QString text = column.IsNumeric
-            ? column.Label
-            : tr("%1 (text, %2 categories)").arg(column.Label).arg(column.Distinct);
+        const QString text =
+            column.IsNumeric ? column.Label : tr("%1 (text, %2 categories)").arg(column.Label).arg(column.Distinct);
         m_response->addItem(text);
         auto* item = new QListWidgetItem(text, m_inputs);
         item->setCheckState(Qt::Checked);
     }
     m_responseShown = -1;
-    m_response->setCurrentIndex(m_response->count() - 1);   // the last column, as in most files
+    m_response->setCurrentIndex(m_response->count() - 1); // the last column, as in most files
     if (m_builder.HasData()) {
         const runfile::TimeSeriesWindow window = RunFileWriter::DefaultWindow(std::max(m_builder.Table().RowCount, 3));
         m_embedding->setValue(window.Embedding);
@@ -388,9 +386,9 @@ void frmNewRun::CollectChoices()
         if (i != choices.ResponseColumn && m_inputs->item(i)->checkState() == Qt::Checked)
             choices.Inputs.push_back(i);
     m_noInputs = choices.Inputs.empty() && choices.Category != ProblemCategory::kTimeSeries;
-    m_builder.Validation = m_fileValidation->isChecked() ? ValidationChoice::SecondFile
-        : m_shareValidation->isChecked()                 ? ValidationChoice::Share
-                                                         : ValidationChoice::None;
+    m_builder.Validation = m_fileValidation->isChecked()    ? ValidationChoice::SecondFile
+                           : m_shareValidation->isChecked() ? ValidationChoice::Share
+                                                            : ValidationChoice::None;
     m_builder.ValidationPath = m_validationFile->text().trimmed();
     m_builder.ValidationShare = m_share->value() / 100.0;
     const bool timeSeries = choices.Category == ProblemCategory::kTimeSeries;
@@ -451,16 +449,11 @@ bool frmNewRun::CreateRun()
 bool frmNewRun::validateCurrentPage()
 {
     switch (currentId()) {
-    case DataPage:
-        return LoadData();
-    case ProblemPage:
-        return CheckProblem();
-    case ValidationPage:
-        return CheckValidation();
-    case NamePage:
-        return CreateRun();
-    default:
-        return true;
+    case DataPage: return LoadData();
+    case ProblemPage: return CheckProblem();
+    case ValidationPage: return CheckValidation();
+    case NamePage: return CreateRun();
+    default: return true;
     }
 }
 

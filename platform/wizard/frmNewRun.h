@@ -22,7 +22,12 @@ namespace wizard {
 class frmNewRun final : public QWizard {
     Q_OBJECT
 public:
-    enum PageId { DataPage, ProblemPage, ValidationPage, NamePage };
+    enum PageId {
+        DataPage,
+        ProblemPage,
+        ValidationPage,
+        NamePage
+    };
 
     explicit frmNewRun(const QString& outputFolder, QWidget* parent = nullptr);
 
@@ -91,7 +96,7 @@ private:
     QLabel* m_delayLabel = nullptr;
     QSpinBox* m_delay = nullptr;
     QLabel* m_windowNote = nullptr;
-    int m_responseShown = -1;   // the response the inputs list was last set for
+    int m_responseShown = -1; // the response the inputs list was last set for
     QRadioButton* m_noValidation = nullptr;
     QRadioButton* m_fileValidation = nullptr;
     QRadioButton* m_shareValidation = nullptr;

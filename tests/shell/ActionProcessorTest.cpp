@@ -115,7 +115,7 @@ protected:
 TEST_F(ActionProcessorTest, SetsPropertiesByNameExactly)
 {
     EXPECT_TRUE(m_actions.RunContext(QStringLiteral("Rename"), m_target));
-    EXPECT_EQ(C(10)->Caption(), QStringLiteral("Renamed"));   // the lower-case name did nothing
+    EXPECT_EQ(C(10)->Caption(), QStringLiteral("Renamed")); // the lower-case name did nothing
     EXPECT_EQ(m_bars.Item(2)->Control(1)->Caption(), QStringLiteral("Renamed"));
     EXPECT_EQ(C(11)->Caption(), m_resources.Text(QStringLiteral("EXIT")));
     EXPECT_EQ(C(11)->ToolTip(), m_resources.Text(QStringLiteral("OPEN")));

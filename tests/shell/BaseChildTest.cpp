@@ -78,7 +78,7 @@ TEST_F(BaseChildTest, InitHostsTheControlAsCtl1AndWiresIt)
     EXPECT_EQ(control->objectName(), QStringLiteral("ctl1"));
     EXPECT_EQ(control->parent(), child);
     EXPECT_EQ(control->InitCalls, 1);
-    EXPECT_FALSE(control->key().isEmpty());   // subscribed by the pipeline
+    EXPECT_FALSE(control->key().isEmpty()); // subscribed by the pipeline
     EXPECT_EQ(child->Caption(), QStringLiteral("Iris"));
     EXPECT_EQ(child->LoadingLabel()->text(), QStringLiteral("Loading Run..."));
     EXPECT_FALSE(control->isVisible());
@@ -96,7 +96,7 @@ TEST_F(BaseChildTest, OtherControlClassGetsOnlyItsInitMethod)
         return new TestBaseControl(qobject_cast<QWidget*>(parent));
     });
     shell::BaseChild* child = Make(QStringLiteral("Test.Other"), QStringLiteral("Other"), QStringLiteral("Init"));
-    EXPECT_EQ(ControlOf(child)->InitCalls, 1);   // through the init method only
+    EXPECT_EQ(ControlOf(child)->InitCalls, 1); // through the init method only
     EXPECT_EQ(child->LoadingLabel()->text(), QStringLiteral("Loading..."));
 }
 
@@ -116,12 +116,12 @@ TEST_F(BaseChildTest, EventsPassToTheControlOnceAndStopWhenUnloading)
 {
     shell::BaseChild* child = Make(QStringLiteral("MRVN5Control.Base"));
     TestBaseControl* control = ControlOf(child);
-    m_hub.Subscribe(child);   // the window after its control, as the shell does
+    m_hub.Subscribe(child); // the window after its control, as the shell does
     auto args = m_hub.CreateArgs(hubevent::kLockAll, QStringLiteral("LockAll"));
     m_hub.SendEvent(&m_recorder, *args);
     EXPECT_EQ(control->Handled, (std::vector<long>{-1006}));
     EXPECT_TRUE(child->Locked());
-    child->Handle(&m_recorder, *args);   // the same record again
+    child->Handle(&m_recorder, *args); // the same record again
     EXPECT_EQ(control->Handled.size(), 1u);
 
     auto unlock = m_hub.CreateArgs(hubevent::kUnlock, QStringLiteral("Unlock"));

@@ -157,7 +157,8 @@ TEST_F(CloseAll, NoRunKeepsThePreviousSession)
     OpenRuns({false, false});
     EXPECT_TRUE(Form()->CloseAllChildren());
     const QString stored = Setting(QStringLiteral("Sessions"), QStringLiteral("Last"));
-    EXPECT_EQ(stored, m_dir.filePath(QStringLiteral("R0.gep")) + QLatin1Char('\t') + m_dir.filePath(QStringLiteral("R1.gep")));
+    EXPECT_EQ(stored,
+              m_dir.filePath(QStringLiteral("R0.gep")) + QLatin1Char('\t') + m_dir.filePath(QStringLiteral("R1.gep")));
     m_messages.clear();
     EXPECT_TRUE(Form()->CloseAllChildren());
     EXPECT_TRUE(m_messages.empty());
@@ -166,7 +167,8 @@ TEST_F(CloseAll, NoRunKeepsThePreviousSession)
 
 TEST_F(CloseAll, LockedWindowStopsTheWalkAndHomeWindowStays)
 {
-    auto home = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"), QStringLiteral("MRVN5Control.Base"));
+    auto home =
+        Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"), QStringLiteral("MRVN5Control.Base"));
     Hub()->SendEvent(&m_sender, *home);
     auto windows = OpenRuns({false, false});
     windows[1]->SetLocked(true);
@@ -214,7 +216,8 @@ TEST(frmCloseAllQuestion, AnswersAreButtonIndexes)
     EXPECT_EQ(dialog.Result(), -1);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Morvane 5.0"));
     dialog.SetQuestion(QStringLiteral("Do you want to save X before closing?"));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblMessage"))->text(), QStringLiteral("Do you want to save X before closing?"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblMessage"))->text(),
+              QStringLiteral("Do you want to save X before closing?"));
     const char* captions[] = {"&Yes", "&No", "Yes To All", "No To All", "&Cancel"};
     for (int i = 0; i < 5; ++i) {
         dialog.show();
@@ -224,6 +227,6 @@ TEST(frmCloseAllQuestion, AnswersAreButtonIndexes)
         EXPECT_FALSE(dialog.isVisible());
     }
     dialog.show();
-    dialog.reject();   // Escape
+    dialog.reject(); // Escape
     EXPECT_EQ(dialog.Result(), shell::frmCloseAllQuestion::Cancel);
 }

@@ -46,13 +46,13 @@ TEST_F(CommandDispatch, ForwardedCommandsReachThePaneAsTheTableSays)
     OpenRun(QStringLiteral("A.gep"));
     struct Case {
         long id;
-        const char* name;    // EventName the pane must see
+        const char* name; // EventName the pane must see
         const char* valueType;
     };
     const Case cases[] = {
         {1047, "ShowHelp", ""},
         {57603, "MainBar_Execute", ""},
-        {1065, "&Start", ""},            // an unconfigured id goes on with its caption
+        {1065, "&Start", ""}, // an unconfigured id goes on with its caption
         {1152, "&Partition Data Sets...", ""},
         {1021, "Run &Identification...", ""},
     };
@@ -72,7 +72,7 @@ TEST_F(CommandDispatch, BusyWindowIgnoresCommands)
     Execute(cmd::kHelpTopics);
     EXPECT_EQ(Pane()->Count(1047), 0);
     Form()->SetBusy(false);
-    Form()->SetBusy(false);   // floored at 0: one raise, two lowers
+    Form()->SetBusy(false); // floored at 0: one raise, two lowers
     EXPECT_FALSE(Form()->IsBusy());
     Execute(cmd::kHelpTopics);
     EXPECT_EQ(Pane()->Count(1047), 1);
@@ -232,7 +232,7 @@ TEST_F(CommandDispatch, ConversionAsksPaneFirstAndRefusesAnotherWindowsFile)
 TEST_F(CommandDispatch, PrintSendsOneEventPerCopy)
 {
     OpenRun(QStringLiteral("Print.gep"));
-    Execute(cmd::kPrint);   // cancelled dialog
+    Execute(cmd::kPrint); // cancelled dialog
     EXPECT_EQ(Pane()->Count(57607), 0);
     m_dialogs->PrintCopies = 2;
     Execute(cmd::kPrint);

@@ -28,7 +28,7 @@ TEST(DocumentType, EqualityByTypeNameAndInit2Defaults)
     auto c = Type("Run", "mrvn5control.base", 57600, "gep");
     EXPECT_TRUE(a->Equals(a.get()));
     EXPECT_TRUE(a->Equals(b.get()));
-    EXPECT_FALSE(a->Equals(c.get()));   // letter case counts
+    EXPECT_FALSE(a->Equals(c.get())); // letter case counts
     EXPECT_FALSE(a->Equals(nullptr));
     EXPECT_FALSE(a->CanClose());
 
@@ -41,7 +41,7 @@ TEST(DocumentType, EqualityByTypeNameAndInit2Defaults)
     EXPECT_TRUE(runtime.Extension().isEmpty());
     DocumentType wizard;
     wizard.Init("Run", "X", 1, "new", "Setup", "gep");
-    EXPECT_TRUE(wizard.IsNewLoader());   // any letter case
+    EXPECT_TRUE(wizard.IsNewLoader()); // any letter case
     EXPECT_TRUE(wizard.HasInitMethod());
 }
 

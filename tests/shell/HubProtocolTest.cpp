@@ -44,8 +44,7 @@ TEST_F(HubProtocol, ShellAnswersEveryIdOfItsTable)
     const std::vector<Row> rows = {
         {-1, "OpenSystem", "String", " [demo]", none,
          [](HubProtocol& t, IEventArgs&) { EXPECT_EQ(t.Form()->windowTitle(), QStringLiteral("Morvane 5.0 [demo]")); }},
-        {-14, "", "", "FileOpen", none,
-         [](HubProtocol& t, IEventArgs&) { EXPECT_TRUE(t.Control(57603)->Enabled()); }},
+        {-14, "", "", "FileOpen", none, [](HubProtocol& t, IEventArgs&) { EXPECT_TRUE(t.Control(57603)->Enabled()); }},
         {-21, "CopyStatusChanged", "", QVariant(), [](HubProtocol& t) { t.Pane()->CopyStatus = 1; },
          [](HubProtocol& t, IEventArgs&) { EXPECT_TRUE(t.Control(57634)->Enabled()); }},
         {-1002, "Child_Request_Open", "Menu_Id", 57601, none,
@@ -108,8 +107,9 @@ TEST_F(HubProtocol, ShellAnswersEveryIdOfItsTable)
 
 TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
 {
-    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Iris"), QStringLiteral("MRVN5Control.Base"), QVariant(),
-                                  QVariant(QStringLiteral("/runs/Iris.gep")));
+    auto args =
+        Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Iris"), QStringLiteral("MRVN5Control.Base"),
+                          QVariant(), QVariant(QStringLiteral("/runs/Iris.gep")));
     Hub()->SendEvent(&m_sender, *args);
     EXPECT_EQ(args->RetValueType(), QStringLiteral("hwnd"));
     const long handle = args->RetValue().toLongLong();
@@ -125,7 +125,9 @@ TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
     EXPECT_EQ(TestBaseControl::Instances[0]->RunPath, QStringLiteral("/runs/Iris.gep"));
     // The control heard -10 once, although it is a subscriber and its window
     // passed the record on.
-    EXPECT_EQ(std::count(TestBaseControl::Instances[0]->Handled.begin(), TestBaseControl::Instances[0]->Handled.end(), -10), 1);
+    EXPECT_EQ(
+        std::count(TestBaseControl::Instances[0]->Handled.begin(), TestBaseControl::Instances[0]->Handled.end(), -10),
+        1);
 
     Send(hubevent::kChildReady, QStringLiteral("OnChildReady"));
     EXPECT_EQ(Form()->PendingChild(), nullptr);
@@ -137,13 +139,14 @@ TEST_F(HubProtocol, CreateDocumentWindowRepliesAndPassesRunToControl)
 
 TEST_F(HubProtocol, HomeWindowIsShownAtOnce)
 {
-    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"), QStringLiteral("Test.Unknown"), QVariant());
+    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Home"),
+                                  QStringLiteral("Test.Unknown"), QVariant());
     Hub()->SendEvent(&m_sender, *args);
     EXPECT_EQ(Form()->PendingChild(), nullptr);
     shell::BaseChild* home = Form()->ActiveChild();
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->isVisible());
-    EXPECT_EQ(home->DataSource(), nullptr);   // no such control class
+    EXPECT_EQ(home->DataSource(), nullptr); // no such control class
     EXPECT_TRUE(home->CurrentStates().isEmpty());
     EXPECT_TRUE(LogText().contains(QStringLiteral("BaseChild_Init")));
 }
@@ -153,15 +156,19 @@ TEST_F(HubProtocol, ChangeFocusByCaptionAnyCaseOrHandle)
     shell::BaseChild* a = OpenRun(QStringLiteral("FocusA.gep"));
     shell::BaseChild* b = OpenRun(QStringLiteral("FocusB.gep"));
     ASSERT_EQ(Form()->ActiveChild(), b);
-    auto byCaption = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("caption"), QStringLiteral("FocusA"));
+    auto byCaption = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("caption"),
+                          QStringLiteral("FocusA"));
     EXPECT_TRUE(byCaption->Handled());
     EXPECT_EQ(Form()->ActiveChild(), a);
-    auto byHandle = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), QString::number(b->hWnd()));
+    auto byHandle = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"),
+                         QString::number(b->hWnd()));
     EXPECT_TRUE(byHandle->Handled());
     EXPECT_EQ(Form()->ActiveChild(), b);
-    auto missing = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("focusa"));
+    auto missing = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                        QStringLiteral("focusa"));
     EXPECT_FALSE(missing->Handled());
-    auto otherType = Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("PATH"), QStringLiteral("FocusA"));
+    auto otherType =
+        Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("PATH"), QStringLiteral("FocusA"));
     EXPECT_FALSE(otherType->Handled());
 }
 
@@ -202,14 +209,16 @@ TEST_F(HubProtocol, RefusedLoadAddsNoRecordButLogsTheReply)
 
 TEST_F(HubProtocol, OwnAndRepeatedRecordsAreIgnored)
 {
-    auto own = Hub()->CreateArgs(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" own"));
+    auto own = Hub()->CreateArgs(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"),
+                                 QStringLiteral(" own"));
     Form()->Handle(Form(), *own);
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0"));
 
-    auto args = Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" once"));
+    auto args =
+        Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" once"));
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0 once"));
     args->SetValue(QStringLiteral(" twice"));
-    Form()->Handle(&m_sender, *args);   // same sequence number
+    Form()->Handle(&m_sender, *args); // same sequence number
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0 once"));
 }
 
@@ -238,9 +247,9 @@ TEST_F(HubProtocol, LockAllThenUnlockRestoresRunStates)
 
     Send(hubevent::kUnlock, QStringLiteral("Unlock"));
     EXPECT_TRUE(Control(50001)->Enabled());
-    EXPECT_TRUE(Control(57603)->Enabled());    // FileOpen
-    EXPECT_TRUE(Control(1066)->Enabled());     // the run's own ModelReady
-    EXPECT_FALSE(Control(57634)->Enabled());   // still off by its state
+    EXPECT_TRUE(Control(57603)->Enabled());  // FileOpen
+    EXPECT_TRUE(Control(1066)->Enabled());   // the run's own ModelReady
+    EXPECT_FALSE(Control(57634)->Enabled()); // still off by its state
     EXPECT_TRUE(Form()->Workspace()->TabEnabled(aTab));
     EXPECT_FALSE(a->Locked());
 }

@@ -50,9 +50,9 @@ struct LoadFormFixture : ::testing::Test {
 
 TEST_F(LoadFormFixture, AnEmptySettingGivesNoFormWithoutCreatingTheLoader)
 {
-    EXPECT_EQ(shell::InterfaceHelpers::LoadConfiguredForm(&configuration, "Splash.Empty", nullptr, false,
-                                                          "Test.FormLoader"),
-              nullptr);
+    EXPECT_EQ(
+        shell::InterfaceHelpers::LoadConfiguredForm(&configuration, "Splash.Empty", nullptr, false, "Test.FormLoader"),
+        nullptr);
     EXPECT_EQ(g_loadersCreated, 0);
 }
 
@@ -73,9 +73,9 @@ TEST_F(LoadFormFixture, FailuresOfTheConfiguredFormGiveNoForm)
         const char* key;
         const char* loader;
     } cases[] = {
-        {"Splash.Missing", "Test.FormLoader"},   // no such setting
-        {"Splash.Test", "Test.NotRegistered"},   // loader cannot be created
-        {"Splash.Unknown", "Test.FormLoader"},   // loader knows no such form
+        {"Splash.Missing", "Test.FormLoader"}, // no such setting
+        {"Splash.Test", "Test.NotRegistered"}, // loader cannot be created
+        {"Splash.Unknown", "Test.FormLoader"}, // loader knows no such form
     };
     for (const auto& c : cases)
         EXPECT_EQ(shell::InterfaceHelpers::LoadConfiguredForm(&configuration, c.key, nullptr, false, c.loader), nullptr)

@@ -41,10 +41,10 @@ TEST_F(ShellFixture, DocumentTypesFirstControlWinsAndStartupWindows)
     auto run = types.Item(QStringLiteral("MRVN5Control.Base"));
     EXPECT_EQ(run->Name(), QStringLiteral("Run"));
     EXPECT_EQ(run->MenuNewId(), 57600);
-    EXPECT_TRUE(run->CanClose());                // "true" in small letters
+    EXPECT_TRUE(run->CanClose()); // "true" in small letters
     EXPECT_EQ(types.GetByExtension(QStringLiteral("xyz")), nullptr);
     auto home = types.Item(QStringLiteral("Test.Home"));
-    EXPECT_FALSE(home->CanClose());              // "yes" is not true
+    EXPECT_FALSE(home->CanClose()); // "yes" is not true
     // The start-up window was made and, captioned "Home", shown at once.
     shell::BaseChild* window = Form()->ActiveChild();
     ASSERT_NE(window, nullptr);
@@ -65,7 +65,7 @@ TEST_F(ShellFixture, LayoutPlacementAndCheckedMenusSurviveARestart)
 {
     ASSERT_EQ(Start(), 0);
     EXPECT_TRUE(Form()->isMaximized() || Form()->windowState() & Qt::WindowMaximized);
-    Form()->MainBar()->Item(3)->SetVisible(false);   // the Run toolbar
+    Form()->MainBar()->Item(3)->SetVisible(false); // the Run toolbar
     Form()->showNormal();
     Form()->setGeometry(30, 40, 900, 700);
     Execute(cmd::kExit);
@@ -91,8 +91,8 @@ TEST_F(ShellFixture, PlacementIsKeptWithinLimits)
     IBaseSetter* setter = form;
     EXPECT_EQ(setter->GetValue(QStringLiteral("Top"), IBaseSetter::CallGet).toInt(), 0);
     EXPECT_EQ(setter->GetValue(QStringLiteral("Left"), IBaseSetter::CallGet).toInt(), 0);
-    EXPECT_EQ(setter->GetValue(QStringLiteral("Width"), IBaseSetter::CallGet).toInt(), 640);    // MainForm.MinWith
-    EXPECT_EQ(setter->GetValue(QStringLiteral("Height"), IBaseSetter::CallGet).toInt(), 480);   // MainForm.MinHeight
+    EXPECT_EQ(setter->GetValue(QStringLiteral("Width"), IBaseSetter::CallGet).toInt(), 640);  // MainForm.MinWith
+    EXPECT_EQ(setter->GetValue(QStringLiteral("Height"), IBaseSetter::CallGet).toInt(), 480); // MainForm.MinHeight
     EXPECT_FALSE(setter->GetValue(QStringLiteral("Top"), 4).isValid());
     form->SetWindowState(1);
     EXPECT_EQ(setter->GetValue(QStringLiteral("WindowState"), IBaseSetter::CallGet).toInt(), 0);

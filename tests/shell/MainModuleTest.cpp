@@ -69,10 +69,17 @@ TEST_F(ShellFixture, StartUpOrderOfServicesAndLogLines)
     EXPECT_EQ(m_created, (std::vector<QString>{"Hub", "Resources", "StateManager", "Ostrand.ErrorHandler"}));
     const QString log = LogText();
     const QStringList expected = {
-        "App.Title set to: Morvane 5.0", "Resources initialized with : en", "StateManager initialized.",
-        "ErrorHandler initialized with: Ostrand.ErrorHandler", "ErrorHandler ErrorListPath: ",
-        "ErrorHandler MessageTitle: Morvane 5.0", "ErrorHandler LogPath: ", "Loaded MainForm",
-        "Applied state Default", "BaseParent.Caption: Morvane 5.0", "Show BaseParent",
+        "App.Title set to: Morvane 5.0",
+        "Resources initialized with : en",
+        "StateManager initialized.",
+        "ErrorHandler initialized with: Ostrand.ErrorHandler",
+        "ErrorHandler ErrorListPath: ",
+        "ErrorHandler MessageTitle: Morvane 5.0",
+        "ErrorHandler LogPath: ",
+        "Loaded MainForm",
+        "Applied state Default",
+        "BaseParent.Caption: Morvane 5.0",
+        "Show BaseParent",
     };
     int position = 0;
     for (const QString& line : expected) {
@@ -83,7 +90,8 @@ TEST_F(ShellFixture, StartUpOrderOfServicesAndLogLines)
     }
     EXPECT_TRUE(log.contains(QStringLiteral(MRVN_BIN_DIR "/config/en.errors.xml")));
     // The main window is a hub subscriber and hears the library's events.
-    auto args = Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" - Demo"));
+    auto args =
+        Send(hubevent::kOpenSystem, QStringLiteral("OpenSystem"), QStringLiteral("String"), QStringLiteral(" - Demo"));
     EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0 - Demo"));
 }
 

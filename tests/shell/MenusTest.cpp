@@ -46,7 +46,7 @@ TEST_F(Menus, RecentFileCaptionsAreCompactedAtTheConfiguredLength)
     IMRUList* list = m_module->Context().MruList;
     ASSERT_NE(list, nullptr);
     list->Add(QStringLiteral("Iris.gep"), longPath);
-    list->Add(QStringLiteral("a.gep"), shortPath);   // newest first
+    list->Add(QStringLiteral("a.gep"), shortPath); // newest first
 
     Form()->InitCommandsPopup(FilePopup());
     controls::CommandBarControl* first = Control(-9000);
@@ -80,7 +80,7 @@ TEST_F(Menus, PrintAndCopyFollowThePaneAnswers)
 {
     Form()->InitCommandsPopup(FilePopup());
     EXPECT_FALSE(Control(57607)->Enabled());
-    EXPECT_EQ(Control(57607)->Caption(), QStringLiteral("&Print..."));   // resource FILE_MENU_PRINT
+    EXPECT_EQ(Control(57607)->Caption(), QStringLiteral("&Print...")); // resource FILE_MENU_PRINT
     EXPECT_FALSE(Control(57634)->Enabled());
     Pane()->PrintStatus = true;
     Pane()->PrintCaption = QStringLiteral("&Print Chart...");
@@ -129,7 +129,7 @@ TEST_F(Menus, GroupChecksComeFromTheActivePanelWhenAPopupOpens)
     struct Case {
         const char* name;
         std::vector<long> answer;
-        long checked;   // 0: none
+        long checked; // 0: none
     };
     const Case cases[] = {
         {"one answer", {1176}, 1176},
@@ -138,7 +138,7 @@ TEST_F(Menus, GroupChecksComeFromTheActivePanelWhenAPopupOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Execute(cmd::kKeepBestModelOnly);   // something checked before the popup opens
+        Execute(cmd::kKeepBestModelOnly); // something checked before the popup opens
         Pane()->GroupAnswers.clear();
         if (!c.answer.empty())
             Pane()->GroupAnswers[1173] = c.answer;
@@ -157,7 +157,8 @@ TEST(MenuGroup, SelectAndContains)
     controls::CommandBars bars(&window);
     bars.LoadDesignerXml(R"(<commandbars><menubar><popup id="1" caption="P">
         <button id="10" caption="a"/><button id="11" caption="b"/><button id="12" caption="c"/>
-        </popup></menubar></commandbars>)", QStringLiteral("t"));
+        </popup></menubar></commandbars>)",
+                         QStringLiteral("t"));
     shell::MenuGroup group;
     group.Init(10, 2, 1, bars.ActiveMenuBar());
     group.AddMenu(QStringLiteral("k1"), controls::XTPHelper::FindControl(10, bars.ActiveMenuBar()));
@@ -166,7 +167,7 @@ TEST(MenuGroup, SelectAndContains)
     EXPECT_FALSE(group.Contains(12));
     group.SelectMenu(11);
     EXPECT_EQ(group.Selected(), 11);
-    group.SelectMenu(12);   // not a member: everything unchecked
+    group.SelectMenu(12); // not a member: everything unchecked
     EXPECT_EQ(group.Selected(), 0);
     EXPECT_FALSE(controls::XTPHelper::FindControl(12, bars.ActiveMenuBar())->Checked());
 }
@@ -198,7 +199,8 @@ TEST_F(Menus, LogisticRegressionHelpPageIsShippedWhereTheConfigurationSays)
 {
     // Help > Logistic Regression Help opens default.htm of the configured
     // folder beside the program; that page must be there to open.
-    const QString folder = m_module->Context().Configuration->AppSettings().Item(QStringLiteral("App.Help.LogisticRegression"));
+    const QString folder =
+        m_module->Context().Configuration->AppSettings().Item(QStringLiteral("App.Help.LogisticRegression"));
     const QString page = QStringLiteral(MRVN_BIN_DIR "/") + folder + QStringLiteral("default.htm");
     EXPECT_TRUE(shell::SafeOpen::IsOpenable(page)) << page.toStdString();
     QFile file(page);

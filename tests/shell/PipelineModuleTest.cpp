@@ -41,8 +41,8 @@ class Everything : public StateAndSink,
                    public IResourceConsumer,
                    public IErrorHandlerConsumer {
 public:
-    using StateAndSink::StateAndSink;
     using StateAndSink::Init;
+    using StateAndSink::StateAndSink;
     void Init(IMRUList*) override { m_journal->Calls.push_back("MRUInit"); }
     void Update() override {}
     void Init(IConfiguration*) override
@@ -98,8 +98,8 @@ TEST_F(PipelineFixture, SubscribesBeforeGivingTheStateManagerWithOneLogLineEach)
 {
     StateAndSink obj(&journal);
     pipeline.Pipeline(&obj);
-    EXPECT_EQ(journal.Calls, (std::vector<QString>{"log:Subscribe to Hub", "SetHub", "log:Setup IStateConsumer",
-                                                   "StateInit"}));
+    EXPECT_EQ(journal.Calls,
+              (std::vector<QString>{"log:Subscribe to Hub", "SetHub", "log:Setup IStateConsumer", "StateInit"}));
     EXPECT_EQ(obj.key(), "subs0");
     EXPECT_EQ(obj.m_manager, reinterpret_cast<IStateManager*>(0x1234));
 }
@@ -108,9 +108,9 @@ TEST_F(PipelineFixture, WiresEveryInterfaceInTheFixedOrder)
 {
     Everything obj(&journal);
     pipeline.Pipeline(&obj);
-    EXPECT_EQ(logLines, (std::vector<QString>{"Subscribe to Hub", "Setup IMRUConsumer", "Setup IConfigurationConsumer",
-                                              "Setup IResourceConsumer", "Setup IStateConsumer",
-                                              "Setup IErrorHandlerConsumer"}));
+    EXPECT_EQ(logLines,
+              (std::vector<QString>{"Subscribe to Hub", "Setup IMRUConsumer", "Setup IConfigurationConsumer",
+                                    "Setup IResourceConsumer", "Setup IStateConsumer", "Setup IErrorHandlerConsumer"}));
     EXPECT_EQ(obj.m_handler, &handler);
     // What the consumer handed back does not replace the shell's handler.
     EXPECT_EQ(pipeline.Services().ErrorHandler, &handler);

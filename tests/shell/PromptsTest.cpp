@@ -83,8 +83,8 @@ TEST(Utility, IsTrueAndCollectionContains)
     EXPECT_TRUE(shell::Utility::CollectionContains(5, {QStringLiteral("5")}));
     EXPECT_FALSE(shell::Utility::CollectionContains(QStringLiteral("a"), {QStringLiteral("A")}));
     EXPECT_FALSE(shell::Utility::CollectionContains(5, {QVariant::fromValue<QObject*>(&a)}));
-    EXPECT_TRUE(shell::Utility::CollectionContains(QVariant::fromValue<QObject*>(&a),
-                                                   {QVariant::fromValue<QObject*>(&b), QVariant::fromValue<QObject*>(&a)}));
+    EXPECT_TRUE(shell::Utility::CollectionContains(
+        QVariant::fromValue<QObject*>(&a), {QVariant::fromValue<QObject*>(&b), QVariant::fromValue<QObject*>(&a)}));
     EXPECT_FALSE(shell::Utility::CollectionContains(QVariant::fromValue<QObject*>(&a), {QStringLiteral("x")}));
 }
 

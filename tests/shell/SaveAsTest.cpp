@@ -46,7 +46,7 @@ TEST_F(NewDocumentSaveAs, FailedMoveKeepsTheTargetAndOffersRetry)
     const QString target = MakeRunFile(QStringLiteral("Keep.gep"), "OLD CONTENT");
     const QString missing = m_dir.filePath(QStringLiteral("vanished.tmp"));
     m_dialogs->Saves = {target, target};
-    m_answers = {6, 7};   // SAVEAS_ERROR: Yes (retry), then No
+    m_answers = {6, 7}; // SAVEAS_ERROR: Yes (retry), then No
     QString path = missing;
     EXPECT_FALSE(Form()->NewDocumentSaveAs(path, QStringLiteral("Keep.gep")));
     EXPECT_EQ(m_dialogs->SaveAsked, 2);
@@ -68,7 +68,8 @@ TEST_F(NewDocumentSaveAs, RefusesAFileOpenInTheShell)
     EXPECT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
     EXPECT_EQ(path, free);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].Text, QStringLiteral("This file already exists and is open. Please choose a different name."));
+    EXPECT_EQ(m_messages[0].Text,
+              QStringLiteral("This file already exists and is open. Please choose a different name."));
     EXPECT_EQ(Read(open), QByteArray("SQLite format 3"));
 }
 
@@ -103,7 +104,7 @@ TEST_F(NewDocumentSaveAs, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysS
     const QString existing = MakeRunFile(QStringLiteral("Taken.gep"), "OLD CONTENT");
     QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW CONTENT");
     m_dialogs->Saves = {m_dir.filePath(QStringLiteral("Taken")), m_dir.filePath(QStringLiteral("Taken"))};
-    m_answers = {7, 6};   // No: the dialog comes back; Yes: replaced
+    m_answers = {7, 6}; // No: the dialog comes back; Yes: replaced
     m_messages.clear();
     ASSERT_TRUE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
     EXPECT_EQ(m_dialogs->SaveAsked, 2);

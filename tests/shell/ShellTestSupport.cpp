@@ -62,14 +62,11 @@ private:
 int TestAbout::Shown = 0;
 QObject* TestAbout::Owner = nullptr;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // ---- FakePane ------------------------------------------------------------
 
-FakePane::FakePane(QWidget* parent)
-    : QWidget(parent)
+FakePane::FakePane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTree"));
     Current = this;
@@ -121,8 +118,8 @@ void FakePane::Handle(QObject*, IEventArgs& args)
             return;
         }
         const QString path = args.Value().toString();
-        auto create = Hub->CreateArgs(hubevent::kCreateDocumentWindow, QFileInfo(path).completeBaseName(), QStringLiteral("MRVN5Control.Base"),
-                                      QVariant(), QVariant(path));
+        auto create = Hub->CreateArgs(hubevent::kCreateDocumentWindow, QFileInfo(path).completeBaseName(),
+                                      QStringLiteral("MRVN5Control.Base"), QVariant(), QVariant(path));
         Hub->SendEvent(this, *create);
         const long handle = create->RetValue().toLongLong();
         if (handle > 0) {
@@ -142,9 +139,8 @@ void FakePane::Handle(QObject*, IEventArgs& args)
         auto it = std::find_if(Runs.begin(), Runs.end(), [&](const FakeRun& r) { return r.Handle == handle; });
         if (it == Runs.end())
             return;
-        const QString reply = args.EventName() == QLatin1String("CloseRunFromCloseAll")
-                                  ? QStringLiteral("DOCUMENT_CLOSED")
-                                  : CloseReply;
+        const QString reply =
+            args.EventName() == QLatin1String("CloseRunFromCloseAll") ? QStringLiteral("DOCUMENT_CLOSED") : CloseReply;
         args.SetRetValue(reply);
         if (reply == QLatin1String("DOCUMENT_CLOSED"))
             Runs.erase(it);
@@ -175,8 +171,8 @@ void FakePane::Handle(QObject*, IEventArgs& args)
         QStringList paths;
         for (const auto& run : Runs)
             paths << run.Path;
-        shellbase::SettingsStore::Save(QStringLiteral("Morvane 5.0"), QStringLiteral("Sessions"), QStringLiteral("Last"),
-                                       paths.join(QLatin1Char('\t')));
+        shellbase::SettingsStore::Save(QStringLiteral("Morvane 5.0"), QStringLiteral("Sessions"),
+                                       QStringLiteral("Last"), paths.join(QLatin1Char('\t')));
         return;
     }
     case -11:
@@ -214,28 +210,20 @@ void FakePane::Handle(QObject*, IEventArgs& args)
         args.SetRetValue(BeforeConversion);
         args.SetHandled(true);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
 // ---- TestBaseControl -------------------------------------------------------
 
-TestBaseControl::TestBaseControl(QWidget* parent)
-    : QWidget(parent)
-{
-    Instances.push_back(this);
-}
+TestBaseControl::TestBaseControl(QWidget* parent) : QWidget(parent) { Instances.push_back(this); }
 
 TestBaseControl::~TestBaseControl()
 {
     Instances.erase(std::remove(Instances.begin(), Instances.end(), this), Instances.end());
 }
 
-long TestBaseControl::WindowHandle() const
-{
-    return parent() ? parent()->property("hWnd").toLongLong() : 0;
-}
+long TestBaseControl::WindowHandle() const { return parent() ? parent()->property("hWnd").toLongLong() : 0; }
 
 void TestBaseControl::Handle(QObject* sender, IEventArgs& args)
 {
@@ -299,9 +287,8 @@ void RegisterDoubles()
     done = true;
     shellbase::RegisterShellBaseClasses();
     auto& registry = automation::ClassRegistry::Instance();
-    registry.Register(QStringLiteral("MRVN5Control.Base"), [](QObject* parent) -> QObject* {
-        return new TestBaseControl(qobject_cast<QWidget*>(parent));
-    });
+    registry.Register(QStringLiteral("MRVN5Control.Base"),
+                      [](QObject* parent) -> QObject* { return new TestBaseControl(qobject_cast<QWidget*>(parent)); });
     registry.Register(QStringLiteral("Shell.Test.PaneLoader"), [](QObject*) -> QObject* { return new TestFormLoader; });
     registry.Register(QStringLiteral("Shell.Test.Creator"), [](QObject*) -> QObject* { return new TestCreator; });
     registry.Register(QStringLiteral("MRVN5Control.AppAbout"), [](QObject*) -> QObject* { return new TestAbout; });
@@ -341,8 +328,7 @@ void ShellFixture::TearDown()
 
 int ShellFixture::Start(const QStringList& arguments)
 {
-    static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR),
-                                     QDir::tempPath());
+    static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
     if (m_editConfig) {
         QFile file(m_configPath);
         file.open(QIODevice::ReadOnly);
@@ -401,15 +387,9 @@ int ShellFixture::Start(const QStringList& arguments)
     return m_module->Main(arguments);
 }
 
-shell::MainForm* ShellFixture::Form() const
-{
-    return m_module ? m_module->Window() : nullptr;
-}
+shell::MainForm* ShellFixture::Form() const { return m_module ? m_module->Window() : nullptr; }
 
-IHub* ShellFixture::Hub() const
-{
-    return m_module ? m_module->Context().Hub : nullptr;
-}
+IHub* ShellFixture::Hub() const { return m_module ? m_module->Context().Hub : nullptr; }
 
 QString ShellFixture::MakeRunFile(const QString& name, const QByteArray& content)
 {
@@ -454,7 +434,7 @@ void ShellFixture::Execute(long id)
 }
 
 std::shared_ptr<IEventArgs> ShellFixture::Send(long id, const QString& name, const QString& valueType,
-                                              const QVariant& value, QObject* sender)
+                                               const QVariant& value, QObject* sender)
 {
     auto args = Hub()->CreateArgs(id, name, valueType, value);
     Hub()->SendEvent(sender ? sender : &m_sender, *args);
@@ -474,4 +454,3 @@ QString ShellFixture::LogText() const
 }
 
 } // namespace shelltest
-

@@ -29,12 +29,12 @@
 
 namespace controls {
 class CommandBarControl;
-}
+} // namespace controls
 
 namespace shell {
 class BaseChild;
 class MainForm;
-}
+} // namespace shell
 
 namespace shelltest {
 
@@ -174,7 +174,7 @@ public:
 
     std::deque<QString> Opens;
     std::deque<QString> Saves;
-    int PrintCopies = 0;  // 0: the printer dialog is cancelled
+    int PrintCopies = 0; // 0: the printer dialog is cancelled
     int OpenAsked = 0;
     int SaveAsked = 0;
     QStringList SaveProposals;

@@ -31,7 +31,7 @@ TEST_F(StatesAndLock, DefaultThenFileOpenThenTheDocumentsOwnStates)
     Form()->ApplyStates();
     EXPECT_TRUE(Control(57601)->Enabled());
     EXPECT_FALSE(Control(57603)->Enabled());
-    EXPECT_FALSE(Control(50004)->Enabled());   // the Run menu
+    EXPECT_FALSE(Control(50004)->Enabled()); // the Run menu
 
     // A recorded run window: "FileOpen", then the control's "ModelNotReady".
     shell::BaseChild* run = OpenRun(QStringLiteral("States.gep"));
@@ -48,7 +48,8 @@ TEST_F(StatesAndLock, DefaultThenFileOpenThenTheDocumentsOwnStates)
 
     // A run window without a document record gets its own states but not
     // "FileOpen".
-    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Loose"), QStringLiteral("MRVN5Control.Base"));
+    auto args = Hub()->CreateArgs(hubevent::kCreateDocumentWindow, QStringLiteral("Loose"),
+                                  QStringLiteral("MRVN5Control.Base"));
     Hub()->SendEvent(&m_sender, *args);
     Send(hubevent::kChildReady, QStringLiteral("OnChildReady"));
     ASSERT_NE(Form()->ActiveChild(), run);
@@ -67,7 +68,7 @@ TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
     const int lockEvents = Pane()->Count(-1005);
 
     Form()->SetLocked(true);
-    Form()->SetLocked(true);   // nested: CreateChild inside OpenDocument, say
+    Form()->SetLocked(true); // nested: CreateChild inside OpenDocument, say
     EXPECT_TRUE(Form()->IsLocked());
     EXPECT_FALSE(Control(50001)->Enabled());
     EXPECT_FALSE(Form()->MainBar()->Item(2)->Control(1)->Enabled());
@@ -75,7 +76,7 @@ TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
     EXPECT_FALSE(control->isEnabled());
     EXPECT_EQ(Pane()->Count(-1005), lockEvents + 1);
 
-    Form()->SetLocked(false);   // the inner user is done; the outer is not
+    Form()->SetLocked(false); // the inner user is done; the outer is not
     EXPECT_TRUE(Form()->IsLocked());
     EXPECT_FALSE(Control(50001)->Enabled());
     EXPECT_TRUE(run->Locked());
@@ -92,7 +93,7 @@ TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
     // Unlocking does not switch on commands that are off by their state.
     EXPECT_FALSE(Control(57634)->Enabled());
 
-    Form()->SetLocked(false);   // an extra unlock changes nothing
+    Form()->SetLocked(false); // an extra unlock changes nothing
     EXPECT_FALSE(Form()->IsLocked());
     EXPECT_EQ(Pane()->Count(-1005), lockEvents + 2);
 }
@@ -104,7 +105,7 @@ std::vector<std::pair<QString, bool>> CommandSnapshot(controls::CommandBars* bar
 {
     std::vector<std::pair<QString, bool>> seen;
     std::function<void(controls::CommandBar*, const QString&)> walk = [&](controls::CommandBar* bar,
-                                                                         const QString& path) {
+                                                                          const QString& path) {
         if (!bar)
             return;
         for (auto* control : bar->Controls()) {
@@ -189,7 +190,7 @@ TEST_F(StatesAndLock, UserCloseAsksTheCloseLogicProgramCloseDoesNot)
     Pane()->CloseReply = QStringLiteral("CANCELLED");
     auto* sub = qobject_cast<QMdiSubWindow*>(run->parentWidget());
     ASSERT_NE(sub, nullptr);
-    EXPECT_FALSE(sub->close());   // the user's close box: the pane said no
+    EXPECT_FALSE(sub->close()); // the user's close box: the pane said no
     EXPECT_EQ(Pane()->Count(57602, QStringLiteral("MainBar_CloseChild")), 1);
     EXPECT_EQ(Form()->Documents().Count(), 1);
     Pane()->CloseReply = QStringLiteral("DOCUMENT_CLOSED");

@@ -38,8 +38,7 @@ struct Record {
 inline const std::vector<Record>& Records()
 {
     static const std::vector<Record> records = {
-        {1.0, 1, 0}, {2.0, 2, 1}, {std::nullopt, 3, 0}, {4.0, 1, 1},
-        {5.0, 2, 0}, {6.0, 1, 1}, {7.0, 3, 1}, {8.0, 2, 0},
+        {1.0, 1, 0}, {2.0, 2, 1}, {std::nullopt, 3, 0}, {4.0, 1, 1}, {5.0, 2, 0}, {6.0, 1, 1}, {7.0, 3, 1}, {8.0, 2, 0},
     };
     return records;
 }
@@ -74,18 +73,18 @@ inline void WritePreparedRun(const std::string& path, long category = 1)
         return ParamEntry{k.substr(0, k.find('#')), k.substr(k.find('#') + 1), std::move(value)};
     };
     writer::WriteParameters(db, {
-        entry(keys::kProblemCategory, ParamValue::FromLong(category)),
-        entry(keys::kGenes, ParamValue::FromLong(2)),
-        entry(keys::kHead, ParamValue::FromLong(3)),
-        entry(keys::kTrainSamples, ParamValue::FromLong(6)),
-        entry(keys::kTestSamples, ParamValue::FromLong(2)),
-        entry(keys::kTrainRowSelection, ParamValue::FromLong(0)),
-        entry(keys::kTestRowSelection, ParamValue::FromLong(0)),
-        entry(keys::kUseTestSet, ParamValue::FromLong(1)),
-        entry(keys::kNormalizationType, ParamValue::FromLong(0)),
-        entry(keys::kNormalizationNewMinValue, ParamValue::FromDouble(0)),
-        entry(keys::kNormalizationNewMaxValue, ParamValue::FromDouble(1)),
-    });
+                                    entry(keys::kProblemCategory, ParamValue::FromLong(category)),
+                                    entry(keys::kGenes, ParamValue::FromLong(2)),
+                                    entry(keys::kHead, ParamValue::FromLong(3)),
+                                    entry(keys::kTrainSamples, ParamValue::FromLong(6)),
+                                    entry(keys::kTestSamples, ParamValue::FromLong(2)),
+                                    entry(keys::kTrainRowSelection, ParamValue::FromLong(0)),
+                                    entry(keys::kTestRowSelection, ParamValue::FromLong(0)),
+                                    entry(keys::kUseTestSet, ParamValue::FromLong(1)),
+                                    entry(keys::kNormalizationType, ParamValue::FromLong(0)),
+                                    entry(keys::kNormalizationNewMinValue, ParamValue::FromDouble(0)),
+                                    entry(keys::kNormalizationNewMaxValue, ParamValue::FromDouble(1)),
+                                });
     writer::WriteData(db, DataTable::Training, Matrix(0, 6));
     writer::WriteData(db, DataTable::Testing, Matrix(6, 8));
     CreateDataTable(db, DataTable::OriginalData, 3);

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 struct SampleCase {
     const char* File;
     long Category;
-    const char* Name;  // for pictures and golden files
+    const char* Name; // for pictures and golden files
 };
 inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
 
@@ -88,4 +88,4 @@ inline bool SetChromosome(IModel& model, const std::vector<int>& chromosome)
     return true;
 }
 
-}  // namespace sampleruns
+} // namespace sampleruns

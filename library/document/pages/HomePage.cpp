@@ -28,11 +28,8 @@ constexpr int kArrowCursor = 32512;
 // The screen's images by number, read from the files registered for them.
 class HomeImages final : public QQuickImageProvider {
 public:
-    explicit HomeImages(QString folder)
-        : QQuickImageProvider(QQuickImageProvider::Image)
-        , m_folder(std::move(folder))
-    {
-    }
+    explicit HomeImages(QString folder) : QQuickImageProvider(QQuickImageProvider::Image), m_folder(std::move(folder))
+    {}
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override
     {
@@ -68,15 +65,9 @@ void ChooseRenderer()
 }
 
 // The cursor numbers of the markup: 32649 the hand, 32512 the arrow.
-int CursorShape(int number)
-{
-    return number == kHandCursor ? Qt::PointingHandCursor : Qt::ArrowCursor;
-}
+int CursorShape(int number) { return number == kHandCursor ? Qt::PointingHandCursor : Qt::ArrowCursor; }
 
-QString TagOf(QObject* sender)
-{
-    return sender ? sender->property("tag").toString() : QString();
-}
+QString TagOf(QObject* sender) { return sender ? sender->property("tag").toString() : QString(); }
 
 } // namespace
 
@@ -111,10 +102,7 @@ void HomePage::resizeEvent(QResizeEvent* event)
     m_message->setGeometry(0, 0, width(), height());
 }
 
-void HomePage::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void HomePage::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 bool HomePage::HasLastSession() const
 {
@@ -159,8 +147,9 @@ void HomePage::RefreshScreen(bool applyDefault)
     QString page;
     if (HasRecentRuns()) {
         page = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplate.qml"));
-        recent = HomeTemplates::RecentRunsMarkup(FileHelpers::ReadAllText(folder + QStringLiteral("HomepageMruItemTemplate.qml")),
-                                                 HomeTemplates::ReadRecentRuns(m_list));
+        recent = HomeTemplates::RecentRunsMarkup(
+            FileHelpers::ReadAllText(folder + QStringLiteral("HomepageMruItemTemplate.qml")),
+            HomeTemplates::ReadRecentRuns(m_list));
     } else {
         page = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplateNoRecent.qml"));
     }
@@ -211,10 +200,7 @@ void HomePage::RefreshQuietly(bool applyDefault)
     }
 }
 
-void HomePage::ShowHome()
-{
-    RefreshScreen(true);
-}
+void HomePage::ShowHome() { RefreshScreen(true); }
 
 void HomePage::Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString&)
 {
@@ -228,20 +214,11 @@ void HomePage::Init(IMRUList* list)
     RefreshQuietly(true);
 }
 
-void HomePage::Update()
-{
-    RefreshQuietly(true);
-}
+void HomePage::Update() { RefreshQuietly(true); }
 
-void HomePage::OnNewRun(QObject*)
-{
-    m_requests.NewRun(kSource + QStringLiteral("_OnNewRun"));
-}
+void HomePage::OnNewRun(QObject*) { m_requests.NewRun(kSource + QStringLiteral("_OnNewRun")); }
 
-void HomePage::OnOpenRun(QObject*)
-{
-    m_requests.OpenRun(kSource + QStringLiteral("_OnOpenRun"));
-}
+void HomePage::OnOpenRun(QObject*) { m_requests.OpenRun(kSource + QStringLiteral("_OnOpenRun")); }
 
 void HomePage::OnRecentRunMouseUp(QObject* sender)
 {
@@ -285,14 +262,9 @@ void HomePage::Handle(QObject*, IEventArgs& args)
 {
     try {
         switch (m_requests.Handle(args.EventId(), args.Value(), HomeWindowHandle(this))) {
-        case HomeRequests::Reaction::Rebuild:
-            RefreshQuietly(false);
-            break;
-        case HomeRequests::Reaction::ApplyDefault:
-            ApplyHomeDefaultState();
-            break;
-        case HomeRequests::Reaction::None:
-            break;
+        case HomeRequests::Reaction::Rebuild: RefreshQuietly(false); break;
+        case HomeRequests::Reaction::ApplyDefault: ApplyHomeDefaultState(); break;
+        case HomeRequests::Reaction::None: break;
         }
     } catch (const std::exception& e) {
         foundation::Logger::Log(kSource + QStringLiteral("_Handle"), QString::fromUtf8(e.what()));

@@ -80,8 +80,7 @@ bool HomeRequests::OpenPath(const QString& path, const QString& source)
 {
     if (path.isEmpty())
         return false;
-    return Send(HomeEvent::RequestOpenPath, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path,
-                source);
+    return Send(HomeEvent::RequestOpenPath, QStringLiteral("Child_Req_Open_MRU"), QStringLiteral("Path"), path, source);
 }
 
 bool HomeRequests::OpenLastSession(const QString& source)
@@ -124,24 +123,18 @@ HomeRequests::Reaction HomeRequests::Handle(long eventId, const QVariant& value,
         }
         return Reaction::None;
     }
-    case HomeEvent::LockAll:
-        m_locked = true;
-        return Reaction::None;
-    case HomeEvent::Unlock:
-        m_locked = false;
-        return Reaction::None;
+    case HomeEvent::LockAll: m_locked = true; return Reaction::None;
+    case HomeEvent::Unlock: m_locked = false; return Reaction::None;
     case HomeEvent::CommandNew:
     case HomeEvent::CommandOpen:
     case HomeEvent::DocumentNotFound:
-    case HomeEvent::MruChanged:
-        return Reaction::Rebuild;
+    case HomeEvent::MruChanged: return Reaction::Rebuild;
     case HomeEvent::ChildActivated: {
         bool ok = false;
         const long handle = value.toLongLong(&ok);
         return ok && handle == ownWindow ? Reaction::ApplyDefault : Reaction::Rebuild;
     }
-    default:
-        return Reaction::None;
+    default: return Reaction::None;
     }
 }
 

@@ -19,10 +19,10 @@ constexpr long RequestOpenPath = -1003; // "Child_Req_Open_MRU"
 constexpr long DocumentNotFound = -1004;
 constexpr long LockAll = -1006;
 constexpr long Unlock = -1007;
-constexpr long ShowHome = 1059;         // View > Home
-constexpr long OpenLastSession = 1161;  // "OpenLastSession"
-constexpr long CommandNew = 57600;      // the new-run command; also the "Menu_Id" of RequestNew
-constexpr long CommandOpen = 57601;     // the open command; also the "Menu_Id" of RequestOpen
+constexpr long ShowHome = 1059;        // View > Home
+constexpr long OpenLastSession = 1161; // "OpenLastSession"
+constexpr long CommandNew = 57600;     // the new-run command; also the "Menu_Id" of RequestNew
+constexpr long CommandOpen = 57601;    // the open command; also the "Menu_Id" of RequestOpen
 } // namespace HomeEvent
 
 // What both home pages do with a click and with a hub event, without any
@@ -33,9 +33,9 @@ class HomeRequests final {
 public:
     // What a hub event asks of the page.
     enum class Reaction {
-        None,          // ignored
-        Rebuild,       // rebuild the page, keeping the shell's state
-        ApplyDefault,  // the home window came to the front: default state, no rebuild
+        None,         // ignored
+        Rebuild,      // rebuild the page, keeping the shell's state
+        ApplyDefault, // the home window came to the front: default state, no rebuild
     };
 
     explicit HomeRequests(QObject* sender) : m_sender(sender) {}

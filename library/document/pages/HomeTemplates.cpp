@@ -37,15 +37,9 @@ QString WithSlash(QString folder)
 }
 
 // Safe as element text and inside single- or double-quoted attributes.
-QString Html(const QString& text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-}
+QString Html(const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;")); }
 
-QString FileAddress(const QString& path)
-{
-    return Html(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-}
+QString FileAddress(const QString& path) { return Html(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)); }
 
 QString SampleKey(long category, const QString& rest)
 {
@@ -99,10 +93,7 @@ QString HomeTemplates::Folder()
     return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("home"));
 }
 
-void HomeTemplates::SetFolder(const QString& folder)
-{
-    FolderOverride() = WithSlash(folder);
-}
+void HomeTemplates::SetFolder(const QString& folder) { FolderOverride() = WithSlash(folder); }
 
 QString HomeTemplates::SamplesFolder()
 {
@@ -111,10 +102,7 @@ QString HomeTemplates::SamplesFolder()
     return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("samples"));
 }
 
-void HomeTemplates::SetSamplesFolder(const QString& folder)
-{
-    SamplesOverride() = WithSlash(folder);
-}
+void HomeTemplates::SetSamplesFolder(const QString& folder) { SamplesOverride() = WithSlash(folder); }
 
 std::vector<HomeTemplates::RecentRun> HomeTemplates::ReadRecentRuns(IMRUList* list)
 {
@@ -145,14 +133,14 @@ QString HomeTemplates::RecentRunsHtml(const std::vector<RecentRun>& runs)
     QString html = QStringLiteral("<strong>Recent runs</strong><br>");
     for (const RecentRun& run : runs)
         html += QStringLiteral("<a href='") + Html(MruHref(run.Path)) + QStringLiteral("' title='") + Html(run.Path)
-              + QStringLiteral("'>") + Html(run.Name) + QStringLiteral("</a><br>");
+                + QStringLiteral("'>") + Html(run.Name) + QStringLiteral("</a><br>");
     return html;
 }
 
 QString HomeTemplates::SampleBlockHtml(long category, const QString& samplesFolder, const SettingLookup& setting)
 {
     QString html = QStringLiteral("<h3>") + Html(setting(SampleKey(category, QStringLiteral("Title"))))
-                 + QStringLiteral("</h3><h4>");
+                   + QStringLiteral("</h3><h4>");
     bool ok = false;
     const long count = setting(SampleKey(category, QStringLiteral("Count"))).trimmed().toLong(&ok);
     for (long i = 1; ok && i <= count; ++i) {
@@ -164,7 +152,7 @@ QString HomeTemplates::SampleBlockHtml(long category, const QString& samplesFold
         if (name.isEmpty())
             name = file;
         html += QStringLiteral("<a href='") + Html(MruHref(WithSlash(samplesFolder) + file)) + QStringLiteral("'>")
-              + Html(name) + QStringLiteral("</a><br>");
+                + Html(name) + QStringLiteral("</a><br>");
     }
     return html + QStringLiteral("</h4>");
 }
@@ -263,10 +251,7 @@ const std::vector<HomeTemplates::ScreenImage>& HomeTemplates::ScreenImages()
     return images;
 }
 
-QString HomeTemplates::ImageAddress(int number)
-{
-    return QStringLiteral("image://home/") + QString::number(number);
-}
+QString HomeTemplates::ImageAddress(int number) { return QStringLiteral("image://home/") + QString::number(number); }
 
 QString HomeTemplates::RecentRunsMarkup(const QString& itemTemplate, const std::vector<RecentRun>& runs)
 {
@@ -275,13 +260,14 @@ QString HomeTemplates::RecentRunsMarkup(const QString& itemTemplate, const std::
         QString name = run.Name;
         if (name.endsWith(QLatin1String(".gep")))
             name.chop(4);
-        markup += ReplaceAll(itemTemplate,
-                             {{QStringLiteral("<!--NAME-->"), MarkupString(name)},
-                              {QStringLiteral("<!--ALGORITHM-->"),
-                               MarkupString(Utility::GetProblemCategoryName(run.Category))},
-                              {QStringLiteral("AlgoColor"), MarkupString(Utility::GetProblemCategoryColor(run.Category))},
-                              {QStringLiteral("<!--PATH-->"), MarkupString(run.Path)}})
-                + QLatin1Char('\n');
+        markup +=
+            ReplaceAll(
+                itemTemplate,
+                {{QStringLiteral("<!--NAME-->"), MarkupString(name)},
+                 {QStringLiteral("<!--ALGORITHM-->"), MarkupString(Utility::GetProblemCategoryName(run.Category))},
+                 {QStringLiteral("AlgoColor"), MarkupString(Utility::GetProblemCategoryColor(run.Category))},
+                 {QStringLiteral("<!--PATH-->"), MarkupString(run.Path)}})
+            + QLatin1Char('\n');
     }
     return markup;
 }

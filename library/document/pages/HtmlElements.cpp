@@ -8,7 +8,8 @@ HtmlElements::Span HtmlElements::Find(const QString& id) const
 {
     Span span;
     const QRegularExpression attribute(QStringLiteral("\\bid\\s*=\\s*(['\"])") + QRegularExpression::escape(id)
-                                       + QStringLiteral("\\1"), QRegularExpression::CaseInsensitiveOption);
+                                           + QStringLiteral("\\1"),
+                                       QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = attribute.match(m_html);
     if (!match.hasMatch())
         return span;
@@ -43,10 +44,7 @@ HtmlElements::Span HtmlElements::Find(const QString& id) const
     return Span();
 }
 
-bool HtmlElements::Contains(const QString& id) const
-{
-    return Find(id).Start >= 0;
-}
+bool HtmlElements::Contains(const QString& id) const { return Find(id).Start >= 0; }
 
 bool HtmlElements::Hide(const QString& id)
 {

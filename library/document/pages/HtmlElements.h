@@ -23,10 +23,10 @@ public:
 
 private:
     struct Span {
-        int Start = -1;       // '<' of the start tag
+        int Start = -1; // '<' of the start tag
         int ContentStart = -1;
-        int ContentEnd = -1;  // '<' of the end tag
-        int End = -1;         // after the end tag
+        int ContentEnd = -1; // '<' of the end tag
+        int End = -1;        // after the end tag
     };
     Span Find(const QString& id) const;
 

@@ -44,10 +44,7 @@ QString& TemplateFolderOverride()
     return folder;
 }
 
-QString NumberText(double value)
-{
-    return QLocale().toString(value, 'g', 15);
-}
+QString NumberText(double value) { return QLocale().toString(value, 'g', 15); }
 
 // A parameter value as the report shows it: numbers in the user's locale,
 // anything else as escaped text.
@@ -62,10 +59,8 @@ QString ValueText(const QVariant& value)
 
 bool IsUpDownKey(const QString& key)
 {
-    return key == QLatin1String(keys::kTrainUpDownAccuracy)
-        || key == QLatin1String(keys::kTrainUpDownError)
-        || key == QLatin1String(keys::kTestUpDownAccuracy)
-        || key == QLatin1String(keys::kTestUpDownError);
+    return key == QLatin1String(keys::kTrainUpDownAccuracy) || key == QLatin1String(keys::kTrainUpDownError)
+           || key == QLatin1String(keys::kTestUpDownAccuracy) || key == QLatin1String(keys::kTestUpDownError);
 }
 
 // One row of the fitness settings; value is HTML already.
@@ -73,7 +68,7 @@ QString SettingsRowText(const QString& id, const QString& label, const QString& 
 {
     const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
     return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td>") + font + label
-         + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
+           + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
 }
 
 // Names of the working statistic of the model history (keys::kWorkingStatistic).
@@ -93,7 +88,7 @@ QString WorkingStatisticLabel(long statistic)
 QString Cell(const QString& value, bool space = true)
 {
     return QStringLiteral("<td>") + kFont + value + (space ? QStringLiteral("&nbsp;") : QString())
-         + QStringLiteral("</font></td>");
+           + QStringLiteral("</font></td>");
 }
 
 } // namespace
@@ -101,7 +96,8 @@ QString Cell(const QString& value, bool space = true)
 QString RunHTMLPage::TemplateName(long problemCategory)
 {
     switch (problemCategory) {
-    case 1: case 4: return QStringLiteral("RunCL.htm");
+    case 1:
+    case 4: return QStringLiteral("RunCL.htm");
     case 3: return QStringLiteral("RunLS.htm");
     case 2: return QStringLiteral("RunTS.htm");
     default: return QStringLiteral("RunFF.htm");
@@ -115,10 +111,7 @@ QString RunHTMLPage::TemplateFolder()
     return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("config"));
 }
 
-void RunHTMLPage::SetTemplateFolder(const QString& folder)
-{
-    TemplateFolderOverride() = folder;
-}
+void RunHTMLPage::SetTemplateFolder(const QString& folder) { TemplateFolderOverride() = folder; }
 
 void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
 {
@@ -136,10 +129,7 @@ void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
     m_initialised = true;
 }
 
-void RunHTMLPage::Replace(const QString& placeholder, const QString& text)
-{
-    m_page.replace(placeholder, text);
-}
+void RunHTMLPage::Replace(const QString& placeholder, const QString& text) { m_page.replace(placeholder, text); }
 
 bool RunHTMLPage::HasParam(const QString& key) const
 {
@@ -147,10 +137,7 @@ bool RunHTMLPage::HasParam(const QString& key) const
     return parameters && parameters->Exists(key);
 }
 
-QString RunHTMLPage::ParamText(const QString& key) const
-{
-    return ValueText(RunHelper::GetParam(key, m_run.get(), 0));
-}
+QString RunHTMLPage::ParamText(const QString& key) const { return ValueText(RunHelper::GetParam(key, m_run.get(), 0)); }
 
 QString RunHTMLPage::GetHTML(bool showFullReport)
 {
@@ -159,8 +146,8 @@ QString RunHTMLPage::GetHTML(bool showFullReport)
     FillRunFields();
     const long category = m_run->ProblemCategory();
     const bool testing = category == categories::kTimeSeries
-        ? RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
-        : m_run->GetDataset(2) != nullptr;
+                             ? RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
+                             : m_run->GetDataset(2) != nullptr;
     const auto items = frmTree::RunPageItems();
     if (!items)
         return QString();
@@ -234,16 +221,15 @@ void RunHTMLPage::FillRunFields()
                 functions->LinkingFunctionName(RunHelper::GetParam(keys::kLinkingFunction, m_run.get(), 0).toLongLong())
                     .toHtmlEscaped());
     if (HasParam(keys::kNCtype))
-        Replace(keys::kNCtype,
-                RunHelper::GetParam(keys::kNCtype, m_run.get(), 0).toLongLong() == 1
-                    ? QStringLiteral("Floating-Point") : QStringLiteral("Integer"));
+        Replace(keys::kNCtype, RunHelper::GetParam(keys::kNCtype, m_run.get(), 0).toLongLong() == 1
+                                   ? QStringLiteral("Floating-Point")
+                                   : QStringLiteral("Integer"));
     const long fitnessId = run.FitnessFunction();
     Replace(keys::kErrorType, foundation::RunHelpersLib::GetFitnessFunctionName(fitnessId, false).toHtmlEscaped());
     if (fitnessId == fitness::kRelativeErrorHits || fitnessId == fitness::kAbsoluteErrorHits) {
         Replace(keys::kSelectionRange, QStringLiteral("--"));
     } else if (fitnessId < fitness::kRelativeErrorWithSR || fitnessId > fitness::kAbsoluteErrorHits) {
-        for (const char* key : {keys::kSelectionRange, keys::kPrecision, keys::kTrainOutliers,
-                                keys::kTestOutliers})
+        for (const char* key : {keys::kSelectionRange, keys::kPrecision, keys::kTrainOutliers, keys::kTestOutliers})
             Replace(QLatin1String(key), QStringLiteral("--"));
     }
     if (HasParam(keys::kThresholdType)) {
@@ -289,11 +275,12 @@ void RunHTMLPage::FillModelStatistics()
         const QString key = QStringLiteral("results_status#") + set + QStringLiteral("_CalcErrors");
         if (HasParam(key) && RunHelper::GetParam(key, m_run.get(), 0).toDouble() > 0) {
             const QString t = set == QLatin1String("train") ? QStringLiteral("Train") : QStringLiteral("Test");
-            for (const QString& placeholder : {QStringLiteral("Model/Settings/") + t + QStringLiteral("Fit"),
-                                               QStringLiteral("Model/Settings/") + t + QStringLiteral("RS"),
-                                               QStringLiteral("Model/Result/") + t + QStringLiteral("ClassificationError"),
-                                               QStringLiteral("Model/Settings/Force") + t + QStringLiteral("RS"),
-                                               QStringLiteral("Model/Settings/Force") + t + QStringLiteral("CC")})
+            for (const QString& placeholder :
+                 {QStringLiteral("Model/Settings/") + t + QStringLiteral("Fit"),
+                  QStringLiteral("Model/Settings/") + t + QStringLiteral("RS"),
+                  QStringLiteral("Model/Result/") + t + QStringLiteral("ClassificationError"),
+                  QStringLiteral("Model/Settings/Force") + t + QStringLiteral("RS"),
+                  QStringLiteral("Model/Settings/Force") + t + QStringLiteral("CC")})
                 Replace(placeholder, QStringLiteral("--"));
         }
     }
@@ -305,10 +292,11 @@ void RunHTMLPage::FillModelStatistics()
     Replace(QStringLiteral("Model/Settings/Usage"), VariableUsageText(*model));
     auto* stats = dynamic_cast<IModelStats*>(model.get());
     const bool hasTestingData = m_run->ProblemCategory() == categories::kTimeSeries
-        ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
-        : m_run->GetDataset(2) != nullptr;
+                                    ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
+                                    : m_run->GetDataset(2) != nullptr;
     if (stats && stats->StatsCalculated(2) && hasTestingData) {
-        Replace(QStringLiteral("Model/Settings/TestFit"), RunHelper::FormatStatText(NumberText(model->TestingFitness())));
+        Replace(QStringLiteral("Model/Settings/TestFit"),
+                RunHelper::FormatStatText(NumberText(model->TestingFitness())));
         Replace(QStringLiteral("Model/Settings/TestRS"), FitText(*model, 2));
     } else {
         Replace(QStringLiteral("Model/Settings/TestFit"), QStringLiteral("--"));
@@ -330,7 +318,8 @@ void RunHTMLPage::FillCategoryRows()
         Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Records in Time Series:"));
         Replace(QStringLiteral("<PredictionMode/>"),
                 RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
-                    ? QStringLiteral("Testing") : QStringLiteral("Prediction"));
+                    ? QStringLiteral("Testing")
+                    : QStringLiteral("Prediction"));
         return;
     }
     if (m_run->HasTestingSet())
@@ -344,15 +333,18 @@ void RunHTMLPage::FillCategoryRows()
         return;
     }
     Replace(QStringLiteral("Model/Settings/ForceTrainRS"), RunHelper::FormatStat(current->TrainingRSquare()));
-    Replace(QStringLiteral("Model/Settings/ForceTrainCC"), RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
-    Replace(QStringLiteral("Model/Result/TrainClassificationError"), RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
+    Replace(QStringLiteral("Model/Settings/ForceTrainCC"),
+            RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
+    Replace(QStringLiteral("Model/Result/TrainClassificationError"),
+            RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
     if (!m_run->HasDataSet(2)) {
         Replace(QStringLiteral("Model/Settings/ForceTestRS"), QStringLiteral("--"));
         Replace(QStringLiteral("Model/Settings/ForceTestCC"), QStringLiteral("--"));
         return;
     }
     Replace(QStringLiteral("Model/Settings/ForceTestRS"), RunHelper::FormatStat(current->TestingRSquare()));
-    Replace(QStringLiteral("Model/Settings/ForceTestCC"), RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
+    Replace(QStringLiteral("Model/Settings/ForceTestCC"),
+            RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
     auto* stats = dynamic_cast<IModelStats*>(current.get());
     Replace(QStringLiteral("Model/Result/TestClassificationError"),
             stats && stats->StatsCalculated(2) && current->TestingAccuracy() != -3
@@ -426,9 +418,8 @@ QString RunHTMLPage::FitnessSettingsRows() const
 
 QString RunHTMLPage::LogisticBinsRow() const
 {
-    return QStringLiteral("<tr><td>") + kFont + QStringLiteral("Bins:</font></td>")
-         + kValueCell + kFont + ParamText(keys::kBuckets)
-         + QStringLiteral("</font></td></tr>");
+    return QStringLiteral("<tr><td>") + kFont + QStringLiteral("Bins:</font></td>") + kValueCell + kFont
+           + ParamText(keys::kBuckets) + QStringLiteral("</font></td></tr>");
 }
 
 QString RunHTMLPage::VariablesSection() const
@@ -449,11 +440,10 @@ QString RunHTMLPage::VariablesSection() const
         names << training->GetLabel(i).toHtmlEscaped() + QStringLiteral(" (d") + QString::number(i) + QLatin1Char(')');
     const QString response = training->GetLabel(training->Columns() - 1).toHtmlEscaped();
     return QStringLiteral("<div id='Variables'><h4>Variables</h4><table border='0' cellpadding='2' cellspacing='0'>")
-         + QStringLiteral("<tr><td valign='top'>") + kFont + QStringLiteral("Response:</font></td>") + kValueCell + kFont
-         + response + QStringLiteral("</font></td></tr>")
-         + QStringLiteral("<tr><td valign='top' nowrap>") + kFont + QStringLiteral("Input Variables (")
-         + QString::number(inputs) + QStringLiteral("):</font></td>") + kValueCell + kFont + names.join(QStringLiteral(", "))
-         + QStringLiteral("</font></td></tr></table></div>");
+           + QStringLiteral("<tr><td valign='top'>") + kFont + QStringLiteral("Response:</font></td>") + kValueCell
+           + kFont + response + QStringLiteral("</font></td></tr>") + QStringLiteral("<tr><td valign='top' nowrap>")
+           + kFont + QStringLiteral("Input Variables (") + QString::number(inputs) + QStringLiteral("):</font></td>")
+           + kValueCell + kFont + names.join(QStringLiteral(", ")) + QStringLiteral("</font></td></tr></table></div>");
 }
 
 void RunHTMLPage::FillFunctionSet()
@@ -471,9 +461,9 @@ void RunHTMLPage::FillFunctionSet()
                 continue;
             const QString wide = f.shortdef.isEmpty() ? f.name : f.shortdef;
             rows += QStringLiteral("<tr><td nowrap>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
-                  + narrow + f.symbol.toHtmlEscaped() + QStringLiteral("</font></td>")
-                  + narrow + QString::number(f.weight) + QStringLiteral("</font></td>")
-                  + narrow + QString::number(f.arity) + QStringLiteral("</font></td></tr>");
+                    + narrow + f.symbol.toHtmlEscaped() + QStringLiteral("</font></td>") + narrow
+                    + QString::number(f.weight) + QStringLiteral("</font></td>") + narrow + QString::number(f.arity)
+                    + QStringLiteral("</font></td></tr>");
         }
     }
     Replace(QStringLiteral("<FunctionSet/>"), rows);
@@ -498,10 +488,13 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
         AppendModelTable(*current, classLike, category, testing, section, untested);
     }
     if (untested)
-        section.prepend(QStringLiteral("<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>")
-                        + (category == categories::kTimeSeries ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
-                                         : QStringLiteral("To evaluate the performance on the validation set, test all the "))
-                        + QStringLiteral("models in the History Panel.</font></p>"));
+        section.prepend(
+            QStringLiteral(
+                "<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>")
+            + (category == categories::kTimeSeries
+                   ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
+                   : QStringLiteral("To evaluate the performance on the validation set, test all the "))
+            + QStringLiteral("models in the History Panel.</font></p>"));
     return section;
 }
 
@@ -509,7 +502,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
                                    bool& untested)
 {
     section += QStringLiteral("<table width='100%' border='1' align='center' cellpadding=3 cellspacing=0 bgcolor='")
-             + (model.Selected() ? QStringLiteral("#FFFFDD") : QString()) + QStringLiteral("'>");
+               + (model.Selected() ? QStringLiteral("#FFFFDD") : QString()) + QStringLiteral("'>");
     const QString w = WorkingStatisticName();
     QStringList headers = {QStringLiteral("Model Id"), QStringLiteral("Generation"), QStringLiteral("Program Size"),
                            QStringLiteral("Literals"), QStringLiteral("Used Variables")};
@@ -517,15 +510,16 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         category == categories::kTimeSeries ? QStringLiteral("Testing") : QStringLiteral("Validation");
     if (classLike)
         headers << QStringLiteral("Rounding Threshold");
-    headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness") << QStringLiteral("Training ") + w
-            << other + QStringLiteral(" ") + w;
+    headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness")
+            << QStringLiteral("Training ") + w << other + QStringLiteral(" ") + w;
     for (const QString& header : headers)
         section += QStringLiteral("<th nowrap>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
 
     auto* stats = dynamic_cast<IModelStats*>(&model);
     const bool calculated = stats && stats->StatsCalculated(2);
     const QString missing = QStringLiteral("<td>") + kFont + QStringLiteral("--</font></td>");
-    section += QStringLiteral("<tr><td>") + kFont + QString::number(model.Index()) + QStringLiteral("&nbsp;</font></td>");
+    section +=
+        QStringLiteral("<tr><td>") + kFont + QString::number(model.Index()) + QStringLiteral("&nbsp;</font></td>");
     section += Cell(QString::number(model.Generation()));
     section += Cell(QString::number(model.ProgramSize()));
     section += Cell(QString::number(model.NoLiterals()), !(testing && !calculated));
@@ -542,14 +536,16 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         section += Cell(WorkingStatisticText(1, model));
         section += Cell(WorkingStatisticText(2, model));
     } else {
-        section += QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
+        section += QStringLiteral(
+            "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
         section += Cell(WorkingStatisticText(1, model));
-        section += QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>");
+        section += QStringLiteral(
+            "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>");
         untested = true;
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
-             + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
-             + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
+               + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
+               + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
 }
 
 QString RunHTMLPage::WorkingStatisticName() const
@@ -586,7 +582,7 @@ QString RunHTMLPage::VariableUsageText(IModel& model) const
             const long count = counters[QStringLiteral("d") + QString::number(i)];
             if (count > 0)
                 text += training->GetLabel(i).toHtmlEscaped() + QStringLiteral("(") + QString::number(count)
-                      + QStringLiteral("), ");
+                        + QStringLiteral("), ");
         }
         if (text.endsWith(QLatin1String(", ")))
             text.chop(2);

@@ -41,8 +41,7 @@ private:
     QString VariablesSection() const;
     void FillFunctionSet();
     QString ModelHistory(bool showFullReport, bool testing);
-    void AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section,
-                          bool& untested);
+    void AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section, bool& untested);
     QString WorkingStatisticName() const;
     QString WorkingStatisticText(int which, IModel& model) const;
     QString VariableUsageText(IModel& model) const;

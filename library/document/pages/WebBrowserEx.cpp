@@ -36,9 +36,7 @@ namespace document {
 
 using foundation::RunHelper;
 
-WebBrowserEx::WebBrowserEx(QWidget* parent)
-    : QWidget(parent)
-    , m_browser(new QTextBrowser(this))
+WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_browser(new QTextBrowser(this))
 {
     m_browser->setObjectName(QStringLiteral("wbBrowser"));
     m_browser->setOpenLinks(false);
@@ -51,15 +49,14 @@ void WebBrowserEx::resizeEvent(QResizeEvent* event)
     m_browser->resize(width(), height());
 }
 
-void WebBrowserEx::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void WebBrowserEx::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 bool WebBrowserEx::IsFullReportChecked()
 {
-    return foundation::RegistryLib::GetSettingValue(QStringLiteral("CheckedMenus"), QString::number(cmd::kRefreshReport),
-                                                    QStringLiteral("1")).toLong() != 0;
+    return foundation::RegistryLib::GetSettingValue(QStringLiteral("CheckedMenus"),
+                                                    QString::number(cmd::kRefreshReport), QStringLiteral("1"))
+               .toLong()
+           != 0;
 }
 
 void WebBrowserEx::AttachRun(std::shared_ptr<IRun> run)
@@ -146,7 +143,8 @@ void WebBrowserEx::ShowRunPage()
     }
     IModelHistory* models = run->Models();
     if (!models || models->Count() < 1) {
-        for (const char* id : {"TrainingResults", "TestingResults", "ModelHistoryTitle", "ModelHistory", "ProgramStructure"})
+        for (const char* id :
+             {"TrainingResults", "TestingResults", "ModelHistoryTitle", "ModelHistory", "ProgramStructure"})
             html.Hide(QLatin1String(id));
     } else {
         auto* stats = dynamic_cast<IModelStats*>(models->CurrentModel().get());
@@ -189,15 +187,9 @@ void WebBrowserEx::Copy()
         foundation::ClipBoardHelpers::NotifyCopyFailed();
 }
 
-bool WebBrowserEx::Supports(long operation)
-{
-    return operation == 1 && m_run != nullptr;
-}
+bool WebBrowserEx::Supports(long operation) { return operation == 1 && m_run != nullptr; }
 
-QString WebBrowserEx::GetCaption(long operation)
-{
-    return operation == 1 ? QStringLiteral("&Copy Report") : QString();
-}
+QString WebBrowserEx::GetCaption(long operation) { return operation == 1 ? QStringLiteral("&Copy Report") : QString(); }
 
 void WebBrowserEx::PrintContents(QPrinter* printer)
 {
@@ -210,10 +202,7 @@ void WebBrowserEx::PrintContents(QPrinter* printer)
     }
 }
 
-void WebBrowserEx::Init(IMRUList*)
-{
-    ShowZEBPage();
-}
+void WebBrowserEx::Init(IMRUList*) { ShowZEBPage(); }
 
 void WebBrowserEx::Handle(QObject*, IEventArgs& args)
 {

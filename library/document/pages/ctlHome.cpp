@@ -19,10 +19,7 @@ const QString kLinkSource = QStringLiteral("Varnholt_ctlHome_wbBrowser_BeforeNav
 
 } // namespace
 
-ctlHome::ctlHome(QWidget* parent)
-    : QWidget(parent)
-    , m_browser(new QTextBrowser(this))
-    , m_requests(this)
+ctlHome::ctlHome(QWidget* parent) : QWidget(parent), m_browser(new QTextBrowser(this)), m_requests(this)
 {
     m_browser->setObjectName(QStringLiteral("wbBrowser"));
     // Every click comes to BeforeNavigate; the browser follows nothing alone.
@@ -39,10 +36,7 @@ void ctlHome::resizeEvent(QResizeEvent* event)
     m_browser->resize(width(), height());
 }
 
-void ctlHome::SetSuspendEvents(bool value)
-{
-    foundation::InterfaceHelpers::StepLockCount(value, m_suspend);
-}
+void ctlHome::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 void ctlHome::RefreshPage(bool applyDefault)
 {
@@ -52,8 +46,9 @@ void ctlHome::RefreshPage(bool applyDefault)
     int error = 0;
     const QString page = foundation::FileHelpers::ReadBinaryFile(folder + QStringLiteral("Startup.htm"), error);
     if (error != 0)
-        throw MrvnError(error, "ctlHome::RefreshPage", "The home page template could not be read: "
-                                                           + (folder + QStringLiteral("Startup.htm")).toStdString());
+        throw MrvnError(error, "ctlHome::RefreshPage",
+                        "The home page template could not be read: "
+                            + (folder + QStringLiteral("Startup.htm")).toStdString());
     m_pageHtml = HomeTemplates::FillStartupPage(page, HomeTemplates::ReadRecentRuns(m_list), folder,
                                                 HomeTemplates::SamplesFolder(), &HomeSetting);
     WebBrowserHelper::WriteHtml(m_pageHtml, m_browser);
@@ -67,15 +62,12 @@ void ctlHome::RefreshQuietly(bool applyDefault)
         // The window stays usable and says why the page is missing.
         foundation::Logger::Log(QStringLiteral("Varnholt_ctlHome_RefreshPage"), QString::fromUtf8(e.what()));
         m_pageHtml = QStringLiteral("<p>The home page could not be shown: ")
-                   + QString::fromUtf8(e.what()).toHtmlEscaped() + QStringLiteral("</p>");
+                     + QString::fromUtf8(e.what()).toHtmlEscaped() + QStringLiteral("</p>");
         WebBrowserHelper::WriteHtml(m_pageHtml, m_browser);
     }
 }
 
-void ctlHome::ShowHome()
-{
-    RefreshPage(true);
-}
+void ctlHome::ShowHome() { RefreshPage(true); }
 
 void ctlHome::Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString&)
 {
@@ -89,10 +81,7 @@ void ctlHome::Init(IMRUList* list)
     RefreshQuietly(true);
 }
 
-void ctlHome::Update()
-{
-    RefreshQuietly(true);
-}
+void ctlHome::Update() { RefreshQuietly(true); }
 
 void ctlHome::BeforeNavigate(const QUrl& address)
 {
@@ -101,15 +90,9 @@ void ctlHome::BeforeNavigate(const QUrl& address)
     try {
         const HomeTemplates::Link link = HomeTemplates::ClassifyLink(address, HomeTemplates::Folder());
         switch (link.Kind) {
-        case HomeTemplates::LinkKind::New:
-            m_requests.NewRun(kLinkSource);
-            break;
-        case HomeTemplates::LinkKind::Open:
-            m_requests.OpenRun(kLinkSource);
-            break;
-        case HomeTemplates::LinkKind::Start:
-            RefreshPage(true);
-            break;
+        case HomeTemplates::LinkKind::New: m_requests.NewRun(kLinkSource); break;
+        case HomeTemplates::LinkKind::Open: m_requests.OpenRun(kLinkSource); break;
+        case HomeTemplates::LinkKind::Start: RefreshPage(true); break;
         case HomeTemplates::LinkKind::Mru:
             m_requests.OpenPath(link.Path, kLinkSource);
             RefreshPage(false);
@@ -120,12 +103,8 @@ void ctlHome::BeforeNavigate(const QUrl& address)
                 m_browser->setSource(QUrl::fromLocalFile(news));
             break;
         }
-        case HomeTemplates::LinkKind::LocalPage:
-            m_browser->setSource(QUrl::fromLocalFile(link.Path));
-            break;
-        case HomeTemplates::LinkKind::Web:
-            WebBrowserHelper::ShellOpen(address.toString());
-            break;
+        case HomeTemplates::LinkKind::LocalPage: m_browser->setSource(QUrl::fromLocalFile(link.Path)); break;
+        case HomeTemplates::LinkKind::Web: WebBrowserHelper::ShellOpen(address.toString()); break;
         case HomeTemplates::LinkKind::Refused:
             foundation::Logger::Log(kLinkSource, QStringLiteral("Address refused: ") + address.toString());
             break;
@@ -146,14 +125,9 @@ void ctlHome::Handle(QObject*, IEventArgs& args)
 {
     try {
         switch (m_requests.Handle(args.EventId(), args.Value(), HomeWindowHandle(this))) {
-        case HomeRequests::Reaction::Rebuild:
-            RefreshQuietly(false);
-            break;
-        case HomeRequests::Reaction::ApplyDefault:
-            ApplyHomeDefaultState();
-            break;
-        case HomeRequests::Reaction::None:
-            break;
+        case HomeRequests::Reaction::Rebuild: RefreshQuietly(false); break;
+        case HomeRequests::Reaction::ApplyDefault: ApplyHomeDefaultState(); break;
+        case HomeRequests::Reaction::None: break;
         }
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Varnholt_ctlHome_Handle"), QString::fromUtf8(e.what()));

@@ -43,10 +43,7 @@ RunLoadHelper::Upgrader& InstalledUpgrader()
     return upgrader;
 }
 
-void Log(const QString& message)
-{
-    foundation::Logger::Log(QStringLiteral("CreateRun"), message);
-}
+void Log(const QString& message) { foundation::Logger::Log(QStringLiteral("CreateRun"), message); }
 
 // Why the last opening failed beyond its number, and what it told the user.
 QString& LastDetail()
@@ -96,7 +93,8 @@ QString DataFile(const QString& folder, const QString& name)
     const QString inData = QDir(foundation::FileHelpers::GetAppPaths().FolderPath(folder)).filePath(name);
     if (QFileInfo(inData).isFile())
         return inData;
-    return QDir(wizard::TemplateFile::DefaultFolder()).filePath(QStringLiteral("../") + folder + QLatin1Char('/') + name);
+    return QDir(wizard::TemplateFile::DefaultFolder())
+        .filePath(QStringLiteral("../") + folder + QLatin1Char('/') + name);
 }
 
 QString ConversionTemplatePath()
@@ -113,8 +111,8 @@ QString PrivateCopy(const QString& source, TempFiles& temps)
     temps.Paths << copy;
     QFile in(source);
     QFile out(copy);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
                         "Cannot make a working copy of " + source.toStdString());
     while (!in.atEnd()) {
@@ -242,10 +240,11 @@ QString LoadFailureCause(const QString& path, long errorNumber)
     const int kind = core::RunFiles::GetRunFileKind(path);
     if (errorNumber == RunLoadHelper::kConversionFailed)
         return QStringLiteral("It wasn't possible to convert this run.\n") + LastDetail();
-    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty() &&
-        core::RunFiles::GetRunFileVersion(path) != QLatin1String(oldruns::kCurrentVersion) && !LastDetail().isEmpty())
-        return QStringLiteral("The run was made by an older version of Morvane and could not be upgraded: ") +
-               LastDetail();
+    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty()
+        && core::RunFiles::GetRunFileVersion(path) != QLatin1String(oldruns::kCurrentVersion)
+        && !LastDetail().isEmpty())
+        return QStringLiteral("The run was made by an older version of Morvane and could not be upgraded: ")
+               + LastDetail();
     if (errorNumber == core::errors::kOlderVersion || errorNumber == core::errors::kOldDatabase || kind == 2)
         return QStringLiteral("The run was made by an older version of Morvane, which this version cannot open.");
     if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty())
@@ -255,35 +254,17 @@ QString LoadFailureCause(const QString& path, long errorNumber)
 
 } // namespace
 
-QStringList RunLoadHelper::LastLoadNotices()
-{
-    return LastNotices();
-}
+QStringList RunLoadHelper::LastLoadNotices() { return LastNotices(); }
 
-void RunLoadHelper::SetJetOpener(JetOpener opener)
-{
-    InstalledJetOpener() = std::move(opener);
-}
+void RunLoadHelper::SetJetOpener(JetOpener opener) { InstalledJetOpener() = std::move(opener); }
 
-void RunLoadHelper::SetConversionTemplate(const QString& path)
-{
-    ConversionTemplateOverride() = path;
-}
+void RunLoadHelper::SetConversionTemplate(const QString& path) { ConversionTemplateOverride() = path; }
 
-void RunLoadHelper::SetUpgrader(Upgrader upgrader)
-{
-    InstalledUpgrader() = std::move(upgrader);
-}
+void RunLoadHelper::SetUpgrader(Upgrader upgrader) { InstalledUpgrader() = std::move(upgrader); }
 
-int RunLoadHelper::GetRunFileKind(const QString& path)
-{
-    return core::RunFiles::GetRunFileKind(path);
-}
+int RunLoadHelper::GetRunFileKind(const QString& path) { return core::RunFiles::GetRunFileKind(path); }
 
-QString RunLoadHelper::GetRunFileVersion(const QString& path)
-{
-    return core::RunFiles::GetRunFileVersion(path);
-}
+QString RunLoadHelper::GetRunFileVersion(const QString& path) { return core::RunFiles::GetRunFileVersion(path); }
 
 std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNumber, IFeedback* feedback)
 {
@@ -395,9 +376,6 @@ void RunLoadHelper::CopyAndReload(IRun& run, const QString& source, const QStrin
     core::RunFiles::CopyAndReload(*database, source, target);
 }
 
-void RunLoadHelper::UpgradeFitnessParameters(IRun* run)
-{
-    settings::SettingsPresenter::UpgradeFitnessParameters(run);
-}
+void RunLoadHelper::UpgradeFitnessParameters(IRun* run) { settings::SettingsPresenter::UpgradeFitnessParameters(run); }
 
 } // namespace document

@@ -10,7 +10,7 @@ class IRun;
 
 namespace oldruns {
 class IJetReader;
-}
+} // namespace oldruns
 
 namespace document {
 

@@ -18,7 +18,13 @@ namespace {
 namespace keys = runfile::keys;
 using foundation::RunHelper;
 
-enum Category : long { kFunctionFinding = 0, kClassification = 1, kTimeSeries = 2, kLogicSynthesis = 3, kLogistic = 4 };
+enum Category : long {
+    kFunctionFinding = 0,
+    kClassification = 1,
+    kTimeSeries = 2,
+    kLogicSynthesis = 3,
+    kLogistic = 4
+};
 // Parameter types of the run file.
 constexpr long kTypeLong = 3;
 constexpr long kTypeDouble = 5;
@@ -83,8 +89,7 @@ void CostGainValues(IRun& run, double values[4])
     }
 }
 
-constexpr const char* kCostGainKeys[4] = {keys::kCostGainTP, keys::kCostGainTN, keys::kCostGainFP,
-                                          keys::kCostGainFN};
+constexpr const char* kCostGainKeys[4] = {keys::kCostGainTP, keys::kCostGainTN, keys::kCostGainFP, keys::kCostGainFN};
 
 // Margins and the rest of the fitness parameters a current run has.
 void UpgradeFitnessParameters(IRun& run)
@@ -129,9 +134,13 @@ long RunParameterUpgrade::MapOldFitnessId(long id, bool& withParsimony)
         std::initializer_list<long> Old;
         long Current;
     } kMap[] = {
-        {{2000, 2015}, 34}, {{2001, 2004, 2005, 2016, 2019, 2020}, 35}, {{2002, 2017}, 36}, {{2003, 2018}, 37},
-        {{2006, 2021}, 40}, {{2007, 2022}, 41}, {{2008, 2023}, 42}, {{2009, 2024}, 43}, {{2010, 2025}, 78},
-        {{2011, 2026}, 45}, {{2012, 2027}, 46}, {{2013, 2028}, 47}, {{2014, 2029}, 48},
+        {{2000, 2015}, 34}, {{2001, 2004, 2005, 2016, 2019, 2020}, 35},
+        {{2002, 2017}, 36}, {{2003, 2018}, 37},
+        {{2006, 2021}, 40}, {{2007, 2022}, 41},
+        {{2008, 2023}, 42}, {{2009, 2024}, 43},
+        {{2010, 2025}, 78}, {{2011, 2026}, 45},
+        {{2012, 2027}, 46}, {{2013, 2028}, 47},
+        {{2014, 2029}, 48},
     };
     for (const auto& row : kMap)
         for (long old : row.Old)
@@ -154,17 +163,15 @@ void RunParameterUpgrade::RemapFitnessFunction(IRun& run)
     case kLogistic: {
         static const struct {
             long From, To;
-        } kLogisticMap[] = {{0, 51},  {1, 51},  {2, 51},  {3, 51},  {4, 59},  {5, 53},  {6, 54},  {7, 55},
-                            {8, 56},  {9, 57},  {10, 58}, {26, 15}, {28, 16}, {29, 60}, {30, 18}, {31, 19},
-                            {32, 27}, {33, 21}};
+        } kLogisticMap[] = {{0, 51}, {1, 51},  {2, 51},  {3, 51},  {4, 59},  {5, 53},  {6, 54},  {7, 55},  {8, 56},
+                            {9, 57}, {10, 58}, {26, 15}, {28, 16}, {29, 60}, {30, 18}, {31, 19}, {32, 27}, {33, 21}};
         mapped = id == kUniversalFitness ? id : 59;
         for (const auto& row : kLogisticMap)
             if (row.From == id)
                 mapped = row.To;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (mapped != id)
         run.SetFitnessFunction(mapped);
@@ -271,8 +278,7 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
             run.SetFitnessFunction(MapOldFitnessId(run.FitnessFunction(), withParsimony));
             if (withParsimony)
                 RunHelper::SetParam(Key(keys::kWithParsimony), QVariant::fromValue(1L), &run);
-            RunHelper::SetParam(Key(keys::kRelativeSimpleModel), QVariant::fromValue(kRelativeSimpleModelMapped),
-                                &run);
+            RunHelper::SetParam(Key(keys::kRelativeSimpleModel), QVariant::fromValue(kRelativeSimpleModelMapped), &run);
         }
         UpgradeFitnessParameters(run);
         RemapFitnessFunction(run);
@@ -300,10 +306,9 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
     IModelHistory* models = run.Models();
     const long count = models ? models->Count() : 0;
     if (IsRegressionLike(category)) {
-        RunHelper::SetParam(Key(keys::kRightChartsSelection),
-                            QVariant::fromValue(category == kTimeSeries ? kRightChartsTimeSeries
-                                                                        : kRightChartsRegression),
-                            &run);
+        RunHelper::SetParam(
+            Key(keys::kRightChartsSelection),
+            QVariant::fromValue(category == kTimeSeries ? kRightChartsTimeSeries : kRightChartsRegression), &run);
     } else {
         RunHelper::SetParam(Key(keys::kRightChartsSelection), QVariant::fromValue(kRightChartsClasses), &run);
     }

@@ -6,10 +6,7 @@
 
 namespace document {
 
-FormLoader::FormLoader(QObject* parent)
-    : QObject(parent)
-{
-}
+FormLoader::FormLoader(QObject* parent) : QObject(parent) {}
 
 QWidget* FormLoader::Load(const QString& className, QWidget* parent, bool show)
 {
@@ -60,14 +57,8 @@ QVariant FormLoader::GetValue(const QString& name, long callType, const QVariant
     return {};
 }
 
-bool FormLoader::Exists(const QString&, long callType)
-{
-    return callType != 0;
-}
+bool FormLoader::Exists(const QString&, long callType) { return callType != 0; }
 
-void FormLoader::SetResources(IResources* resources)
-{
-    foundation::LibraryServices::SetResources(resources);
-}
+void FormLoader::SetResources(IResources* resources) { foundation::LibraryServices::SetResources(resources); }
 
 } // namespace document

@@ -25,7 +25,8 @@ public:
     // IDisposable
     void Dispose(bool disposing) override;
     // IBaseSetter
-    void SetValue(const QString& name, const QVariant& value, long callType, const QVariant& args = QVariant()) override;
+    void SetValue(const QString& name, const QVariant& value, long callType,
+                  const QVariant& args = QVariant()) override;
     QVariant GetValue(const QString& name, long callType, const QVariant& args = QVariant()) override;
     bool Exists(const QString& name, long callType) override;
     // IResourceConsumer

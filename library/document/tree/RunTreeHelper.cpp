@@ -5,15 +5,9 @@
 
 namespace document {
 
-QString RunTreeHelper::Key(const QTreeWidgetItem* node)
-{
-    return node ? node->data(0, KeyRole).toString() : QString();
-}
+QString RunTreeHelper::Key(const QTreeWidgetItem* node) { return node ? node->data(0, KeyRole).toString() : QString(); }
 
-QString RunTreeHelper::Tag(const QTreeWidgetItem* node)
-{
-    return node ? node->data(0, TagRole).toString() : QString();
-}
+QString RunTreeHelper::Tag(const QTreeWidgetItem* node) { return node ? node->data(0, TagRole).toString() : QString(); }
 
 bool RunTreeHelper::IsRunMainNode(const QTreeWidgetItem* node)
 {

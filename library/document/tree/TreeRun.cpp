@@ -9,9 +9,6 @@ void TreeRun::Init(std::shared_ptr<IRun> run, const QString& runNode)
     m_lastSelected = runNode;
 }
 
-bool TreeRun::Equals(const TreeRun* other) const
-{
-    return other && other->m_run == m_run;
-}
+bool TreeRun::Equals(const TreeRun* other) const { return other && other->m_run == m_run; }
 
 } // namespace document

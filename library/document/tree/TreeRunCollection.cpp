@@ -17,7 +17,8 @@ TreeRun* TreeRunCollection::Add(std::unique_ptr<TreeRun> entry)
     if (!entry || !entry->RunObject())
         throw MrvnError(91, "TreeRunCollection::Add", "Object variable not set");
     if (Exists(entry->RunObject()->HashCode()))
-        throw MrvnError(457, "TreeRunCollection::Add", "This key is already associated with an element of this collection");
+        throw MrvnError(457, "TreeRunCollection::Add",
+                        "This key is already associated with an element of this collection");
     m_entries.push_back(std::move(entry));
     return m_entries.back().get();
 }
@@ -38,10 +39,7 @@ TreeRun* TreeRunCollection::GetPrevious(const TreeRun* entry) const
     return nullptr;
 }
 
-bool TreeRunCollection::Exists(const QString& hashCode) const
-{
-    return Find(hashCode) != nullptr;
-}
+bool TreeRunCollection::Exists(const QString& hashCode) const { return Find(hashCode) != nullptr; }
 
 TreeRun* TreeRunCollection::Find(const QString& hashCode) const
 {

@@ -75,16 +75,13 @@ IMRUList*& SharedMruList()
 
 const QString kSourceLoad = QStringLiteral("frmTree::LoadRun");
 
-void Log(const QString& source, const QString& message)
-{
-    foundation::Logger::Log(source, message);
-}
+void Log(const QString& source, const QString& message) { foundation::Logger::Log(source, message); }
 
 QString Describe(const std::exception& e)
 {
     if (const auto* error = dynamic_cast<const MrvnError*>(&e))
         return QString::fromStdString(error->Source()) + QStringLiteral(" ") + QString::number(error->Number())
-             + QStringLiteral(" ") + QString::fromStdString(error->Description());
+               + QStringLiteral(" ") + QString::fromStdString(error->Description());
     return QString::fromUtf8(e.what());
 }
 
@@ -137,9 +134,7 @@ void CallBase(QObject* base, const char* member)
 
 } // namespace
 
-frmTree::frmTree(QWidget* parent)
-    : QWidget(parent)
-    , m_tree(new QTreeWidget(this))
+frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmTree"));
     setWindowTitle(QStringLiteral("Runs"));
@@ -168,30 +163,15 @@ frmTree::~frmTree()
         PaneInstance() = nullptr;
 }
 
-frmTree* frmTree::Pane()
-{
-    return PaneInstance();
-}
+frmTree* frmTree::Pane() { return PaneInstance(); }
 
-void frmTree::SetPane(frmTree* pane)
-{
-    PaneInstance() = pane;
-}
+void frmTree::SetPane(frmTree* pane) { PaneInstance() = pane; }
 
-std::optional<std::vector<ConfigNode>> frmTree::RunPageItems()
-{
-    return ReportItems();
-}
+std::optional<std::vector<ConfigNode>> frmTree::RunPageItems() { return ReportItems(); }
 
-IMRUList* frmTree::MruList()
-{
-    return SharedMruList();
-}
+IMRUList* frmTree::MruList() { return SharedMruList(); }
 
-long frmTree::hWnd() const
-{
-    return static_cast<long>(winId() & 0x7fffffff);
-}
+long frmTree::hWnd() const { return static_cast<long>(winId() & 0x7fffffff); }
 
 void frmTree::SetRedraw(bool value)
 {
@@ -239,16 +219,15 @@ void frmTree::Init(const QString& xmlText, const QString& xmlPath)
     if (xmlText.isEmpty() && xmlPath.isEmpty())
         return;
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = xmlText.isEmpty()
-        ? document.load_file(QFile::encodeName(xmlPath).constData())
-        : document.load_string(xmlText.toUtf8().constData());
+    const pugi::xml_parse_result parsed = xmlText.isEmpty() ? document.load_file(QFile::encodeName(xmlPath).constData())
+                                                            : document.load_string(xmlText.toUtf8().constData());
     if (!parsed)
         return;
     const pugi::xml_node rootElement = document.document_element();
     m_tree->clear();
     m_rootAttributes = AttributesOf(rootElement);
-    QTreeWidgetItem* root = AddNode(nullptr, m_rootAttributes.value(0), m_rootAttributes.value(1),
-                                    m_rootAttributes.value(2));
+    QTreeWidgetItem* root =
+        AddNode(nullptr, m_rootAttributes.value(0), m_rootAttributes.value(1), m_rootAttributes.value(2));
     ApplyNodeAttributes(root, m_rootAttributes);
     m_panelTemplates.clear();
     m_timeSeriesTemplates.clear();
@@ -338,18 +317,15 @@ void frmTree::SetRunIcon(int status, const QString& runKey)
         SetImage(node, QLatin1String(icons[status]));
 }
 
-void frmTree::Remove(const QString& key)
-{
-    delete RunTreeHelper::FindByKey(m_tree, key);
-}
+void frmTree::Remove(const QString& key) { delete RunTreeHelper::FindByKey(m_tree, key); }
 
 void frmTree::RemoveRun(const QString& hashCode)
 {
     TreeRun* entry = m_treeRuns.Find(hashCode);
     TreeRun* previous = entry ? m_treeRuns.GetPrevious(entry) : nullptr;
-    const QString previousNode = previous
-        ? (previous->LastSelectedNode().isEmpty() ? previous->RunNode() : previous->LastSelectedNode())
-        : QString();
+    const QString previousNode =
+        previous ? (previous->LastSelectedNode().isEmpty() ? previous->RunNode() : previous->LastSelectedNode())
+                 : QString();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if (RunTreeHelper::Tag(*it) == hashCode) {
             delete *it;
@@ -377,7 +353,8 @@ void frmTree::DropFiles(const QStringList& files)
         if (!file.endsWith(QLatin1String(".gep")))
             continue;
         if (IHub* hub = foundation::LibraryServices::Hub())
-            SendEvent(hub->CreateArgs(hubevent::kOpenPath, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"), file));
+            SendEvent(hub->CreateArgs(hubevent::kOpenPath, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"),
+                                      file));
         if (i >= limit)
             break;
     }
@@ -413,18 +390,16 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
         }
         const QString workingCopy = run->Path();
         foundation::RunHelper::AddParamLong(keys::kCFFLibraryIndex, 0, run.get());
-        foundation::RunHelper::AddParamString(keys::kCFFLibrary,
-                                              QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
+        foundation::RunHelper::AddParamString(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
         foundation::RunHelper::SetParam(keys::kCFFLibraryIndex, QVariant::fromValue(0L), run.get());
-        foundation::RunHelper::SetParam(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"),
-                                        run.get());
+        foundation::RunHelper::SetParam(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
         foundation::RegistryLib::SaveSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH"), path);
 
         IHub* hub = foundation::LibraryServices::Hub();
         if (!hub)
             throw MrvnError(91, "frmTree::LoadRun", "Object variable not set: no hub");
-        auto args = hub->CreateArgs(hubevent::kCreateDocumentWindow, run->Name(), QStringLiteral("MRVN5Control.Base"), QVariant(),
-                                    ObjectToVariant<IRun>(run));
+        auto args = hub->CreateArgs(hubevent::kCreateDocumentWindow, run->Name(), QStringLiteral("MRVN5Control.Base"),
+                                    QVariant(), ObjectToVariant<IRun>(run));
         hub->SendEvent(this, *args);
         if (args->RetValueType() == QLatin1String("hwnd")) {
             const QString handle = args->RetValue().toString();
@@ -498,10 +473,7 @@ void frmTree::OnFileOpen(IEventArgs& args)
 
 // --- lookups ----------------------------------------------------------
 
-QTreeWidgetItem* frmTree::SelectedNode() const
-{
-    return m_tree->currentItem();
-}
+QTreeWidgetItem* frmTree::SelectedNode() const { return m_tree->currentItem(); }
 
 std::shared_ptr<IRun> frmTree::StoreItem(const QVariant& hashCode) const
 {
@@ -572,8 +544,8 @@ QObject* frmTree::GetBaseOfRun(const std::shared_ptr<IRun>& run) const
                 continue;
             if (automation::Get(form, QStringLiteral("hWnd")).toLongLong() == handle)
                 return automation::HasProperty(form, QStringLiteral("DataSource"))
-                    ? automation::Get(form, QStringLiteral("DataSource")).value<QObject*>()
-                    : nullptr;
+                           ? automation::Get(form, QStringLiteral("DataSource")).value<QObject*>()
+                           : nullptr;
         }
         return nullptr;
     } catch (const std::exception&) {
@@ -602,15 +574,9 @@ QTreeWidgetItem* frmTree::PanelNode(QTreeWidgetItem* runNode, int position) cons
 
 // --- hub --------------------------------------------------------------
 
-void frmTree::SetHub(IHub* hub)
-{
-    foundation::LibraryServices::SetHub(hub);
-}
+void frmTree::SetHub(IHub* hub) { foundation::LibraryServices::SetHub(hub); }
 
-void frmTree::Init(IMRUList* list)
-{
-    SharedMruList() = list;
-}
+void frmTree::Init(IMRUList* list) { SharedMruList() = list; }
 
 void frmTree::Init(IConfiguration* configuration)
 {
@@ -618,18 +584,13 @@ void frmTree::Init(IConfiguration* configuration)
     if (!configuration)
         return;
     Init(configuration->SelectXml(QStringLiteral("//configuration/ZEB/Tree/root")), QString());
-    ReportItems() = configuration->SelectElements(QStringLiteral("//configuration/ZEB/RunPage/zebSetting[@id='0']/item"));
+    ReportItems() =
+        configuration->SelectElements(QStringLiteral("//configuration/ZEB/RunPage/zebSetting[@id='0']/item"));
 }
 
-void frmTree::SetResources(IResources* resources)
-{
-    foundation::LibraryServices::SetResources(resources);
-}
+void frmTree::SetResources(IResources* resources) { foundation::LibraryServices::SetResources(resources); }
 
-void frmTree::Init(IStateManager* stateManager)
-{
-    foundation::LibraryServices::SetStateManager(stateManager);
-}
+void frmTree::Init(IStateManager* stateManager) { foundation::LibraryServices::SetStateManager(stateManager); }
 
 void frmTree::SendEvent(const std::shared_ptr<IEventArgs>& args)
 {
@@ -647,10 +608,7 @@ QString frmTree::ResourceText(const QString& key, const QString& fallback) const
     return fallback;
 }
 
-void frmTree::CallOnActiveBase(const char* member)
-{
-    CallBase(GetBaseOfRun(GetActiveRun()), member);
-}
+void frmTree::CallOnActiveBase(const char* member) { CallBase(GetBaseOfRun(GetActiveRun()), member); }
 
 void frmTree::Handle(QObject* sender, IEventArgs& args)
 {
@@ -676,18 +634,17 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
                 if (!activeRun)
                     throw MrvnError(91, "frmTree", "Object variable not set: no run is open");
                 if (activeRun->Converted()) {
-                    if (foundation::UserPromptLib::PromptShow(
-                            ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"), QStringLiteral("Save the converted run?")),
-                            35) == 6)
+                    if (foundation::UserPromptLib::PromptShow(ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"),
+                                                                           QStringLiteral("Save the converted run?")),
+                                                              35)
+                        == 6)
                         SaveActiveRun();
                 } else {
                     SaveActiveRun();
                 }
             }
             break;
-        case cmd::kSaveAs:
-            SaveActiveRunAs(args);
-            break;
+        case cmd::kSaveAs: SaveActiveRunAs(args); break;
         case cmd::kPrint:
             if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel()); printable && printable->CanPrint()) {
                 printable->PrintContents(args.Value().value<QPrinter*>());
@@ -702,23 +659,21 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
             break;
         case hubevent::kChangeRunIcon: {
             const QString value = args.Value().toString();
-            const int status = value == QLatin1String("RESULTSON") ? 0
-                             : value == QLatin1String("RESULTSOFF") ? 1
-                             : value == QLatin1String("RUNNING") ? 2 : -1;
+            const int status = value == QLatin1String("RESULTSON")    ? 0
+                               : value == QLatin1String("RESULTSOFF") ? 1
+                               : value == QLatin1String("RUNNING")    ? 2
+                                                                      : -1;
             if (auto run = VariantToObject<IRun>(args.RefValue()); run && status >= 0)
                 SetRunIcon(status, run->HashCode() + QStringLiteral(":RUNMAIN"));
             args.SetHandled(true);
             break;
         }
-        case cmd::kRunIdentification:
-            EditRunIdentification();
-            break;
-        case cmd::kHelpTopics:
-            ShowHelp();
-            break;
+        case cmd::kRunIdentification: EditRunIdentification(); break;
+        case cmd::kHelpTopics: ShowHelp(); break;
         case cmd::kCloseAll: {
             SetRedraw(false);
-            CloseRunWithoutQuestion(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseAllAndSave"));
+            CloseRunWithoutQuestion(args, StoreItem(args.Value()),
+                                    args.EventName() == QLatin1String("CloseAllAndSave"));
             if (!m_store || m_store->Count() == 0)
                 SetRedraw(true);
             break;
@@ -730,9 +685,7 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         case cmd::kDeploySelectedModel: CallOnActiveBase("DeploySelectedModelToExcel"); break;
         case cmd::kDeploySelectedEnsemble: CallOnActiveBase("DeploySelectedEnsembleToExcel"); break;
         case cmd::kShowHistory:
-        case cmd::kRestoreHistory:
-            ProcessHistoryCommand(id);
-            break;
+        case cmd::kRestoreHistory: ProcessHistoryCommand(id); break;
         case cmd::kPartitionDataSets: CallOnActiveBase("ShowDataSetPartition"); break;
         case cmd::kMapCategories: CallOnActiveBase("ShowCategoryMapping"); break;
         case cmd::kMapMissingValues: CallOnActiveBase("ShowMissingMapping"); break;
@@ -751,14 +704,10 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
             CallBase(base ? base : GetBaseOfRun(activeRun), "DeleteRecords");
             break;
         }
-        case cmd::kClearHistory:
-            ClearHistory(activeRun);
-            break;
+        case cmd::kClearHistory: ClearHistory(activeRun); break;
         case cmd::kChangeSeedModel:
-        case cmd::kChangeSeedModelWithConstants:
-            ChangeSeed();
-            break;
-        case hubevent::kChangeRunView:  // and the other named requests of -1: for the documents
+        case cmd::kChangeSeedModelWithConstants: ChangeSeed(); break;
+        case hubevent::kChangeRunView: // and the other named requests of -1: for the documents
             break;
         case hubevent::kQueryPrintStatus:
             if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel())) {
@@ -774,9 +723,7 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
                 args.SetHandled(true);
             }
             break;
-        case hubevent::kChildActivated:
-            SelectRunOfWindow(args.Value().toLongLong());
-            break;
+        case hubevent::kChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
         case hubevent::kFileNewCancelled:
             foundation::StateHelper::UpdateRunStates(activeRun.get());
             foundation::StateHelper::GetRunSummaryText(activeRun.get(), 1);
@@ -785,7 +732,8 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
             if (IPanel* panel = GetActivePanel()) {
                 auto* clipboard = dynamic_cast<IClipboard*>(panel);
                 args.SetRetValueType(QStringLiteral("BM_QUERY_COPY_STATUS"));
-                args.SetRetValue(QVariant::fromValue(static_cast<long long>(clipboard && clipboard->Supports(1) ? 1 : 0)));
+                args.SetRetValue(
+                    QVariant::fromValue(static_cast<long long>(clipboard && clipboard->Supports(1) ? 1 : 0)));
                 args.SetHandled(true);
             }
             break;
@@ -793,12 +741,8 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
             args.SetRetValue(IsAnyRunBusy());
             args.SetHandled(true);
             break;
-        case hubevent::kQueryCheckboxGroupStatus:
-            SendEventToAllPanels(args);
-            break;
-        case hubevent::kLockStatusChanged:
-            m_tree->setEnabled(!args.Value().toBool());
-            break;
+        case hubevent::kQueryCheckboxGroupStatus: SendEventToAllPanels(args); break;
+        case hubevent::kLockStatusChanged: m_tree->setEnabled(!args.Value().toBool()); break;
         case hubevent::kLockAll:
             SetRedraw(false);
             m_tree->setEnabled(false);
@@ -813,15 +757,9 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
                 automation::Let(base, QStringLiteral("Enabled"), true);
             m_locked = false;
             break;
-        case hubevent::kSaveSession:
-            SaveSession();
-            break;
-        case hubevent::kSetRunNodeBold:
-            SelectRunPanelNode();
-            break;
-        case hubevent::kRepeatNodeClick:
-            RefreshView();
-            break;
+        case hubevent::kSaveSession: SaveSession(); break;
+        case hubevent::kSetRunNodeBold: SelectRunPanelNode(); break;
+        case hubevent::kRepeatNodeClick: RefreshView(); break;
         default:
             if (!m_locked)
                 DispatchDefault(args, activeRun);
@@ -866,19 +804,22 @@ void frmTree::tvTree_NodeClick(QTreeWidgetItem* node)
         if (TreeRun* entry = m_treeRuns.Find(run->HashCode()))
             entry->SetLastSelectedNode(RunTreeHelper::Key(node));
         if (hub)
-            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"), run->HashCode()));
+            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"),
+                                      run->HashCode()));
         foundation::StateHelper::UpdateRunKindStates(this, run.get());
         foundation::StateHelper::GetRunSummaryText(run.get(), 1);
         if (hub) {
-            auto view = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
-                                        RunTreeHelper::Tag(node), ObjectToVariant<IRun>(run));
+            auto view =
+                hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"),
+                                QStringLiteral("View_Name"), RunTreeHelper::Tag(node), ObjectToVariant<IRun>(run));
             hub->SendEvent(this, *view);
             if (view->RetValue().toString() == QLatin1String("RUN_FAILED"))
                 ShowRunPanelNode(node);
         }
     } else {
         if (hub)
-            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"), QStringLiteral("Home")));
+            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                                      QStringLiteral("Home")));
         foundation::StateHelper::GetRunSummaryText(nullptr, 0);
     }
     foundation::StateHelper::UpdateClipboardStates(GetActivePanel());
@@ -947,8 +888,9 @@ void frmTree::ClearHistory(const std::shared_ptr<IRun>& run)
         throw MrvnError(91, "frmTree::ClearHistory", "Object variable not set: no run window");
     IPanel* active = dynamic_cast<IPanel*>(automation::Call(base, QStringLiteral("GetActivePanel")).value<QObject*>());
     const QString feature = active ? active->FeatureName() : QString();
-    static const QStringList toRun = {QStringLiteral("Run"), QStringLiteral("History"), QStringLiteral("Results"),
-                                      QStringLiteral("Model"), QStringLiteral("Scoring"), QStringLiteral("Predictions")};
+    static const QStringList toRun = {QStringLiteral("Run"),     QStringLiteral("History"),
+                                      QStringLiteral("Results"), QStringLiteral("Model"),
+                                      QStringLiteral("Scoring"), QStringLiteral("Predictions")};
     const bool gotoRun = toRun.contains(feature);
     automation::Call(base, QStringLiteral("ClearHistory"), {gotoRun});
     if (feature == QLatin1String("Data") && active) {
@@ -1005,7 +947,7 @@ bool frmTree::IsModelPanel(IPanel* panel)
     if (type.isEmpty())
         type = QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1);
     return type == QLatin1String("ctlCode") || type == QLatin1String("ctlResults")
-        || type == QLatin1String("ctlHistory") || type == QLatin1String("ctlScoring");
+           || type == QLatin1String("ctlHistory") || type == QLatin1String("ctlScoring");
 }
 
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
@@ -1034,9 +976,7 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
         ChangeClassRepresentation();
         RefreshView();
         break;
-    case cmd::kLogisticAnalysis:
-        ShowLogisticRegressionAnalysis(-1);
-        break;
+    case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
     default:
         if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
             ShowLogisticRegressionAnalysis(id);
@@ -1056,37 +996,107 @@ bool frmTree::ChangeRunView(IEventArgs& args)
         return false;
     QTreeWidgetItem* runNode = RunTreeHelper::GetRunNode(SelectedNode());
     QString view;
-    int child = -1;  // 0: the run node itself
+    int child = -1; // 0: the run node itself
     const QString number = QString::number(id);
     switch (id) {
-    case cmd::kChangeTrainingData: view = QStringLiteral("Data:1@CHANGE"); child = 1; break;
-    case cmd::kChangeTestingData: view = QStringLiteral("Data:2@CHANGE"); child = 1; break;
-    case cmd::kTrainingData: view = QStringLiteral("Data:1"); child = 1; break;
-    case cmd::kTestingData: case cmd::kValidationData: view = QStringLiteral("Data:2"); child = 1; break;
-    case cmd::kCurrentDataSet: view = QStringLiteral("Data:Current"); child = 1; break;
-    case cmd::kGeneralSettings: view = QStringLiteral("Settings:0"); child = 2; break;
-    case cmd::kFitnessFunction: view = QStringLiteral("Settings:1"); child = 2; break;
-    case cmd::kGeneticOperators: view = QStringLiteral("Settings:2"); child = 2; break;
-    case cmd::kNumericalConstants: view = QStringLiteral("Settings:3"); child = 2; break;
-    case cmd::kTimeSeriesSettings: case cmd::kLinkingFunction: view = QStringLiteral("Settings:11"); child = 2; break;
-    case cmd::kBuiltInFunctions: view = QStringLiteral("Functions:0"); child = 3; break;
-    case cmd::kUserFunctions: view = QStringLiteral("Functions:1"); child = 3; break;
-    case cmd::kNewDynamicFunction: case cmd::kNewStaticFunction: case cmd::kImportFunctionSet:
-    case cmd::kImportUDFs: view = QStringLiteral("Functions:") + number; child = 3; break;
-    case cmd::kHistory: view = QStringLiteral("History"); child = 5; break;
-    case cmd::kTrainingResults: case cmd::kTestingResults: case cmd::kCurveFitting: case cmd::kResultsStatistics:
+    case cmd::kChangeTrainingData:
+        view = QStringLiteral("Data:1@CHANGE");
+        child = 1;
+        break;
+    case cmd::kChangeTestingData:
+        view = QStringLiteral("Data:2@CHANGE");
+        child = 1;
+        break;
+    case cmd::kTrainingData:
+        view = QStringLiteral("Data:1");
+        child = 1;
+        break;
+    case cmd::kTestingData:
+    case cmd::kValidationData:
+        view = QStringLiteral("Data:2");
+        child = 1;
+        break;
+    case cmd::kCurrentDataSet:
+        view = QStringLiteral("Data:Current");
+        child = 1;
+        break;
+    case cmd::kGeneralSettings:
+        view = QStringLiteral("Settings:0");
+        child = 2;
+        break;
+    case cmd::kFitnessFunction:
+        view = QStringLiteral("Settings:1");
+        child = 2;
+        break;
+    case cmd::kGeneticOperators:
+        view = QStringLiteral("Settings:2");
+        child = 2;
+        break;
+    case cmd::kNumericalConstants:
+        view = QStringLiteral("Settings:3");
+        child = 2;
+        break;
+    case cmd::kTimeSeriesSettings:
+    case cmd::kLinkingFunction:
+        view = QStringLiteral("Settings:11");
+        child = 2;
+        break;
+    case cmd::kBuiltInFunctions:
+        view = QStringLiteral("Functions:0");
+        child = 3;
+        break;
+    case cmd::kUserFunctions:
+        view = QStringLiteral("Functions:1");
+        child = 3;
+        break;
+    case cmd::kNewDynamicFunction:
+    case cmd::kNewStaticFunction:
+    case cmd::kImportFunctionSet:
+    case cmd::kImportUDFs:
+        view = QStringLiteral("Functions:") + number;
+        child = 3;
+        break;
+    case cmd::kHistory:
+        view = QStringLiteral("History");
+        child = 5;
+        break;
+    case cmd::kTrainingResults:
+    case cmd::kTestingResults:
+    case cmd::kCurveFitting:
+    case cmd::kResultsStatistics:
         view = (run->ProblemCategory() == categories::kTimeSeries ? QStringLiteral("Predictions:")
                                                                   : QStringLiteral("Results:"))
-             + number;
+               + number;
         child = 6;
         break;
-    case cmd::kModelTrees: view = QStringLiteral("Model:0"); child = 7; break;
-    case cmd::kModelKarvaGenes: view = QStringLiteral("Model:1"); child = 7; break;
-    case cmd::kModel: view = QStringLiteral("Model"); child = 7; break;
-    case cmd::kScoring: view = QStringLiteral("Scoring"); child = 8; break;
-    case cmd::kScoreDataSet: view = QStringLiteral("Scoring:0"); child = 8; break;
-    case cmd::kScoreDatabase: view = QStringLiteral("Scoring:1"); child = 8; break;
-    case cmd::kRunReport: view = QStringLiteral("RunReport"); child = 0; break;
+    case cmd::kModelTrees:
+        view = QStringLiteral("Model:0");
+        child = 7;
+        break;
+    case cmd::kModelKarvaGenes:
+        view = QStringLiteral("Model:1");
+        child = 7;
+        break;
+    case cmd::kModel:
+        view = QStringLiteral("Model");
+        child = 7;
+        break;
+    case cmd::kScoring:
+        view = QStringLiteral("Scoring");
+        child = 8;
+        break;
+    case cmd::kScoreDataSet:
+        view = QStringLiteral("Scoring:0");
+        child = 8;
+        break;
+    case cmd::kScoreDatabase:
+        view = QStringLiteral("Scoring:1");
+        child = 8;
+        break;
+    case cmd::kRunReport:
+        view = QStringLiteral("RunReport");
+        child = 0;
+        break;
     case cmd::kRefreshReport: {
         IPanel* active = GetActivePanel();
         if (active && active->FeatureName() == QLatin1String("RunReport")) {
@@ -1126,8 +1136,8 @@ bool frmTree::ChangeRunView(IEventArgs& args)
     IHub* hub = foundation::LibraryServices::Hub();
     if (!hub)
         return false;
-    auto event = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view,
-                                 ObjectToVariant<IRun>(run));
+    auto event = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"),
+                                 QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
     hub->SendEvent(this, *event);
     if (event->RetValue().toString() == QLatin1String("RUN_FAILED"))
         ShowRunPanelNode(SelectedNode());
@@ -1157,9 +1167,9 @@ QString frmTree::HelpContext() const
             if (!run || !panel || !help || !training)
                 throw MrvnError(91, "frmTree::ShowHelp", "Object variable not set");
             query = QStringLiteral("location=") + panel->FeatureName() + QStringLiteral("&rcat=")
-                  + QString::number(run->ProblemCategory()) + QStringLiteral("&rvar=")
-                  + QString::number(training->TerminalCount()) + QStringLiteral("&rtr=")
-                  + QString::number(training->Rows());
+                    + QString::number(run->ProblemCategory()) + QStringLiteral("&rvar=")
+                    + QString::number(training->TerminalCount()) + QStringLiteral("&rtr=")
+                    + QString::number(training->Rows());
             if (run->HasTestingSet())
                 if (auto testing = run->GetDataset(2))
                     query += QStringLiteral("&rts=") + QString::number(testing->Rows());
@@ -1213,8 +1223,8 @@ void frmTree::DeleteWorkingCopy(const QString& hashCode, const QString& workingP
     const QString own = it->second;
     m_workingCopies.erase(it);
     if (own != workingPath)
-        Log(QStringLiteral("frmTree::CloseRun"), QStringLiteral("The run was saved to ") + workingPath
-                                                  + QStringLiteral("; that file is kept."));
+        Log(QStringLiteral("frmTree::CloseRun"),
+            QStringLiteral("The run was saved to ") + workingPath + QStringLiteral("; that file is kept."));
     if (QFile::exists(own))
         QFile::remove(own);
 }
@@ -1324,10 +1334,11 @@ bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)
         RunLoadHelper::CopyAndReload(*run, run->Path(), run->OriginalPath());
     } catch (const std::exception& e) {
         const QString description = dynamic_cast<const MrvnError*>(&e)
-            ? QString::fromStdString(static_cast<const MrvnError&>(e).Description())
-            : QString::fromUtf8(e.what());
-        foundation::UserPromptLib::PromptInfo(ResourceText(QStringLiteral("SAVE_ERROR"), QStringLiteral("The run could not be saved."))
-                                              + QStringLiteral("\n\n") + description);
+                                        ? QString::fromStdString(static_cast<const MrvnError&>(e).Description())
+                                        : QString::fromUtf8(e.what());
+        foundation::UserPromptLib::PromptInfo(
+            ResourceText(QStringLiteral("SAVE_ERROR"), QStringLiteral("The run could not be saved."))
+            + QStringLiteral("\n\n") + description);
         run->SetChanged(true);
         return false;
     }
@@ -1406,10 +1417,7 @@ void frmTree::EditRunIdentification()
 
 // --- document persistence ---------------------------------------------
 
-bool frmTree::Load(const QString& path)
-{
-    return LoadRun(path, QStringLiteral("Opening run. Please wait...")) > 0;
-}
+bool frmTree::Load(const QString& path) { return LoadRun(path, QStringLiteral("Opening run. Please wait...")) > 0; }
 
 bool frmTree::Save(const QVariant& path)
 {

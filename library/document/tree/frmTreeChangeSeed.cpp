@@ -128,7 +128,8 @@ void frmTree::ChangeSeed()
                 throw MrvnError(5, kSource, "The edited model could not take the place of the current model.");
             if (edited->Genes() != current->Genes()) {
                 RunHelper::ApplyGeneCountToModels(run.get());
-                RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()), run.get());
+                RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()),
+                                    run.get());
                 RunHelper::AdjustMaxComplexity(run.get());
             }
             MergeFunctions(*run, *copy);

@@ -108,14 +108,16 @@ bool frmTree::ConfirmProblemCategoryChange(long commandId)
     }
     if (!run->Changed())
         return true;
-    const QString prompt = commandId == cmd::kConvertToClassification
-        ? ResourceOr(QStringLiteral("SAVE_BEFORE_CONVERSION_TO_CLASSIFICATION"),
-                     QStringLiteral("Do you want to save the changes to the run before it becomes a classification run?"))
-        : ResourceOr(QStringLiteral("SAVE_BEFORE_CONVERSION_TO_LOGISTIC_REGRESSION"),
-                     QStringLiteral("Do you want to save the changes to the run before it becomes a logistic "
-                                    "regression run?"));
-    const long answer = foundation::UserPromptLib::PromptShow(
-        prompt, foundation::UserPromptLib::YesNoCancel | foundation::UserPromptLib::Question);
+    const QString prompt =
+        commandId == cmd::kConvertToClassification
+            ? ResourceOr(
+                QStringLiteral("SAVE_BEFORE_CONVERSION_TO_CLASSIFICATION"),
+                QStringLiteral("Do you want to save the changes to the run before it becomes a classification run?"))
+            : ResourceOr(QStringLiteral("SAVE_BEFORE_CONVERSION_TO_LOGISTIC_REGRESSION"),
+                         QStringLiteral("Do you want to save the changes to the run before it becomes a logistic "
+                                        "regression run?"));
+    const long answer = foundation::UserPromptLib::PromptShow(prompt, foundation::UserPromptLib::YesNoCancel
+                                                                          | foundation::UserPromptLib::Question);
     if (answer == foundation::UserPromptLib::AnswerYes) {
         WriteRun(run);
         return true;
@@ -127,8 +129,8 @@ void frmTree::AfterCategoryChange(const std::shared_ptr<IRun>& run, long categor
 {
     SendHub(this, hubevent::kProblemCategoryChanged, QStringLiteral("ProblemCategoryChanged"), QString(),
             QVariant::fromValue(category), ObjectToVariant<IRun>(run));
-    SendHub(this, foundation::StateHelper::EventProcessAction, QStringLiteral("ProcessAction"), QStringLiteral("String"),
-            QStringLiteral("Run.Type.") + QString::number(category));
+    SendHub(this, foundation::StateHelper::EventProcessAction, QStringLiteral("ProcessAction"),
+            QStringLiteral("String"), QStringLiteral("Run.Type.") + QString::number(category));
     if (IPanel* panel = GetBasePanel(run, "GetRunPanel")) {
         QString value = QString::number(commandId);
         panel->ProcessCommand(PanelSender(this), hubevent::kProblemCategoryChanged, value);
@@ -142,8 +144,8 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    RunHelper::StoreParam(QLatin1String(keys::kProblemCategory), QVariant::fromValue(long(categories::kLogisticRegression)),
-                          kParamLong, run.get());
+    RunHelper::StoreParam(QLatin1String(keys::kProblemCategory),
+                          QVariant::fromValue(long(categories::kLogisticRegression)), kParamLong, run.get());
     RunHelper::StoreParam(QLatin1String(keys::kThresholdType), QVariant::fromValue(11L), kParamLong, run.get());
     run->SetFitnessFunction(foundation::RunTypeConversionHelper::ConvertFitnessFunctionId(
         static_cast<std::int32_t>(run->FitnessFunction())));

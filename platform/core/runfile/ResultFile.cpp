@@ -39,11 +39,7 @@ void WriteList(std::ostream& out, const char* key, const std::vector<T>& values)
 
 class LineParser {
 public:
-    LineParser(const std::string& line, int lineNumber)
-        : m_line(line)
-        , m_lineNumber(lineNumber)
-    {
-    }
+    LineParser(const std::string& line, int lineNumber) : m_line(line), m_lineNumber(lineNumber) {}
 
     bool AtEnd()
     {
@@ -122,8 +118,8 @@ void WriteResultFile(const std::string& path, const std::vector<StoredModel>& mo
         WriteList(out, "constants", m.Constants);
         WriteList(out, "sizes", m.Sizes);
         out << "train " << Fixed(m.TrainFitness) << ' ' << Fixed(m.TrainMaxFitness) << ' ' << Fixed(m.TrainRSquare)
-            << ' ' << Fixed(m.TrainAccuracy) << ' ' << Fixed(m.TrainCorreCoeff) << ' ' << Fixed(m.TrainWorkStats)
-            << ' ' << m.TrainCalcErrors << '\n';
+            << ' ' << Fixed(m.TrainAccuracy) << ' ' << Fixed(m.TrainCorreCoeff) << ' ' << Fixed(m.TrainWorkStats) << ' '
+            << m.TrainCalcErrors << '\n';
         out << "test " << Fixed(m.TestFitness) << ' ' << Fixed(m.TestMaxFitness) << ' ' << Fixed(m.TestRSquare) << ' '
             << Fixed(m.TestAccuracy) << ' ' << Fixed(m.TestCorreCoeff) << ' ' << Fixed(m.TestWorkStats) << ' '
             << m.TestCalcErrors << '\n';

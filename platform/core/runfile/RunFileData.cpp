@@ -56,26 +56,16 @@ ParamValue ParamValue::FromText(std::string value, long type)
     return p;
 }
 
-ParamValue ParamValue::FromBool(bool value)
-{
-    return FromText(value ? "1" : "0", kBoolean);
-}
+ParamValue ParamValue::FromBool(bool value) { return FromText(value ? "1" : "0", kBoolean); }
 
 bool ParamValue::TryDouble(double& value) const
 {
     switch (Type) {
     case kInteger:
-    case kLong:
-        value = static_cast<double>(Int);
-        return true;
-    case kDouble:
-        value = Float;
-        return true;
-    case kBoolean:
-        value = (Text == "1" || Text == "-1" || Text == "True" || Text == "true") ? 1.0 : 0.0;
-        return true;
-    default:
-        return ParseFixedDouble(Text, value);
+    case kLong: value = static_cast<double>(Int); return true;
+    case kDouble: value = Float; return true;
+    case kBoolean: value = (Text == "1" || Text == "-1" || Text == "True" || Text == "true") ? 1.0 : 0.0; return true;
+    default: return ParseFixedDouble(Text, value);
     }
 }
 
@@ -112,15 +102,13 @@ std::string ParamValue::AsText() const
 {
     switch (Type) {
     case kInteger:
-    case kLong:
-        return std::to_string(Int);
+    case kLong: return std::to_string(Int);
     case kDouble: {
         char buffer[64];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, Float);
         return std::string(buffer, result.ptr);
     }
-    default:
-        return Text;
+    default: return Text;
     }
 }
 

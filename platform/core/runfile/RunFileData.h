@@ -8,7 +8,13 @@
 namespace runfile {
 
 // Type codes of RunParameters.valtype.
-enum ParamType : long { kInteger = 2, kLong = 3, kDouble = 5, kString = 8, kBoolean = 11 };
+enum ParamType : long {
+    kInteger = 2,
+    kLong = 3,
+    kDouble = 5,
+    kString = 8,
+    kBoolean = 11
+};
 
 // One RunParameters row. Integer and Long values live in Int, Double values
 // in Float, String values in Text, Boolean values as Text "1"/"0"; other
@@ -47,8 +53,8 @@ struct DataMatrix {
     int Rows = 0;
     int Columns = 0;
     std::vector<double> Values;
-    std::vector<std::int64_t> RowIds;   // record id of each row (from 1)
-    std::vector<std::string> Labels;    // one per column, may be empty
+    std::vector<std::int64_t> RowIds; // record id of each row (from 1)
+    std::vector<std::string> Labels;  // one per column, may be empty
 
     const double* Column(int column) const { return Values.data() + static_cast<std::size_t>(column) * Rows; }
     double* Column(int column) { return Values.data() + static_cast<std::size_t>(column) * Rows; }
@@ -82,10 +88,10 @@ struct VariableImportance {
 
 // One model with everything the model tables keep about it.
 struct StoredModel {
-    std::int64_t Id = 0;            // Models.Id; 0 for a model not yet stored
-    long Index = 0;                 // model number shown
+    std::int64_t Id = 0; // Models.Id; 0 for a model not yet stored
+    long Index = 0;      // model number shown
     long Generation = 0;
-    bool Selected = false;          // the current model
+    bool Selected = false; // the current model
     bool Tested = false;
     long RunIndex = 0;
     // Structure
@@ -95,9 +101,9 @@ struct StoredModel {
     long LinkingFunction = 0;
     long EngineKind = 0;
     long ConstantsPerGene = 0;
-    std::vector<int> Chromosome;    // ModelCodes.h
-    std::vector<double> Constants;  // gene after gene
-    std::vector<long> Sizes;        // expressed program length per gene
+    std::vector<int> Chromosome;   // ModelCodes.h
+    std::vector<double> Constants; // gene after gene
+    std::vector<long> Sizes;       // expressed program length per gene
     // Statistics
     double TrainFitness = 0, TestFitness = 0;
     double TrainMaxFitness = 0, TestMaxFitness = 0;
@@ -113,7 +119,7 @@ struct StoredModel {
     double TrainAverage = 0, TrainStdev = 0, TrainMin = 0, TrainMax = 0;
     double TrainWorkStats = 0, TestWorkStats = 0;
     long TrainCalcErrors = 0, TestCalcErrors = 0;
-    std::vector<double> Results;    // outputs on the training records
+    std::vector<double> Results; // outputs on the training records
     std::vector<VariableImportance> Importances;
 };
 

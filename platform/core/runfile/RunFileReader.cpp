@@ -43,18 +43,12 @@ const char* CellKindName(int type)
 }
 } // namespace
 
-RunFileReader::RunFileReader(const std::string& path)
-    : m_own(std::in_place)
-    , m_db(&*m_own)
-    , m_path(path)
+RunFileReader::RunFileReader(const std::string& path) : m_own(std::in_place), m_db(&*m_own), m_path(path)
 {
     m_own->Open(path, SqliteDb::Mode::ReadOnly);
 }
 
-RunFileReader::RunFileReader(SqliteDb& db)
-    : m_db(&db)
-{
-}
+RunFileReader::RunFileReader(SqliteDb& db) : m_db(&db) {}
 
 std::string RunFileReader::Version()
 {
@@ -108,7 +102,8 @@ int RunFileReader::DataColumnCount(DataTable table)
     int count = 0;
     while (s.Step()) {
         const std::string name = s.GetText(1);
-        if (name.size() > 1 && (name[0] == 'd' || name[0] == 'D') && name.find_first_not_of("0123456789", 1) == std::string::npos)
+        if (name.size() > 1 && (name[0] == 'd' || name[0] == 'D')
+            && name.find_first_not_of("0123456789", 1) == std::string::npos)
             ++count;
     }
     return count;
@@ -148,12 +143,9 @@ int& PartsThreshold()
     return rows;
 }
 
-}  // namespace
+} // namespace
 
-void RunFileReader::SetReadInPartsRows(int rows)
-{
-    PartsThreshold() = rows > 0 ? rows : kReadInPartsRows;
-}
+void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
 template <class BadCell, class Changed>
 void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,

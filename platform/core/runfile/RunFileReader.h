@@ -64,7 +64,7 @@ private:
 
     std::optional<SqliteDb> m_own;
     SqliteDb* m_db;
-    std::string m_path;  // the file of an own connection
+    std::string m_path; // the file of an own connection
 };
 
 // Typed access to a parameter map; GetParamLong answers -999999 when the key
@@ -73,7 +73,8 @@ inline constexpr long kMissingLong = -999999;
 long GetParamLong(const std::map<std::string, ParamValue>& params, const std::string& key);
 double GetParamDouble(const std::map<std::string, ParamValue>& params, const std::string& key, double fallback);
 bool GetParamBool(const std::map<std::string, ParamValue>& params, const std::string& key, bool fallback);
-std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key, const std::string& fallback);
+std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key,
+                         const std::string& fallback);
 
 // "1,2,-3" <-> codes; raises on a malformed list.
 std::vector<int> ParseChromosome(const std::string& text);

@@ -24,7 +24,8 @@ const std::vector<std::string>& SchemaStatements()
         "CREATE INDEX ModelSizes_ModelIdx ON ModelSizes(ModelId);",
         "CREATE TABLE ModelResults (ModelId INTEGER, Value FLOAT)",
         "CREATE INDEX ModelResults_ModelIdx ON ModelResults(ModelId)",
-        "CREATE TABLE ModelRndConsts (ModelId INTEGER, [index] INTEGER, [gene] INTEGER, [character] TEXT, [value] FLOAT)",
+        "CREATE TABLE ModelRndConsts (ModelId INTEGER, [index] INTEGER, [gene] INTEGER, [character] TEXT, [value] "
+        "FLOAT)",
         "CREATE INDEX ModelRndConsts_ModelIdx ON ModelRndConsts(ModelId);",
         "CREATE TABLE ModelsExt (Id INTEGER, ModelId INTEGER NOT NULL, RunIndex INTEGER NOT NULL, "
         "TrainCorreCoeff float NOT NULL DEFAULT -10,TestCorreCoeff float NOT NULL DEFAULT -10, primary key (Id))",
@@ -68,7 +69,8 @@ const std::vector<std::string>& SchemaStatements()
         "Average float NOT NULL, Median float NOT NULL, Minimum float NOT NULL, Maximum float NOT NULL, "
         "MidRange float NOT NULL);",
         "CREATE UNIQUE INDEX DataSetStatisticsForMissing_idx ON DataSetStatisticsForMissing(ColumnIndex);",
-        "CREATE TABLE DiscretizedByAverageColumn (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, Average float);",
+        "CREATE TABLE DiscretizedByAverageColumn (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, Average "
+        "float);",
         "CREATE TABLE MissingMappings (Id INTEGER PRIMARY KEY NOT NULL, ColumnIndex INTEGER, MissingCount INTEGER, "
         "OriginalValue TEXT, Replacement FLOAT, ReplacementType INTEGER);",
         "CREATE TABLE ResponseEncoding (Id INTEGER PRIMARY KEY NOT NULL, PositiveClass TEXT, "

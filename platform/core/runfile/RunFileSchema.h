@@ -22,7 +22,7 @@ class SqliteDb;
 namespace schema {
 inline constexpr std::string_view kCurrentVersion = "5.0";
 inline constexpr double kLibraryVersion = 5.0;
-}
+} // namespace schema
 
 // Every CREATE statement of an empty run file, in order (tables, then
 // indexes). Data tables are not included: they depend on the column count.
@@ -38,7 +38,14 @@ void CreateEmptyRunFile(const std::string& path, const std::string& name = "Morv
 void CreateSchema(SqliteDb& db, const std::string& name, const std::string& description);
 
 // Data tables known to the format. Only these names are ever pasted into SQL.
-enum class DataTable { Training, Testing, TimeSeries, TimeSeriesTraining, TimeSeriesTesting, OriginalData };
+enum class DataTable {
+    Training,
+    Testing,
+    TimeSeries,
+    TimeSeriesTraining,
+    TimeSeriesTesting,
+    OriginalData
+};
 const char* DataTableName(DataTable table);
 // Code of DataSetLabels.SetId for a table (1, 2, 5; 0 for the others).
 int DataTableSetId(DataTable table);

@@ -104,16 +104,23 @@ void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows)
 
 namespace {
 
-constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes",  "ModelResults", "ModelRndConsts", "ModelsExt",
-                                        "ModelItems", "ModelsExt5", "ModelsVarImp"};
+constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes", "ModelResults", "ModelRndConsts",
+                                        "ModelsExt",  "ModelItems", "ModelsExt5",   "ModelsVarImp"};
 
 void InsertDetails(SqliteDb& db, const StoredModel& m)
 {
     db.Prepare("INSERT INTO ModelStats (ModelId, TestAccuracy, TestFitness, TestMaxFitness, TestRSquare, "
                "TrainAccuracy, TrainFitness, TrainMaxFitness, TrainRSquare) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .Bind(1, m.Id).Bind(2, m.TestAccuracy).Bind(3, m.TestFitness).Bind(4, m.TestMaxFitness)
-        .Bind(5, m.TestRSquare).Bind(6, m.TrainAccuracy).Bind(7, m.TrainFitness).Bind(8, m.TrainMaxFitness)
-        .Bind(9, m.TrainRSquare).Run();
+        .Bind(1, m.Id)
+        .Bind(2, m.TestAccuracy)
+        .Bind(3, m.TestFitness)
+        .Bind(4, m.TestMaxFitness)
+        .Bind(5, m.TestRSquare)
+        .Bind(6, m.TrainAccuracy)
+        .Bind(7, m.TrainFitness)
+        .Bind(8, m.TrainMaxFitness)
+        .Bind(9, m.TrainRSquare)
+        .Run();
     {
         auto s = db.Prepare("INSERT INTO ModelSizes (ModelId, Gene, Size) VALUES (?, ?, ?)");
         for (std::size_t g = 0; g < m.Sizes.size(); ++g) {
@@ -140,31 +147,74 @@ void InsertDetails(SqliteDb& db, const StoredModel& m)
         }
     }
     db.Prepare("INSERT INTO ModelsExt (ModelId, RunIndex, TrainCorreCoeff, TestCorreCoeff) VALUES (?, ?, ?, ?)")
-        .Bind(1, m.Id).Bind(2, m.RunIndex).Bind(3, m.TrainCorreCoeff).Bind(4, m.TestCorreCoeff).Run();
+        .Bind(1, m.Id)
+        .Bind(2, m.RunIndex)
+        .Bind(3, m.TrainCorreCoeff)
+        .Bind(4, m.TestCorreCoeff)
+        .Run();
     db.Prepare("INSERT INTO ModelItems (ModelId, i, t, g, l, v) VALUES (?, ?, ?, ?, ?, ?)")
-        .Bind(1, m.Id).Bind(2, m.Genes).Bind(3, m.Head).Bind(4, m.GeneLength).Bind(5, m.LinkingFunction)
-        .Bind(6, m.EngineKind).Run();
+        .Bind(1, m.Id)
+        .Bind(2, m.Genes)
+        .Bind(3, m.Head)
+        .Bind(4, m.GeneLength)
+        .Bind(5, m.LinkingFunction)
+        .Bind(6, m.EngineKind)
+        .Run();
     db.Prepare("INSERT INTO ModelsExt5 (ModelId, RoundingThreshold, Slope, Intercept, TrainTP, TrainTN, TrainFP, "
                "TrainFN, TestTP, TestTN, TestFP, TestFN, TrainSetTargetMaxValue, TrainSetTargetMinValue, "
                "TrainSetTargetNoOfMaxVals, TrainAverage, TrainStdev, TrainMin, TrainMax, TrainWorkStats, "
                "TestWorkStats, TrainCalcErrors, TestCalcErrors) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .Bind(1, m.Id).Bind(2, m.RoundingThreshold).Bind(3, m.Slope).Bind(4, m.Intercept)
-        .Bind(5, m.TrainTP).Bind(6, m.TrainTN).Bind(7, m.TrainFP).Bind(8, m.TrainFN)
-        .Bind(9, m.TestTP).Bind(10, m.TestTN).Bind(11, m.TestFP).Bind(12, m.TestFN)
-        .Bind(13, m.TargetMax).Bind(14, m.TargetMin).Bind(15, m.TargetNoOfMaxVals)
-        .Bind(16, m.TrainAverage).Bind(17, m.TrainStdev).Bind(18, m.TrainMin).Bind(19, m.TrainMax)
-        .Bind(20, m.TrainWorkStats).Bind(21, m.TestWorkStats).Bind(22, m.TrainCalcErrors).Bind(23, m.TestCalcErrors)
+        .Bind(1, m.Id)
+        .Bind(2, m.RoundingThreshold)
+        .Bind(3, m.Slope)
+        .Bind(4, m.Intercept)
+        .Bind(5, m.TrainTP)
+        .Bind(6, m.TrainTN)
+        .Bind(7, m.TrainFP)
+        .Bind(8, m.TrainFN)
+        .Bind(9, m.TestTP)
+        .Bind(10, m.TestTN)
+        .Bind(11, m.TestFP)
+        .Bind(12, m.TestFN)
+        .Bind(13, m.TargetMax)
+        .Bind(14, m.TargetMin)
+        .Bind(15, m.TargetNoOfMaxVals)
+        .Bind(16, m.TrainAverage)
+        .Bind(17, m.TrainStdev)
+        .Bind(18, m.TrainMin)
+        .Bind(19, m.TrainMax)
+        .Bind(20, m.TrainWorkStats)
+        .Bind(21, m.TestWorkStats)
+        .Bind(22, m.TrainCalcErrors)
+        .Bind(23, m.TestCalcErrors)
         .Run();
     WriteVariableImportances(db, m.Id, m.Importances);
 }
 
 // The ModelsExt5 columns WriteModelFigures may set.
-constexpr std::string_view kFigureColumns[] = {
-    "RoundingThreshold", "Slope", "Intercept", "TrainTP", "TrainTN", "TrainFP", "TrainFN", "TestTP", "TestTN",
-    "TestFP", "TestFN", "TrainSetTargetMaxValue", "TrainSetTargetMinValue", "TrainSetTargetNoOfMaxVals",
-    "TrainAverage", "TrainStdev", "TrainMin", "TrainMax", "TrainWorkStats", "TestWorkStats", "TrainCalcErrors",
-    "TestCalcErrors"};
+constexpr std::string_view kFigureColumns[] = {"RoundingThreshold",
+                                               "Slope",
+                                               "Intercept",
+                                               "TrainTP",
+                                               "TrainTN",
+                                               "TrainFP",
+                                               "TrainFN",
+                                               "TestTP",
+                                               "TestTN",
+                                               "TestFP",
+                                               "TestFN",
+                                               "TrainSetTargetMaxValue",
+                                               "TrainSetTargetMinValue",
+                                               "TrainSetTargetNoOfMaxVals",
+                                               "TrainAverage",
+                                               "TrainStdev",
+                                               "TrainMin",
+                                               "TrainMax",
+                                               "TrainWorkStats",
+                                               "TestWorkStats",
+                                               "TrainCalcErrors",
+                                               "TestCalcErrors"};
 
 } // namespace
 
@@ -185,7 +235,10 @@ void WriteModelFigures(SqliteDb& db, std::int64_t modelId, std::span<const std::
         rowId = db.LastInsertRowId();
     }
     for (const auto& [column, value] : figures)
-        db.Prepare("UPDATE ModelsExt5 SET " + std::string(column) + " = ? WHERE Id = ?").Bind(1, value).Bind(2, rowId).Run();
+        db.Prepare("UPDATE ModelsExt5 SET " + std::string(column) + " = ? WHERE Id = ?")
+            .Bind(1, value)
+            .Bind(2, rowId)
+            .Run();
 }
 
 void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vector<VariableImportance>& importances)

@@ -74,14 +74,30 @@ inline constexpr const char* kSelectedChart = "set_lr#SelectedChart";
 inline constexpr const char* kStrategies = "set_gop#Strategies";
 inline constexpr const char* kStrategiesNoRand = "set_gop#StrategiesNoRand";
 // The 24 operator rates, in the order of the settings panel's boxes.
-inline constexpr const char* kGeneOperatorRates[24] = {
-    "set_gop#Mutation", "set_gop#Inversion", "set_gop#OnePointRec", "set_gop#TwoPointRec",
-    "set_gop#GeneRec", "set_gop#GeneTransp", "set_gop#IS", "set_gop#RIS",
-    "set_gop#FunctionInsertion", "set_gop#LeafMutation", "set_gop#BiasedLeafMutation",
-    "set_gop#ConservativeFunctionMutation", "set_gop#Permutation", "set_gop#ConservativePermutation",
-    "set_gop#BiasedMutation", "set_gop#TailInversion", "set_gop#TailMutation", "set_gop#StumblingMutation",
-    "set_gop#UniformRecombination", "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes",
-    "set_gop#RandomCloning", "set_gop#BestCloning", "set_gop#ConservativeMutation"};
+inline constexpr const char* kGeneOperatorRates[24] = {"set_gop#Mutation",
+                                                       "set_gop#Inversion",
+                                                       "set_gop#OnePointRec",
+                                                       "set_gop#TwoPointRec",
+                                                       "set_gop#GeneRec",
+                                                       "set_gop#GeneTransp",
+                                                       "set_gop#IS",
+                                                       "set_gop#RIS",
+                                                       "set_gop#FunctionInsertion",
+                                                       "set_gop#LeafMutation",
+                                                       "set_gop#BiasedLeafMutation",
+                                                       "set_gop#ConservativeFunctionMutation",
+                                                       "set_gop#Permutation",
+                                                       "set_gop#ConservativePermutation",
+                                                       "set_gop#BiasedMutation",
+                                                       "set_gop#TailInversion",
+                                                       "set_gop#TailMutation",
+                                                       "set_gop#StumblingMutation",
+                                                       "set_gop#UniformRecombination",
+                                                       "set_gop#UniformGeneRecombination",
+                                                       "set_gop#RandomChromosomes",
+                                                       "set_gop#RandomCloning",
+                                                       "set_gop#BestCloning",
+                                                       "set_gop#ConservativeMutation"};
 inline constexpr const char* kMutation = "set_gop#Mutation";
 inline constexpr const char* kFunctionInsertion = "set_gop#FunctionInsertion";
 inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
@@ -217,9 +233,9 @@ inline constexpr const char* kAllSizesChart = "run_status#AllSizesChart";
 
 // The 8 random-constant operator rates, in the order of the settings panel's boxes.
 inline constexpr const char* kConstantOperatorRates[8] = {
-    "set_ncs#NCmutation", "set_ncs#NCdcMutation", "set_ncs#NCdcTransp", "set_ncs#NCdcInversion",
-    "set_ncs#NCConstantFineTuning", "set_ncs#NCConstantRangeFinding", "set_ncs#NCPermutationDc",
-    "set_ncs#NCConstantInsertion"};
+    "set_ncs#NCmutation",      "set_ncs#NCdcMutation",         "set_ncs#NCdcTransp",
+    "set_ncs#NCdcInversion",   "set_ncs#NCConstantFineTuning", "set_ncs#NCConstantRangeFinding",
+    "set_ncs#NCPermutationDc", "set_ncs#NCConstantInsertion"};
 
 // Older run files: what opening one of an earlier version adds or corrects.
 inline constexpr const char* kBestCloning = "set_gop#BestCloning";
@@ -243,9 +259,9 @@ inline constexpr const char* kTrainOriginalSource = "data#train_OriginalSource";
 inline constexpr const char* kTestOriginalSource = "data#test_OriginalSource";
 // Operator rates that older versions kept under other values; corrected in
 // every section that holds the name.
-inline constexpr const char* kRateCorrections[12] = {
-    "Mutation", "TwoPointRec", "OnePointRec", "GeneRec", "GeneTransp", "RIS",
-    "IS", "Inversion", "NCmutation", "NCdcMutation", "NCdcTransp", "NCdcInversion"};
+inline constexpr const char* kRateCorrections[12] = {"Mutation",   "TwoPointRec",  "OnePointRec", "GeneRec",
+                                                     "GeneTransp", "RIS",          "IS",          "Inversion",
+                                                     "NCmutation", "NCdcMutation", "NCdcTransp",  "NCdcInversion"};
 // Parameters an old run database keeps that are not carried over.
 inline constexpr const char* kOldRealTimeDataElement = "RTDATA";
 

@@ -10,12 +10,11 @@ namespace runfile {
 
 namespace {
 constexpr const char* kSource = "SqliteConnection";
-}
+} // namespace
 
 // ---------------------------------------------------------------- statement
 
-SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql)
-    : m_db(&db)
+SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : m_db(&db)
 {
     if (!db.IsOpen())
         throw MrvnError(91, kSource, "The database is not open.");
@@ -24,9 +23,7 @@ SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql)
         db.Fail(rc, sql);
 }
 
-SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : m_db(other.m_db)
-    , m_stmt(other.m_stmt)
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
 {
     other.m_stmt = nullptr;
 }

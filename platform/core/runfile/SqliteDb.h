@@ -23,8 +23,10 @@ public:
 
     SqliteStatement& BindInt64(int index, std::int64_t value);
     template <typename T>
-        requires std::is_integral_v<T>
-    SqliteStatement& Bind(int index, T value) { return BindInt64(index, static_cast<std::int64_t>(value)); }
+    requires std::is_integral_v<T> SqliteStatement& Bind(int index, T value)
+    {
+        return BindInt64(index, static_cast<std::int64_t>(value));
+    }
     SqliteStatement& Bind(int index, double value);
     SqliteStatement& Bind(int index, std::string_view text);
     SqliteStatement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
@@ -57,7 +59,11 @@ private:
 // Errors raise MrvnError with SQLite's code and message.
 class SqliteDb final {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    enum class Mode {
+        ReadOnly,
+        ReadWrite,
+        Create
+    };
 
     SqliteDb() = default;
     SqliteDb(const std::string& path, Mode mode) { Open(path, mode); }

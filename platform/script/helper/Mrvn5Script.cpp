@@ -116,18 +116,10 @@ int main(int argc, char** argv)
         protocol::Reader in(body);
         const auto kind = static_cast<protocol::Request>(in.U32());
         switch (kind) {
-        case protocol::Request::SetTimeLimit:
-            host.SetTimeLimit(std::chrono::milliseconds(in.I64()));
-            break;
-        case protocol::Request::Reset:
-            host.Reset();
-            break;
-        case protocol::Request::AddCode:
-            Reply(host.AddCode(in.Text()));
-            break;
-        case protocol::Request::Evaluate:
-            Reply(host.Evaluate(in.Text()));
-            break;
+        case protocol::Request::SetTimeLimit: host.SetTimeLimit(std::chrono::milliseconds(in.I64())); break;
+        case protocol::Request::Reset: host.Reset(); break;
+        case protocol::Request::AddCode: Reply(host.AddCode(in.Text())); break;
+        case protocol::Request::Evaluate: Reply(host.Evaluate(in.Text())); break;
         case protocol::Request::Call: {
             const QString function = in.Text();
             const std::vector<double> arguments = in.Numbers();
@@ -232,15 +224,14 @@ int main(int argc, char** argv)
             const std::size_t count = (texts ? static_cast<std::size_t>(words.size()) : numbers.size()) / w;
             for (std::size_t row = 0; row < count; ++row) {
                 if (texts)
-                    Reply(host.CallWithArray(function, words.mid(static_cast<qsizetype>(row * w),
-                                                                 static_cast<qsizetype>(w))));
+                    Reply(host.CallWithArray(function,
+                                             words.mid(static_cast<qsizetype>(row * w), static_cast<qsizetype>(w))));
                 else
                     Reply(host.CallWithArray(function, std::span<const double>(numbers).subspan(row * w, w)));
             }
             break;
         }
-        default:
-            return 2;
+        default: return 2;
         }
         if (!in.Ok())
             return 2;

@@ -72,10 +72,11 @@ int MakeTemplate(const QStringList& args)
         for (int i = 4; i < args.size(); ++i)
             db.Exec(ReadFile(args[i]).toStdString());
         if (QFileInfo(args[1]).isFile()) {
-            runfile::writer::WriteFunctionSet(db, ReadFunctions(wizard::FunctionCatalogue::Load(args[1], args[2]), args[3]));
+            runfile::writer::WriteFunctionSet(
+                db, ReadFunctions(wizard::FunctionCatalogue::Load(args[1], args[2]), args[3]));
         } else {
-            std::fprintf(stderr, "warning: %s is missing; %s gets an empty function set\n",
-                         qPrintable(args[1]), qPrintable(out));
+            std::fprintf(stderr, "warning: %s is missing; %s gets an empty function set\n", qPrintable(args[1]),
+                         qPrintable(out));
         }
         transaction.Commit();
     } catch (...) {
@@ -153,8 +154,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mrvn_make_run: %s\n", e.Description().c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...\n"
-                         "       mrvn_make_run tables <out.db> <sql>...\n"
-                         "       mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response> [share]\n");
+    std::fprintf(stderr,
+                 "usage: mrvn_make_run template <out.db> <catalogue.xml> <natives> <functions.txt> <sql>...\n"
+                 "       mrvn_make_run tables <out.db> <sql>...\n"
+                 "       mrvn_make_run sample <out.gep> <template.db> <data.csv> <category> <response> [share]\n");
     return 2;
 }

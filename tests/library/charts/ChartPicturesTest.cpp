@@ -26,8 +26,8 @@ int PixelsNear(const QImage& image, const QColor& colour)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
-                std::abs(c.blue() - colour.blue()) < 40)
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
                 ++count;
         }
     return count;
@@ -79,7 +79,8 @@ TEST(ChartPictures, LiveFitnessCharts)
             chart.AddPoint(2, std::min(1.0, best / 1000 * 0.95));
             chart.Next();
         }
-        const QImage image = Picture(host, QSize(760, 420), category == 0 ? "live-fitness-rsquare" : "live-fitness-accuracy");
+        const QImage image =
+            Picture(host, QSize(760, 420), category == 0 ? "live-fitness-rsquare" : "live-fitness-accuracy");
         ExpectSeriesDrawn(image, host.content(), 150);
     }
 }

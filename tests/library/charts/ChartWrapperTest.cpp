@@ -44,7 +44,10 @@ TEST(ChartWrapper, InitOnceAndKeepsLaterSettings)
 
 TEST(ChartWrapper, FrameAndCornersAsDrawn)
 {
-    const struct { double margin; bool corners; } cases[] = {{10, true}, {3, false}};
+    const struct {
+        double margin;
+        bool corners;
+    } cases[] = {{10, true}, {3, false}};
     for (const auto& c : cases) {
         ChartWrapper wrapper;
         wrapper.resize(120, 80);
@@ -66,11 +69,12 @@ TEST(ChartWrapper, RelaysMouseDownAndDisposeEmptiesTheChart)
     wrapper.Init();
     wrapper.show();
     std::vector<std::array<int, 4>> downs;
-    QObject::connect(&wrapper, &ChartWrapper::MouseDown,
-                     [&](int b, int s, int x, int y) { downs.push_back({b, s, x, y}); });
+    QObject::connect(&wrapper, &ChartWrapper::MouseDown, [&](int b, int s, int x, int y) {
+        downs.push_back({b, s, x, y});
+    });
     QWidget* viewport = wrapper.findChild<QChartView*>()->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), viewport->mapToGlobal(QPointF(12, 7)),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), viewport->mapToGlobal(QPointF(12, 7)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &press);
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0], (std::array<int, 4>{2, 0, 12, 7}));

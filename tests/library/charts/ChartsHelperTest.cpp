@@ -25,22 +25,26 @@ long ErrorNumber(const std::function<void()>& call)
 }
 
 // The expected text with "," for "." under a comma locale.
-QString InLocale(QString text, bool comma)
-{
-    return comma ? text.replace('.', ',') : text;
-}
+QString InLocale(QString text, bool comma) { return comma ? text.replace('.', ',') : text; }
 
 } // namespace
 
 TEST(ChartsHelper, ChartNumbersInBothLocales)
 {
-    const struct { double value; const char* text; } cases[] = {
-        {1, "1"}, {0, "0"}, {1.5, "1.5"}, {3, "3"}, {-2.25, "-2.25"},
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1, "1"},
+        {0, "0"},
+        {1.5, "1.5"},
+        {3, "3"},
+        {-2.25, "-2.25"},
         {0.123456789, "0.12345679"},
         {1234567890, "1234567890"},
         {123456789.5, "123456789.5"},
-        {12345678901.5, "1.23E+10"},  // more than ten characters before the separator
-        {0.000000001, "1.00E-09"},    // would show as 0.00000000
+        {12345678901.5, "1.23E+10"}, // more than ten characters before the separator
+        {0.000000001, "1.00E-09"},   // would show as 0.00000000
         {-0.000000001, "-0"},
     };
     for (bool comma : {false, true}) {
@@ -52,7 +56,10 @@ TEST(ChartsHelper, ChartNumbersInBothLocales)
 
 TEST(ChartsHelper, RegressionEquationInBothLocales)
 {
-    const struct { double slope, intercept, rsquare; const char* text; } cases[] = {
+    const struct {
+        double slope, intercept, rsquare;
+        const char* text;
+    } cases[] = {
         {2, -3, 0.5, "y = 2x + (-3)\r\nRS = 0.5"},
         {1.5, 2, 1, "y = 1.5x + 2\r\nRS = 1"},
         {0.25, 0, -10000, "y = 0.25x + 0\r\nRS = UNDEFINED"},
@@ -70,13 +77,12 @@ TEST(ChartsHelper, RegressionEquationInBothLocales)
 
 TEST(ChartsHelper, AxisRangesWithMargin)
 {
-    const struct { double min, max, margin, lower, upper; } cases[] = {
-        {0, 0, 0.05, -0.005, 0.105},  // a zero maximum becomes 0.1
-        {5, 5, 0.05, 4.45, 5.55},
-        {-5, -5, 0.05, -5.55, -4.45},  // equal negative bounds stay the right way round
-        {-2, -2, 0, -2.2, -1.8},
-        {1, 3, 0.05, 0.9, 3.1},
-        {-4, 0, 0.5, -6.05, 2.15},  // max 0 -> 0.1 first
+    const struct {
+        double min, max, margin, lower, upper;
+    } cases[] = {
+        {0, 0, 0.05, -0.005, 0.105},                               // a zero maximum becomes 0.1
+        {5, 5, 0.05, 4.45, 5.55},    {-5, -5, 0.05, -5.55, -4.45}, // equal negative bounds stay the right way round
+        {-2, -2, 0, -2.2, -1.8},     {1, 3, 0.05, 0.9, 3.1},       {-4, 0, 0.5, -6.05, 2.15}, // max 0 -> 0.1 first
     };
     for (const auto& c : cases) {
         charts::ChartModel model;
@@ -109,13 +115,16 @@ TEST(ChartsHelper, MarginSettingIsReadInTheFixedLocale)
 
 TEST(ChartsHelper, AxisLabelFormat)
 {
-    const struct { double min, max; bool scientific; } cases[] = {
-        {0, 1, false}, {999999, 999999, false}, {0, 1e7, true}, {-1e7, 0, true},
-        {1e-9, 1, true}, {0, 1e-9, false}, {5, 1e-9, true}, {1, 5, false},
+    const struct {
+        double min, max;
+        bool scientific;
+    } cases[] = {
+        {0, 1, false},   {999999, 999999, false}, {0, 1e7, true},  {-1e7, 0, true},
+        {1e-9, 1, true}, {0, 1e-9, false},        {5, 1e-9, true}, {1, 5, false},
     };
     for (const auto& c : cases) {
         charts::ChartModel model;
-        model.Diagram().X.Format = charts::LabelFormat::Scientific;  // reset first
+        model.Diagram().X.Format = charts::LabelFormat::Scientific; // reset first
         ChartsHelper::SetAxisLabelFormat(model.Diagram(), c.min, c.max);
         EXPECT_EQ(model.Diagram().X.Format,
                   c.scientific ? charts::LabelFormat::Scientific : charts::LabelFormat::General)
@@ -126,12 +135,12 @@ TEST(ChartsHelper, AxisLabelFormat)
 TEST(ChartsHelper, FlatRangesAndOffsets)
 {
     EXPECT_EQ(ChartsHelper::GetRelativeSpan(5, 5), 1);
-    EXPECT_DOUBLE_EQ(ChartsHelper::GetRelativeSpan(-1, 1), 2);  // midpoint 0: the span itself
+    EXPECT_DOUBLE_EQ(ChartsHelper::GetRelativeSpan(-1, 1), 2); // midpoint 0: the span itself
     EXPECT_DOUBLE_EQ(ChartsHelper::GetRelativeSpan(9, 11), 0.2);
 
     std::vector<double> flat{5, 5};
     double min = 5, max = 5;
-    EXPECT_FALSE(ChartsHelper::FixFlatRange(flat, min, max));  // exactly flat stays
+    EXPECT_FALSE(ChartsHelper::FixFlatRange(flat, min, max)); // exactly flat stays
     EXPECT_EQ(flat, (std::vector<double>{5, 5}));
 
     std::vector<double> nearly{1000000, 1000000.000001};
@@ -172,7 +181,10 @@ TEST(SharedChartFunctions, MaxChartRowsPerCategory)
     configuration.Settings.Add("Results.Charts.MaxRows.TS", "3000");
     configuration.Settings.Add("Results.Charts.MaxRows.LS", "4000");
     configuration.Settings.Add("Results.Charts.MaxRows.LR", "5000");
-    const struct { long category; QVariant rows; } cases[] = {
+    const struct {
+        long category;
+        QVariant rows;
+    } cases[] = {
         {0, 1000}, {1, 2000}, {2, 3000}, {3, 4000}, {4, 5000}, {10000, 249}, {7, QVariant()}, {-1, QVariant()},
     };
     for (const auto& c : cases)
@@ -211,7 +223,11 @@ public:
 
 TEST(SharedChartFunctions, DisplayCommandsReachTheChartByType)
 {
-    const struct { const char* name; QVariant value; const char* call; } cases[] = {
+    const struct {
+        const char* name;
+        QVariant value;
+        const char* call;
+    } cases[] = {
         {"ShowThreshold", 0.7, "ShowThreshold 0"},
         {"SetThreshold", 0.25, "SetThreshold 0.25"},
         {"HideThreshold", QVariant(), "HideThreshold"},
@@ -226,7 +242,7 @@ TEST(SharedChartFunctions, DisplayCommandsReachTheChartByType)
         {"ShowModelMisclassifications", 1, "DrawMis 1 1"},
         {"ShowTargetMisclassifications", 1, "DrawMis 1 2"},
         {"HideMisclassifications", QVariant(), "ClearMis"},
-        {"showgridlines", true, ""},  // names are exact
+        {"showgridlines", true, ""}, // names are exact
         {"Unknown", 1, ""},
     };
     for (const auto& c : cases) {

@@ -54,7 +54,7 @@ TEST(ScatterPlotRunChart, FlagsAreTrueAfterInitAndFollowTheKeys)
     EXPECT_FALSE(control.RegressionLineVisible());
     adapter.SetProperty("ShowRegressionEquation", false);
     EXPECT_FALSE(control.RegressionEquationVisible());
-    adapter.SetProperty("ShowGridlines", false);  // a shared command
+    adapter.SetProperty("ShowGridlines", false); // a shared command
     EXPECT_FALSE(control.Content().Diagram().X.GridLines);
     adapter.SetProperty("NoSuchKey", 1);
 }
@@ -77,7 +77,7 @@ TEST(ScatterPlotRunChart, CopyDataOneCopiesTheRegressionElseTheTable)
     ScatterPlotRunChart adapter;
     adapter.Init(&control);
     const std::vector<double> target{0, 1, 2};
-    const std::vector<double> model{1, 3, 5};  // model = 2 target + 1
+    const std::vector<double> model{1, 3, 5}; // model = 2 target + 1
     adapter.SetData1(3, model, target, Ids(3, 10));
     adapter.CopyData(1);
     EXPECT_EQ(Clipboard(), QStringLiteral("Slope\tIntercept\r\n2\t1"));
@@ -158,8 +158,8 @@ struct FakeEngine {
 
     RocRunChart::RocCalculator Calculator()
     {
-        return [this](long count, double targetMax, long positives, std::span<const double>,
-                      std::span<const double>, std::span<double> x, std::span<double> y, double& area) {
+        return [this](long count, double targetMax, long positives, std::span<const double>, std::span<const double>,
+                      std::span<double> x, std::span<double> y, double& area) {
             ++Calls;
             Count = count;
             TargetMax = targetMax;
@@ -256,10 +256,10 @@ TEST(RocRunChart, ColoursComeFromTheSettingsOrFallBack)
     foundation::LibraryServices::SetConfiguration(previous);
     EXPECT_EQ(control.FrameColour(), QColor(10, 20, 30));
     EXPECT_EQ(control.Content().Series(1).Color, QColor(10, 20, 30));  // the third colour follows the frame
-    EXPECT_EQ(control.Content().BackgroundColor(), QColor(Qt::white));  // missing: the fallback
+    EXPECT_EQ(control.Content().BackgroundColor(), QColor(Qt::white)); // missing: the fallback
     adapter.SetProperty("HeightPercent", "80");
     EXPECT_FLOAT_EQ(control.HeightPercent(), 80.0f);
-    EXPECT_TRUE(adapter.CanPrintPreview());  // the curve prints and copies its picture
+    EXPECT_TRUE(adapter.CanPrintPreview()); // the curve prints and copies its picture
 }
 
 // --- Curve fitting -----------------------------------------------------------
@@ -302,7 +302,7 @@ TEST(CurveFittingRunChart, MarkerKeysAndTargetOnly)
     adapter.SetProperty("ShowTargetOnly", true);
     EXPECT_FALSE(control.Content().Series(1).Visible);
     adapter.SetProperty("ShowTargetOnly", false);
-    EXPECT_FALSE(control.Content().Series(1).Visible);  // until the next drawing
+    EXPECT_FALSE(control.Content().Series(1).Visible); // until the next drawing
     const std::vector<double> v{0.2, 0.8};
     adapter.SetData1(2, v, v, Ids(2));
     EXPECT_TRUE(control.Content().Series(1).Visible);
@@ -330,7 +330,7 @@ TEST(CurveFittingResultsChart, ShowSeriesPicksTheSeriesAndItsPalette)
     adapter.SetProperty("ShowSeries", "Model");
     EXPECT_FALSE(control.Content().Series(0).Visible);
     EXPECT_TRUE(control.Content().Series(1).Visible);
-    EXPECT_EQ(control.Content().Series(0).Color, QColor(0xDC, 0x14, 0x3C));  // the model palette
+    EXPECT_EQ(control.Content().Series(0).Color, QColor(0xDC, 0x14, 0x3C)); // the model palette
     adapter.SetProperty("ShowSeries", "Neither");
     EXPECT_FALSE(control.Content().Series(0).Visible);
     adapter.SetProperty("ShowSeries", "Both");
@@ -343,7 +343,7 @@ TEST(CurveFittingResultsChart, ShowSeriesPicksTheSeriesAndItsPalette)
     const std::vector<double> v{0.1, 0.2, 0.3, 0.4};
     adapter.SetData1(4, v, v, Ids(4));
     EXPECT_EQ(control.Content().Series(0).PointCount(), 2);
-    adapter.SetProperty("ShowGridlines", false);  // shared commands reach this chart
+    adapter.SetProperty("ShowGridlines", false); // shared commands reach this chart
     EXPECT_FALSE(control.Content().Diagram().Y.GridLines);
     SetClipboard(QStringLiteral("untouched"));
     adapter.CopyData(0);
@@ -391,8 +391,8 @@ TEST(ClScatterPlotAdapter, DrawsCategoriesWithTheControlsThreshold)
     const std::vector<double> model{0.55, 0.65, 0.1, 0.9};
     const std::vector<double> target{1, 1, 0, 0};
     adapter.SetData1(4, model, target, Ids(4));
-    EXPECT_EQ(control.Categories(), (std::vector<std::int32_t>{kFalseNegative, kTruePositive, kTrueNegative,
-                                                               kFalsePositive}));
+    EXPECT_EQ(control.Categories(),
+              (std::vector<std::int32_t>{kFalseNegative, kTruePositive, kTrueNegative, kFalsePositive}));
     EXPECT_FALSE(control.LogicSynthesis());
     adapter.SetProperty("ShowLegend", true);
     EXPECT_TRUE(control.Content().LegendVisible());
@@ -434,8 +434,8 @@ TEST(ClScatterPlotLSAdapter, BandsByPredictedClassAndKeptJitter)
     const std::vector<double> target{1, 1, 0, 0};
     adapter.SetData1(4, model, target, Ids(4));
     EXPECT_TRUE(control.LogicSynthesis());
-    EXPECT_EQ(control.Categories(), (std::vector<std::int32_t>{kTruePositive, kFalseNegative, kFalsePositive,
-                                                               kTrueNegative}));
+    EXPECT_EQ(control.Categories(),
+              (std::vector<std::int32_t>{kTruePositive, kFalseNegative, kFalsePositive, kTrueNegative}));
     const std::vector<double> first = control.Values();
     for (size_t i = 0; i < 4; ++i) {
         const bool positive = model[i] >= 0.5;
@@ -557,8 +557,8 @@ TEST(RunChartsHelpers, ClassBlocksAreLimitedAndNeverPassTheData)
         int Rows;
         size_t Blocks;
     };
-    const Case cases[] = {{5000, true, 5000, 1000}, {5000, false, 5000, 5000}, {800, true, 5000, 800},
-                          {900, true, 300, 300}};
+    const Case cases[] = {
+        {5000, true, 5000, 1000}, {5000, false, 5000, 5000}, {800, true, 5000, 800}, {900, true, 300, 300}};
     for (const Case& c : cases) {
         charts::BlockPanel negatives, positives;
         FakeRun run;

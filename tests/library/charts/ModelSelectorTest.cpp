@@ -61,8 +61,7 @@ public:
 
 class FakeRun final : public NullRun {
 public:
-    FakeRun(long category, std::vector<double> rSquares, long current)
-        : m_category(category)
+    FakeRun(long category, std::vector<double> rSquares, long current) : m_category(category)
     {
         for (std::size_t i = 0; i < rSquares.size(); ++i)
             History.Models.push_back(std::make_shared<FakeModel>(101 + long(i), rSquares[i], 90.0 + double(i) / 2));
@@ -167,8 +166,8 @@ TEST(ModelSelector, BoxValidationTable)
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"4", "4"}, {"5", "5"}, {"6", "5"}, {"500", "5"}, {"2.4", "2.4"}, {"0", "1"}, {"-3", "1"}, {"abc", "1"},
-        {"", "1"}, {"1e1", "5"},
+        {"4", "4"}, {"5", "5"},  {"6", "5"},   {"500", "5"}, {"2.4", "2.4"},
+        {"0", "1"}, {"-3", "1"}, {"abc", "1"}, {"", "1"},    {"1e1", "5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -96,8 +96,8 @@ void ExpectSamePoints(const ChartWrapper& restored, const ChartWrapper& original
 TEST(RunChartsStorage, ScriptedRunIsStoredAndRestoredPointForPoint)
 {
     FakeRun run;
-    for (const char* key : {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart,
-                            keys::kAllSizesChart})
+    for (const char* key :
+         {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart, keys::kAllSizesChart})
         run.Params.Put(key, QString(), kParamString);
 
     ScopedUserLocale locale(ScopedUserLocale::CommaDecimal());
@@ -118,8 +118,7 @@ TEST(RunChartsStorage, ScriptedRunIsStoredAndRestoredPointForPoint)
         panel.fitness.AddPoint(0, average);
         panel.fitness.AddPoint(2, best / 1000);
         panel.fitness.Next();
-        const double averageSize =
-            std::accumulate(programSizes.begin(), programSizes.end(), 0.0) / programSizes.size();
+        const double averageSize = std::accumulate(programSizes.begin(), programSizes.end(), 0.0) / programSizes.size();
         panel.sizes.AddPoint(1, programSizes[0]);
         panel.sizes.AddPoint(0, averageSize);
         panel.sizes.Next();
@@ -141,7 +140,7 @@ TEST(RunChartsStorage, ScriptedRunIsStoredAndRestoredPointForPoint)
         ExpectSamePoints(restored.hosts[0], panel.hosts[0], series);
     for (int series = 0; series < 2; ++series)
         ExpectSamePoints(restored.hosts[1], panel.hosts[1], series);
-    EXPECT_EQ(restored.hosts[0].content().Series(0).PointCount(), 40);  // the zero averages too
+    EXPECT_EQ(restored.hosts[0].content().Series(0).PointCount(), 40); // the zero averages too
     for (int chart = 3; chart <= 6; ++chart)
         EXPECT_EQ(Points(restored.hosts[chart], 0), Points(panel.hosts[chart], 0)) << chart;
     EXPECT_EQ(restored.fitnessHistogram.CopyTable(), panel.fitnessHistogram.CopyTable());
@@ -149,20 +148,20 @@ TEST(RunChartsStorage, ScriptedRunIsStoredAndRestoredPointForPoint)
               panel.hosts[0].content().Series(1).Point(5).ToolTip);
     // Stored once more, the texts are the same.
     FakeRun again;
-    for (const char* key : {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart,
-                            keys::kAllSizesChart})
+    for (const char* key :
+         {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart, keys::kAllSizesChart})
         again.Params.Put(key, QString(), kParamString);
     restored.genes.SetMaxValue(15);
     restored.genes.FromString(RunHelper::GetParam(keys::kSubProgLengths, &run).toString());
     restored.Store(&again);
-    for (const char* key : {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart,
-                            keys::kAllSizesChart})
+    for (const char* key :
+         {keys::kRTData, keys::kRTSizes, keys::kSubProgLengths, keys::kAllFitnessesChart, keys::kAllSizesChart})
         EXPECT_EQ(RunHelper::GetParam(key, &again), RunHelper::GetParam(key, &run)) << key;
 }
 
 TEST(RunChartsStorage, MissingParametersLeaveLiveChartsAndEmptyCompanions)
 {
-    FakeRun run;  // an older run without the chart keys
+    FakeRun run; // an older run without the chart keys
     PanelCharts panel;
     panel.fitness.AddPoint(0, 1);
     const double fitnesses[] = {1, 2};
@@ -170,6 +169,6 @@ TEST(RunChartsStorage, MissingParametersLeaveLiveChartsAndEmptyCompanions)
     panel.Restore(&run);
     EXPECT_EQ(panel.hosts[0].content().Series(0).PointCount(), 1);
     EXPECT_EQ(panel.hosts[5].content().Series(0).PointCount(), 0);
-    panel.Store(&run);  // the run holds no such keys: nothing is added
+    panel.Store(&run); // the run holds no such keys: nothing is added
     EXPECT_FALSE(RunHelper::HasParam(keys::kRTData, &run));
 }

@@ -89,11 +89,11 @@ TEST(RunCompanionCharts, HistogramBinsAndTexts)
         std::vector<double> values;
         int bins;
         double min, max;
-        std::vector<double> counts;  // empty: not checked
+        std::vector<double> counts; // empty: not checked
     } cases[] = {
-        {{5}, 2, 5, 6, {1, 0}},  // a single value: 2 bins over min..min+1
-        {{3, 3, 3}, 6, 3, 4, {3, 0, 0, 0, 0, 0}},  // all equal: width 1/bins, every value in bin 1
-        {{0, 2, 4, 6, 8, 10, 12, 16}, 8, 0, 16, {2, 1, 1, 1, 1, 1, 0, 1}},  // 2 ... 12 sit on bounds
+        {{5}, 2, 5, 6, {1, 0}},                   // a single value: 2 bins over min..min+1
+        {{3, 3, 3}, 6, 3, 4, {3, 0, 0, 0, 0, 0}}, // all equal: width 1/bins, every value in bin 1
+        {{0, 2, 4, 6, 8, 10, 12, 16}, 8, 0, 16, {2, 1, 1, 1, 1, 1, 0, 1}}, // 2 ... 12 sit on bounds
         {std::vector<double>(100, 1.5), 16, 1.5, 2.5, {}},
     };
     for (bool comma : {false, true}) {
@@ -128,12 +128,15 @@ TEST(RunCompanionCharts, HistogramBinsAndTexts)
     sizes.CopyData(0);
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Size Histogram\r\nBin\tUpper Bound\tFrequency\r\n1\t1,875\t1\r\n2\t2,75\t1\r\n"));
-    EXPECT_TRUE(copied.endsWith("8\t8\t1"));  // no line break after the last line
+    EXPECT_TRUE(copied.endsWith("8\t8\t1")); // no line break after the last line
 }
 
 TEST(RunCompanionCharts, SturgesBinCounts)
 {
-    const struct { int values; int bins; } cases[] = {{1, 2}, {8, 8}, {100, 16}, {1000, 22}, {10000, 30}};
+    const struct {
+        int values;
+        int bins;
+    } cases[] = {{1, 2}, {8, 8}, {100, 16}, {1000, 22}, {10000, 30}};
     for (bool comma : {false, true}) {
         ScopedUserLocale locale(comma ? ScopedUserLocale::CommaDecimal() : ScopedUserLocale::PointDecimal());
         for (const auto& c : cases) {
@@ -156,7 +159,7 @@ TEST(RunCompanionCharts, CopyDataAfterClearAndBeforeDrawing)
     histogram.Init(&h1);
     values.Init(&h2);
     QApplication::clipboard()->setText("untouched");
-    histogram.CopyData(0);  // never drawn: the clipboard stays
+    histogram.CopyData(0); // never drawn: the clipboard stays
     EXPECT_EQ(QApplication::clipboard()->text(), QString("untouched"));
 
     const double fitness[] = {1, 2, 3};
@@ -167,15 +170,18 @@ TEST(RunCompanionCharts, CopyDataAfterClearAndBeforeDrawing)
     EXPECT_EQ(QApplication::clipboard()->text(), QString("Program\tSize\r\n1\t10\r\n2\t12\r\n"));
     histogram.Clear();
     values.Clear();
-    histogram.CopyData(0);  // the table of the last drawing
+    histogram.CopyData(0); // the table of the last drawing
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Fitness Histogram\r\n"));
-    values.CopyData(0);  // the header alone
+    values.CopyData(0); // the header alone
     EXPECT_EQ(QApplication::clipboard()->text(), QString("Program\tSize\r\n"));
 }
 
 TEST(RunCompanionCharts, FirstThousandBarsInView)
 {
-    const struct { int programs; bool automatic; } cases[] = {{1000, true}, {1001, true}, {1002, false}};
+    const struct {
+        int programs;
+        bool automatic;
+    } cases[] = {{1000, true}, {1001, true}, {1002, false}};
     for (const auto& c : cases) {
         ChartWrapper host;
         RunChartFitnessValues chart;
@@ -187,7 +193,7 @@ TEST(RunCompanionCharts, FirstThousandBarsInView)
             EXPECT_EQ(window.Minimum, 0);
             EXPECT_EQ(window.Maximum, 999);
         }
-        EXPECT_EQ(Content(host).Series(0).PointCount(), c.programs);  // every bar is kept
+        EXPECT_EQ(Content(host).Series(0).PointCount(), c.programs); // every bar is kept
     }
 }
 
@@ -202,17 +208,17 @@ TEST(RunCompanionCharts, ReadingTexts)
                            "<datapoint value='1'/></datapoints></SimpleBarChart>";
     const struct {
         QString text;
-        std::vector<double> values;  // what the fitness value chart shows
-        std::vector<double> genes;   // what the gene-sizes chart shows
+        std::vector<double> values; // what the fitness value chart shows
+        std::vector<double> genes;  // what the gene-sizes chart shows
     } cases[] = {
         {"", {}, {}},
         {"0", {}, {}},
         {"<SimpleBarChart ", {}, {}},
         {"<Other><datapoints><datapoint value='1'/></datapoints></Other>", {}, {}},
-        {kFitnessExample, {250.5, 12}, {250, 12}},  // halves to even for whole numbers
-        {noMax, {3}, {}},                           // the gene sizes need MaxValue
-        {otherAttribute, {2.5, 3.5}, {2, 4}},       // the first attribute, whatever its name
-        {entity, {}, {}},                           // never resolved
+        {kFitnessExample, {250.5, 12}, {250, 12}}, // halves to even for whole numbers
+        {noMax, {3}, {}},                          // the gene sizes need MaxValue
+        {otherAttribute, {2.5, 3.5}, {2, 4}},      // the first attribute, whatever its name
+        {entity, {}, {}},                          // never resolved
         {"<SimpleBarChart ><datapoints><datapoint value='x'/></datapoints></SimpleBarChart>", {}, {}},
     };
     for (bool comma : {false, true}) {
@@ -231,7 +237,7 @@ TEST(RunCompanionCharts, ReadingTexts)
             genes.FromString(c.text);
             EXPECT_EQ(Bars(h1), c.values) << c.text.toStdString();
             EXPECT_EQ(Bars(h2), c.genes) << c.text.toStdString();
-            EXPECT_EQ(values.MaxValue(), 77);  // the value charts keep their own maximum
+            EXPECT_EQ(values.MaxValue(), 77); // the value charts keep their own maximum
         }
     }
     ChartWrapper host;
@@ -246,8 +252,14 @@ TEST(RunCompanionCharts, ReadingTexts)
 TEST(RunCompanionCharts, TypeOfTextAndSettings)
 {
     RunChartSizesValues chart;
-    const struct { const char* text; bool accepted; } cases[] = {
-        {"<SimpleBarChart name=''>", true}, {"<SimpleBarChart>", false}, {"<simplebarchart ", false}, {"", false},
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"<SimpleBarChart name=''>", true},
+        {"<SimpleBarChart>", false},
+        {"<simplebarchart ", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(chart.IsTypeOf(c.text), c.accepted) << c.text;
@@ -263,7 +275,7 @@ TEST(RunCompanionCharts, TypeOfTextAndSettings)
     EXPECT_THROW(chart.SetProperty("MaxValue", "big"), MrvnError);
     EXPECT_FALSE(chart.GetProperty("MaxValue").isValid());
 
-    RunGeneSizesAdapter genes;  // takes its maximum through MaxValue only
+    RunGeneSizesAdapter genes; // takes its maximum through MaxValue only
     ChartWrapper genesHost;
     genes.Init(&genesHost);
     genes.SetProperty("MaxValue", 40);

@@ -106,7 +106,7 @@ TEST_F(Fixture, FitnessTextWritesThreeSeriesAsTwo)
     EXPECT_EQ(fitness.ToString(), QString("<rtchart seriescount='2' lastgeneration='1' linevalue=''><dataseries>"
                                           "<series>10|12</series><series>4.5|5</series><series>0.25|0.5</series>"
                                           "</dataseries></rtchart>"));
-    EXPECT_TRUE(RunDynamicsChart().ToString().isEmpty());  // no host, no points: empty
+    EXPECT_TRUE(RunDynamicsChart().ToString().isEmpty()); // no host, no points: empty
     fitness.Reset();
     EXPECT_TRUE(fitness.ToString().isEmpty());
 }
@@ -139,18 +139,23 @@ TEST_F(Fixture, ZeroAveragesAreRestored)
 
 TEST_F(Fixture, UnsuitableTextsLeaveOrEmptyTheChart)
 {
-    const struct { QString text; int pointsAfter; } cases[] = {
-        {"", 2},           // empty: unchanged
-        {"0", 2},          // not an rtchart text: unchanged
+    const struct {
+        QString text;
+        int pointsAfter;
+    } cases[] = {
+        {"", 2},  // empty: unchanged
+        {"0", 2}, // not an rtchart text: unchanged
         {"<RTCHART seriescount='2'>", 2},
-        {kSizeExample, 0},  // a size text: the third element is missing
-        {"<rtchart seriescount='2' lastgeneration='0'", 0},  // begins like one but does not parse
+        {kSizeExample, 0},                                  // a size text: the third element is missing
+        {"<rtchart seriescount='2' lastgeneration='0'", 0}, // begins like one but does not parse
         // Document types and entities are refused, whatever they declare.
         {"<rtchart seriescount='2'><!DOCTYPE x [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><dataseries>"
-         "<series>&e;</series></dataseries></rtchart>", 0},
-        {"<!DOCTYPE rtchart><rtchart seriescount='2'/>", 2},  // does not even begin with the head
+         "<series>&e;</series></dataseries></rtchart>",
+         0},
+        {"<!DOCTYPE rtchart><rtchart seriescount='2'/>", 2}, // does not even begin with the head
         {"<rtchart seriescount='2' lastgeneration='1' linevalue=''><dataseries><series>1|2</series>"
-         "<series>1|x</series><series>0|0</series></dataseries></rtchart>", 1},  // an unreadable value stops
+         "<series>1|x</series><series>0|0</series></dataseries></rtchart>",
+         1}, // an unreadable value stops
     };
     for (const auto& c : cases) {
         fitness.Reset();
@@ -167,7 +172,13 @@ TEST_F(Fixture, UnsuitableTextsLeaveOrEmptyTheChart)
 
 TEST_F(Fixture, ProblemCategorySetsTheThirdSeries)
 {
-    const struct { QVariant category; const char* name; const char* title; charts::LabelFormat format; int precision; } cases[] = {
+    const struct {
+        QVariant category;
+        const char* name;
+        const char* title;
+        charts::LabelFormat format;
+        int precision;
+    } cases[] = {
         {0, "Best R-square", "R-square", charts::LabelFormat::Fixed, 1},
         {2, "Best R-square", "R-square", charts::LabelFormat::Fixed, 1},
         {1, "Best Accuracy", "Accuracy", charts::LabelFormat::Percent, 0},
@@ -192,11 +203,11 @@ TEST_F(Fixture, ProblemCategorySetsTheThirdSeries)
 
 TEST_F(Fixture, TooltipsAndCopiedTableFollowTheUserLocale)
 {
-    Generation(2.5, 1.25, 0.75);  // before "ProblemCategory": the bare number
+    Generation(2.5, 1.25, 0.75); // before "ProblemCategory": the bare number
     fitness.SetProperty("ProblemCategory", 0);
     Generation(3.5, 2, 0.5);
     ScopedUserLocale locale(ScopedUserLocale::CommaDecimal());
-    EXPECT_EQ(F().Series(0).Point(0).ToolTip, QString("Average Fitness: 1.25"));  // made under "."
+    EXPECT_EQ(F().Series(0).Point(0).ToolTip, QString("Average Fitness: 1.25")); // made under "."
     fitness.Reset();
     Generation(2.5, 1.25, 0.75);
     EXPECT_EQ(F().Series(1).Point(0).ToolTip, QString("Best Fitness: 2,5"));
@@ -240,7 +251,7 @@ TEST_F(Fixture, PrintCopyAndDispose)
 
     fitness.Dispose(true);
     EXPECT_EQ(fitnessHost.content().SeriesCount(), 0);
-    fitness.Dispose(true);  // a second time does nothing
+    fitness.Dispose(true); // a second time does nothing
     RunSizesChartAdapter unbound;
     unbound.Dispose(true);
     EXPECT_THROW(unbound.AddPoint(0, 1), MrvnError);

@@ -118,7 +118,12 @@ TEST(DataPanelRules, HighlightCriteriaPickTheRecordsCountedByHand)
         {"positives", false, criterion::kPositives, outputtype::kRaw, 0.5, 0, {12, 13, 15, 17}},
         {"negatives", false, criterion::kNegatives, outputtype::kRaw, 0.5, 0, {11, 14, 16, 18}},
         {"raw with the model's threshold 0.9", false, criterion::kHits, outputtype::kRaw, 0.9, 0, {11, 14, 16}},
-        {"probability ignores the model's threshold", false, criterion::kHits, outputtype::kProbability, 0.9, 0,
+        {"probability ignores the model's threshold",
+         false,
+         criterion::kHits,
+         outputtype::kProbability,
+         0.9,
+         0,
          {11, 12, 15, 16, 17}},
         {"outliers by percentage", true, criterion::kOutliersPercentage, outputtype::kRaw, 0.5, 20, {2, 5}},
         {"hits by percentage (20 is a hit)", true, criterion::kHitsPercentage, outputtype::kRaw, 0.5, 20, {1, 3, 4, 6}},
@@ -128,14 +133,18 @@ TEST(DataPanelRules, HighlightCriteriaPickTheRecordsCountedByHand)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        HighlightInput in{c.Regression ? kRegPoints : kPoints, c.Regression ? kRegTargets : kTargets,
-                          c.Regression ? kRegOutputs : kRaw, c.OutputType, c.Rounding, c.Threshold};
+        HighlightInput in{c.Regression ? kRegPoints : kPoints,
+                          c.Regression ? kRegTargets : kTargets,
+                          c.Regression ? kRegOutputs : kRaw,
+                          c.OutputType,
+                          c.Rounding,
+                          c.Threshold};
         const HighlightNumbers set = CollectHighlights(c.Criterion, in);
         std::vector<long> picked;
         for (const auto& [point, target] : set) {
             picked.push_back(point);
-            const std::size_t i = static_cast<std::size_t>(std::find(in.PointNumbers.begin(), in.PointNumbers.end(), point)
-                                                            - in.PointNumbers.begin());
+            const std::size_t i = static_cast<std::size_t>(
+                std::find(in.PointNumbers.begin(), in.PointNumbers.end(), point) - in.PointNumbers.begin());
             EXPECT_EQ(target, in.Targets[i]) << "the item is the record's target";
         }
         EXPECT_EQ(picked, c.Expected);
@@ -186,8 +195,8 @@ TEST(DataPanelRules, RecordsFilterCodesKeepTheRecordsCountedByHand)
         int Kept;
     };
     const Case cases[] = {
-        {1, false, 0, 4}, {2, false, 0, 4}, {3, false, 0, 2}, {4, false, 0, 2}, {5, false, 0, 2}, {6, false, 0, 2},
-        {7, false, 0, 4}, {8, false, 0, 4}, {9, true, 20, 2},  {10, true, 20, 4}, {11, true, 3, 0},  {12, true, 3, 6},
+        {1, false, 0, 4}, {2, false, 0, 4}, {3, false, 0, 2}, {4, false, 0, 2},  {5, false, 0, 2}, {6, false, 0, 2},
+        {7, false, 0, 4}, {8, false, 0, 4}, {9, true, 20, 2}, {10, true, 20, 4}, {11, true, 3, 0}, {12, true, 3, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
@@ -232,4 +241,4 @@ TEST(DataPanelRules, RecordIdsAreCheckedBeforeAnythingIsDeleted)
     }
 }
 
-}  // namespace
+} // namespace

@@ -50,7 +50,8 @@ public:
     long GetTargetClassCount(int classIndex) const override
     {
         const auto& y = m_columns.back();
-        const double value = classIndex == 0 ? *std::min_element(y.begin(), y.end()) : *std::max_element(y.begin(), y.end());
+        const double value =
+            classIndex == 0 ? *std::min_element(y.begin(), y.end()) : *std::max_element(y.begin(), y.end());
         return static_cast<long>(std::count(y.begin(), y.end(), value));
     }
     double GetStandardDeviation(int) const override { return 0; }

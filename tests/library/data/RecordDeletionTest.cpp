@@ -22,10 +22,7 @@ namespace {
 
 class RecordDeletionTest : public testing::Test {
 protected:
-    bool Open(const char* file)
-    {
-        return sample.Open(file);
-    }
+    bool Open(const char* file) { return sample.Open(file); }
 
     runfile::SqliteDb& Db() { return dynamic_cast<core::SqliteConnection*>(sample.Run->DataStore())->Db(); }
 
@@ -82,8 +79,7 @@ TEST_F(RecordDeletionTest, DeletingFromANormalisedRunRenormalisesOverTheRecordsL
     }
     const long firstValidation = *Ids("TestingSet").begin();
     sample.Run->SetChanged(false);
-    const auto outcome =
-        datapanel::DeleteRecordsAndRenormalize(*sample.Run, {largest, 3, 3, firstValidation}, {}, {});
+    const auto outcome = datapanel::DeleteRecordsAndRenormalize(*sample.Run, {largest, 3, 3, firstValidation}, {}, {});
     ASSERT_EQ(outcome.Result, datalib::kSuccess);
     EXPECT_EQ(outcome.Deleted, 3);
     EXPECT_TRUE(sample.Run->Changed());
@@ -119,7 +115,8 @@ TEST_F(RecordDeletionTest, ARefusalOrAStopChangesNothing)
         while (s.Step())
             positives.push_back(static_cast<long>(s.GetInt64(0)));
     }
-    const QVariant samples = foundation::RunHelper::GetParam(QString::fromLatin1(keys::kTrainSamples), sample.Run.get());
+    const QVariant samples =
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kTrainSamples), sample.Run.get());
     sample.Run->SetChanged(false);
     auto outcome = datapanel::DeleteRecordsAndRenormalize(*sample.Run, positives, {}, {});
     EXPECT_EQ(outcome.Result, datalib::kConstantResponse);
@@ -151,4 +148,4 @@ TEST_F(RecordDeletionTest, RefusalMessagesNameTheKindOfResponse)
                     .contains(QStringLiteral("only 1 kind of class")));
 }
 
-}  // namespace
+} // namespace

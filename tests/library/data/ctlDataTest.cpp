@@ -82,11 +82,15 @@ public:
             return 7;
         return {};
     }
-    void SetData1(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>) override {}
+    void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
+                  std::span<const std::int32_t>) override
+    {}
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const QString>) override {}
+                  std::span<const QString>) override
+    {}
     void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const std::int32_t>) override {}
+                  std::span<const std::int32_t>) override
+    {}
     void Refresh() override {}
     void Clear() override { Add(QStringLiteral("Clear")); }
     QString GetChartDataAsString(std::int32_t) override { return {}; }
@@ -106,7 +110,10 @@ public:
     void Scroll(long) override {}
     void BeforePopupContextMenu(DataChartMenu&) override {}
     void ContextMenu(long, DataChartMenu&) override {}
-    void SetStatistics(const DataChartStatistics& s) override { Add(s ? QStringLiteral("SetStatistics") : QStringLiteral("SetStatistics none")); }
+    void SetStatistics(const DataChartStatistics& s) override
+    {
+        Add(s ? QStringLiteral("SetStatistics") : QStringLiteral("SetStatistics none"));
+    }
     void Dispose(bool) override { Add(QStringLiteral("Dispose")); }
 
 private:
@@ -153,8 +160,8 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     EXPECT_EQ(grid->GridText(0, 2), sample.Run->GetDataset(IRun::kTraining)->GetLongLabel(0));
     EXPECT_EQ(grid->GridText(1, 2), sample.Run->GetDataset(IRun::kTraining)->GetItemString(0, 0));
     const long category = GetParam().Category;
-    QComboBox* data = sample.Run->HasTestingSet() || category == categories::kTimeSeries ? panel.cmbData
-                                                                                         : panel.cmbDataNoValidation;
+    QComboBox* data =
+        sample.Run->HasTestingSet() || category == categories::kTimeSeries ? panel.cmbData : panel.cmbDataNoValidation;
     EXPECT_TRUE(data->isVisible());
     EXPECT_EQ(data->currentText(), QStringLiteral("Training"));
     if (category == categories::kTimeSeries) {
@@ -163,7 +170,8 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     EXPECT_EQ(panel.cmbOutputType->isVisible(),
               category == categories::kClassification || category == categories::kLogisticRegression);
     EXPECT_EQ(static_cast<std::size_t>(panel.cmbHighlightOptions->count()), HighlightChoices(category).size());
-    EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("General"), QStringLiteral("Records")), QString::number(rows));
+    EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("General"), QStringLiteral("Records")),
+              QString::number(rows));
     EXPECT_FALSE(StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Fitness")).isEmpty());
     EXPECT_TRUE(panel.Supports(1));
     EXPECT_FALSE(panel.Supports(2));
@@ -226,7 +234,8 @@ TEST_P(ctlDataTest, FiltersAndHighlightsAgainstTheActiveModel)
         Choose(panel.cmbData, datachoice::kValidation);
         EXPECT_FALSE(panel.chkHighlight->isEnabled());
         EXPECT_FALSE(panel.optRecords->isEnabled());
-        EXPECT_EQ(Items(panel.cmbCharts), (QStringList{QStringLiteral("Sequential Distribution"), QStringLiteral("Histogram")}));
+        EXPECT_EQ(Items(panel.cmbCharts),
+                  (QStringList{QStringLiteral("Sequential Distribution"), QStringLiteral("Histogram")}));
         return;
     }
     // Highlight one record: the grid colours it and shows it first.
@@ -372,7 +381,7 @@ TEST(ctlDataPanel, CountingLockAndNotifications)
     panel.UnlockAll();
     EXPECT_EQ(panel.cmbVariables->isEnabled(), enabled);
     EXPECT_FALSE(panel.SuspendEvents());
-    panel.UnlockAll();   // without a lock: nothing
+    panel.UnlockAll(); // without a lock: nothing
     EXPECT_FALSE(panel.SuspendEvents());
 
     // A notification marks the views out of date; the next Restore rebuilds
@@ -422,4 +431,4 @@ TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
     foundation::LibraryServices::SetHub(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -15,9 +15,9 @@ TEST(DataChartMaths, WindowStartsStayInsideTheData)
         long position, count, window;
         int start;
     } cases[] = {
-        {0, 100, 10, 0},   {2, 100, 10, 2},    {95, 100, 10, 90}, {1000, 100, 10, 90},
-        {-5, 100, 10, 0},  {7, 3, 5, 0},       // fewer than a window: always the first
-        {50, 100, 100, 0}, {4000, 9000, 5000, 4000},
+        {0, 100, 10, 0},     {2, 100, 10, 2},          {95, 100, 10, 90},
+        {1000, 100, 10, 90}, {-5, 100, 10, 0},         {7, 3, 5, 0}, // fewer than a window: always the first
+        {50, 100, 100, 0},   {4000, 9000, 5000, 4000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(maths::ClampStart(c.position, c.count, c.window), c.start)
@@ -32,9 +32,9 @@ TEST(DataChartMaths, PlotWindows)
     } cases[] = {
         {0, 120, 120, 0, 119},
         {4000, 9000, 5000, 4000, 8999},
-        {8000, 9000, 5000, 4000, 8999},  // a stale position past the end
+        {8000, 9000, 5000, 4000, 8999}, // a stale position past the end
         {20, 120, 100, 20, 119},
-        {3, 200, 5000, 0, 199},          // the window covers all
+        {3, 200, 5000, 0, 199}, // the window covers all
         {10, 3, 5, 0, 2},
         {4990, 7000, 5000, 2000, 6999},
     };
@@ -54,8 +54,8 @@ TEST(DataChartMaths, BinsAreHeldBetweenTwoAndTheValuesOrTenThousand)
         long bins, values;
         int expected;
     } cases[] = {
-        {22, 100, 22},    {1000000, 100000, 10000}, {50, 30, 30}, {1, 100, 2},
-        {0, 100, 2},      {-7, 100, 2},            {5, 1, 2},    {10000, 20000, 10000},
+        {22, 100, 22}, {1000000, 100000, 10000}, {50, 30, 30}, {1, 100, 2}, {0, 100, 2}, {-7, 100, 2},
+        {5, 1, 2},     {10000, 20000, 10000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(maths::ClampBins(c.bins, c.values), c.expected) << c.bins << " " << c.values;
@@ -71,8 +71,8 @@ TEST(DataChartMaths, RegressionAgainstHandValues)
         // Sxy 6, Sxx 10, Syy 6: slope 0.6, intercept 4 - 0.6 * 3, r = 6 / sqrt(60).
         {{1, 2, 3, 4, 5}, {2, 4, 5, 4, 5}, 0.6, 2.2, 6 / std::sqrt(60.0), 0.6},
         {{0, 1, 2, 3}, {10, 8, 6, 4}, -2, 10, -1, 1},
-        {{-1, 0, 1}, {3, 3, 3}, 0, 3, maths::kUndefined, maths::kUndefined},  // constant y
-        {{2, 2, 2}, {1, 2, 3}, 0, 0, maths::kUndefined, maths::kUndefined},   // constant x: no fit
+        {{-1, 0, 1}, {3, 3, 3}, 0, 3, maths::kUndefined, maths::kUndefined}, // constant y
+        {{2, 2, 2}, {1, 2, 3}, 0, 0, maths::kUndefined, maths::kUndefined},  // constant x: no fit
     };
     for (const auto& c : cases) {
         const auto r = maths::Regress(static_cast<int>(c.x.size()), c.x, c.y);
@@ -93,11 +93,8 @@ TEST(DataChartMaths, RegressionLineEndsInTheBox)
         double slope, intercept;
         double px, py, qx, qy;
     } cases[] = {
-        {2, 0, 0, 0, 5, 10},
-        {-1, 10, 0, 10, 10, 0},
-        {0, 3, 0, 3, 10, 3},
-        {0.5, 2, 0, 2, 10, 7},
-        {-4, 30, 5, 10, 7.5, 0},
+        {2, 0, 0, 0, 5, 10},   {-1, 10, 0, 10, 10, 0},  {0, 3, 0, 3, 10, 3},
+        {0.5, 2, 0, 2, 10, 7}, {-4, 30, 5, 10, 7.5, 0},
     };
     for (const auto& c : cases) {
         const auto ends = maths::RegressionLineEnds(c.slope, c.intercept, 0, 10, 0, 10);
@@ -121,9 +118,8 @@ TEST(DataChartMaths, StatisticLinesAndTheRangeTheyWiden)
         bool average, s1, s2, s3;
         double lo, hi;
     } cases[] = {
-        {false, false, false, false, 9, 11}, {true, false, false, false, 9, 11},
-        {true, true, false, false, 8, 12},   {false, false, false, true, 4, 16},
-        {false, false, true, false, 6, 14},
+        {false, false, false, false, 9, 11}, {true, false, false, false, 9, 11}, {true, true, false, false, 8, 12},
+        {false, false, false, true, 4, 16},  {false, false, true, false, 6, 14},
     };
     for (const auto& c : cases) {
         const auto [lo, hi] = maths::WidenByLines(9, 11, lines, c.average, c.s1, c.s2, c.s3);
@@ -141,8 +137,14 @@ TEST(DataChartMaths, StatisticsChartLabelsRoundByMagnitude)
     const struct {
         double value, label;
     } cases[] = {
-        {0.000123, 0.000123}, {0.1234567, 0.12346}, {12.34567, 12.346},  {1234.567, 1234.57},
-        {12345.678, 12345.678}, {-0.1234567, -0.12346}, {1000.125, 1000.12}, {1000.375, 1000.38},  // halves to even
+        {0.000123, 0.000123},
+        {0.1234567, 0.12346},
+        {12.34567, 12.346},
+        {1234.567, 1234.57},
+        {12345.678, 12345.678},
+        {-0.1234567, -0.12346},
+        {1000.125, 1000.12},
+        {1000.375, 1000.38}, // halves to even
         {0, 0},
     };
     for (const auto& c : cases)
@@ -181,7 +183,7 @@ TEST(DataChartMaths, StatisticsChartTitlesNamesAndWindows)
         {120, 61, 1, 61, 110, "Variables 61 to 110"},
         {120, 61, 0, 61, 110, "Variables 60 to 109"},
         {120, 71, 1, 71, 120, "Variables 71 to 120"},
-        {120, 101, 1, 71, 120, "Variables 71 to 120"},  // never past the last item
+        {120, 101, 1, 71, 120, "Variables 71 to 120"}, // never past the last item
         {120, 0, 1, 1, 50, "Variables 1 to 50"},
     };
     for (const auto& w : windows) {

@@ -22,9 +22,10 @@ namespace {
 class TableData final : public IDataSet {
 public:
     TableData(QStringList names, std::vector<std::vector<double>> columns, long idOffset = 100)
-        : m_names(std::move(names)), m_columns(std::move(columns)), m_idOffset(idOffset)
-    {
-    }
+        : m_names(std::move(names))
+        , m_columns(std::move(columns))
+        , m_idOffset(idOffset)
+    {}
 
     int DataSetType() const override { return 1; }
     bool HasLabels() const override { return true; }

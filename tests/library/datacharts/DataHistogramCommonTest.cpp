@@ -73,7 +73,7 @@ TEST(DataHistogramCommon, MatchesTheDefinitionOnLargeInputsAndLeavesTheCallersAr
     for (int bins : {2, 22, 1000, 5000}) {
         std::vector<double> values(20000);
         for (double& v : values)
-            v = std::round(normal(rng));  // many values fall exactly on bounds
+            v = std::round(normal(rng)); // many values fall exactly on bounds
         values[5] = NAN;
         const std::vector<double> before = values;
         const std::vector<double> bounds = DataHistogramCommon::MakeBinBounds(0, 100, bins);

@@ -34,15 +34,9 @@ using datapanel::dcsY;
 
 namespace {
 
-QString Clipboard()
-{
-    return QGuiApplication::clipboard()->text();
-}
+QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 
-QStringList ClipboardLines()
-{
-    return Clipboard().split(QStringLiteral("\r\n"));
-}
+QStringList ClipboardLines() { return Clipboard().split(QStringLiteral("\r\n")); }
 
 // A chart host on screen (offscreen) with its adapter bound.
 struct Bound {
@@ -104,7 +98,7 @@ datapanel::DataChartStatistics Statistics(std::initializer_list<std::pair<double
 class StatsItems final : public datapanel::IDataStatsItems {
 public:
     std::vector<QString> Names;
-    std::vector<double> Values;  // of the statistic asked
+    std::vector<double> Values; // of the statistic asked
     long StatsItemCount() const override { return static_cast<long>(Names.size()); }
     QString ItemName(long item) const override { return Names.at(static_cast<std::size_t>(item - 1)); }
     double ItemValue(long item, long statistic) const override
@@ -114,9 +108,16 @@ public:
     }
     QString ItemTitle(long statistic) const override
     {
-        static const char* titles[] = {"Importance", "Minimum", "Maximum", "Average", "Median",
-                                       "Standard Deviation", "Slope (vs Response)", "Intercept (vs Response)",
-                                       "Correl (vs Response)", "R-square (vs Response)"};
+        static const char* titles[] = {"Importance",
+                                       "Minimum",
+                                       "Maximum",
+                                       "Average",
+                                       "Median",
+                                       "Standard Deviation",
+                                       "Slope (vs Response)",
+                                       "Intercept (vs Response)",
+                                       "Correl (vs Response)",
+                                       "R-square (vs Response)"};
         return QString::fromLatin1(titles[statistic - 1]);
     }
     mutable long LastStatistic = 0;
@@ -139,9 +140,9 @@ TEST(DataPanelCharts, EverySlotIsRegisteredAndBindsToAChartHost)
         chart->Init(&host);
         EXPECT_FALSE(chart->GetProperty(QStringLiteral("NoSuchThing")).isValid());
         chart->SetProperty(QStringLiteral("NoSuchThing"), 5);
-        adapter->ShowData(nullptr, {});  // no data set: nothing drawn, no error
+        adapter->ShowData(nullptr, {}); // no data set: nothing drawn, no error
         disposable->Dispose(true);
-        disposable->Dispose(true);  // a second call does nothing
+        disposable->Dispose(true); // a second call does nothing
     }
     EXPECT_FALSE(CreateDataPanelChart(9));
     QObject notAChart;
@@ -178,7 +179,7 @@ TEST(DataPanelCharts, SequentialDistributionWindowTitlesAndStatisticLines)
     EXPECT_TRUE(lines[1].Visible && lines[2].Visible);
     EXPECT_FALSE(lines[5].Visible || lines[6].Visible);
     // The range takes in the shown lines: 50.5 .. 70.5 lies inside 1 .. 120.
-    chart.Adapter->ContextMenu(12, menu);  // average off
+    chart.Adapter->ContextMenu(12, menu); // average off
     EXPECT_FALSE(lines[0].Visible);
 
     // Copying after the window moved: the identifiers of the plotted records.
@@ -259,10 +260,10 @@ TEST(DataPanelCharts, BivariateLineSortsBothVariablesWithTheirRecords)
     EXPECT_DOUBLE_EQ(c.Series(1).Point(0).Value, 5);
 
     // Highlights sit at the sorted places of their records.
-    chart.Adapter->ContextMenu(13, menu);  // by X2 again
+    chart.Adapter->ContextMenu(13, menu); // by X2 again
     chart.Adapter->SetProperty(QStringLiteral("HighlightRecord"), true);
     chart.Adapter->SetProperty(QStringLiteral("HighlightOptions"), 0);
-    chart.Adapter->SetProperty(QStringLiteral("HighlightRecordNumber"), 3);  // b = 50, last when sorted
+    chart.Adapter->SetProperty(QStringLiteral("HighlightRecordNumber"), 3); // b = 50, last when sorted
     chart.Show(data, Settings({{dcsStartAt, 0}, {dcsLine1, 0}, {dcsLine2, 1}}));
     ASSERT_EQ(c.Series(3).PointCount(), 1);
     EXPECT_DOUBLE_EQ(c.Series(3).Point(0).Argument, 5);
@@ -287,9 +288,9 @@ TEST(DataPanelCharts, HistogramCountsEveryValueInClampedBins)
         long bins;
         std::vector<double> counts;
     } cases[] = {
-        {2, {125, 125}},  // bounds: 125.5
+        {2, {125, 125}}, // bounds: 125.5
         {5, {50, 50, 50, 50, 50}},
-        {1, {125, 125}},  // held at 2
+        {1, {125, 125}}, // held at 2
     };
     for (const auto& k : cases) {
         chart.Show(data, Settings({{dcsVariableSequence, 0}, {dcsBins, k.bins}}));
@@ -299,8 +300,9 @@ TEST(DataPanelCharts, HistogramCountsEveryValueInClampedBins)
         EXPECT_EQ(counts, k.counts) << k.bins;
     }
     chart.Adapter->CopyData(0);
-    EXPECT_EQ(ClipboardLines(), (QStringList{QStringLiteral("d0: x Histogram"), QStringLiteral("Bin\tUpper Bound\tFrequency"),
-                                             QStringLiteral("1\t125.5\t125"), QStringLiteral("2\t250\t125")}));
+    EXPECT_EQ(ClipboardLines(),
+              (QStringList{QStringLiteral("d0: x Histogram"), QStringLiteral("Bin\tUpper Bound\tFrequency"),
+                           QStringLiteral("1\t125.5\t125"), QStringLiteral("2\t250\t125")}));
     chart.Adapter->CopyData(0);
     EXPECT_EQ(ClipboardLines().size(), 4) << "copying twice gives the same text";
 
@@ -396,9 +398,9 @@ TEST(DataPanelCharts, ScatterPlotRegressionCopiesAndHighlights)
     chart.Adapter->ContextMenu(13, menu);
     EXPECT_FALSE(c.Series(1).Visible);
     EXPECT_FALSE(c.Title(2).Visible);
-    chart.Adapter->ContextMenu(9, menu);  // titles off leaves the equation as it was
+    chart.Adapter->ContextMenu(9, menu); // titles off leaves the equation as it was
     EXPECT_FALSE(c.Title(1).Visible);
-    chart.Adapter->ContextMenu(3, menu);  // a separator: nothing
+    chart.Adapter->ContextMenu(3, menu); // a separator: nothing
 
     // Highlights {5, 150, 6000} over rows 0..4999: two red points, three counted.
     TableData big = Linear(20000);
@@ -455,7 +457,8 @@ TEST(DataPanelCharts, RecordScatterPlotAgainstAReferenceVector)
 TEST(DataPanelCharts, RecordDistributionWithPrototypes)
 {
     Bound chart(datapanel::chartslot::kRecordSequence);
-    TableData data({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("y")}, {{1, 3, 5, 7}, {2, 2, 8, 4}, {0, 1, 0, 1}});
+    TableData data({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("y")},
+                   {{1, 3, 5, 7}, {2, 2, 8, 4}, {0, 1, 0, 1}});
     chart.Adapter->SetProperty(QStringLiteral("AddToStartAt"), 1);
     chart.Show(data, Settings({{dcsStartAt, 0}, {dcsRecordSequence, 3}}));
     charts::ChartModel& c = chart.Content();
@@ -471,8 +474,8 @@ TEST(DataPanelCharts, RecordDistributionWithPrototypes)
     chart.Adapter->ContextMenu(12, menu);
     EXPECT_EQ(data.StatisticsRuns, 1);
     ASSERT_EQ(c.Series(0).PointCount(), 3);
-    EXPECT_DOUBLE_EQ(c.Series(0).Point(0).Value, 4);  // mean of a
-    EXPECT_DOUBLE_EQ(c.Series(0).Point(1).Value, 4);  // mean of b
+    EXPECT_DOUBLE_EQ(c.Series(0).Point(0).Value, 4); // mean of a
+    EXPECT_DOUBLE_EQ(c.Series(0).Point(1).Value, 4); // mean of b
     chart.Adapter->BeforePopupContextMenu(menu);
     EXPECT_FALSE(menu[12].Visible);
     EXPECT_TRUE(menu[13].Checked && menu[13].Enabled);
@@ -690,15 +693,16 @@ TEST(DataPanelCharts, MenuEntriesWithCaptionsAreKnownByTheirCaption)
     EXPECT_TRUE(shortMenu[5].Checked);
     EXPECT_TRUE(chart.Content().Series(0).LabelsVisible);
     EXPECT_TRUE(chart.Content().Series(0).MarkersVisible) << "markers untouched";
-    chart.Adapter->BeforePopupContextMenu(shortMenu);  // no sort entries: nothing to mark, nothing fails
+    chart.Adapter->BeforePopupContextMenu(shortMenu); // no sort entries: nothing to mark, nothing fails
     // The chart's own layout, captioned: the sort entries are found and marked.
-    datapanel::DataChartMenu full = menu({"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-", "Show Markers",
-                                          "Show Labels", "-", "Show Titles", "Show Legend", "Show Gridlines", "-",
-                                          "Sort by X1", "Sort by X2", "-", "Show Normalized [0, 1]", "-", "Show 50 Points"});
+    datapanel::DataChartMenu full =
+        menu({"&Copy Chart", "Copy Chart &Data", "-", "&Print Chart", "-", "Show Markers", "Show Labels", "-",
+              "Show Titles", "Show Legend", "Show Gridlines", "-", "Sort by X1", "Sort by X2", "-",
+              "Show Normalized [0, 1]", "-", "Show 50 Points"});
     chart.Adapter->BeforePopupContextMenu(full);
     EXPECT_TRUE(full[13].Checked);
     chart.Adapter->ContextMenu(12, full);
     EXPECT_TRUE(dynamic_cast<DataBivariateLineChart&>(*chart.Adapter).SortByFirst());
-    chart.Adapter->ContextMenu(17, full);  // a points entry is the panel's
+    chart.Adapter->ContextMenu(17, full); // a points entry is the panel's
     EXPECT_FALSE(full[17].Checked);
 }

@@ -116,7 +116,7 @@ TEST(NormalizationDialog, TheRangeBoxesFollowTheTypeAndABadRangeIsRefused)
     min->clear();
     KeyClicks(min, QStringLiteral("5"));
     max->clear();
-    KeyClicks(max, QStringLiteral("5x"));  // the letter never gets in
+    KeyClicks(max, QStringLiteral("5x")); // the letter never gets in
     EXPECT_EQ(max->text(), QStringLiteral("5"));
     Picture(dialog, "normal");
     Child<QPushButton>(dialog, "OKButton")->click();
@@ -239,7 +239,7 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(type->count(), 6);
     EXPECT_EQ(type->currentText(), QStringLiteral("User Defined"));
     type->setCurrentIndex(1);
-    emit type->activated(1);  // Median
+    emit type->activated(1); // Median
     type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
     EXPECT_EQ(type->currentText(), QStringLiteral("Median"));
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));

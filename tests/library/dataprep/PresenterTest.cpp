@@ -85,7 +85,7 @@ TEST(PartitionPresenter, EnterKeepsAtLeastTwoTrainingRecords)
     p.SetPercentages(true);
     p.TypeText(1, QStringLiteral("0"));
     p.EnterTraining();
-    EXPECT_EQ("25", p.TrainingText().toStdString());  // 2 of 8 records
+    EXPECT_EQ("25", p.TrainingText().toStdString()); // 2 of 8 records
 }
 
 TEST(PartitionPresenter, MethodsAndPercentagesAreStoredAtOnce)
@@ -114,7 +114,7 @@ TEST(PartitionPresenter, OkSplitsTheRunAndBoundsTheTrainingSize)
     auto& run = *prepared.Run;
     PartitionPresenter p(&run);
     p.SetMethod(PartitionPresenter::Partitions);
-    p.TypeText(1, QStringLiteral("20"));  // more than every record
+    p.TypeText(1, QStringLiteral("20")); // more than every record
     QString message;
     ASSERT_TRUE(p.Ok(message)) << message.toStdString();
     EXPECT_EQ(8, run.GetDataset(IRun::kTraining)->Rows());
@@ -143,7 +143,7 @@ TEST(PartitionPresenter, AConstantTrainingResponseIsRefusedAndNothingChanges)
     run.ReloadDataSets();
     PartitionPresenter p(&run);
     p.SetMethod(PartitionPresenter::Partitions);
-    p.TypeText(1, QStringLiteral("1"));  // raised to 2 by OK: records 1 and 2, both of class 0
+    p.TypeText(1, QStringLiteral("1")); // raised to 2 by OK: records 1 and 2, both of class 0
     QString message;
     EXPECT_FALSE(p.Ok(message));
     EXPECT_EQ(PartitionPresenter::ConstantResponseMessage(1), message);
@@ -165,10 +165,10 @@ struct SamplesCase {
 TEST(PartitionPresenter, SamplingFollowsTheNewSets)
 {
     const SamplesCase cases[] = {
-        {0, 300, 500, 0, 300, 0},   {1, 800, 500, 0, 500, 1},  {1, 400, 500, 0, 400, 0}, {6, 500, 500, 0, 500, 0},
-        {2, 800, 500, 0, 500, 2},   {3, 400, 500, 0, 400, 3},  {4, 500, 500, 0, 500, 4}, {5, 900, 900, 300, 600, 5},
-        {7, 7, 0, 0, 4, 7},         {8, 7, 0, 0, 3, 8},        {7, 8, 0, 0, 4, 7},       {8, 8, 0, 0, 4, 8},
-        {7, 1, 0, 0, 1, 7},         {8, 1, 0, 0, 1, 8},        {9, 7, 0, 0, 3, 9},       {10, 8, 0, 0, 4, 10},
+        {0, 300, 500, 0, 300, 0}, {1, 800, 500, 0, 500, 1}, {1, 400, 500, 0, 400, 0}, {6, 500, 500, 0, 500, 0},
+        {2, 800, 500, 0, 500, 2}, {3, 400, 500, 0, 400, 3}, {4, 500, 500, 0, 500, 4}, {5, 900, 900, 300, 600, 5},
+        {7, 7, 0, 0, 4, 7},       {8, 7, 0, 0, 3, 8},       {7, 8, 0, 0, 4, 7},       {8, 8, 0, 0, 4, 8},
+        {7, 1, 0, 0, 1, 7},       {8, 1, 0, 0, 1, 8},       {9, 7, 0, 0, 3, 9},       {10, 8, 0, 0, 4, 10},
     };
     for (const SamplesCase& c : cases) {
         long selection = c.Selection;
@@ -305,7 +305,7 @@ TEST(ClassMergingPresenter, NumericResponseOffersDiscretisationInsideItsRange)
     p.TypeThreshold(QStringLiteral("-"));
     EXPECT_EQ("-", p.ThresholdText().toStdString());
     p.SelectThresholdKind(0);
-    EXPECT_EQ("3", p.ThresholdText().toStdString());  // the training average
+    EXPECT_EQ("3", p.ThresholdText().toStdString()); // the training average
     ASSERT_TRUE(p.Ok(message)) << message.toStdString();
     const auto training = run.GetDataset(IRun::kTraining);
     std::vector<double> y;
@@ -406,7 +406,7 @@ TEST(CategoryMappingPresenter, CancelUndoesTheEditsAndARunWithoutCategoriesIsRef
     QString message;
     EXPECT_FALSE(none.Init(message));
     EXPECT_EQ("This feature is only available when a dataset has categorical variables.", message.toStdString());
-    run.BeginDataEdit();  // the refused dialog left no edit open
+    run.BeginDataEdit(); // the refused dialog left no edit open
     run.CancelDataEdit();
 }
 

@@ -34,13 +34,26 @@ TEST(DataSetContract, CellsOutsideTheTableAreRefused)
 {
     auto view = MakeDV({{1, 2}, {0, 1}});
     const std::function<void()> reads[] = {
-        [&] { view->GetItem(2, 0); },          [&] { view->GetItem(0, 2); },
-        [&] { view->GetItem(-1, 0); },         [&] { view->GetItemString(0, -1); },
-        [&] { view->GetLabel(2); },            [&] { view->GetLongLabel(-1); },
-        [&] { view->GetColumnIndex(5); },      [&] { view->GetRowOriginalIndex(2); },
-        [&] { std::vector<double> v; view->Vectorize(3, v); },
-        [&] { std::vector<double> v; view->Vectorize(0, v, -1, 1); },
-        [&] { std::vector<double> v; view->Vectorize(0, v, 1, 0); },
+        [&] { view->GetItem(2, 0); },
+        [&] { view->GetItem(0, 2); },
+        [&] { view->GetItem(-1, 0); },
+        [&] { view->GetItemString(0, -1); },
+        [&] { view->GetLabel(2); },
+        [&] { view->GetLongLabel(-1); },
+        [&] { view->GetColumnIndex(5); },
+        [&] { view->GetRowOriginalIndex(2); },
+        [&] {
+            std::vector<double> v;
+            view->Vectorize(3, v);
+        },
+        [&] {
+            std::vector<double> v;
+            view->Vectorize(0, v, -1, 1);
+        },
+        [&] {
+            std::vector<double> v;
+            view->Vectorize(0, v, 1, 0);
+        },
     };
     for (std::size_t i = 0; i < std::size(reads); ++i)
         EXPECT_EQ(ErrorNumberOf(reads[i]), 9) << "read " << i;

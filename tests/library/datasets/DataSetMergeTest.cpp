@@ -96,15 +96,17 @@ TEST(DataSetMerge, ColumnMergeRefusesASetWithFewerRows)
 TEST(DataSetMerge, AMergedSetWithErrorsGivesTheFixedMessage)
 {
     auto original = Set(4, 2, 0, 0, 1, 1);
-    auto derived = std::make_shared<ReportingTableDataSet>(std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 0, 1}});
+    auto derived =
+        std::make_shared<ReportingTableDataSet>(std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 0, 1}});
     derived->SetHasErrors(true);
     derived->SetErrorMessage("UDF0 failed");
     DataSetMerge byColumns;
     byColumns.MergeColumns(original, {derived});
     EXPECT_TRUE(byColumns.HasErrors());
     EXPECT_EQ(byColumns.ErrorMessage(), DataSetMerge::MergedErrorsMessage());
-    EXPECT_EQ(byColumns.ErrorMessage(),
-              "There were calculation or drawing errors showing one or more variables; these values were replaced by zero.");
+    EXPECT_EQ(
+        byColumns.ErrorMessage(),
+        "There were calculation or drawing errors showing one or more variables; these values were replaced by zero.");
 
     DataSetMerge byRows;
     byRows.MergeRows({original, derived});

@@ -44,8 +44,7 @@ TEST(DatasetFiltered, ClassificationFiltersOnTheWorkedExample)
         int code;
         std::vector<long> records;
     } cases[] = {
-        {1, {3, 4}}, {2, {1, 2}}, {3, {2}}, {4, {1}}, {5, {4}}, {6, {3}}, {7, {2, 3}}, {8, {1, 4}},
-        {0, {}},     {13, {}},
+        {1, {3, 4}}, {2, {1, 2}}, {3, {2}}, {4, {1}}, {5, {4}}, {6, {3}}, {7, {2, 3}}, {8, {1, 4}}, {0, {}}, {13, {}},
     };
     for (const auto& c : cases) {
         auto view = Filter(t, o, c.code, 0, DatasetFiltered::Raw);
@@ -64,11 +63,8 @@ TEST(DatasetFiltered, ErrorFiltersOnTheWorkedExample)
         double precision;
         std::vector<long> records;
     } cases[] = {
-        {9, 20, {1}},
-        {10, 20, {2, 3, 4, 5}},
-        {9, 9.99, {1, 2, 3, 5}},
-        {11, 0.5, {1, 2}},
-        {12, 0.5, {3, 4, 5}}, // |3 - 3.5| = 0.5 counts as within
+        {9, 20, {1}},      {10, 20, {2, 3, 4, 5}}, {9, 9.99, {1, 2, 3, 5}},
+        {11, 0.5, {1, 2}}, {12, 0.5, {3, 4, 5}}, // |3 - 3.5| = 0.5 counts as within
     };
     for (const auto& c : cases) {
         auto view = Filter(t, o, c.code, c.precision, DatasetFiltered::Probability);

@@ -41,7 +41,10 @@ public:
     bool HasConstants() const override { return {}; }
     long ConstantsPerGene() const override { return {}; }
     std::vector<int> Chromosome() const override { return {}; }
-    bool SetChromosome(long genes, long headSize, const std::vector<int>& chromosome, QString& error) override { return {}; }
+    bool SetChromosome(long genes, long headSize, const std::vector<int>& chromosome, QString& error) override
+    {
+        return {};
+    }
     std::vector<double> Constants() const override { return {}; }
     void SetConstants(const std::vector<double>& constants) override {}
     std::vector<double> GeneConstants(long gene) const override { return {}; }
@@ -52,8 +55,14 @@ public:
     QString ExpressionHtml() const override { return {}; }
     QString ChromosomeText() const override { return {}; }
     bool SetChromosomeText(const QString& text, QString& error) override { return {}; }
-    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override { return {}; }
-    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override { return {}; }
+    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override
+    {
+        return {};
+    }
+    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override
+    {
+        return {};
+    }
     void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override {}
     void GetFitnessData(long& first, long& second) const override {}
     QString ConstantsText() const override { return {}; }
@@ -139,7 +148,11 @@ public:
     long LastModelNumber() const override { return {}; }
     std::shared_ptr<IModel> NewModel(IRun& run) override { return {}; }
     void LoadModel(const std::shared_ptr<IModel>& model) override {}
-    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel, long flag) override { return {}; }
+    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel,
+                      long flag) override
+    {
+        return {};
+    }
     void RefreshModel(const std::shared_ptr<IModel>& model) override {}
     void RefreshModels() override {}
     void RemoveModels(const std::vector<std::shared_ptr<IModel>>& models) override {}
@@ -237,7 +250,11 @@ public:
     void ReloadDataSets() override {}
     void NotifyDataSetsChanged() override {}
     void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override {}
-    long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress, const ContinueCallback& goOn) override { return {}; }
+    long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
+                       const ContinueCallback& goOn) override
+    {
+        return {};
+    }
     void BeginDataEdit() override {}
     void CommitDataEdit() override {}
     void CancelDataEdit() override {}

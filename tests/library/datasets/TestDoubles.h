@@ -155,7 +155,10 @@ public:
     {
         throw MrvnError(5, "FailingStatistics", "failed");
     }
-    double StandardDeviation(std::span<const double>) const override { throw MrvnError(5, "FailingStatistics", "failed"); }
+    double StandardDeviation(std::span<const double>) const override
+    {
+        throw MrvnError(5, "FailingStatistics", "failed");
+    }
     double Average(std::span<const double>) const override { throw MrvnError(5, "FailingStatistics", "failed"); }
     double Median(std::span<const double>) const override { throw MrvnError(5, "FailingStatistics", "failed"); }
     void CalculateMinMax(std::span<const double>, double&, double&) const override
@@ -251,8 +254,8 @@ public:
 
     int UdfCount() const override
     {
-        return static_cast<int>(std::count_if(functions.begin(), functions.end(),
-                                              [](const FunctionItem& f) { return f.itemtype == 2; }));
+        return static_cast<int>(
+            std::count_if(functions.begin(), functions.end(), [](const FunctionItem& f) { return f.itemtype == 2; }));
     }
     FunctionItem GetFunction(long index) const override
     {
@@ -313,12 +316,19 @@ public:
     std::vector<Call> calls;
     std::vector<long> importanceCalls;
 
-    long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount, long modelId,
-                       const std::string& workingPath, const std::string& runFilePath, std::span<double> statistics,
-                       std::span<const int> chromosome, std::span<const double> constants) override
+    long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
+                       long modelId, const std::string& workingPath, const std::string& runFilePath,
+                       std::span<double> statistics, std::span<const int> chromosome,
+                       std::span<const double> constants) override
     {
-        calls.push_back({engineKind, dataSetCode, recordCount, modelId, workingPath, runFilePath,
-                         {chromosome.begin(), chromosome.end()}, {constants.begin(), constants.end()}});
+        calls.push_back({engineKind,
+                         dataSetCode,
+                         recordCount,
+                         modelId,
+                         workingPath,
+                         runFilePath,
+                         {chromosome.begin(), chromosome.end()},
+                         {constants.begin(), constants.end()}});
         const Answer& a = answers[modelId];
         std::int32_t goOn = 1;
         for (std::size_t r = 0; r < a.outputs.size(); ++r) {

@@ -145,10 +145,10 @@ TEST(frmCalculateDVs, ScriptErrorsEndTheWorkWithoutAResult)
         const char* definition;
         long number;
     } cases[] = {
-        {"{ return ; ) }", script::ScriptEngine::kScriptError},      // does not compile
+        {"{ return ; ) }", script::ScriptEngine::kScriptError},                // does not compile
         {"{ return undefinedName * 2; }", script::ScriptEngine::kScriptError}, // fails while running
-        {"{ return 'abc'; }", 13},                                     // not a number
-        {"{ while (true) {} }", script::ScriptEngine::kScriptTimedOut}, // never ends
+        {"{ return 'abc'; }", 13},                                             // not a number
+        {"{ while (true) {} }", script::ScriptEngine::kScriptTimedOut},        // never ends
         // one built-in operation that would run for years
         {"{ return new Array(1e8).fill(1).length; }", script::ScriptEngine::kScriptTimedOut},
     };

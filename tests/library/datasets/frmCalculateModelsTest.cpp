@@ -23,8 +23,8 @@ struct ModelRun {
 
     ModelRun()
     {
-        training = std::make_shared<TableDataSet>(
-            std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 1, 0}}, std::vector<long>{1, 2, 3, 4});
+        training = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 1, 0}},
+                                                  std::vector<long>{1, 2, 3, 4});
         run.dataSets[IRun::kTraining] = training;
         run.dataSets[IRun::kValidation] =
             std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{9, 9}, {1, 0}});

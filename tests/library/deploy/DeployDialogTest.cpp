@@ -44,15 +44,21 @@ void Press(QDialog& dialog, const QString& caption)
     ADD_FAILURE() << "no button " << caption.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 TEST(DeployModelDialog, EachCategoryOffersItsChoices)
 {
     Settings settings;
-    const struct { const char* file; bool outputVisible; int output; bool embedEnabled; const char* third; } cases[] = {
+    const struct {
+        const char* file;
+        bool outputVisible;
+        int output;
+        bool embedEnabled;
+        const char* third;
+    } cases[] = {
         {"Diabetes.gep", false, 0, true, "R-square"},
-        {"BreastCancer.gep", true, 2, true, "Accuracy"},            // first time: Most Likely Class
-        {"BreastCancerLogistic.gep", true, 1, true, "Accuracy"},    // first time: Probability[1]
+        {"BreastCancer.gep", true, 2, true, "Accuracy"},         // first time: Most Likely Class
+        {"BreastCancerLogistic.gep", true, 1, true, "Accuracy"}, // first time: Probability[1]
         {"Multiplexer6.gep", false, 0, true, "Accuracy"},
         {"Sunspots.gep", false, 0, false, "R-square"},
     };
@@ -87,7 +93,7 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
             GTEST_SKIP();
         dialog.DataSetOption(0)->click();
         dialog.OutputList()->setCurrentIndex(0);
-        dialog.EmbedBox()->click();                    // off: labels off and disabled
+        dialog.EmbedBox()->click(); // off: labels off and disabled
         EXPECT_FALSE(dialog.LabelsBox()->isEnabled());
         EXPECT_FALSE(dialog.UseLabels());
         dialog.OpenBox()->setChecked(false);
@@ -186,8 +192,8 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
               DeployStatus::Cancelled);
     EXPECT_FALSE(reason.isEmpty());
     // A target in a folder that does not exist: failed, with the reason.
-    EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, dir.filePath(QStringLiteral("no/such/x.xlsx")), options,
-                                                       {}, reason),
+    EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, dir.filePath(QStringLiteral("no/such/x.xlsx")),
+                                                       options, {}, reason),
               DeployStatus::Failed);
     EXPECT_FALSE(reason.isEmpty());
     QFile kept(path);

@@ -36,19 +36,23 @@ std::string Joined(const std::string& text)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BreakLongLine, BreaksAfterTheFirstSpaceFrom800)
 {
     const std::size_t none = std::string::npos;
-    const struct { std::string line; int breaks; std::size_t firstBreak; } cases[] = {
+    const struct {
+        std::string line;
+        int breaks;
+        std::size_t firstBreak;
+    } cases[] = {
         {Line(799, {10, 799}), 0, none},
-        {Line(800, {800}), 1, 800},                 // 800 characters: broken
-        {Line(900, {805}), 1, 805},                 // after the space at 805
-        {Line(900, {300, 700}), 0, none},           // no space at or after 800
-        {Line(1000, {805, 900, 950}), 1, 805},      // 1000 / 800 rounds to 1
-        {Line(1200, {805, 1000, 1150}), 1, 805},    // 1.5 -> 2, but the second needs 803 more
-        {Line(2500, {805, 1700, 2400}), 2, 805},    // 3.125 -> 3 allowed, two spaces qualify
+        {Line(800, {800}), 1, 800},              // 800 characters: broken
+        {Line(900, {805}), 1, 805},              // after the space at 805
+        {Line(900, {300, 700}), 0, none},        // no space at or after 800
+        {Line(1000, {805, 900, 950}), 1, 805},   // 1000 / 800 rounds to 1
+        {Line(1200, {805, 1000, 1150}), 1, 805}, // 1.5 -> 2, but the second needs 803 more
+        {Line(2500, {805, 1700, 2400}), 2, 805}, // 3.125 -> 3 allowed, two spaces qualify
     };
     for (const auto& c : cases) {
         const std::string broken = BreakLongLine(c.line);
@@ -62,7 +66,7 @@ TEST(BreakLongLine, TheContinuationKeepsTheSpaceOnBothSides)
 {
     const std::string broken = BreakLongLine(Line(900, {805}));
     EXPECT_EQ(broken.substr(800, 9), "xxxx _\r\n ");
-    EXPECT_EQ(broken.size(), 900u + 4);  // "_", CR, LF and the repeated space
+    EXPECT_EQ(broken.size(), 900u + 4); // "_", CR, LF and the repeated space
 }
 
 TEST(BreakLongLine, NeverInsideATextLiteralOrAComment)
@@ -92,12 +96,11 @@ TEST(BreakLongCodeLines, TheLastPieceStaysWhole)
 
 TEST(ModelCode, LogicSynthesisReturnsOneOrZeroAndLabelsRenameTheFunction)
 {
-    const std::string generated =
-        "Public Function gepModel(ByRef r As Range) As Boolean\r\n"
-        "    Dim blTemp As Boolean\r\n"
-        "    blTemp = gepAnd(r(1), r(2))\r\n"
-        "    gepModel = blTemp\r\n"
-        "End Function\r\n";
+    const std::string generated = "Public Function gepModel(ByRef r As Range) As Boolean\r\n"
+                                  "    Dim blTemp As Boolean\r\n"
+                                  "    blTemp = gepAnd(r(1), r(2))\r\n"
+                                  "    gepModel = blTemp\r\n"
+                                  "End Function\r\n";
     const std::string logic = PrepareModelCode(generated, "gepModel", true);
     EXPECT_NE(logic.find("Public Function gepModel(ByRef r As Range) As Long\r\n"), std::string::npos);
     EXPECT_NE(logic.find("    gepModel = IIf(blTemp, 1, 0)\r\n"), std::string::npos);
@@ -107,9 +110,10 @@ TEST(ModelCode, LogicSynthesisReturnsOneOrZeroAndLabelsRenameTheFunction)
     const std::string labelled = PrepareModelCode(generated, "gepModelclass", true);
     EXPECT_NE(labelled.find("Public Function gepModelclass(ByRef r As Range) As Long"), std::string::npos);
     EXPECT_NE(labelled.find("gepModelclass = IIf(blTemp, 1, 0)"), std::string::npos);
-    EXPECT_NE(labelled.find("gepAnd("), std::string::npos);  // helpers keep their names
+    EXPECT_NE(labelled.find("gepAnd("), std::string::npos); // helpers keep their names
 
-    const std::string plain = PrepareModelCode("Public Function gepModel(ByRef r As Range) As Double\r\n", "gepModel", false);
+    const std::string plain =
+        PrepareModelCode("Public Function gepModel(ByRef r As Range) As Double\r\n", "gepModel", false);
     EXPECT_EQ(plain, "Public Function gepModel(ByRef r As Range) As Double\r\n");
 }
 
@@ -121,8 +125,9 @@ TEST(WorksheetHelpers, ConstantsBlockAndSquareFormula)
     EXPECT_EQ(sheet.GetValue(2, 8).text, "Training Data Constants:");
     EXPECT_EQ(sheet.GetValue(3, 8).text, "Target Average:");
     EXPECT_EQ(sheet.GetValue(3, 10).number, 4.25);
-    const excel::Fill dark{excel::Fill::Kind::Rgb, colors::kDarkBeige}, light{excel::Fill::Kind::Rgb, colors::kLightBeige};
-    EXPECT_EQ(sheet.StyleAt(2, 8).fill, dark);  // the dark fill follows the header style
+    const excel::Fill dark{excel::Fill::Kind::Rgb, colors::kDarkBeige},
+        light{excel::Fill::Kind::Rgb, colors::kLightBeige};
+    EXPECT_EQ(sheet.StyleAt(2, 8).fill, dark); // the dark fill follows the header style
     EXPECT_TRUE(sheet.StyleAt(2, 8).bold);
     EXPECT_EQ(sheet.StyleAt(3, 9).fill, dark);
     EXPECT_EQ(sheet.StyleAt(3, 10).fill, light);

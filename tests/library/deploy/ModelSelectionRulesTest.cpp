@@ -16,22 +16,28 @@ std::vector<long> Positions(const std::vector<bool>& selected)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ModelSelectionRules, FixedRulesSelectTheirPositions)
 {
     std::mt19937 random(1);
-    const struct { int rule; long rows; long n; std::vector<long> positions; long box; } cases[] = {
+    const struct {
+        int rule;
+        long rows;
+        long n;
+        std::vector<long> positions;
+        long box;
+    } cases[] = {
         {kAll, 4, 1, {1, 2, 3, 4}, 4},
         {kTopN, 20, 3, {1, 2, 3}, -1},
         {kBottomN, 20, 3, {18, 19, 20}, -1},
-        {kTopHalf, 9, 1, {1, 2, 3, 4}, 4},       // 4.5 -> 4
-        {kTopHalf, 7, 1, {1, 2, 3, 4}, 4},       // 3.5 -> 4
+        {kTopHalf, 9, 1, {1, 2, 3, 4}, 4}, // 4.5 -> 4
+        {kTopHalf, 7, 1, {1, 2, 3, 4}, 4}, // 3.5 -> 4
         {kBottomHalf, 9, 1, {6, 7, 8, 9}, 4},
         {kBottomHalf, 10, 1, {6, 7, 8, 9, 10}, 5},
-        {kTopQuartile, 6, 1, {1}, 2},            // the box shows 2, one row
+        {kTopQuartile, 6, 1, {1}, 2}, // the box shows 2, one row
         {kBottomQuartile, 6, 1, {6}, 2},
-        {kTopDecile, 5, 1, {}, 0},               // 0.5 -> 0
+        {kTopDecile, 5, 1, {}, 0}, // 0.5 -> 0
         {kTopDecile, 15, 1, {1, 2}, 2},
         {kBottomDecile, 15, 1, {14, 15}, 2},
         {kDefault, 11, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
@@ -47,13 +53,17 @@ TEST(ModelSelectionRules, FixedRulesSelectTheirPositions)
 TEST(ModelSelectionRules, BestOfHistoriesTakesTheTopRowOfEachRunBlock)
 {
     std::mt19937 random(1);
-    const struct { std::vector<long> runs; std::vector<long> positions; } cases[] = {
+    const struct {
+        std::vector<long> runs;
+        std::vector<long> positions;
+    } cases[] = {
         {{3, 3, 2, 2, 1}, {1, 3, 5}},
         {{2, 1, 2}, {1, 2, 3}},
         {{0, 0, 1}, {3}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Positions(Select(kBestOfHistories, static_cast<long>(c.runs.size()), 1, c.runs, random)), c.positions);
+        EXPECT_EQ(Positions(Select(kBestOfHistories, static_cast<long>(c.runs.size()), 1, c.runs, random)),
+                  c.positions);
 }
 
 TEST(ModelSelectionRules, RandomSelectsExactlyNAndAlwaysEnds)
@@ -68,9 +78,13 @@ TEST(ModelSelectionRules, RandomSelectsExactlyNAndAlwaysEnds)
 
 TEST(ModelSelectionRules, TheNumberBoxIsRepaired)
 {
-    const struct { const char* text; long models; const char* repaired; } cases[] = {
-        {"", 20, "1"}, {"abc", 20, "1"}, {"0", 20, "1"}, {"-4", 20, "1"}, {"2.5", 20, "1"},
-        {"999", 20, "20"}, {"7", 20, "7"},
+    const struct {
+        const char* text;
+        long models;
+        const char* repaired;
+    } cases[] = {
+        {"", 20, "1"},    {"abc", 20, "1"},  {"0", 20, "1"}, {"-4", 20, "1"},
+        {"2.5", 20, "1"}, {"999", 20, "20"}, {"7", 20, "7"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RepairCount(QString::fromLatin1(c.text), c.models), QString::fromLatin1(c.repaired)) << c.text;

@@ -161,8 +161,12 @@ bool ConvertAll(const QString& folder, const QStringList& files, QString& why, q
 )");
     xcu.close();
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                     QStringLiteral("ods"), QStringLiteral("--outdir"), folder + QStringLiteral("/out")};
+                     QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("ods"),
+                     QStringLiteral("--outdir"),
+                     folder + QStringLiteral("/out")};
     for (const QString& f : files)
         args << folder + QLatin1Char('/') + f;
     QElapsedTimer timer;
@@ -183,13 +187,13 @@ struct Deployed {
     long category = 0;
     bool embedded = false;
     bool wrongCache = false;
-    std::unique_ptr<excel::Workbook> book;  // our workbook, with our values
+    std::unique_ptr<excel::Workbook> book; // our workbook, with our values
     std::vector<double> trainingStats;
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
-}  // namespace
+} // namespace
 
 TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
 {
@@ -254,7 +258,8 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
                             if (sheet.Kind(row, col) == excel::CellKind::Formula)
                                 sheet.At(row, col).cached = excel::Value::Num(-98765.0);
                 }
-                ASSERT_TRUE(excel::SaveWorkbook(*wrong.book, dir.filePath("classification-wrong-cache.xlsx").toStdString(), why));
+                ASSERT_TRUE(excel::SaveWorkbook(*wrong.book,
+                                                dir.filePath("classification-wrong-cache.xlsx").toStdString(), why));
                 files << QStringLiteral("classification-wrong-cache.xlsx");
                 wrong.book = std::make_unique<excel::Workbook>();
                 BuildModelWorkbook(data, *wrong.book, {});
@@ -287,7 +292,8 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
 
     for (const Deployed& d : deployed) {
         OdsBook ods;
-        ASSERT_TRUE(ReadOds(dir.filePath(QStringLiteral("out/") + QString::fromStdString(d.name) + QStringLiteral(".ods")), ods))
+        ASSERT_TRUE(ReadOds(
+            dir.filePath(QStringLiteral("out/") + QString::fromStdString(d.name) + QStringLiteral(".ods")), ods))
             << d.name;
         if (d.embedded) {
             // The module travels with the workbook; LibreOffice does not run

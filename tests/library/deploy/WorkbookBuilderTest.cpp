@@ -68,7 +68,7 @@ excel::Workbook& Build(excel::Workbook& book, const DeploymentData& d)
     return book;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SingleModelWorkbook, ClassificationRawEmbeddedAtTheDocumentedCells)
 {
@@ -84,7 +84,10 @@ TEST(SingleModelWorkbook, ClassificationRawEmbeddedAtTheDocumentedCells)
     EXPECT_EQ(book.Modules()[0].name, "Model");
 
     const excel::Worksheet& s = *book.Sheet(1);
-    const struct { int row, column; const char* formula; } cells[] = {
+    const struct {
+        int row, column;
+        const char* formula;
+    } cells[] = {
         {2, 6, "=IF(NOT(ISNUMBER(gepModel(A2:D2))),$M$11,gepModel(A2:D2))"},
         {101, 6, "=IF(NOT(ISNUMBER(gepModel(A101:D101))),$M$11,gepModel(A101:D101))"},
         {2, 7, "=IF(F2>=$M$8,1,0)"},
@@ -202,8 +205,8 @@ TEST(SingleModelWorkbook, LogicSynthesisHasNoFallbackAndNoConstants)
     const excel::Worksheet& s = *book.Sheet(1);
     EXPECT_EQ(s.Formula(2, 5), "=gepModel(A2:C2)");
     EXPECT_EQ(s.GetValue(1, 6).text, "Match");
-    EXPECT_EQ(s.Formula(7, 10), "=COUNT(D2:D21)");  // the target column counted
-    EXPECT_EQ(s.Kind(9, 9), excel::CellKind::Empty);  // no constants block
+    EXPECT_EQ(s.Formula(7, 10), "=COUNT(D2:D21)");   // the target column counted
+    EXPECT_EQ(s.Kind(9, 9), excel::CellKind::Empty); // no constants block
     EXPECT_EQ(book.Sheet(3)->Formula(2, 4), "=gepModel(A2:C2)");
 }
 
@@ -234,9 +237,11 @@ TEST(TimeSeriesWorkbook, ForecastsFeedTheModelsOwnOutputsBack)
     d.evaluate = [](const std::vector<double>& x) { return (x[0] + x[1] + x[2]) / 3.0 + 2.0; };
     for (std::size_t k = 0; k < n; ++k) {
         for (int i = 0; i < 3; ++i)
-            d.training.inputs[static_cast<std::size_t>(i)][k] = static_cast<double>(k + static_cast<std::size_t>(i) + 1);
+            d.training.inputs[static_cast<std::size_t>(i)][k] =
+                static_cast<double>(k + static_cast<std::size_t>(i) + 1);
         d.training.target.push_back(static_cast<double>(k + 4));
-        d.training.outputs.push_back(d.evaluate({d.training.inputs[0][k], d.training.inputs[1][k], d.training.inputs[2][k]}));
+        d.training.outputs.push_back(
+            d.evaluate({d.training.inputs[0][k], d.training.inputs[1][k], d.training.inputs[2][k]}));
     }
     d.forecasts = 3;
     d.tsTesting = true;
@@ -250,7 +255,7 @@ TEST(TimeSeriesWorkbook, ForecastsFeedTheModelsOwnOutputsBack)
     EXPECT_EQ(s.Formula(32, 3), "=E31");
     EXPECT_EQ(s.Formula(32, 1), "=B31");
     EXPECT_EQ(s.Formula(33, 3), "=E32");
-    double window[3] = {29, 30, 33};  // row 31 holds 30, 31, 32 -> output 33
+    double window[3] = {29, 30, 33}; // row 31 holds 30, 31, 32 -> output 33
     ASSERT_DOUBLE_EQ(s.GetValue(31, 5).number, 33.0);
     window[0] = 31;
     window[1] = 32;
@@ -283,8 +288,8 @@ TEST(TimeSeriesWorkbook, TestingModeWithoutForecastsWritesNoReversedRange)
     Build(book, d);
     const excel::Worksheet& s = *book.Sheet(1);
     EXPECT_EQ(s.Formula(10, 8), "=CORREL($B$2:$B$11,$C$2:$C$11)");
-    EXPECT_EQ(s.Kind(11, 6), excel::CellKind::Empty);  // no "Testing" row
+    EXPECT_EQ(s.Kind(11, 6), excel::CellKind::Empty); // no "Testing" row
     EXPECT_EQ(s.Kind(11, 8), excel::CellKind::Empty);
-    EXPECT_EQ(s.Kind(12, 1), excel::CellKind::Empty);  // no forecast rows
-    EXPECT_EQ(s.MaxRow(), 17);                          // the list's header row is the last
+    EXPECT_EQ(s.Kind(12, 1), excel::CellKind::Empty); // no forecast rows
+    EXPECT_EQ(s.MaxRow(), 17);                        // the list's header row is the last
 }

@@ -16,8 +16,8 @@ TEST(Base, StartsOnTheRunPanelWithEveryOtherPanelHidden)
     auto* active = dynamic_cast<IPanel*>(base.GetActivePanel());
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->FeatureName(), QStringLiteral("Run"));
-    const QStringList keys = {"RunReport", "Data", "Settings", "Functions", "Run", "History", "Results",
-                              "Predictions", "Model", "Scoring"};
+    const QStringList keys = {"RunReport", "Data",    "Settings",    "Functions", "Run",
+                              "History",   "Results", "Predictions", "Model",     "Scoring"};
     for (int i = 0; i < Base::PanelCount; ++i) {
         EXPECT_EQ(base.Panel(i)->FeatureName(), keys[i]) << "fixed panel order";
         if (i == Base::RunPanel)
@@ -37,7 +37,7 @@ TEST(Base, ResizingWhileBusyLeavesThePanelsWhereTheyAre)
     base.resize(640, 480);
     base.Init();
     base.show();
-    base.SetSuspendEvents(true);  // the busy flag
+    base.SetSuspendEvents(true); // the busy flag
     base.resize(800, 600);
     EXPECT_EQ(base.PanelWidget(Base::RunPanel)->size(), QSize(640, 480));
     base.SetSuspendEvents(false);

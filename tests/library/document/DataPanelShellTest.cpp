@@ -81,8 +81,7 @@ TEST_F(DataPanelShellTest, TheDataViewShowsTheTrainingDataAndDeletesRecords)
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), rows - 2);
     EXPECT_TRUE(run->Changed());
     EXPECT_EQ(panel->Grid()->Rows(), rows - 2);
-    EXPECT_EQ(panel->Grid()->GridText(1, 1), QString::number(run->GetDataset(IRun::kTraining)->GetRowOriginalIndex(0)))
-;
+    EXPECT_EQ(panel->Grid()->GridText(1, 1), QString::number(run->GetDataset(IRun::kTraining)->GetRowOriginalIndex(0)));
     EXPECT_TRUE(panel->Grid()->isEnabled()) << "unlocked again";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetRowOriginalIndex(0), 3);
 }

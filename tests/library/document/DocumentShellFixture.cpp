@@ -65,7 +65,8 @@ void DocumentShellFixture::SetUp()
     QDir().mkpath(m_dir.filePath(QStringLiteral("log")));
     shellbase::SettingsStore::SetRoot(m_dir.filePath(QStringLiteral("settings")));
     qputenv("MRVN_LOG_DIR", m_dir.filePath(QStringLiteral("log")).toUtf8());
-    foundation::UserPromptLib::SetPresenter([this](const QString& text, long flags, const QString&) { return Answer(text, flags); });
+    foundation::UserPromptLib::SetPresenter(
+        [this](const QString& text, long flags, const QString&) { return Answer(text, flags); });
 }
 
 long DocumentShellFixture::Answer(const QString& text, long flags)
@@ -96,7 +97,9 @@ void DocumentShellFixture::Start()
         return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
     };
     factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
-    factory.CreateResources = [] { return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config")); };
+    factory.CreateResources = [] {
+        return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config"));
+    };
     factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
     factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
     factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
@@ -114,20 +117,11 @@ void DocumentShellFixture::Start()
     Hub()->Subscribe(&m_spy);
 }
 
-shell::MainForm* DocumentShellFixture::Form() const
-{
-    return m_module ? m_module->Window() : nullptr;
-}
+shell::MainForm* DocumentShellFixture::Form() const { return m_module ? m_module->Window() : nullptr; }
 
-IHub* DocumentShellFixture::Hub() const
-{
-    return m_module ? m_module->Context().Hub : nullptr;
-}
+IHub* DocumentShellFixture::Hub() const { return m_module ? m_module->Context().Hub : nullptr; }
 
-document::frmTree* DocumentShellFixture::Pane() const
-{
-    return document::frmTree::Pane();
-}
+document::frmTree* DocumentShellFixture::Pane() const { return document::frmTree::Pane(); }
 
 QString DocumentShellFixture::Sample(const QString& name, const QString& copyName)
 {

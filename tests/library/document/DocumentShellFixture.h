@@ -23,12 +23,12 @@ namespace shell {
 class BaseChild;
 class MainForm;
 class MainModule;
-}
+} // namespace shell
 
 namespace document {
 class Base;
 class frmTree;
-}
+} // namespace document
 
 namespace documenttest {
 

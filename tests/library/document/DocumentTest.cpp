@@ -67,13 +67,14 @@ QByteArray Digest(const QString& path)
 QStringList Leftovers(const QString& html)
 {
     QStringList found;
-    static const QRegularExpression key(QStringLiteral("\\b(set_[a-z]+|data|run_gen|run_status|results_status|hist)#[A-Za-z_]+"));
+    static const QRegularExpression key(
+        QStringLiteral("\\b(set_[a-z]+|data|run_gen|run_status|results_status|hist)#[A-Za-z_]+"));
     for (auto it = key.globalMatch(html); it.hasNext();)
         found << it.next().captured(0);
-    for (const char* marker : {"<HashCode/>", "<FunctionSet/>", "<Variables/>", "<ModelHistory/>", "<TestSamplesTitle/>",
-                               "<PredictionMode/>", "Model/Settings/", "Model/Result/", "Run/GeneSize", "Run/TailSize",
-                               "Run/DcSize", "Run/FitnessFunction", "Run/RoundingThreshold", "Run/GeneticOperators",
-                               "gepfile/Path"})
+    for (const char* marker :
+         {"<HashCode/>", "<FunctionSet/>", "<Variables/>", "<ModelHistory/>", "<TestSamplesTitle/>",
+          "<PredictionMode/>", "Model/Settings/", "Model/Result/", "Run/GeneSize", "Run/TailSize", "Run/DcSize",
+          "Run/FitnessFunction", "Run/RoundingThreshold", "Run/GeneticOperators", "gepfile/Path"})
         if (html.contains(QLatin1String(marker)))
             found << QLatin1String(marker);
     return found;
@@ -124,7 +125,8 @@ protected:
     }
     std::shared_ptr<IEventArgs> ChangeView(const std::shared_ptr<IRun>& run, const QString& view)
     {
-        return Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
+        return Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), view,
+                    ObjectToVariant<IRun>(run));
     }
     document::WebBrowserEx* Report(document::Base* base) const
     {
@@ -161,7 +163,7 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     QStringList keys;
     for (int i = 0; i < runNode->childCount(); ++i)
         keys << document::RunTreeHelper::Key(runNode->child(i)).section(QLatin1Char(':'), 2);
-    EXPECT_EQ(keys, (QStringList {"DATA", "SETTINGS", "FUNCTIONS", "RUN", "HISTORY", "RESULTS", "CODE", "SCORING"}));
+    EXPECT_EQ(keys, (QStringList{"DATA", "SETTINGS", "FUNCTIONS", "RUN", "HISTORY", "RESULTS", "CODE", "SCORING"}));
     EXPECT_EQ(runNode->child(3)->data(0, document::RunTreeHelper::ImageRole).toString(),
               run->HasModels() ? QStringLiteral("RESULTSON") : QStringLiteral("RESULTSOFF"));
 
@@ -196,9 +198,9 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
     } cases[] = {
         {"Data:Current", "SUCCESS", "Data", "Current"},
         {"Settings:1", "SUCCESS", "Settings", "1"},
-        {"Data", "SUCCESS", "Data", "Current"},  // no ":": the status it was left with
+        {"Data", "SUCCESS", "Data", "Current"}, // no ":": the status it was left with
         {"Data:", "SUCCESS", "Data", ""},
-        {"Results", "RUN_FAILED", "Data", ""},   // needs a model: refused, view unchanged
+        {"Results", "RUN_FAILED", "Data", ""}, // needs a model: refused, view unchanged
         {"Model:1", "RUN_FAILED", "Data", ""},
         {"Run", "SUCCESS", "Run", ""},
     };
@@ -215,7 +217,8 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
             EXPECT_EQ(panel->LastStatus(), QLatin1String(c.Status)) << c.View;
         }
         EXPECT_EQ(Prompted(QStringLiteral("Evolve a model before selecting this panel.")),
-                  QLatin1String(c.Reply) == QLatin1String("RUN_FAILED")) << c.View;
+                  QLatin1String(c.Reply) == QLatin1String("RUN_FAILED"))
+            << c.View;
         EXPECT_EQ(m_spy.Count(hubevent::kLockAll) - locks, m_spy.Count(hubevent::kUnlock) - unlocks) << c.View;
     }
     // The view of the run's own window handle is its report.
@@ -233,9 +236,10 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
 
 TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
 {
-    automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
-        return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
-    });
+    automation::ClassRegistry::Instance().Register(
+        QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
+            return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
+        });
     FailingPanel::Armed = true;
     Start();
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
@@ -274,48 +278,134 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
     };
     const std::vector<Case> cases = {
         {"icon on", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "RESULTSON", ObjectToVariant<IRun>(run),
-         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.Handled());
+             EXPECT_EQ(image(), "RESULTSON");
+         }},
         {"unknown icon", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "BLUE", ObjectToVariant<IRun>(run),
-         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(image(), "RESULTSON"); }},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.Handled());
+             EXPECT_EQ(image(), "RESULTSON");
+         }},
         {"icon running", hubevent::kChangeRunIcon, "ChangeRunIcon", "iconkey", "RUNNING", ObjectToVariant<IRun>(run),
          [&](IEventArgs&) { EXPECT_EQ(image(), "RUNNING"); }},
-        {"busy query", hubevent::kQueryAnyRunBusy, "QueryAnyRunBusy", {}, {}, {},
-         [&](IEventArgs& a) { EXPECT_TRUE(a.Handled()); EXPECT_EQ(a.RetValue().toBool(), false); }},
-        {"copy query on the report", hubevent::kQueryCopyStatus, "BM_QUERY_COPY_STATUS", {}, {}, {},
-         [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 1); EXPECT_EQ(a.RetValueType(), "BM_QUERY_COPY_STATUS"); }},
-        {"print query on the report", hubevent::kQueryPrintStatus, "BM_QUERY_PRINT_STATUS", {}, {}, {},
-         [&](IEventArgs& a) { EXPECT_TRUE(a.RetValue().toBool()); EXPECT_TRUE(a.Handled()); }},
-        {"print caption", hubevent::kQueryPrintCaption, "BM_QUERY_PRINT_CAPTION", {}, {}, {},
+        {"busy query",
+         hubevent::kQueryAnyRunBusy,
+         "QueryAnyRunBusy",
+         {},
+         {},
+         {},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.Handled());
+             EXPECT_EQ(a.RetValue().toBool(), false);
+         }},
+        {"copy query on the report",
+         hubevent::kQueryCopyStatus,
+         "BM_QUERY_COPY_STATUS",
+         {},
+         {},
+         {},
+         [&](IEventArgs& a) {
+             EXPECT_EQ(a.RetValue().toLongLong(), 1);
+             EXPECT_EQ(a.RetValueType(), "BM_QUERY_COPY_STATUS");
+         }},
+        {"print query on the report",
+         hubevent::kQueryPrintStatus,
+         "BM_QUERY_PRINT_STATUS",
+         {},
+         {},
+         {},
+         [&](IEventArgs& a) {
+             EXPECT_TRUE(a.RetValue().toBool());
+             EXPECT_TRUE(a.Handled());
+         }},
+        {"print caption",
+         hubevent::kQueryPrintCaption,
+         "BM_QUERY_PRINT_CAPTION",
+         {},
+         {},
+         {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toString(), "&Print Report"); }},
-        {"history command without models opens nothing", cmd::kSetWorkingStatistic, "", {}, {}, {},
+        {"history command without models opens nothing",
+         cmd::kSetWorkingStatistic,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs&) {
              auto* history = qobject_cast<history::ctlHistory*>(base->PanelWidget(document::Base::History));
              ASSERT_NE(history, nullptr);
              EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
              EXPECT_FALSE(run->HasModels());
          }},
-        {"settings view", cmd::kGeneralSettings, "", {}, {}, {},
+        {"settings view",
+         cmd::kGeneralSettings,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Settings");
              EXPECT_TRUE(selectedKey().endsWith(":SETTINGS"));
          }},
-        {"results refused without a model", cmd::kTrainingResults, "", {}, {}, {},
+        {"results refused without a model",
+         cmd::kTrainingResults,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs&) {
              EXPECT_EQ(VisibleFeature(base), "Run");
              EXPECT_TRUE(selectedKey().endsWith(":RUN")) << selectedKey().toStdString();
          }},
-        {"copy query on a placeholder", hubevent::kQueryCopyStatus, "BM_QUERY_COPY_STATUS", {}, {}, {},
+        {"copy query on a placeholder",
+         hubevent::kQueryCopyStatus,
+         "BM_QUERY_COPY_STATUS",
+         {},
+         {},
+         {},
          [&](IEventArgs& a) { EXPECT_EQ(a.RetValue().toLongLong(), 0); }},
-        {"lock", hubevent::kLockAll, "LockAll", {}, {}, {},
-         [&](IEventArgs&) { EXPECT_FALSE(Pane()->Tree()->isEnabled()); EXPECT_TRUE(Pane()->IsLocked()); }},
-        {"view while locked does nothing", cmd::kBuiltInFunctions, "", {}, {}, {},
+        {"lock",
+         hubevent::kLockAll,
+         "LockAll",
+         {},
+         {},
+         {},
+         [&](IEventArgs&) {
+             EXPECT_FALSE(Pane()->Tree()->isEnabled());
+             EXPECT_TRUE(Pane()->IsLocked());
+         }},
+        {"view while locked does nothing",
+         cmd::kBuiltInFunctions,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Run"); }},
-        {"unlock", hubevent::kUnlock, "Unlock", {}, {}, {},
-         [&](IEventArgs&) { EXPECT_TRUE(Pane()->Tree()->isEnabled()); EXPECT_FALSE(Pane()->IsLocked()); }},
-        {"functions view", cmd::kBuiltInFunctions, "", {}, {}, {},
+        {"unlock",
+         hubevent::kUnlock,
+         "Unlock",
+         {},
+         {},
+         {},
+         [&](IEventArgs&) {
+             EXPECT_TRUE(Pane()->Tree()->isEnabled());
+             EXPECT_FALSE(Pane()->IsLocked());
+         }},
+        {"functions view",
+         cmd::kBuiltInFunctions,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "Functions"); }},
-        {"run-panel command", cmd::kRunPanel, "", {}, {}, {},
+        {"run-panel command",
+         cmd::kRunPanel,
+         "",
+         {},
+         {},
+         {},
          [&](IEventArgs& a) {
              EXPECT_TRUE(a.Handled());
              EXPECT_EQ(VisibleFeature(base), "Run");
@@ -323,9 +413,22 @@ TEST_F(DocumentTest, RunTreePaneAnswersItsHubEvents)
              // run commands to it: RunPanelShellTest).
              EXPECT_NE(qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel)), nullptr);
          }},
-        {"report command", cmd::kRunReport, "", {}, {}, {},
-         [&](IEventArgs&) { EXPECT_EQ(VisibleFeature(base), "RunReport"); EXPECT_EQ(selectedKey(), hash + ":RUNMAIN"); }},
-        {"dirty query", hubevent::kDocumentIsDirty, "Document_Is_Dirty", {}, hash, {},
+        {"report command",
+         cmd::kRunReport,
+         "",
+         {},
+         {},
+         {},
+         [&](IEventArgs&) {
+             EXPECT_EQ(VisibleFeature(base), "RunReport");
+             EXPECT_EQ(selectedKey(), hash + ":RUNMAIN");
+         }},
+        {"dirty query",
+         hubevent::kDocumentIsDirty,
+         "Document_Is_Dirty",
+         {},
+         hash,
+         {},
          [&](IEventArgs& a) {
              EXPECT_EQ(a.RetValueType(), "CBoolean");
              EXPECT_EQ(a.RetValue().toLongLong(), 0);
@@ -435,10 +538,12 @@ TEST_F(DocumentTest, SavingAfterADocumentSaveToAPathWritesThatFile)
     const QString target = m_dir.filePath(QStringLiteral("exported.gep"));
     auto* persist = dynamic_cast<IDocumentPersist*>(BaseOf(window));
     ASSERT_TRUE(persist->Save(target));
-    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kComments), QStringLiteral("after the move"), run.get());
+    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kComments), QStringLiteral("after the move"),
+                                    run.get());
     ASSERT_TRUE(persist->Save(QVariant()));
     EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kComments),
-                                              core::RunFiles::OpenRunFile(target).get()).toString(),
+                                              core::RunFiles::OpenRunFile(target).get())
+                  .toString(),
               QStringLiteral("after the move"));
 }
 
@@ -484,7 +589,7 @@ TEST_F(DocumentTest, DroppedRunFilesAreOpenedUpToTheLimit)
     QStringList opened;
     for (shell::BaseChild* window : RunWindows())
         opened << QFileInfo(RunOf(window)->OriginalPath()).fileName();
-    EXPECT_EQ(opened, (QStringList {"DropA.gep", "DropC.gep"}));
+    EXPECT_EQ(opened, (QStringList{"DropA.gep", "DropC.gep"}));
 }
 
 TEST_F(DocumentTest, ReportTablesAreLaidOutForReading)
@@ -581,8 +686,8 @@ TEST_F(DocumentTest, ReportEscapesTheRunsTexts)
     ASSERT_NE(window, nullptr);
     document::Base* base = BaseOf(window);
     std::shared_ptr<IRun> run = base->Run();
-    foundation::RunHelper::SetParam(keys::kComments,
-                                    QStringLiteral("<script>x()</script>\r\nsecond & last"), run.get());
+    foundation::RunHelper::SetParam(keys::kComments, QStringLiteral("<script>x()</script>\r\nsecond & last"),
+                                    run.get());
     Report(base)->ShowRunPage();
     const QString html = Report(base)->PageHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;x()&lt;/script&gt;<br>second &amp; last")));
@@ -629,7 +734,7 @@ TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
     const auto image = [&] { return runPanelNode->data(0, document::RunTreeHelper::ImageRole).toString(); };
     QObject* runPanel = base->PanelWidget(document::Base::RunPanel);
 
-    QVariantList started {ObjectToVariant<IRun>(run)};
+    QVariantList started{ObjectToVariant<IRun>(run)};
     const int locks = m_spy.Count(hubevent::kLockAll);
     base->PanelEvent(runPanel, 5, started);
     EXPECT_EQ(m_spy.Count(hubevent::kLockAll), locks + 1);
@@ -637,7 +742,7 @@ TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
     EXPECT_TRUE(Pane()->IsLocked());
 
     const int unlocks = m_spy.Count(hubevent::kUnlock);
-    QVariantList ended {ObjectToVariant<IRun>(run)};
+    QVariantList ended{ObjectToVariant<IRun>(run)};
     base->PanelEvent(runPanel, 6, ended);
     EXPECT_EQ(m_spy.Count(hubevent::kUnlock), unlocks + 1);
     EXPECT_EQ(image(), QStringLiteral("RESULTSOFF")) << "an evolution without a model";
@@ -645,7 +750,7 @@ TEST_F(DocumentTest, PanelEventsLockTheShellAndChangeTheRunIcon)
 
     // A panel's yes/no question goes to the shell's message box.
     m_answers = {6};
-    QVariantList question {QStringLiteral("Clear the history?"), 36, 0};
+    QVariantList question{QStringLiteral("Clear the history?"), 36, 0};
     base->PanelEvent(base->PanelWidget(document::Base::Settings), 9, question);
     EXPECT_EQ(question[2].toLongLong(), 6);
     EXPECT_TRUE(Prompted(QStringLiteral("Clear the history?")));
@@ -672,10 +777,13 @@ TEST_F(DocumentTest, TreeClicksSwitchTheViewAndActivationSelectsTheRun)
     EXPECT_EQ(VisibleFeature(BaseOf(second)), QStringLiteral("RunReport")) << "only the clicked run changes view";
 
     // The second window becomes active: its run node is selected again.
-    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(second->hWnd()));
-    EXPECT_EQ(document::RunTreeHelper::Key(Pane()->Tree()->currentItem()), secondRun->HashCode() + QStringLiteral(":RUNMAIN"));
+    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
+         QVariant::fromValue(second->hWnd()));
+    EXPECT_EQ(document::RunTreeHelper::Key(Pane()->Tree()->currentItem()),
+              secondRun->HashCode() + QStringLiteral(":RUNMAIN"));
     // The first one back: the node last clicked for it.
-    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"), QVariant::fromValue(first->hWnd()));
+    Send(hubevent::kChildActivated, QStringLiteral("BM_CHILD_ACTIVATED"), QStringLiteral("HWND"),
+         QVariant::fromValue(first->hWnd()));
     EXPECT_EQ(Pane()->Tree()->currentItem(), dataNode);
     EXPECT_TRUE(dataNode->parent()->font(0).bold());
 
@@ -718,8 +826,7 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     run->SetChanged(true);
     Execute(cmd::kSave);
     EXPECT_FALSE(run->Changed());
-    EXPECT_EQ(foundation::RunHelper::GetParam(keys::kComments,
-                                              core::RunFiles::OpenRunFile(original).get()).toString(),
+    EXPECT_EQ(foundation::RunHelper::GetParam(keys::kComments, core::RunFiles::OpenRunFile(original).get()).toString(),
               QStringLiteral("saved once"));
 
     const QString target = m_dir.filePath(QStringLiteral("Copy of Diabetes.gep"));
@@ -781,9 +888,10 @@ TEST_F(DocumentTest, HelpOpensTheShippedPageOfTheActiveViewAndEveryViewHasOne)
         ASSERT_NE(panel, nullptr) << i;
         const QString page = help + panel->FeatureName() + QStringLiteral(".html");
         EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
-        EXPECT_EQ(foundation::HelpAddress::Build(start + QLatin1Char('?'), QStringLiteral("location=") + panel->FeatureName())
-                      .toLocalFile(),
-                  page);
+        EXPECT_EQ(
+            foundation::HelpAddress::Build(start + QLatin1Char('?'), QStringLiteral("location=") + panel->FeatureName())
+                .toLocalFile(),
+            page);
     }
 }
 
@@ -833,7 +941,8 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
     printer.setOutputFileName(pdf);
-    auto printed = Send(cmd::kPrint, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
+    auto printed =
+        Send(cmd::kPrint, QStringLiteral("PrintActiveChild"), QString(), QVariant::fromValue<QPrinter*>(&printer));
     EXPECT_TRUE(printed->Handled());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }

@@ -95,7 +95,8 @@ public:
     void SetKey(const QString& value) override { m_key = value; }
     int Count(long id) const
     {
-        return static_cast<int>(std::count_if(Events.begin(), Events.end(), [id](const Seen& s) { return s.Id == id; }));
+        return static_cast<int>(
+            std::count_if(Events.begin(), Events.end(), [id](const Seen& s) { return s.Id == id; }));
     }
 
 private:
@@ -156,10 +157,12 @@ TEST(HomeTemplatesTest, SampleBlocksTolerateMissingKeys)
         std::map<QString, QString> Settings;
         const char* Expected;
     } cases[] = {
-        {"count 0: heading only", {{"Home.SampleRun.FF.Title", "Function Finding"}, {"Home.SampleRun.FF.Count", "0"}},
+        {"count 0: heading only",
+         {{"Home.SampleRun.FF.Title", "Function Finding"}, {"Home.SampleRun.FF.Count", "0"}},
          "<h3>Function Finding</h3><h4></h4>"},
         {"nothing configured", {}, "<h3></h3><h4></h4>"},
-        {"count not a number", {{"Home.SampleRun.FF.Count", "two"}, {"Home.SampleRun.FF.1.File", "a.gep"}},
+        {"count not a number",
+         {{"Home.SampleRun.FF.Count", "two"}, {"Home.SampleRun.FF.1.File", "a.gep"}},
          "<h3></h3><h4></h4>"},
         {"two samples in order",
          {{"Home.SampleRun.FF.Title", "FF"},
@@ -260,7 +263,9 @@ TEST(HomeTemplatesTest, RecentRunMarkupDropsTheRunEndingAndEscapesTheRest)
         const char* Expected;
     } cases[] = {
         {"ending dropped", {"Iris.gep", "/r/Iris.gep", 1}, "[Iris|Classification|#FF97604E|/r/Iris.gep]\n"},
-        {"upper-case ending kept", {"Iris.GEP", "/r/Iris.GEP", 0}, "[Iris.GEP|Function Finding|SteelBlue|/r/Iris.GEP]\n"},
+        {"upper-case ending kept",
+         {"Iris.GEP", "/r/Iris.GEP", 0},
+         "[Iris.GEP|Function Finding|SteelBlue|/r/Iris.GEP]\n"},
         {"no category", {"x", "/x", 10000}, "[x||DarkGray|/x]\n"},
         {"quotes and breaks escaped",
          {"a\"b\\c\nd'e", "/p/\"q\".gep", 2},
@@ -337,7 +342,8 @@ TEST_F(HomeRequestsTest, EachRequestSendsItsEvent)
         {"open", [](HomeRequests& r) { return r.OpenRun("t"); }, -1002, "Child_Request_Open", "Menu_Id", 57601},
         {"path", [](HomeRequests& r) { return r.OpenPath("/r/a b.gep", "t"); }, -1003, "Child_Req_Open_MRU", "Path",
          QStringLiteral("/r/a b.gep")},
-        {"last session", [](HomeRequests& r) { return r.OpenLastSession("t"); }, 1161, "OpenLastSession", "", QVariant()},
+        {"last session", [](HomeRequests& r) { return r.OpenLastSession("t"); }, 1161, "OpenLastSession", "",
+         QVariant()},
     };
     for (const auto& c : cases) {
         m_recorder.Events.clear();

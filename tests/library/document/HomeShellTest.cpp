@@ -245,7 +245,8 @@ TEST_F(HomeShellTest, HomeScreenWithRecentRunsCanBePictured)
                 shown << child->property("text").toString();
         return shown;
     };
-    EXPECT_TRUE(texts(recent[0]).contains(QLatin1String("Function Finding"))) << texts(recent[0]).join('|').toStdString();
+    EXPECT_TRUE(texts(recent[0]).contains(QLatin1String("Function Finding")))
+        << texts(recent[0]).join('|').toStdString();
     EXPECT_TRUE(texts(recent[1]).contains(QLatin1String("Classification"))) << texts(recent[1]).join('|').toStdString();
     const QImage picture = Form()->grab().toImage();
     ASSERT_FALSE(picture.isNull());

@@ -33,14 +33,22 @@ struct LanguageCommand {
 };
 
 constexpr LanguageCommand kLanguages[] = {
-    {cmd::kLanguageAda, "Ada", false},          {cmd::kLanguageC, "C", false},
-    {cmd::kLanguageCpp, "C++", false},          {cmd::kLanguageCSharp, "C#", false},
-    {cmd::kLanguageFortran, "Fortran", false},  {cmd::kLanguageJava, "Java", false},
-    {cmd::kLanguageJavascript, "Javascript", false}, {cmd::kLanguageMatlab, "Matlab/Octave", false},
-    {cmd::kLanguagePascal, "Pascal", false},    {cmd::kLanguagePerl, "Perl", false},
-    {cmd::kLanguagePhp, "PHP", false},          {cmd::kLanguagePython, "Python", false},
-    {cmd::kLanguageR, "R", false},              {cmd::kLanguageVbNet, "VB.NET", false},
-    {cmd::kLanguageVba, "VBA (Excel)", false},  {cmd::kLanguageVerilog, "Verilog", true},
+    {cmd::kLanguageAda, "Ada", false},
+    {cmd::kLanguageC, "C", false},
+    {cmd::kLanguageCpp, "C++", false},
+    {cmd::kLanguageCSharp, "C#", false},
+    {cmd::kLanguageFortran, "Fortran", false},
+    {cmd::kLanguageJava, "Java", false},
+    {cmd::kLanguageJavascript, "Javascript", false},
+    {cmd::kLanguageMatlab, "Matlab/Octave", false},
+    {cmd::kLanguagePascal, "Pascal", false},
+    {cmd::kLanguagePerl, "Perl", false},
+    {cmd::kLanguagePhp, "PHP", false},
+    {cmd::kLanguagePython, "Python", false},
+    {cmd::kLanguageR, "R", false},
+    {cmd::kLanguageVbNet, "VB.NET", false},
+    {cmd::kLanguageVba, "VBA (Excel)", false},
+    {cmd::kLanguageVerilog, "Verilog", true},
     {cmd::kLanguageVhdl, "VHDL", true},
 };
 
@@ -72,8 +80,8 @@ TEST_P(ModelPanelShellTest, EveryViewOfTheModelMenuReachesTheModelPanel)
     ASSERT_NE(panel, nullptr) << "the Model panel replaces its placeholder";
 
     // Evolve a model in the Run panel.
-    Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), QStringLiteral("Run"),
-         ObjectToVariant<IRun>(run));
+    Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+         QStringLiteral("Run"), ObjectToVariant<IRun>(run));
     auto* runPanel = qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel));
     ASSERT_NE(runPanel, nullptr);
     auto* stop = qobject_cast<QComboBox*>(runPanel->Control(QStringLiteral("cmbStopCondition")));
@@ -138,5 +146,5 @@ INSTANTIATE_TEST_SUITE_P(Samples, ModelPanelShellTest,
                              return name.substr(0, name.find('.'));
                          });
 
-}  // namespace
-}  // namespace documenttest
+} // namespace
+} // namespace documenttest

@@ -121,8 +121,8 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
 {
     Start();
     const QString path = m_dir.filePath(QStringLiteral("old.mdb"));
-    std::ofstream(Native(path), std::ios::binary) << std::string("\0\1\0\0Standard Jet DB\0", 20)
-                                                  << std::string(2028, '\0');
+    std::ofstream(Native(path), std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\0');
     const QByteArray before = fixture::ReadAll(path);
     document::RunLoadHelper::SetJetOpener(
         [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
@@ -144,8 +144,8 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseThatCannotBeConvertedIsRefusedWithTheR
 {
     Start();
     const QString path = m_dir.filePath(QStringLiteral("broken.mdb"));
-    std::ofstream(Native(path), std::ios::binary) << std::string("\0\1\0\0Standard Jet DB\0", 20)
-                                                  << std::string(2028, '\x11');
+    std::ofstream(Native(path), std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\x11');
     const QByteArray before = fixture::ReadAll(path);
     EXPECT_EQ(Open(path), nullptr);
     EXPECT_TRUE(Prompted(QStringLiteral("It wasn't possible to convert this run.")));

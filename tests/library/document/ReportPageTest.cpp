@@ -78,16 +78,19 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
     EXPECT_EQ(full.count(QStringLiteral("<table width='100%' border='1'")), 2);
     EXPECT_EQ(full.count(QStringLiteral("bgcolor='#FFFFDD'")), 1) << "the checked model is highlighted";
     EXPECT_TRUE(full.contains(QStringLiteral("color='Red' size='1'>ne</font>")));
-    EXPECT_TRUE(full.contains(QStringLiteral("To evaluate the performance on the validation set, test all the models in the History Panel.")));
+    EXPECT_TRUE(full.contains(QStringLiteral(
+        "To evaluate the performance on the validation set, test all the models in the History Panel.")));
     EXPECT_FALSE(full.contains(QStringLiteral("<ModelHistory/>")));
 
     const QString current = Page(run, false);
     EXPECT_EQ(current.count(QStringLiteral("<table width='100%' border='1'")), 1);
 
     // The panel reads the full-report check from the per-user setting.
-    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"), QStringLiteral("0"));
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+                                              QStringLiteral("0"));
     EXPECT_FALSE(document::WebBrowserEx::IsFullReportChecked());
-    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"), QStringLiteral("1"));
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+                                              QStringLiteral("1"));
     EXPECT_TRUE(document::WebBrowserEx::IsFullReportChecked());
 }
 

@@ -117,5 +117,5 @@ TEST_F(ResultsPanelShellTest, EveryChartOfAFunctionFindingRunShowsFromTheShell)
     ShowEveryChart(QStringLiteral("Diabetes.gep"));
 }
 
-}  // namespace
-}  // namespace documenttest
+} // namespace
+} // namespace documenttest

@@ -172,7 +172,8 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     show = original;
     EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
     EXPECT_DOUBLE_EQ(run->Models()->CurrentModel()->TrainingFitness(), fitness);
-    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(), genes + 1);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(),
+              genes + 1);
     EXPECT_TRUE(run->Changed());
     EXPECT_FALSE(QFile::exists(clone));
     // The run panel shows the model with its new gene.

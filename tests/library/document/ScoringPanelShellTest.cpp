@@ -39,8 +39,8 @@ TEST_F(ScoringPanelShellTest, ScoresANewFileWithTheEvolvedModel)
         GTEST_SKIP() << "another test of this program replaced the panel's class";
 
     // Evolve a model in the Run panel.
-    Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"), QStringLiteral("Run"),
-         ObjectToVariant<IRun>(run));
+    Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+         QStringLiteral("Run"), ObjectToVariant<IRun>(run));
     auto* runPanel = qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel));
     ASSERT_NE(runPanel, nullptr);
     auto* stop = qobject_cast<QComboBox*>(runPanel->Control(QStringLiteral("cmbStopCondition")));
@@ -95,5 +95,5 @@ TEST_F(ScoringPanelShellTest, ScoresANewFileWithTheEvolvedModel)
     EXPECT_FALSE(base->IsBusy());
 }
 
-}  // namespace
-}  // namespace documenttest
+} // namespace
+} // namespace documenttest

@@ -18,11 +18,7 @@ TEST(RunTreeHelper, RunKeyIsTheTextBeforeTheFirstColon)
         const char* Key;
         const char* RunKey;
     } cases[] = {
-        {"ROOT", ""},
-        {"65537:RUNMAIN", "65537"},
-        {"65537:RUNMAIN:DATA", "65537"},
-        {"plain", "plain"},
-        {"", ""},
+        {"ROOT", ""}, {"65537:RUNMAIN", "65537"}, {"65537:RUNMAIN:DATA", "65537"}, {"plain", "plain"}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunTreeHelper::GetRunKey(QLatin1String(c.Key)), QLatin1String(c.RunKey)) << c.Key;
@@ -87,11 +83,9 @@ TEST(HtmlElements, HidesAndFillsElementsByIdWithTheirNestedContent)
         const char* Gone;
         const char* Kept;
     } cases[] = {
-        {"deep", ">x<", "inner"},
-        {"NCs", ">b<", ">a<"},           // "NCs" is not "NCs1"
-        {"row", "nested", "id='keep'"},  // a nested table of the same tag stays inside the removed row
-        {"outer", "inner", "<table>"},
-        {"solo", "<br", "old"},
+        {"deep", ">x<", "inner"},       {"NCs", ">b<", ">a<"}, // "NCs" is not "NCs1"
+        {"row", "nested", "id='keep'"}, // a nested table of the same tag stays inside the removed row
+        {"outer", "inner", "<table>"},  {"solo", "<br", "old"},
     };
     for (const auto& c : cases) {
         document::HtmlElements html(page);

@@ -21,29 +21,34 @@ QString AppPath() { return QString(MRVN_BIN_DIR) + "/"; }
 
 TEST(ChartStyles, EveryAdapterStyleIsInTheStyleFile)
 {
-    const char* palettes[] = {
-        "ScatterPlotChartPalette.xml", "DataHistogramChartPalette.xml", "RunDynamicsChartPalette.xml",
-        "CurveFitingChartPaletteModel.xml", "CurveFitingChartPaletteTarget.xml", "RunSizesChartPalette.xml",
-        "TimeSeriesTestChartPalette.xml", "StackedDistributionsChartPalette.xml"};
+    const char* palettes[] = {"ScatterPlotChartPalette.xml",       "DataHistogramChartPalette.xml",
+                              "RunDynamicsChartPalette.xml",       "CurveFitingChartPaletteModel.xml",
+                              "CurveFitingChartPaletteTarget.xml", "RunSizesChartPalette.xml",
+                              "TimeSeriesTestChartPalette.xml",    "StackedDistributionsChartPalette.xml"};
     for (const char* name : palettes) {
         const ChartPalette palette = ChartStyles::ReadPalette(AppPath() + name);
         EXPECT_FALSE(palette.Series.isEmpty()) << name;
         EXPECT_TRUE(palette.Background.isValid()) << name;
     }
-    const struct { const char* name; int axes; } contents[] = {
-        {"DataHistogramChart.xml", 2}, {"DataSequentialDistributionChart.xml", 2}, {"RunSizesChart.xml", 2},
-        {"RunDynamicsChart.xml", 3},  // with the secondary value axis
-        {"ResultsCurveFitingChart.xml", 2}, {"TimeSeriesCurveFitingChart.xml", 2}};
+    const struct {
+        const char* name;
+        int axes;
+    } contents[] = {{"DataHistogramChart.xml", 2},      {"DataSequentialDistributionChart.xml", 2},
+                    {"RunSizesChart.xml", 2},           {"RunDynamicsChart.xml", 3}, // with the secondary value axis
+                    {"ResultsCurveFitingChart.xml", 2}, {"TimeSeriesCurveFitingChart.xml", 2}};
     for (const auto& c : contents)
         EXPECT_EQ(ChartStyles::ReadContent(AppPath() + c.name).Axes.size(), c.axes) << c.name;
 }
 
 TEST(ChartStyles, MissingStyleOrWrongSectionFailsToCaller)
 {
-    const struct { const char* name; bool palette; } cases[] = {
+    const struct {
+        const char* name;
+        bool palette;
+    } cases[] = {
         {"NoSuchChartPalette.xml", true},
-        {"RunSizesChart.xml", true},             // a content style has no palette
-        {"ScatterPlotChartPalette.xml", false},  // and a palette no content
+        {"RunSizesChart.xml", true},            // a content style has no palette
+        {"ScatterPlotChartPalette.xml", false}, // and a palette no content
     };
     for (const auto& c : cases) {
         try {
@@ -56,7 +61,7 @@ TEST(ChartStyles, MissingStyleOrWrongSectionFailsToCaller)
             EXPECT_EQ(error.Number(), 53) << c.name;
         }
     }
-    QTemporaryDir empty;  // no collection beside the path at all
+    QTemporaryDir empty; // no collection beside the path at all
     QChart chart;
     EXPECT_THROW(GenericUIHelpers::LoadChartPalette(chart, empty.filePath("RunSizesChartPalette.xml")), MrvnError);
 }

@@ -40,7 +40,10 @@ void FillList(QTreeWidget& list, const QStringList& headers, const std::vector<Q
 class FakeTable final : public IDataTable {
 public:
     FakeTable(QStringList names, std::vector<QStringList> rows, std::vector<long> ids)
-        : m_names(std::move(names)), m_rows(std::move(rows)), m_ids(std::move(ids)) {}
+        : m_names(std::move(names))
+        , m_rows(std::move(rows))
+        , m_ids(std::move(ids))
+    {}
     bool Load(IRun&, int, bool) override { return true; }
     int Count() const override { return int(m_rows.size()); }
     int ColumnCount() const override { return int(m_names.size()) - 1; }
@@ -50,6 +53,7 @@ public:
     long RecordId(int r) const override { return m_ids.at(std::size_t(r)); }
     bool IsCategorical(int) const override { return false; }
     bool IsText(int) const override { return false; }
+
 private:
     QStringList m_names;
     std::vector<QStringList> m_rows;
@@ -60,9 +64,7 @@ private:
 
 TEST(ClipBoardHelpers, GridCopiesTitlesAndSkipsFixedColumns)
 {
-    auto grid = MakeGrid({{"#", "Name", "Min", "Max"},
-                          {"1", "d0", "0.5", "3"},
-                          {"2", "d1", "", "7"}});
+    auto grid = MakeGrid({{"#", "Name", "Min", "Max"}, {"1", "d0", "0.5", "3"}, {"2", "d1", "", "7"}});
     ASSERT_TRUE(ClipBoardHelpers::CopyGrid(*grid, 1, 0));
     EXPECT_EQ(Clip(), QString("Name\tMin\tMax\r\nd0\t0.5\t3\r\nd1\t\t7"));
 
@@ -76,9 +78,13 @@ TEST(ClipBoardHelpers, ListViewCopiesHeaderAndItems)
     QTreeWidget list;
     FillList(list, {"Model", "Fitness"}, {{"1", "998.2"}, {"2", "991"}});
 
-    const struct { bool selectedOnly; int selectRow; const char* expected; } cases[] = {
+    const struct {
+        bool selectedOnly;
+        int selectRow;
+        const char* expected;
+    } cases[] = {
         {false, -1, "Model\tFitness\r\n1\t998.2\r\n2\t991"},
-        {true, -1, "Model\tFitness"},                     // nothing selected: header alone
+        {true, -1, "Model\tFitness"}, // nothing selected: header alone
         {true, 1, "Model\tFitness\r\n2\t991"},
     };
     for (const auto& c : cases) {
@@ -92,15 +98,18 @@ TEST(ClipBoardHelpers, ListViewCopiesHeaderAndItems)
 
 TEST(ClipBoardHelpers, DocumentTextDropsLeadingMarkAndSpacesConstants)
 {
-    const struct { const char* selection; const char* whole; const char* expected; } cases[] = {
+    const struct {
+        const char* selection;
+        const char* whole;
+        const char* expected;
+    } cases[] = {
         {"", "mrvnModel\nNumerical Constants:\nc0 = 1", "Model\r\n\r\nNumerical Constants:\r\nc0 = 1"},
         {"MRVN selected", "whole", "MRVN selected"},
-        {"", "Head\r\n\r\nNumerical Constants:", "Head\r\n\r\nNumerical Constants:"},  // already spaced
+        {"", "Head\r\n\r\nNumerical Constants:", "Head\r\n\r\nNumerical Constants:"}, // already spaced
         {"", "Numerical Constants: first", "Numerical Constants: first"},             // no line break before it
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClipBoardHelpers::DocumentTextFrom(c.selection, c.whole), QString(c.expected))
-            << c.whole;
+        EXPECT_EQ(ClipBoardHelpers::DocumentTextFrom(c.selection, c.whole), QString(c.expected)) << c.whole;
 
     QTextBrowser browser;
     browser.setPlainText("MRVNReport\nNumerical Constants:");
@@ -114,34 +123,32 @@ TEST(ClipBoardHelpers, EditKeysNeedCtrl)
     box.setSelection(1, 3);
     ClipBoardHelpers::CopyText("before");
 
-    ClipBoardHelpers::HandleEditKey(67, 0, &box);  // C without Ctrl
+    ClipBoardHelpers::HandleEditKey(67, 0, &box); // C without Ctrl
     EXPECT_EQ(Clip(), QString("before"));
-    ClipBoardHelpers::HandleEditKey(67, 2 | 1, &box);  // Ctrl+Shift+C copies like Ctrl+C
+    ClipBoardHelpers::HandleEditKey(67, 2 | 1, &box); // Ctrl+Shift+C copies like Ctrl+C
     EXPECT_EQ(Clip(), QString("bcd"));
 
-    ClipBoardHelpers::HandleEditKey(88, 2, &box);  // cut
+    ClipBoardHelpers::HandleEditKey(88, 2, &box); // cut
     EXPECT_EQ(box.text(), QString("aef"));
     EXPECT_EQ(Clip(), QString("bcd"));
 
     ClipBoardHelpers::CopyText("keep");
     box.deselect();
-    ClipBoardHelpers::EditTextBox(ClipBoardHelpers::EditCut, &box);  // empty selection: nothing
+    ClipBoardHelpers::EditTextBox(ClipBoardHelpers::EditCut, &box); // empty selection: nothing
     EXPECT_EQ(Clip(), QString("keep"));
     EXPECT_EQ(box.text(), QString("aef"));
 
-    ClipBoardHelpers::HandleEditKey(65, 2, &box);  // select all
+    ClipBoardHelpers::HandleEditKey(65, 2, &box); // select all
     EXPECT_EQ(box.selectedText(), QString("aef"));
-    ClipBoardHelpers::HandleEditKey(86, 2, &box);  // paste over the selection
+    ClipBoardHelpers::HandleEditKey(86, 2, &box); // paste over the selection
     EXPECT_EQ(box.text(), QString("keep"));
-    ClipBoardHelpers::HandleEditKey(90, 2, &box);  // undo
+    ClipBoardHelpers::HandleEditKey(90, 2, &box); // undo
     EXPECT_EQ(box.text(), QString("aef"));
 }
 
 TEST(ClipBoardHelpers, DataGridWithRecordIdsAndDecimalCommas)
 {
-    FakeTable table({"d0", "d1", "y"},
-                    {{"0.5", ".5", "1"}, {"2", "", ""}, {"1.25e-3", "a.b", "-0.75"}},
-                    {10, 11, 15});
+    FakeTable table({"d0", "d1", "y"}, {{"0.5", ".5", "1"}, {"2", "", ""}, {"1.25e-3", "a.b", "-0.75"}}, {10, 11, 15});
     EXPECT_EQ(ClipBoardHelpers::DataGridText(table, "."),
               QString("Record_ID\td0\td1\ty\r\n10\t0.5\t.5\t1\r\n11\t2\r\n15\t1.25e-3\ta.b\t-0.75"));
     EXPECT_EQ(ClipBoardHelpers::DataGridText(table, ","),
@@ -173,6 +180,6 @@ TEST(ClipBoardHelpers, ActiveTextBoxOnly)
     ClipBoardHelpers::CopyText("unchanged");
     other->setFocus();
     QApplication::processEvents();
-    ClipBoardHelpers::EditActiveTextBox(ClipBoardHelpers::EditCopy);  // not a text box: nothing
+    ClipBoardHelpers::EditActiveTextBox(ClipBoardHelpers::EditCopy); // not a text box: nothing
     EXPECT_EQ(Clip(), QString("unchanged"));
 }

@@ -18,14 +18,14 @@ void AddWithData(QComboBox& combo, const std::vector<std::pair<QString, long>>& 
 TEST(ComboBoxAPI, SelectedItemData)
 {
     QComboBox combo;
-    EXPECT_EQ(ComboBoxAPI::GetSelectedItemData(combo), 0);  // empty box
+    EXPECT_EQ(ComboBoxAPI::GetSelectedItemData(combo), 0); // empty box
     AddWithData(combo, {{"a", 10}, {"b", 20}, {"c", 30}});
     combo.setCurrentIndex(-1);
     EXPECT_EQ(ComboBoxAPI::GetSelectedItemData(combo), 0);
     ComboBoxAPI::SelectByItemData(combo, 20);
     EXPECT_EQ(combo.currentIndex(), 1);
     EXPECT_EQ(ComboBoxAPI::GetSelectedItemData(combo), 20);
-    ComboBoxAPI::SelectByItemData(combo, 99);  // no match: selection stays
+    ComboBoxAPI::SelectByItemData(combo, 99); // no match: selection stays
     EXPECT_EQ(combo.currentIndex(), 1);
 
     QListWidget list;
@@ -47,15 +47,19 @@ TEST(ComboBoxAPI, StyleFromPropertyOrEditability)
     EXPECT_EQ(ComboBoxAPI::Style(combo), ComboBoxAPI::DropDownCombo);
     combo.setProperty("Style", 1);
     EXPECT_EQ(ComboBoxAPI::Style(combo), ComboBoxAPI::SimpleCombo);
-    combo.setProperty("Style", 7);  // not a style: falls back
+    combo.setProperty("Style", 7); // not a style: falls back
     EXPECT_EQ(ComboBoxAPI::Style(combo), ComboBoxAPI::DropDownCombo);
 }
 
 TEST(ComboBoxAPI, DropDownWidth)
 {
-    const struct { int longest; int average; int width; } cases[] = {
-        {12, 6, 72}, {2, 6, 0}, {0, 6, -14}, {3, 5, 6} /* 1*5*1.2 = 6 */, {7, 7, 42},
-        {5, 5, 18} /* 18 exactly */, {6, 5, 24},
+    const struct {
+        int longest;
+        int average;
+        int width;
+    } cases[] = {
+        {12, 6, 72}, {2, 6, 0}, {0, 6, -14}, {3, 5, 6} /* 1*5*1.2 = 6 */, {7, 7, 42}, {5, 5, 18} /* 18 exactly */,
+        {6, 5, 24},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComboBoxAPI::DropDownWidth(c.longest, c.average), c.width) << c.longest << "x" << c.average;
@@ -63,7 +67,6 @@ TEST(ComboBoxAPI, DropDownWidth)
     QComboBox combo;
     combo.addItems({"short", "a much longer entry"});
     ComboBoxAPI::FitDropDownWidth(combo, combo);
-    EXPECT_EQ(combo.view()->minimumWidth(),
-              ComboBoxAPI::DropDownWidth(19, ComboBoxAPI::AverageCharWidth(combo)));
+    EXPECT_EQ(combo.view()->minimumWidth(), ComboBoxAPI::DropDownWidth(19, ComboBoxAPI::AverageCharWidth(combo)));
     EXPECT_GT(ComboBoxAPI::AverageCharWidth(combo), 0);
 }

@@ -41,6 +41,7 @@ public:
     using QWidget::QWidget;
     QVariant Value() const { return m_value; }
     void SetValue(const QVariant& v) { m_value = v; }
+
 private:
     QVariant m_value;
 };
@@ -59,10 +60,7 @@ using bindingtest::ctlFunctionList;
 namespace {
 
 // A binding's key in a section no run file has.
-QString Key(const char* section, const char* name)
-{
-    return QString::fromStdString(MadeUpKey(section, name));
-}
+QString Key(const char* section, const char* name) { return QString::fromStdString(MadeUpKey(section, name)); }
 
 // The run's parameter store as the passes use it: entries by section#name,
 // values kept as handed over with their type code.
@@ -172,25 +170,57 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
         QString key;
         QVariant stored;
         long storedType;
-        std::function<QString(QWidget*)> shown;   // what the control shows after loading
+        std::function<QString(QWidget*)> shown; // what the control shows after loading
         const char* expectedShown;
-        std::function<void(QWidget*)> edit;       // the user's change, may be empty
+        std::function<void(QWidget*)> edit; // the user's change, may be empty
         const char* expectedSaved;
         long expectedType;
     };
     const auto text = [](QWidget* w) { return qobject_cast<QLineEdit*>(w)->text(); };
     const auto caption = [](QWidget* w) { return qobject_cast<QLabel*>(w)->text(); };
     const std::vector<Case> cases = {
-        {"text box Long", [](QWidget& p) { return Bound<QLineEdit>(p, "Genes", "set_gen", "3"); }, keys::kGenes,
-         10, 3, text, "10", [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText("12"); }, "12", 3},
-        {"text box Integer", [](QWidget& p) { return Bound<QLineEdit>(p, "Head", "set_gen", "2"); }, keys::kHead, 7,
-         2, text, "7", {}, "7", 2},
-        {"text box Double", [](QWidget& p) { return Bound<QLineEdit>(p, "Mutation", "set_gop", "5"); },
-         keys::kMutation, 0.044, 5, text, "0.044", {}, "0.044", 5},
-        {"text box String", [](QWidget& p) { return Bound<QLineEdit>(p, "Path", "scoring", "8"); }, Key("scoring", "Path"),
-         "/tmp/a b.csv", 8, text, "/tmp/a b.csv", {}, "/tmp/a b.csv", 8},
-        {"text box Boolean", [](QWidget& p) { return Bound<QLineEdit>(p, "UseTestSet", "data", "11"); },
-         keys::kUseTestSet, true, 11, text, "True", {}, "True", 11},
+        {"text box Long", [](QWidget& p) { return Bound<QLineEdit>(p, "Genes", "set_gen", "3"); }, keys::kGenes, 10, 3,
+         text, "10", [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText("12"); }, "12", 3},
+        {"text box Integer",
+         [](QWidget& p) { return Bound<QLineEdit>(p, "Head", "set_gen", "2"); },
+         keys::kHead,
+         7,
+         2,
+         text,
+         "7",
+         {},
+         "7",
+         2},
+        {"text box Double",
+         [](QWidget& p) { return Bound<QLineEdit>(p, "Mutation", "set_gop", "5"); },
+         keys::kMutation,
+         0.044,
+         5,
+         text,
+         "0.044",
+         {},
+         "0.044",
+         5},
+        {"text box String",
+         [](QWidget& p) { return Bound<QLineEdit>(p, "Path", "scoring", "8"); },
+         Key("scoring", "Path"),
+         "/tmp/a b.csv",
+         8,
+         text,
+         "/tmp/a b.csv",
+         {},
+         "/tmp/a b.csv",
+         8},
+        {"text box Boolean",
+         [](QWidget& p) { return Bound<QLineEdit>(p, "UseTestSet", "data", "11"); },
+         keys::kUseTestSet,
+         true,
+         11,
+         text,
+         "True",
+         {},
+         "True",
+         11},
         {"spin box Long",
          [](QWidget& p) {
              auto* b = Bound<QSpinBox>(p, "Chromosomes", "set_gen", "3");
@@ -206,20 +236,64 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              b->setDecimals(4);
              return b;
          },
-         keys::kNClbound, -10.5, 5, [](QWidget* w) { return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value()); },
-         "-10.5", {}, "-10.5", 5},
-        {"multi-line text box", [](QWidget& p) { return Bound<QPlainTextEdit>(p, "Comments", "run_gen", "8"); },
-         keys::kComments, "first\nsecond", 8,
-         [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w)->toPlainText(); }, "first\nsecond", {},
-         "first\r\nsecond", 8},
-        {"label 26", [](QWidget& p) { return Bound<QLabel>(p, "train_TP", "results_status", "26"); },
-         keys::kTrainTP, "41", 26, caption, "41", {}, "41", 26},
-        {"label 27", [](QWidget& p) { return Bound<QLabel>(p, "train_recall", "results_status", "27"); },
-         keys::kTrainRecall, "0.91", 27, caption, "0.91", {}, "0.91", 27},
-        {"label 28", [](QWidget& p) { return Bound<QLabel>(p, "train_AUCROC", "results_status", "28"); },
-         keys::kTrainAUCROC, "UNDEFINED", 28, caption, "UNDEFINED", {}, "UNDEFINED", 28},
-        {"label 29", [](QWidget& p) { return Bound<QLabel>(p, "train_RMSE", "results_status", "29"); },
-         keys::kTrainRMSE, "1.25", 29, caption, "1.25", {}, "1.25", 29},
+         keys::kNClbound,
+         -10.5,
+         5,
+         [](QWidget* w) { return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value()); },
+         "-10.5",
+         {},
+         "-10.5",
+         5},
+        {"multi-line text box",
+         [](QWidget& p) { return Bound<QPlainTextEdit>(p, "Comments", "run_gen", "8"); },
+         keys::kComments,
+         "first\nsecond",
+         8,
+         [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w)->toPlainText(); },
+         "first\nsecond",
+         {},
+         "first\r\nsecond",
+         8},
+        {"label 26",
+         [](QWidget& p) { return Bound<QLabel>(p, "train_TP", "results_status", "26"); },
+         keys::kTrainTP,
+         "41",
+         26,
+         caption,
+         "41",
+         {},
+         "41",
+         26},
+        {"label 27",
+         [](QWidget& p) { return Bound<QLabel>(p, "train_recall", "results_status", "27"); },
+         keys::kTrainRecall,
+         "0.91",
+         27,
+         caption,
+         "0.91",
+         {},
+         "0.91",
+         27},
+        {"label 28",
+         [](QWidget& p) { return Bound<QLabel>(p, "train_AUCROC", "results_status", "28"); },
+         keys::kTrainAUCROC,
+         "UNDEFINED",
+         28,
+         caption,
+         "UNDEFINED",
+         {},
+         "UNDEFINED",
+         28},
+        {"label 29",
+         [](QWidget& p) { return Bound<QLabel>(p, "train_RMSE", "results_status", "29"); },
+         keys::kTrainRMSE,
+         "1.25",
+         29,
+         caption,
+         "1.25",
+         {},
+         "1.25",
+         29},
         {"list box choice",
          [](QWidget& p) {
              auto* l = Bound<QListWidget>(p, "ThresholdType", "set_ff", "2");
@@ -235,8 +309,14 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              l->addItems({"alpha", "beta", "gamma"});
              return l;
          },
-         keys::kCodeLanguage, "beta", 8, [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
-         "beta", {}, "beta", 8},
+         keys::kCodeLanguage,
+         "beta",
+         8,
+         [](QWidget* w) { return qobject_cast<QListWidget*>(w)->currentItem()->text(); },
+         "beta",
+         {},
+         "beta",
+         8},
         {"drop-down list", [](QWidget& p) { return ListCombo(p, "ErrorType"); }, keys::kErrorType, 2, 2,
          [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); }, "choice 2",
          [](QWidget* w) { qobject_cast<QComboBox*>(w)->setCurrentIndex(0); }, "0", 2},
@@ -247,8 +327,14 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
              c->addItems({",", ";"});
              return c;
          },
-         Key("scoring", "Separator"), "|", 8, [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); }, "|", {},
-         "|", 8},
+         Key("scoring", "Separator"),
+         "|",
+         8,
+         [](QWidget* w) { return qobject_cast<QComboBox*>(w)->currentText(); },
+         "|",
+         {},
+         "|",
+         8},
         {"simple combo",
          [](QWidget& p) {
              auto* c = Bound<QComboBox>(p, "Choices", "tsp_main", "8");
@@ -268,31 +354,80 @@ TEST(DataBinding, LoadAndSaveEveryKindAndTypeCode)
          keys::kSaveRunHistory, true, 11,
          [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->checkState() == Qt::Checked); }, "1",
          [](QWidget* w) { qobject_cast<QCheckBox*>(w)->setChecked(false); }, "0", 11},
-        {"check box grayed", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, keys::kUseUDFs, 2, 3,
+        {"check box grayed",
+         [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); },
+         keys::kUseUDFs,
+         2,
+         3,
          [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->checkState() == Qt::PartiallyChecked); },
-         "1", {}, "2", 3},
-        {"check box Long", [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); }, keys::kUseUDFs, 1, 3,
-         [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->isChecked()); }, "1", {}, "1", 3},
+         "1",
+         {},
+         "2",
+         3},
+        {"check box Long",
+         [](QWidget& p) { return Bound<QCheckBox>(p, "UseUDFs", "UDF", "3"); },
+         keys::kUseUDFs,
+         1,
+         3,
+         [](QWidget* w) { return QString::number(qobject_cast<QCheckBox*>(w)->isChecked()); },
+         "1",
+         {},
+         "1",
+         3},
         {"option button",
          [](QWidget& p) { return Bound<QRadioButton>(p, "set_ff;opt;WithParsimony", "", "3"); },
-         keys::kWithParsimony, 1, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
-         "1", {}, "1", 3},
-        {"option button not one", [](QWidget& p) {
+         keys::kWithParsimony,
+         1,
+         3,
+         [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
+         "1",
+         {},
+         "1",
+         3},
+        {"option button not one",
+         [](QWidget& p) {
              auto* o = Bound<QRadioButton>(p, "set_ff;opt;WithParsimony", "", "3");
              o->setChecked(true);
              return o;
          },
-         keys::kWithParsimony, 5, 3, [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
-         "0", {}, "0", 3},
-        {"function list", [](QWidget& p) { return Bound<ctlFunctionList>(p, "functions;x;SelectorFunctions", "", "8"); },
-         keys::kSelectorFunctions, "1;0;1", 8,
-         [](QWidget* w) { return qobject_cast<ctlFunctionList*>(w)->Value().toString(); }, "1;0;1", {}, "1;0;1", 8},
-        {"code editor always String", [](QWidget& p) { return Bound<CodeEdit>(p, "UDF;x;Body", "", "3"); }, Key("UDF", "Body"),
-         "function f(x) {\n  return x;\n}", 8, [](QWidget* w) { return qobject_cast<CodeEdit*>(w)->toPlainText(); },
-         "function f(x) {\n  return x;\n}", {}, "function f(x) {\r\n  return x;\r\n}", 8},
-        {"serializable control", [](QWidget& p) { return Bound<SerialWidget>(p, "rtchart", "run_status", "8"); },
-         keys::kRealTimeChart, "<simple>state</simple>", 8, [](QWidget* w) { return static_cast<SerialWidget*>(w)->State; },
-         "<simple>state</simple>", {}, "<simple><simple>state</simple></simple>", 8},
+         keys::kWithParsimony,
+         5,
+         3,
+         [](QWidget* w) { return QString::number(qobject_cast<QRadioButton*>(w)->isChecked()); },
+         "0",
+         {},
+         "0",
+         3},
+        {"function list",
+         [](QWidget& p) { return Bound<ctlFunctionList>(p, "functions;x;SelectorFunctions", "", "8"); },
+         keys::kSelectorFunctions,
+         "1;0;1",
+         8,
+         [](QWidget* w) { return qobject_cast<ctlFunctionList*>(w)->Value().toString(); },
+         "1;0;1",
+         {},
+         "1;0;1",
+         8},
+        {"code editor always String",
+         [](QWidget& p) { return Bound<CodeEdit>(p, "UDF;x;Body", "", "3"); },
+         Key("UDF", "Body"),
+         "function f(x) {\n  return x;\n}",
+         8,
+         [](QWidget* w) { return qobject_cast<CodeEdit*>(w)->toPlainText(); },
+         "function f(x) {\n  return x;\n}",
+         {},
+         "function f(x) {\r\n  return x;\r\n}",
+         8},
+        {"serializable control",
+         [](QWidget& p) { return Bound<SerialWidget>(p, "rtchart", "run_status", "8"); },
+         keys::kRealTimeChart,
+         "<simple>state</simple>",
+         8,
+         [](QWidget* w) { return static_cast<SerialWidget*>(w)->State; },
+         "<simple>state</simple>",
+         {},
+         "<simple><simple>state</simple></simple>",
+         8},
     };
 
     for (const Case& c : cases) {
@@ -330,7 +465,11 @@ TEST(DataBinding, DropDownListByItemData)
     QWidget panel;
     QComboBox* combo = ListCombo(panel, "ErrorType");
     MemoryStore store;
-    const struct { QVariant stored; int startIndex; int index; } cases[] = {
+    const struct {
+        QVariant stored;
+        int startIndex;
+        int index;
+    } cases[] = {
         {2, 0, 2}, {"1", 0, 1}, {-1, 2, -1}, {7, 1, 1} /* unknown: unchanged */, {QString(), 2, -1},
     };
     for (const auto& c : cases) {
@@ -349,7 +488,7 @@ TEST(DataBinding, AbsentKeyKeepsContentsAndUnboundControlsAreLeftAlone)
     QWidget panel;
     auto* bound = Bound<QLineEdit>(panel, "Genes", "set_gen", "3");
     bound->setText("keep");
-    auto* partial = Bound<QLineEdit>(panel, "Head", "", "3");  // no section: not bindable
+    auto* partial = Bound<QLineEdit>(panel, "Head", "", "3"); // no section: not bindable
     partial->setText("mine");
     auto* button = Bound<QPushButton>(panel, "Head", "set_gen", "3");
     MemoryStore store;
@@ -359,14 +498,18 @@ TEST(DataBinding, AbsentKeyKeepsContentsAndUnboundControlsAreLeftAlone)
     EXPECT_EQ(partial->text(), QString("mine"));
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);
     EXPECT_EQ(store.At(keys::kGenes).Value.toString(), QString("keep"));
-    EXPECT_EQ(store.At(keys::kHead).Value.toInt(), 9);  // neither the partial box nor the button wrote
+    EXPECT_EQ(store.At(keys::kHead).Value.toInt(), 9); // neither the partial box nor the button wrote
     EXPECT_FALSE(Binding::IsBindable(*button));
 }
 
 TEST(DataBinding, Bindability)
 {
     QWidget panel;
-    const struct { std::function<QObject*()> make; bool bindable; const char* kind; } cases[] = {
+    const struct {
+        std::function<QObject*()> make;
+        bool bindable;
+        const char* kind;
+    } cases[] = {
         {[&] { return Bound<QLineEdit>(panel, "Genes", "set_gen", "3"); }, true, "TextBox"},
         {[&] { return Bound<QLineEdit>(panel, " ", "set_gen", "3"); }, false, "TextBox"},
         {[&] { return Bound<QLabel>(panel, "x", "s", " "); }, false, "Label"},
@@ -389,7 +532,8 @@ TEST(DataBinding, Bindability)
     for (const auto& c : cases) {
         QObject* control = c.make();
         EXPECT_EQ(Binding::ControlKind(*control), QString(c.kind));
-        EXPECT_EQ(Binding::IsBindable(*control), c.bindable) << c.kind << " " << control->property("Tag").toString().toStdString();
+        EXPECT_EQ(Binding::IsBindable(*control), c.bindable)
+            << c.kind << " " << control->property("Tag").toString().toStdString();
     }
 }
 
@@ -408,7 +552,7 @@ TEST(DataBinding, PrefixRule)
     EXPECT_EQ(rmse->property("DataMember").toString(), QString("results_status"));
     EXPECT_EQ(fitness->property("Tag").toString(), QString("test_Fitness"));
     EXPECT_EQ(option->property("Tag").toString(), QString("results_status;x;test_mode"));
-    EXPECT_EQ(list->property("Tag").toString(), QString("results_status;x;train_list"));  // other kinds unchanged
+    EXPECT_EQ(list->property("Tag").toString(), QString("results_status;x;train_list")); // other kinds unchanged
     EXPECT_EQ(button->property("Tag").toString(), QString("train_RMSE"));                // not bindable
     EXPECT_EQ(twoUnderscores->property("Tag").toString(), QString("test_Up_Down"));
 
@@ -434,7 +578,7 @@ TEST(DataBinding, ErrorsAfterTheFirstLoadedValueAreSkipped)
 {
     QWidget panel;
     auto* first = Bound<QLineEdit>(panel, "Genes", "set_gen", "3");
-    auto* broken = ListCombo(panel, "ErrorType");  // its stored value is not a number
+    auto* broken = ListCombo(panel, "ErrorType"); // its stored value is not a number
     broken->setCurrentIndex(1);
     auto* last = Bound<QLineEdit>(panel, "Head", "set_gen", "3");
     MemoryStore store;
@@ -478,7 +622,7 @@ TEST(DataBinding, ChartValueText)
     chart.SetPoint(1, 2, 1.5);
     chart.SetPoint(1, 3, 2);
     chart.SetPoint(2, 1, -3);
-    chart.SetPoint(2, 3, 4);  // row 2 holds no value
+    chart.SetPoint(2, 3, 4); // row 2 holds no value
     const QString text = Binding::ChartToXml(chart);
     EXPECT_EQ(text, QString("<chart columns='2'  rows='3'><labels><label ix='1'>Best</label>"
                             "<label ix='2'>Avg &lt;all&gt;</label></labels>"
@@ -497,19 +641,24 @@ TEST(DataBinding, ChartValueText)
 
     TableChart untouched;
     untouched.SetRowCount(7);
-    Binding::LoadChartXml(untouched, "<chart columns='1'");  // not XML: left as it was
+    Binding::LoadChartXml(untouched, "<chart columns='1'"); // not XML: left as it was
     Binding::LoadChartXml(untouched, "");
     EXPECT_EQ(untouched.RowCount(), 7);
 }
 
 TEST(DataBinding, ChartThinning)
 {
-    const struct { int rows; int expectedRows; int step; } cases[] = {
+    const struct {
+        int rows;
+        int expectedRows;
+        int step;
+    } cases[] = {
         {400, 400, 1}, {500, 500, 1}, {501, 251, 2}, {1000, 334, 3}, {2600, 434, 6}, {100000, 498, 201},
     };
     for (const auto& c : cases) {
-        QString text = QString("<chart columns='2'  rows='%1'><labels><label ix='1'>a</label><label ix='2'>b</label></labels>")
-                           .arg(c.rows);
+        QString text =
+            QString("<chart columns='2'  rows='%1'><labels><label ix='1'>a</label><label ix='2'>b</label></labels>")
+                .arg(c.rows);
         for (int col = 1; col <= 2; ++col) {
             text += QString("<col id='%1' hidden='False'>").arg(col);
             for (int r = 0; r < c.rows; ++r)
@@ -545,10 +694,10 @@ TEST(DataBinding, ListViewValueText)
 
     const QString text = Binding::ListViewToXml(*list);
     EXPECT_EQ(text.toStdString(), std::string("<lvModels><item weight=\"0.75\" selected=\"True\">m1"
-                            "<item name=\"x &amp; y\" key=\"k1\">t1</item>"
-                            "<item name=\"&lt;b>\" key=\"k2\">t2</item></item>"
-                            "<item weight=\"0.5\" selected=\"False\"><item name=\"\" key=\"\"/>"
-                            "<item name=\"\" key=\"\"/></item></lvModels>"));
+                                              "<item name=\"x &amp; y\" key=\"k1\">t1</item>"
+                                              "<item name=\"&lt;b>\" key=\"k2\">t2</item></item>"
+                                              "<item weight=\"0.5\" selected=\"False\"><item name=\"\" key=\"\"/>"
+                                              "<item name=\"\" key=\"\"/></item></lvModels>"));
 
     MemoryStore store;
     Binding::SaveControlsToParams(Binding::PanelControls(panel), store);

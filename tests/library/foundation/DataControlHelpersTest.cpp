@@ -41,6 +41,7 @@ public:
             return {};
         return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
     }
+
 private:
     QTemporaryDir m_dir;
     shellbase::ConfigurationSettings m_configuration;
@@ -56,10 +57,10 @@ TEST(DataControlHelpers, ColumnPlainAndNormalised)
     ASSERT_TRUE(DataControlHelpers::GetColumnNormalized(0, 2, data, values, 0));
     EXPECT_EQ(values, (std::vector<double>{0, 0.5, 1}));
     DataControlHelpers::GetColumnValues(3, 3, data, values, 0);
-    EXPECT_EQ(values, (std::vector<double>{3}));  // one row: one entry
+    EXPECT_EQ(values, (std::vector<double>{3})); // one row: one entry
 
     CapturedLog log;
-    EXPECT_FALSE(DataControlHelpers::GetColumnNormalized(0, 3, data, values, 1));  // constant column
+    EXPECT_FALSE(DataControlHelpers::GetColumnNormalized(0, 3, data, values, 1)); // constant column
     ASSERT_EQ(log.Lines().size(), 1);
     EXPECT_TRUE(log.Lines()[0].startsWith("[MRVN] ")) << log.Lines()[0].toStdString();
     EXPECT_TRUE(log.Lines()[0].contains(" - GetColumnAsArrayNormalized - ")) << log.Lines()[0].toStdString();
@@ -72,7 +73,7 @@ TEST(DataControlHelpers, RowNormalisedPerColumn)
     std::vector<double> values;
     QList<double> minima, maxima;
     ASSERT_TRUE(DataControlHelpers::GetRowNormalized(0, 3, data, values, 1, minima, maxima));
-    EXPECT_EQ(values, (std::vector<double>{1, 0, 1, 1}));  // the constant column gives 0
+    EXPECT_EQ(values, (std::vector<double>{1, 0, 1, 1})); // the constant column gives 0
     EXPECT_EQ(minima, (QList<double>{0, 7, -1, 2}));
     EXPECT_EQ(maxima, (QList<double>{10, 7, 1, 6}));
 
@@ -98,5 +99,5 @@ TEST(GenericUIHelpers, StatisticsWaitClosesItsFormEvenOnFailure)
         EXPECT_EQ(error.Number(), 1234);
     }
     EXPECT_TRUE(owner.findChildren<frmWait*>().isEmpty());
-    GenericUIHelpers::ShowVariableStatisticsWait(nullptr, &owner);  // nothing
+    GenericUIHelpers::ShowVariableStatisticsWait(nullptr, &owner); // nothing
 }

@@ -17,6 +17,7 @@ public:
     void SetHasErrors(bool v) override { m_has = v; }
     QString ErrorMessage() const override { return m_message; }
     void SetErrorMessage(const QString& v) override { m_message = v; }
+
 private:
     bool m_has = false;
     QString m_message;

@@ -96,7 +96,10 @@ public:
 class FakeModelHistory : public NullModelHistory {
 public:
     long Count() const override { return static_cast<long>(Models.size()); }
-    std::shared_ptr<IModel> Item(long position) const override { return Models.at(static_cast<std::size_t>(position - 1)); }
+    std::shared_ptr<IModel> Item(long position) const override
+    {
+        return Models.at(static_cast<std::size_t>(position - 1));
+    }
     bool HasCurrentModel() const override { return Current > 0; }
     std::shared_ptr<IModel> CurrentModel() const override { return Current > 0 ? Item(Current) : nullptr; }
     long CurrentIndex() const override { return Current; }

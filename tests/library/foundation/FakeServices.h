@@ -29,7 +29,8 @@ public:
     void Subscribe(IEventSink* subscriber) override { Subscribers.push_back(subscriber); }
     void Unsubscribe(IEventSink*) override {}
     std::shared_ptr<IEventArgs> CreateArgs(long eventId, const QString& eventName, const QString& valueType,
-                                           const QVariant& value, const QVariant& refValue, const QVariant& ext) override
+                                           const QVariant& value, const QVariant& refValue,
+                                           const QVariant& ext) override
     {
         auto args = std::make_shared<shellbase::EventArgs>();
         args->SetEventId(eventId);

@@ -23,8 +23,10 @@ TEST(GenericUIHelpers, ClampToUpDown)
     QSpinBox upDown;
     upDown.setRange(0, 100);
     QLineEdit box;
-    const struct { const char* text; const char* result; } cases[] = {
-        {"150", "100"}, {"-5", "0"}, {"50", "50"}, {"100", "100"}};
+    const struct {
+        const char* text;
+        const char* result;
+    } cases[] = {{"150", "100"}, {"-5", "0"}, {"50", "50"}, {"100", "100"}};
     for (const auto& c : cases) {
         box.setText(c.text);
         GenericUIHelpers::ClampToUpDown(box, upDown);
@@ -47,12 +49,12 @@ TEST(GenericUIHelpers, ArrayItemExistsForHiddenItems)
 
 TEST(GenericUIHelpers, SelectComboByItemDataByStyle)
 {
-    QComboBox list;  // drop-down list
+    QComboBox list; // drop-down list
     for (int i = 0; i < 3; ++i)
         list.addItem(QString("item%1").arg(i), i);
     GenericUIHelpers::SelectComboByItemData(2, list);
     EXPECT_EQ(list.currentIndex(), 2);
-    GenericUIHelpers::SelectComboByItemData(7, list);  // unknown: keeps
+    GenericUIHelpers::SelectComboByItemData(7, list); // unknown: keeps
     EXPECT_EQ(list.currentIndex(), 2);
     GenericUIHelpers::SelectComboByItemData(-1, list);
     EXPECT_EQ(list.currentIndex(), -1);
@@ -93,11 +95,11 @@ TEST(GenericUIHelpers, ChartOptions)
     chart.addSeries(filled);
     chart.createDefaultAxes();
 
-    GenericUIHelpers::SetSeriesOption(chart, 0, true);  // no points: untouched
+    GenericUIHelpers::SetSeriesOption(chart, 0, true); // no points: untouched
     EXPECT_FALSE(empty->pointsVisible());
     GenericUIHelpers::SetSeriesOption(chart, 1, true);
     EXPECT_TRUE(filled->pointsVisible());
-    GenericUIHelpers::SetSeriesOption(chart, 5, true);  // beyond the chart: nothing
+    GenericUIHelpers::SetSeriesOption(chart, 5, true); // beyond the chart: nothing
 
     GenericUIHelpers::SetSeriesStyleOption(chart, 1, true);
     EXPECT_TRUE(GenericUIHelpers::GetSeriesOption(chart, 1));
@@ -108,7 +110,7 @@ TEST(GenericUIHelpers, ChartOptions)
     GenericUIHelpers::SetGridlinesVisible(chart, true, 0);
     EXPECT_TRUE(GenericUIHelpers::GetGridlinesVisible(chart, 0));
     chart.axes(Qt::Vertical).first()->setGridLineVisible(false);
-    EXPECT_FALSE(GenericUIHelpers::GetGridlinesVisible(chart, 0));  // both axes count
+    EXPECT_FALSE(GenericUIHelpers::GetGridlinesVisible(chart, 0)); // both axes count
 
     QChart untitled;
     EXPECT_TRUE(GenericUIHelpers::GetTitlesVisible(untitled));

@@ -42,13 +42,16 @@ public:
 
 TEST(HelpAddress, BuildsEncodedWebAddressesOnly)
 {
-    const struct { const char* base; const char* context; const char* expected; } cases[] = {
+    const struct {
+        const char* base;
+        const char* context;
+        const char* expected;
+    } cases[] = {
         {"https://help.example.org/morvane?", "location=notes", "https://help.example.org/morvane?location=notes"},
         {"https://help.example.org/morvane?", "", "https://help.example.org/morvane?"},
         {"http://h.example/?", "location=run&sel=2", "http://h.example/?location=run&sel=2"},
         // A value cannot add a parameter, a fragment or a path.
-        {"https://h.example/?", "location=a&b=c#frag/../x y",
-         "https://h.example/?location=a&b=c%23frag%2F..%2Fx%20y"},
+        {"https://h.example/?", "location=a&b=c#frag/../x y", "https://h.example/?location=a&b=c%23frag%2F..%2Fx%20y"},
         {"https://h.example/?", "location=x%26admin=1", "https://h.example/?location=x%2526admin%3D1"},
         // Anything that is not a web address is refused.
         {"file:///etc/passwd?", "location=notes", ""},
@@ -106,8 +109,8 @@ TEST(HelpIcon, ClickOpensContext)
     HelpIcon icon;
     EXPECT_EQ(icon.toolTip(), QString("Help"));
     QObject::connect(&icon, &HelpIcon::Clicked, [&] { icon.SetContextText("location=data"); });
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(&icon, &release);
     EXPECT_EQ(opened.Urls, QStringList({"https://help.example.org/?location=data"}));
 }
@@ -123,17 +126,18 @@ TEST(frmID, NotesHelpUsesNotesContext)
 TEST(HelpControl, DefaultAddressIsTheConfiguredHelpSetting)
 {
     OpenedUrls opened("unused");
-    HelpAddress::SetBaseSource({});  // back to the library's configuration
+    HelpAddress::SetBaseSource({}); // back to the library's configuration
     shellbase::ConfigurationSettings configuration;
-    configuration.Load(QString(MRVN_BIN_DIR) + "/config/Morvane5.config.xml");  // the program's own
+    configuration.Load(QString(MRVN_BIN_DIR) + "/config/Morvane5.config.xml"); // the program's own
     LibraryServices::SetConfiguration(&configuration);
     frmID form;
     form.findChild<HelpControl*>()->Button()->click();
     LibraryServices::SetConfiguration(nullptr);
     // The program's own help: the page of the dialog's key beside the start
     // page in the help folder shipped with the program.
-    EXPECT_EQ(opened.Urls,
-              QStringList({QUrl::fromLocalFile(QString(MRVN_BIN_DIR) + "/help/notes.html").toString(QUrl::FullyEncoded)}));
+    EXPECT_EQ(
+        opened.Urls,
+        QStringList({QUrl::fromLocalFile(QString(MRVN_BIN_DIR) + "/help/notes.html").toString(QUrl::FullyEncoded)}));
 }
 
 TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
@@ -147,7 +151,11 @@ TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
     HelpAddress::SetLocalRoot(dir.path());
     const QString start = QUrl::fromLocalFile(dir.filePath("help/index.html")).toString(QUrl::FullyEncoded);
     const QString data = QUrl::fromLocalFile(dir.filePath("help/Data.html")).toString(QUrl::FullyEncoded);
-    const struct { QString base; const char* context; QString expected; } cases[] = {
+    const struct {
+        QString base;
+        const char* context;
+        QString expected;
+    } cases[] = {
         {"help/index.html?", "location=Data&rcat=0&rvar=8", data},
         {"help/index.html?", "rcat=0&location=Data", data},
         {"help/", "location=Data", data},

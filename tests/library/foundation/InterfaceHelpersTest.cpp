@@ -37,7 +37,11 @@ public:
     void Handle(QObject*, IEventArgs&) override {}
     QString key() const override { return m_key; }
     void SetKey(const QString& value) override { m_key = value; }
-    void Init(IConfiguration* configuration) override { Calls << "configuration"; (void)configuration; }
+    void Init(IConfiguration* configuration) override
+    {
+        Calls << "configuration";
+        (void)configuration;
+    }
     void SetResources(IResources*) override { Calls << "resources"; }
     void Init(IStateManager*) override { Calls << "state"; }
     void StateChanged(long, long, long) override {}

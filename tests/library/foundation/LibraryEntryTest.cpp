@@ -26,7 +26,8 @@ pid_t DeadPid()
 class TemporaryFolderOverride {
 public:
     explicit TemporaryFolderOverride(const QString& folder)
-        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
+        : m_had(qEnvironmentVariableIsSet("TMPDIR"))
+        , m_old(qgetenv("TMPDIR"))
     {
         qputenv("TMPDIR", QFile::encodeName(folder));
     }
@@ -45,10 +46,7 @@ private:
 
 } // namespace
 
-TEST(LibraryEntry, VersionNamesTheLibrary)
-{
-    EXPECT_EQ(Mrvn5Control_Version(), 500);
-}
+TEST(LibraryEntry, VersionNamesTheLibrary) { EXPECT_EQ(Mrvn5Control_Version(), 500); }
 
 TEST(LibraryEntry, StartUpRemovesOnlyTheWorkingCopiesOfEndedSessions)
 {
@@ -62,10 +60,8 @@ TEST(LibraryEntry, StartUpRemovesOnlyTheWorkingCopiesOfEndedSessions)
         bool removed;
     };
     const Case cases[] = {
-        {"mrvn-run-" + dead + "-" + uuid + ".gep", true},
-        {"mrvn-run-" + dead + "-" + uuid + ".gep-wal", true},
-        {"mrvn-run-" + alive + "-" + uuid + ".gep", false},
-        {"mrvn-run-" + dead + "-notes.txt", false},
+        {"mrvn-run-" + dead + "-" + uuid + ".gep", true},   {"mrvn-run-" + dead + "-" + uuid + ".gep-wal", true},
+        {"mrvn-run-" + alive + "-" + uuid + ".gep", false}, {"mrvn-run-" + dead + "-notes.txt", false},
         {"someone-else-" + dead + ".gep", false},
     };
     for (const Case& c : cases) {

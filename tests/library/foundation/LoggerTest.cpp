@@ -22,9 +22,11 @@ struct LoggerFixture : ::testing::Test {
     {
         QFile file(dir.filePath("c.xml"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"(<configuration><appSettings><add key="Log" value="%1"/><add key="LogPath" value="%2"/></appSettings></configuration>)")
-                       .arg(log, logPath)
-                       .toUtf8());
+        file.write(
+            QStringLiteral(
+                R"(<configuration><appSettings><add key="Log" value="%1"/><add key="LogPath" value="%2"/></appSettings></configuration>)")
+                .arg(log, logPath)
+                .toUtf8());
         file.close();
         configuration.Load(file.fileName());
     }

@@ -154,7 +154,11 @@ TEST(MathHelperSearches, VariantsAreConvertedOrRefused)
 
 TEST(MathHelperSearches, ClassValuesOfATarget)
 {
-    const struct { std::vector<double> values; double lower; double upper; } cases[] = {
+    const struct {
+        std::vector<double> values;
+        double lower;
+        double upper;
+    } cases[] = {
         {{1, 1, 0}, 0, 1}, {{0, 0, 0, 1}, 0, 1}, {{5, 5}, 5, 5}, {{2, 3, 1}, 1, 3}, {{-1}, -1, -1},
     };
     for (const auto& c : cases) {
@@ -171,14 +175,26 @@ TEST(MathHelperNumbers, EvenSturgesCeilingFloor)
     EXPECT_FALSE(MathHelper::IsEven(-3));
     EXPECT_TRUE(MathHelper::IsEven(0));
 
-    const struct { int n; int bins; } sturges[] = {{1, 1}, {8, 4}, {10, 5}, {100, 8}, {1000, 11}, {1024, 11}};
+    const struct {
+        int n;
+        int bins;
+    } sturges[] = {{1, 1}, {8, 4}, {10, 5}, {100, 8}, {1000, 11}, {1024, 11}};
     for (const auto& c : sturges)
         EXPECT_EQ(MathHelper::GetSturgesBinCount(c.n), c.bins) << c.n;
     EXPECT_EQ(ErrorNumberOf([] { MathHelper::GetSturgesBinCount(0); }), 5);
 
-    const struct { float x; float ceiling; float floor; } rounding[] = {
-        {2.5f, 3, 2}, {3.0f, 3, 3}, {3.0000002f, 3, 3}, {-2.5f, -2, -3}, {0.1f, 1, 0},
-        {40000.0f, 40000, 40000}, {-70000.5f, -70000, -70001},
+    const struct {
+        float x;
+        float ceiling;
+        float floor;
+    } rounding[] = {
+        {2.5f, 3, 2},
+        {3.0f, 3, 3},
+        {3.0000002f, 3, 3},
+        {-2.5f, -2, -3},
+        {0.1f, 1, 0},
+        {40000.0f, 40000, 40000},
+        {-70000.5f, -70000, -70001},
     };
     for (const auto& c : rounding) {
         EXPECT_EQ(MathHelper::Ceiling(c.x), c.ceiling) << c.x;
@@ -189,7 +205,10 @@ TEST(MathHelperNumbers, EvenSturgesCeilingFloor)
 TEST(MathHelperNumbers, IntegerAndFiniteTests)
 {
     ScopedUserLocale locale(ScopedUserLocale::PointDecimal());
-    const struct { const char* text; bool integer; } cases[] = {
+    const struct {
+        const char* text;
+        bool integer;
+    } cases[] = {
         {"4.0", true}, {"4", true}, {"-12", true}, {"4.5", false}, {"3000000000", false}, {"abc", false}, {"", false},
     };
     for (const auto& c : cases)

@@ -20,36 +20,36 @@ class NullRun : public IRun {
 public:
     QString Name() const override { return {}; }
     QString Path() const override { return {}; }
-    void SetPath(const QString& path) override {  }
+    void SetPath(const QString& path) override {}
     QString OriginalPath() const override { return {}; }
-    void SetOriginalPath(const QString& path) override {  }
+    void SetOriginalPath(const QString& path) override {}
     QString HashCode() const override { return {}; }
-    void SetHashCode(const QString& hashCode) override {  }
+    void SetHashCode(const QString& hashCode) override {}
     QString Version() const override { return {}; }
     bool Changed() const override { return false; }
-    void SetChanged(bool changed) override {  }
+    void SetChanged(bool changed) override {}
     bool Converted() const override { return false; }
-    void SetConverted(bool converted) override {  }
+    void SetConverted(bool converted) override {}
     QString Author() const override { return {}; }
-    void SetAuthor(const QString& author) override {  }
+    void SetAuthor(const QString& author) override {}
     QString Comments() const override { return {}; }
-    void SetComments(const QString& comments) override {  }
+    void SetComments(const QString& comments) override {}
     bool IsBusy() const override { return false; }
-    void SetIsBusy(bool busy) override {  }
+    void SetIsBusy(bool busy) override {}
     IRunParameters* Parameters() override { return {}; }
     long ProblemCategory() const override { return 0; }
     long EngineKind() const override { return 0; }
     long FitnessFunction() const override { return 0; }
-    void SetFitnessFunction(long id) override {  }
+    void SetFitnessFunction(long id) override {}
     long ThresholdType() const override { return 0; }
     long GeneSize() const override { return 0; }
     double MaxFitness(int dataSet) const override { return 0; }
     bool AppendToHistory() const override { return false; }
-    void SetAppendToHistory(bool value) override {  }
+    void SetAppendToHistory(bool value) override {}
     bool AppendOptimizations() const override { return false; }
-    void SetAppendOptimizations(bool value) override {  }
-    void SetLogisticSetting(long value) override {  }
-    void SetClassificationSetting(long value) override {  }
+    void SetAppendOptimizations(bool value) override {}
+    void SetLogisticSetting(long value) override {}
+    void SetClassificationSetting(long value) override {}
     bool UsesCostGainMatrix(long fitnessId) const override { return false; }
     bool UsesBounds(long fitnessId) const override { return false; }
     bool UsesIncrement(long fitnessId) const override { return false; }
@@ -68,37 +68,41 @@ public:
     long OriginalDataSetCount() const override { return 0; }
     long OriginalTrainingRecords() const override { return 0; }
     long OriginalTestingRecords() const override { return 0; }
-    void SaveDataSets() override {  }
+    void SaveDataSets() override {}
     bool SaveStatistics() override { return false; }
-    void ReloadDataSets() override {  }
-    void NotifyDataSetsChanged() override {  }
-    void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override {  }
-    long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress, const ContinueCallback& goOn) override { return 0; }
-    void BeginDataEdit() override {  }
-    void CommitDataEdit() override {  }
-    void CancelDataEdit() override {  }
-    void Reload() override {  }
-    void ReloadModel(long modelId) override {  }
-    void AfterSave() override {  }
-    void OpenFile(const QString& path) override {  }
+    void ReloadDataSets() override {}
+    void NotifyDataSetsChanged() override {}
+    void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override {}
+    long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
+                       const ContinueCallback& goOn) override
+    {
+        return 0;
+    }
+    void BeginDataEdit() override {}
+    void CommitDataEdit() override {}
+    void CancelDataEdit() override {}
+    void Reload() override {}
+    void ReloadModel(long modelId) override {}
+    void AfterSave() override {}
+    void OpenFile(const QString& path) override {}
 };
 
 class NullModel : public IModel {
 public:
-    void Init(IRun& run) override {  }
+    void Init(IRun& run) override {}
     long ModelId() const override { return 0; }
     long Index() const override { return 0; }
-    void SetIndex(long index) override {  }
+    void SetIndex(long index) override {}
     long Generation() const override { return 0; }
-    void SetGeneration(long generation) override {  }
+    void SetGeneration(long generation) override {}
     long RunIndex() const override { return 0; }
-    void SetRunIndex(long runIndex) override {  }
+    void SetRunIndex(long runIndex) override {}
     bool Selected() const override { return false; }
-    void SetSelected(bool selected) override {  }
+    void SetSelected(bool selected) override {}
     bool Tested() const override { return false; }
-    void SetTested(bool tested) override {  }
+    void SetTested(bool tested) override {}
     bool IsImported() const override { return false; }
-    void SetIsImported(bool imported) override {  }
+    void SetIsImported(bool imported) override {}
     bool IsLoaded() const override { return false; }
     bool IsValid() const override { return false; }
     bool IsConstant() const override { return false; }
@@ -114,78 +118,87 @@ public:
     bool HasConstants() const override { return false; }
     long ConstantsPerGene() const override { return 0; }
     std::vector<int> Chromosome() const override { return {}; }
-    bool SetChromosome(long genes, long headSize, const std::vector<int>& chromosome, QString& error) override { return false; }
+    bool SetChromosome(long genes, long headSize, const std::vector<int>& chromosome, QString& error) override
+    {
+        return false;
+    }
     std::vector<double> Constants() const override { return {}; }
-    void SetConstants(const std::vector<double>& constants) override {  }
+    void SetConstants(const std::vector<double>& constants) override {}
     std::vector<double> GeneConstants(long gene) const override { return {}; }
     double Constant(long gene, long code) const override { return 0; }
-    void SetConstant(long gene, long code, double value) override {  }
+    void SetConstant(long gene, long code, double value) override {}
     QString CodeText(long) const override { return {}; }
     QString Expression() const override { return {}; }
     QString ExpressionHtml() const override { return {}; }
     QString ChromosomeText() const override { return {}; }
     bool SetChromosomeText(const QString& text, QString& error) override { return false; }
-    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override { return false; }
-    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override { return false; }
+    bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override
+    {
+        return false;
+    }
+    bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override
+    {
+        return false;
+    }
     void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override {}
     void GetFitnessData(long& first, long& second) const override {}
     QString ConstantsText() const override { return {}; }
     bool SetConstantsText(const QString& text, QString& error) override { return false; }
-    void AddNeutralGene() override {  }
+    void AddNeutralGene() override {}
     bool UsesFunction(long functionIndex) const override { return false; }
-    void GetUsedVariables(QStringList& functions, QStringList& variables) const override {  }
+    void GetUsedVariables(QStringList& functions, QStringList& variables) const override {}
     QStringList VariableList() const override { return {}; }
     std::map<int, double> VariableImportances() const override { return {}; }
     double TrainingFitness() const override { return 0; }
-    void SetTrainingFitness(double v) override {  }
+    void SetTrainingFitness(double v) override {}
     double TestingFitness() const override { return 0; }
-    void SetTestingFitness(double v) override {  }
+    void SetTestingFitness(double v) override {}
     double TrainingRSquare() const override { return 0; }
-    void SetTrainingRSquare(double v) override {  }
+    void SetTrainingRSquare(double v) override {}
     double TestingRSquare() const override { return 0; }
-    void SetTestingRSquare(double v) override {  }
+    void SetTestingRSquare(double v) override {}
     double TrainingMaxFitness() const override { return 0; }
-    void SetTrainingMaxFitness(double v) override {  }
+    void SetTrainingMaxFitness(double v) override {}
     double TestingMaxFitness() const override { return 0; }
-    void SetTestingMaxFitness(double v) override {  }
+    void SetTestingMaxFitness(double v) override {}
     double TrainingAccuracy() const override { return 0; }
-    void SetTrainingAccuracy(double v) override {  }
+    void SetTrainingAccuracy(double v) override {}
     double TestingAccuracy() const override { return 0; }
-    void SetTestingAccuracy(double v) override {  }
+    void SetTestingAccuracy(double v) override {}
     long TrainingHits() const override { return 0; }
     long TestingHits() const override { return 0; }
     double TrainingCorrelationCoefficient() const override { return 0; }
-    void SetTrainingCorrelationCoefficient(double v) override {  }
+    void SetTrainingCorrelationCoefficient(double v) override {}
     double TestingCorrelationCoefficient() const override { return 0; }
-    void SetTestingCorrelationCoefficient(double v) override {  }
+    void SetTestingCorrelationCoefficient(double v) override {}
     double TrainingWorkStats() const override { return 0; }
-    void SetTrainingWorkStats(double v) override {  }
+    void SetTrainingWorkStats(double v) override {}
     double TestingWorkStats() const override { return 0; }
-    void SetTestingWorkStats(double v) override {  }
+    void SetTestingWorkStats(double v) override {}
     long TrainingCalcError() const override { return 0; }
-    void SetTrainingCalcError(long v) override {  }
+    void SetTrainingCalcError(long v) override {}
     long TestingCalcError() const override { return 0; }
-    void SetTestingCalcError(long v) override {  }
+    void SetTestingCalcError(long v) override {}
     ConfusionMatrix TrainingConfusionMatrix() const override { return {}; }
     ConfusionMatrix TestingConfusionMatrix() const override { return {}; }
-    void SetConfusionMatrix(int dataSet, long tp, long tn, long fp, long fn) override {  }
+    void SetConfusionMatrix(int dataSet, long tp, long tn, long fp, long fn) override {}
     double RoundingThreshold() const override { return 0; }
-    void SetRoundingThreshold(double v) override {  }
+    void SetRoundingThreshold(double v) override {}
     double Slope() const override { return 0; }
-    void SetSlope(double v) override {  }
+    void SetSlope(double v) override {}
     double Intercept() const override { return 0; }
-    void SetIntercept(double v) override {  }
+    void SetIntercept(double v) override {}
     double TrainAverage() const override { return 0; }
-    void SetTrainAverage(double v) override {  }
+    void SetTrainAverage(double v) override {}
     double TrainStdev() const override { return 0; }
-    void SetTrainStdev(double v) override {  }
+    void SetTrainStdev(double v) override {}
     double TrainMin() const override { return 0; }
-    void SetTrainMin(double v) override {  }
+    void SetTrainMin(double v) override {}
     double TrainMax() const override { return 0; }
-    void SetTrainMax(double v) override {  }
-    void ResetStatistics() override {  }
+    void SetTrainMax(double v) override {}
+    void ResetStatistics() override {}
     bool HasModelValues() const override { return false; }
-    void SetModelValues(const std::vector<double>& values) override {  }
+    void SetModelValues(const std::vector<double>& values) override {}
     std::vector<double> ResultValues() const override { return {}; }
     long ResultCount() const override { return 0; }
     void SetModelValues2(const std::vector<double>& targets) override {}
@@ -205,23 +218,27 @@ public:
     bool HasCurrentModel() const override { return false; }
     std::shared_ptr<IModel> CurrentModel() const override { return {}; }
     long CurrentIndex() const override { return 0; }
-    void SetCurrentIndex(long position) override {  }
-    void SetCurrentModel(const std::shared_ptr<IModel>& model) override {  }
-    void GotoIndex(long position) override {  }
-    void GotoModelId(long modelId) override {  }
+    void SetCurrentIndex(long position) override {}
+    void SetCurrentModel(const std::shared_ptr<IModel>& model) override {}
+    void GotoIndex(long position) override {}
+    void GotoModelId(long modelId) override {}
     long LastModelNumber() const override { return 0; }
     std::shared_ptr<IModel> NewModel(IRun& run) override { return {}; }
-    void LoadModel(const std::shared_ptr<IModel>& model) override {  }
-    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel, long flag) override { return false; }
-    void RefreshModel(const std::shared_ptr<IModel>& model) override {  }
-    void RefreshModels() override {  }
-    void RemoveModels(const std::vector<std::shared_ptr<IModel>>& models) override {  }
-    void DeleteModel(const std::shared_ptr<IModel>& model) override {  }
-    void KeepOnly(const std::shared_ptr<IModel>& model) override {  }
-    void CommitChanges() override {  }
-    void RenameAllModels() override {  }
+    void LoadModel(const std::shared_ptr<IModel>& model) override {}
+    bool ReplaceModel(const std::shared_ptr<IModel>& oldModel, const std::shared_ptr<IModel>& newModel,
+                      long flag) override
+    {
+        return false;
+    }
+    void RefreshModel(const std::shared_ptr<IModel>& model) override {}
+    void RefreshModels() override {}
+    void RemoveModels(const std::vector<std::shared_ptr<IModel>>& models) override {}
+    void DeleteModel(const std::shared_ptr<IModel>& model) override {}
+    void KeepOnly(const std::shared_ptr<IModel>& model) override {}
+    void CommitChanges() override {}
+    void RenameAllModels() override {}
     void SetOrder(const std::vector<std::shared_ptr<IModel>>&) override {}
-    void Reload() override {  }
+    void Reload() override {}
     long AddFromFile(IRun& run, const QString& resultFile) override { return 0; }
 };
 
@@ -239,16 +256,16 @@ public:
     bool Contains(long index, bool& found) const override { return false; }
     bool ContainsName(const QString& name) const override { return false; }
     QString Symbol(long index) const override { return {}; }
-    void AddFunction(const FunctionItem& item, long flag) override {  }
-    void SelectFunction(const FunctionItem& item) override {  }
-    void RemoveFunction(long index) override {  }
-    void UpdateFunction(const FunctionItem& item, long kind) override {  }
-    void SetFunctionAt(int position, const FunctionItem& item) override {  }
-    void Clear() override {  }
+    void AddFunction(const FunctionItem& item, long flag) override {}
+    void SelectFunction(const FunctionItem& item) override {}
+    void RemoveFunction(long index) override {}
+    void UpdateFunction(const FunctionItem& item, long kind) override {}
+    void SetFunctionAt(int position, const FunctionItem& item) override {}
+    void Clear() override {}
     QString FunctionsXml() const override { return {}; }
-    void SetFunctionsXml(const QString& xml) override {  }
+    void SetFunctionsXml(const QString& xml) override {}
     QString UdfsXml() const override { return {}; }
-    void SetUdfsXml(const QString& xml) override {  }
+    void SetUdfsXml(const QString& xml) override {}
     QString LinkingFunctionName(long code) const override { return {}; }
     QString LinkingFunctionLabel(long code) const override { return {}; }
 };
@@ -269,11 +286,11 @@ public:
     QString GetLongLabel(int column) const override { return {}; }
     double GetGlobalCentroid(int column) const override { return 0; }
     double GetGlobalMedoid(int column) const override { return 0; }
-    void GetClassCentroid(int column, int classIndex, double& classValue, double& centroid) const override {  }
-    void GetClassMedoid(int column, int classIndex, double& classValue, double& medoid) const override {  }
+    void GetClassCentroid(int column, int classIndex, double& classValue, double& centroid) const override {}
+    void GetClassMedoid(int column, int classIndex, double& classValue, double& medoid) const override {}
     bool HasClassRecordStatistics() const override { return false; }
     bool HasGlobalRecordStatistics() const override { return false; }
-    void CalculateStatistics(IFeedback* feedback) override {  }
+    void CalculateStatistics(IFeedback* feedback) override {}
     long GetRowOriginalIndex(int row) const override { return 0; }
     long GetTargetClassCount(int classIndex) const override { return 0; }
     double GetStandardDeviation(int column) const override { return 0; }

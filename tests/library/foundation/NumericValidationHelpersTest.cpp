@@ -34,7 +34,11 @@ std::string Accepted(Filter filter)
 TEST(NumericValidationHelpers, KeyFiltersUnderAPointDecimalSeparator)
 {
     ScopedUserLocale locale(ScopedUserLocale::PointDecimal());
-    const struct { const char* name; Filter filter; const char* accepted; } cases[] = {
+    const struct {
+        const char* name;
+        Filter filter;
+        const char* accepted;
+    } cases[] = {
         {"digit", &NumericValidationHelpers::FilterDigitKey, "0123456789B"},
         {"signed integer", &NumericValidationHelpers::FilterSignedIntegerKey, "0123456789-B"},
         {"binary", &NumericValidationHelpers::FilterBinaryKey, "01B"},

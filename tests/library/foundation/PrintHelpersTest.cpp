@@ -20,8 +20,13 @@ namespace {
 // the PDF, so both the layout numbers and the output can be checked.
 class RecordingPrinter final : public PrinterSurface {
 public:
-    struct Text { QString Value; double X, Y; };
-    struct Segment { double X1, Y1, X2, Y2; };
+    struct Text {
+        QString Value;
+        double X, Y;
+    };
+    struct Segment {
+        double X1, Y1, X2, Y2;
+    };
 
     explicit RecordingPrinter(PrinterSurface& inner) : m_inner(inner) {}
 
@@ -47,9 +52,23 @@ public:
         Boxes.push_back({x1, y1, x2, y2});
         m_inner.Box(x1, y1, x2, y2);
     }
-    void PaintPicture(const QPixmap& p, double x, double y) override { ++Pictures; m_inner.PaintPicture(p, x, y); }
-    void NewPage() override { ++NewPages; Texts.push_back({"<page>", 0, 0}); m_inner.NewPage(); }
-    void EndDoc() override { ++Documents; Texts.push_back({"<end>", 0, 0}); m_inner.EndDoc(); }
+    void PaintPicture(const QPixmap& p, double x, double y) override
+    {
+        ++Pictures;
+        m_inner.PaintPicture(p, x, y);
+    }
+    void NewPage() override
+    {
+        ++NewPages;
+        Texts.push_back({"<page>", 0, 0});
+        m_inner.NewPage();
+    }
+    void EndDoc() override
+    {
+        ++Documents;
+        Texts.push_back({"<end>", 0, 0});
+        m_inner.EndDoc();
+    }
     double ScaleWidth() const override { return m_inner.ScaleWidth(); }
     double ScaleHeight() const override { return m_inner.ScaleHeight(); }
 
@@ -90,7 +109,6 @@ void Fill(QTreeWidget& list, const QStringList& headers, const std::vector<QStri
         list.addTopLevelItem(new QTreeWidgetItem(row));
 }
 
-
 } // namespace
 
 TEST(PrintHelpers, ListViewTableLayoutToPdf)
@@ -99,8 +117,7 @@ TEST(PrintHelpers, ListViewTableLayoutToPdf)
     PrinterPage page(pdf.printer);
     RecordingPrinter rec(page);
     QTreeWidget list;
-    Fill(list, {"Model", "Fitness value", "Size"},
-         {{"1", "998.25", "23"}, {"A rather long model name", "991", "7"}});
+    Fill(list, {"Model", "Fitness value", "Size"}, {{"1", "998.25", "23"}, {"A rather long model name", "991", "7"}});
 
     ASSERT_TRUE(PrintHelpers::PrintListView(list, rec));
 
@@ -156,7 +173,7 @@ TEST(PrintHelpers, OneColumnHasNoSeparators)
     QTreeWidget list;
     Fill(list, {"Only"}, {{"a"}, {"b"}});
     ASSERT_TRUE(PrintHelpers::PrintListView(list, rec));
-    EXPECT_EQ(rec.Lines.size(), 1u);  // the header rule alone
+    EXPECT_EQ(rec.Lines.size(), 1u); // the header rule alone
     EXPECT_EQ(rec.Boxes.size(), 1u);
 }
 

@@ -31,8 +31,7 @@ private:
 // it: its text, flags, title and the hub's window count while it was shown.
 class PromptRecorder {
 public:
-    explicit PromptRecorder(long answer = foundation::UserPromptLib::AnswerOk)
-        : Answer(answer)
+    explicit PromptRecorder(long answer = foundation::UserPromptLib::AnswerOk) : Answer(answer)
     {
         foundation::LibraryServices::SetHub(&Hub);
         foundation::UserPromptLib::SetPresenter([this](const QString& prompt, long flags, const QString& title) {

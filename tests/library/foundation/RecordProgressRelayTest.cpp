@@ -25,9 +25,20 @@ public:
 
 TEST(RecordProgressRelay, ReportStepFollowsRecordCount)
 {
-    const struct { int n; int step; } cases[] = {
-        {1, 10}, {999, 10}, {1000, 500}, {4999, 500}, {5000, 50}, {5050, 50}, {5150, 52}, {12345, 123},
-        {5250, 52} /* 52.5 to even */, {5350, 54} /* 53.5 to even */,
+    const struct {
+        int n;
+        int step;
+    } cases[] = {
+        {1, 10},
+        {999, 10},
+        {1000, 500},
+        {4999, 500},
+        {5000, 50},
+        {5050, 50},
+        {5150, 52},
+        {12345, 123},
+        {5250, 52} /* 52.5 to even */,
+        {5350, 54} /* 53.5 to even */,
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordProgressRelay::ReportStepFor(c.n), c.step) << c.n;
@@ -44,7 +55,7 @@ TEST(RecordProgressRelay, AsksFormOnlyOnStepsAndKeepsEveryResult)
         if ((i + 1) % 10 == 0)
             EXPECT_EQ(goOn, 1) << i;
         else
-            EXPECT_EQ(goOn, -7) << i;  // untouched between report steps
+            EXPECT_EQ(goOn, -7) << i; // untouched between report steps
     }
     EXPECT_EQ(form.Records, (std::vector<long>{10, 20}));
     EXPECT_EQ(form.Messages, QStringList({"Record 10", "Record 20"}));
@@ -62,14 +73,14 @@ TEST(RecordProgressRelay, StopAnswerAndOverflow)
     RecordProgressRelay relay;
     relay.BeginRecordProgress(5, &form);
     std::int32_t goOn = 1;
-    for (int i = 0; i < 10; ++i)  // more records than announced
+    for (int i = 0; i < 10; ++i) // more records than announced
         relay.OnRecordProgress(i, 0, 1.0 + i, 0, &goOn);
     EXPECT_EQ(goOn, 0);
     std::vector<double> results;
     relay.GetRecordResults(results);
     EXPECT_EQ(results, (std::vector<double>{1, 2, 3, 4, 5}));
 
-    relay.BeginRecordProgress(3, &form);  // starts over
+    relay.BeginRecordProgress(3, &form); // starts over
     relay.GetRecordResults(results);
     EXPECT_EQ(results, (std::vector<double>{0, 0, 0}));
 }
@@ -85,7 +96,7 @@ TEST(RecordProgressRelay, EngineCallbackKeepsModelValues)
         double target = 100 + r;
         double model = r * 2.0;
         if (r == 14)
-            form.Answer = false;  // the user stops between the two reports
+            form.Answer = false; // the user stops between the two reports
         callback(r, target, model, 0, keepGoing);
         if (r == 9) {
             EXPECT_EQ(keepGoing, 1);

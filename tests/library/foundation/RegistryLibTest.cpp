@@ -18,7 +18,10 @@ struct SettingsFixture : ::testing::Test {
     void SetUp() override { shellbase::SettingsStore::SetRoot(dir.path()); }
     void TearDown() override { shellbase::SettingsStore::SetRoot(QString()); }
 
-    static QString Get(const char* section, const char* key) { return RegistryLib::GetSettingValue(section, key, "<none>"); }
+    static QString Get(const char* section, const char* key)
+    {
+        return RegistryLib::GetSettingValue(section, key, "<none>");
+    }
 };
 
 TEST_F(SettingsFixture, ValuesAndDefaults)
@@ -32,8 +35,9 @@ TEST_F(SettingsFixture, ValuesAndDefaults)
 
 TEST_F(SettingsFixture, TextsComeBackExactly)
 {
-    const char* values[] = {"/runs/a,b.gep", " padded ", "@Variant(x)", "quote \" and ' ", "C:\\Runs\\x.gep",
-                            "/r/1.gep\t/r/2.gep", "1,5", "true", "", "a;b=c [x]"};
+    const char* values[] = {
+        "/runs/a,b.gep", " padded ", "@Variant(x)", "quote \" and ' ", "C:\\Runs\\x.gep", "/r/1.gep\t/r/2.gep", "1,5",
+        "true",          "",         "a;b=c [x]"};
     int i = 0;
     for (const char* v : values) {
         const QString key = QStringLiteral("k%1").arg(i++);

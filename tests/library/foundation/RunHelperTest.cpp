@@ -11,11 +11,8 @@
 namespace keys = runfile::keys;
 
 namespace {
-QString Key(const char* section, const char* name)
-{
-    return QString::fromStdString(MadeUpKey(section, name));
-}
-}  // namespace
+QString Key(const char* section, const char* name) { return QString::fromStdString(MadeUpKey(section, name)); }
+} // namespace
 
 using foundation::RunHelper;
 
@@ -74,9 +71,12 @@ TEST_F(RunHelperTexts, StatTextReplacesOnlyNonNumbersAndTheMissingValue)
 
 TEST_F(RunHelperTexts, PercentTexts)
 {
-    const struct { double p; const char* text; } cases[] = {
-        {0, "0%"}, {100, "100%"}, {50, "50%"}, {12.5, "12.5%"}, {12.34, "12.34%"},
-        {33.333, "33.33%"}, {10, "10%"}, {99.999, "100%"}, {0.001, "0%"}, {7.1, "7.1%"}, {-5, "-5%"},
+    const struct {
+        double p;
+        const char* text;
+    } cases[] = {
+        {0, "0%"},   {100, "100%"},    {50, "50%"},   {12.5, "12.5%"}, {12.34, "12.34%"}, {33.333, "33.33%"},
+        {10, "10%"}, {99.999, "100%"}, {0.001, "0%"}, {7.1, "7.1%"},   {-5, "-5%"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelper::FormatPercent(c.p).toStdString(), c.text) << c.p;
@@ -84,19 +84,20 @@ TEST_F(RunHelperTexts, PercentTexts)
 
 TEST_F(RunHelperTexts, PercentOfStatisticsWithSentinels)
 {
-    const struct { QVariant value; const char* percent; const char* complement; } cases[] = {
-        {80.0, "80%", "20%"},
-        {12.5, "12.5%", "87.5%"},
-        {-3.0, "--", "--"},
-        {-200.0, "UNDEFINED", "UNDEFINED"},
-        {-11111.0, "--", "--"},
-        {QString("-2"), "--", "--"},
-        {QString("abc"), "--", "--"},
-        {1.0, "1%", "99%"},
+    const struct {
+        QVariant value;
+        const char* percent;
+        const char* complement;
+    } cases[] = {
+        {80.0, "80%", "20%"},         {12.5, "12.5%", "87.5%"},
+        {-3.0, "--", "--"},           {-200.0, "UNDEFINED", "UNDEFINED"},
+        {-11111.0, "--", "--"},       {QString("-2"), "--", "--"},
+        {QString("abc"), "--", "--"}, {1.0, "1%", "99%"},
         {0.0, "0%", "100%"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RunHelper::FormatPercentVariant(c.value).toStdString(), c.percent) << c.value.toString().toStdString();
+        EXPECT_EQ(RunHelper::FormatPercentVariant(c.value).toStdString(), c.percent)
+            << c.value.toString().toStdString();
         EXPECT_EQ(RunHelper::FormatPercentValue(c.value).toStdString(), c.percent);
         EXPECT_EQ(RunHelper::FormatComplementPercentVariant(c.value).toStdString(), c.complement);
     }
@@ -128,9 +129,17 @@ TEST(RunHelperTextsComma, PercentAndStatFollowTheUsersDecimalComma)
 
 TEST(RunHelperNames, StrategyNames)
 {
-    const struct { long id; const char* name; } cases[] = {
-        {1177, ""}, {1178, "Optimal Evolution"}, {1179, "Constant Fine-Tuning"}, {1180, "Model Fine-Tuning"},
-        {1181, "Sub-set Selection"}, {1182, "Custom"}, {1183, ""},
+    const struct {
+        long id;
+        const char* name;
+    } cases[] = {
+        {1177, ""},
+        {1178, "Optimal Evolution"},
+        {1179, "Constant Fine-Tuning"},
+        {1180, "Model Fine-Tuning"},
+        {1181, "Sub-set Selection"},
+        {1182, "Custom"},
+        {1183, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelper::GetStrategyName(c.id).toStdString(), c.name) << c.id;
@@ -139,15 +148,21 @@ TEST(RunHelperNames, StrategyNames)
 
 TEST(RunHelperCommands, CommandClasses)
 {
-    const struct { long id; bool settings; bool view; bool runPanel; bool history; } cases[] = {
-        {1172, false, false, false, false}, {1173, true, false, false, false}, {1183, true, false, false, false},
-        {1184, false, false, false, false}, {1050, false, false, true, false}, {1065, false, false, true, false},
-        {1067, false, false, true, false}, {1068, false, false, false, false}, {1072, false, true, true, false},
-        {1076, false, false, true, false}, {1077, false, false, false, false}, {1078, false, true, true, false},
-        {1110, false, false, true, false}, {1121, false, true, true, false}, {1148, false, false, false, false},
-        {1150, false, true, true, false}, {1186, false, false, true, false}, {1187, false, true, true, false},
-        {1196, false, true, true, false}, {1197, false, false, false, true}, {1163, false, false, false, true},
-        {1166, false, false, false, false}, {1167, false, false, false, true}, {1203, false, false, false, true},
+    const struct {
+        long id;
+        bool settings;
+        bool view;
+        bool runPanel;
+        bool history;
+    } cases[] = {
+        {1172, false, false, false, false}, {1173, true, false, false, false},  {1183, true, false, false, false},
+        {1184, false, false, false, false}, {1050, false, false, true, false},  {1065, false, false, true, false},
+        {1067, false, false, true, false},  {1068, false, false, false, false}, {1072, false, true, true, false},
+        {1076, false, false, true, false},  {1077, false, false, false, false}, {1078, false, true, true, false},
+        {1110, false, false, true, false},  {1121, false, true, true, false},   {1148, false, false, false, false},
+        {1150, false, true, true, false},   {1186, false, false, true, false},  {1187, false, true, true, false},
+        {1196, false, true, true, false},   {1197, false, false, false, true},  {1163, false, false, false, true},
+        {1166, false, false, false, false}, {1167, false, false, false, true},  {1203, false, false, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunHelper::IsSettingsCommand(c.id), c.settings) << c.id;
@@ -160,9 +175,15 @@ TEST(RunHelperCommands, CommandClasses)
 
 TEST(RunHelperSizes, GeneTailAndChromosomeLengthsForTheFourEngineKinds)
 {
-    const struct { long head; long arity; long kind; long tail; long gene; } cases[] = {
-        {7, 2, 0, 8, 15}, {7, 2, 1, 8, 15}, {7, 2, 2, 8, 23}, {7, 2, 3, 8, 23},
-        {10, 4, 0, 31, 41}, {10, 4, 2, 31, 72}, {7, 2, 4, 8, 0}, {7, 2, -1, 8, 0}, {0, 2, 2, 1, 2},
+    const struct {
+        long head;
+        long arity;
+        long kind;
+        long tail;
+        long gene;
+    } cases[] = {
+        {7, 2, 0, 8, 15},   {7, 2, 1, 8, 15}, {7, 2, 2, 8, 23}, {7, 2, 3, 8, 23}, {10, 4, 0, 31, 41},
+        {10, 4, 2, 31, 72}, {7, 2, 4, 8, 0},  {7, 2, -1, 8, 0}, {0, 2, 2, 1, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunHelper::GetTailLength(c.head, c.arity), c.tail);
@@ -174,11 +195,17 @@ TEST(RunHelperSizes, GeneTailAndChromosomeLengthsForTheFourEngineKinds)
 TEST(RunHelperSizes, FitChromosomeSizeAtTheLimit)
 {
     const struct {
-        long genes; long head; long arity; bool keepHead; long kind; long fittedGenes; long fittedHead;
+        long genes;
+        long head;
+        long arity;
+        bool keepHead;
+        long kind;
+        long fittedGenes;
+        long fittedHead;
     } cases[] = {
         // Keep the head: as many genes as fit.
-        {200, 7, 2, true, 0, 136, 7},   // 136 x 15 = 2040
-        {200, 7, 2, true, 2, 89, 7},    // 89 x 23 = 2047
+        {200, 7, 2, true, 0, 136, 7}, // 136 x 15 = 2040
+        {200, 7, 2, true, 2, 89, 7},  // 89 x 23 = 2047
         // Fit the head to the genes.
         {3, 1000, 2, false, 1, 3, 341}, // 3 x 683 = 2049 exactly: kept
         {3, 1000, 2, false, 3, 3, 227}, // 3 x (3 x 227 + 2) = 2049
@@ -328,8 +355,14 @@ TEST_F(RunHelperParams, AddersLeavePresentKeysAndSplitAtTheFirstHash)
     RunHelper::AddParamLong(keys::kHead, 8, &m_run);
     RunHelper::AddParamString(Key("run_status", "Chart#1"), "x", &m_run);
     RunHelper::SetParamDouble(Key("set_ff", "Rate"), 0.25, &m_run);
-    const struct { QString key; long type; QVariant value; } cases[] = {
-        {keys::kHead, kParamLong, 8}, {Key("run_status", "Chart#1"), kParamString, "x"}, {Key("set_ff", "Rate"), kParamDouble, 0.25},
+    const struct {
+        QString key;
+        long type;
+        QVariant value;
+    } cases[] = {
+        {keys::kHead, kParamLong, 8},
+        {Key("run_status", "Chart#1"), kParamString, "x"},
+        {Key("set_ff", "Rate"), kParamDouble, 0.25},
     };
     for (const auto& c : cases) {
         const RunParameter* entry = m_run.Params.Find(c.key);
@@ -424,7 +457,7 @@ TEST_F(RunHelperRuns, NeutralGeneLimits)
     model->GenesValue = 65;
     model->Head = 1;
     EXPECT_FALSE(RunHelper::CanAddNeutralGene(&m_run)); // 66 x 3 = 198 would fit
-    model->GenesValue = 135; // 136 x 15 = 2040
+    model->GenesValue = 135;                            // 136 x 15 = 2040
     model->Head = 7;
     EXPECT_FALSE(RunHelper::CanAddNeutralGene(&m_run));
     model->GenesValue = 2; // head 682, arity 2, kind 0: 3 x 1365 > 2048
@@ -537,7 +570,7 @@ TEST_F(RunHelperRuns, ValidateSettingsWarnsWithTheReason)
 {
     QString shown;
     long flags = 0;
-    WindowCountingHub hub;  // prompts count as modal windows at the hub
+    WindowCountingHub hub; // prompts count as modal windows at the hub
     foundation::LibraryServices::SetHub(&hub);
     foundation::UserPromptLib::SetPresenter([&](const QString& prompt, long f, const QString&) {
         shown = prompt;

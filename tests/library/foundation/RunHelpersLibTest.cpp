@@ -18,20 +18,50 @@ using foundation::Utility;
 
 TEST(RunHelpersLib, FitnessFunctionNamesByIdAcrossTheWholeTable)
 {
-    const struct { long id; const char* name; } cases[] = {
-        {0, "Relative Error with SR"}, {1, "Relative Error/Hits"}, {3, "Absolute Error/Hits"},
-        {4, "R-square"}, {5, "MSE"}, {13, "Custom"}, {15, "Positive Correl"}, {22, "SSPN"},
-        {23, "Cost/Gain Matrix"}, {24, "Dual Margin"}, {25, "Margin with Penalty"},
-        {26, "Positive Correl"}, {27, "Bounded Positive Correl"}, {29, "Bounded R-square"},
-        {43, "Positive Correl"}, {44, "Matthews Correl"}, {45, "Enhanced MSE"},
-        {52, "Bounded Enhanced Triple Margin"}, {53, "MSE"}, {64, "Matthews Correl with MSE"},
-        {69, "Symmetric ROC"}, {79, "Trends with Punishment"}, {89, "Quantile MAE"},
-        {90, "Quantile RSE"}, {93, "Jaccard Similarity"}, {94, "Jaccard Similarity"},
-        {103, "Trends R2 with Punishment"}, {112, "Maximum Likelihood"}, {113, "Logistic RMSE"},
-        {114, "Maximum Likelihood"}, {115, "Logistic RMSE"}, {121, "Absolute Hits with RRSE 2"},
-        {124, "Hinge Loss"}, {125, "Hinge Loss"}, {127, "Unsupervised Free-form Features"},
-        {131, "Relative False Balance"}, {132, "Enhanced Relative False Balance"},
-        {133, ""}, {-1, ""}, {100000, ""},
+    const struct {
+        long id;
+        const char* name;
+    } cases[] = {
+        {0, "Relative Error with SR"},
+        {1, "Relative Error/Hits"},
+        {3, "Absolute Error/Hits"},
+        {4, "R-square"},
+        {5, "MSE"},
+        {13, "Custom"},
+        {15, "Positive Correl"},
+        {22, "SSPN"},
+        {23, "Cost/Gain Matrix"},
+        {24, "Dual Margin"},
+        {25, "Margin with Penalty"},
+        {26, "Positive Correl"},
+        {27, "Bounded Positive Correl"},
+        {29, "Bounded R-square"},
+        {43, "Positive Correl"},
+        {44, "Matthews Correl"},
+        {45, "Enhanced MSE"},
+        {52, "Bounded Enhanced Triple Margin"},
+        {53, "MSE"},
+        {64, "Matthews Correl with MSE"},
+        {69, "Symmetric ROC"},
+        {79, "Trends with Punishment"},
+        {89, "Quantile MAE"},
+        {90, "Quantile RSE"},
+        {93, "Jaccard Similarity"},
+        {94, "Jaccard Similarity"},
+        {103, "Trends R2 with Punishment"},
+        {112, "Maximum Likelihood"},
+        {113, "Logistic RMSE"},
+        {114, "Maximum Likelihood"},
+        {115, "Logistic RMSE"},
+        {121, "Absolute Hits with RRSE 2"},
+        {124, "Hinge Loss"},
+        {125, "Hinge Loss"},
+        {127, "Unsupervised Free-form Features"},
+        {131, "Relative False Balance"},
+        {132, "Enhanced Relative False Balance"},
+        {133, ""},
+        {-1, ""},
+        {100000, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelpersLib::GetFitnessFunctionName(c.id).toStdString(), c.name) << c.id;
@@ -52,11 +82,26 @@ TEST(RunHelpersLib, ParsimonyFormAppendsTheSuffixEvenToAnUnknownId)
 
 TEST(RunHelpersLib, RoundingThresholdNames)
 {
-    const struct { long id; const char* name; } cases[] = {
-        {-1, ""}, {0, "User Defined"}, {1, "ROC"}, {2, "Average"}, {3, "Midrange"}, {4, "Midhinge"},
-        {5, "Class Proportions"}, {6, "Active Model"}, {7, "RMS"}, {8, "Interdecile Mean"},
-        {9, "Interquartile Mean"}, {10, "Trimean"}, {11, "Logistic"}, {12, "Gaussian"},
-        {13, "Large Margin"}, {14, ""},
+    const struct {
+        long id;
+        const char* name;
+    } cases[] = {
+        {-1, ""},
+        {0, "User Defined"},
+        {1, "ROC"},
+        {2, "Average"},
+        {3, "Midrange"},
+        {4, "Midhinge"},
+        {5, "Class Proportions"},
+        {6, "Active Model"},
+        {7, "RMS"},
+        {8, "Interdecile Mean"},
+        {9, "Interquartile Mean"},
+        {10, "Trimean"},
+        {11, "Logistic"},
+        {12, "Gaussian"},
+        {13, "Large Margin"},
+        {14, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelpersLib::GetRoundingThresholdName(c.id).toStdString(), c.name) << c.id;
@@ -64,11 +109,24 @@ TEST(RunHelpersLib, RoundingThresholdNames)
 
 TEST(RunHelpersLib, ReferenceModelNames)
 {
-    const struct { long id; long index; const char* name; } cases[] = {
-        {0, 5, "Target Average"}, {1, 0, "Average Simple Model"}, {2, 0, "Random Target Output"},
-        {3, -1, "Predictor Variable"}, {3, 0, "Predictor Variable d0"}, {3, 3, "Predictor Variable d3"},
-        {3, 12, "Predictor Variable d12"}, {4, 0, "Target Midrange"}, {5, 0, "Target Median"},
-        {6, 0, "Target Majority"}, {7, 0, "Majority Simple Model"}, {8, 0, ""}, {-1, 0, ""},
+    const struct {
+        long id;
+        long index;
+        const char* name;
+    } cases[] = {
+        {0, 5, "Target Average"},
+        {1, 0, "Average Simple Model"},
+        {2, 0, "Random Target Output"},
+        {3, -1, "Predictor Variable"},
+        {3, 0, "Predictor Variable d0"},
+        {3, 3, "Predictor Variable d3"},
+        {3, 12, "Predictor Variable d12"},
+        {4, 0, "Target Midrange"},
+        {5, 0, "Target Median"},
+        {6, 0, "Target Majority"},
+        {7, 0, "Majority Simple Model"},
+        {8, 0, ""},
+        {-1, 0, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelpersLib::GetReferenceModelName(c.id, c.index).toStdString(), c.name) << c.id << "/" << c.index;
@@ -76,7 +134,12 @@ TEST(RunHelpersLib, ReferenceModelNames)
 
 TEST(Utility, ProblemCategoryCodesNamesAndColours)
 {
-    const struct { long category; const char* code; const char* name; const char* color; } cases[] = {
+    const struct {
+        long category;
+        const char* code;
+        const char* name;
+        const char* color;
+    } cases[] = {
         {0, "FF", "Function Finding", "SteelBlue"},
         {1, "CL", "Classification", "#FF97604E"},
         {2, "TS", "Time Series", "#779626"},
@@ -95,11 +158,14 @@ TEST(Utility, ProblemCategoryCodesNamesAndColours)
 
 TEST(RunTypeConversionHelper, ClassificationToLogisticRegressionAndBack)
 {
-    const struct { int id; int toLogistic; int toClassification; } cases[] = {
-        {112, 114, 112}, {113, 115, 113}, {124, 125, 124},
-        {59, 59, 15}, {61, 61, 15}, {69, 69, 15}, {114, 114, 15}, {115, 115, 15}, {125, 125, 15},
-        {60, 60, 27}, {62, 62, 27}, {63, 63, 27}, {70, 70, 27},
-        {15, 15, 15}, {27, 27, 27}, {0, 0, 0}, {64, 64, 64},
+    const struct {
+        int id;
+        int toLogistic;
+        int toClassification;
+    } cases[] = {
+        {112, 114, 112}, {113, 115, 113}, {124, 125, 124}, {59, 59, 15}, {61, 61, 15}, {69, 69, 15},
+        {114, 114, 15},  {115, 115, 15},  {125, 125, 15},  {60, 60, 27}, {62, 62, 27}, {63, 63, 27},
+        {70, 70, 27},    {15, 15, 15},    {27, 27, 27},    {0, 0, 0},    {64, 64, 64},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunTypeConversionHelper::ConvertFitnessFunctionId(c.id), c.toLogistic) << c.id;
@@ -112,8 +178,8 @@ TEST(RunTypeConversionHelper, ARoundTripLandsOnAClassificationNameOfTheSameMeasu
     // A classification run made logistic and back keeps a valid classification
     // fitness function: the logistic ids never survive the return trip.
     for (int id : {112, 113, 124}) {
-        const int back = RunTypeConversionHelper::MapFitnessFunctionGroup(
-            RunTypeConversionHelper::ConvertFitnessFunctionId(id));
+        const int back =
+            RunTypeConversionHelper::MapFitnessFunctionGroup(RunTypeConversionHelper::ConvertFitnessFunctionId(id));
         EXPECT_EQ(back, 15) << id;
         EXPECT_EQ(RunHelpersLib::GetFitnessFunctionName(back), "Positive Correl");
     }
@@ -139,7 +205,8 @@ TEST_F(RunFileProbe, RealSqliteDatabaseIsSqliteWhateverItsExtension)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE TemplateInfo(version TEXT); INSERT INTO TemplateInfo VALUES('5.0');",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     EXPECT_EQ(RunHelpersLib::GetRunFileFormat(path), RunHelpersLib::FileFormatSqlite);
 }
@@ -154,7 +221,11 @@ TEST_F(RunFileProbe, KindsByHead)
         b = static_cast<char>(generator.bounded(256));
     random[0] = 'x'; // never a Jet page by chance
 
-    const struct { const char* name; QByteArray bytes; short kind; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        short kind;
+    } cases[] = {
         {"empty.gep", QByteArray(), 0},
         {"old2.gep", "<?xml version=\"1.0\"?>\r\n<RUN><VERSION>2.0</VERSION>", 2},
         {"old3.gep", "<Kestrin><ZEB a=\"1\">", 2},

@@ -5,11 +5,7 @@
 // before, so tests can run under "." and "," decimal separators.
 class ScopedUserLocale {
 public:
-    explicit ScopedUserLocale(const QLocale& locale)
-        : m_previous(QLocale())
-    {
-        QLocale::setDefault(locale);
-    }
+    explicit ScopedUserLocale(const QLocale& locale) : m_previous(QLocale()) { QLocale::setDefault(locale); }
     ~ScopedUserLocale() { QLocale::setDefault(m_previous); }
 
     ScopedUserLocale(const ScopedUserLocale&) = delete;

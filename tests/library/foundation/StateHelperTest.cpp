@@ -117,22 +117,46 @@ TEST_F(StateHelperTest, RunKindContextsPerCategory)
         int tsTesting;
         QStringList contexts;
     } cases[] = {
-        {0, true, 0, false, 0,
+        {0,
+         true,
+         0,
+         false,
+         0,
          {"ContainsTestingSet", "OtherAddNeutralGene", "DefaultGrammars", "AllCategoriesRun", "Run.Type.0",
           "FF_TS.CurveFitting.Menu.Caption", "FFAlgoritm"}},
-        {1, false, 10003, true, 0,
+        {1,
+         false,
+         10003,
+         true,
+         0,
          {"NoTestingSet", "NandNorAddNeutralGenes", "DefaultGrammars", "AllCategoriesRun", "Run.Type.1",
           "CL_LS.CurveFitting.Menu.Caption", "FFRandAlgoritm"}},
-        {3, true, 10004, false, 0,
+        {3,
+         true,
+         10004,
+         false,
+         0,
          {"ContainsTestingSet", "NandNorAddNeutralGenes", "LSGrammars", "AllCategoriesRun", "Run.Type.3",
           "CL_LS.CurveFitting.Menu.Caption", "FFAlgoritm"}},
-        {4, false, 10001, false, 0,
+        {4,
+         false,
+         10001,
+         false,
+         0,
          {"NoTestingSet", "OtherAddNeutralGene", "DefaultGrammars", "AllCategoriesRun", "Run.Type.4", "FFAlgoritm"}},
         // A time-series run never sends a testing-set context.
-        {2, true, 0, false, 1,
+        {2,
+         true,
+         0,
+         false,
+         1,
          {"OtherAddNeutralGene", "TimeSeriesRunTesting", "DefaultGrammars", "Run.Type.2",
           "FF_TS.CurveFitting.Menu.Caption", "FFAlgoritm"}},
-        {2, false, 0, true, 0,
+        {2,
+         false,
+         0,
+         true,
+         0,
          {"OtherAddNeutralGene", "TimeSeriesRunPrediction", "DefaultGrammars", "Run.Type.2",
           "FF_TS.CurveFitting.Menu.Caption", "FFRandAlgoritm"}},
     };
@@ -177,9 +201,10 @@ TEST_F(StateHelperTest, StatusTextsOfBothPanes)
     m_run.Params.Put(keys::kPredictorVariableIndex, 2, kParamInteger);
     m_services.Hub.Events.clear();
     StateHelper::GetRunSummaryText(&m_run, 1);
-    EXPECT_EQ(Panes(), (QStringList{
-                           "0=CL Run: iris :: Fitness Function: Positive Correl with Predictor Variable d2, ROC Threshold",
-                           "1=Empty History"}));
+    EXPECT_EQ(
+        Panes(),
+        (QStringList{"0=CL Run: iris :: Fitness Function: Positive Correl with Predictor Variable d2, ROC Threshold",
+                     "1=Empty History"}));
 
     m_run.RelativeSimpleModel = false;
     m_run.AddModel(3, 7);
@@ -211,8 +236,14 @@ TEST_F(StateHelperTest, StatusTextsOfBothPanes)
     EXPECT_EQ(Panes().value(1), "1=");
 
     // Codes per category; an unknown category has no code and no threshold.
-    const struct { long category; const char* start; } codes[] = {
-        {0, "0=FF Run:"}, {3, "0=LS Run:"}, {4, "0=LR Run:"}, {9, "0= Run:"},
+    const struct {
+        long category;
+        const char* start;
+    } codes[] = {
+        {0, "0=FF Run:"},
+        {3, "0=LS Run:"},
+        {4, "0=LR Run:"},
+        {9, "0= Run:"},
     };
     for (const auto& c : codes) {
         m_run.Category = c.category;

@@ -113,12 +113,8 @@ TEST(StringHelpers, ToIdentifier)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"Close", "Close_"},
-        {"OPEN", "OPEN_"},
-        {"Sales - Region (East)", "Sales_Region_East_"},
-        {"a.b,c", "a_b_c"},
-        {"Crème 2", "Crème_2"},
-        {"1st", "1st"},
+        {"Close", "Close_"}, {"OPEN", "OPEN_"},      {"Sales - Region (East)", "Sales_Region_East_"},
+        {"a.b,c", "a_b_c"},  {"Crème 2", "Crème_2"}, {"1st", "1st"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringHelpers::ToIdentifier(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

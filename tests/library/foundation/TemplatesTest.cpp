@@ -77,7 +77,11 @@ TEST_F(TemplatesFile, MissingOrBrokenFileRaises19000)
 
 TEST_F(TemplatesFile, CategoryChoosesTheNativesList)
 {
-    const struct { long category; const char* natives; int functions; } cases[] = {
+    const struct {
+        long category;
+        const char* natives;
+        int functions;
+    } cases[] = {
         {0, "FFnatives", 3}, {1, "FFnatives", 3}, {2, "FFnatives", 3}, {3, "LSnatives", 1}, {4, "FFnatives", 3},
     };
     for (const auto& c : cases) {

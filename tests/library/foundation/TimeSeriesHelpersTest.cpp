@@ -10,10 +10,16 @@ using foundation::TimeSeriesHelpers;
 
 TEST(TimeSeriesHelpers, RecordCountRoundsHalvesToEven)
 {
-    const struct { double samples; int e; int d; int t; int records; } cases[] = {
-        {100, 88, 1, 10, 2}, {100, 89, 1, 10, 1}, {25, 10, 2, 0, 5}, {25, 9, 2, 0, 7},
-        {100, 200, 1, 0, -100}, {27, 1, 2, 1, 24}, {24, 2, 3, 4, 14}, // 24 values, 4 held back, windows span 7
-        {24.5, 2, 1, 0, 22}, {25.5, 2, 1, 0, 24}, // halves to even
+    const struct {
+        double samples;
+        int e;
+        int d;
+        int t;
+        int records;
+    } cases[] = {
+        {100, 88, 1, 10, 2},    {100, 89, 1, 10, 1}, {25, 10, 2, 0, 5}, {25, 9, 2, 0, 7},
+        {100, 200, 1, 0, -100}, {27, 1, 2, 1, 24},   {24, 2, 3, 4, 14}, // 24 values, 4 held back, windows span 7
+        {24.5, 2, 1, 0, 22},    {25.5, 2, 1, 0, 24},                    // halves to even
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeSeriesHelpers::ComputeRecordCount(c.samples, c.e, c.d, c.t), c.records)
@@ -33,9 +39,14 @@ TEST(TimeSeriesHelpers, RecordCountErrors)
 
 TEST(TimeSeriesHelpers, InvalidSettingMessages)
 {
-    const struct { int index; const char* message; } cases[] = {
-        {3, "Invalid Embedding Dimension."}, {4, "Invalid Delay Time."},
-        {16, "Invalid number of Testing Predictions."}, {5, "Invalid Time Series settings."},
+    const struct {
+        int index;
+        const char* message;
+    } cases[] = {
+        {3, "Invalid Embedding Dimension."},
+        {4, "Invalid Delay Time."},
+        {16, "Invalid number of Testing Predictions."},
+        {5, "Invalid Time Series settings."},
         {0, "Invalid Time Series settings."},
     };
     for (const auto& c : cases)
@@ -54,7 +65,7 @@ protected:
         m_run.Params.Put(keys::kTestSamples, 100, kParamLong);
         m_training = std::make_shared<FakeDataSet>();
         m_run.DataSets[1] = m_training;
-        foundation::LibraryServices::SetHub(&m_hub);  // prompts count as modal windows at the hub
+        foundation::LibraryServices::SetHub(&m_hub); // prompts count as modal windows at the hub
         foundation::UserPromptLib::SetPresenter([this](const QString& prompt, long, const QString&) {
             m_prompts << prompt;
             return 1L;
@@ -89,9 +100,14 @@ TEST_F(TimeSeriesRun, TestingModeOnlyForTimeSeriesRuns)
 
 TEST_F(TimeSeriesRun, SizeRulesNeverDivideByZero)
 {
-    const struct { int e; int d; int t; bool valid; int records; } cases[] = {
-        {88, 1, 10, true, 2}, {89, 1, 10, false, 1}, {0, 1, 10, false, 0}, {5, 0, 10, false, 0},
-        {10, 2, 0, true, 80},
+    const struct {
+        int e;
+        int d;
+        int t;
+        bool valid;
+        int records;
+    } cases[] = {
+        {88, 1, 10, true, 2}, {89, 1, 10, false, 1}, {0, 1, 10, false, 0}, {5, 0, 10, false, 0}, {10, 2, 0, true, 80},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TimeSeriesHelpers::IsTimeSeriesSizeValid(&m_run, c.e, c.d, c.t), c.valid) << c.e << " " << c.d;

@@ -20,9 +20,13 @@ TEST(UserPromptLib, TitleAndFlags)
 
 TEST(UserPromptLib, QuestionIsTrueOnlyForYes)
 {
-    const struct { long answer; bool result; } cases[] = {
-        {UserPromptLib::AnswerYes, true}, {UserPromptLib::AnswerNo, false},
-        {UserPromptLib::AnswerCancel, false}, {UserPromptLib::AnswerOk, false}};
+    const struct {
+        long answer;
+        bool result;
+    } cases[] = {{UserPromptLib::AnswerYes, true},
+                 {UserPromptLib::AnswerNo, false},
+                 {UserPromptLib::AnswerCancel, false},
+                 {UserPromptLib::AnswerOk, false}};
     for (const auto& c : cases) {
         PromptRecorder prompts(c.answer);
         EXPECT_EQ(UserPromptLib::PromptQuestion("Save?"), c.result) << c.answer;
@@ -33,13 +37,13 @@ TEST(UserPromptLib, QuestionIsTrueOnlyForYes)
 TEST(UserPromptLib, PromptsCountAsModalWindows)
 {
     PromptRecorder prompts;
-    prompts.Hub.RegisterWindow();  // some other modal window is already open
+    prompts.Hub.RegisterWindow(); // some other modal window is already open
     bool nested = false;
     prompts.WhileShown = [&] {
         if (nested)
             return;
         nested = true;
-        UserPromptLib::PromptInfo("inner");  // shown from code running while the first is open
+        UserPromptLib::PromptInfo("inner"); // shown from code running while the first is open
     };
     UserPromptLib::PromptWarn("outer");
     EXPECT_EQ(prompts.WindowsWhileShown, (QList<long>{2, 3}));
@@ -49,7 +53,10 @@ TEST(UserPromptLib, PromptsCountAsModalWindows)
 TEST(UserPromptLib, NoHubRaisesAndShowsNothing)
 {
     QStringList shown;
-    UserPromptLib::SetPresenter([&](const QString& p, long, const QString&) { shown << p; return 1L; });
+    UserPromptLib::SetPresenter([&](const QString& p, long, const QString&) {
+        shown << p;
+        return 1L;
+    });
     LibraryServices::SetHub(nullptr);
     EXPECT_THROW(UserPromptLib::PromptInfo("lost"), MrvnError);
     EXPECT_TRUE(shown.isEmpty());

@@ -23,7 +23,7 @@ TEST(WaitHelpers, ShowAndHideWait)
 
     WaitHelpers::HideWait(form);
     EXPECT_EQ(form, nullptr);
-    WaitHelpers::HideWait(form);  // empty reference: nothing
+    WaitHelpers::HideWait(form); // empty reference: nothing
 }
 
 TEST(WaitHelpers, DataPrepCallbacksDriveTheForm)
@@ -40,12 +40,14 @@ TEST(WaitHelpers, DataPrepCallbacksDriveTheForm)
     EXPECT_EQ(form.LabelText(), QString("Processing column d7"));
     EXPECT_EQ(stop, 0);
 
-    WaitHelpers::OnDataPrepProgress(60, 77);  // unknown phase: only the maximum
+    WaitHelpers::OnDataPrepProgress(60, 77); // unknown phase: only the maximum
     EXPECT_EQ(form.MaxValue(), 60);
     EXPECT_EQ(form.windowTitle(), QString("Transforming the dataset..."));
 
-    const struct { int phase; const char* caption; } phases[] = {
-        {10, "Recalculating missing counts..."}, {98425, "Recalculating statistics..."}};
+    const struct {
+        int phase;
+        const char* caption;
+    } phases[] = {{10, "Recalculating missing counts..."}, {98425, "Recalculating statistics..."}};
     for (const auto& p : phases) {
         WaitHelpers::OnDataPrepProgress(5, p.phase);
         EXPECT_EQ(form.windowTitle(), QString(p.caption));

@@ -26,7 +26,10 @@ public:
     {
         if (key != "ABOUT_APP_NAME_VERSION")
             throw MrvnError(5, "FakeResources", "Unknown key");
-        return QString("Morvane %1.%2.%3").arg(args.value(0).toInt()).arg(args.value(1).toInt()).arg(args.value(2).toInt());
+        return QString("Morvane %1.%2.%3")
+            .arg(args.value(0).toInt())
+            .arg(args.value(1).toInt())
+            .arg(args.value(2).toInt());
     }
     bool HasCopyright = true;
 };
@@ -40,7 +43,7 @@ TEST(frmAbout, LabelsFromResources)
     EXPECT_EQ(form.TitleText(), QString("Morvane 5.0.0"));
     EXPECT_EQ(form.DisclaimerText(), QString("Copyright notice"));
 
-    resources.HasCopyright = false;  // a missing text leaves its label empty
+    resources.HasCopyright = false; // a missing text leaves its label empty
     frmAbout partial(nullptr, &resources);
     EXPECT_EQ(partial.TitleText(), QString("Morvane 5.0.0"));
     EXPECT_TRUE(partial.DisclaimerText().isEmpty());
@@ -59,7 +62,7 @@ TEST(frmAbout, SystemInformationComesFromQtNotAProgram)
 
 TEST(AppAbout, CreatedByNameAndCountedWhileModal)
 {
-    PromptRecorder prompts;  // wires the hub
+    PromptRecorder prompts; // wires the hub
     FakeResources resources;
     LibraryServices::SetResources(&resources);
     QObject* created = automation::ClassRegistry::Instance().Create("MRVN5Control.AppAbout");
@@ -81,7 +84,7 @@ TEST(AppAbout, CreatedByNameAndCountedWhileModal)
     EXPECT_EQ(titleWhileOpen, QString("Morvane 5.0.0"));
     EXPECT_EQ(prompts.Hub.RegisteredWindows(), 0);
 
-    about->Show(0, &owner);  // modeless: stays open after the call
+    about->Show(0, &owner); // modeless: stays open after the call
     ASSERT_NE(about->LastForm(), nullptr);
     EXPECT_TRUE(about->LastForm()->isVisible());
     about->LastForm()->close();

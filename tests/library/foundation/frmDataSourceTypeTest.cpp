@@ -9,9 +9,11 @@ using namespace foundation;
 TEST(frmDataSourceType, KindByText)
 {
     frmDataSourceType form;
-    EXPECT_EQ(form.DataSourceType(), 0);  // "Text File" when it opens
-    const struct { const char* text; long kind; } cases[] = {
-        {"2", 2}, {"1", 1}, {"0", 0}, {"2", 2}, {"", 0}, {"3", 0}, {" 1", 0}, {"x", 0}};
+    EXPECT_EQ(form.DataSourceType(), 0); // "Text File" when it opens
+    const struct {
+        const char* text;
+        long kind;
+    } cases[] = {{"2", 2}, {"1", 1}, {"0", 0}, {"2", 2}, {"", 0}, {"3", 0}, {" 1", 0}, {"x", 0}};
     for (const auto& c : cases) {
         form.SetDataSourceType(c.text);
         EXPECT_EQ(form.DataSourceType(), c.kind) << c.text;

@@ -13,7 +13,7 @@ using namespace foundation;
 TEST(frmID, ButtonsFollowTheRightEdge)
 {
     frmID form;
-    form.resize(8100 / 15, 6000 / 15);  // 8100 by 6000 twips
+    form.resize(8100 / 15, 6000 / 15); // 8100 by 6000 twips
     form.show();
     auto* cancel = form.findChild<QPushButton*>("cmdCancel");
     auto* ok = form.findChild<QPushButton*>("cmdOK");

@@ -25,10 +25,15 @@ TEST(frmWaitNoStop, ContinueLabels)
     form.SetMinValue(2);
     form.SetMaxValue(10);
 
-    const struct { long record; const char* message; const char* label; long value; } cases[] = {
+    const struct {
+        long record;
+        const char* message;
+        const char* label;
+        long value;
+    } cases[] = {
         {5, "Reading ", "Reading 5", 5},
-        {6, "", "", 6},                    // empty message clears the counter
-        {1, "Preparing", "Preparing", 6},  // below the minimum: message alone, bar unchanged
+        {6, "", "", 6},                   // empty message clears the counter
+        {1, "Preparing", "Preparing", 6}, // below the minimum: message alone, bar unchanged
         {11, "x", "Finishing...", 6},
     };
     for (const auto& c : cases) {

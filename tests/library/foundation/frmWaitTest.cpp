@@ -17,7 +17,11 @@ QPushButton* Stop(frmWait& f) { return f.findChild<QPushButton*>("cmdStop"); }
 
 TEST(frmWait, MaxValueChoosesLabelStep)
 {
-    const struct { long max; long expectedMax; int step; } cases[] = {
+    const struct {
+        long max;
+        long expectedMax;
+        int step;
+    } cases[] = {
         {0, 1, 1}, {99, 99, 1}, {100, 100, 10}, {999, 999, 10}, {1000, 1000, 100},
     };
     for (const auto& c : cases) {
@@ -71,10 +75,10 @@ TEST(frmWait, CounterOperationsBelowMaximum)
     form.Increment();
     EXPECT_EQ(form.Value(), 1);
     EXPECT_EQ(form.LabelText(), QString("1 x"));
-    form.SetCounter(5);  // bar only
+    form.SetCounter(5); // bar only
     EXPECT_EQ(form.Value(), 5);
     EXPECT_EQ(form.LabelText(), QString("1 x"));
-    form.UpdateCounter(50);  // out of range: bar stays, label still written
+    form.UpdateCounter(50); // out of range: bar stays, label still written
     EXPECT_EQ(form.Value(), 5);
     EXPECT_EQ(form.LabelText(), QString("50 x"));
     form.Init();
@@ -94,10 +98,10 @@ TEST(frmWait, ContinueShowsCountAndFinishing)
     EXPECT_TRUE(form.Continue(8, "Record "));
     EXPECT_EQ(form.LabelText(), QString("Record 8"));
 
-    EXPECT_TRUE(form.Continue(11, QString()));  // one past the maximum
+    EXPECT_TRUE(form.Continue(11, QString())); // one past the maximum
     EXPECT_EQ(form.LabelText(), QString("Finishing..."));
     EXPECT_EQ(form.DisplayModeValue(), frmWait::FinishingDisplay);
-    EXPECT_EQ(Bar(form)->maximum(), 0);  // running display
+    EXPECT_EQ(Bar(form)->maximum(), 0); // running display
     EXPECT_TRUE(form.Completed());
 
     form.Finished();
@@ -144,7 +148,7 @@ TEST(frmWait, CancelClickStopsWork)
     EXPECT_EQ(form.ContinueFlag(), 0);
     EXPECT_FALSE(form.Continue(3, QString()));
     EXPECT_FALSE(form.Completed());
-    EXPECT_TRUE(form.isVisible());  // only the owner hides it
+    EXPECT_TRUE(form.isVisible()); // only the owner hides it
 }
 
 TEST(frmWait, EscapeOnButtonStops)

@@ -135,7 +135,7 @@ QStringList Names(const FunctionList& list)
 TEST_F(FunctionListTest, AStaticUdfListStartsEmptyWithThreeShowChoices)
 {
     list.Init(UdfList);
-    EXPECT_EQ(ShowTexts(list), (QStringList {"All", "Selected Only", "Search"}));
+    EXPECT_EQ(ShowTexts(list), (QStringList{"All", "Selected Only", "Search"}));
     EXPECT_EQ(list.Functions(), 0);
     EXPECT_EQ(list.SelectedCount(), 0);
     EXPECT_EQ(list.TotalWeight(), 0);
@@ -151,10 +151,10 @@ TEST_F(FunctionListTest, ShowChoicesFollowTheKindOfList)
 {
     list.Init(BuiltInList, "DDFs", true, true, true);
     EXPECT_EQ(ShowTexts(list),
-              (QStringList {"All", "Selected Only", "Active Model Functions", "History Functions", "Not in Use",
-                            "Search", "Classification Default", "Logistic Regression Default", "Regression Default",
-                            "Time Series Default", "Arity 1 Only", "Arity 2 Only", "Arity 3 Only", "Arity 4 Only",
-                            "DDFs Only"}));
+              (QStringList{"All", "Selected Only", "Active Model Functions", "History Functions", "Not in Use",
+                           "Search", "Classification Default", "Logistic Regression Default", "Regression Default",
+                           "Time Series Default", "Arity 1 Only", "Arity 2 Only", "Arity 3 Only", "Arity 4 Only",
+                           "DDFs Only"}));
     list.Init(LogicList, "DDFs", true, true, false);
     EXPECT_EQ(list.ShowEntries().size(), 12u);
     EXPECT_EQ(ShowTexts(list)[6], "Default");
@@ -166,15 +166,17 @@ TEST_F(FunctionListTest, ShowChoicesFollowTheKindOfList)
 TEST_F(FunctionListTest, UserFunctionsAreRenumberedInSlotOrderWithOneCounter)
 {
     list.Init(UdfList);
-    std::vector<FunctionItem> items {Item(2007, "x", 0, StaticUdf), Item(5, "Plus", 2), Item(1009, "y", 2, DynamicUdf),
-                                     Item(2003, "z", 0, StaticUdf)};
+    std::vector<FunctionItem> items{Item(2007, "x", 0, StaticUdf), Item(5, "Plus", 2), Item(1009, "y", 2, DynamicUdf),
+                                    Item(2003, "z", 0, StaticUdf)};
     list.SetValue(core::FunctionSet::WriteItems(items, "UDFs", "itm"));
     const struct {
         int Slot;
         const char* Name;
         const char* Symbol;
         long Index;
-    } expected[] = {{0, "Static UDF0", "UDF0", 2000}, {1, "Plus", "Plus", 5}, {2, "Dynamic UDF1", "DDF1", 1000},
+    } expected[] = {{0, "Static UDF0", "UDF0", 2000},
+                    {1, "Plus", "Plus", 5},
+                    {2, "Dynamic UDF1", "DDF1", 1000},
                     {3, "Static UDF2", "UDF2", 2001}};
     for (const auto& e : expected) {
         EXPECT_EQ(list.Slot(e.Slot).name, e.Name);
@@ -214,7 +216,7 @@ TEST_F(FunctionListTest, RemovingAFunctionClosesTheGap)
     events.Events.clear();
     events.RemovalAnswer = 2;
     list.RemoveSelected();
-    EXPECT_EQ(events.Events, (QStringList {"BeforeItemRemoval:2008:1"}));
+    EXPECT_EQ(events.Events, (QStringList{"BeforeItemRemoval:2008:1"}));
     EXPECT_EQ(list.Functions(), 9);
 }
 
@@ -238,14 +240,30 @@ TEST_F(FunctionListTest, SearchTreatsOnlyTheDocumentedCharactersAsWildcards)
         const char* Name;
         bool Match;
     } cases[] = {
-        {"di", "Division", true},         {"dx", "Division", false},        {"iv", "Division", true},
-        {"D?v", "Division", true},        {"D??v", "Division", false},      {"x#", "x2", true},
-        {"x#", "xa", false},              {"[AM]ult", "Multiplication", true}, {"[!M]ult", "Multiplication", false},
-        {"a-b", "a-b", true},             {"a-b", "acb", false},            {".", "Division", false},
-        {".", "a.b", true},               {"(", "f(x)", true},              {"[", "a[b", true},
-        {"[b", "a[b", true},              {"\\", "a\\b", true},             {"^", "Division", false},
-        {"$", "a$", true},                {"x+", "xxx", false},             {"", "anything", true},
-        {"*", "anything", true},          {"[a-c]", "B", true},             {"[a-c]", "D", false},
+        {"di", "Division", true},
+        {"dx", "Division", false},
+        {"iv", "Division", true},
+        {"D?v", "Division", true},
+        {"D??v", "Division", false},
+        {"x#", "x2", true},
+        {"x#", "xa", false},
+        {"[AM]ult", "Multiplication", true},
+        {"[!M]ult", "Multiplication", false},
+        {"a-b", "a-b", true},
+        {"a-b", "acb", false},
+        {".", "Division", false},
+        {".", "a.b", true},
+        {"(", "f(x)", true},
+        {"[", "a[b", true},
+        {"[b", "a[b", true},
+        {"\\", "a\\b", true},
+        {"^", "Division", false},
+        {"$", "a$", true},
+        {"x+", "xxx", false},
+        {"", "anything", true},
+        {"*", "anything", true},
+        {"[a-c]", "B", true},
+        {"[a-c]", "D", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FunctionList::MatchesSearch(QString::fromUtf8(c.Name), QString::fromUtf8(c.Search)), c.Match)
@@ -293,21 +311,22 @@ TEST_F(FunctionListTest, NoShowEntryShowsNothing)
 TEST_F(FunctionListTest, NotInUseWithoutHistoryShowsEverySelectedFunction)
 {
     LoadBuiltIns();
-    list.SetValue("<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"+\" weight=\"3\" itemtype=\"0\" paramlst=\"\"/><item index=\"3\" name=\"Division\" "
-                  "arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"/\" weight=\"1\" itemtype=\"0\" "
-                  "paramlst=\"\"/></Dynamic>");
+    list.SetValue(
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"+\" weight=\"3\" itemtype=\"0\" paramlst=\"\"/><item index=\"3\" name=\"Division\" "
+        "arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"/\" weight=\"1\" itemtype=\"0\" "
+        "paramlst=\"\"/></Dynamic>");
     list.SelectShow(4);
     ASSERT_EQ(list.GetShowChoice(), ShowNotInUse);
-    EXPECT_EQ(Names(list), (QStringList {"Addition", "Division"}));
+    EXPECT_EQ(Names(list), (QStringList{"Addition", "Division"}));
 
     functionstest::FunctionsRun run;
     run.AddUsingModel({3});
     events.History = run.History.get();
     list.Refresh();
-    EXPECT_EQ(Names(list), (QStringList {"Addition"}));
+    EXPECT_EQ(Names(list), (QStringList{"Addition"}));
     list.SelectShow(3);
-    EXPECT_EQ(Names(list), (QStringList {"Division"}));
+    EXPECT_EQ(Names(list), (QStringList{"Division"}));
 }
 
 TEST_F(FunctionListTest, DefaultChoicesListTheNamesOfTheDefaultRuns)
@@ -373,22 +392,24 @@ TEST_F(FunctionListTest, RandomKeepsToItsLimitAndNeverTakesTheFreeSlot)
 TEST_F(FunctionListTest, RandomAtTheLimitShowsTheMessageOnceAndChangesNothing)
 {
     LoadBuiltIns();
-    list.SetValue("<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"+\" weight=\"1024\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
+    list.SetValue(
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"+\" weight=\"1024\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
     list.SetSelectorFunctions(3);
     list.Random = [] { return 0.5; };
     list.RandomSelection();
-    EXPECT_EQ(messages, (QStringList {"You can only use up to 1024 functions."}));
+    EXPECT_EQ(messages, (QStringList{"You can only use up to 1024 functions."}));
     EXPECT_EQ(list.TotalWeight(), 1024);
 }
 
 TEST_F(FunctionListTest, AddWeightStopsAtTheLimitAndReduceWeightKeepsOne)
 {
     LoadBuiltIns();
-    list.SetValue("<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"+\" weight=\"1022\" itemtype=\"0\" paramlst=\"\"/><item index=\"1\" name=\"Subtraction\" "
-                  "arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"-\" weight=\"1\" itemtype=\"0\" "
-                  "paramlst=\"\"/></Dynamic>");
+    list.SetValue(
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"+\" weight=\"1022\" itemtype=\"0\" paramlst=\"\"/><item index=\"1\" name=\"Subtraction\" "
+        "arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"-\" weight=\"1\" itemtype=\"0\" "
+        "paramlst=\"\"/></Dynamic>");
     ASSERT_EQ(list.TotalWeight(), 1023);
     list.AddWeight();
     EXPECT_EQ(list.Slot(0).weight, 1023);
@@ -427,7 +448,8 @@ TEST_F(FunctionListTest, WeightEdits)
         const char* Text;
         bool Accepted;
         long Weight;
-    } cases[] = {{"abc", false, 3}, {"-1", false, 3}, {"3", false, 3}, {"3.5", true, 4}, {"2.5", true, 2}, {"7", true, 7}};
+    } cases[] = {{"abc", false, 3}, {"-1", false, 3}, {"3", false, 3},
+                 {"3.5", true, 4},  {"2.5", true, 2}, {"7", true, 7}};
     for (const auto& c : cases) {
         events.Events.clear();
         EXPECT_EQ(list.EditWeight(0, c.Text), c.Accepted) << c.Text;
@@ -441,11 +463,11 @@ TEST_F(FunctionListTest, WeightEdits)
     events.LabelAnswer = 1;
     EXPECT_FALSE(list.EditWeight(0, "9"));
     EXPECT_EQ(list.Slot(0).weight, 7);
-    EXPECT_EQ(events.Events, (QStringList {"BeforeLabelEdit:9"}));
+    EXPECT_EQ(events.Events, (QStringList{"BeforeLabelEdit:9"}));
     // A decrease is announced with 0 and goes through whatever the answer.
     events.Events.clear();
     EXPECT_TRUE(list.EditWeight(0, "5"));
-    EXPECT_EQ(events.Events, (QStringList {"BeforeLabelEdit:0", "AfterLabelEdit:5"}));
+    EXPECT_EQ(events.Events, (QStringList{"BeforeLabelEdit:0", "AfterLabelEdit:5"}));
     // 0 runs the uncheck protocol; a refusal keeps the row checked and its weight.
     events.LabelAnswer = 0;
     events.UncheckAnswer = 1;
@@ -472,7 +494,7 @@ TEST_F(FunctionListTest, ClearAndSelectAllActOnTheShownFunctionsOnly)
     list.SelectShow(2);
     list.SetSearchText("UDF1");
     list.Search();
-    ASSERT_EQ(Names(list), (QStringList {"Static UDF1"}));
+    ASSERT_EQ(Names(list), (QStringList{"Static UDF1"}));
     list.ClearSelection();
     EXPECT_TRUE(list.Slot(0).selected);
     EXPECT_FALSE(list.Slot(1).selected);
@@ -497,7 +519,7 @@ TEST_F(FunctionListTest, UncheckingUnderSelectedOnlyRemovesTheRowUnlessRefused)
     EXPECT_EQ(events.Count("ItemUnchecked"), 1);
     events.UncheckAnswer = 0;
     list.SetRowChecked(0, false);
-    EXPECT_EQ(Names(list), (QStringList {"Static UDF1"}));
+    EXPECT_EQ(Names(list), (QStringList{"Static UDF1"}));
     EXPECT_FALSE(list.Slot(0).selected);
     EXPECT_EQ(list.Slot(0).weight, 0);
 }
@@ -508,7 +530,7 @@ TEST_F(FunctionListTest, ACheckTakesTheWeightTheHostLeaves)
     list.SetRowChecked(0, true);
     EXPECT_TRUE(list.Slot(0).selected);
     EXPECT_EQ(list.Slot(0).weight, 1);
-    EXPECT_EQ(events.Events, (QStringList {"BeforeItemCheck:Static UDF0", "ItemChecked"}));
+    EXPECT_EQ(events.Events, (QStringList{"BeforeItemCheck:Static UDF0", "ItemChecked"}));
     events.CheckAnswers = {1};
     list.SetRowChecked(0, false);
     list.SetRowChecked(0, true);
@@ -550,9 +572,7 @@ TEST_F(FunctionListTest, EditAndRemoveFollowTheClickedRow)
 TEST_F(FunctionListTest, AddStoresTheHostsItemUnderANewIndex)
 {
     LoadBuiltIns();
-    events.OnAdd = [](FunctionItem& item, long&) {
-        item = Item(0, "DDF0", 2, DynamicUdf, true, 1);
-    };
+    events.OnAdd = [](FunctionItem& item, long&) { item = Item(0, "DDF0", 2, DynamicUdf, true, 1); };
     list.AddCustomFunction();
     const int slot = list.FindBySymbol("DDF0");
     EXPECT_EQ(list.Slot(slot).index, 1000);
@@ -574,10 +594,11 @@ TEST_F(FunctionListTest, ValueAppendsUdfsAndSelectsKnownBuiltIns)
 
     LoadBuiltIns();
     const long natives = list.Functions();
-    list.SetValue("<Dynamic><item index=\"3\" name=\"x\" arity=\"2\" selected=\"0\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"/\" weight=\"5\" itemtype=\"0\" paramlst=\"\"/><item index=\"1000\" name=\"Dynamic UDF0\" "
-                  "arity=\"3\" selected=\"0\" editable=\"1\" shortdef=\"s\" symbol=\"DDF0\" weight=\"0\" itemtype=\"1\" "
-                  "paramlst=\"(x0, x1, x2)\">return x0;</item></Dynamic>");
+    list.SetValue(
+        "<Dynamic><item index=\"3\" name=\"x\" arity=\"2\" selected=\"0\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"/\" weight=\"5\" itemtype=\"0\" paramlst=\"\"/><item index=\"1000\" name=\"Dynamic UDF0\" "
+        "arity=\"3\" selected=\"0\" editable=\"1\" shortdef=\"s\" symbol=\"DDF0\" weight=\"0\" itemtype=\"1\" "
+        "paramlst=\"(x0, x1, x2)\">return x0;</item></Dynamic>");
     const int division = list.FindBySymbol("/");
     EXPECT_EQ(list.Slot(division).name, "Division");
     EXPECT_TRUE(list.Slot(division).selected);
@@ -596,14 +617,16 @@ TEST_F(FunctionListTest, UpdateListSkipsWhatUpdateNativeListApplies)
 {
     LoadBuiltIns();
     list.AddDDF(false, 0, 2, "(x0, x1)", "d", "return x0;");
-    list.SetValue("<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"+\" weight=\"4\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
-    const QString text = "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" "
-                         "shortdef=\"\" symbol=\"+\" weight=\"9\" itemtype=\"0\" paramlst=\"\"/><item index=\"1000\" "
-                         "name=\"Dynamic UDF0\" arity=\"2\" selected=\"1\" editable=\"1\" shortdef=\"\" symbol=\"DDF0\" "
-                         "weight=\"6\" itemtype=\"1\" paramlst=\"\"/><item index=\"1\" name=\"Subtraction\" arity=\"2\" "
-                         "selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"-\" weight=\"0\" itemtype=\"0\" "
-                         "paramlst=\"\"/></Dynamic>";
+    list.SetValue(
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"+\" weight=\"4\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
+    const QString text =
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" "
+        "shortdef=\"\" symbol=\"+\" weight=\"9\" itemtype=\"0\" paramlst=\"\"/><item index=\"1000\" "
+        "name=\"Dynamic UDF0\" arity=\"2\" selected=\"1\" editable=\"1\" shortdef=\"\" symbol=\"DDF0\" "
+        "weight=\"6\" itemtype=\"1\" paramlst=\"\"/><item index=\"1\" name=\"Subtraction\" arity=\"2\" "
+        "selected=\"1\" editable=\"0\" shortdef=\"\" symbol=\"-\" weight=\"0\" itemtype=\"0\" "
+        "paramlst=\"\"/></Dynamic>";
     list.UpdateList(text);
     EXPECT_EQ(list.Slot(0).weight, 4);
     EXPECT_FALSE(list.Slot(list.FindBySymbol("DDF0")).selected);
@@ -614,8 +637,9 @@ TEST_F(FunctionListTest, UpdateListSkipsWhatUpdateNativeListApplies)
     EXPECT_EQ(list.Slot(0).weight, 9);
     EXPECT_TRUE(list.Slot(list.FindBySymbol("DDF0")).selected);
     EXPECT_EQ(ErrorNumberOf([&] {
-                  list.UpdateNativeList("<Dynamic><item index=\"77\" name=\"?\" arity=\"2\" selected=\"1\" editable=\"0\" "
-                                        "shortdef=\"\" symbol=\"Nope\" weight=\"1\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
+                  list.UpdateNativeList(
+                      "<Dynamic><item index=\"77\" name=\"?\" arity=\"2\" selected=\"1\" editable=\"0\" "
+                      "shortdef=\"\" symbol=\"Nope\" weight=\"1\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
               }),
               31000);
 }

@@ -11,10 +11,7 @@
 
 namespace functionstest {
 
-inline QString TemplatesFile()
-{
-    return QStringLiteral(MRVN_SOURCE_DIR "/grammars/templates.xml");
-}
+inline QString TemplatesFile() { return QStringLiteral(MRVN_SOURCE_DIR "/grammars/templates.xml"); }
 
 class UsingModel final : public FakeModel {
 public:

@@ -47,7 +47,8 @@ protected:
             item.arity = editorArity;
             item.definition = QStringLiteral("return 1;");
             item.shortdef = QStringLiteral("one");
-            item.paramlst = mode == FunctionsPresenter::DynamicUdfEditor ? QStringLiteral("(x0, x1)") : QStringLiteral("()");
+            item.paramlst =
+                mode == FunctionsPresenter::DynamicUdfEditor ? QStringLiteral("(x0, x1)") : QStringLiteral("()");
             return true;
         };
     }
@@ -221,7 +222,7 @@ TEST_F(FunctionsPresenterTest, RemovingTheLastUnusedFunctionNeedsNothing)
     EXPECT_EQ(Raised(FunctionsPresenter::HistoryClearRequested), 0);
     // A used one asks.
     presenter.BeforeItemRemoval(presenter.UdfFuncs(), 0, true, answer);
-    EXPECT_EQ(questions, (QStringList {FunctionsPresenter::RemoveUsedFunctionText()}));
+    EXPECT_EQ(questions, (QStringList{FunctionsPresenter::RemoveUsedFunctionText()}));
 }
 
 TEST_F(FunctionsPresenterTest, TheConfirmationTextsReadAsTheyShould)
@@ -269,10 +270,11 @@ TEST_F(FunctionsPresenterTest, TheFunctionsListKeepsTo1024)
     EXPECT_FALSE(math.Slot(math.FindByName("Tangent")).selected);
     math.AddCustomFunction();
     EXPECT_TRUE(editorModes.empty());
-    EXPECT_EQ(messages, (QStringList {FunctionWeightLimitMessage(), FunctionWeightLimitMessage()}));
+    EXPECT_EQ(messages, (QStringList{FunctionWeightLimitMessage(), FunctionWeightLimitMessage()}));
     // A total driven above 1024 by a loaded text still refuses additions.
-    math.SetValue("<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
-                  "symbol=\"+\" weight=\"50\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
+    math.SetValue(
+        "<Dynamic><item index=\"0\" name=\"Addition\" arity=\"2\" selected=\"1\" editable=\"0\" shortdef=\"\" "
+        "symbol=\"+\" weight=\"50\" itemtype=\"0\" paramlst=\"\"/></Dynamic>");
     ASSERT_GT(math.TotalWeight(), 1024);
     math.AddCustomFunction();
     EXPECT_TRUE(editorModes.empty());
@@ -291,8 +293,8 @@ TEST_F(FunctionsPresenterTest, TheUdfListKeepsTo1000)
     EXPECT_FALSE(added.selected);
     EXPECT_EQ(added.weight, 0);
     EXPECT_EQ(added.name, "Static UDF1");
-    EXPECT_EQ(messages, (QStringList {FunctionsPresenter::UdfWeightLimitText()}));
-    EXPECT_EQ(editorModes, (std::vector<long> {FunctionsPresenter::StaticUdfEditor}));
+    EXPECT_EQ(messages, (QStringList{FunctionsPresenter::UdfWeightLimitText()}));
+    EXPECT_EQ(editorModes, (std::vector<long>{FunctionsPresenter::StaticUdfEditor}));
     // Add Weight does nothing at 1000, silently.
     udfs.AddWeight();
     EXPECT_EQ(udfs.TotalWeight(), 1000);
@@ -318,7 +320,7 @@ TEST_F(FunctionsPresenterTest, ANewDdfIsWeighedAgainstTheFunctionsList)
     EXPECT_EQ(ddf.itemtype, DynamicUdf);
     EXPECT_EQ(ddf.paramlst, "(x0, x1)");
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(editorModes, (std::vector<long> {FunctionsPresenter::DynamicUdfEditor}));
+    EXPECT_EQ(editorModes, (std::vector<long>{FunctionsPresenter::DynamicUdfEditor}));
     EXPECT_TRUE(editorWasNew);
     // It reached the run's set.
     ASSERT_EQ(SetItems(DynamicUdf).size(), 1u);
@@ -332,7 +334,7 @@ TEST_F(FunctionsPresenterTest, ANewDdfOfHigherArityAsksFirst)
     editorArity = 3;
     answerYes = false;
     presenter.MathFuncs().AddCustomFunction();
-    EXPECT_EQ(questions, (QStringList {FunctionsPresenter::HigherArityText()}));
+    EXPECT_EQ(questions, (QStringList{FunctionsPresenter::HigherArityText()}));
     EXPECT_TRUE(SetItems(DynamicUdf).empty());
     answerYes = true;
     presenter.MathFuncs().AddCustomFunction();
@@ -465,7 +467,7 @@ TEST_F(FunctionsPresenterTest, AFailedSaveIsTold)
     Start();
     run->SaveResult = false;
     presenter.SaveFunctionSet();
-    EXPECT_EQ(messages, (QStringList {"The function set could not be saved in the run's working file."}));
+    EXPECT_EQ(messages, (QStringList{"The function set could not be saved in the run's working file."}));
 }
 
 TEST_F(FunctionsPresenterTest, SuspensionNests)
@@ -481,9 +483,9 @@ TEST_F(FunctionsPresenterTest, SuspensionNests)
 
 TEST_F(FunctionsPresenterTest, FunctionSetKeys)
 {
-    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(0), (std::pair<QString, QString> {"FF", "FunctionSet"}));
-    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(1), (std::pair<QString, QString> {"UDF", "FunctionSet"}));
-    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(2), (std::pair<QString, QString> {}));
+    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(0), (std::pair<QString, QString>{"FF", "FunctionSet"}));
+    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(1), (std::pair<QString, QString>{"UDF", "FunctionSet"}));
+    EXPECT_EQ(FunctionsPresenter::FunctionSetKey(2), (std::pair<QString, QString>{}));
 }
 
 TEST_F(FunctionsPresenterTest, RestoreCarriesOutTheFunctionCommands)
@@ -498,7 +500,7 @@ TEST_F(FunctionsPresenterTest, RestoreCarriesOutTheFunctionCommands)
     EXPECT_TRUE(presenter.IsInitialized());
     EXPECT_EQ(status, "0");
     EXPECT_EQ(presenter.SelectedTab(), 0);
-    EXPECT_EQ(titles, (QStringList {"Import Function Set"}));
+    EXPECT_EQ(titles, (QStringList{"Import Function Set"}));
 
     run->Params.Put(k::kUseUDFs, false, kBoolean);
     status = "1123";
@@ -506,7 +508,7 @@ TEST_F(FunctionsPresenterTest, RestoreCarriesOutTheFunctionCommands)
     EXPECT_EQ(status, "1");
     EXPECT_EQ(presenter.SelectedTab(), 1);
     EXPECT_TRUE(editorSawUseUdfs);
-    EXPECT_EQ(editorModes, (std::vector<long> {FunctionsPresenter::StaticUdfEditor}));
+    EXPECT_EQ(editorModes, (std::vector<long>{FunctionsPresenter::StaticUdfEditor}));
     EXPECT_EQ(presenter.UdfFuncs().Functions(), 1);
 
     status = "";
@@ -563,7 +565,7 @@ TEST_F(FunctionsPresenterTest, UncheckingTheLastFunctionOfTheLargestArityAsksUnd
     answerYes = false;
     // Addition carries the set's largest arity and no model uses it.
     math.SetRowChecked(RowOf(math, "Addition"), false);
-    EXPECT_EQ(questions, (QStringList {FunctionsPresenter::SmallerStructureText()}));
+    EXPECT_EQ(questions, (QStringList{FunctionsPresenter::SmallerStructureText()}));
     EXPECT_TRUE(run->Set.GetFunction(0).selected);
     // Without the rule nothing is asked.
     run->Set.SetArityMode(0);

@@ -10,10 +10,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 
 // Texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -204,5 +201,6 @@ TEST(ScriptStorage, Init2WalksTheGivenSetAndTheItemIsACopy)
     s.Init2(item, &f.run, f.testing);
     item.symbol = QStringLiteral("changed");
     EXPECT_EQ(s.RecordCount(), 3);
-    EXPECT_EQ(AllCalls(s, true).back(), QStringLiteral("terminals = new Array();terminals[0]=10;terminals[1]=100;UDF01();"));
+    EXPECT_EQ(AllCalls(s, true).back(),
+              QStringLiteral("terminals = new Array();terminals[0]=10;terminals[1]=100;UDF01();"));
 }

@@ -13,10 +13,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 
 // Texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -118,10 +115,11 @@ TEST(ScriptTester, FailingUdfsReportTheErrorAndTheRecord)
 {
     struct Case {
         const char* body;
-        QStringList tail;  // the last lines
+        QStringList tail; // the last lines
     };
     const Case cases[] = {
-        {"{ var x = 1; }", {"Record 01 - Result: ", "The function must return a value. - Record 1", "Invalid function."}},
+        {"{ var x = 1; }",
+         {"Record 01 - Result: ", "The function must return a value. - Record 1", "Invalid function."}},
         {"{ return 'text'; }",
          {"Record 01 - Result: text", "The function must return a numeric value. - Record 1", "Invalid function."}},
         {"{ return terminals[0] > 1 ? 1 / 0 : 1; }",
@@ -152,7 +150,9 @@ TEST(ScriptTester, ANewDdfStartsWithTwoArgumentsAndIsTestedOnConstants)
 {
     TesterFixture f;
     ScriptTester t;
-    t.TemplateBody = [](const QString& name, long) { return name == "DDFbody" ? QString("{ return x0 * x1; }") : QString(); };
+    t.TemplateBody = [](const QString& name, long) {
+        return name == "DDFbody" ? QString("{ return x0 * x1; }") : QString();
+    };
     t.Init(ScriptTester::DdfMode, &f.run, Item(1, "DDF01", {}), true);
     EXPECT_EQ(t.Arity(), QStringLiteral("2"));
     EXPECT_EQ(t.Header(), QStringLiteral("function DDF01(x0, x1)"));

@@ -50,7 +50,7 @@ public:
     explicit SampleRun(const char* name, const char* copyName = nullptr)
     {
         m_sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-        m_folder = fs::temp_directory_path() / ("mrvn-functions-" + std::to_string(std::random_device {}()));
+        m_folder = fs::temp_directory_path() / ("mrvn-functions-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_folder / "work");
         m_user = m_folder / (copyName ? copyName : name);
         if (Exists())
@@ -115,7 +115,7 @@ protected:
             item.paramlst = mode == 2 ? QStringLiteral("(x0, x1)") : QStringLiteral("()");
             return true;
         };
-        QVariantList arguments {ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run)), QStringLiteral("0")};
+        QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run)), QStringLiteral("0")};
         panel.Init(arguments);
         panel.resize(900, 640);
         panel.show();
@@ -240,7 +240,7 @@ TEST_F(FunctionsPanelTest, TheStoredSetSurvivesSaveAndReopenAndTheEngineUsesIt)
     QCoreApplication::processEvents();
     ASSERT_EQ(panel.UdfFuncs()->InnerList()->topLevelItemCount(), 1);
     const std::set<long> expected = SelectedIndexes(*sample.Run->FunctionSet());
-    EXPECT_EQ(expected, (std::set<long> {0, 1, 2, 2000}));
+    EXPECT_EQ(expected, (std::set<long>{0, 1, 2, 2000}));
 
     // Save to the user's file, close, open again.
     ASSERT_TRUE(sample.Run->Save(sample.UserPath(), 0));
@@ -343,7 +343,7 @@ TEST_F(FunctionsPanelTest, ImportingAFunctionSetFromAnotherRunFile)
     EXPECT_EQ(import->text(), "Import Function Set...");
     import->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(titles, (QStringList {"Import Function Set"}));
+    EXPECT_EQ(titles, (QStringList{"Import Function Set"}));
     IFunctionSet& set = *sample.Run->FunctionSet();
     // Without DDFs of its own the run takes the other's functions as they are.
     EXPECT_TRUE(set.GetFunctionByName("Tan").selected);
@@ -380,7 +380,7 @@ TEST_F(FunctionsPanelTest, ImportingAFunctionSetFromAnotherRunFile)
     EXPECT_EQ(udfImport->text(), "Import UDFs...");
     udfImport->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(titles, (QStringList {"Import Derived Variables"}));
+    EXPECT_EQ(titles, (QStringList{"Import Derived Variables"}));
     EXPECT_EQ(set.UdfCount(), 1);
     EXPECT_EQ(panel.UdfFuncs()->InnerList()->topLevelItemCount(), 1);
 }
@@ -396,7 +396,7 @@ TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
     panel.Presenter().ChooseImportFile = [&](const QString&) { return logic.UserPath(); };
     panel.Presenter().ImportFunctionSetCommand();
     panel.Presenter().ImportUdfsCommand();
-    EXPECT_EQ(messages, (QStringList {"Unable to import Boolean functions.", "Unable to import Boolean functions."}));
+    EXPECT_EQ(messages, (QStringList{"Unable to import Boolean functions.", "Unable to import Boolean functions."}));
     EXPECT_EQ(sample.Run->FunctionSet()->FunctionsXml(), before);
     // A file that is no run file at all is told too.
     messages.clear();
@@ -491,9 +491,9 @@ TEST_F(FunctionsPanelTest, TheShellHearsOfCopyStatusAndSelectedFunctions)
     EXPECT_TRUE(panel.Presenter().UdfFuncs().Enabled());
     // Each save shows the selected functions in the status bar.
     const QStringList texts = services.Hub.Values(hubevent::kStatusText);
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const QString& t) { return t.startsWith("Selected Functions: "); }))
-        << texts.join("|").toStdString();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith("Selected Functions: ");
+    })) << texts.join("|").toStdString();
     // The status of the panel is its tab.
     EXPECT_EQ(panel.Status(), "1");
     QString status = "1204";

@@ -33,8 +33,7 @@ public:
 };
 
 struct RunFixture {
-    RunFixture()
-        : run(std::make_shared<FakeRun>())
+    RunFixture() : run(std::make_shared<FakeRun>())
     {
         auto training = std::make_shared<ResponseSet>();
         FakeDataSet& data = *training;
@@ -130,7 +129,8 @@ TEST(frmScript, AUdfIsTestedOnTheTrainingRecords)
 
 TEST(frmScript, ThePanelCreatesTheEditorByItsClassName)
 {
-    QObject* created = automation::ClassRegistry::Instance().Create(QLatin1String(functions::kScriptEditorClass), nullptr);
+    QObject* created =
+        automation::ClassRegistry::Instance().Create(QLatin1String(functions::kScriptEditorClass), nullptr);
     std::unique_ptr<QObject> owner(created);
     EXPECT_TRUE(qobject_cast<frmScript*>(created));
     EXPECT_TRUE(dynamic_cast<functions::IScriptEditor*>(created));

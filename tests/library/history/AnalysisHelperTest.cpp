@@ -25,4 +25,4 @@ TEST(AnalysisHelperTest, BinaryResponsesAllowTheConversion)
     EXPECT_FALSE(message.isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -92,7 +92,7 @@ TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
         testing.push_back(m->TestingFitness());
     }
     presenter.ChangeWorkingStatistic(workstat::kCorrelation);
-    presenter.ColumnClicked(4);  // training fitness, descending
+    presenter.ColumnClicked(4); // training fitness, descending
     presenter.RenameAllModels();
     const double best = *std::max_element(training.begin(), training.end());
     EXPECT_EQ(run->Models()->Item(1)->TrainingFitness(), best);
@@ -106,10 +106,10 @@ TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
     for (long k = 1; k <= 4; ++k)
         EXPECT_EQ(reopened->Models()->Item(k)->Index(), k);
     if (foundation::RunHelper::HasParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), reopened.get())) {
-        EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic),
-                                                  reopened.get(), 0)
-                      .toLongLong(),
-                  workstat::kCorrelation);
+        EXPECT_EQ(
+            foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), reopened.get(), 0)
+                .toLongLong(),
+            workstat::kCorrelation);
     }
     runner::DLLcomm::ReleaseRun(reopened.get());
 }
@@ -139,4 +139,4 @@ TEST_F(HistoryEngineTest, SimpleModelsAreTestedAfterTheyAreAdded)
     EXPECT_EQ(view.Events.back(), historyevent::kCurrentModelChanged);
 }
 
-}  // namespace
+} // namespace

@@ -24,8 +24,8 @@ namespace historytest {
 
 namespace fs = std::filesystem;
 
-using sampleruns::SampleCase;
 using sampleruns::kSamples;
+using sampleruns::SampleCase;
 
 // A sample run copied into a folder of its own, with `models` fixed models:
 // model k (from 0) is input variable k in every gene, from run 1 for the
@@ -56,10 +56,7 @@ public:
         return true;
     }
 
-    std::shared_ptr<core::Run> OpenCopy(const fs::path& path)
-    {
-        return m_folder.Open(path);
-    }
+    std::shared_ptr<core::Run> OpenCopy(const fs::path& path) { return m_folder.Open(path); }
 
     // Saves a copy of another sample (or this one) with its own models, for
     // imports; answers its path.
@@ -87,8 +84,8 @@ public:
                                          runfile::codes::VariableCode(int((firstVariable + k) % variables))));
             model->SetRunIndex(k < count / 2 ? runNumber : runNumber + 1);
             model->SetGeneration(10 * (k + 1));
-            if (run.ProblemCategory() == categories::kClassification ||
-                run.ProblemCategory() == categories::kLogisticRegression)
+            if (run.ProblemCategory() == categories::kClassification
+                || run.ProblemCategory() == categories::kLogisticRegression)
                 model->SetRoundingThreshold(0.5);
         }
         if (run.Models()->Count() > 0)
@@ -142,4 +139,4 @@ public:
     bool ConfirmAnswer = true;
 };
 
-}  // namespace historytest
+} // namespace historytest

@@ -44,27 +44,27 @@ long Best(const std::vector<double>& values, long code, long dataSet = 1)
 struct BestCase {
     long Code;
     std::vector<double> Values;
-    long Expected;  // model number, 0 for none
+    long Expected; // model number, 0 for none
 };
 
 TEST_F(HistoryHelpersTest, BestModelPerCode)
 {
     const BestCase cases[] = {
-        {workstat::kMSE, {0.5, -1, 0.5}, 3},            // lowest; ties to the later model
-        {workstat::kMSE, {0.5, -11111, 0.7}, 1},        // a model with calculation errors never wins
+        {workstat::kMSE, {0.5, -1, 0.5}, 3},     // lowest; ties to the later model
+        {workstat::kMSE, {0.5, -11111, 0.7}, 1}, // a model with calculation errors never wins
         {workstat::kRRSE, {-1, -1}, 0},
-        {workstat::kRSquare, {-0.2, -0.5}, 0},          // R-square counts from 0 up
+        {workstat::kRSquare, {-0.2, -0.5}, 0}, // R-square counts from 0 up
         {workstat::kRSquare, {0.2, -11111, 0.1}, 1},
         {workstat::kAccuracy, {80, 90, 90}, 3},
         {workstat::kAccuracy, {-11111, 70}, 2},
         {workstat::kError, {12, -11111, 8}, 3},
-        {workstat::kPPV, {0.4, 0.9, 0.6}, 2},           // predictive values: the higher the better
+        {workstat::kPPV, {0.4, 0.9, 0.6}, 2}, // predictive values: the higher the better
         {workstat::kNPV, {0.8, 0.3}, 1},
         {workstat::kCorrelation, {0.5, -200, 0.4}, 1},
         {workstat::kCalcErrors, {3, 0, 5}, 2},
         {workstat::kUpDownErrors, {4, -11111, 4}, 3},
         {workstat::kAucRoc, {-1, 0.6}, 2},
-        {workstat::kMaxFitness, {1, 2}, 0},             // no direction
+        {workstat::kMaxFitness, {1, 2}, 0}, // no direction
         {23, {1, 2}, 0},
         {44, {1, 2}, 0},
         {0, {1, 2}, 0},
@@ -86,7 +86,7 @@ TEST_F(HistoryHelpersTest, AveragesLeaveOutMarkers)
     const AverageCase cases[] = {
         {workstat::kRSquare, {0.5, -1, 0.7}, true, 0.6},
         {workstat::kRSquare, {-1, -1}, false, 0},
-        {workstat::kMSE, {2, -11111, 4}, true, 3},       // the marker of a model with errors is no value
+        {workstat::kMSE, {2, -11111, 4}, true, 3}, // the marker of a model with errors is no value
         {workstat::kAccuracy, {80, -11111, -200, 90}, true, 85},
         {workstat::kCorrelation, {-200, 0.5}, true, 0.5},
         {workstat::kCorrelation, {-1, 0.5}, true, -0.25}, // -1 is a value for correlations
@@ -166,4 +166,4 @@ TEST_F(HistoryHelpersTest, StoredStatisticsBecomeWorkingStatistics)
     EXPECT_EQ(m.TestingWorkStats(), 0.6);
 }
 
-}  // namespace
+} // namespace

@@ -22,11 +22,8 @@ struct Values {
 // Five models; ties on purpose: generation 7 twice, program size 9 three
 // times, training fitness 50 twice, run number 1 twice.
 const Values kModels[] = {
-    {1, 7, 9, 1, 50, 10, 0.5, 0.1},
-    {2, 3, 9, 1, 80, -11111, 0.9, 0.8},
-    {3, 7, 12, 2, -11111, 30, 0.99, 0.3},
-    {4, 5, 9, 3, 50, 20, 0.2, 0.4},
-    {5, 9, 4, 2, 60, 25, 0.7, 0.4},
+    {1, 7, 9, 1, 50, 10, 0.5, 0.1}, {2, 3, 9, 1, 80, -11111, 0.9, 0.8}, {3, 7, 12, 2, -11111, 30, 0.99, 0.3},
+    {4, 5, 9, 3, 50, 20, 0.2, 0.4}, {5, 9, 4, 2, 60, 25, 0.7, 0.4},
 };
 
 std::vector<std::shared_ptr<IModel>> MakeModels()
@@ -75,26 +72,28 @@ TEST_P(HistorySortTest, OrdersByTheCodeAndKeepsTies)
     EXPECT_EQ(Order(list), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCode, HistorySortTest,
-    ::testing::Values(
-        SortCase{sortcode::kIndex, false, {5, 4, 3, 2, 1}}, SortCase{sortcode::kIndex, true, {1, 2, 3, 4, 5}},
-        SortCase{sortcode::kName, false, {1, 2, 3, 4, 5}}, SortCase{sortcode::kName, true, {1, 2, 3, 4, 5}},
-        SortCase{sortcode::kGeneration, false, {5, 1, 3, 4, 2}}, SortCase{sortcode::kGeneration, true, {2, 4, 1, 3, 5}},
-        SortCase{sortcode::kProgramSize, false, {1, 2, 3, 4, 5}},
-        SortCase{sortcode::kTrainingFitness, false, {2, 5, 1, 4, 3}},
-        SortCase{sortcode::kTrainingFitness, true, {3, 1, 4, 5, 2}},
-        SortCase{sortcode::kTestingFitness, false, {3, 5, 4, 1, 2}},
-        SortCase{sortcode::kTestingFitness, true, {2, 1, 4, 5, 3}},
-        // Model 3's training fitness was not computed: its large working
-        // statistic counts as the marker, last when descending.
-        SortCase{sortcode::kTrainingWorkStats, false, {2, 5, 1, 4, 3}},
-        SortCase{sortcode::kTrainingWorkStatsAlt, true, {3, 4, 1, 5, 2}},
-        SortCase{sortcode::kTestingWorkStats, false, {4, 5, 3, 1, 2}},
-        SortCase{sortcode::kTestingWorkStatsAlt, true, {2, 1, 3, 4, 5}},
-        SortCase{sortcode::kRunNumber, false, {4, 3, 5, 1, 2}}, SortCase{sortcode::kRunNumber, true, {1, 2, 3, 5, 4}},
-        SortCase{sortcode::kUsedVariables, false, {1, 2, 3, 4, 5}}, SortCase{12, false, {1, 2, 3, 4, 5}},
-        SortCase{-1, true, {1, 2, 3, 4, 5}}));
+INSTANTIATE_TEST_SUITE_P(EveryCode, HistorySortTest,
+                         ::testing::Values(SortCase{sortcode::kIndex, false, {5, 4, 3, 2, 1}},
+                                           SortCase{sortcode::kIndex, true, {1, 2, 3, 4, 5}},
+                                           SortCase{sortcode::kName, false, {1, 2, 3, 4, 5}},
+                                           SortCase{sortcode::kName, true, {1, 2, 3, 4, 5}},
+                                           SortCase{sortcode::kGeneration, false, {5, 1, 3, 4, 2}},
+                                           SortCase{sortcode::kGeneration, true, {2, 4, 1, 3, 5}},
+                                           SortCase{sortcode::kProgramSize, false, {1, 2, 3, 4, 5}},
+                                           SortCase{sortcode::kTrainingFitness, false, {2, 5, 1, 4, 3}},
+                                           SortCase{sortcode::kTrainingFitness, true, {3, 1, 4, 5, 2}},
+                                           SortCase{sortcode::kTestingFitness, false, {3, 5, 4, 1, 2}},
+                                           SortCase{sortcode::kTestingFitness, true, {2, 1, 4, 5, 3}},
+                                           // Model 3's training fitness was not computed: its large working
+                                           // statistic counts as the marker, last when descending.
+                                           SortCase{sortcode::kTrainingWorkStats, false, {2, 5, 1, 4, 3}},
+                                           SortCase{sortcode::kTrainingWorkStatsAlt, true, {3, 4, 1, 5, 2}},
+                                           SortCase{sortcode::kTestingWorkStats, false, {4, 5, 3, 1, 2}},
+                                           SortCase{sortcode::kTestingWorkStatsAlt, true, {2, 1, 3, 4, 5}},
+                                           SortCase{sortcode::kRunNumber, false, {4, 3, 5, 1, 2}},
+                                           SortCase{sortcode::kRunNumber, true, {1, 2, 3, 5, 4}},
+                                           SortCase{sortcode::kUsedVariables, false, {1, 2, 3, 4, 5}},
+                                           SortCase{12, false, {1, 2, 3, 4, 5}}, SortCase{-1, true, {1, 2, 3, 4, 5}}));
 
 TEST(HistoryListTest, OppositeSortsReverseAllButTies)
 {
@@ -164,7 +163,7 @@ TEST(HistoryListTest, SelectionLivesOnTheModels)
     EXPECT_EQ(b.SelectedIndex(), 3);
     models[4]->SetSelected(true);
     b.Sort(sortcode::kIndex, false);
-    EXPECT_EQ(b.SelectedIndex(), 5);  // first selected in list order
+    EXPECT_EQ(b.SelectedIndex(), 5); // first selected in list order
     a.SelectItemByName(QStringLiteral("99"));
     EXPECT_EQ(a.SelectedIndex(), 0);
     a.SelectItemByIndex(2);
@@ -194,4 +193,4 @@ TEST(HistoryListTest, AverageLeavesOutMarkers)
     EXPECT_EQ(list.GetAverageWorkStats(2), -1);
 }
 
-}  // namespace
+} // namespace

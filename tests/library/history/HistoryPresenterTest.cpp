@@ -23,7 +23,7 @@ class FakeTester : public IModelBatchTester {
 public:
     struct Pass {
         long DataSet;
-        std::vector<long> Models;  // model numbers in the order tested
+        std::vector<long> Models; // model numbers in the order tested
     };
     bool TestModels(IRun&, long dataSet, const std::vector<std::shared_ptr<IModel>>& models,
                     const BatchCallbacks& callbacks) override
@@ -84,8 +84,8 @@ protected:
     std::unique_ptr<HistoryPresenter> presenter;
 };
 
-#define OPEN_OR_SKIP(file, n)                                   \
-    if (!Open(file, n))                                         \
+#define OPEN_OR_SKIP(file, n)                                                                                          \
+    if (!Open(file, n))                                                                                                \
         GTEST_SKIP() << "sample runs not built";
 
 struct ActionCase {
@@ -170,7 +170,7 @@ TEST_F(HistoryPresenterTest, TestEndStoresTheStatistics)
     EXPECT_EQ(m1->TrainingFitness(), 101);
     EXPECT_EQ(m1->TestingFitness(), 201);
     EXPECT_DOUBLE_EQ(m1->TrainingRSquare(), 1.01);
-    EXPECT_DOUBLE_EQ(m1->TrainingWorkStats(), 1.01);  // element 16, the MSE
+    EXPECT_DOUBLE_EQ(m1->TrainingWorkStats(), 1.01); // element 16, the MSE
     EXPECT_DOUBLE_EQ(m1->TestingWorkStats(), 2.01);
     EXPECT_TRUE(dynamic_cast<IModelStats&>(*m1).StatsCalculated(2));
     // Calculation errors: no accuracy and no working statistic on either set.
@@ -225,7 +225,7 @@ TEST_F(HistoryPresenterTest, SuspendedEventsStartNoTest)
     presenter->SetSuspendEvents(false);
     EXPECT_FALSE(presenter->TestAndRefresh(testaction::kTestAll));
     presenter->SetSuspendEvents(false);
-    presenter->SetSuspendEvents(false);  // never below zero
+    presenter->SetSuspendEvents(false); // never below zero
     EXPECT_FALSE(presenter->SuspendEvents());
     EXPECT_TRUE(presenter->TestAndRefresh(testaction::kTestAll));
 }
@@ -253,7 +253,7 @@ TEST_F(HistoryPresenterTest, RowsColoursAndSummary)
     EXPECT_EQ(rows[3].Color, rowcolor::kAlternate);
     EXPECT_EQ(rows[3].Texts[4], QStringLiteral("--"));
     const auto& s = presenter->Summary();
-    EXPECT_EQ(s.BestFitness[0], QStringLiteral(" Model 3: 30"));  // ties to the later row
+    EXPECT_EQ(s.BestFitness[0], QStringLiteral(" Model 3: 30")); // ties to the later row
     EXPECT_EQ(s.BestWorkStat[0], QStringLiteral(" Model 3: 0.9"));
     EXPECT_EQ(s.AvgFitness[0], QStringLiteral(" 23.3333333333333"));
     EXPECT_EQ(s.AvgWorkStat[0], QStringLiteral(" 0.766666666666667"));
@@ -301,9 +301,9 @@ TEST_F(HistoryPresenterTest, RunWithoutValidationData)
 TEST_F(HistoryPresenterTest, ColumnClicksAlternateDirections)
 {
     OPEN_OR_SKIP("Diabetes.gep", 3);
-    presenter->ColumnClicked(2);  // generation, descending first
+    presenter->ColumnClicked(2); // generation, descending first
     EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 2, 1}));
-    presenter->ColumnClicked(0);  // then ascending, whatever the column
+    presenter->ColumnClicked(0); // then ascending, whatever the column
     EXPECT_EQ(RowNumbers(), (std::vector<long>{1, 2, 3}));
     presenter->ColumnClicked(0);
     EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 2, 1}));
@@ -312,7 +312,7 @@ TEST_F(HistoryPresenterTest, ColumnClicksAlternateDirections)
 TEST_F(HistoryPresenterTest, CheckingARowMakesItsModelCurrent)
 {
     OPEN_OR_SKIP("Diabetes.gep", 3);
-    presenter->ColumnClicked(0);  // 3, 2, 1
+    presenter->ColumnClicked(0); // 3, 2, 1
     view.Events.clear();
     presenter->ItemChecked(3);
     EXPECT_EQ(sample.Run->Models()->CurrentModel()->Index(), 1);
@@ -328,7 +328,7 @@ TEST_F(HistoryPresenterTest, WorkingStatisticChange)
     auto m = sample.Run->Models()->Item(1);
     m->SetTrainingCorrelationCoefficient(0.8);
     const int refreshes = view.Refreshes;
-    presenter->ChangeWorkingStatistic(workstat::kRSquare);  // the same code: nothing
+    presenter->ChangeWorkingStatistic(workstat::kRSquare); // the same code: nothing
     EXPECT_EQ(view.Refreshes, refreshes);
     presenter->ChangeWorkingStatistic(workstat::kCorrelation);
     EXPECT_EQ(m->TrainingWorkStats(), 0.8);
@@ -336,11 +336,10 @@ TEST_F(HistoryPresenterTest, WorkingStatisticChange)
     EXPECT_EQ(presenter->Summary().CapBestWorkStat, QStringLiteral("Best Correl:"));
     presenter->ChangeWorkingStatistic(workstat::kMSE);
     EXPECT_EQ(m->TrainingWorkStats(), 0);
-    EXPECT_EQ(foundation::RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get(), 0)
-                  .toLongLong(),
-              foundation::RunHelper::HasParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get())
-                  ? workstat::kMSE
-                  : 0);
+    EXPECT_EQ(
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get(), 0).toLongLong(),
+        foundation::RunHelper::HasParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get()) ? workstat::kMSE
+                                                                                                        : 0);
 }
 
 TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)
@@ -348,16 +347,16 @@ TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)
     OPEN_OR_SKIP("Diabetes.gep", 5);
     view.ConfirmAnswer = false;
     presenter->DeleteSelectedModels({1, 2});
-    EXPECT_EQ(sample.Run->Models()->Count(), 5);  // the user said no
+    EXPECT_EQ(sample.Run->Models()->Count(), 5); // the user said no
     view.ConfirmAnswer = true;
     presenter->DeleteSelectedModels({1, 2});
     EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 4, 5}));
     EXPECT_EQ(view.Events.back(), historyevent::kModelSelected);
-    presenter->KeepSelectedModels({1, 2, 3});  // every row: nothing
+    presenter->KeepSelectedModels({1, 2, 3}); // every row: nothing
     EXPECT_EQ(sample.Run->Models()->Count(), 3);
     presenter->KeepSelectedModels({2});
     EXPECT_EQ(RowNumbers(), (std::vector<long>{4}));
-    presenter->KeepActiveModel();  // one model: nothing
+    presenter->KeepActiveModel(); // one model: nothing
     EXPECT_EQ(sample.Run->Models()->Count(), 1);
     view.Events.clear();
     presenter->DeleteActiveModel();
@@ -368,7 +367,7 @@ TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)
 TEST_F(HistoryPresenterTest, RenameFollowsTheOrderShown)
 {
     OPEN_OR_SKIP("Diabetes.gep", 4);
-    presenter->ColumnClicked(2);  // generation descending: 4, 3, 2, 1
+    presenter->ColumnClicked(2); // generation descending: 4, 3, 2, 1
     const auto top = presenter->List()->GetItemByIndex(1)->ItemModel;
     const auto current = sample.Run->Models()->CurrentModel();
     presenter->RenameAllModels();
@@ -425,4 +424,4 @@ TEST_F(HistoryPresenterTest, FunctionFindingHasNoThresholdCommands)
     EXPECT_EQ(view.Events.back(), historyevent::kRoundingThresholdUpdated);
 }
 
-}  // namespace
+} // namespace

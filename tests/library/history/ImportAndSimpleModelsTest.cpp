@@ -23,7 +23,7 @@ public:
 };
 
 struct StructureCase {
-    int Column;           // the column that differs (-1: none)
+    int Column; // the column that differs (-1: none)
     const char* Imported;
     const char* Current;
     bool Agrees;
@@ -38,13 +38,13 @@ TEST(ImportStructureTest, SevenColumnsDecideTheVerdict)
         {structurecol::kLinking, "Addition", "Multiplication", false},
         {structurecol::kConstants, "--", "10", false},
         {structurecol::kVariables, "10", "30", false},
-        {structurecol::kMaxArity, "2", "02", true},  // numbers, not texts
+        {structurecol::kMaxArity, "2", "02", true}, // numbers, not texts
         {structurecol::kMaxArity, "2", "4", false},
         {structurecol::kFunctionSet, "Incompatible", "Incompatible", false},
     };
     for (const auto& c : cases) {
         std::array<RunStructure, 2> s;
-        s[0].Texts = {QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("Addition"), QStringLiteral("--"),
+        s[0].Texts = {QStringLiteral("7"),  QStringLiteral("3"), QStringLiteral("Addition"),  QStringLiteral("--"),
                       QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("Compatible")};
         s[1] = s[0];
         if (c.Column >= 0) {
@@ -76,7 +76,7 @@ TEST_F(ImportTest, SameSampleWithItsOwnModels)
     EXPECT_TRUE(import.ImportEnabled());
     EXPECT_TRUE(import.Message().isEmpty());
     ASSERT_EQ(import.Rows().size(), 3u);
-    EXPECT_EQ(import.Result(), QStringLiteral("Selected Models: 1"));  // the other run's current model
+    EXPECT_EQ(import.Result(), QStringLiteral("Selected Models: 1")); // the other run's current model
     EXPECT_EQ(import.Structures()[0].Texts[structurecol::kFunctionSet], QStringLiteral("Compatible"));
 
     const long lastNumber = sample.Run->Models()->LastModelNumber();
@@ -91,7 +91,7 @@ TEST_F(ImportTest, SameSampleWithItsOwnModels)
     const auto copy = history->Item(3);
     EXPECT_EQ(copy->RunIndex(), lastNumber + 1);
     EXPECT_EQ(history->Item(4)->RunIndex(), lastNumber + 1);
-    EXPECT_EQ(copy->TrainingFitness(), -11111);  // to be tested on this run's data
+    EXPECT_EQ(copy->TrainingFitness(), -11111); // to be tested on this run's data
     EXPECT_FALSE(dynamic_cast<IModelStats&>(*copy).StatsCalculated(1));
     // A second click adds to the running total.
     import.ImportModels(nullptr);
@@ -188,20 +188,18 @@ TEST_P(SimpleModelsTest, OneModelPerChosenVariable)
     EXPECT_TRUE(variables.contains(QStringLiteral("d2"))) << variables.join(QLatin1Char(',')).toStdString();
     const long type = run->ThresholdType();
     if (type == 0 || type == 6) {
-        EXPECT_EQ(third->RoundingThreshold(),
-                  foundation::RunHelper::ParamToDouble(foundation::RunHelper::GetParam(
-                      QString::fromLatin1(runfile::keys::kThreshold), run, 0)));
+        EXPECT_EQ(third->RoundingThreshold(), foundation::RunHelper::ParamToDouble(foundation::RunHelper::GetParam(
+                                                  QString::fromLatin1(runfile::keys::kThreshold), run, 0)));
     } else {
         EXPECT_EQ(third->RoundingThreshold(), IModel::kThresholdRecalculate);
     }
     EXPECT_EQ(dialog.Context(), QStringLiteral("location=addsimplemodels&or=1&dv=0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySample, SimpleModelsTest, ::testing::ValuesIn(kSamples),
-                         [](const auto& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EverySample, SimpleModelsTest, ::testing::ValuesIn(kSamples), [](const auto& info) {
+    std::string name = info.param.Name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
-}  // namespace
+} // namespace

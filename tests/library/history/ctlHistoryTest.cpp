@@ -108,8 +108,8 @@ TEST_P(ctlHistoryTest, MenuRulesAndThresholdItems)
         GTEST_SKIP() << "sample runs not built";
     QMenu* menu = panel.HistoryMenu();
     auto action = [menu](const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); };
-    const bool regression = GetParam().Category == categories::kFunctionFinding ||
-                            GetParam().Category == categories::kTimeSeries;
+    const bool regression =
+        GetParam().Category == categories::kFunctionFinding || GetParam().Category == categories::kTimeSeries;
     EXPECT_EQ(action("mnuUpdateAllThresholds")->isVisible(), !regression);
     EXPECT_EQ(action("sep156")->isVisible(), !regression);
     panel.OpenListMenu(QPoint());
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSampl
     return name;
 });
 
-}  // namespace
+} // namespace

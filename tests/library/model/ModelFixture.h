@@ -32,8 +32,8 @@ namespace keys = runfile::keys;
 // Function indices of the catalogue.
 inline constexpr int kAdd = 0, kSubtract = 1, kMultiply = 2;
 
-using sampleruns::SampleCase;
 using sampleruns::kSamples;
+using sampleruns::SampleCase;
 
 class ModelSample {
 public:
@@ -142,4 +142,4 @@ private:
     sampleruns::SampleFolder m_folder;
 };
 
-}  // namespace modeltest
+} // namespace modeltest

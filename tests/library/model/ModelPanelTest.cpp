@@ -85,7 +85,10 @@ protected:
         box->click();
         QApplication::processEvents();
     }
-    QString BrowserText() { return qobject_cast<QTextBrowser*>(panel.Control(QStringLiteral("wbCode")))->toPlainText(); }
+    QString BrowserText()
+    {
+        return qobject_cast<QTextBrowser*>(panel.Control(QStringLiteral("wbCode")))->toPlainText();
+    }
     QString EditorText() { return static_cast<controls::CodeEdit*>(panel.Control(QStringLiteral("txtCode")))->Text(); }
 
     PromptRecorder prompts;
@@ -112,7 +115,8 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
     EXPECT_EQ(Visible(), panel.Tree()->parentWidget()->parentWidget()) << "the scroll area of the tree";
     EXPECT_FALSE(p.Tree().IsEmpty());
     EXPECT_EQ(p.Tree().Labels().size(), std::size_t(sample.Model->Genes()));
-    EXPECT_EQ(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSaveCode")))->text(), QStringLiteral("Save Image"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSaveCode")))->text(),
+              QStringLiteral("Save Image"));
     EXPECT_TRUE(Combo("cmbZoom")->isEnabled());
     EXPECT_FALSE(Check("chkTextOnly")->isEnabled());
     const QImage tree = panel.Tree()->Picture();
@@ -144,7 +148,7 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
         EXPECT_EQ(Combo("cmbFake")->isVisible(), !gates) << language.toStdString();
         EXPECT_EQ(Combo("cmbGrammarType")->isVisible(), gates) << language.toStdString();
         const bool classes = GetParam().Category == categories::kClassification
-                          || GetParam().Category == categories::kLogisticRegression;
+                             || GetParam().Category == categories::kLogisticRegression;
         EXPECT_EQ(Combo("cmbOutputType")->isEnabled(), classes) << language.toStdString();
     }
     Toggle("chkTextOnly");
@@ -155,12 +159,14 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
 
     // Pictures for the documentation, when asked for.
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
-    if (!shots.isEmpty() && (GetParam().Category == categories::kFunctionFinding
-                             || GetParam().Category == categories::kLogicSynthesis)) {
+    if (!shots.isEmpty()
+        && (GetParam().Category == categories::kFunctionFinding
+            || GetParam().Category == categories::kLogicSynthesis)) {
         QDir().mkpath(shots);
         Toggle("chkTextOnly");
-        Pick("cmbLang", languages->findText(GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("Verilog")
-                                                                                                : QStringLiteral("Python")));
+        Pick("cmbLang",
+             languages->findText(GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("Verilog")
+                                                                                    : QStringLiteral("Python")));
         panel.grab().save(shots + QStringLiteral("/model-code-%1.png").arg(QLatin1String(GetParam().Name)));
         Pick("cmbLang", codelanguage::kExpressionTree);
         panel.grab().save(shots + QStringLiteral("/model-tree-%1.png").arg(QLatin1String(GetParam().Name)));
@@ -216,11 +222,13 @@ TEST_P(ModelPanelTest, SavesCodeAndTheTreeWithTheRightExtensions)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/k.txt.txt")));
 
     // A language: its extension; an existing file is replaced.
-    QString language = GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("VHDL") : QStringLiteral("C");
+    QString language =
+        GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("VHDL") : QStringLiteral("C");
     Show(language);
     typedPath = folder + QStringLiteral("/abc");
     ASSERT_TRUE(panel.Presenter().SaveCode());
-    const QString extension = GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("vhd") : QStringLiteral("c");
+    const QString extension =
+        GetParam().Category == categories::kLogicSynthesis ? QStringLiteral("vhd") : QStringLiteral("c");
     EXPECT_EQ(proposedName, sample.Run->Name() + QLatin1Char('.') + extension);
     EXPECT_EQ(ReadFile(folder + QStringLiteral("/abc.") + extension), panel.Presenter().GeneratedCodeText());
 
@@ -231,7 +239,8 @@ TEST_P(ModelPanelTest, SavesCodeAndTheTreeWithTheRightExtensions)
     typedPath = folder + QStringLiteral("/no/such/folder/x");
     EXPECT_FALSE(panel.Presenter().SaveCode());
     ASSERT_EQ(prompts.Shown.size(), 1);
-    EXPECT_TRUE(prompts.Shown[0].startsWith(QStringLiteral("The code could not be saved to "))) << prompts.Shown[0].toStdString();
+    EXPECT_TRUE(prompts.Shown[0].startsWith(QStringLiteral("The code could not be saved to ")))
+        << prompts.Shown[0].toStdString();
 
     // The tree: a bitmap.
     Show(QStringLiteral("0"));
@@ -272,7 +281,9 @@ TEST_P(ModelPanelTest, RestoresTheViewFromTheStoredChoices)
     EXPECT_TRUE(qobject_cast<QCheckBox*>(again.Control(QStringLiteral("chkTextOnly")))->isChecked());
     EXPECT_EQ(qobject_cast<QComboBox*>(again.Control(QStringLiteral("cmbZoom")))->currentText(), QStringLiteral("75%"));
     EXPECT_EQ(again.Presenter().View(), CodeView::kText);
-    EXPECT_TRUE(static_cast<controls::CodeEdit*>(again.Control(QStringLiteral("txtCode")))->Text().contains(QStringLiteral("gepModel")));
+    EXPECT_TRUE(static_cast<controls::CodeEdit*>(again.Control(QStringLiteral("txtCode")))
+                    ->Text()
+                    .contains(QStringLiteral("gepModel")));
 
     // View texts of the shell's commands: "&" marks dropped, case ignored.
     QString karva = QStringLiteral("&Karva");
@@ -295,7 +306,8 @@ TEST_P(ModelPanelTest, RestoresTheViewFromTheStoredChoices)
     QString genes = QStringLiteral("1");
     again.Restore(sample.Run->Parameters(), sample.Run, genes);
     EXPECT_EQ(restored->currentText(), QStringLiteral("Karva"));
-    EXPECT_EQ(qobject_cast<QComboBox*>(again.Control(QStringLiteral("cmbGrammarType")))->currentText(), QStringLiteral("Genes"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(again.Control(QStringLiteral("cmbGrammarType")))->currentText(),
+              QStringLiteral("Genes"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ModelPanelTest, testing::ValuesIn(kSamples),
@@ -306,7 +318,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, ModelPanelTest, testing::ValuesIn(kSamples),
                                      c = '_';
                              return name;
                          });
-
 
 TEST(ModelPanelWidget, TypedZoomRedrawsTheTreeAndPrintsToAFile)
 {
@@ -392,8 +403,8 @@ TEST(ModelPanelRules, SavePathAddsTheExtensionOnce)
         const char* Chosen;
         const char* Extension;
         const char* Path;
-    } cases[] = {{"abc", "txt", "abc.txt"},       {"abc.txt", "txt", "abc.txt"}, {"abc.TXT", "txt", "abc.TXT.txt"},
-                 {"model", "", "model"},          {"tree", "bmp", "tree.bmp"},   {"a.b", "py", "a.b.py"}};
+    } cases[] = {{"abc", "txt", "abc.txt"}, {"abc.txt", "txt", "abc.txt"}, {"abc.TXT", "txt", "abc.TXT.txt"},
+                 {"model", "", "model"},    {"tree", "bmp", "tree.bmp"},   {"a.b", "py", "a.b.py"}};
     for (const auto& c : cases)
         EXPECT_EQ(ModelPresenter::SavePath(QLatin1String(c.Chosen), QLatin1String(c.Extension)), QLatin1String(c.Path))
             << c.Chosen;
@@ -484,4 +495,4 @@ TEST(ScoringHelpers, JavaScriptModelScoresARecordAsTheScoringTextCallsIt)
     EXPECT_DOUBLE_EQ(result.toNumber(), 3.0 * 9.0);
 }
 
-}  // namespace
+} // namespace

@@ -78,13 +78,13 @@ TEST_P(TreeExtraction, RecordsOfAHandDecodedGene)
         float X, Y, C0, C1;
     };
     const int k = s.Model->ConstantsPerGene() > 1 ? 1 : 0;
-    const std::vector<Expected> first =
-        constants ? std::vector<Expected>{{0, treenode::kFunction, kAdd, 0.5f, 0, 0, 1},
-                                          {0, treenode::kTerminal, 0, 0, 1, -10000, -10000},
-                                          {0, treenode::kConstant, 0, 1, 1, -10000, -10000}}
-                  : std::vector<Expected>{{0, treenode::kFunction, kMultiply, 0.5f, 0, 0, 1},
-                                          {0, treenode::kTerminal, 0, 0, 1, -10000, -10000},
-                                          {0, treenode::kTerminal, 0, 1, 1, -10000, -10000}};
+    const std::vector<Expected> first = constants
+                                            ? std::vector<Expected>{{0, treenode::kFunction, kAdd, 0.5f, 0, 0, 1},
+                                                                    {0, treenode::kTerminal, 0, 0, 1, -10000, -10000},
+                                                                    {0, treenode::kConstant, 0, 1, 1, -10000, -10000}}
+                                            : std::vector<Expected>{{0, treenode::kFunction, kMultiply, 0.5f, 0, 0, 1},
+                                                                    {0, treenode::kTerminal, 0, 0, 1, -10000, -10000},
+                                                                    {0, treenode::kTerminal, 0, 1, 1, -10000, -10000}};
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(nodes[i].Gene, first[i].Gene) << i;
         EXPECT_EQ(nodes[i].NodeType, first[i].Type) << i;
@@ -148,9 +148,10 @@ TEST_F(TreeLayoutTwips, ScalesPositionsAndCaptionsEveryGeneOnce)
     ASSERT_GE(s.Model->Genes(), 3) << "the sample's models have three genes";
     const int d0 = 0;
     drawing.Init(1);
-    drawing.DrawPositions(s.Run, {Node(0, treenode::kFunction, kMultiply, 0, 0.5f, 0, {0, 1}),
-                                  Node(0, treenode::kTerminal, 0, 2, 0, 1), Node(0, treenode::kTerminal, 0, 8, 1, 1),
-                                  Node(1, treenode::kTerminal, 0, d0, 0, 3), Node(2, treenode::kTerminal, 0, d0, 0, 5)});
+    drawing.DrawPositions(s.Run,
+                          {Node(0, treenode::kFunction, kMultiply, 0, 0.5f, 0, {0, 1}),
+                           Node(0, treenode::kTerminal, 0, 2, 0, 1), Node(0, treenode::kTerminal, 0, 8, 1, 1),
+                           Node(1, treenode::kTerminal, 0, d0, 0, 3), Node(2, treenode::kTerminal, 0, d0, 0, 5)});
     ASSERT_EQ(drawing.Nodes().size(), 5u);
     // x = 700 * column + 600, y = 700 * row + 600.
     EXPECT_FLOAT_EQ(drawing.Nodes()[0].X, 950);
@@ -265,4 +266,4 @@ TEST_F(TreeLayoutTwips, AnUnknownNodeTypeHasNoLabel)
     EXPECT_TRUE(drawing.NodeTipText(Node(0, 7, 0, 0, 0, 0)).isEmpty());
 }
 
-}  // namespace
+} // namespace

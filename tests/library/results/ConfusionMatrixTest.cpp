@@ -100,4 +100,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, ConfusionMatrixTest, testing::ValuesIn(kTwoCla
                              return name;
                          });
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ struct RocCase {
     const char* Name;
     std::vector<double> Model, Target;
     double Area;
-    std::vector<double> X, Y;  // empty: not checked
+    std::vector<double> X, Y; // empty: not checked
 };
 
 TEST(RocHandCases, PointsAndAreaOfTheEngineCurve)
@@ -125,9 +125,9 @@ TEST(ProbabilityBuckets, CountsAndRatesPerBucket)
     const auto b = results::ProbabilityBuckets(targets, outputs, 1.0, 1.0, 0.0, 4);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[0].Records, 1);
-    EXPECT_EQ(b[2].Records, 2);  // 0.5 lies in [0.5, 0.75)
+    EXPECT_EQ(b[2].Records, 2); // 0.5 lies in [0.5, 0.75)
     EXPECT_DOUBLE_EQ(b[2].ObservedRate, 0.5);
-    EXPECT_EQ(b[3].Records, 2);  // a probability of 1 in the last bucket
+    EXPECT_EQ(b[3].Records, 2); // a probability of 1 in the last bucket
     EXPECT_EQ(b[3].Positives, 1);
     EXPECT_EQ(b[1].Records, 0);
     EXPECT_DOUBLE_EQ(b[1].MeanProbability, 0);
@@ -142,19 +142,18 @@ class ModelCalculator final : public ThresholdsCalculator {
 public:
     ModelCalculator(IRun* run, std::vector<long> refused, long throwsAt)
         : ThresholdsCalculator(
-              [run, refused, throwsAt](IRun&, std::vector<double>& targets, std::vector<double>& outputs) {
-                  const long position = run->Models()->CurrentIndex();
-                  if (position == throwsAt)
-                      throw MrvnError(5, "test", "the engine failed");
-                  if (std::find(refused.begin(), refused.end(), position) != refused.end())
-                      return false;
-                  // Separable classes with the cut at 10 + position.
-                  targets = {0, 0, 1, 1};
-                  outputs = {0, 1, double(10 + position), 100};
-                  return true;
-              })
-    {
-    }
+            [run, refused, throwsAt](IRun&, std::vector<double>& targets, std::vector<double>& outputs) {
+                const long position = run->Models()->CurrentIndex();
+                if (position == throwsAt)
+                    throw MrvnError(5, "test", "the engine failed");
+                if (std::find(refused.begin(), refused.end(), position) != refused.end())
+                    return false;
+                // Separable classes with the cut at 10 + position.
+                targets = {0, 0, 1, 1};
+                outputs = {0, 1, double(10 + position), 100};
+                return true;
+            })
+    {}
 };
 
 class ThresholdsDialog : public testing::Test {
@@ -197,7 +196,10 @@ protected:
 
     double Threshold(long k) { return sample.Run->Models()->Item(k)->RoundingThreshold(); }
     double Accuracy(long k) { return sample.Run->Models()->Item(k)->TrainingAccuracy(); }
-    double Stored() { return foundation::RunHelper::GetParam(QLatin1String(keys::kThreshold), sample.Run.get()).toDouble(); }
+    double Stored()
+    {
+        return foundation::RunHelper::GetParam(QLatin1String(keys::kThreshold), sample.Run.get()).toDouble();
+    }
 
     FixedModelSample sample;
     results::frmCalculateLRThresholds dialog;
@@ -262,7 +264,8 @@ protected:
         presenter.InitPanel(sample.Run);
         IRun* run = sample.Run.get();
         foundation::RunHelper::AddParamLong(QLatin1String(keys::kTrainRowSelection), 0, run);
-        foundation::RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection), QVariant::fromValue(qlonglong(2)), run);
+        foundation::RunHelper::SetParam(QLatin1String(keys::kTrainRowSelection), QVariant::fromValue(qlonglong(2)),
+                                        run);
         other = sample.Run->Models()->NewModel(*sample.Run);
         QString error;
         ASSERT_TRUE(other->SetChromosomeText(sample.Model->ChromosomeText(), error));
@@ -289,10 +292,11 @@ TEST_F(MoreButton, PreparesTheRunAndPutsTheSelectionsBack)
     });
     EXPECT_EQ(model, sample.Model->Index());
     EXPECT_EQ(seenTraining, 2);
-    EXPECT_EQ(seenValidation, sample.Run->HasTestingSet()
-                                  ? foundation::RunHelper::GetParam(QLatin1String(keys::kTestRowSelection),
-                                                                    sample.Run.get(), 0).toLongLong()
-                                  : 0);
+    EXPECT_EQ(
+        seenValidation,
+        sample.Run->HasTestingSet()
+            ? foundation::RunHelper::GetParam(QLatin1String(keys::kTestRowSelection), sample.Run.get(), 0).toLongLong()
+            : 0);
     EXPECT_EQ(during, 1);
     EXPECT_EQ(Selection(), 2);
     EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), sample.Run.get()).toLongLong(), 10);
@@ -361,4 +365,4 @@ TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)
     EXPECT_EQ(sample.Model->RoundingThreshold(), window.YoudenThreshold());
 }
 
-}  // namespace
+} // namespace

@@ -63,4 +63,4 @@ public:
     QString Clipboard;
 };
 
-}  // namespace resultstest
+} // namespace resultstest

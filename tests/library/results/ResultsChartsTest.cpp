@@ -32,7 +32,7 @@ std::vector<long> Codes(long category)
     return codes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ResultsCharts, ListsPerCategoryAndTheirDefaults)
 {
@@ -190,12 +190,12 @@ TEST(ResultsCharts, ScatterAndRocDataLeaveOutRecordsWithoutOutput)
 TEST(ResultsCharts, TapestryBlocks)
 {
     std::vector<ResultRecord> records{
-        Record(1, 0, 0.1, 0),           // true negative
-        Record(2, 0, 0.9, 1),           // false positive
-        Record(3, 1, 0.8, 1),           // true positive
-        Record(4, 1, 0.2, 0),           // false negative
-        Record(5, 0, 0, 0, 1),          // calculation error: no class, wrong
-        Record(6, 0.5, 0.5, 1),         // neither class
+        Record(1, 0, 0.1, 0),   // true negative
+        Record(2, 0, 0.9, 1),   // false positive
+        Record(3, 1, 0.8, 1),   // true positive
+        Record(4, 1, 0.2, 0),   // false negative
+        Record(5, 0, 0, 0, 1),  // calculation error: no class, wrong
+        Record(6, 0.5, 0.5, 1), // neither class
     };
     const auto t = rc::ClassificationTapestry(records, rc::Page{0, 5}, 0, 1);
     EXPECT_EQ(t.Negatives, (std::vector<std::int32_t>{1, 10, 0, 0, 10, 0}));
@@ -226,7 +226,8 @@ TEST(ResultsCharts, TapestryBlocks)
 TEST(ResultsCharts, FitDataTextFollowsTheSeriesChoice)
 {
     std::vector<ResultRecord> records{Record(7, 3.5, 3.25), Record(8, 1.5, 0, 0, 1)};
-    const QString target = rc::FitDataText(records, rc::Page{0, 1}, categories::kFunctionFinding, false, 2, QLocale::c());
+    const QString target =
+        rc::FitDataText(records, rc::Page{0, 1}, categories::kFunctionFinding, false, 2, QLocale::c());
     EXPECT_EQ(target, QStringLiteral("Record ID\tTarget\r\n7\t3.5\r\n8\t1.5"));
     const QString both = rc::FitDataText(records, rc::Page{0, 1}, categories::kFunctionFinding, false, 0, QLocale::c());
     EXPECT_EQ(both, QStringLiteral("Record ID\tTarget\tModel\r\n7\t3.5\t3.25\r\n8\t1.5\tERROR"));

@@ -18,8 +18,8 @@
 #include <cmath>
 
 using namespace resultstest;
-using results::ResultsPresenter;
 using foundation::RunHelper;
+using results::ResultsPresenter;
 namespace keys = runfile::keys;
 
 namespace {
@@ -34,20 +34,14 @@ protected:
         presenter.SetView(&view);
         presenter.InitPanel(sample.Run);
     }
-    void TearDown() override
-    {
-        foundation::LibraryServices::SetConfiguration(nullptr);
-    }
+    void TearDown() override { foundation::LibraryServices::SetConfiguration(nullptr); }
     // Every test of the set shows the wait form.
     void AlwaysWait()
     {
         config.Settings.Add(QStringLiteral("Results.ShowProgressRowColumnProductThreshold"), QStringLiteral("0"));
         foundation::LibraryServices::SetConfiguration(&config);
     }
-    void SetSamples(long n)
-    {
-        RunHelper::SetParam(QLatin1String(keys::kTrainSamples), qlonglong(n), sample.Run.get());
-    }
+    void SetSamples(long n) { RunHelper::SetParam(QLatin1String(keys::kTrainSamples), qlonglong(n), sample.Run.get()); }
     void Script(long n, double target = 1, double model = 0.5)
     {
         engine.Records.assign(std::size_t(n), bridgetest::EngineRecord{target, model, 0});
@@ -92,7 +86,8 @@ TEST_F(ResultsComputation, ClassificationValueAtTheThresholdTolerance)
 TEST_F(ResultsComputation, LogisticProbabilityAndClass)
 {
     Open("BreastCancerLogistic.gep");
-    for (const auto& [threshold, expected] : {std::pair{0.5, 1.0}, std::pair{0.6, 0.0}, std::pair{0.5 + 0.5e-14, 1.0}}) {
+    for (const auto& [threshold, expected] :
+         {std::pair{0.5, 1.0}, std::pair{0.6, 0.0}, std::pair{0.5 + 0.5e-14, 1.0}}) {
         sample.Model->SetSlope(2);
         sample.Model->SetIntercept(-1);
         sample.Model->SetRoundingThreshold(threshold);
@@ -246,8 +241,9 @@ TEST_F(ResultsComputation, UndefinedStatisticsStayUndefined)
     EXPECT_EQ(presenter.ConfusionCell(1), QStringLiteral("25% (FN)"));
     EXPECT_EQ(presenter.ConfusionCell(2), QStringLiteral("37.50% (FP)"));
     EXPECT_EQ(presenter.ConfusionCell(3), QStringLiteral("25% (TN)"));
-    EXPECT_EQ(presenter.ConfusionMatrixText(),
-              QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t12.50%\t25%\r\nNo (actual)\t37.50%\t25%"));
+    EXPECT_EQ(
+        presenter.ConfusionMatrixText(),
+        QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t12.50%\t25%\r\nNo (actual)\t37.50%\t25%"));
     presenter.ShowConfusionMatrixCounts();
     EXPECT_EQ(presenter.ConfusionMatrixText(),
               QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t1\t2\r\nNo (actual)\t3\t2"));
@@ -255,4 +251,4 @@ TEST_F(ResultsComputation, UndefinedStatisticsStayUndefined)
     EXPECT_EQ(presenter.FPFN().Caption, QStringLiteral("5"));
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,8 @@ namespace codes = runfile::codes;
 // Function indices of the catalogue the fixed programs use.
 inline constexpr int kSubtract = 1, kMultiply = 2;
 
-using sampleruns::SampleCase;
 using sampleruns::kSamples;
+using sampleruns::SampleCase;
 
 class FixedModelSample {
 public:
@@ -78,13 +78,13 @@ private:
             if (category == categories::kLogicSynthesis) {
                 gene[0] = codes::VariableCode(2);
             } else if (g == 0 && category == categories::kFunctionFinding) {
-                gene[0] = kMultiply;  // bmi * s5
+                gene[0] = kMultiply; // bmi * s5
                 gene[1] = codes::VariableCode(2);
                 gene[2] = codes::VariableCode(8);
             } else if (g == 0 && category == categories::kTimeSeries) {
                 gene[0] = codes::VariableCode(int(Run->GetDataset(IRun::kTraining)->TerminalCount() - 1));
             } else if (g == 0) {
-                gene[0] = kSubtract;  // mean texture - mean radius
+                gene[0] = kSubtract; // mean texture - mean radius
                 gene[1] = codes::VariableCode(1);
                 gene[2] = codes::VariableCode(0);
             } else {
@@ -108,4 +108,4 @@ private:
     sampleruns::SampleFolder m_folder;
 };
 
-}  // namespace resultstest
+} // namespace resultstest

@@ -44,9 +44,17 @@ TEST(ResultsText, GeneralForm)
         double Value;
         const char* Text;
     } cases[] = {
-        {0, "0"},           {1, "1"},         {3.25, "3.25"},         {-0.5, "-0.5"},
-        {1e-5, "1E-05"},    {1e-4, "0.0001"}, {1.5e20, "1.5E+20"},    {123456789012345, "123456789012345"},
-        {1e15, "1E+15"},    {0.1 + 0.2, "0.3"}, {4.99958000000001, "4.99958000000001"},
+        {0, "0"},
+        {1, "1"},
+        {3.25, "3.25"},
+        {-0.5, "-0.5"},
+        {1e-5, "1E-05"},
+        {1e-4, "0.0001"},
+        {1.5e20, "1.5E+20"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1E+15"},
+        {0.1 + 0.2, "0.3"},
+        {4.99958000000001, "4.99958000000001"},
         {1.0 / 3, "0.333333333333333"},
     };
     for (const Case& c : cases)
@@ -257,8 +265,7 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     // Logistic regression: the error line keeps the target class.
     s.Category = categories::kLogisticRegression;
     s.Threshold = 0.5;
-    EXPECT_EQ(Row(Record(9, 1, 0, 0.2, 0, 0.31), s, true),
-              (QStringList{"9", "0.2", "0.31", "0", "1", "Wrong (FN)"}));
+    EXPECT_EQ(Row(Record(9, 1, 0, 0.2, 0, 0.31), s, true), (QStringList{"9", "0.2", "0.31", "0", "1", "Wrong (FN)"}));
     EXPECT_EQ(Row(Record(9, 0, 0, 0, 1), s, true), (QStringList{"9", "ERROR", "ERROR", "ERROR", "0", "ERROR"}));
     // Logic synthesis: the grid hides the target of an error, the file keeps it.
     s.Category = categories::kLogicSynthesis;
@@ -270,7 +277,7 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     s.FitnessFunction = 42;
     EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "-0.25"}));
     EXPECT_EQ(state, rowstate::kOrdinary);
-    s.FitnessFunction = 0;  // relative error with a selection range
+    s.FitnessFunction = 0; // relative error with a selection range
     s.SelectionRange = 5;
     EXPECT_EQ(Row(Record(1, 10, 12, 12), s, true, &state)[3], QStringLiteral("20"));
     EXPECT_EQ(state, rowstate::kWrong);
@@ -356,7 +363,8 @@ protected:
 TEST_F(Formatters, ClassificationFillsEveryPlaceholderAndText)
 {
     Write(statstemplates::kClassification,
-          QStringLiteral("@Accuracy@|@ERROR@|@POSPRED@|@NEGPRED@|@MATHCORREL@|@THRESHOLD@|@Recall@|@Sensitivity@|@accuracy@"));
+          QStringLiteral(
+              "@Accuracy@|@ERROR@|@POSPRED@|@NEGPRED@|@MATHCORREL@|@THRESHOLD@|@Recall@|@Sensitivity@|@accuracy@"));
     ResultsCLStatsFormatter f;
     f.FormatStatistics(&run, &label, s, 1);
     EXPECT_EQ(label.Calls, (QStringList{"Height=1350", "Caption"}));
@@ -390,7 +398,7 @@ TEST_F(Formatters, NoRecordsShowNoShares)
     Write(statstemplates::kClassification, QStringLiteral("@POSPRED@/@NEGPRED@"));
     Write(statstemplates::kLogicSynthesis, QStringLiteral("@POSPRED@/@NEGPRED@/@Correct@"));
     ResultsCLStatsFormatter cl;
-    cl.FormatStatistics(&run, &label, s, 2);  // the validation set has no records
+    cl.FormatStatistics(&run, &label, s, 2); // the validation set has no records
     EXPECT_EQ(label.Caption, QStringLiteral("--/--"));
     ResultsLSStatsFormatter ls;
     ls.FormatStatistics(&run, &label, s, 2);
@@ -427,12 +435,14 @@ TEST_F(Formatters, FunctionFindingHitsFamily)
     ResultsFFStatsFormatter f;
     f.FormatStatistics(&run, &label, s, 1);
     EXPECT_EQ(label.Caption, QStringLiteral("hits 93 7 0.8"));
-    EXPECT_TRUE(f.ToString().contains(QStringLiteral("R-square\t0.64\r\nOutliers\t7\r\nHits\t93\r\nCalculation Errors\t0")));
+    EXPECT_TRUE(
+        f.ToString().contains(QStringLiteral("R-square\t0.64\r\nOutliers\t7\r\nHits\t93\r\nCalculation Errors\t0")));
     EXPECT_FALSE(f.ToString().endsWith(QStringLiteral("\r\n")));
     // With calculation errors the hit lines come before the correlation.
     s[4] = 2;
     f.FormatStatistics(&run, &label, s, 1);
-    EXPECT_TRUE(f.ToString().contains(QStringLiteral("RAE\t--\r\nOutliers\t--\r\nHits\t--\r\nCorrelation Coefficient\t--")));
+    EXPECT_TRUE(
+        f.ToString().contains(QStringLiteral("RAE\t--\r\nOutliers\t--\r\nHits\t--\r\nCorrelation Coefficient\t--")));
     EXPECT_TRUE(f.ToString().endsWith(QStringLiteral("Calculation Errors\t2")));
     run.Fitness = 5;
     s[4] = 0;
@@ -493,7 +503,8 @@ TEST(StatsTemplates, ShippedTemplatesCarryTheirPlaceholders)
         {statstemplates::kLogicSynthesis,
          {"Accuracy", "Sensitivity", "Recall", "CORRCOEF", "ERROR", "Specificity", "Precision", "RSQUARE", "RMSE",
           "JaccardSimilarity", "POSPRED", "PPV", "F1", "NEGPRED", "NPV", "MATHCORREL", "Correct", "Wrong"}},
-        {statstemplates::kFunctionFinding, {"MSE", "RAE", "RSE", "CORRCOEF", "RMSE", "MAE", "RRSE", "RSQUARE", "CALCERR"}},
+        {statstemplates::kFunctionFinding,
+         {"MSE", "RAE", "RSE", "CORRCOEF", "RMSE", "MAE", "RRSE", "RSQUARE", "CALCERR"}},
         {statstemplates::kFunctionFindingHits,
          {"MSE", "RAE", "RSE", "CORRCOEF", "RMSE", "MAE", "RRSE", "RSQUARE", "CALCERR", "Outliers", "Hits"}},
         {statstemplates::kTimeSeries,
@@ -505,11 +516,12 @@ TEST(StatsTemplates, ShippedTemplatesCarryTheirPlaceholders)
         QString text;
         ASSERT_TRUE(statstemplates::Read(QLatin1String(c.File), text)) << c.File;
         for (const QString& name : c.Names)
-            EXPECT_TRUE(text.contains(QLatin1Char('@') + name + QLatin1Char('@'))) << c.File << " " << name.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1Char('@') + name + QLatin1Char('@')))
+                << c.File << " " << name.toStdString();
         // After the empty view no "@" is left: every one belongs to a placeholder.
         EXPECT_FALSE(BlankPlaceholders(text).contains(QLatin1Char('@'))) << c.File;
     }
     statstemplates::SetFolder(QString());
 }
 
-}  // namespace
+} // namespace

@@ -63,7 +63,7 @@ protected:
     bool Classes() const
     {
         return GetParam().Category == categories::kClassification
-            || GetParam().Category == categories::kLogisticRegression;
+               || GetParam().Category == categories::kLogisticRegression;
     }
 
     CLocale locale;
@@ -123,9 +123,8 @@ TEST_P(ResultsSamples, LabelsShowTheStatisticsOfTheCategory)
         EXPECT_EQ(presenter.Stat(2).Caption, RunHelper::FormatStat(s[2]) + QLatin1Char(' '));
         EXPECT_EQ(presenter.StatName(2), QStringLiteral("R-square:"));
         for (int i = 16; i <= 21; ++i)
-            EXPECT_EQ(presenter.Stat(i).Caption,
-                      rch::FormatValue(QString(), s[std::size_t(i)], true, results::kNoMarker,
-                                       results::formatcode::kLong))
+            EXPECT_EQ(presenter.Stat(i).Caption, rch::FormatValue(QString(), s[std::size_t(i)], true,
+                                                                  results::kNoMarker, results::formatcode::kLong))
                 << i;
         for (int i = 11; i <= 14; ++i)
             EXPECT_EQ(presenter.Stat(i).Caption, QStringLiteral("--"));
@@ -221,7 +220,8 @@ TEST_P(ResultsSamples, ResultsFileMatchesItsGoldenFile)
     ASSERT_EQ(lines.size(), presenter.ProcessedCount() + 2) << "header, records and nothing after the last CR LF";
     EXPECT_TRUE(lines.last().isEmpty());
     const QString head = QStringList(lines.mid(0, 6)).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    const QString golden = QStringLiteral(MRVN_TEST_DATA_DIR "/results/results-%1.txt").arg(QLatin1String(GetParam().Name));
+    const QString golden =
+        QStringLiteral(MRVN_TEST_DATA_DIR "/results/results-%1.txt").arg(QLatin1String(GetParam().Name));
     QFile file(golden);
     if (!file.exists() && qEnvironmentVariableIsSet("MRVN_WRITE_GOLDEN")) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -308,7 +308,7 @@ TEST_P(ResultsSamples, CopiesColumnsOfTheTable)
     const bool logistic = GetParam().Category == categories::kLogisticRegression;
     struct Case {
         const char* Command;
-        int First, Second;  // -1: one field
+        int First, Second; // -1: one field
         bool ForClasses;
     };
     const Case cases[] = {
@@ -333,7 +333,8 @@ TEST_P(ResultsSamples, CopiesColumnsOfTheTable)
         ASSERT_EQ(lines.size(), presenter.ProcessedCount() + 1) << k.Command;
         for (int i = 0; i < lines.size(); i += std::max(1, int(lines.size() / 17))) {
             const QStringList fields = table[i].split(QLatin1Char('\t'));
-            const QString expected = k.Second < 0 ? fields[k.First] : fields[k.First] + QLatin1Char('\t') + fields[k.Second];
+            const QString expected =
+                k.Second < 0 ? fields[k.First] : fields[k.First] + QLatin1Char('\t') + fields[k.Second];
             ASSERT_EQ(lines[i], expected) << k.Command << " line " << i;
         }
     }
@@ -437,13 +438,13 @@ TEST(ResultsStatistics, BreastCancerAgreesWithAnIndependentComputation)
     // Sensitivity and specificity are fractions; the panel shows percentages.
     EXPECT_LT(Relative(s[7], tp / (tp + fn)), 1e-12) << s[7];
     EXPECT_LT(Relative(s[8], tn / (tn + fp)), 1e-12) << s[8];
-    EXPECT_EQ(presenter.Stat(7).Caption, rch::FormatValue(QString(), s[7] * 100, true, results::kNoMarker,
-                                                          results::formatcode::kPercent));
+    EXPECT_EQ(presenter.Stat(7).Caption,
+              rch::FormatValue(QString(), s[7] * 100, true, results::kNoMarker, results::formatcode::kPercent));
     EXPECT_TRUE(presenter.StatisticsText().contains(
-        QStringLiteral("Sensitivity	") + rch::FormatPercentValue(s[7] * 100, results::percentmode::kPercent, true,
-                                                                  results::kNoMarker)));
+        QStringLiteral("Sensitivity	")
+        + rch::FormatPercentValue(s[7] * 100, results::percentmode::kPercent, true, results::kNoMarker)));
     EXPECT_LT(Relative(s[36], wins / (positives * negatives)), 1e-12) << s[36];
     EXPECT_TRUE(presenter.StatisticsText().contains(QStringLiteral("AUC ROC\t") + results::GeneralText(s[36])));
 }
 
-}  // namespace
+} // namespace

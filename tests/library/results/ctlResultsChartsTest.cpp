@@ -111,8 +111,9 @@ protected:
         case results::ResultsChartControl::Residual:
             return Chart<charts::ScatterPlotControl>("ResidualPlot")->Content().Series(0).PointCount();
         case results::ResultsChartControl::Stacked:
-            return Chart<charts::StackedDistributionControl>("StackedDistributionChart")->DataText().count(
-                QStringLiteral("\r\n"));
+            return Chart<charts::StackedDistributionControl>("StackedDistributionChart")
+                ->DataText()
+                .count(QStringLiteral("\r\n"));
         case results::ResultsChartControl::ClScatter: {
             const auto counts = Chart<charts::ClScatterPlotControl>("CLScatterPlot")->CategoryCounts();
             return counts[0] + counts[1] + counts[2] + counts[3];
@@ -162,8 +163,8 @@ TEST_P(ctlResultsChartsTest, EveryChartKindShowsNavigatesAndCopies)
         if (i > 0) {
             // ">>" steps to the next chart.
             ASSERT_TRUE(next->isEnabled());
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
             QApplication::sendEvent(next, &release);
         }
         QApplication::processEvents();
@@ -443,17 +444,17 @@ TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
     const long page = std::max<long>(10, long(grid->height()) * 15 / grid->RowHeight(0));
     QWidget* viewport = grid->Grid()->viewport();
     const auto wheel = [&](int delta) {
-        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &event);
         QApplication::processEvents();
     };
     EXPECT_EQ(grid->TopRow(), 0);
-    wheel(-120);  // towards the user: one page down
+    wheel(-120); // towards the user: one page down
     EXPECT_EQ(grid->TopRow(), std::min(page, rows - 2));
     wheel(120);
     EXPECT_EQ(grid->TopRow(), 0);
-    wheel(120);  // never above the first row
+    wheel(120); // never above the first row
     EXPECT_EQ(grid->TopRow(), 0);
     // Down to the end, where further notches change nothing.
     for (long i = 0; i <= rows / page; ++i)
@@ -471,4 +472,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSampl
                              return name;
                          });
 
-}  // namespace
+} // namespace

@@ -73,8 +73,8 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
     }
     EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Caption);
     const bool twoClass = GetParam().Category == categories::kClassification
-                       || GetParam().Category == categories::kLogisticRegression
-                       || GetParam().Category == categories::kLogicSynthesis;
+                          || GetParam().Category == categories::kLogisticRegression
+                          || GetParam().Category == categories::kLogicSynthesis;
     EXPECT_EQ(panel.Control(QStringLiteral("frConfMatrix"))->isVisible(), twoClass);
     if (twoClass) {
         EXPECT_TRUE(Text(panel, "lblConfusionMatrix(11)").endsWith(QStringLiteral(" (TP)")));
@@ -102,9 +102,10 @@ TEST_P(ctlResultsTest, GridMenuSortsAndCopies)
 {
     panel.OpenGridMenu(QPoint());
     QMenu* menu = panel.GridMenu();
-    const bool classes = GetParam().Category == categories::kClassification
-                      || GetParam().Category == categories::kLogisticRegression;
-    EXPECT_EQ(menu->objectName(), classes ? QStringLiteral("mnuCopyMainClassification") : QStringLiteral("mnuCopyMain"));
+    const bool classes =
+        GetParam().Category == categories::kClassification || GetParam().Category == categories::kLogisticRegression;
+    EXPECT_EQ(menu->objectName(),
+              classes ? QStringLiteral("mnuCopyMainClassification") : QStringLiteral("mnuCopyMain"));
     QAction* unsorted = Action(menu, QStringLiteral("Show Unsorted"));
     ASSERT_TRUE(unsorted);
     EXPECT_TRUE(unsorted->isChecked());
@@ -112,8 +113,9 @@ TEST_P(ctlResultsTest, GridMenuSortsAndCopies)
     ASSERT_TRUE(byTarget);
     byTarget->trigger();
     controls::MRVNFlexGrid* grid = panel.Grid();
-    const int targetColumn = GetParam().Category == categories::kClassification ? 4
-                           : GetParam().Category == categories::kLogisticRegression ? 5 : 2;
+    const int targetColumn = GetParam().Category == categories::kClassification       ? 4
+                             : GetParam().Category == categories::kLogisticRegression ? 5
+                                                                                      : 2;
     const double first = grid->GridText(1, targetColumn).toDouble();
     grid->SetTopRow(grid->Rows());
     QApplication::processEvents();
@@ -201,4 +203,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsTest, testing::ValuesIn(kSamples),
                              return name;
                          });
 
-}  // namespace
+} // namespace

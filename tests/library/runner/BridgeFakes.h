@@ -46,8 +46,15 @@ public:
                        std::span<double> statistics, std::span<const int> chromosome,
                        std::span<const double> constants) override
     {
-        Tests.push_back({dataSet, reserved, recordCount, modelId, flag, runPath, runFilePath,
-                         {chromosome.begin(), chromosome.end()}, {constants.begin(), constants.end()},
+        Tests.push_back({dataSet,
+                         reserved,
+                         recordCount,
+                         modelId,
+                         flag,
+                         runPath,
+                         runFilePath,
+                         {chromosome.begin(), chromosome.end()},
+                         {constants.begin(), constants.end()},
                          static_cast<bool>(onRecord)});
         if (WhileTesting)
             WhileTesting();
@@ -112,12 +119,26 @@ public:
                           std::span<const double> predictorValues, const std::string& runFilePath,
                           long timeoutMs) override
     {
-        Fitness = {count, terminalCountLessOne, fitnessData1, fitnessData2, {targets.begin(), targets.end()},
-                   {outputs.begin(), outputs.end()}, {mask.begin(), mask.end()},
-                   {parameters.begin(), parameters.end()}, fitnessId, withParsimony, programSize, genes,
-                   maxProgramSize, customFitnessCode, {modelInfo.begin(), modelInfo.end()},
-                   {scaledTotals.begin(), scaledTotals.end()}, {predictorValues.begin(), predictorValues.end()},
-                   runFilePath, timeoutMs, static_cast<bool>(onRecord)};
+        Fitness = {count,
+                   terminalCountLessOne,
+                   fitnessData1,
+                   fitnessData2,
+                   {targets.begin(), targets.end()},
+                   {outputs.begin(), outputs.end()},
+                   {mask.begin(), mask.end()},
+                   {parameters.begin(), parameters.end()},
+                   fitnessId,
+                   withParsimony,
+                   programSize,
+                   genes,
+                   maxProgramSize,
+                   customFitnessCode,
+                   {modelInfo.begin(), modelInfo.end()},
+                   {scaledTotals.begin(), scaledTotals.end()},
+                   {predictorValues.begin(), predictorValues.end()},
+                   runFilePath,
+                   timeoutMs,
+                   static_cast<bool>(onRecord)};
         ++FitnessCalls;
         if (onRecord) {
             long keepGoing = 1;
@@ -396,4 +417,4 @@ inline std::vector<double> NumberedStatistics()
     return s;
 }
 
-}  // namespace bridgetest
+} // namespace bridgetest

@@ -78,9 +78,9 @@ protected:
         const std::string path = run->Path().toStdString();
         const std::string result = (m_folder / "result.txt").string();
         long count = 0;
-        ASSERT_EQ(engine::EvolveMainFF({}, 20, 0, 50, 0, run->HasTestingSet() ? -1 : 0, 0, path, path, result, {}, {},
-                                       count),
-                  0);
+        ASSERT_EQ(
+            engine::EvolveMainFF({}, 20, 0, 50, 0, run->HasTestingSet() ? -1 : 0, 0, path, path, result, {}, {}, count),
+            0);
         ASSERT_GT(run->Models()->AddFromFile(*run, QString::fromStdString(result)), 0);
         model = run->Models()->CurrentModel();
     }
@@ -102,7 +102,7 @@ private:
     fs::path m_folder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(EvolvedSample, ResultsPanelTestOnTheEngine)
 {
@@ -148,8 +148,8 @@ TEST_F(EvolvedSample, TreeLayoutOfTheEvolvedModel)
             break;
         ++laidOut;
         EXPECT_GE(n.Gene, previousGene);
-        EXPECT_TRUE(n.NodeType == treenode::kTerminal || n.NodeType == treenode::kFunction ||
-                    n.NodeType == treenode::kConstant);
+        EXPECT_TRUE(n.NodeType == treenode::kTerminal || n.NodeType == treenode::kFunction
+                    || n.NodeType == treenode::kConstant);
         previousGene = n.Gene;
     }
     EXPECT_GE(laidOut, model->Genes());
@@ -221,7 +221,8 @@ TEST_F(EvolvedSample, SeedEditorTestsEditsAndGrowsTheSeed)
 
     // Test: the model's fitness in black, the text rewritten by the model.
     editor.cmdTest->click();
-    EXPECT_TRUE(editor.lblError->text().startsWith("Seed is correct. Fitness: ")) << editor.lblError->text().toStdString();
+    EXPECT_TRUE(editor.lblError->text().startsWith("Seed is correct. Fitness: "))
+        << editor.lblError->text().toStdString();
     const double shown = QLocale().toDouble(editor.lblError->text().mid(26));
     EXPECT_NEAR(shown, model->TrainingFitness(), 1e-9 * std::max(1.0, shown));
 

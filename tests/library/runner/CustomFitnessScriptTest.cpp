@@ -10,10 +10,7 @@
 #include "platform/script/ScriptResult.h"
 
 // Texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -64,12 +61,11 @@ void Bind(PathRun& run, const std::vector<double>& targets, long category)
 
 TEST(CustomFitnessScript, TheWrapperHasSixHeadLinesThenTheBodyAndTheBrace)
 {
-    const QString head = QStringLiteral(
-        "function CustomFitness(mrvnTarget, mrvnOutput, mrvnParams, mrvnModelInfo){\r\n"
-        "var aOutputTarget = mrvnTarget.toArray(); \r\n"
-        "var aOutputModel = mrvnOutput.toArray(); \r\n"
-        "var aParameters = mrvnParams.toArray(); \r\n"
-        "var aModelInfo = mrvnModelInfo.toArray(); \r\n");
+    const QString head = QStringLiteral("function CustomFitness(mrvnTarget, mrvnOutput, mrvnParams, mrvnModelInfo){\r\n"
+                                        "var aOutputTarget = mrvnTarget.toArray(); \r\n"
+                                        "var aOutputModel = mrvnOutput.toArray(); \r\n"
+                                        "var aParameters = mrvnParams.toArray(); \r\n"
+                                        "var aModelInfo = mrvnModelInfo.toArray(); \r\n");
     EXPECT_EQ(CustomFitnessScript::WrapCustomFitnessCode("return 1;", "/runs/a.gep"),
               head + "var gepFilePath = \"/runs/a.gep\";\r\nreturn 1;}");
     EXPECT_EQ(CustomFitnessScript::WrapCustomFitnessCode("", "C:\\runs\\a.gep"),
@@ -112,8 +108,7 @@ TEST(CustomFitnessScript, ParametersAreLaidOutAsTheRunHandsThemOver)
     EXPECT_EQ(p[8].toDouble(), 4) << "given code: the maximum of column T, the response";
     EXPECT_EQ(p[9].toDouble(), 1);
     EXPECT_EQ(p[10].toInt(), 1);
-    EXPECT_EQ((QVariantList{p[11], p[12], p[13], p[14]}), (QVariantList{11.0, 12.0, 13.0, 14.0}))
-        << "TP, TN, FP, FN";
+    EXPECT_EQ((QVariantList{p[11], p[12], p[13], p[14]}), (QVariantList{11.0, 12.0, 13.0, 14.0})) << "TP, TN, FP, FN";
     EXPECT_EQ(p[15].toInt(), 0) << "a missing setting is the Long 0";
     EXPECT_DOUBLE_EQ(p[18].toDouble(), 0.25);
     for (int i = 19; i <= 50; ++i)
@@ -151,8 +146,10 @@ TEST(CustomFitnessScript, TheTestRunsTheCodeOnTheTrainingSet)
     QString error;
     QVariant result;
     ASSERT_TRUE(CustomFitnessScript::TestCustomFitnessTesting(
-        &run, "return aParameters[0] * 100 + aOutputModel.length + (aParameters[30] === undefined ? 0.5 : 0) + "
-              "gepFilePath.length / 1000;", error, result, 1000))
+        &run,
+        "return aParameters[0] * 100 + aOutputModel.length + (aParameters[30] === undefined ? 0.5 : 0) + "
+        "gepFilePath.length / 1000;",
+        error, result, 1000))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(result.toDouble(), 404.5 + 0.012);
 }

@@ -41,7 +41,7 @@ protected:
     HistorySink history;
 };
 
-}  // namespace
+} // namespace
 
 // A classification model's output becomes a class value around the rounding
 // threshold; a record with an error reaches the panel as -9999, its raw value
@@ -366,16 +366,15 @@ TreeNodeRecord Node(std::int32_t gene, std::int32_t type, float y)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // Genes are stacked: each gene's levels are offset by the largest level seen
 // so far plus 2 plus the previous offset; the plain engine drops constants.
 TEST_F(DLLcommTest, CreateTreeStacksTheGenesAndKeepsTheKnownNodeTypes)
 {
     model->GenesValue = 3;
-    engine.TreeGenes = {{Node(0, 2, 0), Node(0, 1, 1), Node(0, 3, 2), Node(0, 1, 3)},
-                        {Node(1, 2, 0), Node(1, 1, 1)},
-                        {Node(2, 1, 0)}};
+    engine.TreeGenes = {
+        {Node(0, 2, 0), Node(0, 1, 1), Node(0, 3, 2), Node(0, 1, 3)}, {Node(1, 2, 0), Node(1, 1, 1)}, {Node(2, 1, 0)}};
     DLLcomm::BindRun(&run);
     auto nodes = treenode::PrefilledArray();
     DLLcomm::CreateTree(nodes);

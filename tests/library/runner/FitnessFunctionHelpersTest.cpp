@@ -28,14 +28,29 @@ public:
     FitnessRun()
     {
         const std::pair<const char*, double> values[] = {
-            {keys::kSelectionRange, 100},  {keys::kPrecision, 0.01},    {keys::kReward, 3},
-            {keys::kPunishment, 4},        {keys::kCostGainTP, 5},      {keys::kCostGainTN, 6},
-            {keys::kCostGainFN, 7},        {keys::kCostGainFP, 8},      {keys::kInnerMargin, 9},
-            {keys::kOuterMargin, 10},      {keys::kLowerBound, 11},     {keys::kUpperBound, 12},
-            {keys::kIncrement, 13},        {keys::kBins, 14},           {keys::kParsimonyPressureRate, 15},
-            {keys::kVariablePressureRate, 16}, {keys::kWithVariablePressureRate, 1},
-            {keys::kCFFTrainMaxFitness, 18}, {keys::kCFFTestMaxFitness, 180}, {keys::kRelativeSimpleModel, 19},
-            {keys::kErrorType, 6},         {keys::kWithParsimony, 1},   {keys::kPredictorVariableIndex, 1},
+            {keys::kSelectionRange, 100},
+            {keys::kPrecision, 0.01},
+            {keys::kReward, 3},
+            {keys::kPunishment, 4},
+            {keys::kCostGainTP, 5},
+            {keys::kCostGainTN, 6},
+            {keys::kCostGainFN, 7},
+            {keys::kCostGainFP, 8},
+            {keys::kInnerMargin, 9},
+            {keys::kOuterMargin, 10},
+            {keys::kLowerBound, 11},
+            {keys::kUpperBound, 12},
+            {keys::kIncrement, 13},
+            {keys::kBins, 14},
+            {keys::kParsimonyPressureRate, 15},
+            {keys::kVariablePressureRate, 16},
+            {keys::kWithVariablePressureRate, 1},
+            {keys::kCFFTrainMaxFitness, 18},
+            {keys::kCFFTestMaxFitness, 180},
+            {keys::kRelativeSimpleModel, 19},
+            {keys::kErrorType, 6},
+            {keys::kWithParsimony, 1},
+            {keys::kPredictorVariableIndex, 1},
         };
         for (const auto& [key, value] : values)
             Set(key, value);
@@ -56,7 +71,7 @@ public:
     std::shared_ptr<BridgeModel> model;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FitnessBlock, CostsAndGainsReachTheCustomFitnessInOneOrderInARunAndInItsTest)
 {
@@ -265,8 +280,8 @@ TEST(FitnessCalculation, UpDownsTakeOnlyThePointsBothSidesHold)
     ScriptedEngine engine;
     FitnessRun run;
     std::vector<double> statistics(45, 0.0);
-    FitnessFunctionHelpers::CalculateUpDowns(&run, std::vector<double>{1, 2, 3, 4}, std::vector<double>{1, 2, 3, 4},
-                                             3, statistics, 2, 0.5);
+    FitnessFunctionHelpers::CalculateUpDowns(&run, std::vector<double>{1, 2, 3, 4}, std::vector<double>{1, 2, 3, 4}, 3,
+                                             statistics, 2, 0.5);
     EXPECT_EQ(engine.UpDownCount, 3);
     EXPECT_EQ(engine.UpDownTargets, (std::vector<double>{30, 1, 2}));
 }
@@ -276,7 +291,7 @@ TEST(FitnessCalculation, UpDownsTakeOnlyThePointsBothSidesHold)
 TEST(FitnessCalculation, RealEngineScoresAPerfectModel)
 {
     FitnessRun run;
-    run.Set(keys::kErrorType, 6);  // RMSE
+    run.Set(keys::kErrorType, 6); // RMSE
     run.Set(keys::kWithParsimony, 0);
     std::vector<double> targets{1, 2, 3}, outputs{1, 2, 3}, statistics(45, 0.0);
     std::vector<int> mask{1, 1, 1};

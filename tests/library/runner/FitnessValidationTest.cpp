@@ -38,7 +38,7 @@ protected:
     bool customPasses = true;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ValidationTest, CustomFitnessChecksInOrder)
 {
@@ -53,14 +53,20 @@ TEST_F(ValidationTest, CustomFitnessChecksInOrder)
         {"valid", [](BridgeRun&) {}, true, {}, 0},
         {"empty code", [](BridgeRun& r) { r.Set(keys::kCustomFitnessFunction, QString(), 8); }, false,
          "Invalid or empty Custom Fitness Function.", prompt::Exclamation},
-        {"blank code is not empty", [](BridgeRun& r) { r.Set(keys::kCustomFitnessFunction, QStringLiteral("  "), 8); },
-         true, {}, 0},
+        {"blank code is not empty",
+         [](BridgeRun& r) { r.Set(keys::kCustomFitnessFunction, QStringLiteral("  "), 8); },
+         true,
+         {},
+         0},
         {"training max 0", [](BridgeRun& r) { r.Set(keys::kCFFTrainMaxFitness, 0); }, false,
          "Invalid Max. Training Fitness (must be numeric and greater than zero).", prompt::Exclamation},
         {"training max text", [](BridgeRun& r) { r.Set(keys::kCFFTrainMaxFitness, QStringLiteral("x"), 8); }, false,
          "Invalid Max. Training Fitness (must be numeric and greater than zero).", prompt::Exclamation},
-        {"testing max unchecked without a testing set", [](BridgeRun& r) { r.Set(keys::kCFFTestMaxFitness, -1); }, true,
-         {}, 0},
+        {"testing max unchecked without a testing set",
+         [](BridgeRun& r) { r.Set(keys::kCFFTestMaxFitness, -1); },
+         true,
+         {},
+         0},
         {"testing max with a testing set",
          [](BridgeRun& r) {
              r.Set(keys::kCFFTestMaxFitness, -1);
@@ -73,7 +79,9 @@ TEST_F(ValidationTest, CustomFitnessChecksInOrder)
              r.Set(keys::kTsIsTesting, 0, 2);
              r.Set(keys::kCFFTestMaxFitness, 0);
          },
-         true, {}, 0},
+         true,
+         {},
+         0},
         {"time series testing",
          [](BridgeRun& r) {
              r.Category = 2;
@@ -155,7 +163,7 @@ TEST_F(ValidationTest, BoundsMustBeNumbersWithUpperAboveLower)
     run.Bounds = true;
     struct Case {
         QVariant Lower, Upper;
-        QString Message;  // empty: passes
+        QString Message; // empty: passes
     };
     const std::vector<Case> cases = {
         {0, 0, "The Upper Bound must be greater than the Lower Bound."},

@@ -65,8 +65,8 @@ protected:
     void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton)
     {
         const QRect cell = grid.Grid()->visualRect(grid.Grid()->model()->index(row, column));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()), grid.Grid()->viewport()->mapToGlobal(QPointF(cell.center())),
-                          button, button, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()),
+                          grid.Grid()->viewport()->mapToGlobal(QPointF(cell.center())), button, button, Qt::NoModifier);
         QCoreApplication::sendEvent(grid.Grid()->viewport(), &press);
     }
 
@@ -76,14 +76,14 @@ protected:
     bool refuseKey = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(JSGridState, CallsBeforeColsAreSetRaiseInvalidState)
 {
     JSGrid grid;
-    const std::vector<std::function<void()>> calls = {
-        [&] { grid.ClearColumn(0, true); }, [&] { grid.Sort(0, false); }, [&] { grid.FinishEditing(); },
-        [&] { grid.SaveState(); }, [&] { grid.Revert(); }};
+    const std::vector<std::function<void()>> calls = {[&] { grid.ClearColumn(0, true); }, [&] { grid.Sort(0, false); },
+                                                      [&] { grid.FinishEditing(); }, [&] { grid.SaveState(); },
+                                                      [&] { grid.Revert(); }};
     for (const auto& call : calls) {
         try {
             call();
@@ -106,7 +106,8 @@ TEST_F(JSGridTest, ADigitOpensTheBoxWithItAndZeroOrMinusWithTheCellsText)
     EXPECT_EQ(events, QStringList{"KeyPress 53"});
     TypeInBox({}, Qt::Key_Escape);
 
-    for (const auto& [text, key] : {std::pair{QStringLiteral("0"), Qt::Key_0}, std::pair{QStringLiteral("-"), Qt::Key_Minus}}) {
+    for (const auto& [text, key] :
+         {std::pair{QStringLiteral("0"), Qt::Key_0}, std::pair{QStringLiteral("-"), Qt::Key_Minus}}) {
         TypeOnGrid(text, key);
         ASSERT_NE(grid.ActiveCell(), nullptr);
         EXPECT_EQ(grid.ActiveCell()->text(), "1.5") << text.toStdString();
@@ -260,7 +261,7 @@ TEST_F(JSGridTest, SortPutsTextsInOrderAndEmptiesLast)
 
 TEST_F(JSGridTest, RevertWritesTheSavedTextsBack)
 {
-    grid.Revert();  // nothing saved yet: only finishes editing
+    grid.Revert(); // nothing saved yet: only finishes editing
     EXPECT_EQ(grid.TextMatrix(1, 1), "1.5");
     grid.SaveState();
     grid.SetTextMatrix(1, 1, QStringLiteral("3"));

@@ -89,7 +89,7 @@ protected:
     QObject parent;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ModelTestingProgress, StepIsEveryRecordBelow500ThenATenthHalvesToEven)
 {
@@ -265,12 +265,26 @@ protected:
         run.Set(keys::kTsTestSamples, 10, 2);
         run.Set(keys::kTsEmbeddDim, 4, 2);
         run.Set(keys::kErrorType, 6, 2);
-        for (const char* key : {keys::kSelectionRange, keys::kPrecision, keys::kReward, keys::kPunishment,
-                                keys::kCostGainTP, keys::kCostGainTN, keys::kCostGainFN, keys::kCostGainFP,
-                                keys::kInnerMargin, keys::kOuterMargin, keys::kLowerBound, keys::kUpperBound,
-                                keys::kIncrement, keys::kBins, keys::kParsimonyPressureRate,
-                                keys::kVariablePressureRate, keys::kWithVariablePressureRate,
-                                keys::kRelativeSimpleModel, keys::kWithParsimony, keys::kPredictorVariableIndex})
+        for (const char* key : {keys::kSelectionRange,
+                                keys::kPrecision,
+                                keys::kReward,
+                                keys::kPunishment,
+                                keys::kCostGainTP,
+                                keys::kCostGainTN,
+                                keys::kCostGainFN,
+                                keys::kCostGainFP,
+                                keys::kInnerMargin,
+                                keys::kOuterMargin,
+                                keys::kLowerBound,
+                                keys::kUpperBound,
+                                keys::kIncrement,
+                                keys::kBins,
+                                keys::kParsimonyPressureRate,
+                                keys::kVariablePressureRate,
+                                keys::kWithVariablePressureRate,
+                                keys::kRelativeSimpleModel,
+                                keys::kWithParsimony,
+                                keys::kPredictorVariableIndex})
             run.Set(key, 0);
         run.Set(keys::kCFFTestMaxFitness, 555);
         training = std::make_shared<SeriesDataSet>();
@@ -295,7 +309,7 @@ protected:
     std::shared_ptr<SeriesDataSet> training;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TimeSeriesTest, TestedValuesFollowTheTrainingSamples)
 {

@@ -41,28 +41,36 @@ TEST_F(RunChartListsTest, RightChartsFollowTheProblemCategoryAndEndOnAvgBestSize
         std::vector<long> Codes;
         int Selected;
     } cases[] = {
-        {categories::kFunctionFinding, 100,
+        {categories::kFunctionFinding,
+         100,
          {c::kCurveFitting, c::kTargetSortedFitting, c::kModelSortedFitting, c::kStackedDistributions, c::kScatterPlot,
           c::kResidualsPlot, c::kAvgBestSize},
          0},
-        {categories::kTimeSeries, 100,
+        {categories::kTimeSeries,
+         100,
          {c::kCurveFitting, c::kTargetSortedFitting, c::kModelSortedFitting, c::kStackedDistributions, c::kScatterPlot,
           c::kResidualsPlot, c::kAvgBestSize},
          0},
-        {categories::kClassification, 100,
+        {categories::kClassification,
+         100,
          {c::kBinomialByTarget, c::kBinomialByModel, c::kBinomialByBoth, c::kRocCurve, c::kClScatterPlot, c::kTapestry,
           c::kAvgBestSize},
          3},
-        {categories::kLogisticRegression, 100,
+        {categories::kLogisticRegression,
+         100,
          {c::kBinomialByTarget, c::kBinomialByModel, c::kBinomialByBoth, c::kRocCurve, c::kClScatterPlot, c::kTapestry,
           c::kAvgBestSize},
          3},
         // Logic synthesis starts on "Target/Model Fit" up to 50 records.
-        {categories::kLogicSynthesis, 50,
-         {c::kTargetModelFit, c::kBinomialByTarget, c::kBinomialByModel, c::kClScatterPlot, c::kTapestry, c::kAvgBestSize},
+        {categories::kLogicSynthesis,
+         50,
+         {c::kTargetModelFit, c::kBinomialByTarget, c::kBinomialByModel, c::kClScatterPlot, c::kTapestry,
+          c::kAvgBestSize},
          0},
-        {categories::kLogicSynthesis, 51,
-         {c::kTargetModelFit, c::kBinomialByTarget, c::kBinomialByModel, c::kClScatterPlot, c::kTapestry, c::kAvgBestSize},
+        {categories::kLogicSynthesis,
+         51,
+         {c::kTargetModelFit, c::kBinomialByTarget, c::kBinomialByModel, c::kClScatterPlot, c::kTapestry,
+          c::kAvgBestSize},
          1},
         {7, 100, {c::kAvgBestSize}, -1},
     };
@@ -78,8 +86,8 @@ TEST_F(RunChartListsTest, RightChartsFollowTheProblemCategoryAndEndOnAvgBestSize
 TEST_F(RunChartListsTest, LeftChartsAreTheSameFiveForEveryRun)
 {
     const ChartList left = RunChartLists::LeftCharts();
-    EXPECT_EQ(Codes(left), (std::vector<long> {c::kSubProgramSizes, c::kSizeDistribution, c::kFitnessDistribution,
-                                               c::kAllSizes, c::kAllFitnesses}));
+    EXPECT_EQ(Codes(left), (std::vector<long>{c::kSubProgramSizes, c::kSizeDistribution, c::kFitnessDistribution,
+                                              c::kAllSizes, c::kAllFitnesses}));
     EXPECT_EQ(left.Selected, 0);
     for (long code : Codes(left)) {
         EXPECT_TRUE(RunChartLists::IsLeftChart(code));
@@ -94,7 +102,8 @@ TEST_F(RunChartListsTest, NavigationIsOffAtTheEndsOfAList)
     const struct {
         int Index, Count;
         bool Back, Forward;
-    } cases[] = {{0, 7, false, true}, {3, 7, true, true}, {6, 7, true, false}, {0, 1, false, false}, {-1, 1, false, false}};
+    } cases[] = {
+        {0, 7, false, true}, {3, 7, true, true}, {6, 7, true, false}, {0, 1, false, false}, {-1, 1, false, false}};
     for (const auto& t : cases) {
         const auto nav = RunChartLists::NavigationOf(t.Index, t.Count);
         EXPECT_EQ(nav.Back, t.Back) << t.Index << "/" << t.Count;
@@ -135,13 +144,15 @@ TEST_F(RunChartListsTest, CurveFittingMenuItemsByCategory)
 
 TEST_F(RunChartListsTest, ConfusionCellsInPercentDropWholeDecimals)
 {
-    const QStringList previous {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    const QStringList previous{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
     EXPECT_EQ(RunChartLists::ConfusionCells(40, 2, 3, 55, false, previous),
-              (QStringList {QStringLiteral("40"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("55")}));
-    EXPECT_EQ(RunChartLists::ConfusionCells(1, 1, 1, 1, true, previous),
-              (QStringList {QStringLiteral("25%"), QStringLiteral("25%"), QStringLiteral("25%"), QStringLiteral("25%")}));
-    EXPECT_EQ(RunChartLists::ConfusionCells(1, 2, 0, 0, true, previous),
-              (QStringList {QStringLiteral("33.33%"), QStringLiteral("66.67%"), QStringLiteral("0%"), QStringLiteral("0%")}));
+              (QStringList{QStringLiteral("40"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("55")}));
+    EXPECT_EQ(
+        RunChartLists::ConfusionCells(1, 1, 1, 1, true, previous),
+        (QStringList{QStringLiteral("25%"), QStringLiteral("25%"), QStringLiteral("25%"), QStringLiteral("25%")}));
+    EXPECT_EQ(
+        RunChartLists::ConfusionCells(1, 2, 0, 0, true, previous),
+        (QStringList{QStringLiteral("33.33%"), QStringLiteral("66.67%"), QStringLiteral("0%"), QStringLiteral("0%")}));
     // No records counted: the cells keep what they showed.
     EXPECT_EQ(RunChartLists::ConfusionCells(0, 0, 0, 0, true, previous), previous);
 }
@@ -151,8 +162,8 @@ TEST_F(RunChartListsTest, ConfusionMatrixCopiesAsATableOfTheShownCells)
     const QString text = RunChartLists::ConfusionCopyText(
         {QStringLiteral("40"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("55")});
     EXPECT_EQ(text, QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t40\t2\r\nNo (actual)\t3\t55"));
-    EXPECT_TRUE(RunChartLists::ConfusionCopyText({QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"),
-                                                  QStringLiteral("--")})
+    EXPECT_TRUE(RunChartLists::ConfusionCopyText(
+                    {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")})
                     .isEmpty());
     EXPECT_TRUE(RunChartLists::ConfusionCopyText({QString(), QString(), QString(), QString()}).isEmpty());
 }
@@ -164,14 +175,12 @@ TEST_F(RunChartListsTest, CheckedQueryAnswersTheChartsAndTheUsageView)
         long Asked, State;
         std::optional<long> Answer;
     } cases[] = {
-        {u::kNames, 0, u::kNames},          {u::kNames, 1, u::kNames},
-        {u::kNames, 2, u::kIndexes},        {u::kNames, 3, u::kIndexes},
-        {u::kNames, 4, u::kNamesAndIndexes}, {u::kNames, 5, u::kNamesAndIndexes},
-        {u::kNames, 6, std::nullopt},       {u::kCounts, 3, u::kPercentages},
-        {u::kCounts, 4, u::kCounts},        {c::kCurveFitting, 0, right},
-        {c::kBinomialByTarget, 0, right},   {c::kTargetModelFit, 0, right},
-        {c::kSubProgramSizes, 0, left},     {c::kFitnessDistribution, 0, left},
-        {c::kRocCurve, 0, std::nullopt},    {1065, 0, std::nullopt},
+        {u::kNames, 0, u::kNames},      {u::kNames, 1, u::kNames},           {u::kNames, 2, u::kIndexes},
+        {u::kNames, 3, u::kIndexes},    {u::kNames, 4, u::kNamesAndIndexes}, {u::kNames, 5, u::kNamesAndIndexes},
+        {u::kNames, 6, std::nullopt},   {u::kCounts, 3, u::kPercentages},    {u::kCounts, 4, u::kCounts},
+        {c::kCurveFitting, 0, right},   {c::kBinomialByTarget, 0, right},    {c::kTargetModelFit, 0, right},
+        {c::kSubProgramSizes, 0, left}, {c::kFitnessDistribution, 0, left},  {c::kRocCurve, 0, std::nullopt},
+        {1065, 0, std::nullopt},
     };
     for (const auto& t : cases)
         EXPECT_EQ(RunChartLists::CheckedCommand(t.Asked, t.State, left, right), t.Answer) << t.Asked << " " << t.State;

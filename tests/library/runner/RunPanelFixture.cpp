@@ -13,7 +13,7 @@ namespace runnertest {
 SampleRun::SampleRun(const char* name)
 {
     m_sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-    m_folder = fs::temp_directory_path() / ("mrvn-runner-" + std::to_string(std::random_device {}()));
+    m_folder = fs::temp_directory_path() / ("mrvn-runner-" + std::to_string(std::random_device{}()));
     fs::create_directories(m_folder / "work");
     m_user = m_folder / name;
     if (Exists())
@@ -27,10 +27,7 @@ SampleRun::~SampleRun()
     fs::remove_all(m_folder, ec);
 }
 
-bool SampleRun::Exists() const
-{
-    return fs::exists(m_sample);
-}
+bool SampleRun::Exists() const { return fs::exists(m_sample); }
 
 void SampleRun::Open()
 {
@@ -39,10 +36,7 @@ void SampleRun::Open()
     Run = core::RunFiles::OpenRunFile(UserPath(), options);
 }
 
-QString SampleRun::UserPath() const
-{
-    return QString::fromStdString(m_user.string());
-}
+QString SampleRun::UserPath() const { return QString::fromStdString(m_user.string()); }
 
 long ScriptedEngine::EvolveMainFF(const engine::EvolveCallbacks& cb, const runner::EvolveArguments& arguments,
                                   long& resultCount)

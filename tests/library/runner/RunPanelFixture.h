@@ -44,18 +44,18 @@ public:
         Interrupted.push_back(runPath);
     }
 
-    std::vector<double> Fitnesses {10, 20, 30};
+    std::vector<double> Fitnesses{10, 20, 30};
     bool Endless = false;
-    long Code = 1;       // the result code when the script ends
+    long Code = 1; // the result code when the script ends
     long StoppedCode = 1;
     std::string Message;
     double MaxFitness = 1000;
-    int DelayMs = 0;     // per generation
+    int DelayMs = 0; // per generation
     // Records of a validation after the generations (none when 0), each
     // after ValidationDelayMs; the last answer of the record callback.
     long ValidationRecords = 0;
     int ValidationDelayMs = 0;
-    std::atomic<long> ValidatedRecords {0};
+    std::atomic<long> ValidatedRecords{0};
     // Publishes each generation's fitness as the first of the population's
     // into the live data, as the engine does before its callback.
     bool PublishLive = false;
@@ -66,7 +66,7 @@ public:
     std::vector<runner::EvolveArguments> Calls;
     std::vector<long> GenerationsPerCall;
     std::vector<std::string> Interrupted;
-    std::atomic<long> Generation {0};
+    std::atomic<long> Generation{0};
 };
 
 } // namespace runnertest

@@ -35,8 +35,7 @@ void SetParam(const std::shared_ptr<core::Run>& run, const char* key, const QVar
 
 // A presenter on a sample run with its messages and events recorded.
 struct Panel {
-    Panel(const std::shared_ptr<IEvolutionEngine>& engine, const std::shared_ptr<core::Run>& run)
-        : Presenter(engine)
+    Panel(const std::shared_ptr<IEvolutionEngine>& engine, const std::shared_ptr<core::Run>& run) : Presenter(engine)
     {
         Presenter.Inform = [this](const QString& text, bool error) { Messages.push_back({text, error}); };
         Presenter.Raise = [this](int event, QVariantList&) { Events.push_back(event); };
@@ -55,7 +54,8 @@ struct Panel {
 };
 
 // Runs the event loop until `done` or a time limit.
-template <class F> bool Until(F done, int ms = 60000)
+template <class F>
+bool Until(F done, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -75,7 +75,7 @@ protected:
         m_sample.Open();
         m_run = m_sample.Run;
     }
-    SampleRun m_sample {"Diabetes.gep"};
+    SampleRun m_sample{"Diabetes.gep"};
     std::shared_ptr<core::Run> m_run;
     std::shared_ptr<ScriptedEngine> m_engine = std::make_shared<ScriptedEngine>();
 };
@@ -99,12 +99,9 @@ TEST(StopInputs, LimitsAndDefaults)
         const char* Shown;
     };
     const Case cases[] = {
-        {stop::kGenerationNumber, "-5", "0"},
-        {stop::kGenerationNumber, "3000000000", "2000000000"},
-        {stop::kRSquareThreshold, "1.7", "1"},
-        {stop::kAccuracyThreshold, "250", "100"},
-        {stop::kFitnessThreshold, "5000", "1000"},
-        {stop::kGenerationNumber, "250", "250"},
+        {stop::kGenerationNumber, "-5", "0"},      {stop::kGenerationNumber, "3000000000", "2000000000"},
+        {stop::kRSquareThreshold, "1.7", "1"},     {stop::kAccuracyThreshold, "250", "100"},
+        {stop::kFitnessThreshold, "5000", "1000"}, {stop::kGenerationNumber, "250", "250"},
     };
     for (const Case& c : cases) {
         StopInputs in;
@@ -188,8 +185,9 @@ TEST(RunResultMessages, EveryCodeHasItsMessage)
         {-2, false, RunResultMessage::Error, "Data set file not found.\r\nThe data file and the run file"},
         {-4, false, RunResultMessage::Information, "UDF calculation errors.\r\n\r\nPlease check"},
         {-6, false, RunResultMessage::Information, "UDF calculation errors."},
-        {-8, false, RunResultMessage::Information, "Unable to proceed: The Response Variable is a constant in the "
-                                                   "Training data."},
+        {-8, false, RunResultMessage::Information,
+         "Unable to proceed: The Response Variable is a constant in the "
+         "Training data."},
         {-10, false, RunResultMessage::Information, "Wrong settings.\r\n\r\nset_gen#Head"},
         {-12006, false, RunResultMessage::Information, "It wasn't possible to start the run after 77 tries"},
         {-12006, true, RunResultMessage::None, ""},
@@ -238,8 +236,8 @@ TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
     // The result file lay in a private folder that is gone after the run.
     EXPECT_FALSE(a.ResultFile.empty());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(a.ResultFile).parent_path()));
-    EXPECT_EQ(panel.Events, (std::vector<int> {RunPresenter::BeforeRunStarts, RunPresenter::BeforeRunStartsEx,
-                                               RunPresenter::RunFinished}));
+    EXPECT_EQ(panel.Events, (std::vector<int>{RunPresenter::BeforeRunStarts, RunPresenter::BeforeRunStartsEx,
+                                              RunPresenter::RunFinished}));
     EXPECT_FALSE(m_run->IsBusy());
     EXPECT_FALSE(panel.Presenter.Locked());
     EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 3"));
@@ -260,7 +258,7 @@ TEST_F(RunPresenterTest, EachResultCodeIsReportedAndTheRunEndsUnlocked)
 {
     struct Case {
         long Code;
-        const char* Message;  // empty: none
+        const char* Message; // empty: none
         bool Error;
     };
     const Case cases[] = {
@@ -418,7 +416,8 @@ TEST_F(RunPresenterTest, StartPutsTheNewModelsInTheHistoryAndContinueGoesOnFromT
     ASSERT_TRUE(best);
     EXPECT_GT(best->TrainingFitness(), 0);
     EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 30"));
-    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")), panel.Presenter.Label(QStringLiteral("lblVal(1)")));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")),
+              panel.Presenter.Label(QStringLiteral("lblVal(1)")));
     EXPECT_NE(panel.Presenter.Label(QStringLiteral("lblTestFitness")), QStringLiteral(" --")) << "validated";
 
     panel.Presenter.Continue();
@@ -454,7 +453,7 @@ TEST_F(RunPresenterTest, TheAdaptiveComplexityIncreaseRunsAsALoopOfRuns)
     EXPECT_EQ(m_engine->Calls[0].Continue, 0);
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_NE(m_engine->Calls[i].Continue, 0) << i;
-    EXPECT_EQ(m_engine->GenerationsPerCall, (std::vector<long> {3, 3, 3, 3}));
+    EXPECT_EQ(m_engine->GenerationsPerCall, (std::vector<long>{3, 3, 3, 3}));
     EXPECT_EQ(m_run->Models()->CurrentModel()->Genes(), genes + 1);
     EXPECT_EQ(panel.Count(RunPresenter::BeforeRunStartsEx), 4);
     EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 4);

@@ -24,7 +24,8 @@ TEST(ScriptCustomFitness, RunsTheWrappedCodeOnTheArrays)
     params[11] = 3;
     const std::vector<double> info{0, 0, 0, std::numeric_limits<double>::quiet_NaN()};
     double fitness = 0;
-    ASSERT_TRUE(f.CustomFitnessWithParameters(std::vector<double>{1, 2}, std::vector<double>{1, 3}, params, info, fitness));
+    ASSERT_TRUE(
+        f.CustomFitnessWithParameters(std::vector<double>{1, 2}, std::vector<double>{1, 3}, params, info, fitness));
     EXPECT_DOUBLE_EQ(fitness, 500 + 3 + 0.5);
 }
 
@@ -66,7 +67,7 @@ TEST(ScriptCustomFitness, TheLibraryRegistersItselfAsTheBuiltInProvider)
     engine::UnloadCustomFitnessFunctionProvider();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -89,4 +90,4 @@ TEST(ScriptCustomFitness, StopEndsAScriptThatWouldRunForTheWholeTimeLimit)
     EXPECT_EQ(f.Error(), script::ScriptEngine::InterruptedMessage());
 }
 
-}  // namespace
+} // namespace

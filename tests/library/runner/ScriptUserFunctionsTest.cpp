@@ -42,8 +42,8 @@ engine::FunctionSetEntry UserFunction(engine::FunctionKind kind, int index, int 
 engine::UserScripts Scripts()
 {
     engine::UserScripts s;
-    s.Functions.push_back(UserFunction(engine::FunctionKind::Ddf, 1001, 2, "DDF01", "(x0, x1)",
-                                       "{ return x0 * 10 + x1; }"));
+    s.Functions.push_back(
+        UserFunction(engine::FunctionKind::Ddf, 1001, 2, "DDF01", "(x0, x1)", "{ return x0 * 10 + x1; }"));
     s.Functions.push_back(UserFunction(engine::FunctionKind::StaticUdf, 2001, 0, "UDF01", "()",
                                        "{ return terminals[0] - terminals[1]; }"));
     return s;
@@ -164,7 +164,7 @@ TEST(ScriptUserFunctions, ABatchOfDdfStepsIsAnsweredByTheCacheAndOneScriptCall)
     const double* freshArgs[] = {b.data(), a.data()};
     std::vector<engine::DdfCall> calls(4);
     calls[0] = {1001, ab, 2, seen.data(), 2, false};
-    calls[1] = {1001, inPlaceArgs, 2, inPlace.data(), 2, false};  // 5*10+3, 6*10+4 over its own argument
+    calls[1] = {1001, inPlaceArgs, 2, inPlace.data(), 2, false}; // 5*10+3, 6*10+4 over its own argument
     calls[2] = {1999, ab, 2, unknown.data(), 2, true};
     calls[3] = {1001, freshArgs, 2, fresh.data(), 2, false};
     user.EvaluateDdfs(calls);
@@ -192,9 +192,8 @@ TEST(ScriptUserFunctions, ABatchOfDdfStepsIsAnsweredByTheCacheAndOneScriptCall)
     const double* n1[] = {negative.data()};
     const double* o1[] = {other.data()};
     std::vector<double> r1(2), r2(2), r3(2);
-    std::vector<engine::DdfCall> mixed = {{1002, p1, 1, r1.data(), 2, false},
-                                          {1002, n1, 1, r2.data(), 2, false},
-                                          {1002, o1, 1, r3.data(), 2, false}};
+    std::vector<engine::DdfCall> mixed = {
+        {1002, p1, 1, r1.data(), 2, false}, {1002, n1, 1, r2.data(), 2, false}, {1002, o1, 1, r3.data(), 2, false}};
     user.EvaluateDdfs(mixed);
     EXPECT_TRUE(mixed[0].Ok);
     EXPECT_EQ(r1, (std::vector<double>{1.5, 2.5}));
@@ -215,7 +214,7 @@ TEST(ScriptUserFunctions, AStaticUdfReadsTheInputsOfEachRecord)
     engine::Dataset data;
     data.Rows = 3;
     data.Variables = 2;
-    data.Inputs = {1, 2, 3, 10, 20, 30};  // column after column
+    data.Inputs = {1, 2, 3, 10, 20, 30}; // column after column
     data.Target = {0, 0, 0};
     std::vector<double> out(3);
     ASSERT_TRUE(user.EvaluateUdf(2001, data, out)) << user.LastError().toStdString();
@@ -276,7 +275,8 @@ protected:
             runfile::RunFileReader reader(m_run);
             rows = reader.ReadFunctionSet();
             const runfile::DataMatrix training = reader.ReadData(runfile::DataTable::Training);
-            m_targets.assign(training.Column(training.Columns - 1), training.Column(training.Columns - 1) + training.Rows);
+            m_targets.assign(training.Column(training.Columns - 1),
+                             training.Column(training.Columns - 1) + training.Rows);
         }
         runfile::FunctionRow ddf;
         ddf.Index = 1001;
@@ -337,8 +337,8 @@ protected:
             ++m_generations;
             keepGoing = 1;
         };
-        const long code = engine::EvolveMainFF(callbacks, 15, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0,
-                                               m_run, m_run, result, {}, {}, count);
+        const long code = engine::EvolveMainFF(callbacks, 15, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0, m_run,
+                                               m_run, result, {}, {}, count);
         EXPECT_EQ(code, 0) << engine::LastResultMessage();
         EXPECT_GT(count, 0);
         if (code != 0 || count == 0)
@@ -356,7 +356,7 @@ protected:
     fs::path m_folder;
     std::string m_run;
     long m_generations = 0;
-    std::vector<double> m_targets;  // of the training records
+    std::vector<double> m_targets; // of the training records
 };
 
 TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctions)
@@ -393,4 +393,4 @@ TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctionsScoredByTheCustomFitn
     EXPECT_EQ(best.TrainFitness, static_cast<double>(hits));
 }
 
-}  // namespace
+} // namespace

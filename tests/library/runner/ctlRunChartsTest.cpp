@@ -89,7 +89,7 @@ struct OpenPanel {
     explicit OpenPanel(SampleRun& sample)
     {
         panel.Presenter().Inform = [this](const QString& text, bool) { messages.push_back(text); };
-        QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+        QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
         init = panel.Init(arguments);
         panel.resize(1200, 800);
         panel.show();
@@ -136,8 +136,8 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
         ctlRun& panel = open.panel;
         ASSERT_TRUE(open.init);
         EXPECT_EQ(ListCodes(panel, "cmbRightCharts"),
-                  (std::vector<long> {c::kCurveFitting, c::kTargetSortedFitting, c::kModelSortedFitting,
-                                      c::kStackedDistributions, c::kScatterPlot, c::kResidualsPlot, c::kAvgBestSize}));
+                  (std::vector<long>{c::kCurveFitting, c::kTargetSortedFitting, c::kModelSortedFitting,
+                                     c::kStackedDistributions, c::kScatterPlot, c::kResidualsPlot, c::kAvgBestSize}));
         EXPECT_EQ(ListCodes(panel, "cmbLeftCharts").size(), 5u);
 
         // The host's chart command, then the navigation labels.
@@ -179,7 +179,8 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
             const charts::ChartModel& fit = panel.CurveChart()->Content();
             ASSERT_GE(fit.SeriesCount(), 2);
             EXPECT_EQ(fit.Series(0).PointCount(), records);
-            EXPECT_NEAR(fit.Series(0).Point(0).Value, run.GetDataset(1)->GetItem(run.GetDataset(1)->Columns() - 1, 0), 1e-9);
+            EXPECT_NEAR(fit.Series(0).Point(0).Value, run.GetDataset(1)->GetItem(run.GetDataset(1)->Columns() - 1, 0),
+                        1e-9);
         }
 
         RunGenerations(panel, "10");
@@ -190,8 +191,9 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
         ASSERT_EQ(panel.ShownRightChart()->objectName(), QStringLiteral("ScatterPlot"));
         auto* scatter = qobject_cast<charts::ScatterPlotControl*>(panel.ShownRightChart());
         EXPECT_EQ(scatter->Content().Series(0).PointCount(), records);
-        EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kRightChartsSelection), &run, 0).toLongLong(),
-                  c::kScatterPlot);
+        EXPECT_EQ(
+            foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kRightChartsSelection), &run, 0).toLongLong(),
+            c::kScatterPlot);
     }
 
     // The run opened again shows its model before START: the stored right
@@ -331,8 +333,8 @@ TEST(ctlRunCharts, ClassificationConfusionMatrixAndTapestry)
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
     EXPECT_EQ(ListCodes(panel, "cmbRightCharts"),
-              (std::vector<long> {c::kBinomialByTarget, c::kBinomialByModel, c::kBinomialByBoth, c::kRocCurve,
-                                  c::kClScatterPlot, c::kTapestry, c::kAvgBestSize}));
+              (std::vector<long>{c::kBinomialByTarget, c::kBinomialByModel, c::kBinomialByBoth, c::kRocCurve,
+                                 c::kClScatterPlot, c::kTapestry, c::kAvgBestSize}));
     open.Command(c::kTapestry);
     RunGenerations(panel, "10");
     ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
@@ -368,11 +370,10 @@ TEST(ctlRunCharts, ClassificationConfusionMatrixAndTapestry)
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
     panel.MenuItem(QStringLiteral("mnuCopyConfusionMatrix"))->trigger();
-    const QString expected = QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t%1\t%2\r\nNo (actual)\t%3\t%4")
-                                 .arg(Text(panel, QStringLiteral("lblConfMatrix2(0)")),
-                                      Text(panel, QStringLiteral("lblConfMatrix2(1)")),
-                                      Text(panel, QStringLiteral("lblConfMatrix2(2)")),
-                                      Text(panel, QStringLiteral("lblConfMatrix2(3)")));
+    const QString expected =
+        QStringLiteral("\tYes (predicted)\tNo (predicted)\r\nYes (actual)\t%1\t%2\r\nNo (actual)\t%3\t%4")
+            .arg(Text(panel, QStringLiteral("lblConfMatrix2(0)")), Text(panel, QStringLiteral("lblConfMatrix2(1)")),
+                 Text(panel, QStringLiteral("lblConfMatrix2(2)")), Text(panel, QStringLiteral("lblConfMatrix2(3)")));
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
     // Classification: the curve menu offers the cutoff point and the
@@ -420,7 +421,7 @@ TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFig
     ctlRun panel(nullptr, engine);
     std::vector<QString> messages;
     panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
-    QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
     ASSERT_TRUE(panel.Init(arguments));
     panel.show();
     panel.Presenter().Inputs().Choose(stop::kGenerationNumber);
@@ -510,20 +511,20 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
 
     panel.ShowLive(Population({1, 2, 3}, {4, 5, 6}, {7, 8}));
     panel.ShowLive(Population({10, 20, 30, 40}, {11, 12, 13, 14}, {9, 3}));
-    EXPECT_EQ(Bars(panel, c::kSubProgramSizes), (std::vector<double> {9, 3}));
+    EXPECT_EQ(Bars(panel, c::kSubProgramSizes), (std::vector<double>{9, 3}));
     // Shown during the run.
     open.Command(c::kAllFitnesses);
-    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {10, 20, 30, 40}));
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double>{10, 20, 30, 40}));
     // Stored during the run.
     const QString stored = panel.SaveState(runfile::keys::kAllSizesChart);
-    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {11, 12, 13, 14}));
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double>{11, 12, 13, 14}));
     EXPECT_TRUE(stored.contains(QStringLiteral("13")));
 
     // The series ends: every left chart shows the last population.
     panel.ShowLive(Population({5, 6}, {21, 22}, {1, 1}));
-    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {5, 6}));
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double>{5, 6}));
     panel.ShowCurrentModel();
-    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {21, 22}));
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double>{21, 22}));
     EXPECT_GT(panel.LeftChart(c::kFitnessDistribution)->content().Series(0).PointCount(), 0);
     EXPECT_GT(panel.LeftChart(c::kSizeDistribution)->content().Series(0).PointCount(), 0);
     for (charts::ChartControl* chart : panel.findChildren<charts::ChartControl*>())
@@ -533,6 +534,6 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
     panel.ShowLive(Population({7, 7, 7}, {30}, {2}));
     panel.RestoreState(runfile::keys::kAllSizesChart, stored);
     panel.ShowCurrentModel();
-    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double> {11, 12, 13, 14}));
-    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double> {7, 7, 7}));
+    EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double>{11, 12, 13, 14}));
+    EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double>{7, 7, 7}));
 }

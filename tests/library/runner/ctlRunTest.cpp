@@ -49,7 +49,8 @@ class ctlRunTest : public testing::TestWithParam<const char*> {};
 
 TEST(ctlRunPanel, IsCreatedByClassNameForTheRunDocument)
 {
-    std::unique_ptr<QObject> created(automation::ClassRegistry::Instance().Create(QStringLiteral("MRVN5Control.ctlRun")));
+    std::unique_ptr<QObject> created(
+        automation::ClassRegistry::Instance().Create(QStringLiteral("MRVN5Control.ctlRun")));
     auto* panel = qobject_cast<ctlRun*>(created.get());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->FeatureName(), QStringLiteral("Run"));
@@ -65,7 +66,7 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
     ctlRun panel;
     std::vector<QString> messages;
     panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
-    QVariantList arguments {ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
     ASSERT_TRUE(panel.Init(arguments));
     panel.resize(1200, 700);
     panel.show();
@@ -148,8 +149,9 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
             QThread::msleep(20);
         }
         QDir().mkpath(shots);
-        panel.grab().save(shots + (classes ? QStringLiteral("/run-classification.png")
-                                           : QStringLiteral("/run-function-finding.png")));
+        panel.grab().save(
+            shots
+            + (classes ? QStringLiteral("/run-classification.png") : QStringLiteral("/run-function-finding.png")));
     }
     panel.ProcessCommand(PanelSender(&panel), cmd::kStop, none);
     panel.Presenter().WaitForSeries();

@@ -158,4 +158,4 @@ inline QStringList ReadLines(const QString& path)
     return text.split(QStringLiteral("\r\n"));
 }
 
-}  // namespace scoringtest
+} // namespace scoringtest

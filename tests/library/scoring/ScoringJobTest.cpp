@@ -61,8 +61,8 @@ protected:
 
 TEST_F(ScoringJobTest, WritesHeaderAndOneLinePerRecordWithFailuresMarked)
 {
-    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
-                                 "a,b\n1,2\n3,5,1\n\n2.5,x\n7\n,1\n0);while(true){}//,1\n");
+    const QString source =
+        Write(dir.filePath(QStringLiteral("in.csv")), "a,b\n1,2\n3,5,1\n\n2.5,x\n7\n,1\n0);while(true){}//,1\n");
     ScoringJob job(Text(source, 2, true));
     const ScoringOutcome outcome = job.Run();
     ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
@@ -95,15 +95,16 @@ TEST_F(ScoringJobTest, OutputOnlyWithoutNamesHasNoHeader)
 
 TEST_F(ScoringJobTest, UnicodeNamesAndDecimalCommasStayAsRead)
 {
-    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
-                                 "\xEF\xBB\xBF\xC3\xA4rea;m\xC2\xB2\n1,5;2,25\n");
+    const QString source =
+        Write(dir.filePath(QStringLiteral("in.csv")), "\xEF\xBB\xBF\xC3\xA4rea;m\xC2\xB2\n1,5;2,25\n");
     ScoringSetup s = Text(source, 2, true);
     s.SourceSeparator = sep::kSemicolon;
     s.Separator = sep::kTab;
     s.Locale = QLocale(QLocale::German);
     ScoringJob job(s);
     ASSERT_TRUE(job.Run().Completed);
-    EXPECT_EQ(QString::fromUtf8(Read(s.OutputPath)), QStringLiteral("\u00e4rea\tm\u00b2\tOUTPUT\r\n1,5\t2,25\t3,75\r\n"));
+    EXPECT_EQ(QString::fromUtf8(Read(s.OutputPath)),
+              QStringLiteral("\u00e4rea\tm\u00b2\tOUTPUT\r\n1,5\t2,25\t3,75\r\n"));
 }
 
 TEST_F(ScoringJobTest, UserFunctionRunsGetTheValuesAsTexts)
@@ -224,4 +225,4 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfADatabaseTable)
     EXPECT_TRUE(refused.Error.contains(QStringLiteral("has no column"))) << refused.Error.toStdString();
 }
 
-}  // namespace
+} // namespace

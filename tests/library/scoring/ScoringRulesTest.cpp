@@ -80,7 +80,8 @@ TEST(ScoringRules, OutputLinesEchoTheValuesAsReadAndMarkFailures)
         RecordOutcome outcome;
         outcome.Failure = c.Failure;
         outcome.Output = c.Output ? QString::fromUtf8(c.Output) : scoring::ErrorText(c.Failure);
-        EXPECT_EQ(ScoringJob::OutputLine(c.Values, c.Inputs, c.Echo, QStringLiteral(";"), outcome), QString::fromUtf8(c.Line));
+        EXPECT_EQ(ScoringJob::OutputLine(c.Values, c.Inputs, c.Echo, QStringLiteral(";"), outcome),
+                  QString::fromUtf8(c.Line));
     }
 }
 
@@ -98,9 +99,10 @@ TEST(ScoringRules, ValuesAreReadAsNumbersOnly)
         bool Ok;
         double Value;
     } cases[] = {
-        {"3.5", true, 3.5},      {"3,5", true, 3.5},   {" -2 ", true, -2},  {"1e3", true, 1000},
-        {"", false, 0},          {"  ", false, 0},     {"x", false, 0},     {"1+1", false, 0},
-        {"0);while(true){}//", false, 0},              {"Math.PI", false, 0},
+        {"3.5", true, 3.5},    {"3,5", true, 3.5}, {" -2 ", true, -2},
+        {"1e3", true, 1000},   {"", false, 0},     {"  ", false, 0},
+        {"x", false, 0},       {"1+1", false, 0},  {"0);while(true){}//", false, 0},
+        {"Math.PI", false, 0},
     };
     for (const Case& c : cases) {
         double value = 0;
@@ -156,4 +158,4 @@ TEST(ScoringRules, PathsAreComparedCanonically)
     EXPECT_FALSE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("new.csv"))));
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,8 @@ protected:
             const QString text = lines[qsizetype(r + 1)];
             const double b = engine[r];
             if (std::isnan(b)) {
-                EXPECT_TRUE(text == QLatin1String("NaN") || text.startsWith(QLatin1String("#ERROR"))) << r << " " << text.toStdString();
+                EXPECT_TRUE(text == QLatin1String("NaN") || text.startsWith(QLatin1String("#ERROR")))
+                    << r << " " << text.toStdString();
                 continue;
             }
             bool ok = false;
@@ -133,8 +134,10 @@ TEST_F(ScoringSamples, ARecordsFileWithTheResponseIsRefusedOrMarkedOnEveryLine)
     const QStringList lines = ReadLines(presenter.OutputPath);
     ASSERT_EQ(lines.size(), 5);
     for (const QString& line : lines)
-        EXPECT_TRUE(line.endsWith(QStringLiteral(" #ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES"))) << line.toStdString();
-    EXPECT_TRUE(presenter.Legend.contains(QStringLiteral("5 of them could not be scored"))) << presenter.Legend.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" #ERROR: INVALID NUMBER OF INDEPENDENT VARIABLES")))
+            << line.toStdString();
+    EXPECT_TRUE(presenter.Legend.contains(QStringLiteral("5 of them could not be scored")))
+        << presenter.Legend.toStdString();
 }
 
 TEST_F(ScoringSamples, ChecksComeInOrderAndRaiseNothing)
@@ -149,11 +152,20 @@ TEST_F(ScoringSamples, ChecksComeInOrderAndRaiseNothing)
     const Step steps[] = {
         {[&] { presenter.TextSource.reset(); }, "Choose the text file to score."},
         {[&] { presenter.TextSource = TextFile(input, true); }, "Enter the path of the output file."},
-        {[&] { presenter.OutputPath = input; }, "The output file is the file being scored. Choose another output file."},
+        {[&] { presenter.OutputPath = input; },
+         "The output file is the file being scored. Choose another output file."},
         {[&] { presenter.OutputPath = Path("sub/../records.csv"); },
          "The output file is the file being scored. Choose another output file."},
-        {[&] { presenter.Content = -1; presenter.OutputPath = Path("out.txt"); }, "Choose the content of the output file."},
-        {[&] { presenter.Content = 0; presenter.Separator = -1; }, "Choose the separator of the output file."},
+        {[&] {
+             presenter.Content = -1;
+             presenter.OutputPath = Path("out.txt");
+         },
+         "Choose the content of the output file."},
+        {[&] {
+             presenter.Content = 0;
+             presenter.Separator = -1;
+         },
+         "Choose the separator of the output file."},
     };
     QDir().mkpath(Path("sub"));
     for (const Step& step : steps) {
@@ -193,7 +205,8 @@ TEST_F(ScoringSamples, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndTheHostMa
 {
     if (!Open("Diabetes.gep"))
         GTEST_SKIP() << "the sample runs are not built";
-    presenter.TextSource = TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
+    presenter.TextSource =
+        TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
     presenter.OutputPath = Path("old.txt");
     {
         QFile f(presenter.OutputPath);
@@ -217,7 +230,8 @@ TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
 {
     if (!Open("Diabetes.gep"))
         GTEST_SKIP() << "the sample runs are not built";
-    presenter.TextSource = TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
+    presenter.TextSource =
+        TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
     presenter.OutputPath = Path("scores.txt");
     presenter.BatchObserver = [this](long) { presenter.Stop(); };
     ASSERT_TRUE(presenter.Start());
@@ -239,7 +253,8 @@ TEST_F(ScoringSamples, ChoicesAreKeptInTheRun)
     presenter.Separator = sep::kPipe;
     presenter.OutputType = model::outputtype::kProbability;
     presenter.SaveSettings();
-    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kScoringSeparator), sample.Run.get()).toInt(), sep::kPipe);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kScoringSeparator), sample.Run.get()).toInt(),
+              sep::kPipe);
     RecordingView other;
     ScoringPresenter again(other);
     again.Init(sample.Run);
@@ -249,4 +264,4 @@ TEST_F(ScoringSamples, ChoicesAreKeptInTheRun)
     EXPECT_EQ(again.OutputType, model::outputtype::kProbability);
 }
 
-}  // namespace
+} // namespace

@@ -195,4 +195,4 @@ TEST_F(ctlScoringTest, RemembersTheTabAndTheChoices)
     EXPECT_EQ(qobject_cast<QComboBox*>(again.Control("cmbContent"))->currentIndex(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -23,8 +23,7 @@ std::shared_ptr<FakeRun> MakeRun(long category = Classification)
     auto run = std::make_shared<FakeRun>();
     run->Category = category;
     for (const Binding& b : Bindings()) {
-        QVariant value = b.Type == TypeDouble ? QVariant(0.5) : b.Type == TypeBoolean ? QVariant(false)
-                                                                                       : QVariant(1LL);
+        QVariant value = b.Type == TypeDouble ? QVariant(0.5) : b.Type == TypeBoolean ? QVariant(false) : QVariant(1LL);
         run->Params.Put(QLatin1String(b.Key), value, b.Type);
     }
     run->Params.Put(k::kGenes, 3LL, TypeLong);
@@ -50,7 +49,7 @@ long StoredType(const std::shared_ptr<FakeRun>& run, const char* key)
 
 class SettingsPresenterTest : public testing::Test {
 protected:
-    ScopedUserLocale m_locale {ScopedUserLocale::PointDecimal()};
+    ScopedUserLocale m_locale{ScopedUserLocale::PointDecimal()};
 };
 
 } // namespace
@@ -72,20 +71,57 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
           "set_gen#tsTestSamples", "data#train_Samples", "data#test_Samples", "set_ff#Bins",
           "set_ff#PredictorVariableIndex", "set_ff#MiniBatchModePeriod", "set_lr#Buckets", "set_ncs#NCnumconsts"}},
         {TypeDouble,
-         {"set_ff#ParsimonyPressureRate", "set_ff#VariablePressureRate", "set_ff#SelectionRange", "set_ff#Precision",
-          "set_ff#BetaFMeasure", "set_ff#Increment", "set_ff#InnerMargin", "set_ff#OuterMargin", "set_ff#Reward",
-          "set_ff#Punishment", "set_ff#LimiteOutOfRangeLowerBound", "set_ff#LimiteOutOfRangeUpperBound",
-          "set_ff#CostGainTP", "set_ff#CostGainTN", "set_ff#CostGainFP", "set_ff#CostGainFN", "set_ff#Threshold",
-          "set_gop#Mutation", "set_gop#Inversion", "set_gop#OnePointRec", "set_gop#TwoPointRec", "set_gop#GeneRec",
-          "set_gop#GeneTransp", "set_gop#IS", "set_gop#RIS", "set_gop#FunctionInsertion", "set_gop#LeafMutation",
-          "set_gop#BiasedLeafMutation", "set_gop#ConservativeFunctionMutation", "set_gop#Permutation",
-          "set_gop#ConservativePermutation", "set_gop#BiasedMutation", "set_gop#TailInversion",
-          "set_gop#TailMutation", "set_gop#StumblingMutation", "set_gop#UniformRecombination",
-          "set_gop#UniformGeneRecombination", "set_gop#RandomChromosomes", "set_gop#RandomCloning",
-          "set_gop#BestCloning", "set_gop#ConservativeMutation", "set_ncs#NCmutation", "set_ncs#NCdcMutation",
-          "set_ncs#NCdcTransp", "set_ncs#NCdcInversion", "set_ncs#NCConstantFineTuning",
-          "set_ncs#NCConstantRangeFinding", "set_ncs#NCPermutationDc", "set_ncs#NCConstantInsertion",
-          "set_ncs#NClbound", "set_ncs#NCubound"}},
+         {"set_ff#ParsimonyPressureRate",
+          "set_ff#VariablePressureRate",
+          "set_ff#SelectionRange",
+          "set_ff#Precision",
+          "set_ff#BetaFMeasure",
+          "set_ff#Increment",
+          "set_ff#InnerMargin",
+          "set_ff#OuterMargin",
+          "set_ff#Reward",
+          "set_ff#Punishment",
+          "set_ff#LimiteOutOfRangeLowerBound",
+          "set_ff#LimiteOutOfRangeUpperBound",
+          "set_ff#CostGainTP",
+          "set_ff#CostGainTN",
+          "set_ff#CostGainFP",
+          "set_ff#CostGainFN",
+          "set_ff#Threshold",
+          "set_gop#Mutation",
+          "set_gop#Inversion",
+          "set_gop#OnePointRec",
+          "set_gop#TwoPointRec",
+          "set_gop#GeneRec",
+          "set_gop#GeneTransp",
+          "set_gop#IS",
+          "set_gop#RIS",
+          "set_gop#FunctionInsertion",
+          "set_gop#LeafMutation",
+          "set_gop#BiasedLeafMutation",
+          "set_gop#ConservativeFunctionMutation",
+          "set_gop#Permutation",
+          "set_gop#ConservativePermutation",
+          "set_gop#BiasedMutation",
+          "set_gop#TailInversion",
+          "set_gop#TailMutation",
+          "set_gop#StumblingMutation",
+          "set_gop#UniformRecombination",
+          "set_gop#UniformGeneRecombination",
+          "set_gop#RandomChromosomes",
+          "set_gop#RandomCloning",
+          "set_gop#BestCloning",
+          "set_gop#ConservativeMutation",
+          "set_ncs#NCmutation",
+          "set_ncs#NCdcMutation",
+          "set_ncs#NCdcTransp",
+          "set_ncs#NCdcInversion",
+          "set_ncs#NCConstantFineTuning",
+          "set_ncs#NCConstantRangeFinding",
+          "set_ncs#NCPermutationDc",
+          "set_ncs#NCConstantInsertion",
+          "set_ncs#NClbound",
+          "set_ncs#NCubound"}},
         {TypeBoolean,
          {"set_gen#ACIEnabled", "set_gen#SaveRunHistory", "set_gen#AppendToHistory", "set_gen#AppendOptimizations",
           "set_ff#WithParsimony", "set_ff#WithVariablePressureRate", "set_ff#MiniBatchMode", "set_ncs#NCuse"}},
@@ -207,11 +243,11 @@ TEST_F(SettingsPresenterTest, TheChromosomeStaysWithinItsLimitForEachEngineKind)
         long Head;
     } cases[] = {
         // plain genes: head * arity + 1
-        {0, 2, k::kHead, "257", 3, 257},   // 515 per gene: 3 genes = 1545
-        {1, 4, k::kHead, "257", 1, 257},   // 1029 per gene
+        {0, 2, k::kHead, "257", 3, 257}, // 515 per gene: 3 genes = 1545
+        {1, 4, k::kHead, "257", 1, 257}, // 1029 per gene
         // genes with a constants domain: head + 2 * tail
-        {2, 2, k::kHead, "257", 2, 257},   // 773 per gene
-        {3, 3, k::kHead, "200", 2, 200},   // 1002 per gene
+        {2, 2, k::kHead, "257", 2, 257}, // 773 per gene
+        {3, 3, k::kHead, "200", 2, 200}, // 1002 per gene
     };
     for (const auto& c : cases) {
         auto run = MakeRun(FunctionFinding);
@@ -320,7 +356,7 @@ TEST_F(SettingsPresenterTest, OtherEditsOfARunWithModelsTellTheHostWithoutAsking
     presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("40")); // no change: nothing
     presenter.SelectCode(QLatin1String(k::kErrorType), 23);
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(changes, (std::vector<long> {-1, 23}));
+    EXPECT_EQ(changes, (std::vector<long>{-1, 23}));
     EXPECT_EQ(Stored(run, k::kErrorType).toLongLong(), 23);
 }
 
@@ -473,8 +509,7 @@ TEST_F(SettingsPresenterTest, HelpQueriesNameThePageAndItsValues)
     run->Params.Put(k::kNCtype, 1LL, TypeInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
-    EXPECT_EQ(presenter.HelpContext(ConstantsPage),
-              QStringLiteral("panel=3&use=0&om=10&lb=-10&ub=10&nct=1"));
+    EXPECT_EQ(presenter.HelpContext(ConstantsPage), QStringLiteral("panel=3&use=0&om=10&lb=-10&ub=10&nct=1"));
     EXPECT_TRUE(presenter.HelpContext(GeneralPage).startsWith(QStringLiteral("panel=0&ch=1&he=8&gn=3&lf=1&")));
     // A run of another category still carries the time-series pairs.
     EXPECT_TRUE(presenter.HelpContext(GeneralPage).contains(QStringLiteral("&ed=1&dt=1&tsts=1&pm=1")));
@@ -490,8 +525,11 @@ TEST_F(SettingsPresenterTest, HistoryOptionsSetTheThreeSwitches)
     const struct {
         int Option;
         bool Save, Append, Optimizations;
-    } cases[] = {{1, false, false, false}, {2, true, false, false}, {3, false, true, false},
-                 {4, true, false, true}, {5, true, true, false}};
+    } cases[] = {{1, false, false, false},
+                 {2, true, false, false},
+                 {3, false, true, false},
+                 {4, true, false, true},
+                 {5, true, true, false}};
     for (const auto& c : cases) {
         auto run = MakeRun();
         SettingsPresenter presenter;
@@ -561,8 +599,11 @@ TEST_F(SettingsPresenterTest, FitnessListsComeFromTheOneNameTable)
         long Category;
         size_t Count;
         long Mse;
-    } cases[] = {{FunctionFinding, 50, 5}, {TimeSeries, 50, 5}, {Classification, 53, 53},
-                 {LogicSynthesis, 22, -1}, {LogisticRegression, 60, 53}};
+    } cases[] = {{FunctionFinding, 50, 5},
+                 {TimeSeries, 50, 5},
+                 {Classification, 53, 53},
+                 {LogicSynthesis, 22, -1},
+                 {LogisticRegression, 60, 53}};
     for (const auto& c : cases) {
         const CodedList list = FitnessFunctions(c.Category);
         EXPECT_EQ(list.size(), c.Count) << c.Category;
@@ -623,10 +664,9 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
         bool Taken;
         bool Informed;
     } cases[] = {
-        {k::kTsEmbeddDim, "5", true, true, false},
-        {k::kTsEmbeddDim, "5", false, false, false},
-        {k::kTsEmbeddDim, "99", true, false, true},   // 100 - 1 - 99 x 1 leaves no window
-        {k::kTsDelayTime, "99", true, false, true},   // 100 - 1 - 1 x 99 leaves no window
+        {k::kTsEmbeddDim, "5", true, true, false},    {k::kTsEmbeddDim, "5", false, false, false},
+        {k::kTsEmbeddDim, "99", true, false, true}, // 100 - 1 - 99 x 1 leaves no window
+        {k::kTsDelayTime, "99", true, false, true}, // 100 - 1 - 1 x 99 leaves no window
         {k::kTsTestSamples, "10", true, true, false},
     };
     for (const auto& c : cases) {
@@ -670,7 +710,8 @@ TEST_F(SettingsPresenterTest, TheCustomFitnessScriptIsStoredInARunWithoutItsKeys
     custom.TimeoutMs = 0;
     custom.Script = QStringLiteral("other");
     EXPECT_FALSE(presenter.StoreCustomFitness(custom));
-    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), QStringLiteral("function fitness(t, m) { return 1; }"));
+    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(),
+              QStringLiteral("function fitness(t, m) { return 1; }"));
 }
 
 TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm)
@@ -679,8 +720,8 @@ TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm
         double Value;
         const char* Point;
         const char* Comma;
-    } shown[] = {{0, "0", "0"},           {0.000085, "0.000085", "0,000085"}, {0.0026, "0.0026", "0,0026"},
-                 {-10, "-10", "-10"},     {1e300, "1E+300", "1E+300"},         {-1e300, "-1E+300", "-1E+300"},
+    } shown[] = {{0, "0", "0"},         {0.000085, "0.000085", "0,000085"}, {0.0026, "0.0026", "0,0026"},
+                 {-10, "-10", "-10"},   {1e300, "1E+300", "1E+300"},        {-1e300, "-1E+300", "-1E+300"},
                  {12.5, "12.5", "12,5"}};
     for (const auto& c : shown) {
         EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Point);
@@ -688,7 +729,7 @@ TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm
         ASSERT_TRUE(SettingsPresenter::ParseNumber(QLatin1String(c.Point), back)) << c.Point;
         EXPECT_DOUBLE_EQ(back, c.Value);
     }
-    ScopedUserLocale comma {ScopedUserLocale::CommaDecimal()};
+    ScopedUserLocale comma{ScopedUserLocale::CommaDecimal()};
     for (const auto& c : shown) {
         EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Comma);
         double back = 0;
@@ -733,10 +774,7 @@ std::vector<double> Classes(int rows, int ones)
     return target;
 }
 
-QString Shown(const SettingsPresenter& presenter, const char* key)
-{
-    return presenter.Text(QLatin1String(key));
-}
+QString Shown(const SettingsPresenter& presenter, const char* key) { return presenter.Text(QLatin1String(key)); }
 
 } // namespace
 
@@ -753,33 +791,83 @@ TEST_F(SettingsPresenterTest, AFitnessChangeWritesTheDefaultsOfTheGroupsItBrings
         long To;
         std::vector<std::pair<const char*, const char*>> Expected;
     } cases[] = {
-        {"selection range", FunctionFinding, 3, {2, 4, 6, 12}, 5, 0,
+        {"selection range",
+         FunctionFinding,
+         3,
+         {2, 4, 6, 12},
+         5,
+         0,
          {{k::kSelectionRange, "10"}, {k::kPrecision, "0.1"}}},
-        {"absolute error: from the target's range", FunctionFinding, 3, {2, 4, 6, 12}, 5, 2,
+        {"absolute error: from the target's range",
+         FunctionFinding,
+         3,
+         {2, 4, 6, 12},
+         5,
+         2,
          {{k::kSelectionRange, "1"}, {k::kPrecision, "0.1"}, {k::kReward, "1"}, {k::kPunishment, "-2"}}},
         {"absolute hits", FunctionFinding, 3, {2, 4, 6, 12}, 5, 3, {{k::kPrecision, "2"}, {k::kPunishment, "-2"}}},
         {"hits", FunctionFinding, 3, {}, 5, 1, {{k::kPrecision, "25"}, {k::kReward, "1"}, {k::kPunishment, "-2"}}},
-        {"dual margin, few inputs", Classification, 5, {}, 53, 24,
+        {"dual margin, few inputs",
+         Classification,
+         5,
+         {},
+         53,
+         24,
          {{ks::kInnerMargin, "0.1"}, {ks::kOuterMargin, "0.25"}}},
-        {"dual margin, many inputs", Classification, 25, {}, 53, 24,
+        {"dual margin, many inputs",
+         Classification,
+         25,
+         {},
+         53,
+         24,
          {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "7.5"}}},
         {"margin with penalty", Classification, 25, {}, 53, 25, {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "0.5"}}},
-        {"bounds of a regression", FunctionFinding, 3, {2, 4, 6, 10}, 5, 29,
+        {"bounds of a regression",
+         FunctionFinding,
+         3,
+         {2, 4, 6, 10},
+         5,
+         29,
          {{k::kLowerBound, "-2"}, {k::kUpperBound, "14"}}},
-        {"whole-number bounds", FunctionFinding, 3, {2.5, 4, 6, 9.2}, 5, 128,
+        {"whole-number bounds",
+         FunctionFinding,
+         3,
+         {2.5, 4, 6, 9.2},
+         5,
+         128,
          {{k::kLowerBound, "2"}, {k::kUpperBound, "10"}}},
-        {"bounds of a classification", LogisticRegression, 3, {}, 53, 27,
+        {"bounds of a classification",
+         LogisticRegression,
+         3,
+         {},
+         53,
+         27,
          {{k::kLowerBound, "-100"}, {k::kUpperBound, "100"}}},
-        {"two zero bounds leave room", FunctionFinding, 3, {0, 0, 0}, 5, 29,
+        {"two zero bounds leave room",
+         FunctionFinding,
+         3,
+         {0, 0, 0},
+         5,
+         29,
          {{k::kLowerBound, "0"}, {k::kUpperBound, "1"}}},
         {"quantiles: a third of the records", FunctionFinding, 3, {}, 5, 87, {{ks::kBins, "33"}}},
         {"weighted increment", FunctionFinding, 3, {}, 5, 80, {{k::kIncrement, "1"}}},
         {"trends punish by ten", FunctionFinding, 3, {}, 5, 79, {{k::kReward, "1"}, {k::kPunishment, "-10"}}},
         {"a fixed threshold", Classification, 3, {}, 53, 112, {{k::kThreshold, "0"}, {k::kThresholdType, "0"}}},
         {"beta", Classification, 3, {}, 53, 122, {{ks::kBetaFMeasure, "1"}}},
-        {"cost/gain from the class shares", Classification, 3, Classes(100, 30), 53, 23,
+        {"cost/gain from the class shares",
+         Classification,
+         3,
+         Classes(100, 30),
+         53,
+         23,
          {{k::kCostGainTP, "0.7"}, {k::kCostGainTN, "0.3"}, {k::kCostGainFP, "-0.3"}, {k::kCostGainFN, "-0.7"}}},
-        {"custom of a logic run: the matrix only", LogicSynthesis, 3, Classes(8, 2), 34, 13,
+        {"custom of a logic run: the matrix only",
+         LogicSynthesis,
+         3,
+         Classes(8, 2),
+         34,
+         13,
          {{k::kCostGainTP, "0.75"}, {k::kCostGainFN, "-0.75"}, {k::kLowerBound, "0.5"}}},
     };
     for (const auto& c : cases) {
@@ -854,11 +942,16 @@ TEST_F(SettingsPresenterTest, KeepFlagsFollowTheLayoutAndTheEdits)
         const char* Key;
         std::vector<KeepFlag> Kept;
     } edits[] = {
-        {k::kCostGainTP, {KeepCostGain}},      {ks::kInnerMargin, {KeepCostGain}},
-        {k::kUpperBound, {KeepBounds}},        {k::kReward, {KeepReward, KeepHits}},
-        {k::kPunishment, {KeepReward, KeepHits}}, {k::kPrecision, {KeepSelectionRange, KeepHits}},
-        {k::kSelectionRange, {KeepSelectionRange, KeepHits}}, {k::kIncrement, {KeepIncrement}},
-        {ks::kBins, {KeepBins}},               {ks::kBetaFMeasure, {KeepBeta}},
+        {k::kCostGainTP, {KeepCostGain}},
+        {ks::kInnerMargin, {KeepCostGain}},
+        {k::kUpperBound, {KeepBounds}},
+        {k::kReward, {KeepReward, KeepHits}},
+        {k::kPunishment, {KeepReward, KeepHits}},
+        {k::kPrecision, {KeepSelectionRange, KeepHits}},
+        {k::kSelectionRange, {KeepSelectionRange, KeepHits}},
+        {k::kIncrement, {KeepIncrement}},
+        {ks::kBins, {KeepBins}},
+        {ks::kBetaFMeasure, {KeepBeta}},
         {k::kChromosomes, {}},
     };
     for (const auto& e : edits) {
@@ -997,10 +1090,10 @@ TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
         bool Validation;
         int Rows;
         long Minority;
-        long Scheme;     // stored before
-        long Chosen;     // -1: the count is typed instead
+        long Scheme; // stored before
+        long Chosen; // -1: the count is typed instead
         const char* Typed;
-        long Count;      // afterwards
+        long Count; // afterwards
         long SchemeAfter;
     } cases[] = {
         {"random, too few", false, 50, 0, 2, -1, "0", 2, 2},
@@ -1056,8 +1149,7 @@ TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
         }
         EXPECT_EQ(Stored(run, countKey).toLongLong(), c.Count) << c.Name;
         EXPECT_EQ(Stored(run, schemeKey).toLongLong(), c.SchemeAfter) << c.Name;
-        EXPECT_EQ(presenter.SamplesLocked(c.Validation ? 2 : 1), c.SchemeAfter >= 7 && c.SchemeAfter <= 10)
-            << c.Name;
+        EXPECT_EQ(presenter.SamplesLocked(c.Validation ? 2 : 1), c.SchemeAfter >= 7 && c.SchemeAfter <= 10) << c.Name;
     }
 }
 
@@ -1204,11 +1296,11 @@ TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
     // Switches that match no choice are read as "Append Compatible Histories".
     EXPECT_EQ(presenter.HistoryOption(), 5);
     presenter.SelectHistoryOption(2);
-    EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    EXPECT_EQ(reported, (std::vector<int>{5, 2}));
     // The shell may pass the reported command back: the choice shown
     // already is neither stored nor reported again.
     run->Params.Updates.clear();
     presenter.SelectHistoryOption(2);
-    EXPECT_EQ(reported, (std::vector<int> {5, 2}));
+    EXPECT_EQ(reported, (std::vector<int>{5, 2}));
     EXPECT_TRUE(run->Params.Updates.empty());
 }

@@ -45,7 +45,7 @@ public:
     explicit SampleRun(const char* name)
     {
         m_sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
-        m_folder = fs::temp_directory_path() / ("mrvn-settings-" + std::to_string(std::random_device {}()));
+        m_folder = fs::temp_directory_path() / ("mrvn-settings-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_folder / "work");
         m_user = m_folder / name;
         if (Exists())
@@ -80,7 +80,7 @@ QString Param(const std::shared_ptr<core::Run>& run, const char* key)
 
 class SettingsPanelTest : public testing::Test {
 protected:
-    ScopedUserLocale m_locale {ScopedUserLocale::PointDecimal()};
+    ScopedUserLocale m_locale{ScopedUserLocale::PointDecimal()};
 };
 
 } // namespace
@@ -92,8 +92,11 @@ TEST_F(SettingsPanelTest, EditsSurviveSaveAndReopenAndReachTheEngine)
     const struct {
         const char* Sample;
         long Fitness;
-    } cases[] = {{"Diabetes.gep", 6}, {"BreastCancer.gep", 23}, {"BreastCancerLogistic.gep", 54},
-                 {"Sunspots.gep", 9}, {"Multiplexer6.gep", 44}};
+    } cases[] = {{"Diabetes.gep", 6},
+                 {"BreastCancer.gep", 23},
+                 {"BreastCancerLogistic.gep", 54},
+                 {"Sunspots.gep", 9},
+                 {"Multiplexer6.gep", 44}};
     for (const auto& c : cases) {
         SampleRun sample(c.Sample);
         if (!sample.Exists())
@@ -182,7 +185,7 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
     sample.Open();
     ctlSettings panel;
     panel.resize(900, 640);
-    QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
     ASSERT_TRUE(panel.Init(arguments));
     QString status = QStringLiteral("0");
     panel.Restore(nullptr, sample.Run, status);
@@ -236,7 +239,7 @@ TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)
     sample.Open();
     ctlSettings panel;
     panel.resize(900, 640);
-    QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
     panel.Init(arguments);
     panel.show();
     // The function-finding page has no rounding threshold and no time series.
@@ -276,12 +279,12 @@ TEST_F(SettingsPanelTest, AFunctionSetChangeReloadsTheStructure)
     document::Base base;
     auto* panel = qobject_cast<ctlSettings*>(base.PanelWidget(document::Base::Settings));
     ASSERT_TRUE(panel);
-    QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
     panel->Init(arguments);
     panel->Presenter().Edit(QLatin1String(k::kGenes), QStringLiteral("6"));
     foundation::RunHelper::SetParam(QLatin1String(k::kGenes), 2LL, sample.Run.get());
 
-    QVariantList changed {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run))};
+    QVariantList changed{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run))};
     base.PanelEvent(base.PanelWidget(document::Base::Functions), 2, changed);
     auto* genes = panel->findChild<QLineEdit*>(QLatin1String(k::kGenes));
     ASSERT_TRUE(genes);
@@ -297,7 +300,7 @@ struct OpenPanel {
     explicit OpenPanel(const std::shared_ptr<core::Run>& run)
     {
         panel.resize(900, 640);
-        QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(run)), QString()};
+        QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(run)), QString()};
         panel.Init(arguments);
         QString status = QStringLiteral("0");
         panel.Restore(nullptr, run, status);
@@ -336,11 +339,8 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
         const char* Typed;
         const char* Shown;
     } cases[] = {
-        {k::kHead, "1-2.e3", "123"},
-        {k::kPunishment, "-2.5e", "-2.5e"},
-        {k::kCostGainFP, "-0.5e", "-0.5"},
-        {k::kCostGainTP, "-1.5", "1.5"},
-        {k::kMutation, "1E-3x", "1E-3"},
+        {k::kHead, "1-2.e3", "123"},     {k::kPunishment, "-2.5e", "-2.5e"}, {k::kCostGainFP, "-0.5e", "-0.5"},
+        {k::kCostGainTP, "-1.5", "1.5"}, {k::kMutation, "1E-3x", "1E-3"},
     };
     for (const auto& c : cases) {
         auto* box = open.Find<QLineEdit>(c.Key);
@@ -408,10 +408,10 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
     document::Base base;
     auto* panel = qobject_cast<ctlSettings*>(base.PanelWidget(document::Base::Settings));
     ASSERT_TRUE(panel);
-    QVariantList arguments {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
     panel->Init(arguments);
     const QStringList shown = services.Hub.Values(1173) + services.Hub.Values(1174) + services.Hub.Values(1175)
-                            + services.Hub.Values(1176) + services.Hub.Values(1177);
+                              + services.Hub.Values(1176) + services.Hub.Values(1177);
     EXPECT_EQ(shown.size(), 1) << "the choice shown is reported once";
 
     QString value;
@@ -425,8 +425,9 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
         std::vector<long> Checked;
     } groups[] = {{1173, {1176}}, {1178, {panel->Presenter().Code(QLatin1String(ks::kStrategies))}}, {1190, {}}};
     for (const auto& g : groups) {
-        auto query = static_cast<IHub&>(services.Hub).CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("q"),
-                                             QStringLiteral("3"), QVariant::fromValue(g.Group));
+        auto query = static_cast<IHub&>(services.Hub)
+                         .CreateArgs(hubevent::kQueryCheckboxGroupStatus, QStringLiteral("q"), QStringLiteral("3"),
+                                     QVariant::fromValue(g.Group));
         auto answers = std::make_shared<QVariantList>();
         query->SetRefValue(ObjectToVariant<QVariantList>(answers));
         panel->ProcessCommand(PanelSender(query.get()), hubevent::kQueryCheckboxGroupStatus, value);
@@ -470,8 +471,8 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
 // reopen.
 TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
 {
-    for (const char* name : {"Diabetes.gep", "BreastCancer.gep", "Sunspots.gep", "Multiplexer6.gep",
-                             "BreastCancerLogistic.gep"}) {
+    for (const char* name :
+         {"Diabetes.gep", "BreastCancer.gep", "Sunspots.gep", "Multiplexer6.gep", "BreastCancerLogistic.gep"}) {
         SampleRun sample(name);
         if (!sample.Exists())
             GTEST_SKIP() << "the sample runs are not built";
@@ -541,7 +542,7 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
             changed += landed;
             // The time-series window is refused when it leaves too few records.
             const bool window = key == QLatin1String(k::kTsEmbeddDim) || key == QLatin1String(k::kTsDelayTime)
-                             || key == QLatin1String(k::kTsTestSamples) || key == QLatin1String(k::kTsIsTesting);
+                                || key == QLatin1String(k::kTsTestSamples) || key == QLatin1String(k::kTsIsTesting);
             if (!(window && category == TimeSeries)) {
                 EXPECT_TRUE(landed) << name << " " << b.Key << " stays " << before.toStdString();
             }

@@ -85,4 +85,4 @@ public:
     long D = 1;
 };
 
-}  // namespace tstest
+} // namespace tstest

@@ -69,7 +69,7 @@ struct PredictionChart {
     TSPredictionChartAdapter adapter;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TSTestingChart, AllViewSplitsAtTheJunction)
 {
@@ -181,7 +181,7 @@ TEST(TSTestingChart, EmptyExportKeepsTheClipboard)
     TestingChart chart(s);
     chart.Draw(tsentry::kTraining, tswhich::kBoth, 1, s);
     QApplication::clipboard()->setText("kept");
-    chart.adapter.CopyData(2);  // the Training view has no testing points
+    chart.adapter.CopyData(2); // the Training view has no testing points
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
     chart.adapter.CopyData(1);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Record ID\tTarget\tModel\r\n1\t10\t10.5"));

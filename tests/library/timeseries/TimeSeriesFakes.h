@@ -48,4 +48,4 @@ struct SmallSeries {
     std::vector<std::int32_t> flags;
 };
 
-}  // namespace tstest
+} // namespace tstest

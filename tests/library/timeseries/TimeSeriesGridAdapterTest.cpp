@@ -28,7 +28,7 @@ struct Grid {
     TimeSeriesGridAdapter adapter;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TimeSeriesGrid, PredictionModeRowsAndCopy)
 {
@@ -62,9 +62,9 @@ TEST(TimeSeriesGrid, PredictionModeRowsAndCopy)
 TEST(TimeSeriesGrid, TestingModeErrorsOutliersAndColours)
 {
     SmallSeries s(true);
-    s.run->Fitness = 0;  // relative error, in percent
+    s.run->Fitness = 0; // relative error, in percent
     s.run->Set(runfile::keys::kSelectionRange, 2.4, 5);
-    s.data->Columns[1][0] = 0;  // a relative error of a zero target is undefined
+    s.data->Columns[1][0] = 0; // a relative error of a zero target is undefined
     s.flags[1] = 0;
     Grid g(s, 0);
     g.adapter.Draw(1, -1);
@@ -81,8 +81,8 @@ TEST(TimeSeriesGrid, TestingModeErrorsOutliersAndColours)
     } rows[] = {
         {0, "0", "10.5", "UNDEFINED", MRVNFlexGrid::StatusUndefined},
         {1, "11", "ERROR", "ERROR", MRVNFlexGrid::StatusCalculationError},
-        {2, "12", "12.5", "4.16666666666667", MRVNFlexGrid::StatusOutOfSelection},  // training: outside
-        {5, "20", "20.5", "2.5", MRVNFlexGrid::StatusOutOfSelection},  // held out, outside
+        {2, "12", "12.5", "4.16666666666667", MRVNFlexGrid::StatusOutOfSelection}, // training: outside
+        {5, "20", "20.5", "2.5", MRVNFlexGrid::StatusOutOfSelection},              // held out, outside
         {6, "21", "21.5", "2.38095238095238", MRVNFlexGrid::StatusHighlight},
         {7, "22", "22.5", "2.27272727272727", MRVNFlexGrid::StatusHighlight},
     };

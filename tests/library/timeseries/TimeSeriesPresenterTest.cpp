@@ -35,12 +35,9 @@ struct Scripted {
     bridgetest::ScriptedEngine engine;
 };
 
-const RunParameter* Stored(SmallSeries& s, const char* key)
-{
-    return s.run->Params.Find(QLatin1String(key));
-}
+const RunParameter* Stored(SmallSeries& s, const char* key) { return s.run->Params.Find(QLatin1String(key)); }
 
-}  // namespace
+} // namespace
 
 TEST(TimeSeriesPresenter, CountBoxReadsAsANumber)
 {
@@ -103,11 +100,11 @@ TEST(TimeSeriesPresenter, PredictionStatisticsAndCalculationErrors)
     p.Predict();
     ASSERT_EQ(p.SeriesValues().size(), 8u);
     EXPECT_EQ(p.SeriesValues()[5], 20.5);
-    EXPECT_DOUBLE_EQ(p.Labels().at(16).Caption.toDouble(), 0.25);  // MSE of errors of one half
-    EXPECT_DOUBLE_EQ(p.Labels().at(18).Caption.toDouble(), 0.5);   // MAE
+    EXPECT_DOUBLE_EQ(p.Labels().at(16).Caption.toDouble(), 0.25); // MSE of errors of one half
+    EXPECT_DOUBLE_EQ(p.Labels().at(18).Caption.toDouble(), 0.5);  // MAE
     EXPECT_EQ(p.Labels().at(4).Caption, "0");
     EXPECT_TRUE(p.CanCopyStatistics());
-    EXPECT_EQ(s.model->Outputs.size(), 8u);  // values kept on a model that had none
+    EXPECT_EQ(s.model->Outputs.size(), 8u); // values kept on a model that had none
 
     // A failed prediction alone counts but does not block the statistics.
     scripted.engine.FailedFlags = {6};
@@ -123,7 +120,7 @@ TEST(TimeSeriesPresenter, PredictionStatisticsAndCalculationErrors)
     EXPECT_EQ(p.Labels().at(16).Caption, "--");
     EXPECT_EQ(p.Labels().at(22).Caption, "--");
     EXPECT_FALSE(p.CanCopyStatistics());
-    EXPECT_EQ(s.model->Stored.count("TrainingFitness"), 0u);  // the model keeps its statistics
+    EXPECT_EQ(s.model->Stored.count("TrainingFitness"), 0u); // the model keeps its statistics
 
     // The engine cannot predict: nothing shown changes.
     scripted.engine.PredictionInitResult = -1;
@@ -149,7 +146,7 @@ TEST(TimeSeriesPresenter, FailedTestingStoresMarkersNotZero)
 TEST(TimeSeriesPresenter, TestingPointsStatisticsOutliersAndUpDowns)
 {
     SmallSeries s(true);
-    s.run->Fitness = 0;  // relative error: outliers beyond the selection range
+    s.run->Fitness = 0; // relative error: outliers beyond the selection range
     s.run->Set(keys::kErrorType, 0, 3);
     s.run->Set(keys::kSelectionRange, 2.4, 5);
     Scripted scripted;
@@ -188,7 +185,7 @@ TEST(TimeSeriesPresenter, TrainingPartOfTestingModeIsEvaluatedByTheEngine)
     EXPECT_EQ(p.ResultsToShow(), tsentry::kAll);
     ASSERT_FALSE(scripted.engine.Tests.empty());
     ASSERT_FALSE(s.run->Saves.empty());
-    EXPECT_EQ(s.run->Saves.front().second, 0);  // saved before the engine reads the file
+    EXPECT_EQ(s.run->Saves.front().second, 0); // saved before the engine reads the file
     EXPECT_EQ(s.model->Stored.at("TrainingFitness"), 1.25);
     const RunParameter* hits = Stored(s, keys::kTrainUpDownHits);
     ASSERT_NE(hits, nullptr);
@@ -220,7 +217,7 @@ TEST(TimeSeriesPresenter, ModelSelectorAndSuspendedEvents)
     EXPECT_TRUE(view.Events.empty());
     EXPECT_EQ(scripted.engine.PredictionInits, inits);
     p.SetSuspendEvents(false);
-    p.SetSuspendEvents(false);  // never below zero
+    p.SetSuspendEvents(false); // never below zero
     EXPECT_FALSE(p.SuspendEvents());
     p.ModelSelected();
     EXPECT_EQ(view.Events, (std::vector<int>{tsevent::kCurrentModelChanged}));

@@ -20,12 +20,9 @@ namespace keys = runfile::keys;
 
 namespace {
 
-double Param(IRun* run, const QString& key)
-{
-    return foundation::RunHelper::GetParam(key, run, -1).toDouble();
-}
+double Param(IRun* run, const QString& key) { return foundation::RunHelper::GetParam(key, run, -1).toDouble(); }
 
-}  // namespace
+} // namespace
 
 TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
 {
@@ -41,8 +38,7 @@ TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
     presenter.Init(sample.Run, QString());
     EXPECT_FALSE(presenter.TestingMode());
     // The count stored in the run (the sample asks for 10).
-    EXPECT_EQ(presenter.PredictionText(),
-              QString::number(Param(run, QLatin1String(keys::kTspTrainPredictions))));
+    EXPECT_EQ(presenter.PredictionText(), QString::number(Param(run, QLatin1String(keys::kTspTrainPredictions))));
 
     presenter.SetPredictionText("20");
     presenter.Predict();
@@ -99,7 +95,7 @@ TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
     EXPECT_NEAR(predicted.Point(20).Value, expected.back(), 1e-9 * std::max(1.0, std::abs(expected.back())));
     const QStringList lines = presenter.ChartDataText().split("\r\n");
     EXPECT_EQ(lines.front(), "Prediction ID\tModel");
-    EXPECT_EQ(lines.size(), 1 + 21 + 1);  // heading, junction and 20 predictions, the final line end
+    EXPECT_EQ(lines.size(), 1 + 21 + 1); // heading, junction and 20 predictions, the final line end
 
     // What the panel stores: the count under the part's prefix, the
     // statistics labels under results_status.

@@ -14,13 +14,13 @@ TEST(TimeSeriesWindow, DefaultPointLimit)
         bool Testing;
         long Entry, Known, Predictions, TestSamples, Expected;
     } cases[] = {
-        {false, tsentry::kAll, 100, 20, 0, 120},           // the whole series is shorter
+        {false, tsentry::kAll, 100, 20, 0, 120}, // the whole series is shorter
         {false, tsentry::kAll, 1000, 10, 0, 500},
-        {false, tsentry::kTraining, 480, 20, 0, 500},      // exactly 500: stays
+        {false, tsentry::kTraining, 480, 20, 0, 500}, // exactly 500: stays
         {false, tsentry::kTraining, 479, 20, 0, 499},
-        {false, tsentry::kPrediction, 1000, 10, 0, 10},    // the predictions alone
+        {false, tsentry::kPrediction, 1000, 10, 0, 10}, // the predictions alone
         {false, tsentry::kPrediction, 10, 800, 0, 500},
-        {true, tsentry::kTesting, 200, 0, 50, 250},        // testing: known + held out
+        {true, tsentry::kTesting, 200, 0, 50, 250}, // testing: known + held out
         {true, tsentry::kAll, 1000, 99, 50, 500},
     };
     for (const auto& c : cases)
@@ -72,7 +72,7 @@ TEST(TimeSeriesWindow, TestingModeScroll)
     EXPECT_TRUE(s.Visible);
     s = W::SetupChartScroll(true, tsentry::kAll, 30, 200, 200, 500);
     EXPECT_EQ(s.MaxChartPoints, 230);
-    EXPECT_EQ(s.Value, 1);  // the range is empty: the value stays at the minimum
+    EXPECT_EQ(s.Value, 1); // the range is empty: the value stays at the minimum
     EXPECT_FALSE(s.Visible);
     EXPECT_EQ(W::ScrollMinimumForEntry(tsentry::kTesting, 200), 200);
     EXPECT_EQ(W::ScrollMinimumForEntry(tsentry::kAll, 200), 1);
@@ -90,16 +90,15 @@ TEST(TimeSeriesWindow, TestingChartWindowEnds)
 
 TEST(TimeSeriesWindow, WheelPaging)
 {
-    EXPECT_EQ(W::WheelPage(3 * 240, 240), 10);   // three rows in view: ten rows a turn
+    EXPECT_EQ(W::WheelPage(3 * 240, 240), 10); // three rows in view: ten rows a turn
     EXPECT_EQ(W::WheelPage(25 * 240, 240), 25);
     EXPECT_EQ(W::WheelPage(100, 0), 10);
     const struct {
         long Top, Rotation, Page, Rows, Expected;
     } cases[] = {
-        {5, 120, 10, 300, 1},     // away from the user: up, not above row 1
-        {50, 120, 10, 300, 40},
-        {50, -120, 10, 300, 60},  // towards the user: down
-        {295, -120, 10, 300, 300},  // not past the last row
+        {5, 120, 10, 300, 1},                               // away from the user: up, not above row 1
+        {50, 120, 10, 300, 40},    {50, -120, 10, 300, 60}, // towards the user: down
+        {295, -120, 10, 300, 300},                          // not past the last row
         {50, 0, 10, 300, 60},
     };
     for (const auto& c : cases)
@@ -123,11 +122,9 @@ TEST(TimeSeriesWindow, CalculationErrorCountsByEntry)
         bool Testing;
         long Predictions, Training, Range;
     } cases[] = {
-        {tsentry::kTraining, false, 4, 1, 0},
-        {tsentry::kPrediction, false, 4, 1, 2},
-        {tsentry::kPrediction, false, 1, 1, 0},  // only the first prediction shown
-        {tsentry::kAll, false, 2, 1, 1},
-        {tsentry::kAll, true, 0, 1, 2},
+        {tsentry::kTraining, false, 4, 1, 0},   {tsentry::kPrediction, false, 4, 1, 2},
+        {tsentry::kPrediction, false, 1, 1, 0}, // only the first prediction shown
+        {tsentry::kAll, false, 2, 1, 1},        {tsentry::kAll, true, 0, 1, 2},
         {tsentry::kTesting, true, 0, 1, 2},
     };
     for (const auto& c : cases) {

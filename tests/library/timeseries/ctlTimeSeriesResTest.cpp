@@ -80,7 +80,7 @@ protected:
     ctlTimeSeriesRes panel;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
 {
@@ -93,14 +93,14 @@ TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
     auto* which = Control<QComboBox>("cmbWhich");
     ASSERT_TRUE(count && predict && entries && which);
     EXPECT_TRUE(count->isEnabled());
-    EXPECT_EQ(count->text(), "10");  // as the sample stores it
+    EXPECT_EQ(count->text(), "10"); // as the sample stores it
     EXPECT_EQ(entries->count(), 3);
     EXPECT_EQ(entries->itemText(2), "Prediction");
 
     // Twenty predictions past the end of the series.
     count->setText(QString());
     count->setFocus();
-    Type(count, "2x0");  // the letter is refused
+    Type(count, "2x0"); // the letter is refused
     EXPECT_EQ(count->text(), "20");
     predict->click();
     const long rows = sample.TrainingRows();

@@ -26,8 +26,8 @@ int PixelsNear(const QImage& image, const QColor& colour)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
-                std::abs(c.blue() - colour.blue()) < 30)
+            if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30
+                && std::abs(c.blue() - colour.blue()) < 30)
                 ++count;
         }
     return count;
@@ -176,8 +176,9 @@ TEST(ChartControl, RightClickIsRelayedWithButtonAndPosition)
     control.resize(300, 200);
     control.show();
     std::vector<std::array<int, 4>> spy;
-    QObject::connect(&control, &ChartControl::MouseDown,
-                     [&](int button, int shift, int x, int y) { spy.push_back({button, shift, x, y}); });
+    QObject::connect(&control, &ChartControl::MouseDown, [&](int button, int shift, int x, int y) {
+        spy.push_back({button, shift, x, y});
+    });
     QWidget* viewport = control.findChild<QChartView*>()->viewport();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 30), viewport->mapToGlobal(QPointF(40, 30)),
                       Qt::RightButton, Qt::RightButton, Qt::ShiftModifier);

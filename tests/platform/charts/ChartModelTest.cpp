@@ -82,12 +82,12 @@ TEST(ChartModel, EveryChangeTellsTheView)
     EXPECT_GT(afterAdd, 0);
     s.AddPoint(1, 2);
     EXPECT_EQ(calls, afterAdd + 1);
-    model.Diagram().Y.Range.Maximum = 3;  // a writable diagram counts as a change
+    model.Diagram().Y.Range.Maximum = 3; // a writable diagram counts as a change
     EXPECT_EQ(calls, afterAdd + 2);
     const ChartModel& reader = model;
     (void)reader.Diagram();
     (void)reader.Series(0);
-    EXPECT_EQ(calls, afterAdd + 2);  // reading does not
+    EXPECT_EQ(calls, afterAdd + 2); // reading does not
 }
 
 namespace {
@@ -102,12 +102,15 @@ std::vector<ChartPoint> Wave(int n)
 
 TEST(ChartThinning, KeepsShapeWithFewPointsPerColumn)
 {
-    const struct { int points; int columns; bool thinned; } cases[] = {
-        {10, 100, false},        // fewer than four per column: all of them
-        {400, 100, false},       // exactly four per column
-        {1001, 800, false},      // a full live chart on a normal width
-        {100000, 1000, true},
-        {5000, 50, true},
+    const struct {
+        int points;
+        int columns;
+        bool thinned;
+    } cases[] = {
+        {10, 100, false},   // fewer than four per column: all of them
+        {400, 100, false},  // exactly four per column
+        {1001, 800, false}, // a full live chart on a normal width
+        {100000, 1000, true}, {5000, 50, true},
     };
     for (const auto& c : cases) {
         const std::vector<ChartPoint> points = Wave(c.points);
@@ -121,11 +124,12 @@ TEST(ChartThinning, KeepsShapeWithFewPointsPerColumn)
         EXPECT_EQ(out.front(), QPointF(points.front().Argument, points.front().Value));
         EXPECT_EQ(out.back(), QPointF(points.back().Argument, points.back().Value));
         // Every extreme of the full line is still drawn, in argument order.
-        const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
-                                                  [](const ChartPoint& a, const ChartPoint& b) { return a.Value < b.Value; });
+        const auto [lo, hi] = std::minmax_element(
+            points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.Value < b.Value; });
         EXPECT_TRUE(out.contains(QPointF(lo->Argument, lo->Value)));
         EXPECT_TRUE(out.contains(QPointF(hi->Argument, hi->Value)));
-        EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        EXPECT_TRUE(
+            std::is_sorted(out.begin(), out.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
         // Each spike of 500 keeps its peak.
         for (int i = 0; i < c.points; i += 997)
             EXPECT_TRUE(out.contains(QPointF(i, points[i].Value))) << i;

@@ -25,8 +25,8 @@ int PixelsNear(const QImage& image, const QColor& colour, int tolerance = 30)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance &&
-                std::abs(c.blue() - colour.blue()) < tolerance)
+            if (std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance
+                && std::abs(c.blue() - colour.blue()) < tolerance)
                 ++count;
         }
     return count;
@@ -170,7 +170,7 @@ TEST(CurveFittingControl, WindowMisclassificationsAndThreshold)
     const std::vector<double> model{0.1, 0.9, 0.3, 0.7, 0.6};
     chart.SetData(5, model, target, Ids(5), 1, 3);
     EXPECT_EQ(chart.Content().Series(0).PointCount(), 3);
-    EXPECT_EQ(chart.Content().Series(0).Point(0).Argument, 2);  // record position 2
+    EXPECT_EQ(chart.Content().Series(0).Point(0).Argument, 2); // record position 2
     chart.ShowMisclassifications(true, 0.5);
     // Of records 2..4 (positions 1..3), 3 and 4 are on the wrong side.
     EXPECT_EQ(chart.Misclassified(), (std::vector<int>{2, 3}));
@@ -249,7 +249,7 @@ TEST(StackedDistributionControl, BinsCountEachClass)
     chart.SetTargetOnly(true);
     EXPECT_FALSE(chart.Content().Series(1).Visible);
     EXPECT_EQ(chart.Bins().size(), 4u);
-    EXPECT_EQ(chart.Bins()[0].Negatives + chart.Bins()[0].Positives, 4);  // targets at 0
+    EXPECT_EQ(chart.Bins()[0].Negatives + chart.Bins()[0].Positives, 4); // targets at 0
 }
 
 TEST(BlockPanel, DrawsOneBlockPerShownRecordInItsColour)

@@ -56,7 +56,7 @@ Case FunctionCase(const engine::CatalogueFunction& f)
     return c;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Case> AllCases(bool logicOnly)
 {
@@ -95,7 +95,8 @@ std::vector<Case> AllCases(bool logicOnly)
         c.Source = RandomModel(categories::kLogicSynthesis, 0, logic, 4, 3, 6, 10002, 303);
         c.Options.GrammarType = gates;
         for (int bits = 0; bits < 16; ++bits)
-            c.Rows.push_back({double(bits & 1), double((bits >> 1) & 1), double((bits >> 2) & 1), double((bits >> 3) & 1)});
+            c.Rows.push_back(
+                {double(bits & 1), double((bits >> 1) & 1), double((bits >> 2) & 1), double((bits >> 3) & 1)});
         c.Expected = EngineOutputs(c.Source, c.Rows);
         cases.push_back(c);
     }
@@ -107,4 +108,4 @@ std::vector<Case> AllCases(bool logicOnly)
     return cases;
 }
 
-}  // namespace codegentest
+} // namespace codegentest

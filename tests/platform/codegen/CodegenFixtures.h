@@ -19,8 +19,8 @@ struct Case {
     std::string Title;
     codegen::ModelSource Source;
     codegen::Options Options;
-    std::vector<std::vector<double>> Rows;  // inputs per record
-    std::vector<double> Expected;           // the engine's value per record
+    std::vector<std::vector<double>> Rows; // inputs per record
+    std::vector<double> Expected;          // the engine's value per record
 };
 
 inline std::vector<engine::FunctionSetEntry> Entries(const std::vector<int>& indices)
@@ -125,4 +125,4 @@ inline codegen::ModelSource RandomModel(int category, int engineKind, const std:
 // halves and overflows.
 std::vector<Case> AllCases(bool logicOnly);
 
-}  // namespace codegentest
+} // namespace codegentest

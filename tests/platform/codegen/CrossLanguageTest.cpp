@@ -27,14 +27,14 @@ struct Language {
     std::string Name;
     std::string GrammarFile;
     std::vector<std::string> Tools;
-    std::string UnitFile;  // file of one model, from {unit}
+    std::string UnitFile; // file of one model, from {unit}
     std::string DriverFile;
     std::string Prologue, Declare, MainBegin, Instantiate, BodyBegin, Call, Epilogue;
     // Drivers that hold the records themselves (hardware test benches).
     std::function<std::string(const Case&, const std::map<std::string, std::string>&)> DeclareFor, CallFor;
     std::string Build, Run;
     bool LogicOnly = false;
-    bool LowerUnits = false;  // unit names in lower case
+    bool LowerUnits = false; // unit names in lower case
 };
 
 const char* kCRun = R"(#include <stdio.h>
@@ -403,7 +403,8 @@ with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
                 std::string bits;
                 for (std::size_t v = row.size(); v-- > 0;)
                     bits += row[v] != 0 ? '1' : '0';
-                text += "        in_" + f.at("fn") + " = 8'b" + bits + "; #1 $display(\"%0d\", y_" + f.at("fn") + ");\n";
+                text +=
+                    "        in_" + f.at("fn") + " = 8'b" + bits + "; #1 $display(\"%0d\", y_" + f.at("fn") + ");\n";
             }
             return text;
         };
@@ -415,10 +416,7 @@ with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
     return all;
 }
 
-bool HasTool(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HasTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Replace(std::string text, const std::map<std::string, std::string>& fields)
 {
@@ -472,7 +470,8 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
     ASSERT_TRUE(grammar.Load(std::string(MRVN_SOURCE_DIR) + "/grammars/" + lang.GrammarFile, error)) << error;
     ASSERT_EQ(grammar.Name(), lang.Name);
 
-    const fs::path dir = fs::temp_directory_path()
+    const fs::path dir =
+        fs::temp_directory_path()
         / ("mrvn_codegen_" + std::to_string(::getpid()) + "_" + std::to_string(std::hash<std::string>{}(lang.Name)));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -505,12 +504,14 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
             input += "\n";
         }
     }
-    Write(dir / lang.DriverFile, lang.Prologue + declare + lang.MainBegin + instantiate + lang.BodyBegin + calls + lang.Epilogue);
+    Write(dir / lang.DriverFile,
+          lang.Prologue + declare + lang.MainBegin + instantiate + lang.BodyBegin + calls + lang.Epilogue);
     Write(dir / "input.txt", input);
     const std::string cd = "cd '" + dir.string() + "' && ";
     if (!lang.Build.empty()) {
         ASSERT_EQ(std::system((cd + lang.Build + " >build.txt 2>&1").c_str()), 0)
-            << lang.Name << " build failed in " << dir << ":\n" << ReadAll(dir / "build.txt").substr(0, 4000);
+            << lang.Name << " build failed in " << dir << ":\n"
+            << ReadAll(dir / "build.txt").substr(0, 4000);
     }
     ASSERT_EQ(std::system((cd + lang.Run + " <input.txt >output.txt 2>errors.txt").c_str()), 0)
         << ReadAll(dir / "errors.txt").substr(0, 4000);
@@ -546,4 +547,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, CrossLanguage, ::testing::ValuesIn(Languages
                              return n;
                          });
 
-}  // namespace
+} // namespace

@@ -70,9 +70,14 @@ TEST(Generator, MakesIdentifiersOfLabels)
         const char* label;
         const char* id;
     } rows[] = {
-        {"sepal length", "sepal_length"}, {"2nd try", "v2nd_try"}, {"a--b__c", "a_b_c"}, {"", "v"},
-        {"%", "v_2"},  // "v" is taken by the row before
-        {"int", "int_2"}, {"x_", "x"}, {"Température", "Temp_rature"},
+        {"sepal length", "sepal_length"},
+        {"2nd try", "v2nd_try"},
+        {"a--b__c", "a_b_c"},
+        {"", "v"},
+        {"%", "v_2"}, // "v" is taken by the row before
+        {"int", "int_2"},
+        {"x_", "x"},
+        {"Température", "Temp_rature"},
     };
     std::set<std::string> taken;
     for (const Row& r : rows)
@@ -122,7 +127,7 @@ TEST(Generator, RefusesChromosomesThatDoNotFit)
     s.Codes.pop_back();
     EXPECT_THROW(Generate(c, s, {}), std::runtime_error);
     s = codegentest::RandomModel(0, 0, {0, 1}, 2, 2, 4, 0, 3);
-    s.Codes[0] = 57;  // not in the function set
+    s.Codes[0] = 57; // not in the function set
     EXPECT_THROW(Generate(c, s, {}), std::runtime_error);
 }
 
@@ -150,8 +155,7 @@ TEST(CodeGenerator, FileExtensions)
     struct Row {
         const char* language;
         const char* extension;
-    } rows[] = {{"C", "c"}, {"C++", "cpp"}, {"Java", "java"}, {"Javascript", "js"}, {"Python", "py"},
-                {"Unknown", ""}};
+    } rows[] = {{"C", "c"}, {"C++", "cpp"}, {"Java", "java"}, {"Javascript", "js"}, {"Python", "py"}, {"Unknown", ""}};
     for (const Row& r : rows)
         EXPECT_EQ(gen.Extension(QString::fromLatin1(r.language)).toStdString(), r.extension) << r.language;
 }
@@ -164,4 +168,4 @@ TEST(CodeGenerator, WithoutGrammarsIsNotReady)
     EXPECT_TRUE(gen.Init(args));
 }
 
-}  // namespace
+} // namespace

@@ -37,8 +37,8 @@ TEST_P(GoldenText, CodeMatchesTheReviewedText)
     if (!golden.logicOnly) {
         // A classification model with random constants and labels that are
         // not identifiers, as the probability of class 1.
-        codegen::ModelSource s = codegentest::RandomModel(1, 2, {0, 1, 2, 3, 4, 6, 10, 13, 21, 24, 29, 56, 93}, 3, 3,
-                                                          6, 0, 404);
+        codegen::ModelSource s =
+            codegentest::RandomModel(1, 2, {0, 1, 2, 3, 4, 6, 10, 13, 21, 24, 29, 56, 93}, 3, 3, 6, 0, 404);
         s.Labels = {"sepal length", "2nd", "Result"};
         s.Threshold = 0.5;
         s.Slope = 2;
@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, GoldenText,
                              return n.substr(0, n.find('.'));
                          });
 
-}  // namespace
+} // namespace

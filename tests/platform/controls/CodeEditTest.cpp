@@ -160,7 +160,9 @@ TEST(CodeEdit, RelaysFocusLossAndMarginClicks)
     int lost = 0;
     QList<QList<int>> margin;
     QObject::connect(&edit, &CodeEdit::LostFocus, [&] { ++lost; });
-    QObject::connect(&edit, &CodeEdit::MarginClicked, [&](int m, int line, int keys) { margin.append({m, line, keys}); });
+    QObject::connect(&edit, &CodeEdit::MarginClicked, [&](int m, int line, int keys) {
+        margin.append({m, line, keys});
+    });
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(edit.Editor(), &out);
     EXPECT_EQ(lost, 1);

@@ -96,14 +96,22 @@ TEST_F(Fixture, SetControlPropertyChangesFirstControlOfEveryBar)
 TEST_F(Fixture, ApplyControlPropertyCodes)
 {
     CommandBarControl* c = XTPHelper::FindControl(57601, bars.ActiveMenuBar());
-    struct Case { ControlProperty code; QVariant value; std::function<bool()> check; };
+    struct Case {
+        ControlProperty code;
+        QVariant value;
+        std::function<bool()> check;
+    };
     const Case cases[] = {
-        {ControlProperty::Text, QStringLiteral("Open run"), [&] { return c->Caption() == "Open run" && c->Action()->text() == "Open run"; }},
-        {ControlProperty::IconId, QStringLiteral("3"), [&] { return c->IconId() == 3 && !c->Action()->icon().isNull(); }},
+        {ControlProperty::Text, QStringLiteral("Open run"),
+         [&] { return c->Caption() == "Open run" && c->Action()->text() == "Open run"; }},
+        {ControlProperty::IconId, QStringLiteral("3"),
+         [&] { return c->IconId() == 3 && !c->Action()->icon().isNull(); }},
         {ControlProperty::State, false, [&] { return !c->Enabled() && !c->Action()->isEnabled(); }},
         {ControlProperty::State, true, [&] { return c->Enabled() && c->Action()->isEnabled(); }},
-        {ControlProperty::ToolTip, QStringLiteral("tip"), [&] { return c->ToolTip() == "tip" && c->Action()->toolTip() == "tip"; }},
-        {ControlProperty::Description, QStringLiteral("desc"), [&] { return c->Description() == "desc" && c->Action()->statusTip() == "desc"; }},
+        {ControlProperty::ToolTip, QStringLiteral("tip"),
+         [&] { return c->ToolTip() == "tip" && c->Action()->toolTip() == "tip"; }},
+        {ControlProperty::Description, QStringLiteral("desc"),
+         [&] { return c->Description() == "desc" && c->Action()->statusTip() == "desc"; }},
         {ControlProperty::Visible, 2, [&] { return !c->Visible() && !c->Action()->isVisible(); }},
         {ControlProperty::Visible, 1, [&] { return c->Visible() && c->Action()->isVisible(); }},
         {ControlProperty::BeginGroup, 1, [&] { return c->BeginGroup() && c->Separator()->isVisible(); }},
@@ -145,7 +153,7 @@ TEST_F(Fixture, TriggerKeepsCheckStateForTheProgramToDecide)
     c->Action()->trigger();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], c);
-    EXPECT_TRUE(checkedSeen);          // the state before the toggle
+    EXPECT_TRUE(checkedSeen); // the state before the toggle
     EXPECT_TRUE(c->Action()->isChecked());
 }
 

@@ -70,10 +70,7 @@ void SizeForRows(MRVNFlexGrid& grid, int visible)
 }
 
 // The data row index shown in grid row r, read from its row-number cell.
-long ShownRow(const MRVNFlexGrid& grid, long r)
-{
-    return grid.GridText(r, 0).toLong() - 1;
-}
+long ShownRow(const MRVNFlexGrid& grid, long r) { return grid.GridText(r, 0).toLong() - 1; }
 
 } // namespace
 
@@ -87,12 +84,21 @@ TEST(FlexScrollLayout, ScrollArithmetic)
         FlexScrollLayout expected;
     };
     const Case cases[] = {
-        {"5 rows in room for 20: no scroll bar, one grid row per data row plus the header", 400, 20, 5,
+        {"5 rows in room for 20: no scroll bar, one grid row per data row plus the header",
+         400,
+         20,
+         5,
          {20, 6, false, 1, 10}},
-        {"1000 rows, 20 visible: maximum 2 + 1 + 999 + 2 - 20, large change maximum / 10", 400, 20, 1000,
+        {"1000 rows, 20 visible: maximum 2 + 1 + 999 + 2 - 20, large change maximum / 10",
+         400,
+         20,
+         1000,
          {20, 20, true, 984, 98}},
         {"1,000,000 rows, 20 visible", 400, 20, 1000000, {20, 20, true, 999984, 99998}},
-        {"1,000,000 rows, 37 visible (height rounded to the nearest row)", 37 * 18 + 8, 18, 1000000,
+        {"1,000,000 rows, 37 visible (height rounded to the nearest row)",
+         37 * 18 + 8,
+         18,
+         1000000,
          {37, 37, true, 999969, 99997}},
         {"half rows round to even: 15 visible gives 988.5, kept at 988", 300, 20, 1000, {15, 15, true, 988, 99}},
         {"small maximum keeps the large change at 10", 400, 20, 100, {20, 20, true, 84, 10}},
@@ -319,7 +325,7 @@ TEST(MRVNFlexGrid, ColumnWidthsAndFixedAlignmentInTwipsSurviveRefresh)
     SizeForRows(grid, 10);
     grid.SetColWidth(0, 550);
     grid.SetColWidth(1, 1100);
-    grid.SetColWidth(5, 3000); // beyond the new grid's two columns
+    grid.SetColWidth(5, 3000);        // beyond the new grid's two columns
     EXPECT_EQ(grid.ColWidth(0), 540); // whole pixels
     EXPECT_EQ(grid.ColWidth(1), 1095);
     grid.SetHeaders(Headers(3));
@@ -340,8 +346,9 @@ TEST(MRVNFlexGrid, MouseDownIsRelayedWithButtonShiftAndTwips)
     MRVNFlexGrid grid;
     grid.show();
     QList<QList<float>> downs;
-    QObject::connect(&grid, &MRVNFlexGrid::MouseDown,
-                     [&](int button, int shift, float x, float y) { downs.append({float(button), float(shift), x, y}); });
+    QObject::connect(&grid, &MRVNFlexGrid::MouseDown, [&](int button, int shift, float x, float y) {
+        downs.append({float(button), float(shift), x, y});
+    });
     QWidget* viewport = grid.Grid()->viewport();
     const QPoint at(10, 12);
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
@@ -378,7 +385,8 @@ TEST(MRVNFlexGrid, ShippedConfigurationHoldsTheThreeRowColours)
     for (const char* name : {MRVNFlexGrid::kOutOfSelectionColourKey, MRVNFlexGrid::kCalculationErrorColourKey,
                              MRVNFlexGrid::kUndefinedColourKey})
         for (const char* part : {".R", ".G", ".B"})
-            EXPECT_TRUE(configuration.AppSettings().Contains(QLatin1String(name) + QLatin1String(part))) << name << part;
+            EXPECT_TRUE(configuration.AppSettings().Contains(QLatin1String(name) + QLatin1String(part)))
+                << name << part;
     const MRVNFlexGrid grid(nullptr, &configuration);
     EXPECT_EQ(grid.RowColour(MRVNFlexGrid::StatusCalculationError), MRVNFlexGrid::kDefaultCalculationErrorColour);
     EXPECT_EQ(grid.RowColour(MRVNFlexGrid::StatusOutOfSelection), MRVNFlexGrid::kDefaultOutOfSelectionColour);

@@ -97,8 +97,12 @@ TEST(CoreDataSet, OutOfRangeCellsRaiseSubscriptErrors)
 {
     auto set = Sample();
     const std::function<void()> calls[] = {
-        [&] { set.GetItem(3, 0); },     [&] { set.GetItem(0, 5); },   [&] { set.GetItem(-1, 0); },
-        [&] { set.GetMin(3); },         [&] { set.GetLabel(9); },     [&] { set.GetRowOriginalIndex(5); },
+        [&] { set.GetItem(3, 0); },
+        [&] { set.GetItem(0, 5); },
+        [&] { set.GetItem(-1, 0); },
+        [&] { set.GetMin(3); },
+        [&] { set.GetLabel(9); },
+        [&] { set.GetRowOriginalIndex(5); },
         [&] { set.GetTargetClassCount(2); },
     };
     for (const auto& call : calls) {

@@ -82,8 +82,7 @@ class DamagedModelStructure : public HostileRunFileTest, public ::testing::WithP
 
 TEST_P(DamagedModelStructure, IsRefusedAsADamagedFileNamingTheModel)
 {
-    Damage(std::string("UPDATE ModelItems SET ") + GetParam().Sql
-           + " WHERE ModelId = (SELECT MIN(Id) FROM Models)");
+    Damage(std::string("UPDATE ModelItems SET ") + GetParam().Sql + " WHERE ModelId = (SELECT MIN(Id) FROM Models)");
     const Refusal r = OpenRefusal();
     EXPECT_EQ(r.Number, errors::kNotRunFile);
     EXPECT_NE(r.Message.find("model 1"), std::string::npos) << r.Message;
@@ -206,8 +205,8 @@ TEST_P(NonNumericCell, IsAnErrorNamingTableRecordAndColumn)
     Damage(std::string("UPDATE TrainingSet SET d1 = ") + GetParam().Value + " WHERE row = 4");
     const Refusal r = OpenRefusal();
     EXPECT_EQ(r.Number, errors::kNotRunFile);
-    for (const std::string& part : {std::string("TrainingSet"), std::string("record 4"), std::string("column d1"),
-                                   std::string(GetParam().Kind)})
+    for (const std::string& part :
+         {std::string("TrainingSet"), std::string("record 4"), std::string("column d1"), std::string(GetParam().Kind)})
         EXPECT_NE(r.Message.find(part), std::string::npos) << part << " in: " << r.Message;
 }
 

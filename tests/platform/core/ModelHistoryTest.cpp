@@ -241,7 +241,7 @@ TEST(Model, KindAddsFourForBooleanModelsAndLabelsNameTreeNodes)
 {
     core::FunctionSet functions;
     FunctionItem gate;
-    gate.index = 10001;  // And
+    gate.index = 10001; // And
     gate.arity = 2;
     gate.symbol = QStringLiteral("And");
     gate.selected = true;

@@ -13,7 +13,10 @@ namespace {
 // Puts a seed evaluator in place for one test and takes it away after.
 class SeedEvaluatorScope {
 public:
-    explicit SeedEvaluatorScope(core::Model::SeedEvaluator evaluator) { core::Model::SetSeedEvaluator(std::move(evaluator)); }
+    explicit SeedEvaluatorScope(core::Model::SeedEvaluator evaluator)
+    {
+        core::Model::SetSeedEvaluator(std::move(evaluator));
+    }
     ~SeedEvaluatorScope() { core::Model::SetSeedEvaluator({}); }
 };
 

@@ -130,7 +130,7 @@ TEST(RunDataEdit, ClassCountsOfATrainingColumn)
     EXPECT_DOUBLE_EQ(3, average);
     EXPECT_DOUBLE_EQ(3, median);
     EXPECT_DOUBLE_EQ(3, midrange);
-    EXPECT_EQ(1.0, prepared.Run->MajorityClass(1));  // red, 3 of 6
+    EXPECT_EQ(1.0, prepared.Run->MajorityClass(1)); // red, 3 of 6
 }
 
 TEST(RunDataEdit, TheResponseOfAClassificationRunMustStandForZeroAndOne)

@@ -149,25 +149,38 @@ TEST_F(RunFilesTest, DamagedFilesGiveAClearErrorAndStayUntouched)
         std::function<void(const std::string&)> make;
     };
     const Case cases[] = {
-        {"text.gep", [](const std::string& p) { QFile f(QString::fromStdString(p)); f.open(QIODevice::WriteOnly); f.write("hello\nworld\n"); }},
-        {"empty.gep", [](const std::string& p) { QFile f(QString::fromStdString(p)); f.open(QIODevice::WriteOnly); }},
-        {"truncated.gep", [](const std::string& p) {
+        {"text.gep",
+         [](const std::string& p) {
+             QFile f(QString::fromStdString(p));
+             f.open(QIODevice::WriteOnly);
+             f.write("hello\nworld\n");
+         }},
+        {"empty.gep",
+         [](const std::string& p) {
+             QFile f(QString::fromStdString(p));
+             f.open(QIODevice::WriteOnly);
+         }},
+        {"truncated.gep",
+         [](const std::string& p) {
              fixture::WriteRunFile(p);
              QFile f(QString::fromStdString(p));
              f.open(QIODevice::ReadWrite);
              f.resize(1000);
          }},
-        {"notable.gep", [](const std::string& p) {
+        {"notable.gep",
+         [](const std::string& p) {
              fixture::WriteRunFile(p);
              runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
              db.Exec("DROP TABLE TrainingSet");
          }},
-        {"badmodel.gep", [](const std::string& p) {
+        {"badmodel.gep",
+         [](const std::string& p) {
              fixture::WriteRunFile(p);
              runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
              db.Exec("UPDATE Models SET Items = 'garbage'");
          }},
-        {"noinfo.gep", [](const std::string& p) {
+        {"noinfo.gep",
+         [](const std::string& p) {
              fixture::WriteRunFile(p);
              runfile::SqliteDb db(p, runfile::SqliteDb::Mode::ReadWrite);
              db.Exec("DROP TABLE TemplateInfo");
@@ -183,7 +196,8 @@ TEST_F(RunFilesTest, DamagedFilesGiveAClearErrorAndStayUntouched)
         EXPECT_EQ(fixture::ReadAll(QString::fromStdString(path)), before) << c.name;
         EXPECT_TRUE(WorkingCopies().isEmpty()) << c.name;
     }
-    EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("missing.gep")), m_options); }), 53);
+    EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(QString::fromStdString(m_dir.File("missing.gep")), m_options); }),
+              53);
 }
 
 TEST_F(RunFilesTest, FailedLoadLeavesTheRunAsItWas)
@@ -292,7 +306,11 @@ TEST_F(RunFilesTest, OpenFileReadsAnotherRunForImportAndRefusesOldOnes)
     EXPECT_THROW(other.Save(other.Path(), 0), MrvnError);
 
     const std::string old = m_dir.File("old.mdb");
-    { QFile f(QString::fromStdString(old)); f.open(QIODevice::WriteOnly); f.write("Standard Jet DB"); }
+    {
+        QFile f(QString::fromStdString(old));
+        f.open(QIODevice::WriteOnly);
+        f.write("Standard Jet DB");
+    }
     core::Run oldRun;
     EXPECT_EQ(ErrorOf([&] { oldRun.OpenFile(QString::fromStdString(old)); }), errors::kOldDatabase);
     fixture::WriteRunFile(m_dir.File("v43.gep"), "4.3");
@@ -301,7 +319,11 @@ TEST_F(RunFilesTest, OpenFileReadsAnotherRunForImportAndRefusesOldOnes)
 
 TEST_F(RunFilesTest, RunFileKinds)
 {
-    const struct { const char* name; const char* content; int kind; } cases[] = {
+    const struct {
+        const char* name;
+        const char* content;
+        int kind;
+    } cases[] = {
         {"xml1", "<VERSION>2.0</VERSION>\n", 2},
         {"xml2", "junk\n<Kestrin><ZEB>\n", 2},
         {"other", "hello\n", 1},
@@ -511,10 +533,11 @@ TEST_F(RunFilesTest, ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         // Exit code 77: no namespace or no mount here.
-        child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("mount -t tmpfs -o size=4m none \"$0\" || exit 77; exec \"$1\" "
-                                             "--gtest_filter=RunFilesTest.ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas"),
-                              mountPoint, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
+        child.start(unshare,
+                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=4m none \"$0\" || exit 77; exec \"$1\" "
+                                    "--gtest_filter=RunFilesTest.ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas"),
+                     mountPoint, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString output = QString::fromLocal8Bit(child.readAll());
         if (child.exitCode() == 77 || child.exitStatus() != QProcess::NormalExit

@@ -31,8 +31,7 @@ inline runfile::StoredModel MakeModel(long index, double fitness)
     m.LinkingFunction = 0;
     m.EngineKind = 0;
     // gene 0: + d0 d1 (d0 d1)  -> length 3; gene 1: d1 ... -> length 1
-    m.Chromosome = {1, codes::VariableCode(0), codes::VariableCode(1), -1, -1,
-                    codes::VariableCode(1), 1, -1, -1, -1};
+    m.Chromosome = {1, codes::VariableCode(0), codes::VariableCode(1), -1, -1, codes::VariableCode(1), 1, -1, -1, -1};
     m.Sizes = {3, 1};
     m.TrainFitness = fitness;
     m.TestFitness = fitness / 2;
@@ -52,22 +51,22 @@ inline void WriteRunFile(const std::string& path, const std::string& version = "
     SqliteDb db(path, SqliteDb::Mode::ReadWrite);
     SqliteTransaction t(db);
     writer::WriteParameters(db, {
-        {"set_gen", "ProblemCategory", ParamValue::FromLong(1)},
-        {"set_gen", "Genes", ParamValue::FromLong(2)},
-        {"set_gen", "Head", ParamValue::FromLong(2)},
-        {"set_gen", "Chromosomes", ParamValue::FromLong(30)},
-        {"set_gen", "AppendToHistory", ParamValue::FromBool(true)},
-        {"set_ff", "ErrorType", ParamValue::FromLong(23)},
-        {"set_ff", "Threshold", ParamValue::FromDouble(0.5)},
-        {"set_ncs", "NCuse", ParamValue::FromBool(false)},
-        {"data", "train_Samples", ParamValue::FromLong(6)},
-        {"run_gen", "Comments", ParamValue::FromText(kHostileLabel)},
-    });
+                                    {"set_gen", "ProblemCategory", ParamValue::FromLong(1)},
+                                    {"set_gen", "Genes", ParamValue::FromLong(2)},
+                                    {"set_gen", "Head", ParamValue::FromLong(2)},
+                                    {"set_gen", "Chromosomes", ParamValue::FromLong(30)},
+                                    {"set_gen", "AppendToHistory", ParamValue::FromBool(true)},
+                                    {"set_ff", "ErrorType", ParamValue::FromLong(23)},
+                                    {"set_ff", "Threshold", ParamValue::FromDouble(0.5)},
+                                    {"set_ncs", "NCuse", ParamValue::FromBool(false)},
+                                    {"data", "train_Samples", ParamValue::FromLong(6)},
+                                    {"run_gen", "Comments", ParamValue::FromText(kHostileLabel)},
+                                });
     writer::WriteFunctionSet(db, {
-        {1, "FF", "Addition", 2, true, false, "x+y", "+", 1, 0, "", "x + y"},
-        {2, "FF", "Multiplication", 2, true, false, "x*y", "*", 1, 0, "", "x * y"},
-        {3, "FF", "Negation", 1, false, false, "-x", "Neg", 0, 0, "", "-x"},
-    });
+                                     {1, "FF", "Addition", 2, true, false, "x+y", "+", 1, 0, "", "x + y"},
+                                     {2, "FF", "Multiplication", 2, true, false, "x*y", "*", 1, 0, "", "x * y"},
+                                     {3, "FF", "Negation", 1, false, false, "-x", "Neg", 0, 0, "", "-x"},
+                                 });
     DataMatrix train;
     train.Rows = 6;
     train.Columns = 3;

@@ -9,11 +9,8 @@
 namespace keys = runfile::keys;
 
 namespace {
-QString Key(const char* section, const char* name)
-{
-    return QString::fromStdString(MadeUpKey(section, name));
-}
-}  // namespace
+QString Key(const char* section, const char* name) { return QString::fromStdString(MadeUpKey(section, name)); }
+} // namespace
 
 using core::RunParameters;
 
@@ -27,7 +24,7 @@ TEST(RunParameters, ValuesAreStoredAsTheirTypeCode)
         QVariant expected;
     } cases[] = {
         {"long", QString("42"), 3, 42},
-        {"longRounded", 2.5, 3, 2},          // halves to even
+        {"longRounded", 2.5, 3, 2}, // halves to even
         {"longRounded2", 3.5, 3, 4},
         {"integer", QString(" 7 "), 2, 7},
         {"double", QString("0.125"), 5, 0.125},
@@ -60,7 +57,11 @@ TEST(RunParameters, BadKeysAndValuesRaiseTheirErrors)
         {"empty key", [&] { p.Update("", 3, 1); }, 25474},
         {"key without #", [&] { p.Update("set_genGenes", 3, 1); }, 25474},
         {"empty section", [&] { p.MakeKey("", "Genes"); }, 25474},
-        {"add empty name", [&] { p.Add({"set_gen", ""}, {1, 3}); }, 25474},
+        {"add empty name",
+         [&] {
+             p.Add({"set_gen", ""}, {1, 3});
+         },
+         25474},
         {"update missing", [&] { p.Update(keys::kHead, 3, 1); }, 5},
         {"item by missing key", [&] { p.ItemByKey(keys::kHead); }, 5},
         {"not a number", [&] { p.Update(keys::kGenes, 3, QString("many")); }, 13},
@@ -130,7 +131,7 @@ TEST(RunParameters, StoredRowsRoundTrip)
     }
     EXPECT_FALSE(q.Changed());
     const auto rows = p.ToRows();
-    EXPECT_EQ(rows[2].Value.Text, "1");     // Boolean as "1"
+    EXPECT_EQ(rows[2].Value.Text, "1"); // Boolean as "1"
     EXPECT_EQ(rows[2].Value.Int, -1);
-    EXPECT_EQ(rows[0].Value.Text, "--");    // numeric rows carry "--"
+    EXPECT_EQ(rows[0].Value.Text, "--"); // numeric rows carry "--"
 }

@@ -39,7 +39,7 @@ protected:
     {
         runfile::RunFileReader reader(m_run->Path().toStdString());
         return reader.DataRowCount(std::string(table) == "TestingSet" ? runfile::DataTable::Testing
-                                                                     : runfile::DataTable::Training);
+                                                                      : runfile::DataTable::Training);
     }
 
     TempDir m_dir;
@@ -73,8 +73,11 @@ TEST_F(RunTest, MovingTheRunToAnotherFileMovesItsConnectionOrNothing)
     // A later save writes the file the run now names, not its former one.
     m_run->Parameters()->Update(runfile::keys::kGenes, 3, 6);
     ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
-    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 6);
-    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(working.toStdString()).ReadParameters(), runfile::keys::kGenes), 2);
+    EXPECT_EQ(
+        runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 6);
+    EXPECT_EQ(
+        runfile::GetParamLong(runfile::RunFileReader(working.toStdString()).ReadParameters(), runfile::keys::kGenes),
+        2);
 
     // A path that cannot be opened leaves path and connection as they were.
     const QString missing = QString::fromStdString(m_dir.File("no/such/folder/x.gep"));
@@ -82,13 +85,15 @@ TEST_F(RunTest, MovingTheRunToAnotherFileMovesItsConnectionOrNothing)
     EXPECT_EQ(m_run->Path(), moved);
     m_run->Parameters()->Update(runfile::keys::kGenes, 3, 7);
     ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
-    EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 7);
+    EXPECT_EQ(
+        runfile::GetParamLong(runfile::RunFileReader(moved.toStdString()).ReadParameters(), runfile::keys::kGenes), 7);
 }
 
 TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantResponse)
 {
     int steps = 0;
-    const long deleted = m_run->DeleteRecords({2, 2, 8}, [&](long, long) { ++steps; }, [] { return true; });
+    const long deleted = m_run->DeleteRecords(
+        {2, 2, 8}, [&](long, long) { ++steps; }, [] { return true; });
     EXPECT_EQ(deleted, 2);
     EXPECT_GT(steps, 0);
     EXPECT_TRUE(m_run->Changed());
@@ -130,7 +135,9 @@ TEST_F(RunTest, DataEditsCommitOrRollBack)
 TEST_F(RunTest, ASaveWritesWheneverTheRunOrTheFileChangedAndOnlyThen)
 {
     const std::string path = m_run->Path().toStdString();
-    auto storedGenes = [&] { return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes); };
+    auto storedGenes = [&] {
+        return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes);
+    };
     ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
     const long skippedBefore = m_run->SkippedWrites();
     ASSERT_TRUE(m_run->Save(m_run->Path(), 2));
@@ -140,7 +147,7 @@ TEST_F(RunTest, ASaveWritesWheneverTheRunOrTheFileChangedAndOnlyThen)
     struct Change {
         const char* What;
         std::function<void()> Make;
-        std::function<bool()> Stored;  // the file holds the change
+        std::function<bool()> Stored; // the file holds the change
     };
     const std::vector<Change> changes = {
         {"a parameter", [&] { m_run->Parameters()->Update(keys::kGenes, 3, 9); }, [&] { return storedGenes() == 9; }},
@@ -163,10 +170,13 @@ TEST_F(RunTest, ASaveWritesWheneverTheRunOrTheFileChangedAndOnlyThen)
                      return true;
              return false;
          }},
-        {"a model's constants", [&] { m_run->Models()->Item(1)->SetConstants({0.25, 0.5}); },
+        {"a model's constants",
+         [&] {
+             m_run->Models()->Item(1)->SetConstants({0.25, 0.5});
+         },
          [&] {
              for (const auto& m : runfile::RunFileReader(path).ReadModels())
-                 if (m.Constants == std::vector<double> {0.25, 0.5})
+                 if (m.Constants == std::vector<double>{0.25, 0.5})
                      return true;
              return false;
          }},

@@ -31,7 +31,7 @@ TEST(ColumnSelection, ArrangeOrdersAndDropsDuplicates)
     } cases[] = {
         {{3, 1, 3, 0}, {0, 1, 3}},
         {{}, {}},
-        {{2003, 2001, 2003}, {2001, 2003}},  // function ids of user functions
+        {{2003, 2001, 2003}, {2001, 2003}}, // function ids of user functions
         {{5, 5, 5}, {5}},
         {{1, 2, 3}, {1, 2, 3}},
     };

@@ -77,8 +77,8 @@ protected:
                 text += "absent\n";
                 continue;
             }
-            auto s = db.Prepare(std::string("SELECT quote(d0), quote(d1), quote(d2), row FROM ") + table
-                                + " ORDER BY row");
+            auto s =
+                db.Prepare(std::string("SELECT quote(d0), quote(d1), quote(d2), row FROM ") + table + " ORDER BY row");
             while (s.Step())
                 text += s.GetText(0) + "," + s.GetText(1) + "," + s.GetText(2) + "," + s.GetText(3) + ";";
             text += "\n";
@@ -102,13 +102,13 @@ struct ScaleCase {
     bool IncludeResponse;
     long Row;
     int Column;
-    double Expected;   // NaN: missing
+    double Expected; // NaN: missing
     const char* Why;
 };
 
 TEST_F(NormalizeTest, EachTypeScalesWithTheTrainingStatistics)
 {
-    const double sd = std::sqrt(10.0 / 4.0);   // sample deviation of 1..5
+    const double sd = std::sqrt(10.0 / 4.0); // sample deviation of 1..5
     const ScaleCase cases[] = {
         {norm::kStandardize, false, 1, 0, (1 - 3) / sd, "standardised with mean 3"},
         {norm::kStandardize, false, 6, 0, (6 - 3) / sd, "validation scaled by the training statistics"},
@@ -145,7 +145,7 @@ TEST_F(NormalizeTest, NormalisingTwiceStartsFromTheUnnormalisedDataAndNoneRestor
     const std::string before = Dump();
     ASSERT_EQ(Run(norm::kStandardize, true), datalib::kSuccess);
     ASSERT_EQ(Run(norm::kUnitRange, true), datalib::kSuccess);
-    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 2, 0), 0.25);   // (2 - 1) / 4, not from the standardised value
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 2, 0), 0.25); // (2 - 1) / 4, not from the standardised value
     ASSERT_EQ(Run(norm::kNone, true), datalib::kSuccess);
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(Count("TrainingSetBackup"), 0);
@@ -161,7 +161,7 @@ TEST_F(NormalizeTest, DeletedRecordsNeverComeBackAndTheStatisticsUseTheRecordsPr
     db.Exec("DELETE FROM TestingSet WHERE row = 7");
     ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
     EXPECT_EQ(Count("TrainingSet"), 4);
-    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 4, 0), 1.0);   // 1..4 now
+    EXPECT_DOUBLE_EQ(Cell("TrainingSet", 4, 0), 1.0); // 1..4 now
     EXPECT_DOUBLE_EQ(Cell("TestingSet", 6, 0), 5.0 / 3.0);
     EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 5);
     ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
@@ -238,4 +238,4 @@ TEST_F(NormalizeTest, AFileWithoutTrainingDataIsRefused)
     EXPECT_EQ(Run(norm::kUnitRange), datalib::kFailed);
 }
 
-}  // namespace
+} // namespace

@@ -181,7 +181,7 @@ TEST_F(PartitionTest, StopHalfWayLeavesTheFileByteForByte)
 struct DefaultCase {
     long Total;
     long Variables;
-    long Minority;  // -1: regression-like
+    long Minority; // -1: regression-like
     long Training;
     long MiniBatch;
     long BatchSize;
@@ -192,28 +192,28 @@ TEST(DefaultPartitionSize, Table)
     const DefaultCase cases[] = {
         {0, 3, -1, 0, 0, 0},
         {1, 3, -1, 1, 0, 0},
-        {30, 3, -1, 30, 0, 0},          // the validation set would hold 9
-        {34, 3, -1, 24, 0, 0},          // 23.8 -> 24, 10 validate
+        {30, 3, -1, 30, 0, 0}, // the validation set would hold 9
+        {34, 3, -1, 24, 0, 0}, // 23.8 -> 24, 10 validate
         {100, 5, -1, 70, 0, 0},
         {25, 2, -1, 25, 0, 0},
         {1000, 10, -1, 700, 0, 0},
-        {28571, 10, -1, 20000, 0, 0},   // 19999.7 -> 20000, at the threshold
+        {28571, 10, -1, 20000, 0, 0}, // 19999.7 -> 20000, at the threshold
         {30000, 10, -1, 21000, 1, 1000},
         {1000000, 19, -1, 700000, 1, 1000},
         {1000000, 99, -1, 700000, 1, 5000},
         {1000000, 999, -1, 700000, 1, 10000},
         {100, 5, 50, 70, 0, 0},
-        {100, 5, 19, 100, 0, 0},        // too few of the smaller class to hold any back
+        {100, 5, 19, 100, 0, 0}, // too few of the smaller class to hold any back
         {100000, 5, 10, 100000, 1, 1000},
         {5, 1, 2, 5, 0, 0},
     };
     for (const DefaultCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Total << " records, " << c.Variables << " variables, minority "
-                                          << c.Minority);
+        SCOPED_TRACE(::testing::Message()
+                     << c.Total << " records, " << c.Variables << " variables, minority " << c.Minority);
         long mini = -1, batch = -1;
         const long training = c.Minority < 0
-            ? CalculateDefaultPartitionSizeFF(c.Total, c.Variables, mini, batch)
-            : CalculateDefaultPartitionSizeCL(c.Total, c.Variables, c.Minority, mini, batch);
+                                  ? CalculateDefaultPartitionSizeFF(c.Total, c.Variables, mini, batch)
+                                  : CalculateDefaultPartitionSizeCL(c.Total, c.Variables, c.Minority, mini, batch);
         EXPECT_EQ(c.Training, training);
         EXPECT_EQ(c.MiniBatch, mini);
         EXPECT_EQ(c.BatchSize, batch);

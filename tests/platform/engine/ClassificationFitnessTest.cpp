@@ -52,33 +52,33 @@ struct Case {
 TEST(ClassificationFitness, EachFunctionOnAHandWorkedConfusionMatrix)
 {
     const Case cases[] = {
-        {12, 1000.0 * (2.0 / 3) * 0.5, 1000},          // sensitivity x specificity
+        {12, 1000.0 * (2.0 / 3) * 0.5, 1000}, // sensitivity x specificity
         {40, 1000.0 * (2.0 / 3) * 0.5, 1000},
-        {14, 1000.0 * (2.0 / 3) * 0.5, 1000},          // PPV x NPV
-        {22, 1000.0 / 9, 1000},                        // SSPN
-        {93, 500, 1000},                               // Jaccard 2 / 4
-        {67, 1000.0 / 6, 1000},                        // MCC (2 - 1) / sqrt(3 * 3 * 2 * 2)
-        {122, 1000.0 * 4 / 6, 1000},                   // F1
-        {11, 3 * 1 - 2 * 0.5, 5},                      // hits with punishment
-        {23, 2 * 1 + 1 * 2 - 1 * 1 - 1 * 0.5, 7},      // cost/gain, max 3 TP + 2 TN gains
-        {71, 1000.0 * 5 / 6, 1000},                    // AUC: 5 of 6 pairs ordered
+        {14, 1000.0 * (2.0 / 3) * 0.5, 1000},     // PPV x NPV
+        {22, 1000.0 / 9, 1000},                   // SSPN
+        {93, 500, 1000},                          // Jaccard 2 / 4
+        {67, 1000.0 / 6, 1000},                   // MCC (2 - 1) / sqrt(3 * 3 * 2 * 2)
+        {122, 1000.0 * 4 / 6, 1000},              // F1
+        {11, 3 * 1 - 2 * 0.5, 5},                 // hits with punishment
+        {23, 2 * 1 + 1 * 2 - 1 * 1 - 1 * 0.5, 7}, // cost/gain, max 3 TP + 2 TN gains
+        {71, 1000.0 * 5 / 6, 1000},               // AUC: 5 of 6 pairs ordered
         {69, 1000.0 * 5 / 6, 1000},
-        {74, 1000.0 * (2 * 5.0 / 6 - 1), 1000},        // Gini
-        {17, 20.570659450692975, 1000},                // information gain share
-        {20, 0, 1000},                                 // purity no better than the majority
-        {129, 600, 1000},                              // accuracy, FP = FN
-        {53, 1000 / 1.4, 1000},                        // class MSE 2/5
+        {74, 1000.0 * (2 * 5.0 / 6 - 1), 1000}, // Gini
+        {17, 20.570659450692975, 1000},         // information gain share
+        {20, 0, 1000},                          // purity no better than the majority
+        {129, 600, 1000},                       // accuracy, FP = FN
+        {53, 1000 / 1.4, 1000},                 // class MSE 2/5
         {55, 1000 / 1.4, 1000},
-        {24, 600, 1000},                               // dual margin: 3 beyond the outer
-        {25, 200, 1000},                               // margin with penalty: 3 - 2
-        {49, 600, 1000},                               // triple margin
-        {112, 531.7428751814308, 1000},                // geometric mean likelihood
+        {24, 600, 1000},                // dual margin: 3 beyond the outer
+        {25, 200, 1000},                // margin with penalty: 3 - 2
+        {49, 600, 1000},                // triple margin
+        {112, 531.7428751814308, 1000}, // geometric mean likelihood
         {113, 530.0226625630567, 1000},
-        {124, 1000 / 1.78, 1000},                      // mean hinge loss 0.78
-        {61, 1000.0 * (2.0 / 3 - 0.5), 1000},          // top bucket 2/3 positive, bottom 1/2
-        {15, 350.43832202523123, 1000},                // Pearson r
+        {124, 1000 / 1.78, 1000},             // mean hinge loss 0.78
+        {61, 1000.0 * (2.0 / 3 - 0.5), 1000}, // top bucket 2/3 positive, bottom 1/2
+        {15, 350.43832202523123, 1000},       // Pearson r
         {77, 350.43832202523123 * 0.8077544426494346, 1000},
-        {126, 122.80701754385977, 1000},               // eta squared
+        {126, 122.80701754385977, 1000}, // eta squared
     };
     Fixture f;
     for (const Case& c : cases) {
@@ -98,13 +98,13 @@ TEST(ClassificationFitness, APerfectModelReachesTheMaximumOfEveryFunction)
     const std::vector<double> perfect{1, 1, 1, 0, 0};
     // Codes judged by classes or ranks; likelihood, hinge and margins need
     // confident outputs and are checked on their own below.
-    const long ids[] = {11, 12, 14, 22, 23, 93, 67, 122, 71, 72, 69, 74, 75, 17, 20, 129, 131, 53, 54, 55, 56, 57,
-                        58, 105, 106, 107, 16, 18, 19, 21, 34, 35, 40, 41, 42, 36, 37, 44, 94, 123, 45, 59, 60, 15, 27,
-                        126, 61};
+    const long ids[] = {11,  12, 14, 22, 23, 93, 67, 122, 71,  72,  69, 74, 75, 17,  20, 129,
+                        131, 53, 54, 55, 56, 57, 58, 105, 106, 107, 16, 18, 19, 21,  34, 35,
+                        40,  41, 42, 36, 37, 44, 94, 123, 45,  59,  60, 15, 27, 126, 61};
     for (long id : ids) {
         Fixture g = f;
-        if (id == 34 || id == 35 || id == 40 || id == 41 || id == 42 || id == 36 || id == 37 || id == 44 ||
-            id == 94 || id == 123 || id == 45)
+        if (id == 34 || id == 35 || id == 40 || id == 41 || id == 42 || id == 36 || id == 37 || id == 44 || id == 94
+            || id == 123 || id == 45)
             g.settings.ProblemCategory = 3;
         const FitnessFunction* fn = FindFitnessFunction(id);
         ASSERT_NE(fn, nullptr) << id;
@@ -127,7 +127,7 @@ TEST(ClassificationFitness, BoundedFunctionsAreZeroOutsideTheBounds)
 {
     Fixture f;
     f.settings.LowerBound = 0;
-    f.settings.UpperBound = 0.85;  // 0.9 lies outside
+    f.settings.UpperBound = 0.85; // 0.9 lies outside
     for (long id : {72L, 70L, 75L, 62L, 27L, 60L, 50L, 52L}) {
         const FitnessContext ctx = FitnessContext::Make(f.data, f.settings, false);
         EXPECT_EQ(FindFitnessFunction(id)->Raw(ctx, f.outputs), 0.0) << id;
@@ -139,10 +139,11 @@ TEST(ClassificationFitness, BoundedFunctionsAreZeroOutsideTheBounds)
 
 TEST(ClassificationFitness, EveryListedCodeOfTheThreeCategoriesIsKnown)
 {
-    const long codes[] = {71, 72, 73, 74, 75, 76, 112, 124, 113, 24, 25, 49, 50, 51, 52, 17, 65, 20, 66, 15, 77, 27, 126,
-                          53, 54, 55, 56, 57, 58, 105, 106, 107, 16, 18, 19, 21, 108, 109, 11, 23, 12, 14, 22, 122, 93,
-                          67, 68, 129, 130, 131, 132, 127, 13, 34, 35, 40, 41, 42, 123, 94, 44, 64, 36, 38, 37, 39, 43,
-                          78, 45, 46, 47, 48, 110, 111, 69, 70, 61, 62, 63, 114, 125, 115, 59, 60};
+    const long codes[] = {71,  72, 73,  74,  75,  76,  112, 124, 113, 24,  25, 49,  50,  51,  52,  17,  65,
+                          20,  66, 15,  77,  27,  126, 53,  54,  55,  56,  57, 58,  105, 106, 107, 16,  18,
+                          19,  21, 108, 109, 11,  23,  12,  14,  22,  122, 93, 67,  68,  129, 130, 131, 132,
+                          127, 13, 34,  35,  40,  41,  42,  123, 94,  44,  64, 36,  38,  37,  39,  43,  78,
+                          45,  46, 47,  48,  110, 111, 69,  70,  61,  62,  63, 114, 125, 115, 59,  60};
     for (long id : codes)
         EXPECT_NE(FindFitnessFunction(id), nullptr) << id;
 }
@@ -202,7 +203,7 @@ TEST(ClassificationStatistics, TheClassRuleCountsOutputsAtTheThresholdAsPositive
     EXPECT_FALSE(PredictsPositive(std::nan(""), 0.5));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST(ClassificationFitness, BoundsAndReferenceModelFollowTheSettingsTable)
         EXPECT_EQ(readsBounds, runfile::fitness::UsesBounds(fn.Id)) << fn.Id << " " << fn.Name;
 
         FitnessSettings median = f.settings;
-        median.ReferenceModel = 2;  // random target output: differs from the average
+        median.ReferenceModel = 2; // random target output: differs from the average
         const FitnessContext ref = FitnessContext::Make(f.data, median, false);
         const FitnessContext avg = FitnessContext::Make(f.data, wide.settings, false);
         const bool readsReference = fn.Raw(ref, f.outputs) != fn.Raw(avg, f.outputs) && !readsBounds;
@@ -234,7 +235,7 @@ TEST(ClassificationFitness, BoundsAndReferenceModelFollowTheSettingsTable)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -260,4 +261,4 @@ TEST(RegressionFitness, EveryFunctionThatReadsTheBoundsIsMarkedSoInTheSettingsTa
     }
 }
 
-}  // namespace
+} // namespace

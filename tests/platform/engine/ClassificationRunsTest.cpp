@@ -104,7 +104,8 @@ TEST_P(ClassificationRuns, TheSampleEvolvesBeyondTheMajorityClassOnItsValidation
     EXPECT_GT(stats[stat::kAuc], 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ClassificationRuns, ::testing::Values("BreastCancer.gep", "BreastCancerLogistic.gep"));
+INSTANTIATE_TEST_SUITE_P(Samples, ClassificationRuns,
+                         ::testing::Values("BreastCancer.gep", "BreastCancerLogistic.gep"));
 
 TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
 {
@@ -137,4 +138,4 @@ TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
     EXPECT_GE(solved, 6) << "of 8 seeds";
 }
 
-}  // namespace
+} // namespace

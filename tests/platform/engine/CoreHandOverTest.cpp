@@ -57,9 +57,9 @@ TEST(CoreHandOver, TheModelListLoadsTheEnginesResultFile)
 
     std::vector<double> stats(45);
     long out = 0;
-    ASSERT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, working, working, 1, out, stats, model->Chromosome(),
-                            model->Constants()),
-              0);
+    ASSERT_EQ(
+        TestingMainFF(nullptr, 1, 0, 0, 0, working, working, 1, out, stats, model->Chromosome(), model->Constants()),
+        0);
     EXPECT_DOUBLE_EQ(stats[stat::kFitness], model->TrainingFitness());
     EXPECT_DOUBLE_EQ(stats[stat::kRSquare], model->TrainingRSquare());
     run.reset();
@@ -67,4 +67,4 @@ TEST(CoreHandOver, TheModelListLoadsTheEnginesResultFile)
     fs::remove_all(folder, ec);
 }
 
-}  // namespace
+} // namespace

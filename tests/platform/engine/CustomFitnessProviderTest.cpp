@@ -171,8 +171,7 @@ TEST_F(CustomFitnessProvider, StopInterruptsAScriptThatNeverReturns)
     callbacks.EvolUpdateScreen = obey;
     long count = 0;
     auto evolution = std::async(std::launch::async, [&] {
-        return EvolveMainFF(callbacks, 5, 0, 10, 0, -1, 0, m_run, m_run, (m_folder / "r.txt").string(), {}, {},
-                            count);
+        return EvolveMainFF(callbacks, 5, 0, 10, 0, -1, 0, m_run, m_run, (m_folder / "r.txt").string(), {}, {}, count);
     });
     while (m_seen.Calls == 0 && evolution.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
     }
@@ -187,4 +186,4 @@ TEST_F(CustomFitnessProvider, StopInterruptsAScriptThatNeverReturns)
     EXPECT_EQ(evolution.get(), result::kStopped);
 }
 
-}  // namespace
+} // namespace

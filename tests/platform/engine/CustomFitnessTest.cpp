@@ -57,7 +57,7 @@ TEST(CustomFitness, EvolutionPassesTheParametersInTheLayoutOfTheTest)
     ASSERT_EQ(p.size(), 51u);
     EXPECT_EQ(p[0], 10);
     EXPECT_DOUBLE_EQ(p[1], 0.7);
-    EXPECT_DOUBLE_EQ(p[2], 2.1);  // 7 * 0.09 + 3 * 0.49
+    EXPECT_DOUBLE_EQ(p[2], 2.1); // 7 * 0.09 + 3 * 0.49
     EXPECT_EQ(p[3], 0.4);
     EXPECT_EQ(p[4], 7) << "7 ones among 10 records";
     EXPECT_EQ(p[7], 7) << "records not in the minority class";
@@ -87,14 +87,13 @@ TEST(CustomFitness, EvolutionPassesTheParametersInTheLayoutOfTheTest)
 TEST(CustomFitness, TheWrapperQuotesTheRunPathAsAStringLiteral)
 {
     const std::string w = WrapCustomFitnessCode("return 1;", "C:\\runs\\a\"b.gep");
-    EXPECT_EQ(w,
-              "function CustomFitness(mrvnTarget, mrvnOutput, mrvnParams, mrvnModelInfo){\r\n"
-              "var aOutputTarget = mrvnTarget.toArray(); \r\n"
-              "var aOutputModel = mrvnOutput.toArray(); \r\n"
-              "var aParameters = mrvnParams.toArray(); \r\n"
-              "var aModelInfo = mrvnModelInfo.toArray(); \r\n"
-              "var gepFilePath = \"C:\\\\runs\\\\a\\\"b.gep\";\r\n"
-              "return 1;}");
+    EXPECT_EQ(w, "function CustomFitness(mrvnTarget, mrvnOutput, mrvnParams, mrvnModelInfo){\r\n"
+                 "var aOutputTarget = mrvnTarget.toArray(); \r\n"
+                 "var aOutputModel = mrvnOutput.toArray(); \r\n"
+                 "var aParameters = mrvnParams.toArray(); \r\n"
+                 "var aModelInfo = mrvnModelInfo.toArray(); \r\n"
+                 "var gepFilePath = \"C:\\\\runs\\\\a\\\"b.gep\";\r\n"
+                 "return 1;}");
     // A path cannot end the literal and inject script.
     EXPECT_EQ(JsonString("x\";\nevil();//"), "\"x\\\";\\nevil();//\"");
     EXPECT_EQ(JsonString(std::string("a\x01") + "\xE2\x80\xA8"), "\"a\\u0001\\u2028\"");
@@ -102,4 +101,4 @@ TEST(CustomFitness, TheWrapperQuotesTheRunPathAsAStringLiteral)
         << "an empty body is followed at once by the brace";
 }
 
-}  // namespace
+} // namespace

@@ -161,7 +161,8 @@ TEST(EngineEntry, FailuresAreAnsweredAsCodes)
     EXPECT_EQ(count, 0);
     std::vector<double> stats(45, 5.0);
     const std::vector<int> chromosome = {0, -1, -1};
-    EXPECT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, missing, missing, 0, out, stats, chromosome, {}), result::kDataMissing);
+    EXPECT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, missing, missing, 0, out, stats, chromosome, {}),
+              result::kDataMissing);
 
     const std::string run = DiabetesRun(folder, 3);
     if (run.empty())
@@ -207,7 +208,7 @@ TEST(EngineEntry, CalculationErrorsAreFlaggedPerRecord)
     EXPECT_EQ(stats[stat::kCalcErrors], 2.0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST(EngineEntry, KeepBestModelOnlyWritesOneModel)
     EXPECT_DOUBLE_EQ(models[0].TrainFitness, last);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -258,12 +259,12 @@ TEST(EngineEntry, TheSunspotsTimeSeriesEvolvesOnItsWindowsAndReportsUpsAndDowns)
     EXPECT_GT(best.TrainRSquare, 0.5) << "lagged values predict the next one";
     std::vector<double> stats(45);
     long out = 0;
-    ASSERT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, run.string(), run.string(), 1, out, stats, best.Chromosome,
-                            best.Constants),
-              0);
+    ASSERT_EQ(
+        TestingMainFF(nullptr, 1, 0, 0, 0, run.string(), run.string(), 1, out, stats, best.Chromosome, best.Constants),
+        0);
     EXPECT_DOUBLE_EQ(stats[stat::kFitness], best.TrainFitness);
     EXPECT_GT(stats[stat::kUpDownHits] + stats[stat::kUpDownErrors], 0.0);
     EXPECT_NEAR(stats[stat::kUpDownAccuracy] + stats[stat::kUpDownError], 100.0, 1e-9);
 }
 
-}  // namespace
+} // namespace

@@ -57,4 +57,4 @@ inline void SplitTesting(engine::Problem& p, std::size_t testRows)
     p.Testing = std::move(test);
 }
 
-}  // namespace enginetest
+} // namespace enginetest

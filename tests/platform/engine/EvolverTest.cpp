@@ -23,7 +23,7 @@ Problem Quadratic(std::uint64_t seed = 3)
     p.Settings.Population = 50;
     p.Settings.Genes = 2;
     p.Settings.Head = 6;
-    p.Settings.Fitness.Id = 6;  // RMSE
+    p.Settings.Fitness.Id = 6; // RMSE
     return p;
 }
 
@@ -49,7 +49,7 @@ TEST(Evolver, FitnessRisesAndTheBestModelCloses)
     EXPECT_GT(out.Models.back().TrainRSquare, 0.5);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -88,15 +88,15 @@ TEST(Evolver, CallbacksComeInOrderAndStopsAreObeyed)
     request.StopValue = 3;
     request.HasTestingSet = true;
     long code = 0;
-    const std::vector<std::string> expected = {"target", "init", "gen1", "gen2", "gen3", "third", "inittest",
-                                               "rec0", "rec1", "rec2", "rec3", "testend"};
+    const std::vector<std::string> expected = {"target",   "init", "gen1", "gen2", "gen3", "third",
+                                               "inittest", "rec0", "rec1", "rec2", "rec3", "testend"};
     EXPECT_EQ(Trace(p, request, code), expected);
     EXPECT_EQ(code, result::kOk);
 
     // Stop asked at generation 2: no generation 3, validation still runs.
     request.StopValue = 50;
-    const std::vector<std::string> stopped = {"target", "init", "gen1", "gen2", "third", "inittest",
-                                              "rec0", "rec1", "rec2", "rec3", "testend"};
+    const std::vector<std::string> stopped = {"target", "init", "gen1", "gen2", "third",  "inittest",
+                                              "rec0",   "rec1", "rec2", "rec3", "testend"};
     EXPECT_EQ(Trace(p, request, code, 2), stopped);
     EXPECT_EQ(code, result::kStopped);
 
@@ -128,7 +128,8 @@ TEST(Evolver, ACallbackThatThrowsEndsTheRunWithAnErrorCode)
 TEST(Evolver, StopConditions)
 {
     // x0 + x1 is found quickly, so the maximum fitness is reachable.
-    Problem easy = enginetest::MakeProblem(50, 2, [](const double* x) { return x[0] + x[1]; }, {0, 1, 2}, 4);
+    Problem easy = enginetest::MakeProblem(
+        50, 2, [](const double* x) { return x[0] + x[1]; }, {0, 1, 2}, 4);
     easy.Settings.Population = 30;
     easy.Settings.Fitness.Id = 6;
     const struct {
@@ -154,23 +155,24 @@ TEST(Evolver, StopConditions)
         PopulationReport last;
         long reports = 0;
         EvolveCallbacks cb;
-        cb.InitUpdateScreen = [&](PopulationReport& r, long&) { last = r; ++reports; };
-        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r; ++reports; };
+        cb.InitUpdateScreen = [&](PopulationReport& r, long&) {
+            last = r;
+            ++reports;
+        };
+        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+            last = r;
+            ++reports;
+        };
         const RunOutcome out = evolver.Run(request, cb);
         ASSERT_EQ(out.Code, result::kOk) << c.what;
         switch (c.condition) {
-        case 0: case 5:
-            EXPECT_EQ(last.Generation, 7) << c.what;
-            break;
-        case 1: case 6:
-            EXPECT_GE(last.BestFitness, 500) << c.what;
-            break;
-        case 2: case 7:
-            EXPECT_GE(last.RSquare, 0.9) << c.what;
-            break;
-        case 3:
-            EXPECT_GE(last.BestFitness, last.MaxFitness) << c.what;
-            break;
+        case 0:
+        case 5: EXPECT_EQ(last.Generation, 7) << c.what; break;
+        case 1:
+        case 6: EXPECT_GE(last.BestFitness, 500) << c.what; break;
+        case 2:
+        case 7: EXPECT_GE(last.RSquare, 0.9) << c.what; break;
+        case 3: EXPECT_GE(last.BestFitness, last.MaxFitness) << c.what; break;
         case 9:
             EXPECT_TRUE(last.Generation == static_cast<long>(c.value) || last.BestFitness >= last.MaxFitness) << c.what;
             EXPECT_LE(last.Generation, static_cast<long>(c.value)) << c.what;
@@ -222,7 +224,7 @@ TEST(Evolver, ContinuationStartsFromTheSeedAndKeepsItsFitness)
 TEST(Evolver, TheSameSeedGivesTheSameModelsWhateverTheThreads)
 {
     Problem p = Quadratic(21);
-    p.Settings.EngineKind = 2;  // random constants take part too
+    p.Settings.EngineKind = 2; // random constants take part too
     p.Settings.ConstantsPerGene = 4;
     RunRequest request;
     request.StopValue = 20;
@@ -245,7 +247,8 @@ TEST(Evolver, TheSameSeedGivesTheSameModelsWhateverTheThreads)
 TEST(Evolver, RunsThatCannotStart)
 {
     // Every program takes the logarithm of negative inputs: no viable start.
-    Problem dead = enginetest::MakeProblem(20, 1, [](const double* x) { return x[0]; }, {}, 1, -2, -1);
+    Problem dead = enginetest::MakeProblem(
+        20, 1, [](const double* x) { return x[0]; }, {}, 1, -2, -1);
     FunctionSetEntry ln;
     ln.Index = 6;
     ln.Arity = 1;
@@ -258,7 +261,7 @@ TEST(Evolver, RunsThatCannotStart)
         v = -1.0;
     for (std::size_t r = 0; r < dead.Training.Rows; ++r)
         dead.Training.Target[r] = static_cast<double>(r % 2);
-    dead.Settings.Fitness.Id = 26;  // positive correlation
+    dead.Settings.Fitness.Id = 26; // positive correlation
     RunRequest request;
     request.StartupTries = 4;
     long tries = 0;
@@ -280,11 +283,11 @@ TEST(Evolver, RunsThatCannotStart)
 
     Problem tooLong = Quadratic();
     tooLong.Settings.Genes = 65;
-    tooLong.Settings.Head = 20;  // 65 * 41 > 2049
+    tooLong.Settings.Head = 20; // 65 * 41 > 2049
     EXPECT_EQ(Evolver(tooLong, nullptr, 1).Run(request, {}).Code, result::kBadSettings);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -316,7 +319,7 @@ TEST(Evolver, CallbacksCanReadTheRunningPopulation)
     EXPECT_TRUE(evolver.Population().empty()) << "nothing dangles after the run";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -473,7 +476,7 @@ Problem LargeQuadratic(std::uint64_t seed)
     p.Settings.Population = 40;
     p.Settings.Genes = 2;
     p.Settings.Head = 5;
-    p.Settings.Fitness.Id = 4;  // R-square
+    p.Settings.Fitness.Id = 4; // R-square
     return p;
 }
 
@@ -553,19 +556,16 @@ TEST(Evolver, ScreeningOnlyWhereASampleRanksLikeTheWholeData)
     const struct {
         int Category;
         long FitnessId;
-        double PositiveShare;  // classes: share of records whose target is 1
+        double PositiveShare; // classes: share of records whose target is 1
         bool Screens;
     } cases[] = {
-        {0, 6, 0, true},        // RMSE
-        {2, 79, 0, false},      // trends compare neighbouring records
-        {2, 86, 0, false},
-        {2, 103, 0, false},
-        {2, 104, 0, false},
-        {2, 6, 0, true},
-        {1, 11, 0.01, false},   // a rare class: 2 or 3 of 250 sampled records
-        {1, 11, 0.99, false},   // a rare negative class
-        {1, 11, 0.05, false},   // 12 of 250
-        {1, 11, 0.2, true},     // 50 of 250
+        {0, 6, 0, true},   // RMSE
+        {2, 79, 0, false}, // trends compare neighbouring records
+        {2, 86, 0, false},    {2, 103, 0, false},   {2, 104, 0, false},
+        {2, 6, 0, true},      {1, 11, 0.01, false}, // a rare class: 2 or 3 of 250 sampled records
+        {1, 11, 0.99, false},                       // a rare negative class
+        {1, 11, 0.05, false},                       // 12 of 250
+        {1, 11, 0.2, true},                         // 50 of 250
         {4, 112, 0.3, true},
     };
     for (const auto& c : cases) {
@@ -592,7 +592,7 @@ TEST(Evolver, ARareClassIsFoundOnLargeData)
     Problem p = LargeQuadratic(3);
     p.Settings.ProblemCategory = 1;
     p.Settings.Fitness.ProblemCategory = 1;
-    p.Settings.Fitness.Id = 12;  // sensitivity x specificity
+    p.Settings.Fitness.Id = 12; // sensitivity x specificity
     p.Settings.Fitness.ThresholdType = 1;
     // The positives: the 1 % of records with the largest first input.
     std::vector<double> x(p.Training.Column(0), p.Training.Column(0) + p.Training.Rows);
@@ -614,7 +614,7 @@ TEST(Evolver, ScreeningKeepsTheBestScoresOfTheBrood)
 {
     struct Case {
         const char* name;
-        std::vector<double> scores;  // index 0 is the clone and never ranked
+        std::vector<double> scores; // index 0 is the clone and never ranked
         std::size_t keep;
         std::vector<std::size_t> kept;
     };
@@ -656,4 +656,4 @@ TEST(Evolver, ScreeningShufflesEqualScores)
     }
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ std::vector<double> Block()
     b[block::kPunishment] = -2;
     b[block::kCostGainTP] = 1;
     b[block::kCostGainTN] = 2;
-    b[block::kCostGainFN] = -0.5;  // the block holds FN before FP
+    b[block::kCostGainFN] = -0.5; // the block holds FN before FP
     b[block::kCostGainFP] = -1;
     b[block::kLowerBound] = -100;
     b[block::kUpperBound] = 100;
@@ -64,7 +64,7 @@ TEST(FitnessCalculation, MaskedRecordsAreLeftOutAndTheCallbackSeesTheRest)
                                {}, {}, ""),
               0);
     EXPECT_EQ(seen, 3);
-    EXPECT_DOUBLE_EQ(stats[stat::kFitness], 1000.0 / (1.0 + 1.0 / 3));  // MSE 1/3
+    EXPECT_DOUBLE_EQ(stats[stat::kFitness], 1000.0 / (1.0 + 1.0 / 3)); // MSE 1/3
 }
 
 TEST(FitnessCalculation, BadCallsAreRefused)
@@ -99,4 +99,4 @@ TEST(FitnessCalculation, UpDownsAndRSquare)
         << "count past the arrays";
 }
 
-}  // namespace
+} // namespace

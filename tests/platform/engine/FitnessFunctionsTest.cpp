@@ -61,30 +61,61 @@ TEST(FitnessFunctions, EachFunctionOnAHandComputedCase)
         double expected;
         double max;
     } cases[] = {
-        {5, 800.0, 1000}, {6, 666.6666667, 1000}, {7, 800.0, 1000},
-        {8, 833.3333333, 1000}, {9, 690.9830056, 1000}, {10, 800.0, 1000},
-        {95, 800.0, 1000}, {96, 552.7864045, 1000}, {97, 750.0, 1000},
+        {5, 800.0, 1000},
+        {6, 666.6666667, 1000},
+        {7, 800.0, 1000},
+        {8, 833.3333333, 1000},
+        {9, 690.9830056, 1000},
+        {10, 800.0, 1000},
+        {95, 800.0, 1000},
+        {96, 552.7864045, 1000},
+        {97, 750.0, 1000},
         // weights 1, 4/3, 5/3, 2 (increment 1): weighted SSE 2 of weight sum 6,
         // weighted reference sums 7.5 (squares) and 6 (absolute)
-        {80, 750.0, 1000}, {81, 633.9745962, 1000}, {82, 750.0, 1000},
-        {83, 789.4736842, 1000}, {84, 1000.0 / (1 + std::sqrt(2.0 / 7.5)), 1000}, {85, 750.0, 1000},
-        {98, 733.3333333, 1000}, {99, 483.6022205, 1000}, {100, 666.6666667, 1000},
-        {28, 800.0 * 0.9657142857, 1000}, {30, 800.0 * 0.9657142857, 1000},
-        {31, 833.3333333 * 0.9657142857, 1000}, {33, 800.0 * 0.9657142857, 1000},
-        {101, 800.0 * 0.9657142857, 1000}, {102, 750.0 * 0.9657142857, 1000},
+        {80, 750.0, 1000},
+        {81, 633.9745962, 1000},
+        {82, 750.0, 1000},
+        {83, 789.4736842, 1000},
+        {84, 1000.0 / (1 + std::sqrt(2.0 / 7.5)), 1000},
+        {85, 750.0, 1000},
+        {98, 733.3333333, 1000},
+        {99, 483.6022205, 1000},
+        {100, 666.6666667, 1000},
+        {28, 800.0 * 0.9657142857, 1000},
+        {30, 800.0 * 0.9657142857, 1000},
+        {31, 833.3333333 * 0.9657142857, 1000},
+        {33, 800.0 * 0.9657142857, 1000},
+        {101, 800.0 * 0.9657142857, 1000},
+        {102, 750.0 * 0.9657142857, 1000},
         // two bins by output: (1, 2) against (1, 2), (3, 5) against (3, 4)
-        {87, 888.8888889, 1000}, {88, 1000.0 / (1 + std::sqrt(0.125)), 1000}, {89, 800.0, 1000},
-        {90, 888.8888889, 1000}, {91, 1000.0 / (1 + std::sqrt(0.125)), 1000}, {92, 800.0, 1000},
-        {4, 965.7142857, 1000}, {29, 965.7142857, 1000}, {26, 982.7076298, 1000}, {32, 982.7076298, 1000},
+        {87, 888.8888889, 1000},
+        {88, 1000.0 / (1 + std::sqrt(0.125)), 1000},
+        {89, 800.0, 1000},
+        {90, 888.8888889, 1000},
+        {91, 1000.0 / (1 + std::sqrt(0.125)), 1000},
+        {92, 800.0, 1000},
+        {4, 965.7142857, 1000},
+        {29, 965.7142857, 1000},
+        {26, 982.7076298, 1000},
+        {32, 982.7076298, 1000},
         // selection range 10, precision 0.5: absolute errors 0, 0, 0, 1;
         // relative errors 0, 0, 0, 25 %
-        {2, 39.0, 40}, {0, 30.0, 40},
+        {2, 39.0, 40},
+        {0, 30.0, 40},
         // 3 hits of 4: 3 * 1 + 1 * (-2) = 1 of at most 4
-        {3, 1.0, 4}, {1, 1.0, 4},
-        {119, 666.6666667 * 0.25, 1000}, {120, 690.9830056 * 0.25, 1000}, {121, 552.7864045 * 0.25, 1000},
-        {116, 666.6666667 * 0.25, 1000}, {117, 690.9830056 * 0.25, 1000}, {118, 552.7864045 * 0.25, 1000},
+        {3, 1.0, 4},
+        {1, 1.0, 4},
+        {119, 666.6666667 * 0.25, 1000},
+        {120, 690.9830056 * 0.25, 1000},
+        {121, 552.7864045 * 0.25, 1000},
+        {116, 666.6666667 * 0.25, 1000},
+        {117, 690.9830056 * 0.25, 1000},
+        {118, 552.7864045 * 0.25, 1000},
         // every step up is predicted up
-        {79, 1000.0, 1000}, {86, 1000.0, 1000}, {103, 965.7142857, 1000}, {104, 965.7142857, 1000},
+        {79, 1000.0, 1000},
+        {86, 1000.0, 1000},
+        {103, 965.7142857, 1000},
+        {104, 965.7142857, 1000},
         // all within bounds; population variance 8.75 / 4
         {128, 1000.0 * std::sqrt(2.1875) / (1 + std::sqrt(2.1875)), 1000},
         {13, 405.0, 1000},
@@ -112,7 +143,7 @@ TEST(FitnessFunctions, APerfectModelReachesTheMaximum)
     const std::vector<double> perfect = f.data.Target;
     for (const auto& fn : RegressionFitnessFunctions()) {
         if (fn.Id == 13 || fn.Id == 128)
-            continue;  // custom and unsupervised functions ignore the targets
+            continue; // custom and unsupervised functions ignore the targets
         EXPECT_NEAR(fn.Raw(ctx, perfect), fn.Max(ctx), 1e-9) << fn.Name;
     }
 }
@@ -120,7 +151,7 @@ TEST(FitnessFunctions, APerfectModelReachesTheMaximum)
 TEST(FitnessFunctions, BoundsTrendsAndReferenceModels)
 {
     Fixture f;
-    f.settings.UpperBound = 4;  // the output 5 is out of bounds
+    f.settings.UpperBound = 4; // the output 5 is out of bounds
     FitnessContext ctx = FitnessContext::Make(f.data, f.settings, false);
     for (long id : {29L, 32L, 86L, 104L})
         EXPECT_EQ(FindFitnessFunction(id)->Raw(ctx, f.outputs), 0.0) << id;
@@ -136,9 +167,9 @@ TEST(FitnessFunctions, BoundsTrendsAndReferenceModels)
     // the same RSE; the predictor variable as reference changes it.
     Fixture h;
     h.settings.ReferenceModel = 3;
-    h.data.Inputs = {1, 2, 3, 3};  // predicts all but the last target
+    h.data.Inputs = {1, 2, 3, 3}; // predicts all but the last target
     const FitnessContext hctx = FitnessContext::Make(h.data, h.settings, false);
-    EXPECT_NEAR(FindFitnessFunction(8)->Raw(hctx, h.outputs), 1000.0 / 2.0, 1e-9);  // RSE = 1 / 1
+    EXPECT_NEAR(FindFitnessFunction(8)->Raw(hctx, h.outputs), 1000.0 / 2.0, 1e-9); // RSE = 1 / 1
     for (long model : {4L, 5L}) {
         Fixture m;
         m.settings.ReferenceModel = model;
@@ -159,9 +190,9 @@ TEST(FitnessFunctions, CalculationErrorsParsimonyAndVariablePressure)
     ModelFacts facts;
     facts.ProgramSize = 6;
     facts.MinSize = 2;
-    facts.MaxSize = 10;  // half the way from the smallest to the largest program
+    facts.MaxSize = 10; // half the way from the smallest to the largest program
     facts.VariablesUsed = 3;
-    facts.Variables = 5;  // half the extra variables in use
+    facts.Variables = 5; // half the extra variables in use
     EXPECT_NEAR(ComputeFitness(mse, ctx, f.outputs, 0, facts), 800.0 * 0.75 * 0.95, 1e-9);
     EXPECT_EQ(ComputeFitness(mse, ctx, f.outputs, 1, facts), 0.0) << "a model with calculation errors is unviable";
     facts.ProgramSize = 2;
@@ -237,7 +268,7 @@ TEST(Statistics, UndefinedCorrelationAndShortArrays)
         EXPECT_EQ(v, 3.0) << "an array too short is left alone";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -253,9 +284,9 @@ TEST(Statistics, OutliersOfEveryHitsFamilyFunction)
         long Id;
         double Outliers;
     } cases[] = {
-        {0, 1}, {1, 1}, {116, 1}, {117, 1}, {118, 1},  // relative error
-        {2, 1}, {3, 1}, {119, 1}, {120, 1}, {121, 1},  // absolute error
-        {6, 0}, {4, 0},                                // no hits
+        {0, 1}, {1, 1}, {116, 1}, {117, 1}, {118, 1}, // relative error
+        {2, 1}, {3, 1}, {119, 1}, {120, 1}, {121, 1}, // absolute error
+        {6, 0}, {4, 0},                               // no hits
     };
     for (const auto& c : cases) {
         f.settings.Id = c.Id;
@@ -319,7 +350,7 @@ TEST(FitnessFunctions, TheReferenceModelTableMatchesEveryFormula)
         const FitnessContext b = FitnessContext::Make(s->Data, predictor, false);
         for (const FitnessFunction& fn : s->Functions) {
             if (fn.Id == 13)
-                continue;  // custom: the script decides
+                continue; // custom: the script decides
             const double fa = fn.Raw(a, s->Outputs), fb = fn.Raw(b, s->Outputs);
             EXPECT_EQ(fa != fb, runfile::fitness::UsesRelativeSimpleModel(fn.Id))
                 << fn.Id << " " << fn.Name << ": " << fa << " / " << fb;
@@ -327,4 +358,4 @@ TEST(FitnessFunctions, TheReferenceModelTableMatchesEveryFormula)
     }
 }
 
-}  // namespace
+} // namespace

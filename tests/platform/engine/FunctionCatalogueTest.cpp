@@ -70,8 +70,7 @@ TEST_F(TemplatesFile, BodyTemplatesExistForEveryCategoryType)
 {
     for (const char* name : {"UDFbody", "DDFbody"})
         for (const char* type : {"FF", "CL", "TS", "LS", "default"}) {
-            const std::string path =
-                std::string("//templates/template[@name='") + name + "' and @type='" + type + "']";
+            const std::string path = std::string("//templates/template[@name='") + name + "' and @type='" + type + "']";
             const auto node = m_doc.select_node(path.c_str()).node();
             ASSERT_TRUE(node) << name << " " << type;
             const std::string text = node.text().get();
@@ -95,11 +94,23 @@ TEST(FunctionCatalogue, IndicesAndSymbolsAreUniqueAndFixedCodesHold)
             EXPECT_TRUE(f.Index < 1000 || f.Index > 9999) << "1000 and up belong to user functions";
             EXPECT_NE(f.Reference, nullptr);
         }
-    const std::map<int, std::string> fixed = {
-        {0, "Addition"}, {1, "Subtraction"}, {2, "Multiplication"}, {3, "Division"}, {92, "Min"},
-        {95, "Max"}, {98, "Avg2"}, {10001, "And"}, {10002, "Or"}, {10003, "Nand"}, {10004, "Nor"},
-        {10005, "Xor"}, {10006, "Nxor"}, {10022, "Less Than"}, {10023, "Greater Than"},
-        {10024, "Less Or Equal"}, {10025, "Greater Or Equal"}};
+    const std::map<int, std::string> fixed = {{0, "Addition"},
+                                              {1, "Subtraction"},
+                                              {2, "Multiplication"},
+                                              {3, "Division"},
+                                              {92, "Min"},
+                                              {95, "Max"},
+                                              {98, "Avg2"},
+                                              {10001, "And"},
+                                              {10002, "Or"},
+                                              {10003, "Nand"},
+                                              {10004, "Nor"},
+                                              {10005, "Xor"},
+                                              {10006, "Nxor"},
+                                              {10022, "Less Than"},
+                                              {10023, "Greater Than"},
+                                              {10024, "Less Or Equal"},
+                                              {10025, "Greater Or Equal"}};
     for (const auto& [index, name] : fixed) {
         const auto* f = engine::FindCatalogueFunction(index);
         ASSERT_NE(f, nullptr) << index;
@@ -133,4 +144,4 @@ TEST(FunctionCatalogue, ReferenceFollowsTheDocumentedDefinition)
     }
 }
 
-}  // namespace
+} // namespace

@@ -59,19 +59,19 @@ std::string WriteRun(const Folder& folder, const std::string& name)
     SqliteDb db(path, SqliteDb::Mode::ReadWrite);
     SqliteTransaction t(db);
     writer::WriteParameters(db, {
-        Param(keys::kProblemCategory, ParamValue::FromLong(1)),
-        Param(keys::kGenes, ParamValue::FromLong(2)),
-        Param(keys::kHead, ParamValue::FromLong(3)),
-        Param(keys::kChromosomes, ParamValue::FromLong(20)),
-        Param(keys::kErrorType, ParamValue::FromLong(23)),
-        Param(keys::kNCuse, ParamValue::FromBool(false)),
-        Param(keys::kNCnumconsts, ParamValue::FromLong(5)),
-        Param(keys::kLinkingFunction, ParamValue::FromLong(0)),
-    });
+                                    Param(keys::kProblemCategory, ParamValue::FromLong(1)),
+                                    Param(keys::kGenes, ParamValue::FromLong(2)),
+                                    Param(keys::kHead, ParamValue::FromLong(3)),
+                                    Param(keys::kChromosomes, ParamValue::FromLong(20)),
+                                    Param(keys::kErrorType, ParamValue::FromLong(23)),
+                                    Param(keys::kNCuse, ParamValue::FromBool(false)),
+                                    Param(keys::kNCnumconsts, ParamValue::FromLong(5)),
+                                    Param(keys::kLinkingFunction, ParamValue::FromLong(0)),
+                                });
     writer::WriteFunctionSet(db, {
-        {0, "FF", "Addition", 2, true, false, "x+y", "+", 1, 0, "", "x + y"},
-        {2, "FF", "Multiplication", 2, true, false, "x*y", "*", 1, 0, "", "x * y"},
-    });
+                                     {0, "FF", "Addition", 2, true, false, "x+y", "+", 1, 0, "", "x + y"},
+                                     {2, "FF", "Multiplication", 2, true, false, "x*y", "*", 1, 0, "", "x * y"},
+                                 });
     DataMatrix train;
     train.Rows = 8;
     train.Columns = 3;
@@ -226,8 +226,9 @@ TEST(BadData, AValidationSetWithFewerColumnsIsRefusedBeforeItIsRead)
     }
     EXPECT_EQ(Evolve(path, folder.File("result.txt")), result::kBadSettings);
     EXPECT_EQ(LastResultMessage(), "The validation data have 2 columns where the training data have 3.");
-    EXPECT_EQ(TestModel(path, 0, {0, codes::VariableCode(0), codes::VariableCode(1), -1, -1, -1, -1,
-                             codes::VariableCode(1), -1, -1, -1, -1, -1, -1}),
+    EXPECT_EQ(TestModel(path, 0,
+                        {0, codes::VariableCode(0), codes::VariableCode(1), -1, -1, -1, -1, codes::VariableCode(1), -1,
+                         -1, -1, -1, -1, -1}),
               result::kBadSettings);
 }
 
@@ -280,9 +281,17 @@ TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
         {"population 0", [](Problem& p) { p.Settings.Population = 0; }, "Number of Chromosomes is 0"},
         {"head 0", [](Problem& p) { p.Settings.Head = 0; }, "Head Size is 0"},
         {"genes 66", [](Problem& p) { p.Settings.Genes = 66; }, "Number of Genes is 66"},
-        {"constants 0", [](Problem& p) { p.Settings.EngineKind = 2; p.Settings.ConstantsPerGene = 0; },
+        {"constants 0",
+         [](Problem& p) {
+             p.Settings.EngineKind = 2;
+             p.Settings.ConstantsPerGene = 0;
+         },
          "Constants per Gene is 0"},
-        {"chromosome too long", [](Problem& p) { p.Settings.Genes = 65; p.Settings.Head = 257; },
+        {"chromosome too long",
+         [](Problem& p) {
+             p.Settings.Genes = 65;
+             p.Settings.Head = 257;
+         },
          "The chromosone size exceeds the maximum allowable size."},
         {"five classes",
          [](Problem& p) {
@@ -313,4 +322,4 @@ TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
     }
 }
 
-}  // namespace
+} // namespace

@@ -66,16 +66,20 @@ TEST(KExpression, DecodesBreadthFirstIntoPostfix)
 {
     const SymbolSet symbols(Arithmetic(), 5, false);
     const struct {
-        const char* genes;  // genes of head 4 (tail 5) joined, linking by +
+        const char* genes; // genes of head 4 (tail 5) joined, linking by +
         int genesCount;
         const char* postfix;
         std::vector<int> orf;
     } cases[] = {
         {"aaaaaaaaa", 1, "a", {1}},
         {"+abcdeabc", 1, "a b +", {3}},
-        {"Q*b+aabab", 1, "b a a + * Q", {6}},         // tail symbols past the reading frame are unused
+        {"Q*b+aabab", 1, "b a a + * Q", {6}}, // tail symbols past the reading frame are unused
         {"-a/bcdeab", 1, "a b c / -", {5}},
-        {"*a+bcdeab" "/abcdeabc", 2, "a b c + * a b / +", {5, 3}},
+        {"*a+bcdeab"
+         "/abcdeabc",
+         2,
+         "a b c + * a b / +",
+         {5, 3}},
     };
     for (const auto& c : cases) {
         const GenomeShape shape = GenomeShape::Make(c.genesCount, 4, 2, false, 0);
@@ -193,9 +197,14 @@ TEST(KExpression, RandomConstantsFollowTheDcDomainInReadingOrder)
     const SymbolSet symbols(Arithmetic(), 1, true);
     // head 2 (+ ?), tail 3 (? a ?), Dc 3 naming constants 2, 0, 1.
     const GenomeShape shape = GenomeShape::Make(1, 2, 2, true, 3);
-    const std::vector<int> codes = {Code('+'), codes::kConstantTerminal, codes::VariableCode(0),
-                                    codes::kConstantTerminal, codes::kConstantTerminal,
-                                    codes::ConstantCode(2), codes::ConstantCode(0), codes::ConstantCode(1)};
+    const std::vector<int> codes = {Code('+'),
+                                    codes::kConstantTerminal,
+                                    codes::VariableCode(0),
+                                    codes::kConstantTerminal,
+                                    codes::kConstantTerminal,
+                                    codes::ConstantCode(2),
+                                    codes::ConstantCode(0),
+                                    codes::ConstantCode(1)};
     ASSERT_TRUE(IsValidChromosome(shape, symbols, codes));
     const std::vector<double> constants = {10.0, 20.0, 30.0};
     Program p;
@@ -212,28 +221,33 @@ TEST(KExpression, InvalidSymbolsAreRefusedByRegion)
 {
     const SymbolSet symbols(Arithmetic(), 2, true);
     const GenomeShape shape = GenomeShape::Make(1, 2, 2, true, 4);
-    std::vector<int> good = {0, codes::VariableCode(0), codes::VariableCode(1), codes::kConstantTerminal,
-                             codes::VariableCode(0), codes::ConstantCode(0), codes::ConstantCode(3),
+    std::vector<int> good = {0,
+                             codes::VariableCode(0),
+                             codes::VariableCode(1),
+                             codes::kConstantTerminal,
+                             codes::VariableCode(0),
+                             codes::ConstantCode(0),
+                             codes::ConstantCode(3),
                              codes::ConstantCode(1)};
     ASSERT_TRUE(IsValidChromosome(shape, symbols, good));
     auto bad = good;
-    bad[3] = 2;  // a function in the tail
+    bad[3] = 2; // a function in the tail
     EXPECT_FALSE(IsValidChromosome(shape, symbols, bad));
     bad = good;
-    bad[6] = codes::ConstantCode(4);  // beyond the gene's constants
+    bad[6] = codes::ConstantCode(4); // beyond the gene's constants
     EXPECT_FALSE(IsValidChromosome(shape, symbols, bad));
     bad = good;
-    bad[1] = codes::VariableCode(2);  // an input the data does not have
+    bad[1] = codes::VariableCode(2); // an input the data does not have
     EXPECT_FALSE(IsValidChromosome(shape, symbols, bad));
     bad = good;
-    bad[0] = 10;  // a function outside the set
+    bad[0] = 10; // a function outside the set
     EXPECT_FALSE(IsValidChromosome(shape, symbols, bad));
     bad = good;
     bad.pop_back();
     EXPECT_FALSE(IsValidChromosome(shape, symbols, bad));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -250,8 +264,8 @@ TEST(KExpression, EvaluationCoversEveryBlockOfRows)
     data.Target.assign(rows, 0.0);
     const GenomeShape shape = GenomeShape::Make(1, 6, 2, false, 0);
     // (a + b) * c - a / b, as the K-expression - * / + c a b a b ...
-    const std::vector<int> codes = {Code('-'), Code('*'), Code('/'), Code('+'), Code('c'), Code('a'),
-                                    Code('b'), Code('a'), Code('b'), Code('a'), Code('a'), Code('a'), Code('a')};
+    const std::vector<int> codes = {Code('-'), Code('*'), Code('/'), Code('+'), Code('c'), Code('a'), Code('b'),
+                                    Code('a'), Code('b'), Code('a'), Code('a'), Code('a'), Code('a')};
     ASSERT_TRUE(IsValidChromosome(shape, symbols, codes));
     Program p;
     Decode(shape, symbols, codes, {}, 0, p);
@@ -265,4 +279,4 @@ TEST(KExpression, EvaluationCoversEveryBlockOfRows)
     }
 }
 
-}  // namespace
+} // namespace

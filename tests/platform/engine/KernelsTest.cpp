@@ -129,7 +129,7 @@ TEST(Kernels, SineAndCosineAreAccurateOverTheirRange)
     const double inf = std::numeric_limits<double>::infinity();
     for (const double v : {0.0, -0.0, 1048576.0, -1048577.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()})
         x.push_back(v);
-    x.push_back(1.0);  // a remainder after the last full vector
+    x.push_back(1.0); // a remainder after the last full vector
     for (const bool vectorised : {true, false}) {
         engine::UseVectorisedKernels(vectorised);
         for (const int index : {10, 11}) {
@@ -151,4 +151,4 @@ TEST(Kernels, SineAndCosineAreAccurateOverTheirRange)
     engine::UseVectorisedKernels(true);
 }
 
-}  // namespace
+} // namespace

@@ -223,4 +223,4 @@ TEST(LiveRunData, NothingIsPublishedWithoutALiveRun)
     EXPECT_FALSE(unused.Ready());
 }
 
-}  // namespace
+} // namespace

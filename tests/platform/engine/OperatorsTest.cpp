@@ -21,7 +21,8 @@ struct Fixture {
 
     explicit Fixture(bool withConstants)
     {
-        for (auto [index, arity] : std::initializer_list<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {4, 1}, {62, 4}, {56, 3}}) {
+        for (auto [index, arity] :
+             std::initializer_list<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {4, 1}, {62, 4}, {56, 3}}) {
             FunctionSetEntry e;
             e.Index = index;
             e.Arity = arity;
@@ -48,22 +49,38 @@ using Unary = void (*)(const OperatorContext&, Individual&, Rng&);
 using Binary = void (*)(const OperatorContext&, Individual&, Individual&, Rng&);
 
 const std::map<std::string, Unary> kUnary = {
-    {"Mutation", ops::Mutation}, {"BiasedMutation", ops::BiasedMutation},
-    {"ConservativeMutation", ops::ConservativeMutation}, {"ConservativeFunctionMutation", ops::ConservativeFunctionMutation},
-    {"LeafMutation", ops::LeafMutation}, {"BiasedLeafMutation", ops::BiasedLeafMutation},
-    {"TailMutation", ops::TailMutation}, {"StumblingMutation", ops::StumblingMutation},
-    {"FunctionInsertion", ops::FunctionInsertion}, {"Inversion", ops::Inversion},
-    {"TailInversion", ops::TailInversion}, {"Permutation", ops::Permutation},
-    {"ConservativePermutation", ops::ConservativePermutation}, {"IS", ops::IS}, {"RIS", ops::RIS},
-    {"GeneTransp", ops::GeneTransp}, {"NCmutation", ops::NCmutation}, {"NCdcMutation", ops::NCdcMutation},
-    {"NCdcTransp", ops::NCdcTransp}, {"NCdcInversion", ops::NCdcInversion},
-    {"NCPermutationDc", ops::NCPermutationDc}, {"NCConstantFineTuning", ops::NCConstantFineTuning},
-    {"NCConstantRangeFinding", ops::NCConstantRangeFinding}, {"NCConstantInsertion", ops::NCConstantInsertion},
+    {"Mutation", ops::Mutation},
+    {"BiasedMutation", ops::BiasedMutation},
+    {"ConservativeMutation", ops::ConservativeMutation},
+    {"ConservativeFunctionMutation", ops::ConservativeFunctionMutation},
+    {"LeafMutation", ops::LeafMutation},
+    {"BiasedLeafMutation", ops::BiasedLeafMutation},
+    {"TailMutation", ops::TailMutation},
+    {"StumblingMutation", ops::StumblingMutation},
+    {"FunctionInsertion", ops::FunctionInsertion},
+    {"Inversion", ops::Inversion},
+    {"TailInversion", ops::TailInversion},
+    {"Permutation", ops::Permutation},
+    {"ConservativePermutation", ops::ConservativePermutation},
+    {"IS", ops::IS},
+    {"RIS", ops::RIS},
+    {"GeneTransp", ops::GeneTransp},
+    {"NCmutation", ops::NCmutation},
+    {"NCdcMutation", ops::NCdcMutation},
+    {"NCdcTransp", ops::NCdcTransp},
+    {"NCdcInversion", ops::NCdcInversion},
+    {"NCPermutationDc", ops::NCPermutationDc},
+    {"NCConstantFineTuning", ops::NCConstantFineTuning},
+    {"NCConstantRangeFinding", ops::NCConstantRangeFinding},
+    {"NCConstantInsertion", ops::NCConstantInsertion},
 };
 
 const std::map<std::string, Binary> kBinary = {
-    {"OnePointRec", ops::OnePointRec}, {"TwoPointRec", ops::TwoPointRec}, {"GeneRec", ops::GeneRec},
-    {"UniformRecombination", ops::UniformRecombination}, {"UniformGeneRecombination", ops::UniformGeneRecombination},
+    {"OnePointRec", ops::OnePointRec},
+    {"TwoPointRec", ops::TwoPointRec},
+    {"GeneRec", ops::GeneRec},
+    {"UniformRecombination", ops::UniformRecombination},
+    {"UniformGeneRecombination", ops::UniformGeneRecombination},
 };
 
 TEST(Operators, EveryOperatorKeepsChromosomesValidAndChangesThem)
@@ -87,7 +104,8 @@ TEST(Operators, EveryOperatorKeepsChromosomesValidAndChangesThem)
                 if (name == "TailMutation" || name == "TailInversion") {
                     for (int g = 0; g < f.shape.Genes; ++g)
                         for (int i = 0; i < f.shape.Head; ++i) {
-                            ASSERT_EQ(ind.Codes[f.shape.GeneStart(g) + i], before.Codes[f.shape.GeneStart(g) + i]) << name;
+                            ASSERT_EQ(ind.Codes[f.shape.GeneStart(g) + i], before.Codes[f.shape.GeneStart(g) + i])
+                                << name;
                         }
                 }
             }
@@ -126,8 +144,9 @@ TEST(Operators, GeneTranspositionMovesAGeneWithItsConstants)
         const int gl = f.shape.GeneLength(), cpg = f.shape.ConstantsPerGene;
         bool found = false;
         for (int g = 1; g < f.shape.Genes && !found; ++g)
-            found = std::equal(ind.Codes.begin(), ind.Codes.begin() + gl, before.Codes.begin() + g * gl) &&
-                    std::equal(ind.Constants.begin(), ind.Constants.begin() + cpg, before.Constants.begin() + g * cpg);
+            found =
+                std::equal(ind.Codes.begin(), ind.Codes.begin() + gl, before.Codes.begin() + g * gl)
+                && std::equal(ind.Constants.begin(), ind.Constants.begin() + cpg, before.Constants.begin() + g * cpg);
         EXPECT_TRUE(found);
         auto sortedA = ind.Codes, sortedB = before.Codes;
         std::sort(sortedA.begin(), sortedA.end());
@@ -197,8 +216,8 @@ TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
     Fixture f(false);
     const double q = 0.25;
     const double expected = (1 - q) * std::exp(-q);
-    for (Operator op : {Operator::OnePointRec, Operator::TwoPointRec, Operator::GeneRec,
-                        Operator::UniformRecombination, Operator::UniformGeneRecombination}) {
+    for (Operator op : {Operator::OnePointRec, Operator::TwoPointRec, Operator::GeneRec, Operator::UniformRecombination,
+                        Operator::UniformGeneRecombination}) {
         SCOPED_TRACE(OperatorKey(op));
         Rng rng(11);
         std::vector<Individual> parents(4001);
@@ -210,8 +229,8 @@ TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
         f.settings.Rates[op] = 2 * q / kRatePositions;
         auto offspring = parents;
         ApplyOperators(f.Context(), offspring, parents, parents[0], rng);
-        const auto untouched = std::count_if(offspring.begin() + 1, offspring.end(),
-                                             [](const Individual& i) { return i.Evaluated; });
+        const auto untouched =
+            std::count_if(offspring.begin() + 1, offspring.end(), [](const Individual& i) { return i.Evaluated; });
         EXPECT_NEAR(static_cast<double>(untouched) / (offspring.size() - 1), expected, 0.03);
         EXPECT_TRUE(offspring[0].Evaluated);
     }
@@ -228,16 +247,17 @@ TEST(Operators, VariationPerChromosomeDoesNotGrowWithItsLength)
         Operator Op;
         bool Point;
     } operators[] = {
-        {Operator::Mutation, true}, {Operator::LeafMutation, true}, {Operator::FunctionInsertion, true},
-        {Operator::Inversion, false}, {Operator::IS, false}, {Operator::RIS, false}, {Operator::GeneTransp, false},
-        {Operator::Permutation, false},
+        {Operator::Mutation, true},    {Operator::LeafMutation, true}, {Operator::FunctionInsertion, true},
+        {Operator::Inversion, false},  {Operator::IS, false},          {Operator::RIS, false},
+        {Operator::GeneTransp, false}, {Operator::Permutation, false},
     };
     const std::pair<int, int> shapes[] = {{3, 8}, {5, 15}, {10, 30}};
     for (const auto& o : operators) {
         const double rate = presets[o.Op];
         const double expected = o.Point ? 1 - std::exp(-rate * kRatePositions) : rate * kRatePositions;
         for (const auto& [genes, head] : shapes) {
-            SCOPED_TRACE(std::string(OperatorKey(o.Op)) + " at " + std::to_string(genes) + " x " + std::to_string(head));
+            SCOPED_TRACE(std::string(OperatorKey(o.Op)) + " at " + std::to_string(genes) + " x "
+                         + std::to_string(head));
             Fixture f(false);
             f.shape = GenomeShape::Make(genes, head, f.symbols.MaxArity(), false, 0);
             f.settings.Rates = OperatorRates{};
@@ -273,4 +293,4 @@ TEST(Operators, EventCountsFollowTheRatePerDefaultPosition)
     EXPECT_TRUE(DrawOnce(1.0, rng)) << "a probability above 1 is certain";
 }
 
-}  // namespace
+} // namespace

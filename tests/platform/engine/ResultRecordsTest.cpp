@@ -44,8 +44,12 @@ TEST(ResultRecords, EachKeySortsStablyAndPositionRestoresTheOrder)
         std::vector<int> Order;
     };
     const Case cases[] = {
-        {sortkey::kRecordId, {1, 3, 0, 2}},  {sortkey::kSortValue, {1, 3, 2, 0}}, {sortkey::kRawModel, {3, 1, 0, 2}},
-        {sortkey::kTarget, {1, 2, 0, 3}},    {sortkey::kValue, {1, 3, 0, 2}},     {sortkey::kProbability, {0, 2, 1, 3}},
+        {sortkey::kRecordId, {1, 3, 0, 2}},
+        {sortkey::kSortValue, {1, 3, 2, 0}},
+        {sortkey::kRawModel, {3, 1, 0, 2}},
+        {sortkey::kTarget, {1, 2, 0, 3}},
+        {sortkey::kValue, {1, 3, 0, 2}},
+        {sortkey::kProbability, {0, 2, 1, 3}},
         {99, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -71,15 +75,14 @@ TEST(ResultRecords, ErrorsAndTheirFlags)
         long Outside, Undefined;
     };
     const Case cases[] = {
-        {10, 12, 15, 25, 0, 20, 1, 0},    // relative 20 % beyond the selection range 15
-        {10, 12, 25, 25, 1, 20, 0, 0},    // relative hits: within the precision 25
-        {0, 0, 10, 1, 116, 0, 0, 0},      // zero target hit exactly
-        {0, 1, 10, 1, 117, 0, 0, 1},      // zero target missed: undefined
-        {10, 12, 1.5, 3, 2, 2, 1, 0},     // absolute 2 beyond the range 1.5
-        {10, 12, 1.5, 3, 3, 2, 0, 0},     // absolute hits within the precision 3
-        {10, 12, 1, 1, 5, 2, 0, 0},       // other functions: the residual
-        {10, 7, 1, 1, 53, -3, 0, 0},
-        {10, NAN, 1, 1, 5, 0, 0, 1},
+        {10, 12, 15, 25, 0, 20, 1, 0}, // relative 20 % beyond the selection range 15
+        {10, 12, 25, 25, 1, 20, 0, 0}, // relative hits: within the precision 25
+        {0, 0, 10, 1, 116, 0, 0, 0},   // zero target hit exactly
+        {0, 1, 10, 1, 117, 0, 0, 1},   // zero target missed: undefined
+        {10, 12, 1.5, 3, 2, 2, 1, 0},  // absolute 2 beyond the range 1.5
+        {10, 12, 1.5, 3, 3, 2, 0, 0},  // absolute hits within the precision 3
+        {10, 12, 1, 1, 5, 2, 0, 0},    // other functions: the residual
+        {10, 7, 1, 1, 53, -3, 0, 0},   {10, NAN, 1, 1, 5, 0, 0, 1},
     };
     for (const Case& c : cases) {
         long outside = -1, undefined = -1;
@@ -124,4 +127,4 @@ TEST(ResultRecords, StatsFillOnlyTheirElements)
     EXPECT_EQ(CalculateStats(5, t, o, stats), -1);
 }
 
-}  // namespace
+} // namespace

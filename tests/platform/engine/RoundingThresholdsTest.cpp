@@ -19,13 +19,20 @@ TEST(RoundingThresholds, EachTypeOnAHandWorkedSet)
         double Expected;
     };
     const Case cases[] = {
-        {threshold::kUserDefined, 0.7},         {threshold::kActiveModel, 0.7},
-        {threshold::kRoc, 3},                   {threshold::kAverage, 4},
-        {threshold::kMidrange, 5.5},            {threshold::kMidhinge, 3},
-        {threshold::kClassProportions, 3},      {threshold::kRms, std::sqrt(26.0)},
-        {threshold::kInterdecileMean, 4},       {threshold::kInterquartileMean, 3},
-        {threshold::kTrimean, 3},               {threshold::kGaussian, 2.0801207832459485},
-        {threshold::kLargeMargin, 2.5},         {99, 4},
+        {threshold::kUserDefined, 0.7},
+        {threshold::kActiveModel, 0.7},
+        {threshold::kRoc, 3},
+        {threshold::kAverage, 4},
+        {threshold::kMidrange, 5.5},
+        {threshold::kMidhinge, 3},
+        {threshold::kClassProportions, 3},
+        {threshold::kRms, std::sqrt(26.0)},
+        {threshold::kInterdecileMean, 4},
+        {threshold::kInterquartileMean, 3},
+        {threshold::kTrimean, 3},
+        {threshold::kGaussian, 2.0801207832459485},
+        {threshold::kLargeMargin, 2.5},
+        {99, 4},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ComputeRoundingThreshold(c.Type, t, o, 1, 0.7), c.Expected, 1e-12) << "type " << c.Type;
@@ -95,4 +102,4 @@ TEST(RoundingThresholds, ConfusionCountsAgainstTheLargestTarget)
     EXPECT_EQ(c.TN, 1);
 }
 
-}  // namespace
+} // namespace

@@ -43,7 +43,7 @@ TEST(RowSelection, FixedSchemesPickTheirRecords)
         {rows::kBottom, 3, {7, 8, 9}},
         {rows::kTopHalf, 0, {0, 1, 2, 3, 4}},
         {rows::kBottomHalf, 0, {5, 6, 7, 8, 9}},
-        {rows::kOdd, 0, {0, 2, 4, 6, 8}},   // the 1st, 3rd, ... records
+        {rows::kOdd, 0, {0, 2, 4, 6, 8}}, // the 1st, 3rd, ... records
         {rows::kEven, 0, {1, 3, 5, 7, 9}},
         {99, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
@@ -63,7 +63,8 @@ TEST(RowSelection, RandomSchemesDrawDistinctRecords)
             EXPECT_EQ(std::set<std::size_t>(picked.begin(), picked.end()).size(), 6u) << "distinct, scheme " << scheme;
             anyUnsorted = anyUnsorted || !std::is_sorted(picked.begin(), picked.end());
             if (scheme == rows::kBalancedRandom || scheme == rows::kBalancedShuffled) {
-                const auto positives = std::count_if(picked.begin(), picked.end(), [&](std::size_t r) { return d.Target[r] == 100; });
+                const auto positives =
+                    std::count_if(picked.begin(), picked.end(), [&](std::size_t r) { return d.Target[r] == 100; });
                 EXPECT_EQ(positives, 3) << "half of the records from each class";
             }
             draws.insert(picked);
@@ -105,7 +106,6 @@ TEST(RowSelection, TheEvolutionTrainsOnTheSelectedRecords)
     const RunOutcome out = e.Run(request, {});
     ASSERT_EQ(out.Code, result::kOk);
     EXPECT_EQ(out.Models.back().Results.size(), 50u) << "the model's training outputs are those of the selection";
-
 }
 
 TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
@@ -114,7 +114,7 @@ TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
     Evolver e(p, nullptr, 2);
     ASSERT_EQ(e.Prepare(), 0);
     ASSERT_TRUE(e.MiniBatches());
-    std::vector<std::vector<double>> batches;  // the training targets seen at each generation
+    std::vector<std::vector<double>> batches; // the training targets seen at each generation
     std::vector<double> best;
     EvolveCallbacks cb;
     cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
@@ -139,4 +139,4 @@ TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
     }
 }
 
-}  // namespace
+} // namespace

@@ -185,4 +185,4 @@ TEST(VariableImportance, AHandModelOnKnownData)
     EXPECT_EQ(ComputeVariableImportances(p, m)[0].Importance, imp[0].Importance) << "repeatable";
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,7 @@ TEST(SortHelpers, StableSortKeepsEqualKeysInTheirOrderAndMovesCompanions)
 TEST(SortHelpers, StableSortTakesOnlyWhatEveryArrayHolds)
 {
     std::vector<double> keys{3, 2, 1};
-    std::vector<int> indexes{0, 1};  // shorter: only two records take part
+    std::vector<int> indexes{0, 1}; // shorter: only two records take part
     StableSortParallelArrays(keys, {}, indexes);
     EXPECT_EQ(keys, (std::vector<double>{2, 3, 1}));
     EXPECT_EQ(indexes, (std::vector<int>{1, 0}));
@@ -92,22 +92,24 @@ TEST(EngineStatistics, DescriptiveStatisticsOnAKnownSample)
     EXPECT_THROW(s.LinearRegression(std::vector<double>{1, 1}, std::vector<double>{1, 2}, slope, intercept),
                  std::invalid_argument);
 
-    const VariableStatistics vs = CalculateVariableStatistics(std::vector<double>{1, 2, 3}, std::vector<double>{3, 2, 1});
+    const VariableStatistics vs =
+        CalculateVariableStatistics(std::vector<double>{1, 2, 3}, std::vector<double>{3, 2, 1});
     EXPECT_DOUBLE_EQ(vs.Correlation, -1);
     EXPECT_DOUBLE_EQ(vs.RSquare, 1);
     EXPECT_DOUBLE_EQ(vs.Median, 2);
-    const VariableStatistics flat = CalculateVariableStatisticsMinimal(std::vector<double>{1, 1}, std::vector<double>{1, 2});
+    const VariableStatistics flat =
+        CalculateVariableStatisticsMinimal(std::vector<double>{1, 1}, std::vector<double>{1, 2});
     EXPECT_EQ(flat.Correlation, -9999);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(EngineStatistics, CountedEntryPointsReadOnlyTheirBlock)
 {
     using namespace engine;
-    const std::vector<double> v{5, 1, 3, 100};  // the last value lies past the count
+    const std::vector<double> v{5, 1, 3, 100}; // the last value lies past the count
     EXPECT_DOUBLE_EQ(Average(3, v), 3);
     EXPECT_DOUBLE_EQ(Median(3, v), 3);
     EXPECT_DOUBLE_EQ(StandardDeviation(3, v), 2);
@@ -131,7 +133,7 @@ TEST(EngineStatistics, CountedEntryPointsReadOnlyTheirBlock)
               -1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -140,18 +142,18 @@ struct FourArrays {
     std::vector<std::int32_t> numbers, ids;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SortHelpers, SortArraysExtMovesTheFourArraysTogetherByEitherKey)
 {
     const FourArrays start{{5, 1, 3, 1, NAN}, {0.5, 0.4, 0.3, 0.2, 0.1}, {1, 2, 3, 4, 5}, {101, 102, 103, 104, 105}};
     const struct {
         long key;
-        std::vector<std::int32_t> numbers;  // the record numbers in their new order
+        std::vector<std::int32_t> numbers; // the record numbers in their new order
     } cases[] = {
-        {1, {2, 4, 3, 1, 5}},  // by the first values; ties keep their order, NaN last
-        {2, {5, 4, 3, 2, 1}},  // by the second values
-        {0, {1, 2, 3, 4, 5}},  // no sort
+        {1, {2, 4, 3, 1, 5}}, // by the first values; ties keep their order, NaN last
+        {2, {5, 4, 3, 2, 1}}, // by the second values
+        {0, {1, 2, 3, 4, 5}}, // no sort
         {3, {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {

@@ -81,7 +81,7 @@ TEST(TimeSeriesPrediction, ArraysShorterThanTheAnswerOrAForeignModelAreRefused)
     EXPECT_NE(TimeSeriesPrediction(2, 2, enough, enoughFlags), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST(LinkingFunction, OnlyTwoArgumentFunctionsJoinGenes)
     EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kOk);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -177,4 +177,4 @@ TEST(TimeSeriesPrediction, AKnownRecurrenceIsContinuedAtEveryDelay)
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ using namespace engine;
 // heads of one-argument functions) and wide ones (four-argument functions).
 struct Case {
     const char* title;
-    std::vector<std::pair<int, int>> functions;  // index, arity
+    std::vector<std::pair<int, int>> functions; // index, arity
     int head;
 };
 
@@ -74,4 +74,4 @@ TEST(TreeLayout, NodesOfDeepAndWideTreesNeverOverlap)
     }
 }
 
-}  // namespace
+} // namespace

@@ -38,8 +38,8 @@ TEST(TreeLayout, AKnownTwoGeneChromosome)
         float X, Y, C0, C1;
     };
     const Expected e[] = {
-        {tree::kFunction, 0, 0, 1.25f, 0, 0.5f, 2},   // +
-        {tree::kFunction, 2, 0, 0.5f, 1, 0, 1},       // *
+        {tree::kFunction, 0, 0, 1.25f, 0, 0.5f, 2},    // +
+        {tree::kFunction, 2, 0, 0.5f, 1, 0, 1},        // *
         {tree::kTerminal, 0, 0, 2, 1, -10000, -10000}, // d0, second child of +
         {tree::kTerminal, 0, 0, 0, 2, -10000, -10000}, // d0 under *
         {tree::kTerminal, 0, 1, 1, 2, -10000, -10000}, // d1 under *
@@ -73,7 +73,7 @@ TEST(TreeLayout, ConstantsTakeTheirIndexFromTheDcDomain)
     f[0].Index = 0;
     const SymbolSet symbols(f, 1, true);
     const GenomeShape shape = GenomeShape::Make(1, 1, 2, true, 3);
-    ASSERT_EQ(shape.Length(), 5);  // head 1, tail 2, Dc 2
+    ASSERT_EQ(shape.Length(), 5); // head 1, tail 2, Dc 2
     const int q = codes::kConstantTerminal;
     const std::vector<int> chromosome{0, q, q, codes::ConstantCode(2), codes::ConstantCode(1)};
     const std::vector<TreeNode> nodes = LayOutGene(shape, symbols, chromosome, 0);
@@ -95,4 +95,4 @@ TEST(TreeLayout, EntryPointsRefuseAnUnreadableRunAndEndCleanly)
     EXPECT_EQ(get_NextPosition(node), 1);
 }
 
-}  // namespace
+} // namespace

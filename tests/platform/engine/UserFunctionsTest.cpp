@@ -222,4 +222,4 @@ TEST(UserFunctions, ProgramsEvaluatedTogetherBatchTheirDdfStepsAndGiveTheSameVal
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,7 @@ Problem ThresholdProblem()
     enginetest::SplitTesting(p, 4);
     p.Settings.ProblemCategory = 1;
     p.Settings.Fitness.ProblemCategory = 1;
-    p.Settings.Fitness.Id = 11;  // hits with punishment: reward per right record, punishment per wrong one
+    p.Settings.Fitness.Id = 11; // hits with punishment: reward per right record, punishment per wrong one
     p.Settings.Fitness.Reward = 1;
     p.Settings.Fitness.Punishment = -0.5;
     p.Settings.Fitness.ThresholdType = threshold::kRoc;
@@ -126,9 +126,9 @@ TEST(Validation, CalculationErrorsAreCountedAndTheRestIsMeasured)
         long Id;
         double Fitness;
     } cases[] = {
-        {6, 1000.0 / (1.0 + std::sqrt(sse / 3))},  // RMSE
-        {5, 1000.0 / (1.0 + sse / 3)},             // MSE
-        {3, 1.0},                                  // absolute hits at precision 0.5: 1 hit, 2 misses punished 0
+        {6, 1000.0 / (1.0 + std::sqrt(sse / 3))}, // RMSE
+        {5, 1000.0 / (1.0 + sse / 3)},            // MSE
+        {3, 1.0},                                 // absolute hits at precision 0.5: 1 hit, 2 misses punished 0
     };
     for (const auto& c : cases) {
         p.Settings.Fitness.Id = c.Id;
@@ -167,4 +167,4 @@ TEST(Validation, TheValidationOfAnEvolutionMeasuresTheRecordsThatEvaluate)
     EXPECT_NEAR(m.TestFitness, 1000.0 / (1.0 + std::sqrt(1.5 * 1.5 / 2)), 1e-9);
 }
 
-}  // namespace
+} // namespace

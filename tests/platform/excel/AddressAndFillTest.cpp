@@ -8,9 +8,11 @@ using namespace excel;
 
 TEST(ColumnLetters, BijectiveBase26)
 {
-    const struct { int column; const char* letters; } cases[] = {
-        {0, ""}, {1, "A"}, {2, "B"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
-        {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    const struct {
+        int column;
+        const char* letters;
+    } cases[] = {{0, ""},    {1, "A"},   {2, "B"},    {26, "Z"},    {27, "AA"},
+                 {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ColumnLetters(c.column), c.letters) << c.column;
         if (c.column > 0) {
@@ -24,7 +26,12 @@ TEST(ColumnLetters, BijectiveBase26)
 
 TEST(FillDown, RewritesRelativeReferencesOnly)
 {
-    const struct { const char* formula; int rows; int columns; const char* expected; } cases[] = {
+    const struct {
+        const char* formula;
+        int rows;
+        int columns;
+        const char* expected;
+    } cases[] = {
         {"=A2", 3, 0, "=A5"},
         {"=$A$2", 3, 0, "=$A$2"},
         {"=$A2+A$2", 3, 0, "=$A5+A$2"},
@@ -33,12 +40,12 @@ TEST(FillDown, RewritesRelativeReferencesOnly)
          "=IF(NOT(ISNUMBER(gepModel(A3:C3))),$J$9,gepModel(A3:C3))"},
         {"=IF(D2=E2,IF(E2=0,\"OK (TN)\",\"OK (TP)\"), IF(E2=0,\"Wrong (FN)\",\"Wrong (FP)\"))", 9, 0,
          "=IF(D11=E11,IF(E11=0,\"OK (TN)\",\"OK (TP)\"), IF(E11=0,\"Wrong (FN)\",\"Wrong (FP)\"))"},
-        {"=\"A2\"&B2", 1, 0, "=\"A2\"&B3"},                 // text keeps its A2
+        {"=\"A2\"&B2", 1, 0, "=\"A2\"&B3"}, // text keeps its A2
         {"=\"say \"\"A2\"\"\"&A2", 1, 0, "=\"say \"\"A2\"\"\"&A3"},
-        {"=LOG10(A2)+ATAN2(B2,C2)", 1, 0, "=LOG10(A3)+ATAN2(B3,C3)"},  // function names stay
+        {"=LOG10(A2)+ATAN2(B2,C2)", 1, 0, "=LOG10(A3)+ATAN2(B3,C3)"}, // function names stay
         {"=gepModel7(A2:B2)", 1, 0, "=gepModel7(A3:B3)"},
         {"='Training Data'!K4+Training!B2", 2, 0, "='Training Data'!K6+Training!B4"},
-        {"='A1'!A1", 1, 0, "='A1'!A2"},                      // a quoted sheet name is no reference
+        {"='A1'!A1", 1, 0, "='A1'!A2"}, // a quoted sheet name is no reference
         {"=COUNTIF($H$2:$H$101,\"Wrong*\")/$M$7", 5, 0, "=COUNTIF($H$2:$H$101,\"Wrong*\")/$M$7"},
         {"=A2*1.5E3", 1, 0, "=A3*1.5E3"},
         {"=A2", -1, 0, "=A1"},

@@ -40,7 +40,10 @@ TEST(FormulaEvaluator, ClassificationColumnsAndCounts)
     EXPECT_EQ(f.sheet.GetValue(3, 4).text, "OK (TN)");
     EXPECT_EQ(f.sheet.GetValue(4, 4).text, "Wrong (FN)");
     EXPECT_EQ(f.sheet.GetValue(6, 4).text, "Wrong (FP)");
-    const struct { const char* formula; double expected; } cases[] = {
+    const struct {
+        const char* formula;
+        double expected;
+    } cases[] = {
         {"=COUNTIF($D$2:$D$6,\"OK*\")", 3},
         {"=COUNTIF($D$2:$D$6,\"wrong*\")", 2},
         {"=COUNTIF($D$2:$D$6,\"OK (TP)\")", 2},
@@ -79,7 +82,8 @@ TEST(FormulaEvaluator, CorrelationAgainstAHandComputedValue)
     const Value r = ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B6)");
     ASSERT_TRUE(r.IsNumber());
     EXPECT_NEAR(r.number, sxy / std::sqrt(sxx * syy), 1e-14);
-    const Value square = ev.Evaluate(f.sheet, 1, 20, "=IF(NOT(ISNUMBER(CORREL(A2:A6,B2:B6))),\"ERROR\",CORREL(A2:A6,B2:B6)*CORREL(A2:A6,B2:B6))");
+    const Value square = ev.Evaluate(
+        f.sheet, 1, 20, "=IF(NOT(ISNUMBER(CORREL(A2:A6,B2:B6))),\"ERROR\",CORREL(A2:A6,B2:B6)*CORREL(A2:A6,B2:B6))");
     EXPECT_NEAR(square.number, r.number * r.number, 1e-14);
 }
 
@@ -107,7 +111,7 @@ TEST(FormulaEvaluator, WorkbookFunctionsReceiveTheirRowsInputs)
         if (args.size() != 1 || args[0].size() != 2)
             return Value::Err("#VALUE!");
         if (site.row == 3)
-            return Value::Err("#VALUE!");  // an undefined output on one row
+            return Value::Err("#VALUE!"); // an undefined output on one row
         return Value::Num(args[0][0].number * 10 + args[0][1].number);
     });
     f.sheet.SetFormulaRange(2, 6, 6, 6, "=IF(NOT(ISNUMBER(gepModel(A2:B2))),$J$8,gepModel(A2:B2))");

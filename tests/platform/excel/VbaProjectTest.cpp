@@ -39,7 +39,8 @@ std::string GsfInflate(const std::vector<std::uint8_t>& compressed)
     GsfInput* input = gsf_input_memory_new(compressed.data(), static_cast<gsf_off_t>(compressed.size()), FALSE);
     int size = 0;
     guint8* data = gsf_vba_inflate(input, 0, &size, FALSE);
-    std::string text = data ? std::string(reinterpret_cast<char*>(data), static_cast<std::size_t>(size)) : std::string();
+    std::string text =
+        data ? std::string(reinterpret_cast<char*>(data), static_cast<std::size_t>(size)) : std::string();
     g_free(data);
     g_object_unref(input);
     return text;
@@ -49,7 +50,10 @@ std::string GsfInflate(const std::vector<std::uint8_t>& compressed)
 
 TEST(OvbaCompression, DocumentedExamplesByteForByte)
 {
-    const struct { const char* text; const char* compressed; } cases[] = {
+    const struct {
+        const char* text;
+        const char* compressed;
+    } cases[] = {
         // No compression possible.
         {"abcdefghijklmnopqrstuv.",
          "01 19 B0 00 61 62 63 64 65 66 67 68 00 69 6A 6B 6C 6D 6E 6F 70 00 71 72 73 74 75 76 2E"},
@@ -99,8 +103,7 @@ TEST(OvbaCompression, MaximumCompressionAndLongTextsRoundTripThroughLibgsf)
     // chunk of any writer's stream, so the cross-check stops there).
     const std::string twoChunks = code.substr(0, 8000);
     EXPECT_EQ(GsfInflate(OvbaCompress(Bytes(twoChunks))), twoChunks);
-    {
-    }
+    {}
 }
 
 TEST(VbaProjectFile, ReadsBackWithLibgsfWithTheModelModule)
@@ -109,7 +112,8 @@ TEST(VbaProjectFile, ReadsBackWithLibgsfWithTheModelModule)
     const std::string path = dir.filePath("vbaProject.bin").toStdString();
     VbaProjectContent content;
     content.sheetCodeNames = {"Sheet1", "Sheet2"};
-    const std::string code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = r.Cells(1, 1).Value * 2\r\nEnd Function\r\n";
+    const std::string code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = r.Cells(1, "
+                             "1).Value * 2\r\nEnd Function\r\n";
     content.modules.push_back({"Model", code});
     std::string error;
     ASSERT_TRUE(WriteVbaProject(content, path, error)) << error;

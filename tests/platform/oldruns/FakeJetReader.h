@@ -45,13 +45,12 @@ inline std::string Items(long index) { return runfile::FormatChromosome(fixture:
 inline FakeJetReader OldRun()
 {
     FakeJetReader old;
-    old.Tables["DataSetLabels"] = {{"Id", "setid", "column", "label"},
-                                   {Row{"2", "1", "1", "b's"}, Row{"1", "1", "0", fixture::kHostileLabel},
-                                    Row{"3", "1", "2", "class"}}};
+    old.Tables["DataSetLabels"] = {
+        {"Id", "setid", "column", "label"},
+        {Row{"2", "1", "1", "b's"}, Row{"1", "1", "0", fixture::kHostileLabel}, Row{"3", "1", "2", "class"}}};
     old.Tables["DataSets"] = {{"Id", "name", "query"},
                               {Row{"1", "Training", "SELECT * FROM TrainData"},
-                               Row{"2", "Testing", "DELETE FROM TrainData"},
-                               Row{"3", "dsTimeSeries", std::nullopt}}};
+                               Row{"2", "Testing", "DELETE FROM TrainData"}, Row{"3", "dsTimeSeries", std::nullopt}}};
     old.Tables["TrainData"] = {{"x", "y", "c"},
                                {Row{"1", "-1", "0"}, Row{"2", "0.5", "1"}, Row{"3", "8", "1"}, Row{"4", "2", "0"},
                                 Row{"5", "2", "1"}, Row{"6", "3", "1"}}};
@@ -61,20 +60,24 @@ inline FakeJetReader OldRun()
          "paramlst", "definition"},
         {Row{"1", "1", "FF", "Addition", "2", "1", "0", "x+y", "+", "1", "0", "", "x + y"},
          Row{"2", "2", "FF", "Multiplication", "2", "1", "0", "x*y", "*", "1", "0", "", "it's x * y"}}};
-    old.Tables["RunParameters"] = {
-        {"Id", "namespace", "element", "valtype", "intvalue", "floatvalue", "longtextvalue"},
-        {Row{"1", "set_gen", "ProblemCategory", "3", "1", "-1", "--"}, Row{"2", "set_gen", "Genes", "3", "2", "-1", "--"},
-         Row{"3", "set_gen", "Head", "3", "2", "-1", "--"}, Row{"4", "set_gen", "LinkingFunction", "3", "43", "-1", "--"},
-         Row{"5", "set_ff", "ErrorType", "2", "23", "-1", "--"}, Row{"6", "data", "train_Samples", "3", "6", "-1", "--"},
-         Row{"7", "run_status", "BestOfRunTrainMaxFit", "3", "900", "-1", "--"},
-         Row{"8", "run_status", "rtData", "8", "-1", "-1", "lots"}, Row{"9", "set_gen", "ACIEnabled", "11", "-1", "-1", "1"},
-         Row{"10", "set_ff", "Threshold", "5", "-1", "0,25", "--"}, Row{"11", "set_gen", "NotInTemplate", "3", "5", "-1", "--"},
-         Row{"12", "run_gen", "Comments", "8", "-1", "-1", "it's old"}}};
-    old.Tables["Models"] = {
-        {"Id", "index", "Selected", "Tested", "Generation", "RndConstPerGene", "Items", "testfitness", "testmaxfitness",
-         "testrsquare", "trainfitness", "trainmaxfitness", "trainrsquare"},
-        {Row{"2", "2", "1", "1", "20", "0", Items(2), "1", "1000", "0.1", "900", "1000", "0.5"},
-         Row{"1", "1", "0", "1", "10", "0", Items(1), "1", "1000", "0.1", "800", "1000", "0.4"}}};
+    old.Tables["RunParameters"] = {{"Id", "namespace", "element", "valtype", "intvalue", "floatvalue", "longtextvalue"},
+                                   {Row{"1", "set_gen", "ProblemCategory", "3", "1", "-1", "--"},
+                                    Row{"2", "set_gen", "Genes", "3", "2", "-1", "--"},
+                                    Row{"3", "set_gen", "Head", "3", "2", "-1", "--"},
+                                    Row{"4", "set_gen", "LinkingFunction", "3", "43", "-1", "--"},
+                                    Row{"5", "set_ff", "ErrorType", "2", "23", "-1", "--"},
+                                    Row{"6", "data", "train_Samples", "3", "6", "-1", "--"},
+                                    Row{"7", "run_status", "BestOfRunTrainMaxFit", "3", "900", "-1", "--"},
+                                    Row{"8", "run_status", "rtData", "8", "-1", "-1", "lots"},
+                                    Row{"9", "set_gen", "ACIEnabled", "11", "-1", "-1", "1"},
+                                    Row{"10", "set_ff", "Threshold", "5", "-1", "0,25", "--"},
+                                    Row{"11", "set_gen", "NotInTemplate", "3", "5", "-1", "--"},
+                                    Row{"12", "run_gen", "Comments", "8", "-1", "-1", "it's old"}}};
+    old.Tables["Models"] = {{"Id", "index", "Selected", "Tested", "Generation", "RndConstPerGene", "Items",
+                             "testfitness", "testmaxfitness", "testrsquare", "trainfitness", "trainmaxfitness",
+                             "trainrsquare"},
+                            {Row{"2", "2", "1", "1", "20", "0", Items(2), "1", "1000", "0.1", "900", "1000", "0.5"},
+                             Row{"1", "1", "0", "1", "10", "0", Items(1), "1", "1000", "0.1", "800", "1000", "0.4"}}};
     old.Tables["ModelRndConsts"] = {{"Id", "ModelId", "index", "gene", "character", "value"}, {}};
     return old;
 }

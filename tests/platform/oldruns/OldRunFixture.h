@@ -37,8 +37,8 @@ inline void CopyDataTable(runfile::SqliteDb& db, const char* table)
     for (std::size_t at = 0; (at = create.find(", ", at)) != std::string::npos; at += 8)
         create.replace(at, 2, " FLOAT, ");
     db.Exec("CREATE TABLE " + t + " (" + create + "row INTEGER PRIMARY KEY)");
-    db.Exec("INSERT INTO " + t + " SELECT " + columns + "(SELECT COUNT(*) FROM cur." + t +
-            " c WHERE c.row < x.row) FROM cur." + t + " x ORDER BY row");
+    db.Exec("INSERT INTO " + t + " SELECT " + columns + "(SELECT COUNT(*) FROM cur." + t
+            + " c WHERE c.row < x.row) FROM cur." + t + " x ORDER BY row");
 }
 
 // version: "4.0" (no ModelsExt), "4.3" (ModelsExt), "4.3.1" (and ModelItems).
@@ -58,8 +58,8 @@ inline void WriteOldRunFile(const std::string& path, const std::string& version,
             "'Merging', 'Discretization', 'WorkingStatistic')");
     db.Exec("INSERT INTO RunParameters (namespace, element, valtype, vartype, intvalue, floatvalue, longtextvalue) "
             "VALUES ('set_gop', 'Mutation', 5, 5, -1, 0.044, '--')");
-    for (const char* table : {"Models", "ModelStats", "ModelSizes", "ModelResults", "ModelRndConsts", "DataSetLabels",
-                              "FunctionSet"}) {
+    for (const char* table :
+         {"Models", "ModelStats", "ModelSizes", "ModelResults", "ModelRndConsts", "DataSetLabels", "FunctionSet"}) {
         db.Exec(std::string("DELETE FROM ") + table);
         db.Exec(std::string("INSERT INTO ") + table + " SELECT * FROM cur." + table);
     }

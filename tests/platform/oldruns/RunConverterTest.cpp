@@ -20,10 +20,10 @@
 
 namespace {
 
-using oldruns::JetTable;
 using oldfixture::FakeJetReader;
 using oldfixture::OldRun;
 using oldfixture::Row;
+using oldruns::JetTable;
 using runfile::SqliteDb;
 
 // The conversion template as the build makes it, from the same SQL text.
@@ -72,8 +72,7 @@ TEST(RunConverter, AnOldRunConvertsUpgradesAndLoads)
         EXPECT_EQ(Text(db, "SELECT name || symbol FROM FunctionSet WHERE idx = 1"), "Plusadd");
         EXPECT_EQ(Text(db, "SELECT name || symbol || definition FROM FunctionSet WHERE idx = 2"),
                   "Multiplication*it's x * y");
-        EXPECT_EQ(Text(db, "SELECT group_concat(row) FROM (SELECT row FROM TrainingSet ORDER BY row)"),
-                  "0,1,2,3,4,5");
+        EXPECT_EQ(Text(db, "SELECT group_concat(row) FROM (SELECT row FROM TrainingSet ORDER BY row)"), "0,1,2,3,4,5");
         EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM TrainingSetBackup"), "0");
         EXPECT_FALSE(db.TableExists("TestingSet"));
         EXPECT_FALSE(db.TableExists("TimeSeries"));
@@ -86,8 +85,8 @@ TEST(RunConverter, AnOldRunConvertsUpgradesAndLoads)
     options.TempFolder = QString::fromStdString(dir.Path().string());
     std::string source;
     options.Upgrade = [&source](const QString& working, const QString&) {
-        source = oldruns::UpgradeRunFile(QFile::encodeName(working).toStdString(), oldruns::kConvertedSource)
-                     .SourceVersion;
+        source =
+            oldruns::UpgradeRunFile(QFile::encodeName(working).toStdString(), oldruns::kConvertedSource).SourceVersion;
     };
     auto run = core::RunFiles::OpenRunFile(QString::fromStdString(file), options);
     EXPECT_EQ(source, oldruns::kConvertedSource);

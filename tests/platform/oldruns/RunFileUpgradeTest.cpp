@@ -229,8 +229,8 @@ TEST(RunFileUpgrade, ADamagedFileFailsWholeAndStaysAsItWas)
             oldruns::UpgradeRunFile(old, "");
             ADD_FAILURE() << damage.Name << ": upgraded";
         } catch (const MrvnError& e) {
-            EXPECT_NE(e.Description().find(damage.Expected), std::string::npos) << damage.Name << ": "
-                                                                                 << e.Description();
+            EXPECT_NE(e.Description().find(damage.Expected), std::string::npos)
+                << damage.Name << ": " << e.Description();
         }
         EXPECT_EQ(fixture::ReadAll(Q(old)), before) << damage.Name;
     }
@@ -283,8 +283,8 @@ TEST(RunFileUpgrade, BucketsComeFromTheDecileTable)
         {
             SqliteDb db(old, SqliteDb::Mode::ReadWrite);
             for (int i = 0; i < deciles; ++i)
-                db.Exec("INSERT INTO ModelDecileTable (DataSet, ModelId, Decile) VALUES (1, 1, " + std::to_string(i) +
-                        ")");
+                db.Exec("INSERT INTO ModelDecileTable (DataSet, ModelId, Decile) VALUES (1, 1, " + std::to_string(i)
+                        + ")");
             if (deciles == 0)
                 db.Exec("DROP TABLE ModelDecileTable");
         }

@@ -36,7 +36,7 @@ TEST(ScriptControl, ErrorsCarryNumbersFromTheirKindWithLineAndDescription)
         const char* call;
         long number;
         long line;
-        const char* description;  // part of the description
+        const char* description; // part of the description
     };
     const Case cases[] = {
         {"function f() {\n  return (;\n}", nullptr, errors::kSyntax, 2, ""},

@@ -44,7 +44,7 @@ TEST(ScriptEngine, ConvertsResultsAsAScriptHostDoes)
         bool isNumber;
         double number;
     } cases[] = {
-        {"1.5", true, 1.5}, {"true", true, 1}, {"undefined", true, 0}, {"'2.25'", true, 2.25},
+        {"1.5", true, 1.5},  {"true", true, 1},  {"undefined", true, 0}, {"'2.25'", true, 2.25},
         {"'abc'", false, 0}, {"null", false, 0}, {"({a: 1})", false, 0},
     };
     for (const auto& c : cases) {
@@ -134,8 +134,8 @@ TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
     ScriptEngine engine(60s);
     engine.SetMemoryLimitMb(256);
     ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
-    for (const char* text : {"var a = []; for (;;) a.push(new Array(1e6).fill(1.5));",
-                             "var s = 'x'; for (;;) s = s + s; s.length"}) {
+    for (const char* text :
+         {"var a = []; for (;;) a.push(new Array(1e6).fill(1.5));", "var s = 'x'; for (;;) s = s + s; s.length"}) {
         const ScriptResult r = engine.Evaluate(text);
         EXPECT_FALSE(r.Ok) << text;
         EXPECT_FALSE(r.TimedOut) << text;
@@ -147,18 +147,19 @@ TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
 TEST(ScriptEngine, CallEachRunsABatchInRowOrderUpToTheFirstFailure)
 {
     ScriptEngine engine;
-    ASSERT_TRUE(engine.AddCode("function f() { if (t[0] < 0) throw new Error('negative ' + t[0]); "
-                               "return t[0] * 10 + t[1]; }")
+    ASSERT_TRUE(engine
+                    .AddCode("function f() { if (t[0] < 0) throw new Error('negative ' + t[0]); "
+                             "return t[0] * 10 + t[1]; }")
                     .Ok);
     struct Case {
         std::vector<double> rows;
-        std::vector<double> numbers;  // of the rows that succeed
+        std::vector<double> numbers; // of the rows that succeed
         bool failsAtEnd;
     };
     const Case cases[] = {
         {{1, 2, 3, 4, 5, 6}, {12, 34, 56}, false},
         {{1, 2, -3, 4, 5, 6}, {12}, true},
-        {{1, 2, 3}, {12}, false},  // a partial last row is not a row
+        {{1, 2, 3}, {12}, false}, // a partial last row is not a row
         {{}, {}, false},
     };
     for (const Case& c : cases) {

@@ -106,8 +106,8 @@ TEST_F(ConfigurationFixture, SelectNodesKindZeroIsKeyedAndOrdered)
 TEST_F(ConfigurationFixture, SelectElementsKeepsAttributeOrderAndText)
 {
     LoadSample();
-    const auto actions = configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action",
-                                                      {{"key", "Plain"}});
+    const auto actions =
+        configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action", {{"key", "Plain"}});
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].Attributes.at(0).second, "Menu.Set.Text");
     EXPECT_EQ(actions[0].Attributes.at(1).second, "57600");
@@ -119,20 +119,20 @@ TEST_F(ConfigurationFixture, SelectElementsKeepsAttributeOrderAndText)
 TEST_F(ConfigurationFixture, KeysWithApostrophesAreBoundNotPasted)
 {
     LoadSample();
-    const auto found = configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action",
-                                                    {{"key", "It's"}});
+    const auto found =
+        configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action", {{"key", "It's"}});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].Text, "apostrophe");
 
     // A key that would widen a pasted query matches only its own context.
-    const auto injected = configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action",
-                                                       {{"key", "x' or '1'='1"}});
+    const auto injected =
+        configuration.SelectElements("//configuration/Commands/Context[@key=$key]/Action", {{"key", "x' or '1'='1"}});
     ASSERT_EQ(injected.size(), 1u);
     EXPECT_EQ(injected[0].Text, "injected key");
 
     // The literal form works for callers that must build the text.
-    const QString xpath = "//configuration/Commands/Context[@key="
-                          + shellbase::ConfigurationSettings::XPathLiteral("It's") + "]/Action";
+    const QString xpath =
+        "//configuration/Commands/Context[@key=" + shellbase::ConfigurationSettings::XPathLiteral("It's") + "]/Action";
     EXPECT_EQ(configuration.SelectElements(xpath).size(), 1u);
     const QString both = shellbase::ConfigurationSettings::XPathLiteral(R"(a'b"c)");
     EXPECT_EQ(configuration.SelectElements("//configuration/Commands/Context[@key=" + both + "]").size(), 0u);
@@ -162,10 +162,23 @@ TEST(ConfigurationFile, TheShippedConfigurationHoldsTheKeysTheShellReads)
 {
     shellbase::ConfigurationSettings configuration;
     configuration.Load(QStringLiteral(MRVN_SOURCE_DIR "/config/Morvane5.config.xml"));
-    const char* keys[] = {"App.Title", "App.MaxRunsPerSession", "MRU.MaxItems", "Log", "LogPath", "App.ErrorHandler",
-                          "ErrorHandler.Language", "Resources.Language", "SplashForm.Class", "MainForm.Caption",
-                          "MainForm.MinHeight", "MainForm.MinWith", "FileOpen.Filter", "FileOpen.Pattern",
-                          "MRU.MaxPathBeforeCompaction", "Menu.Check.Quantity", "Menu.Groups.Quantity"};
+    const char* keys[] = {"App.Title",
+                          "App.MaxRunsPerSession",
+                          "MRU.MaxItems",
+                          "Log",
+                          "LogPath",
+                          "App.ErrorHandler",
+                          "ErrorHandler.Language",
+                          "Resources.Language",
+                          "SplashForm.Class",
+                          "MainForm.Caption",
+                          "MainForm.MinHeight",
+                          "MainForm.MinWith",
+                          "FileOpen.Filter",
+                          "FileOpen.Pattern",
+                          "MRU.MaxPathBeforeCompaction",
+                          "Menu.Check.Quantity",
+                          "Menu.Groups.Quantity"};
     for (const char* key : keys)
         EXPECT_TRUE(configuration.AppSettings().Contains(key)) << key;
     EXPECT_EQ(configuration.AppSettings().Item("App.Title"), "Morvane 5.0");

@@ -59,7 +59,8 @@ TEST_F(LogFixture, FirstLineDeletesThePreviousFileThenLinesAreAppended)
     EXPECT_FALSE(text.contains("old line"));
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(QRegularExpression(R"(^\[MRVN\] .+ - Main - first$)").match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^\[MRVN\] .+ - Main - first$)").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(" - Main - second"));
     EXPECT_TRUE(text.endsWith("\r\n"));
 }
@@ -74,8 +75,9 @@ TEST_F(LogFixture, LoggingOffCreatesAndDeletesNothing)
         bool withKey;
     } cases[] = {{"zero", "0", true}, {"other text", "yes", true}, {"missing key", "", false}};
     for (const auto& c : cases) {
-        TestConfiguration configuration(c.withKey ? std::initializer_list<std::pair<const char*, QString>>{{"Log", c.log}, {"LogPath", path}}
-                                                  : std::initializer_list<std::pair<const char*, QString>>{{"LogPath", path}});
+        TestConfiguration configuration(
+            c.withKey ? std::initializer_list<std::pair<const char*, QString>>{{"Log", c.log}, {"LogPath", path}}
+                      : std::initializer_list<std::pair<const char*, QString>>{{"LogPath", path}});
         LogWriter writer({"Morvane5", "Log1.log"});
         writer.SetConfiguration(configuration.get());
         writer.Log("Main", "line");

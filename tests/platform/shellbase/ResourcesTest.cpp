@@ -38,9 +38,10 @@ TEST(Resources, TheShippedLanguageHasTheShellKeys)
 {
     shellbase::Resources resources(QStringLiteral(MRVN_SOURCE_DIR "/config"));
     resources.Init("en");
-    for (const char* key : {"EXIT", "OPEN", "SAVEAS", "FILE_ALREADY_OPEN", "FILE_IS_OPEN", "MAIN_OPEN_DOCUMENT_NOT_FOUND",
-                            "SAVEAS_ERROR", "ChildIsBusy", "FILE_MENU_PRINT", "ABOUT_APP_NAME_VERSION", "ABOUT_COPYRIGHT",
-                            "CLOSE_DOCUMENT_QUERY", "CONVERTED_DOCUMENT_QUERY"})
+    for (const char* key :
+         {"EXIT", "OPEN", "SAVEAS", "FILE_ALREADY_OPEN", "FILE_IS_OPEN", "MAIN_OPEN_DOCUMENT_NOT_FOUND", "SAVEAS_ERROR",
+          "ChildIsBusy", "FILE_MENU_PRINT", "ABOUT_APP_NAME_VERSION", "ABOUT_COPYRIGHT", "CLOSE_DOCUMENT_QUERY",
+          "CONVERTED_DOCUMENT_QUERY"})
         EXPECT_FALSE(resources.Text(key).isEmpty()) << key;
 }
 

@@ -29,7 +29,8 @@ protected:
         run.Category = choices.Category;
         run.TrainingSource = QStringLiteral("first.csv");
         run.Training = DataImporter::Import(
-            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")), choices);
+            DataFileReader::Parse(QStringLiteral("colour,w,class\nred,1,yes\nblue,2,no\nred,3,no\nblue,4,yes\n")),
+            choices);
         RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), m_run, run);
     }
 
@@ -56,7 +57,12 @@ TEST_F(ChangeSetTest, AddsAValidationSetWithTheRunsCodes)
 
 TEST_F(ChangeSetTest, RefusesDataThatDoNotFitAndLeavesTheRunAlone)
 {
-    const struct { const char* name; QByteArray text; int what; const char* message; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray text;
+        int what;
+        const char* message;
+    } cases[] = {
         {"other variables", "a,b\n1,2\n", 1, "does not hold the variables"},
         {"unknown class", "colour,w,class\nred,1,maybe\nblue,2,no\n", 1, "not in the training data"},
         {"unknown category", "colour,w,class\npink,1,yes\n", 2, "not in the training data"},
@@ -87,13 +93,14 @@ TEST_F(ChangeSetTest, ReplacesTheOriginalDataFromAnotherRunFile)
     run.Training = DataImporter::Import(DataFileReader::Parse(QStringLiteral("size,class\n1,0\n2,1\n3,1\n")), choices);
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), other, run);
 
-    const bool discard = DataSetChanger::Apply(m_run, 100, DataSetChanger::ReadSource(other, DataSource::RunFile), other);
-    EXPECT_TRUE(discard);   // other variables: the models no longer fit
+    const bool discard =
+        DataSetChanger::Apply(m_run, 100, DataSetChanger::ReadSource(other, DataSource::RunFile), other);
+    EXPECT_TRUE(discard); // other variables: the models no longer fit
     EXPECT_EQ(Query(m_run, "SELECT OriginalLabel FROM DataSetColumn ORDER BY ColumnIndex"),
               (std::vector<std::string>{"size", "class"}));
     EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM OriginalData"), "3");
     EXPECT_EQ(Param(m_run, "data", "train_Samples", "intvalue"), "3");
-    EXPECT_EQ(Param(m_run, "set_ff", "ErrorType", "intvalue"), "12");   // settings stay
+    EXPECT_EQ(Param(m_run, "set_ff", "ErrorType", "intvalue"), "12"); // settings stay
 }
 
 TEST_F(ChangeSetTest, DialogKeepsOpenOnABadFileAndChangesOnAGoodOne)
@@ -118,13 +125,13 @@ TEST_F(ChangeSetTest, DialogKeepsOpenOnABadFileAndChangesOnAGoodOne)
     ASSERT_TRUE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
     EXPECT_EQ(attempts, 1);
     EXPECT_FALSE(discard);
-    EXPECT_EQ(QueryOne(m_run, "SELECT group_concat(d1, ' ') FROM (SELECT d1 FROM TrainingSet ORDER BY row)"), "7.0 8.0 9.0");
+    EXPECT_EQ(QueryOne(m_run, "SELECT group_concat(d1, ' ') FROM (SELECT d1 FROM TrainingSet ORDER BY row)"),
+              "7.0 8.0 9.0");
     EXPECT_EQ(Param(m_run, "data", "train_Path", "longtextvalue"), good.toStdString());
 
     QObject::disconnect(&wiz, nullptr, nullptr, nullptr);
-    QObject::connect(&wiz, &ChangeSetWiz::DialogShown, [](QWidget* w) {
-        QTimer::singleShot(0, w, [w] { static_cast<QDialog*>(w)->reject(); });
-    });
+    QObject::connect(&wiz, &ChangeSetWiz::DialogShown,
+                     [](QWidget* w) { QTimer::singleShot(0, w, [w] { static_cast<QDialog*>(w)->reject(); }); });
     EXPECT_FALSE(wiz.ChangeSetFile(m_run, 1, 0, &discard));
 }
 
@@ -149,7 +156,7 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
     const QString longer = wizardtest::WriteText(dir, QStringLiteral("longer.csv"), series(60, 2));
     EXPECT_FALSE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(longer, DataSource::TextFile), longer));
     EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "60");
-    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "40");   // 60 - 10 held back - 10
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "40"); // 60 - 10 held back - 10
     EXPECT_EQ(Param(runPath, "data", "train_Samples", "intvalue"), "40");
     EXPECT_EQ(Param(runPath, "data", "test_Samples", "intvalue"), "60");
     EXPECT_EQ(QueryOne(runPath, "SELECT d10 FROM TrainingSet WHERE row = 1"), "22.0");

@@ -17,7 +17,7 @@ TEST(DataFileReader, DetectsSeparatorHeaderAndDecimalPoint)
         char decimal;
         bool header;
         int columns;
-        const char* secondCell;   // row 0, column 1 after the header
+        const char* secondCell; // row 0, column 1 after the header
     } cases[] = {
         {"comma with header", "x,y,z\n1.5,2,3\n4,5.25,6\n", ',', '.', true, 3, "2"},
         {"semicolon decimal comma", "a;b\n1,5;2,25\n3,0;4\n", ';', ',', true, 2, "2,25"},
@@ -27,7 +27,8 @@ TEST(DataFileReader, DetectsSeparatorHeaderAndDecimalPoint)
         {"CRLF and blank lines", "p,q\r\n\r\n1,2\r\n3,4\r\n\r\n", ',', '.', true, 2, "2"},
         {"single column series", "sunactivity\n5\n11\n16\n", ',', '.', true, 1, nullptr},
         {"semicolon with point decimals", "a;b\n1.5;2\n", ';', '.', true, 2, "2"},
-        {"quoted cells with separators", "\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n", ',', '.', true, 2, "2"},
+        {"quoted cells with separators", "\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n", ',', '.', true,
+         2, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,11 +48,15 @@ TEST(DataFileReader, DetectsSeparatorHeaderAndDecimalPoint)
 
 TEST(DataFileReader, ParsesNumbersInTheFileDecimalPointOnly)
 {
-    const struct { const char* cell; char decimal; bool ok; double value; } cases[] = {
-        {"1.5", '.', true, 1.5},     {"-2e3", '.', true, -2000},  {".5", '.', true, 0.5},
-        {"1,5", '.', false, 0},      {"1,5", ',', true, 1.5},     {"1.5", ',', false, 0},
-        {"abc", '.', false, 0},      {"", '.', false, 0},         {"1.2.3", '.', false, 0},
-        {" 7 ", '.', true, 7},       {"inf", '.', false, 0},      {"1e999", '.', false, 0},
+    const struct {
+        const char* cell;
+        char decimal;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.5", '.', true, 1.5},  {"-2e3", '.', true, -2000}, {".5", '.', true, 0.5}, {"1,5", '.', false, 0},
+        {"1,5", ',', true, 1.5},  {"1.5", ',', false, 0},     {"abc", '.', false, 0}, {"", '.', false, 0},
+        {"1.2.3", '.', false, 0}, {" 7 ", '.', true, 7},      {"inf", '.', false, 0}, {"1e999", '.', false, 0},
     };
     for (const auto& c : cases) {
         const auto v = DataFileReader::ParseNumber(QString::fromUtf8(c.cell), QChar(c.decimal));
@@ -73,7 +78,11 @@ TEST(DataFileReader, RecognisesMissingCells)
 TEST(DataFileReader, RefusesBadFilesWithAClearMessage)
 {
     QTemporaryDir dir;
-    const struct { const char* name; QByteArray text; const char* message; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* message;
+    } cases[] = {
         {"empty.csv", "", "empty"},
         {"blank.csv", "\n\n  \n", "empty"},
         {"header-only.csv", "a,b,c\n", "no records"},
@@ -90,12 +99,13 @@ TEST(DataFileReader, RefusesBadFilesWithAClearMessage)
         }
     }
     EXPECT_THROW(DataFileReader::Read(dir.filePath("absent.csv")), MrvnError);
-    EXPECT_THROW(DataFileReader::Read(dir.path()), MrvnError);   // a folder is no data file
+    EXPECT_THROW(DataFileReader::Read(dir.path()), MrvnError); // a folder is no data file
 }
 
 TEST(DataFileReader, KeepsQuotedSeparatorsAndQuotes)
 {
-    const RawTable t = DataFileReader::Parse(QStringLiteral("\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n"));
+    const RawTable t =
+        DataFileReader::Parse(QStringLiteral("\"city, state\",n\n\"Paris, TX\",2\n\"say \"\"hi\"\"\",3\n"));
     EXPECT_EQ(t.Labels.front(), QStringLiteral("city, state"));
     EXPECT_EQ(t.Preview[0][0], QStringLiteral("Paris, TX"));
     EXPECT_EQ(t.Preview[1][0], QStringLiteral("say \"hi\""));
@@ -146,12 +156,16 @@ QByteArray Utf16(const QString& text, bool littleEndian, bool bom)
 TEST(DataFileReader, RefusesNumbersBeyondTheRangeOfDoublesWithTheirLine)
 {
     QTemporaryDir dir;
-    const struct { const char* text; const char* line; const char* value; } cases[] = {
+    const struct {
+        const char* text;
+        const char* line;
+        const char* value;
+    } cases[] = {
         {"x,y\n1,2\ninf,3\n", "Line 3", "\"inf\" of \"x\""},
         {"x,y\n1,2\n3,1e400\n", "Line 3", "\"1e400\" of \"y\""},
         {"# made by a logger\nx,y\n1,-Infinity\n", "Line 3", "\"-Infinity\" of \"y\""},
         {"x;y\n1;2\n+INF;3\n", "Line 3", "\"+INF\" of \"x\""},
-        {"note,x\n\"a\nb\",1\nc,-1e309\n", "Line 4", "\"-1e309\" of \"x\""},   // counted past a quoted line break
+        {"note,x\n\"a\nb\",1\nc,-1e309\n", "Line 4", "\"-1e309\" of \"x\""}, // counted past a quoted line break
     };
     for (const auto& c : cases) {
         const std::string message = RefusalOf(dir, QStringLiteral("range.csv"), c.text);
@@ -181,7 +195,10 @@ TEST(DataFileReader, ReadsQuotedLineBreaksAsInRfc4180)
 
     // Faults name the line where the record starts, counting the line breaks inside quotes.
     QTemporaryDir dir;
-    const struct { const char* text; const char* message; } cases[] = {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
         {"a,b\n\"open,1\n2,3\n", "Line 2: a value in quotes has no closing quote"},
         {"a,b\n\"x\ny\",1\n2,3,4\n", "Line 4 has 3 values where line 1 has 2"},
     };
@@ -193,7 +210,8 @@ TEST(DataFileReader, ReadsQuotedLineBreaksAsInRfc4180)
 
 TEST(DataFileReader, SkipsCommentLinesAndCountsThem)
 {
-    const RawTable t = DataFileReader::Parse(QStringLiteral("# exported 2020-01-01\n# units: cm\nh,w\n1,2\n# pause\n3,4\n"));
+    const RawTable t =
+        DataFileReader::Parse(QStringLiteral("# exported 2020-01-01\n# units: cm\nh,w\n1,2\n# pause\n3,4\n"));
     EXPECT_TRUE(t.HasHeader);
     EXPECT_EQ(t.Labels, (QStringList{QStringLiteral("h"), QStringLiteral("w")}));
     EXPECT_EQ(t.RowCount, 2);
@@ -207,7 +225,11 @@ TEST(DataFileReader, ReadsUtf16AndLatin1Files)
 {
     QTemporaryDir dir;
     const QString text = QStringLiteral("Temp°C;Größe\n1,5;2\n3;4,25\n");
-    const struct { const char* name; QByteArray bytes; const char* encoding; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+    } cases[] = {
         {"utf16le-bom.csv", Utf16(text, true, true), "UTF-16LE"},
         {"utf16be-bom.csv", Utf16(text, false, true), "UTF-16BE"},
         {"utf16le.csv", Utf16(text, true, false), "UTF-16LE"},
@@ -237,8 +259,9 @@ TEST(DataFileReader, ReadsAColumnThatTurnsToTextLateAsText)
     EXPECT_FALSE(t.Columns[1].IsText);
     QStringList texts = t.Columns[0].Texts;
     texts.sort();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x7")}));
-    EXPECT_EQ(t.Cell(0, 0), QStringLiteral("01"));   // as written, not as the number 1
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x7")}));
+    EXPECT_EQ(t.Cell(0, 0), QStringLiteral("01")); // as written, not as the number 1
     EXPECT_EQ(t.Cell(3000, 0), QStringLiteral("x7"));
 }
 
@@ -263,10 +286,15 @@ TEST(DataFileReader, ReadsWideFilesAndRefusesAbsurdlyWideOnes)
 
 TEST(DataFileReader, ParsesTheNumberFormsItAccepts)
 {
-    const struct { const char* cell; char decimal; bool ok; double value; } cases[] = {
-        {"1.", '.', true, 1},       {"+5", '.', true, 5},        {"-.25e1", '.', true, -2.5},
-        {"1e-400", '.', true, 0},   {"0x10", '.', false, 0},     {"1e", '.', false, 0},
-        {"--1", '.', false, 0},     {"1 2", '.', false, 0},      {"Infinity", '.', false, 0},
+    const struct {
+        const char* cell;
+        char decimal;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.", '.', true, 1},         {"+5", '.', true, 5},       {"-.25e1", '.', true, -2.5},
+        {"1e-400", '.', true, 0},     {"0x10", '.', false, 0},    {"1e", '.', false, 0},
+        {"--1", '.', false, 0},       {"1 2", '.', false, 0},     {"Infinity", '.', false, 0},
         {"12,5e-1", ',', true, 1.25}, {"1,000.5", '.', false, 0}, {".", '.', false, 0},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST(DataImporter, PutsTheResponseLastAndKeepsChosenInputs)
 {
     const ImportedData d = ImportText("y,a,b,c\n1,2,3,4\n5,6,7,8\n", ProblemCategory::kFunctionFinding, 0, {3, 1});
     ASSERT_EQ(d.Columns.size(), 3u);
-    EXPECT_EQ(d.Columns[0].Label, QStringLiteral("a"));   // file order, not the order of choice
+    EXPECT_EQ(d.Columns[0].Label, QStringLiteral("a")); // file order, not the order of choice
     EXPECT_EQ(d.Columns[1].Label, QStringLiteral("c"));
     EXPECT_EQ(d.Response().Label, QStringLiteral("y"));
     EXPECT_EQ(d.Response().Values, (std::vector<double>{1, 5}));
@@ -45,17 +45,17 @@ TEST(DataImporter, PutsTheResponseLastAndKeepsChosenInputs)
 
 TEST(DataImporter, MapsNominalColumnsAndReplacesMissingValues)
 {
-    const ImportedData d = ImportText("colour;w;y\nred;1,5;1\nblue;?;2\nred;2,5;3\n;4,5;4\n",
-                                      ProblemCategory::kFunctionFinding);
+    const ImportedData d =
+        ImportText("colour;w;y\nred;1,5;1\nblue;?;2\nred;2,5;3\n;4,5;4\n", ProblemCategory::kFunctionFinding);
     const ImportedColumn& colour = d.Columns[0];
     ASSERT_TRUE(colour.IsNominal);
     ASSERT_EQ(colour.Categories.size(), 2u);
-    EXPECT_EQ(colour.Categories[0].Text, QStringLiteral("blue"));   // ascending text order
+    EXPECT_EQ(colour.Categories[0].Text, QStringLiteral("blue")); // ascending text order
     EXPECT_EQ(colour.Categories[0].Code, 0);
     EXPECT_EQ(colour.Categories[1].Count, 2);
     EXPECT_EQ(colour.MissingCount, 1);
     EXPECT_EQ(colour.ReplacementKind, MissingReplacement::MajorityClass);
-    EXPECT_EQ(colour.Values, (std::vector<double>{1, 0, 1, 1}));   // the missing record takes "red"
+    EXPECT_EQ(colour.Values, (std::vector<double>{1, 0, 1, 1})); // the missing record takes "red"
 
     const ImportedColumn& w = d.Columns[1];
     EXPECT_FALSE(w.IsNominal);
@@ -81,7 +81,11 @@ TEST(DataImporter, CodesTwoClassResponsesAsZeroAndOne)
 
 TEST(DataImporter, RefusesResponsesThatDoNotSuitTheCategory)
 {
-    const struct { const char* text; ProblemCategory category; const char* message; } cases[] = {
+    const struct {
+        const char* text;
+        ProblemCategory category;
+        const char* message;
+    } cases[] = {
         {"a,y\n1,1\n2,1\n", ProblemCategory::kClassification, "only one class"},
         {"a,y\n1,0\n0,0\n", ProblemCategory::kLogicSynthesis, "only one class"},
         {"a,y\n1,a\n2,b\n3,c\n", ProblemCategory::kLogisticRegression, "3 classes"},
@@ -122,7 +126,7 @@ TEST(DataImporter, SplitsAShareOfRecordsRepeatablyAndInOrder)
     const auto again = DataImporter::Split(d, 0.25);
     EXPECT_EQ(again.second.Columns[0].Values, test.Columns[0].Values);
     EXPECT_THROW(DataImporter::Split(d, 0.0), MrvnError);
-    EXPECT_THROW(DataImporter::Split(d, 0.001), MrvnError);   // rounds to no validation record
+    EXPECT_THROW(DataImporter::Split(d, 0.001), MrvnError); // rounds to no validation record
 }
 
 TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
@@ -133,7 +137,7 @@ TEST(DataImporter, ImportsAValidationFileWithTheTrainingCodes)
         DataFileReader::Parse(QStringLiteral("colour,w,y\nred,1,yes\nblue,2,no\ngreen,3,yes\n")), choices);
     const ImportedData test = DataImporter::ImportLike(
         DataFileReader::Parse(QStringLiteral("colour,w,y\ngreen,?,no\nred,5,yes\n")), choices, train);
-    EXPECT_EQ(test.Columns[0].Values, (std::vector<double>{1, 2}));   // blue 0, green 1, red 2
+    EXPECT_EQ(test.Columns[0].Values, (std::vector<double>{1, 2})); // blue 0, green 1, red 2
     EXPECT_EQ(test.Response().Values, (std::vector<double>{0, 1}));
     EXPECT_EQ(test.Columns[1].MissingCount, 1);
     EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("colour,w,y\npink,1,no\nred,2,yes\n")),
@@ -147,12 +151,14 @@ TEST(DataImporter, MatchesNumericClassesOfAValidationFileByValue)
 {
     ImportChoices choices;
     choices.Category = ProblemCategory::kLogisticRegression;
-    const ImportedData train = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,2\n2,4\n3,2\n")), choices);
-    const ImportedData test = DataImporter::ImportLike(
-        DataFileReader::Parse(QStringLiteral("a;y\n1,5;4,0\n2;2\n")), choices, train);
+    const ImportedData train =
+        DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,2\n2,4\n3,2\n")), choices);
+    const ImportedData test =
+        DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a;y\n1,5;4,0\n2;2\n")), choices, train);
     EXPECT_EQ(test.Response().Values, (std::vector<double>{1, 0}));
     EXPECT_DOUBLE_EQ(test.Columns[0].Values[0], 1.5);
-    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a,y\n1,3\n")), choices, train), MrvnError);
+    EXPECT_THROW(DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("a,y\n1,3\n")), choices, train),
+                 MrvnError);
 }
 
 TEST(DataImporter, SplitKeepsEachRecordsMissingSpellingInBothParts)
@@ -163,7 +169,10 @@ TEST(DataImporter, SplitKeepsEachRecordsMissingSpellingInBothParts)
     std::vector<QString> spelling(60);
     for (int i = 0; i < 60; ++i) {
         spelling[i] = i % 5 == 0 ? QStringLiteral("?") : i % 7 == 3 ? QStringLiteral("NA") : QString();
-        text += QStringLiteral("%1,%2,%3\n").arg(i).arg(spelling[i].isNull() ? QString::number(i * 0.5) : spelling[i]).arg(i % 2);
+        text += QStringLiteral("%1,%2,%3\n")
+                    .arg(i)
+                    .arg(spelling[i].isNull() ? QString::number(i * 0.5) : spelling[i])
+                    .arg(i % 2);
     }
     for (const ProblemCategory category : {ProblemCategory::kClassification, ProblemCategory::kFunctionFinding}) {
         ImportChoices choices;
@@ -194,11 +203,14 @@ TEST(DataImporter, SplitKeepsEachRecordsMissingSpellingInBothParts)
 
 TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
 {
-    const struct { int perClass; } sizes[] = {{2}, {3}, {5}, {8}};
+    const struct {
+        int perClass;
+    } sizes[] = {{2}, {3}, {5}, {8}};
     for (const auto& size : sizes) {
         QString text = QStringLiteral("a,y\n");
         for (int i = 0; i < 2 * size.perClass; ++i)
-            text += QStringLiteral("%1,%2\n").arg(i).arg(i < size.perClass ? QStringLiteral("no") : QStringLiteral("yes"));
+            text +=
+                QStringLiteral("%1,%2\n").arg(i).arg(i < size.perClass ? QStringLiteral("no") : QStringLiteral("yes"));
         ImportChoices choices;
         choices.Category = ProblemCategory::kClassification;
         const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
@@ -207,7 +219,7 @@ TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
             const int n = 2 * size.perClass;
             const int wanted = static_cast<int>(std::lround(n * percent / 100.0));
             if (wanted < 1 || wanted >= n) {
-                EXPECT_THROW(DataImporter::Split(data, percent / 100.0), MrvnError);   // no record, or every record
+                EXPECT_THROW(DataImporter::Split(data, percent / 100.0), MrvnError); // no record, or every record
                 continue;
             }
             const auto [train, test] = DataImporter::Split(data, percent / 100.0);
@@ -215,7 +227,7 @@ TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
             const auto no = std::count(v.begin(), v.end(), 0.0), yes = std::count(v.begin(), v.end(), 1.0);
             EXPECT_GE(no, 1);
             EXPECT_GE(yes, 1);
-            EXPECT_LE(std::abs(no - yes), 1);   // balanced stays balanced
+            EXPECT_LE(std::abs(no - yes), 1); // balanced stays balanced
             EXPECT_EQ(test.Rows, std::clamp(wanted, 2, n - 2));
             EXPECT_EQ(train.Rows + test.Rows, n);
             const auto& t = train.Response().Values;
@@ -236,12 +248,14 @@ TEST(DataImporter, SplitsClassesApartSoSmallBalancedSetsWork)
 
     // A class of one record cannot be in both sets.
     choices.Category = ProblemCategory::kClassification;
-    const ImportedData lonely = DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,no\n2,no\n3,yes\n4,no\n")), choices);
+    const ImportedData lonely =
+        DataImporter::Import(DataFileReader::Parse(QStringLiteral("a,y\n1,no\n2,no\n3,yes\n4,no\n")), choices);
     try {
         DataImporter::Split(lonely, 0.5);
         ADD_FAILURE() << "a lonely class was split";
     } catch (const MrvnError& e) {
-        EXPECT_NE(e.Description().find("The class \"yes\" of \"y\" has only one record"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("The class \"yes\" of \"y\" has only one record"), std::string::npos)
+            << e.Description();
     }
 }
 
@@ -253,7 +267,8 @@ TEST(DataImporter, RefusesMoreVariablesThanARunHolds)
         row += QStringLiteral("%1%2").arg(c ? QStringLiteral(",") : QString()).arg(c % 3);
     }
     // Two records; the response (last column) reads 0 and then 01.
-    const RawTable table = DataFileReader::Parse(header + QLatin1Char('\n') + row + QLatin1Char('\n') + row + QStringLiteral("1\n"));
+    const RawTable table =
+        DataFileReader::Parse(header + QLatin1Char('\n') + row + QLatin1Char('\n') + row + QStringLiteral("1\n"));
     ImportChoices choices;
     choices.Category = ProblemCategory::kFunctionFinding;
     try {

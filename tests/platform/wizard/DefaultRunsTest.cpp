@@ -12,27 +12,75 @@ using wizardtest::QueryOne;
 
 // Keys that the panels, the engine and the run library read from every run.
 static const char* const kRequiredKeys[] = {
-    keys::kGenes, keys::kHead, keys::kChromosomes, keys::kLinkingFunction, keys::kProblemCategory,
-    keys::kACIEnabled, keys::kACIMaxComplexity, keys::kSaveRunHistory, keys::kAppendToHistory,
-    keys::kTsEmbeddDim, keys::kTsDelayTime, keys::kTsTestSamples, keys::kTsIsTesting,
-    keys::kErrorType, keys::kParsimonyPressureRate, keys::kVariablePressureRate, keys::kWithVariablePressureRate,
-    keys::kRelativeSimpleModel, keys::kMiniBatchMode, keys::kMiniBatchModePeriod, keys::kBetaFMeasure,
-    keys::kThreshold, keys::kThresholdType, keys::kCostGainTP, keys::kLowerBound,
-    keys::kCFFLibrary, keys::kCustomFitnessFunction, keys::kCFFTimeout,
-    keys::kStrategies, keys::kMutation, keys::kRandomChromosomes, keys::kUniformGeneRecombination,
-    keys::kNCuse, keys::kNCnumconsts, keys::kNCConstantFineTuning, keys::kNCConstantRangeFinding,
-    keys::kBuckets, keys::kSelectedChart, keys::kTrainMaxFitness,
-    keys::kPartitionType, keys::kMerging, keys::kDiscretization, keys::kDiscretizationThreshold,
-    keys::kDiscretizationThresholdType, keys::kNormalizationType, keys::kTrainRowSelection,
-    keys::kWorkingStatistic, keys::kEvolveUntil, keys::kStopValue, keys::kRunCount,
-    keys::kLeftChartsSelection, keys::kRightChartsSelection, keys::kBestOfRunTrainMaxFit,
-    keys::kUseMathFunctions, keys::kUseUDFs, keys::kSelectorMaxArity,
+    keys::kGenes,
+    keys::kHead,
+    keys::kChromosomes,
+    keys::kLinkingFunction,
+    keys::kProblemCategory,
+    keys::kACIEnabled,
+    keys::kACIMaxComplexity,
+    keys::kSaveRunHistory,
+    keys::kAppendToHistory,
+    keys::kTsEmbeddDim,
+    keys::kTsDelayTime,
+    keys::kTsTestSamples,
+    keys::kTsIsTesting,
+    keys::kErrorType,
+    keys::kParsimonyPressureRate,
+    keys::kVariablePressureRate,
+    keys::kWithVariablePressureRate,
+    keys::kRelativeSimpleModel,
+    keys::kMiniBatchMode,
+    keys::kMiniBatchModePeriod,
+    keys::kBetaFMeasure,
+    keys::kThreshold,
+    keys::kThresholdType,
+    keys::kCostGainTP,
+    keys::kLowerBound,
+    keys::kCFFLibrary,
+    keys::kCustomFitnessFunction,
+    keys::kCFFTimeout,
+    keys::kStrategies,
+    keys::kMutation,
+    keys::kRandomChromosomes,
+    keys::kUniformGeneRecombination,
+    keys::kNCuse,
+    keys::kNCnumconsts,
+    keys::kNCConstantFineTuning,
+    keys::kNCConstantRangeFinding,
+    keys::kBuckets,
+    keys::kSelectedChart,
+    keys::kTrainMaxFitness,
+    keys::kPartitionType,
+    keys::kMerging,
+    keys::kDiscretization,
+    keys::kDiscretizationThreshold,
+    keys::kDiscretizationThresholdType,
+    keys::kNormalizationType,
+    keys::kTrainRowSelection,
+    keys::kWorkingStatistic,
+    keys::kEvolveUntil,
+    keys::kStopValue,
+    keys::kRunCount,
+    keys::kLeftChartsSelection,
+    keys::kRightChartsSelection,
+    keys::kBestOfRunTrainMaxFit,
+    keys::kUseMathFunctions,
+    keys::kUseUDFs,
+    keys::kSelectorMaxArity,
 };
 
 TEST(DefaultRuns, ExistWithEveryParameterAndTheirCategory)
 {
-    const struct { const char* file; const char* category; const char* workingStatistic; } runs[] = {
-        {"FF_1_3.db", "0", "2"}, {"CL_1_3.db", "1", "5"}, {"TS_1_5.db", "2", "2"}, {"LS_1_3.db", "3", "5"},
+    const struct {
+        const char* file;
+        const char* category;
+        const char* workingStatistic;
+    } runs[] = {
+        {"FF_1_3.db", "0", "2"},
+        {"CL_1_3.db", "1", "5"},
+        {"TS_1_5.db", "2", "2"},
+        {"LS_1_3.db", "3", "5"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.file);
@@ -68,7 +116,12 @@ TEST(DefaultRuns, LogicSynthesisUsesBooleanLinkingAndNoConstantTuning)
 
 TEST(SampleRuns, ExistAndHoldTheirData)
 {
-    const struct { const char* file; const char* category; const char* records; const char* columns; } runs[] = {
+    const struct {
+        const char* file;
+        const char* category;
+        const char* records;
+        const char* columns;
+    } runs[] = {
         {"Diabetes.gep", "0", "442", "11"},
         {"BreastCancer.gep", "1", "569", "31"},
         {"BreastCancerLogistic.gep", "4", "569", "31"},
@@ -106,9 +159,15 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
 {
     // The function lists find default functions by their exact catalogue name.
     const QString catalogue = wizardtest::BinDir() + QStringLiteral("/grammars/templates.xml");
-    const struct { const char* file; const char* natives; const char* mustHave; } runs[] = {
-        {"FF_1_3.db", "FFnatives", "Addition"}, {"CL_1_3.db", "FFnatives", "Division"},
-        {"TS_1_5.db", "FFnatives", "Multiplication"}, {"LS_1_3.db", "LSnatives", "And"},
+    const struct {
+        const char* file;
+        const char* natives;
+        const char* mustHave;
+    } runs[] = {
+        {"FF_1_3.db", "FFnatives", "Addition"},
+        {"CL_1_3.db", "FFnatives", "Division"},
+        {"TS_1_5.db", "FFnatives", "Multiplication"},
+        {"LS_1_3.db", "LSnatives", "And"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.file);
@@ -120,7 +179,8 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
         for (const std::string& name : names) {
             const auto fn = natives.Find(QString::fromStdString(name));
             ASSERT_TRUE(fn.has_value()) << name;
-            EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"), std::to_string(fn->Index));
+            EXPECT_EQ(QueryOne(path, "SELECT idx FROM FunctionSet WHERE name = '" + name + "'"),
+                      std::to_string(fn->Index));
         }
     }
 }
@@ -129,7 +189,12 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
 
 TEST(SampleRuns, OpenThroughTheRunFileReader)
 {
-    const struct { const char* file; long category; int columns; bool validation; } runs[] = {
+    const struct {
+        const char* file;
+        long category;
+        int columns;
+        bool validation;
+    } runs[] = {
         {"Diabetes.gep", 0, 11, true},  {"BreastCancer.gep", 1, 31, true}, {"BreastCancerLogistic.gep", 4, 31, true},
         {"Sunspots.gep", 2, 11, false}, {"Multiplexer6.gep", 3, 7, false},
     };
@@ -172,7 +237,8 @@ TEST(SampleRuns, ConfigurationNamesEveryCategorysSampleRun)
         for (int i = 1; i <= count; ++i) {
             const std::string file = setting(prefix + std::to_string(i) + ".File");
             EXPECT_FALSE(setting(prefix + std::to_string(i) + ".Name").empty());
-            EXPECT_TRUE(QFileInfo(wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file)).isFile())
+            EXPECT_TRUE(
+                QFileInfo(wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file)).isFile())
                 << file;
         }
     }

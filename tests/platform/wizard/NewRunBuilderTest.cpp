@@ -59,7 +59,7 @@ TEST(NewRunBuilder, RunningOutOfMemoryIsAMessage)
         try {
             NewRunBuilder builder;
             builder.LoadFile(path);
-            _exit(3);   // read in spite of the limit: the test proves nothing
+            _exit(3); // read in spite of the limit: the test proves nothing
         } catch (const MrvnError& e) {
             _exit(e.Description().find("not enough memory") != std::string::npos ? 0 : 2);
         } catch (...) {

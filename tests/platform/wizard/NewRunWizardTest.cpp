@@ -72,7 +72,8 @@ protected:
 
 TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
 {
-    const QString csv = Write(QStringLiteral("plants.csv"), "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n5,2,2,3\n");
+    const QString csv = Write(QStringLiteral("plants.csv"),
+                              "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n5,2,2,3\n");
     frmNewRun form(m_out.path());
     form.show();
     ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
@@ -80,14 +81,14 @@ TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
     EXPECT_EQ(form.Preview()->columnCount(), 4);
     EXPECT_EQ(form.Preview()->horizontalHeaderItem(3)->text(), QStringLiteral("growth"));
     EXPECT_EQ(form.Preview()->item(0, 3)->text(), QStringLiteral("4.5"));
-    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("growth"));   // the last column by default
+    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("growth")); // the last column by default
 
-    form.InputsList()->item(2)->setCheckState(Qt::Unchecked);   // drop "sun"
+    form.InputsList()->item(2)->setCheckState(Qt::Unchecked); // drop "sun"
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
-    EXPECT_EQ(form.NameEdit()->text(), QStringLiteral("plants"));   // proposed from the file
+    EXPECT_EQ(form.NameEdit()->text(), QStringLiteral("plants")); // proposed from the file
     ASSERT_TRUE(Finish(form, QStringLiteral("Plants"))) << form.Message().toStdString();
 
     const QString run = form.CreatedPath();
@@ -112,7 +113,7 @@ TEST_F(NewRunWizardTest, UserChoicesOverrideWhatWasDetected)
     EXPECT_EQ(form.Preview()->rowCount(), 3);
     EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("d2"));
     form.back();
-    form.HeaderCheck()->click();   // the user: the first line holds names
+    form.HeaderCheck()->click(); // the user: the first line holds names
     EXPECT_TRUE(form.HeaderCheck()->isChecked());
     EXPECT_EQ(form.Preview()->rowCount(), 2);
     EXPECT_EQ(form.Preview()->horizontalHeaderItem(0)->text(), QStringLiteral("1"));
@@ -144,17 +145,19 @@ TEST_F(NewRunWizardTest, ReadsSemicolonsAndDecimalCommasWithAShareForValidation)
     const QString run = form.CreatedPath();
     EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM TrainingSet"), "15");
     EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM TestingSet"), "5");
-    EXPECT_EQ(QueryOne(run, "SELECT SUM(d0) FROM OriginalData"), "200.0");   // 0,5 + 1,5 + ... + 19,5
-    EXPECT_EQ(QueryOne(run, "SELECT SUM(d1) FROM OriginalData"), "385.0");   // 0,25 + 2,25 + ... + 38,25
-    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue FROM DataSetColumnCategories WHERE Name = 'd2' ORDER BY NumericValue"),
+    EXPECT_EQ(QueryOne(run, "SELECT SUM(d0) FROM OriginalData"), "200.0"); // 0,5 + 1,5 + ... + 19,5
+    EXPECT_EQ(QueryOne(run, "SELECT SUM(d1) FROM OriginalData"), "385.0"); // 0,25 + 2,25 + ... + 38,25
+    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue FROM DataSetColumnCategories WHERE Name = 'd2' "
+                         "ORDER BY NumericValue"),
               (std::vector<std::string>{"ja=0.0", "nein=1.0"}));
     EXPECT_EQ(Param(run, "set_gen", "ProblemCategory", "intvalue"), "1");
 }
 
 TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
 {
-    const QString csv = Write(QStringLiteral("cars.csv"),
-                              "make,weight,doors,price\nvolvo,1200,4,20\nfiat,900,?,12\nvolvo,,2,25\nbmw,1400,4,30\nfiat,950,2,11\n");
+    const QString csv =
+        Write(QStringLiteral("cars.csv"),
+              "make,weight,doors,price\nvolvo,1200,4,20\nfiat,900,?,12\nvolvo,,2,25\nbmw,1400,4,30\nfiat,950,2,11\n");
     frmNewRun form(m_out.path());
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
@@ -167,14 +170,19 @@ TEST_F(NewRunWizardTest, MapsNominalColumnsAndMissingValues)
     ASSERT_TRUE(Finish(form, QStringLiteral("Cars"))) << form.Message().toStdString();
 
     const QString run = form.CreatedPath();
-    EXPECT_EQ(Query(run, "SELECT OriginalLabel || ',' || IsNominal || ',' || MissingCount FROM DataSetColumn ORDER BY ColumnIndex"),
-              (std::vector<std::string>{"make,1,0", "weight,0,1", "doors,0,1", "price,0,0"}));
-    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue || ':' || CategoryCount FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
+    EXPECT_EQ(
+        Query(
+            run,
+            "SELECT OriginalLabel || ',' || IsNominal || ',' || MissingCount FROM DataSetColumn ORDER BY ColumnIndex"),
+        (std::vector<std::string>{"make,1,0", "weight,0,1", "doors,0,1", "price,0,0"}));
+    EXPECT_EQ(Query(run, "SELECT NominalValue || '=' || NumericValue || ':' || CategoryCount FROM "
+                         "DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
               (std::vector<std::string>{"bmw=0.0:1", "fiat=1.0:2", "volvo=2.0:2"}));
     EXPECT_EQ(Query(run, "SELECT d0 FROM TrainingSet ORDER BY row"),
               (std::vector<std::string>{"2.0", "1.0", "2.0", "0.0", "1.0"}));
     // Missing numbers take the column average (mapping type 1).
-    EXPECT_EQ(Query(run, "SELECT ColumnIndex || ',' || MissingCount || ',[' || OriginalValue || '],' || Replacement || ',' || ReplacementType FROM MissingMappings ORDER BY ColumnIndex"),
+    EXPECT_EQ(Query(run, "SELECT ColumnIndex || ',' || MissingCount || ',[' || OriginalValue || '],' || Replacement || "
+                         "',' || ReplacementType FROM MissingMappings ORDER BY ColumnIndex"),
               (std::vector<std::string>{"1,1,[],1112.5,1", "2,1,[?],3.0,1"}));
     EXPECT_EQ(Query(run, "SELECT d1 FROM TrainingSet WHERE row = 3"), std::vector<std::string>{"1112.5"});
     EXPECT_EQ(QueryOne(run, "SELECT COUNT(*) FROM OriginalData WHERE d1 IS NULL OR d2 IS NULL"), "2");
@@ -185,7 +193,7 @@ TEST_F(NewRunWizardTest, BadInputShowsAMessageAndCreatesNothing)
     QString missingFile = m_data.filePath(QStringLiteral("absent.csv"));
     const QString unreadable = Write(QStringLiteral("locked.csv"), "a,b\n1,2\n3,4\n");
     QFile::setPermissions(unreadable, QFileDevice::Permissions());
-    const bool canStillRead = QFile(unreadable).open(QIODevice::ReadOnly);   // true when running as root
+    const bool canStillRead = QFile(unreadable).open(QIODevice::ReadOnly); // true when running as root
     const struct {
         const char* name;
         QString path;
@@ -195,11 +203,15 @@ TEST_F(NewRunWizardTest, BadInputShowsAMessageAndCreatesNothing)
         const char* message;
     } cases[] = {
         {"empty file", Write(QStringLiteral("empty.csv"), ""), 0, "", frmNewRun::DataPage, "empty"},
-        {"ragged rows", Write(QStringLiteral("ragged.csv"), "a,b,c\n1,2,3\n4,5\n"), 0, "", frmNewRun::DataPage, "Line 3"},
+        {"ragged rows", Write(QStringLiteral("ragged.csv"), "a,b,c\n1,2,3\n4,5\n"), 0, "", frmNewRun::DataPage,
+         "Line 3"},
         {"missing file", missingFile, 0, "", frmNewRun::DataPage, "cannot be read"},
-        {"one class", Write(QStringLiteral("one.csv"), "a,y\n1,1\n2,1\n3,1\n"), 1, "y", frmNewRun::ProblemPage, "only one class"},
-        {"text in logic synthesis", Write(QStringLiteral("text.csv"), "a,b,y\n0,x,1\n1,z,0\n"), 3, "y", frmNewRun::ProblemPage, "holds text"},
-        {"three classes", Write(QStringLiteral("three.csv"), "a,y\n1,1\n2,2\n3,3\n"), 4, "y", frmNewRun::ProblemPage, "3 classes"},
+        {"one class", Write(QStringLiteral("one.csv"), "a,y\n1,1\n2,1\n3,1\n"), 1, "y", frmNewRun::ProblemPage,
+         "only one class"},
+        {"text in logic synthesis", Write(QStringLiteral("text.csv"), "a,b,y\n0,x,1\n1,z,0\n"), 3, "y",
+         frmNewRun::ProblemPage, "holds text"},
+        {"three classes", Write(QStringLiteral("three.csv"), "a,y\n1,1\n2,2\n3,3\n"), 4, "y", frmNewRun::ProblemPage,
+         "3 classes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +257,8 @@ TEST_F(NewRunWizardTest, RefusesARunWithoutInputsOrAnEmptyValidationFile)
     form.ValidationFileEdit()->setText(Write(QStringLiteral("valid.csv"), "a,b\n1,2\n"));
     form.next();
     EXPECT_EQ(form.currentId(), frmNewRun::ValidationPage);
-    EXPECT_TRUE(form.Message().contains(QStringLiteral("2 columns where the data file has 3"))) << form.Message().toStdString();
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("2 columns where the data file has 3")))
+        << form.Message().toStdString();
     form.ValidationFileEdit()->setText(Write(QStringLiteral("valid2.csv"), "a,b,y\n2,2,4\n3,3,6\n"));
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
@@ -257,7 +270,8 @@ TEST_F(NewRunWizardTest, RefusesARunWithoutInputsOrAnEmptyValidationFile)
 
 TEST_F(NewRunWizardTest, NeverTicksTheResponseAmongTheInputs)
 {
-    const QString csv = Write(QStringLiteral("plants.csv"), "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n");
+    const QString csv =
+        Write(QStringLiteral("plants.csv"), "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n");
     frmNewRun form(m_out.path());
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
@@ -269,7 +283,7 @@ TEST_F(NewRunWizardTest, NeverTicksTheResponseAmongTheInputs)
                 names << inputs->item(i)->text();
         return names.join(QLatin1Char(','));
     };
-    EXPECT_EQ(ticked(), QStringLiteral("height,water,sun"));   // growth, the response, is not ticked
+    EXPECT_EQ(ticked(), QStringLiteral("height,water,sun")); // growth, the response, is not ticked
     EXPECT_FALSE(inputs->item(3)->flags() & Qt::ItemIsUserCheckable);
     // Another response: the new one is cleared and locked, the old one is an input again.
     ChooseProblem(form, 0, QStringLiteral("height"));
@@ -293,7 +307,7 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     frmNewRun form(m_out.path());
     form.show();
     ASSERT_TRUE(EnterFile(form, csv));
-    EXPECT_FALSE(form.EmbeddingSpin()->isVisible());   // function finding has no window
+    EXPECT_FALSE(form.EmbeddingSpin()->isVisible()); // function finding has no window
     ChooseProblem(form, 2, QStringLiteral("spots"));
     ASSERT_TRUE(form.EmbeddingSpin()->isVisible());
     ASSERT_TRUE(form.DelaySpin()->isVisible());
@@ -303,15 +317,18 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     // Too wide a window for 40 values (10 held back) stays on the page.
     form.EmbeddingSpin()->setValue(10);
     form.DelaySpin()->setValue(3);
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records"))) << form.WindowNote().toStdString();
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records")))
+        << form.WindowNote().toStdString();
     form.next();
     EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
-    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 3 leave 0 training records"))) << form.Message().toStdString();
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 3 leave 0 training records")))
+        << form.Message().toStdString();
 
     form.EmbeddingSpin()->setValue(3);
     form.DelaySpin()->setValue(2);
     EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("3 past values 2 apart"))) << form.WindowNote().toStdString();
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 24 training records"))) << form.WindowNote().toStdString();
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 24 training records")))
+        << form.WindowNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
     form.next();
@@ -323,8 +340,10 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     EXPECT_EQ(Query(run, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
               (std::vector<std::string>{"t-6", "t-4", "t-2", "t"}));
     // Records slide by one value; their inputs lie two values apart.
-    EXPECT_EQ(Query(run, "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 24) ORDER BY row"),
-              (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "529.0 625.0 729.0 841.0"}));
+    EXPECT_EQ(
+        Query(run,
+              "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 24) ORDER BY row"),
+        (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "529.0 625.0 729.0 841.0"}));
 }
 
 TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
@@ -336,15 +355,18 @@ TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
     form.show();
     ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
     const QString note = form.DataNote();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("3 records, 2 variables. 1 comment line was skipped."))) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("3 records, 2 variables. 1 comment line was skipped.")))
+        << note.toStdString();
     // The data preparation comes later; the note already names it.
-    EXPECT_TRUE(note.contains(QStringLiteral("The data preparation can change these mappings later."))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("The data preparation can change these mappings later.")))
+        << note.toStdString();
     EXPECT_EQ(form.Preview()->item(1, 1)->text(), QStringLiteral("3"));
 }
 
 TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
 {
-    const QString csv = Write(QStringLiteral("series.csv"), "year,spots\n1,5\n2,11\n3,16\n4,23\n5,36\n6,58\n7,29\n8,20\n");
+    const QString csv =
+        Write(QStringLiteral("series.csv"), "year,spots\n1,5\n2,11\n3,16\n4,23\n5,36\n6,58\n7,29\n8,20\n");
     NewRunWiz creator;
     creator.SetOutputFolder(m_out.path());
     QObject::connect(&creator, &NewRunWiz::WizardShown, [&](QWidget* w) {
@@ -354,7 +376,7 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
             form->next();
             ChooseProblem(*form, 2, QStringLiteral("spots"));
             form->next();
-            EXPECT_FALSE(form->ShareValidationOption()->isEnabled());   // a series is not split
+            EXPECT_FALSE(form->ShareValidationOption()->isEnabled()); // a series is not split
             form->next();
             Finish(*form, QStringLiteral("Spots"));
         });
@@ -368,9 +390,8 @@ TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
     // Cancelled: no file, no path.
     NewRunWiz cancelled;
     cancelled.SetOutputFolder(m_out.path());
-    QObject::connect(&cancelled, &NewRunWiz::WizardShown, [](QWidget* w) {
-        QTimer::singleShot(0, w, [w] { static_cast<QWizard*>(w)->reject(); });
-    });
+    QObject::connect(&cancelled, &NewRunWiz::WizardShown,
+                     [](QWidget* w) { QTimer::singleShot(0, w, [w] { static_cast<QWizard*>(w)->reject(); }); });
     EXPECT_FALSE(cancelled.Run(nullptr));
     EXPECT_TRUE(cancelled.Path().isEmpty());
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Spots.gep")});
@@ -416,7 +437,8 @@ TEST_F(NewRunWizardTest, TemporaryFolderGoesWithTheCreator)
 TEST(WizardClasses, AreCreatedByName)
 {
     auto& registry = automation::ClassRegistry::Instance();
-    for (const char* name : {"MRVN5RunWizard.TemplateFile", "MRVN5RunWizard.NewRunWiz", "MRVN5RunWizard.ChangeSetWiz"}) {
+    for (const char* name :
+         {"MRVN5RunWizard.TemplateFile", "MRVN5RunWizard.NewRunWiz", "MRVN5RunWizard.ChangeSetWiz"}) {
         std::unique_ptr<QObject> object(registry.Create(QString::fromUtf8(name)));
         EXPECT_NE(object, nullptr) << name;
     }
@@ -428,7 +450,10 @@ TEST(WizardClasses, AreCreatedByName)
 
     std::unique_ptr<QObject> templates(registry.Create(QStringLiteral("MRVN5RunWizard.TemplateFile")));
     templates->setProperty("Folder", wizardtest::BinDir() + QStringLiteral("/templates"));
-    const struct { int category; const char* file; } cases[] = {
+    const struct {
+        int category;
+        const char* file;
+    } cases[] = {
         {0, "FF_1_3.db"}, {1, "CL_1_3.db"}, {2, "TS_1_5.db"}, {3, "LS_1_3.db"}, {4, "FF_1_3.db"},
     };
     for (const auto& c : cases) {

@@ -45,8 +45,10 @@ TEST(RunFileWriter, WritesDataSetsDescriptionsAndParameters)
     const QString path = dir.filePath(QStringLiteral("run.gep"));
     QString text = QStringLiteral("colour,w,class\n");
     for (int i = 0; i < 10; ++i)
-        text += QStringLiteral("%1,%2,%3\n").arg(i % 3 == 0 ? QStringLiteral("red") : QStringLiteral("blue"))
-                    .arg(i == 4 ? QStringLiteral("NA") : QString::number(i)).arg(i % 2 ? "yes" : "no");
+        text += QStringLiteral("%1,%2,%3\n")
+                    .arg(i % 3 == 0 ? QStringLiteral("red") : QStringLiteral("blue"))
+                    .arg(i == 4 ? QStringLiteral("NA") : QString::number(i))
+                    .arg(i % 2 ? "yes" : "no");
     RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
                           MakeRun(text, ProblemCategory::kClassification, 0.3));
 
@@ -55,18 +57,22 @@ TEST(RunFileWriter, WritesDataSetsDescriptionsAndParameters)
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-7");
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "8-10");
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData"), "10");
-    EXPECT_EQ(Query(path, "SELECT SetId || ',' || StartAt || ',' || EndAt || ',' || Records FROM OriginalDataMetaData ORDER BY SetId"),
+    EXPECT_EQ(Query(path, "SELECT SetId || ',' || StartAt || ',' || EndAt || ',' || Records FROM OriginalDataMetaData "
+                          "ORDER BY SetId"),
               (std::vector<std::string>{"1,1,7,7", "2,8,10,3"}));
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalDataInitialMetaData"), "2");
     // The original data keep the missing cell; the data sets hold its replacement.
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM OriginalData WHERE d1 IS NULL"), "1");
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TrainingSet WHERE d1 IS NULL"), "0");
 
-    EXPECT_EQ(Query(path, "SELECT Name || ',' || OriginalLabel || ',' || IsNominal || ',' || IFNULL(Categories, '-') || ',' || MissingCount || ',' || IsResponse FROM DataSetColumn ORDER BY ColumnIndex"),
+    EXPECT_EQ(Query(path, "SELECT Name || ',' || OriginalLabel || ',' || IsNominal || ',' || IFNULL(Categories, '-') "
+                          "|| ',' || MissingCount || ',' || IsResponse FROM DataSetColumn ORDER BY ColumnIndex"),
               (std::vector<std::string>{"d0,colour,1,2,0,0", "d1,w,0,-,1,0", "d2,class,1,2,0,1"}));
-    EXPECT_EQ(Query(path, "SELECT Name || ',' || NominalValue || ',' || NumericValue || ',' || CategoryCount FROM DataSetColumnCategories ORDER BY Name, NumericValue"),
+    EXPECT_EQ(Query(path, "SELECT Name || ',' || NominalValue || ',' || NumericValue || ',' || CategoryCount FROM "
+                          "DataSetColumnCategories ORDER BY Name, NumericValue"),
               (std::vector<std::string>{"d0,blue,0.0,6", "d0,red,1.0,4", "d2,no,0.0,5", "d2,yes,1.0,5"}));
-    EXPECT_EQ(QueryOne(path, "SELECT ColumnIndex || ',' || MissingCount || ',' || OriginalValue || ',' || ReplacementType FROM MissingMappings"),
+    EXPECT_EQ(QueryOne(path, "SELECT ColumnIndex || ',' || MissingCount || ',' || OriginalValue || ',' || "
+                             "ReplacementType FROM MissingMappings"),
               "1,1,NA,1");
     EXPECT_EQ(QueryOne(path, "SELECT PositiveClass FROM ResponseEncoding"), "yes");
     EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
@@ -141,8 +147,8 @@ TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
     EXPECT_EQ(variables.Columns[1].Label, QStringLiteral("y"));
 
     ImportChoices choices;
-    const ImportedData more = DataImporter::ImportLike(
-        DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), choices, variables);
+    const ImportedData more =
+        DataImporter::ImportLike(DataFileReader::Parse(QStringLiteral("x,y\n5,10\n6,12\n7,14\n")), choices, variables);
     RunFileWriter::ReplaceDataSet(path, 1, more, QStringLiteral("more.csv"));
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TrainingSet"), "1-3");
     EXPECT_EQ(QueryOne(path, "SELECT MIN(row) || '-' || MAX(row) FROM TestingSet"), "4-5");
@@ -187,9 +193,10 @@ TEST(RunFileWriter, StoresLabelsAndCategoriesWithQuotesAsTheyAre)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quotes.gep"));
-    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
-                          MakeRun(QStringLiteral("owner's car,\"x\"\"; DROP TABLE Models; --\",y\nO'Neil,1,0\nO'Hara,2,1\n"),
-                                  ProblemCategory::kClassification));
+    RunFileWriter::Create(
+        wizardtest::TemplatePath(QStringLiteral("CL_1_3.db")), path,
+        MakeRun(QStringLiteral("owner's car,\"x\"\"; DROP TABLE Models; --\",y\nO'Neil,1,0\nO'Hara,2,1\n"),
+                ProblemCategory::kClassification));
     EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id"),
               (std::vector<std::string>{"owner's car", "x\"; DROP TABLE Models; --", "y"}));
     EXPECT_EQ(Query(path, "SELECT NominalValue FROM DataSetColumnCategories WHERE Name = 'd0' ORDER BY NumericValue"),
@@ -208,7 +215,9 @@ TEST(RunFileWriter, WindowsAsTheDataSetsDoForEveryDelay)
         series.push_back(i * 1.5 + (i % 4));
         text += QString::number(series.back()) + QLatin1Char('\n');
     }
-    const struct { int embedding, delay, held; } windows[] = {{1, 1, 0}, {3, 2, 4}, {2, 5, 3}, {4, 3, 0}};
+    const struct {
+        int embedding, delay, held;
+    } windows[] = {{1, 1, 0}, {3, 2, 4}, {2, 5, 3}, {4, 3, 0}};
     for (const auto& w : windows) {
         SCOPED_TRACE(testing::Message() << "E " << w.embedding << " D " << w.delay << " T " << w.held);
         NewRunData run = MakeRun(text, ProblemCategory::kTimeSeries);
@@ -238,7 +247,8 @@ TEST(RunFileWriter, WindowsAsTheDataSetsDoForEveryDelay)
             std::vector<std::string> expected;
             for (int j = 0; j < set.Rows(); ++j)
                 expected.push_back(QString::number(set.GetItem(k, j), 'f', 1).toStdString());
-            EXPECT_EQ(Query(path, "SELECT printf('%.1f', d" + std::to_string(k) + ") FROM TrainingSet ORDER BY row"), expected)
+            EXPECT_EQ(Query(path, "SELECT printf('%.1f', d" + std::to_string(k) + ") FROM TrainingSet ORDER BY row"),
+                      expected)
                 << "column " << k;
         }
     }

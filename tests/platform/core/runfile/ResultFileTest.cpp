@@ -59,7 +59,10 @@ TEST(ResultFile, RoundTripKeepsEveryFieldExactly)
 TEST(ResultFile, DamagedOrForeignFilesAreRefused)
 {
     TempDir dir;
-    const struct { const char* name; const char* content; } cases[] = {
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
         {"foreign", "hello\nmodel\nend\n"},
         {"badnumber", "MRVN-RESULTS 1\nmodel\nindex x\nend\n"},
         {"unterminated", "MRVN-RESULTS 1\nmodel\nindex 1\n"},
@@ -67,7 +70,9 @@ TEST(ResultFile, DamagedOrForeignFilesAreRefused)
     };
     for (const auto& c : cases) {
         const auto path = dir.File(c.name);
-        { std::ofstream(path) << c.content; }
+        {
+            std::ofstream(path) << c.content;
+        }
         EXPECT_THROW(ReadResultFile(path), MrvnError) << c.name;
     }
     EXPECT_THROW(ReadResultFile(dir.File("missing")), MrvnError);
@@ -77,7 +82,9 @@ TEST(ResultFile, UnknownKeysAreSkipped)
 {
     TempDir dir;
     const auto path = dir.File("future.txt");
-    { std::ofstream(path) << "MRVN-RESULTS 1\nmodel\nindex 4\nfuturekey 1 2 3\nend\n"; }
+    {
+        std::ofstream(path) << "MRVN-RESULTS 1\nmodel\nindex 4\nfuturekey 1 2 3\nend\n";
+    }
     const auto read = ReadResultFile(path);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].Index, 4);

@@ -72,9 +72,12 @@ TEST(ParamValue, GetParamLongAnswersTheSentinelForMissingOrNonNumericValues)
         {MadeUpKey("a", "empty"), ParamValue::FromText("")},
         {MadeUpKey("a", "bool"), ParamValue::FromBool(true)},
     };
-    const struct { std::string key; long expected; } cases[] = {
+    const struct {
+        std::string key;
+        long expected;
+    } cases[] = {
         {MadeUpKey("a", "long"), 42},
-        {MadeUpKey("a", "double"), 2},       // halves round to even
+        {MadeUpKey("a", "double"), 2}, // halves round to even
         {MadeUpKey("a", "double2"), 4},
         {MadeUpKey("a", "numtext"), 17},
         {MadeUpKey("a", "text"), kMissingLong},
@@ -225,17 +228,20 @@ TEST(ModelCodes, GeneLengthsOfBothEngineKinds)
 
 TEST(FitnessCatalogue, ParameterGroupsPerFitnessFunction)
 {
-    const struct { long id; bool costGain, bounds, increment, relative, reward; } cases[] = {
-        {23, true, false, false, false, false},   // Cost/Gain Matrix (classification)
-        {35, true, false, false, false, false},   // Cost/Gain Matrix (logic)
-        {29, false, true, false, false, false},   // Bounded R-square
-        {86, false, true, false, false, true},    // Bounded Trends
-        {80, false, false, true, false, false},   // Weighted MSE
-        {84, false, false, true, true, false},    // Weighted RRSE
-        {9, false, false, false, true, false},    // RRSE
-        {5, false, false, false, false, false},   // MSE
-        {1, false, false, false, false, true},     // Relative Error/Hits
-        {13, false, false, false, false, false},  // Custom: the settings page decides
+    const struct {
+        long id;
+        bool costGain, bounds, increment, relative, reward;
+    } cases[] = {
+        {23, true, false, false, false, false},  // Cost/Gain Matrix (classification)
+        {35, true, false, false, false, false},  // Cost/Gain Matrix (logic)
+        {29, false, true, false, false, false},  // Bounded R-square
+        {86, false, true, false, false, true},   // Bounded Trends
+        {80, false, false, true, false, false},  // Weighted MSE
+        {84, false, false, true, true, false},   // Weighted RRSE
+        {9, false, false, false, true, false},   // RRSE
+        {5, false, false, false, false, false},  // MSE
+        {1, false, false, false, false, true},   // Relative Error/Hits
+        {13, false, false, false, false, false}, // Custom: the settings page decides
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fitness::UsesCostGainMatrix(c.id), c.costGain) << c.id;
@@ -309,7 +315,7 @@ TEST_F(RunFileTest, LargeDataTablesReadInPartsMatchTheSerialRead)
             data.Values[std::size_t(c) * data.Rows + r] = r * 0.5 + c * 1e6 + (r % 7) * 1e-3;
     }
     data.Labels = {"a", "b", "y"};
-    m_db.Begin();   // one commit, not one per record
+    m_db.Begin(); // one commit, not one per record
     writer::WriteData(m_db, DataTable::Training, data);
     m_db.Commit();
     m_db.Close();

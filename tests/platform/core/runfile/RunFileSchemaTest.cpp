@@ -21,14 +21,38 @@ TEST(RunFileSchema, EmptyFileHasEveryTableAndCurrentVersion)
     CreateEmptyRunFile(path, "My 'run'", "desc");
 
     SqliteDb db(path, SqliteDb::Mode::ReadOnly);
-    for (const char* table : {"TemplateInfo", "RunParameters", "Models", "ModelStats", "ModelSizes", "ModelResults",
-                              "ModelRndConsts", "ModelsExt", "ModelItems", "ModelsExt5", "ModelsVarImp",
-                              "ModelDecileTable", "ModelDecileValues", "DataSetLabels", "OriginalDataLabels",
-                              "OriginalDataMetaData", "OriginalDataInitialMetaData", "DataSetColumn",
-                              "DataSetColumnCategories", "DataSetStatistics", "DataSetStatisticsForCode",
-                              "DataSetClassStatistics", "DataSetStatisticsForMissing", "DiscretizedByAverageColumn",
-                              "MissingMappings", "ResponseEncoding", "SubSelection", "SubSelectionDominant",
-                              "SubSelectionMinor", "temp01", "temp02", "FunctionSet"})
+    for (const char* table : {"TemplateInfo",
+                              "RunParameters",
+                              "Models",
+                              "ModelStats",
+                              "ModelSizes",
+                              "ModelResults",
+                              "ModelRndConsts",
+                              "ModelsExt",
+                              "ModelItems",
+                              "ModelsExt5",
+                              "ModelsVarImp",
+                              "ModelDecileTable",
+                              "ModelDecileValues",
+                              "DataSetLabels",
+                              "OriginalDataLabels",
+                              "OriginalDataMetaData",
+                              "OriginalDataInitialMetaData",
+                              "DataSetColumn",
+                              "DataSetColumnCategories",
+                              "DataSetStatistics",
+                              "DataSetStatisticsForCode",
+                              "DataSetClassStatistics",
+                              "DataSetStatisticsForMissing",
+                              "DiscretizedByAverageColumn",
+                              "MissingMappings",
+                              "ResponseEncoding",
+                              "SubSelection",
+                              "SubSelectionDominant",
+                              "SubSelectionMinor",
+                              "temp01",
+                              "temp02",
+                              "FunctionSet"})
         EXPECT_TRUE(db.TableExists(table)) << table;
 
     RunFileReader reader(db);
@@ -40,7 +64,9 @@ TEST(RunFileSchema, RefusesToOverwriteAnExistingFile)
 {
     TempDir dir;
     const auto path = dir.File("taken.gep");
-    { std::ofstream(path) << "keep me"; }
+    {
+        std::ofstream(path) << "keep me";
+    }
     EXPECT_THROW(CreateEmptyRunFile(path), MrvnError);
     std::ifstream in(path);
     std::string content;
@@ -65,7 +91,9 @@ TEST(SqliteDb, NonDatabaseFileFailsAtOpen)
 {
     TempDir dir;
     const auto path = dir.File("text.gep");
-    { std::ofstream(path) << "This is not a database, just some text that is long enough to look like a header.\n"; }
+    {
+        std::ofstream(path) << "This is not a database, just some text that is long enough to look like a header.\n";
+    }
     SqliteDb db;
     EXPECT_THROW(db.Open(path, SqliteDb::Mode::ReadOnly), MrvnError);
     EXPECT_FALSE(db.IsOpen());
