@@ -12,6 +12,11 @@ option(MRVN_TEST_CASES "Register every test case with CTest" ON)
 # keeps them, and the test programs link their run-time.
 option(MRVN_PLAIN_TEST_CODE "Compile the test folders without -fsanitize" OFF)
 
+# Extra compiler flags for the tests' own code only, e.g. "-O0 -g0": the test
+# sources are the larger part of the build and gain little from the
+# optimiser, while the code they drive keeps the build type's flags. CI sets it.
+set(MRVN_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test folders")
+
 # Builds every test executable and what the tests load (the control library,
 # the script helper, the run-time files), but not the program or the
 # benchmarks: "cmake --build build --target mrvn_tests".
@@ -75,6 +80,10 @@ function(mrvn_add_test_folder)
     MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(${name} mrvn_runtime_files)
   add_dependencies(mrvn_tests ${name})
+  if(MRVN_TEST_CODE_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${MRVN_TEST_CODE_FLAGS}")
+    target_compile_options(${name} PRIVATE ${test_flags})
+  endif()
   if(MRVN_PLAIN_TEST_CODE)
     target_compile_options(${name} PRIVATE -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE MRVN_ADDRESS_SANITIZER=1)

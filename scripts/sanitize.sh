@@ -29,7 +29,8 @@ cmake -S . -B build-asan -G Ninja \
   -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DMRVN_BUILD_BENCH=OFF -DMRVN_TEST_CASES=OFF -DMRVN_PLAIN_TEST_CODE=ON
+  -DMRVN_BUILD_BENCH=OFF -DMRVN_TEST_CASES=OFF -DMRVN_PLAIN_TEST_CODE=ON \
+  -DMRVN_TEST_CODE_FLAGS="-O0"
 
 if [ "${SCOPE:-all}" = input ]; then
   INPUT_TESTS="core core_runfile engine wizard script codegen shellbase"

@@ -43,6 +43,11 @@ if [ -n "${CI:-}" ]; then
   # CI keeps line tables for the stack traces but not the full debug
   # information: about a third less compile time.
   FLAGS+=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  # The tests' own sources, the larger part of the build, are compiled
+  # without the optimiser (the code they drive keeps -O2), and CTest runs each
+  # test program once instead of once per test case: a process per case
+  # costs more than most cases.
+  FLAGS+=(-DMRVN_TEST_CODE_FLAGS="-O0 -g0" -DMRVN_TEST_CASES=OFF)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${FLAGS[@]}"
 cmake --build build -j "$(nproc)"
