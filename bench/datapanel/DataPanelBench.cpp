@@ -5,6 +5,7 @@
 // last record. Prints the times and the memory the panel adds.
 //   bench_datapanel [records] [columns] [repetitions of the scroll]
 
+#include "bench/support/RandomRunFile.h"
 #include "interfaces/IDataSet.h"
 #include "library/data/ctlData.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -33,56 +34,16 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-long StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    }
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-runfile::ParamEntry Param(const char* key, runfile::ParamValue value)
-{
-    const std::string k(key);
-    const auto at = k.find('#');
-    return {k.substr(0, at), k.substr(at + 1), value};
-}
-
-// A function-finding run, written row by row.
+// A function-finding run of random data.
 void MakeRun(const std::string& path, int records, int columns)
 {
-    using namespace runfile;
+    using benchruns::Param;
+    using runfile::ParamValue;
     namespace keys = runfile::keys;
-    CreateEmptyRunFile(path, "Bench", "");
-    SqliteDb db(path, SqliteDb::Mode::ReadWrite);
-    db.Exec("PRAGMA journal_mode = OFF");
-    db.Exec("PRAGMA synchronous = OFF");
-    SqliteTransaction t(db);
-    writer::WriteParameters(
-        db, {Param(keys::kProblemCategory, ParamValue::FromLong(0)), Param(keys::kGenes, ParamValue::FromLong(3)),
-             Param(keys::kHead, ParamValue::FromLong(7)), Param(keys::kTrainSamples, ParamValue::FromLong(records))});
-    CreateDataTable(db, DataTable::Training, columns);
-    std::string sql = "INSERT INTO TrainingSet VALUES (";
-    for (int c = 0; c < columns; ++c)
-        sql += "?, ";
-    sql += "?)";
-    auto s = db.Prepare(sql);
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> value(-100.0, 100.0);
-    for (int r = 0; r < records; ++r) {
-        s.Reset();
-        for (int c = 0; c < columns; ++c)
-            s.Bind(c + 1, value(rng));
-        s.Bind(columns + 1, r + 1);
-        s.Run();
-    }
-    t.Commit();
+    benchruns::MakeRandomRun(path, records, columns,
+                             {Param(keys::kProblemCategory, ParamValue::FromLong(0)),
+                              Param(keys::kGenes, ParamValue::FromLong(3)), Param(keys::kHead, ParamValue::FromLong(7)),
+                              Param(keys::kTrainSamples, ParamValue::FromLong(records))});
 }
 
 } // namespace
@@ -115,15 +76,15 @@ int main(int argc, char* argv[])
     panel.show();
     QApplication::processEvents();
 
-    ResetPeak();
-    const long baseKb = StatusKb("VmRSS");
+    benchruns::ResetPeak();
+    const long baseKb = benchruns::StatusKb("VmRSS");
     auto t0 = Clock::now();
     QString status = QStringLiteral("1");
     panel.Restore(run->Parameters(), run, status);
     QApplication::processEvents();
     const double restoreMs = Ms(t0);
-    const double addedMb = (StatusKb("VmHWM") - baseKb) / 1024.0 * 1.048576;
-    const double totalMb = StatusKb("VmHWM") / 1024.0 * 1.048576;
+    const double addedMb = (benchruns::StatusKb("VmHWM") - baseKb) / 1024.0 * 1.048576;
+    const double totalMb = benchruns::StatusKb("VmHWM") / 1024.0 * 1.048576;
     controls::MRVNFlexGrid* grid = panel.Grid();
     std::printf("  Restore -> Training view shown: %.1f ms (grid %ld rows)\n", restoreMs, grid->Rows());
     std::printf("  memory: the panel added %.1f MB at its peak (%.2fx the raw data); the process peak %.1f MB "

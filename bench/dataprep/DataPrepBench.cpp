@@ -3,9 +3,11 @@
 // response; prints the time of each operation.
 //   bench_dataprep [records] [columns] [folder]
 
+#include "bench/support/RandomRunFile.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/Classes.h"
 #include "platform/datalib/Partition.h"
@@ -23,27 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Inputs uniform in [-100, 100]; the response takes the values 0 to 4.
-void MakeTable(runfile::SqliteDb& db, runfile::DataTable table, int columns, int first, int count, std::mt19937_64& rng)
-{
-    runfile::CreateDataTable(db, table, columns);
-    std::string sql = std::string("INSERT INTO ") + runfile::DataTableName(table) + " VALUES (";
-    for (int c = 0; c < columns; ++c)
-        sql += "?, ";
-    sql += "?)";
-    auto s = db.Prepare(sql);
-    std::uniform_real_distribution<double> value(-100.0, 100.0);
-    std::uniform_int_distribution<int> response(0, 4);
-    for (int r = 0; r < count; ++r) {
-        s.Reset();
-        for (int c = 0; c + 1 < columns; ++c)
-            s.Bind(c + 1, value(rng));
-        s.Bind(columns, static_cast<double>(response(rng)));
-        s.Bind(columns + 1, first + r);
-        s.Run();
-    }
-}
-
 void MakeRun(const std::string& path, int records, int columns)
 {
     runfile::CreateEmptyRunFile(path, "Bench", "");
@@ -53,8 +34,8 @@ void MakeRun(const std::string& path, int records, int columns)
     runfile::SqliteTransaction t(db);
     std::mt19937_64 rng(42);
     const int training = records / 5 * 4;
-    MakeTable(db, runfile::DataTable::Training, columns, 1, training, rng);
-    MakeTable(db, runfile::DataTable::Testing, columns, training + 1, records - training, rng);
+    benchruns::WriteRandomTable(db, runfile::DataTable::Training, columns, 1, training, rng, 5);
+    benchruns::WriteRandomTable(db, runfile::DataTable::Testing, columns, training + 1, records - training, rng, 5);
     t.Commit();
 }
 

@@ -9,7 +9,7 @@ class SqliteDb;
 
 namespace datalib {
 
-// Normalisation types, as the run keeps them in "data#NormalizationType".
+// Normalisation types, as the run keeps them in runfile::keys::kNormalizationType.
 namespace normalization {
 inline constexpr long kNone = 0;        // the data as they were before any normalisation
 inline constexpr long kStandardize = 1; // (x - mean) / standard deviation

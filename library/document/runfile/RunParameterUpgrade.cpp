@@ -41,7 +41,7 @@ constexpr long kFitnessWithoutCostGain[] = {23, 2001};
 constexpr long kFirstOldFitnessId = 2000;
 // The fitness function every run may keep.
 constexpr long kUniversalFitness = 13;
-// "set_ff#RelativeSimpleModel" of a mapped old fitness function.
+// runfile::keys::kRelativeSimpleModel of a mapped old fitness function.
 constexpr long kRelativeSimpleModelMapped = 7;
 constexpr const char* kCustomFitnessLibrary = "MRVNCustomFitnessJS.dll";
 
@@ -52,7 +52,7 @@ bool IsRegressionLike(long category) { return category == kFunctionFinding || ca
 // Half-even rounding to 3 decimals.
 double Round3(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
 
-// Fractions of the first "data#train_Samples" training records whose response
+// Fractions of the first runfile::keys::kTrainSamples training records whose response
 // is the response's maximum and minimum.
 void ClassProportions(IRun& run, double& maxShare, double& minShare)
 {

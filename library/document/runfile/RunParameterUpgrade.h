@@ -20,7 +20,7 @@ public:
     static long MapOldFitnessId(long id, bool& withParsimony);
     // The run's fitness identifier mapped to one its category offers.
     static void RemapFitnessFunction(IRun& run);
-    // Version 4.0 numbering into "set_ff#ErrorType".
+    // Version 4.0 numbering into runfile::keys::kErrorType.
     static void UpgradeFitnessId40(IRun& run);
     static long FitnessId40(long id, long category);
     static void SetOutOfRangeBounds(IRun& run);

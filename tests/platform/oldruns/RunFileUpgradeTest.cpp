@@ -41,17 +41,27 @@ core::RunFiles::OpenOptions UpgradingOptions(const TempDir& dir, oldruns::Upgrad
     return options;
 }
 
+// An older run file made from the current file of the same run, in a
+// temporary folder of its own.
+struct OldRun {
+    explicit OldRun(const char* version)
+    {
+        fixture::WriteRunFile(current);
+        oldfixture::WriteOldRunFile(old, version, current);
+    }
+    TempDir dir;
+    const std::string current = dir.File("current.gep");
+    const std::string old = dir.File("old.gep");
+};
+
 class OldLayout : public ::testing::TestWithParam<const char*> {};
 
 // Each older layout opens, upgrades and shows what the current file of the
 // same run shows: records, labels, parameters and models.
 TEST_P(OldLayout, OpensWithTheDataParametersAndModelsOfTheCurrentFile)
 {
-    TempDir dir;
-    const std::string current = dir.File("current.gep");
-    const std::string old = dir.File("old.gep");
-    fixture::WriteRunFile(current);
-    oldfixture::WriteOldRunFile(old, GetParam(), current);
+    OldRun run(GetParam());
+    auto& [dir, current, old] = run;
     const QByteArray before = fixture::ReadAll(Q(old));
 
     oldruns::UpgradeOutcome outcome;
@@ -131,11 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, OldLayout, ::testing::Values("4.0", "4.3", "4
 // is not upgraded, and a second upgrade adds no rows.
 TEST(RunFileUpgrade, ASecondUpgradeAddsNoRows)
 {
-    TempDir dir;
-    const std::string current = dir.File("current.gep");
-    const std::string old = dir.File("old.gep");
-    fixture::WriteRunFile(current);
-    oldfixture::WriteOldRunFile(old, "4.3", current);
+    OldRun run("4.3");
+    auto& [dir, current, old] = run;
     oldruns::UpgradeRunFile(old, "");
     {
         SqliteDb db(old, SqliteDb::Mode::ReadWrite);
@@ -154,11 +161,8 @@ TEST(RunFileUpgrade, ASecondUpgradeAddsNoRows)
 
 TEST(RunFileUpgrade, AVersionOfFiveOrMoreIsMarkedButNotUpgraded)
 {
-    TempDir dir;
-    const std::string current = dir.File("current.gep");
-    const std::string old = dir.File("old.gep");
-    fixture::WriteRunFile(current);
-    oldfixture::WriteOldRunFile(old, "4.3.1", current);
+    OldRun run("4.3.1");
+    auto& [dir, current, old] = run;
     {
         SqliteDb db(old, SqliteDb::Mode::ReadWrite);
         db.Exec("UPDATE TemplateInfo SET version = '5.00'");
@@ -175,11 +179,8 @@ TEST(RunFileUpgrade, AVersionOfFiveOrMoreIsMarkedButNotUpgraded)
 TEST(RunFileUpgrade, FunctionFindingWithTwoResponseValuesBecomesLogistic)
 {
     for (const bool twoValues : {true, false}) {
-        TempDir dir;
-        const std::string current = dir.File("current.gep");
-        const std::string old = dir.File("old.gep");
-        fixture::WriteRunFile(current);
-        oldfixture::WriteOldRunFile(old, "4.3", current);
+        OldRun run("4.3");
+        auto& [dir, current, old] = run;
         {
             SqliteDb db(old, SqliteDb::Mode::ReadWrite);
             db.Exec("UPDATE RunParameters SET intvalue = 0 WHERE element = 'ProblemCategory'");
@@ -215,11 +216,8 @@ TEST(RunFileUpgrade, ADamagedFileFailsWholeAndStaysAsItWas)
          "other columns"},
     };
     for (const auto& damage : damages) {
-        TempDir dir;
-        const std::string current = dir.File("current.gep");
-        const std::string old = dir.File("old.gep");
-        fixture::WriteRunFile(current);
-        oldfixture::WriteOldRunFile(old, "4.0", current);
+        OldRun run("4.0");
+        auto& [dir, current, old] = run;
         {
             SqliteDb db(old, SqliteDb::Mode::ReadWrite);
             db.Exec(damage.Sql);
@@ -240,11 +238,8 @@ TEST(RunFileUpgrade, ADamagedFileFailsWholeAndStaysAsItWas)
 // user's file as it was.
 TEST(RunFileUpgrade, OpeningADamagedOlderFileLeavesTheUsersFileUntouched)
 {
-    TempDir dir;
-    const std::string current = dir.File("current.gep");
-    const std::string old = dir.File("old.gep");
-    fixture::WriteRunFile(current);
-    oldfixture::WriteOldRunFile(old, "4.3", current);
+    OldRun run("4.3");
+    auto& [dir, current, old] = run;
     {
         SqliteDb db(old, SqliteDb::Mode::ReadWrite);
         db.Exec("DROP TABLE TrainingSet");
@@ -256,11 +251,8 @@ TEST(RunFileUpgrade, OpeningADamagedOlderFileLeavesTheUsersFileUntouched)
 
 TEST(RunFileUpgrade, ATimeSeriesRunKeepsItsTestingRecordsApart)
 {
-    TempDir dir;
-    const std::string current = dir.File("current.gep");
-    const std::string old = dir.File("old.gep");
-    fixture::WriteRunFile(current);
-    oldfixture::WriteOldRunFile(old, "4.3", current);
+    OldRun run("4.3");
+    auto& [dir, current, old] = run;
     {
         SqliteDb db(old, SqliteDb::Mode::ReadWrite);
         db.Exec("UPDATE RunParameters SET intvalue = 2 WHERE element = 'ProblemCategory'");
@@ -275,11 +267,8 @@ TEST(RunFileUpgrade, ATimeSeriesRunKeepsItsTestingRecordsApart)
 TEST(RunFileUpgrade, BucketsComeFromTheDecileTable)
 {
     for (const int deciles : {0, 7}) {
-        TempDir dir;
-        const std::string current = dir.File("current.gep");
-        const std::string old = dir.File("old.gep");
-        fixture::WriteRunFile(current);
-        oldfixture::WriteOldRunFile(old, "4.3.1", current);
+        OldRun run("4.3.1");
+        auto& [dir, current, old] = run;
         {
             SqliteDb db(old, SqliteDb::Mode::ReadWrite);
             for (int i = 0; i < deciles; ++i)
