@@ -212,7 +212,8 @@ int main(int argc, char** argv)
         }
         case protocol::Request::CallRows: {
             // Every row is called, each under the time limit of its own: a
-            // row that fails does not end the batch.
+            // row that fails does not end the batch. The results go back
+            // together, in one reply when the batch is quick.
             const QString function = in.Text();
             const std::int64_t width = in.I64();
             const bool texts = in.U32() != 0;
@@ -220,15 +221,22 @@ int main(int argc, char** argv)
             const QStringList words = texts ? in.Texts() : QStringList();
             if (!in.Ok() || width <= 0)
                 return 2;
-            const auto w = static_cast<std::size_t>(width);
-            const std::size_t count = (texts ? static_cast<std::size_t>(words.size()) : numbers.size()) / w;
-            for (std::size_t row = 0; row < count; ++row) {
-                if (texts)
-                    Reply(host.CallWithArray(function,
-                                             words.mid(static_cast<qsizetype>(row * w), static_cast<qsizetype>(w))));
-                else
-                    Reply(host.CallWithArray(function, std::span<const double>(numbers).subspan(row * w, w)));
-            }
+            using Clock = std::chrono::steady_clock;
+            const auto every = protocol::RowReplyInterval(host.TimeLimit());
+            protocol::Writer reply;
+            Clock::time_point last = Clock::now();
+            host.CallRows(function, static_cast<std::size_t>(width), numbers, texts ? &words : nullptr,
+                          [&](const script::ScriptResult& r) {
+                              reply.RowResult(r);
+                              const Clock::time_point now = Clock::now();
+                              if (now - last >= every) {
+                                  WriteMessage(reply.Message());
+                                  reply.Clear();
+                                  last = now;
+                              }
+                          });
+            if (!reply.Empty())
+                WriteMessage(reply.Message());
             break;
         }
         default: return 2;
