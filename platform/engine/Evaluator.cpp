@@ -84,14 +84,14 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
         switch (op.Type) {
         case OpType::Variable: t.Stack[t.Sp++] = data.Column(op.Arg) + first; break;
         case OpType::Constant: {
-            double* b = t.Buffers.data() + t.Sp * kBlock;
+            double* b = t.Buffers.data() + t.Sp * m_stride;
             std::fill_n(b, count, op.Value);
             t.Stack[t.Sp++] = b;
             break;
         }
         case OpType::Function: {
             t.Sp -= op.Arity;
-            double* b = t.Buffers.data() + t.Sp * kBlock;
+            double* b = t.Buffers.data() + t.Sp * m_stride;
             ApplyFunction(op.Arg, b, t.Stack.data() + t.Sp, count);
             t.Stack[t.Sp++] = b;
             break;
@@ -103,7 +103,7 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
             call.Index = op.Arg;
             call.Args = t.Stack.data() + t.Sp;
             call.Arity = op.Arity;
-            call.Out = t.Buffers.data() + t.Sp * kBlock;
+            call.Out = t.Buffers.data() + t.Sp * m_stride;
             call.Rows = count;
             m_calls.push_back(call);
             m_callTasks.push_back(static_cast<std::size_t>(&t - m_tasks.data()));
@@ -123,6 +123,9 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
 {
     const std::size_t n = std::min({programs.size(), outs.size(), errors.size()});
     const std::size_t rows = data.Rows;
+    // Each task's scratch holds a block of at most the data's rows: a small
+    // data set lets many programs be evaluated together in little memory.
+    m_stride = std::clamp<std::size_t>(rows, 1, kBlock);
     if (m_tasks.size() < n)
         m_tasks.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -132,8 +135,8 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
         const std::size_t depth = static_cast<std::size_t>(std::max(1, programs[i]->MaxDepth));
         if (t.Stack.size() < depth)
             t.Stack.resize(depth);
-        if (t.Buffers.size() < depth * kBlock)
-            t.Buffers.resize(depth * kBlock);
+        if (t.Buffers.size() < depth * m_stride)
+            t.Buffers.resize(depth * m_stride);
     }
     for (std::size_t first = 0; first < rows; first += kBlock) {
         const std::size_t count = std::min(kBlock, rows - first);

@@ -54,7 +54,7 @@ private:
         int Sp = 0;
         bool Done = false;
         std::vector<const double*> Stack;
-        std::vector<double> Buffers; // MaxDepth blocks
+        std::vector<double> Buffers; // MaxDepth blocks of m_stride values
     };
     void Reserve(int depth);
     // Runs a task until its next DDF step (added to m_calls) or its end.
@@ -64,6 +64,7 @@ private:
     std::vector<const double*> m_stack;
     int m_depth = 0;
     std::vector<Task> m_tasks;
+    std::size_t m_stride = kBlock; // values per scratch block of a task
     std::vector<DdfCall> m_calls;
     std::vector<std::size_t> m_callTasks;
 };

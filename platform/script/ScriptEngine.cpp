@@ -257,6 +257,7 @@ bool ScriptEngine::Launch(QString& error)
         return false;
     m_launched = std::move(helper);
     m_launchedLimit = m_timeLimit;
+    ++m_starts;
     return true;
 }
 
@@ -578,35 +579,56 @@ std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsC
         w.Numbers(m_columns);
     }
     std::vector<ScriptResult> results;
+    results.reserve(calls.size());
     Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
     QByteArray body;
-    while (wait == Wait::Done && results.size() < calls.size()) {
+    std::vector<double> values;
+    bool failed = false;
+    // The results come several to a reply; the helper replies at least once
+    // per time limit while calls run.
+    while (wait == Wait::Done && !failed && results.size() < calls.size()) {
         wait = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
         if (wait != Wait::Done)
             break;
         protocol::Reader reader(body);
-        ScriptResult r = reader.Result();
-        const std::vector<double> values = reader.Numbers();
-        if (!reader.Ok()) {
+        do {
+            ScriptResult r = reader.Result();
+            values = reader.Numbers();
+            if (!reader.Ok()) {
+                wait = Wait::Failed;
+                break;
+            }
+            const ColumnsCall& c = calls[results.size()];
+            if (r.Ok && values.size() != c.Rows) {
+                r = ScriptResult();
+                r.Error = r.Description = QStringLiteral("The script engine gave no values.");
+                r.ErrorNumber = errors::kEngineFailed;
+            }
+            if (r.Ok && c.Rows > 0)
+                std::copy_n(values.data(), c.Rows, c.Out);
+            failed = !r.Ok;
+            results.push_back(std::move(r));
+        } while (!failed && !reader.AtEnd() && results.size() < calls.size());
+        if (wait == Wait::Done && !reader.AtEnd())
             wait = Wait::Failed;
-            break;
-        }
-        const ColumnsCall& c = calls[results.size()];
-        if (r.Ok && values.size() != c.Rows) {
-            r = ScriptResult();
-            r.Error = r.Description = QStringLiteral("The script engine gave no values.");
-            r.ErrorNumber = errors::kEngineFailed;
-        }
-        if (r.Ok && c.Rows > 0)
-            std::copy_n(values.data(), c.Rows, c.Out);
-        const bool failed = !r.Ok;
-        results.push_back(std::move(r));
-        if (failed)
-            break;
     }
-    if (wait != Wait::Done) {
-        m_helper.reset();
+    if (wait == Wait::Done)
+        return results;
+    m_helper.reset();
+    // A helper ended in the middle (a call beyond the hard limit, or out of
+    // memory) may have done calls it had not reported yet: they run again one
+    // at a time, up to the one that fails, so the failure stands at its own
+    // call. Their arguments are untouched: outputs are written only when
+    // reported.
+    if (wait == Wait::Interrupted || m_interrupted.load() || results.size() + 1 >= calls.size()) {
         results.push_back(Failure(wait));
+        return results;
+    }
+    for (std::size_t k = results.size(); k < calls.size(); ++k) {
+        const ColumnsCall& c = calls[k];
+        results.push_back(CallColumns(c.Function, c.Arity, c.Args, c.Out, c.Rows));
+        if (!results.back().Ok)
+            break;
     }
     return results;
 }

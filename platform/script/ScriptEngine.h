@@ -52,6 +52,10 @@ public:
     // at once. The helper ends with the thread that starts it: call this on
     // a thread that lives as long as the engine is used.
     bool Launch(QString& error);
+    // How many helper processes this engine started, and whether one is
+    // running (or starting) now.
+    std::size_t HelperStarts() const { return m_starts; }
+    bool HasHelper() const { return m_helper || m_launched; }
 
     // Forgets every function and global defined so far.
     void Reset();
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<Helper> m_helper;
     std::unique_ptr<Helper> m_launched; // started by Launch, not yet ready
     std::chrono::milliseconds m_launchedLimit{0};
+    std::size_t m_starts = 0;
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
     std::vector<double> m_columns; // CallColumns' arguments, kept to reuse the storage

@@ -112,6 +112,7 @@ int main(int argc, char** argv)
     WriteMessage(protocol::Writer().Message());
 
     QByteArray body;
+    std::vector<double> columns; // results of a call over a block of records, kept to reuse the storage
     while (ReadMessage(body)) {
         protocol::Reader in(body);
         const auto kind = static_cast<protocol::Request>(in.U32());
@@ -179,17 +180,28 @@ int main(int argc, char** argv)
             }
             if (!in.Ok())
                 return 2;
-            std::vector<double> out;
+            // The results go back together, in one reply when the calls are
+            // quick (see RowReplyInterval).
+            using Clock = std::chrono::steady_clock;
+            const auto every = protocol::RowReplyInterval(host.TimeLimit());
+            protocol::Writer reply;
+            Clock::time_point last = Clock::now();
             for (const Call& c : calls) {
                 const script::ScriptResult r = host.CallColumns(c.Function, static_cast<int>(c.Arity),
-                                                                static_cast<std::size_t>(c.Rows), c.Values, out);
-                protocol::Writer w;
-                w.Result(r);
-                w.Numbers(out);
-                WriteMessage(w.Message());
+                                                                static_cast<std::size_t>(c.Rows), c.Values, columns);
+                reply.Result(r);
+                reply.Numbers(columns);
                 if (!r.Ok)
                     break;
+                const Clock::time_point now = Clock::now();
+                if (now - last >= every) {
+                    WriteMessage(reply.Message());
+                    reply.Clear();
+                    last = now;
+                }
             }
+            if (!reply.Empty())
+                WriteMessage(reply.Message());
             break;
         }
         case protocol::Request::CallEach: {

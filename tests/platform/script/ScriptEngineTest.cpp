@@ -363,3 +363,54 @@ TEST(ScriptEngine, CallRowsPutsTheEndOfTheHelperOnTheRowThatCausedIt)
     EXPECT_EQ(rest[0].Number, 10);
     EXPECT_EQ(rest[1].Number, 12);
 }
+
+TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
+{
+    // DDF01 adds its arguments; DDF02 takes 60 ms a record, DDF03 throws,
+    // DDF04 is stuck in one long built-in operation.
+    ScriptEngine engine(300ms);
+    ASSERT_TRUE(engine
+                    .AddCode("function DDF01(a, b) { return a + b; }"
+                             "function DDF02(a) { var end = Date.now() + 60; while (Date.now() < end) {} return -a; }"
+                             "function DDF03(a) { throw new Error('no ' + a); }"
+                             "function DDF04(a) { return new Array(1e8).fill(a).length; }")
+                    .Ok);
+    const std::vector<double> x{1, 2}, y{10, 20};
+    const double* two[] = {x.data(), y.data()};
+    const double* one[] = {x.data()};
+    struct Case {
+        const char* name;
+        std::vector<const char*> functions;
+        std::size_t answered; // calls that give values
+        bool failsAtEnd;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"quick calls", {"DDF01", "DDF01", "DDF01"}, 3, false, false},
+        // Twelve calls of 120 ms outlast the hard limit of one reply (550 ms).
+        {"slow calls", std::vector<const char*>(12, "DDF02"), 12, false, false},
+        {"a throw ends the batch", {"DDF01", "DDF03", "DDF01"}, 1, true, false},
+        {"a stuck call fails at its own place", {"DDF01", "DDF01", "DDF04", "DDF01"}, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> outs(c.functions.size(), std::vector<double>(2, -1));
+        std::vector<ScriptEngine::ColumnsCall> calls;
+        for (std::size_t k = 0; k < c.functions.size(); ++k) {
+            const bool binary = std::strcmp(c.functions[k], "DDF01") == 0;
+            calls.push_back({c.functions[k], binary ? 2 : 1, binary ? two : one, outs[k].data(), 2});
+        }
+        const std::vector<ScriptResult> results = engine.CallColumnsMany(calls);
+        ASSERT_EQ(results.size(), c.answered + (c.failsAtEnd ? 1 : 0)) << c.name;
+        for (std::size_t k = 0; k < c.answered; ++k) {
+            ASSERT_TRUE(results[k].Ok) << c.name << " call " << k << ": " << results[k].Error.toStdString();
+            const bool binary = std::strcmp(c.functions[k], "DDF01") == 0;
+            EXPECT_EQ(outs[k][0], binary ? 11 : -1) << c.name << " call " << k;
+            EXPECT_EQ(outs[k][1], binary ? 22 : -2) << c.name << " call " << k;
+        }
+        if (c.failsAtEnd) {
+            EXPECT_FALSE(results.back().Ok) << c.name;
+            EXPECT_EQ(results.back().TimedOut, c.timedOut) << c.name;
+            EXPECT_EQ(outs[c.answered], std::vector<double>(2, -1)) << c.name << ": a failed call writes nothing";
+        }
+    }
+}
