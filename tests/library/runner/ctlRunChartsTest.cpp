@@ -540,7 +540,7 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
 }
 
 // The model's curve after a run (drawn in the event-loop turn after the end of
-// the series) and after picking another model of the history (drawn at once)
+// the series, the live charts off) and after picking another model of the history (drawn at once)
 // holds the outputs of that model on the training records, point by point.
 TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
 {
@@ -567,6 +567,11 @@ TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
             ASSERT_DOUBLE_EQ(curve.Point(i).Value, outputs[static_cast<std::size_t>(i)]) << when << ", point " << i;
     };
 
+    // Without the live charts only the end of the series draws the new
+    // model's curve.
+    auto* live = qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chlUpdateCharts")));
+    ASSERT_NE(live, nullptr);
+    live->setChecked(false);
     RunGenerations(panel, "5");
     ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
     ASSERT_TRUE(run.HasModels());
