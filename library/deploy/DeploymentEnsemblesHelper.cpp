@@ -23,8 +23,6 @@ namespace {
 constexpr long kDerivedFunction = 1;
 constexpr long kUserFunction = 2;
 
-const char* const kTimeSeriesRefusal = "Ensembles of time-series runs cannot be deployed to a workbook yet;\n"
-                                       "please deploy the models one at a time.";
 const char* const kStopped = "The deployment was stopped; nothing was saved.";
 
 // Makes the remembered model current again when it goes out of scope.
@@ -136,8 +134,6 @@ DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& 
         refusal = DeploymentModelHelper::LabelsRefusal(run);
     if (refusal.isEmpty() && models.size() < 2)
         refusal = QStringLiteral("Please select at least 2 models for deployment.");
-    if (refusal.isEmpty() && timeSeries)
-        refusal = QString::fromLatin1(kTimeSeriesRefusal);
     if (!refusal.isEmpty()) {
         reason = refusal;
         return DeployStatus::Refused;
@@ -152,7 +148,9 @@ DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& 
     }
     excel::Workbook book;
     try {
-        if (!BuildEnsembleWorkbook(data, book, progress)) {
+        const bool built = timeSeries ? BuildTimeSeriesEnsembleWorkbook(data, book, progress)
+                                      : BuildEnsembleWorkbook(data, book, progress);
+        if (!built) {
             reason = QString::fromLatin1(kStopped);
             return DeployStatus::Cancelled;
         }

@@ -758,6 +758,314 @@ bool BuildEnsembleWorkbook(const EnsembleData& data, excel::Workbook& book, cons
     return progress.Continue();
 }
 
+namespace {
+
+// The Predictions sheet's quantities: C columns, R records, K forecasts,
+// N models; block k (1-based) spans columns (k-1)(C+1)+1 .. k(C+1).
+struct SeriesGeometry {
+    int c = 0, r = 0, k = 0, n = 0;
+    bool testing = false;
+    int First(int block) const { return (block - 1) * (c + 1) + 1; }
+    int TargetOf(int block) const { return block * (c + 1) - 1; }
+    int ModelOf(int block) const { return block * (c + 1); }
+    int M() const { return n * (c + 1) + 1; }
+};
+
+std::string SeriesModelFormula(const std::string& f, const std::string& inputs)
+{
+    const std::string call = f + "(" + inputs + ")";
+    return "=IF(NOT(ISNUMBER(" + call + ")),AVERAGE(" + inputs + ")," + call + ")";
+}
+
+void WriteSeriesModelBlock(Worksheet& sheet, const SeriesGeometry& g, int s, long number)
+{
+    const int m = s - 2, h = g.testing ? 10 : 9;
+    const int c = g.c, r = g.r, k = g.k;
+    sheet.SetText(4, s, ModelHeader(number));
+    sheet.SetText(5, s + 1, "R-square");
+    sheet.SetText(5, s + 2, "Correl");
+    sheet.SetText(6, s, "Training");
+    sheet.SetFormula(6, s + 1, SquareFormula(Abs(6, s + 2)));
+    sheet.SetFormula(6, s + 2,
+                     "=CORREL(" + Abs(2, c) + ":" + Abs(r + 1, c) + ", " + Abs(2, m) + ":" + Abs(r + 1, m) + ")");
+    const bool testingRow = g.testing && k > 0;
+    if (testingRow) {
+        sheet.SetText(7, s, "Testing");
+        sheet.SetFormula(7, s + 1, SquareFormula(Abs(7, s + 2)));
+        sheet.SetFormula(7, s + 2,
+                         "=CORREL(" + Abs(r + 2, c) + ":" + Abs(r + k + 1, c) + ", " + Abs(r + 2, m) + ":"
+                             + Abs(r + k + 1, m) + ")");
+    }
+    sheet.SetText(h, s, g.testing ? "Testing Predictions:" : "Predictions:");
+    sheet.SetNumber(h, s + 2, k);
+    sheet.SetText(h + 2, s, "Predictions:");
+    sheet.SetText(h + 3, s, "Count");
+    const int valueColumn = g.testing ? s + 2 : s + 1;
+    if (g.testing) {
+        sheet.SetText(h + 3, s + 1, "Target");
+        sheet.SetFontColor(h + 3, s + 1, h + 3, s + 1, colors::kTargetFont);
+    }
+    sheet.SetText(h + 3, valueColumn, "Model" + Num(number));
+    sheet.SetFontColor(h + 3, valueColumn, h + 3, valueColumn, colors::kModelFont);
+    const int last = testingRow ? 7 : 6;
+    ShadeAqua(sheet, 4, s, last, s + 2);
+    ShadeTurquoise(sheet, 6, s + 1, last, s + 2);
+    ShadeAqua(sheet, h + 2, s, h + 2, g.testing ? s + 2 : s + 1);
+    const int shown = std::max(0, std::min(k, r - 17));
+    for (int t = 1; t <= shown; ++t) {
+        sheet.SetNumber(h + 3 + t, s, t);
+        if (g.testing) {
+            sheet.SetFormula(h + 3 + t, s + 1, "=" + Abs(r + 1 + t, m - 1));
+            sheet.SetFontColor(h + 3 + t, s + 1, h + 3 + t, s + 1, colors::kTargetFont);
+        }
+        sheet.SetFormula(h + 3 + t, valueColumn, "=" + Abs(r + 1 + t, m));
+        sheet.SetFontColor(h + 3 + t, valueColumn, h + 3 + t, valueColumn, colors::kModelFont);
+    }
+    const int t0 = r <= 17 ? 1 : r - 16;
+    if (k >= t0 + 1) {
+        sheet.SetText(h + 3 + t0, valueColumn, "...");
+        sheet.SetFontColor(h + 3 + t0, valueColumn, h + 3 + t0, valueColumn, colors::kModelFont);
+    }
+}
+
+void WriteSeriesStatistics(Worksheet& sheet, const SeriesGeometry& g, const EnsembleData& data, int c, bool testing)
+{
+    const int a = testing ? g.r + 2 : 2, z = testing ? g.r + g.k + 1 : g.r + 1;
+    const int m = g.M(), t = m + 7;
+    auto rg = [&](int x) { return Col(x) + Num(a) + ":" + Col(x) + Num(z); };
+    const std::string tr = rg(t);
+    sheet.SetText(2, c, testing ? "Testing:" : "Training:");
+    sheet.SetBold(2, c, 2, c, true);
+    sheet.SetText(3, c + 3, "AverageModel");
+    sheet.SetText(3, c + 4, "MedianModel");
+    sheet.SetText(4, c, "R-square:");
+    sheet.SetText(5, c, "Correlation Coefficient:");
+    sheet.SetFormula(5, c + 3, "=CORREL(" + tr + "," + rg(m + 5) + ")");
+    sheet.SetFormula(5, c + 4, "=CORREL(" + tr + "," + rg(m + 6) + ")");
+    sheet.SetFormula(4, c + 3, SquareFormula(Abs(5, c + 3)));
+    sheet.SetFormula(4, c + 4, SquareFormula(Abs(5, c + 4)));
+    sheet.SetText(8, c, "R-square");
+    sheet.SetText(8, c + 1, "Correl");
+    sheet.SetFormula(9, c, "=" + Abs(4, c + 3));
+    sheet.SetFormula(9, c + 1, "=" + Abs(5, c + 3));
+    sheet.SetText(9, c + 2, "AverageModel");
+    sheet.SetFormula(10, c, "=" + Abs(4, c + 4));
+    sheet.SetFormula(10, c + 1, "=" + Abs(5, c + 4));
+    sheet.SetText(10, c + 2, "MedianModel");
+    for (int k = 1; k <= g.n; ++k) {
+        sheet.SetFormula(10 + k, c + 1, "=CORREL(" + tr + "," + rg(g.ModelOf(k)) + ")");
+        sheet.SetFormula(10 + k, c, SquareFormula(Abs(10 + k, c + 1)));
+        sheet.SetText(10 + k, c + 2, ModelHeader(data.models[static_cast<std::size_t>(k - 1)].index));
+    }
+    sheet.SetText(8, c + 4, "Best Model:");
+    sheet.SetFormula(9, c + 4,
+                     "=VLOOKUP(MAX(" + Range(9, c, g.n + 10, c) + ")," + Range(9, c, g.n + 10, c + 2) + ",3,FALSE)");
+    ShadeAqua(sheet, 2, c, 5, c + 4);
+    ShadeTurquoise(sheet, 4, c + 3, 5, c + 4);
+    ShadeAqua(sheet, 8, c, g.n + 10, c + 2);
+    ShadeTurquoise(sheet, 9, c, g.n + 10, c + 1);
+    ShadeTan(sheet, 2, c, 2, c + 4);
+    ShadeAqua(sheet, 8, c + 4, 8, c + 4);
+    sheet.SetBold(8, c + 4, 8, c + 4, true);
+    ShadeTurquoise(sheet, 9, c + 4, 9, c + 4);
+}
+
+void WriteSeriesList(Worksheet& sheet, const SeriesGeometry& g, int c, bool testing)
+{
+    const int m = g.M();
+    sheet.SetText(8, c, "Predictions:");
+    sheet.SetText(9, c, "Count");
+    ShadeAqua(sheet, 8, c, 8, testing ? c + 3 : c + 2);
+    std::vector<std::pair<std::string, int>> columns;
+    if (testing)
+        columns.emplace_back("Target", m + 7);
+    columns.emplace_back("AverageModel", m + 5);
+    columns.emplace_back("MedianModel", m + 6);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        const int x = c + 1 + static_cast<int>(j);
+        sheet.SetText(9, x, columns[j].first);
+        for (int i = 1; i <= g.k; ++i) {
+            sheet.SetNumber(9 + i, c, i);
+            sheet.SetFormula(9 + i, x, "=" + Col(columns[j].second) + Num(g.r + 1 + i));
+        }
+        if (testing && j == 0)
+            sheet.SetFontColor(9, x, 9 + g.k, x, colors::kTargetFont);
+    }
+}
+
+void WriteSeriesSummaryBlock(Worksheet& summary, const SeriesGeometry& g, const EnsembleData& data, bool testing)
+{
+    const int m = g.M(), x = testing ? 8 : 3;
+    const std::string rs = Col(testing ? m + 16 : m + 10), cr = Col(testing ? m + 17 : m + 11);
+    const std::string sheet = std::string(kPredictionsSheet) + "!";
+    summary.SetText(5, x + 2, "Best Model:");
+    summary.SetBold(5, x + 2, 5, x + 2, true);
+    ShadeAqua(summary, 5, x + 2, 5, x + 2);
+    summary.SetFormula(6, x + 2, "=" + sheet + Col(testing ? m + 20 : m + 14) + "9");
+    ShadeTurquoise(summary, 6, x + 2, 6, x + 2);
+    summary.SetText(8, x, testing ? "Testing Data Summary:" : "Training Data Summary:");
+    summary.SetBold(8, x, 8, x, true);
+    summary.SetText(9, x + 1, "R-square");
+    summary.SetText(9, x + 2, "Correl");
+    summary.SetText(10, x, "AverageModel");
+    summary.SetText(11, x, "MedianModel");
+    for (int row = 10; row <= 11; ++row) {
+        summary.SetFormula(row, x + 1, "=" + sheet + rs + Num(row - 1));
+        summary.SetFormula(row, x + 2, "=" + sheet + cr + Num(row - 1));
+    }
+    for (int k = 1; k <= g.n; ++k) {
+        summary.SetText(11 + k, x, kModelHeader + Num(data.models[static_cast<std::size_t>(k - 1)].index));
+        summary.SetFormula(11 + k, x + 1, "=" + sheet + rs + Num(10 + k));
+        summary.SetFormula(11 + k, x + 2, "=" + sheet + cr + Num(10 + k));
+    }
+    ShadeAqua(summary, 8, x, g.n + 11, x + 2);
+    ShadeTurquoise(summary, 10, x + 1, g.n + 11, x + 2);
+}
+
+void WriteSeriesSummaryList(Worksheet& summary, const SeriesGeometry& g, int c, bool testing)
+{
+    const int m = g.M();
+    const std::string sheet = std::string(kPredictionsSheet) + "!";
+    summary.SetText(6, c, testing ? "Testing Predictions:" : "Predictions:");
+    summary.SetNumber(6, c + 2, g.k);
+    summary.SetText(8, c, "Predictions:");
+    summary.SetText(9, c, "Count");
+    ShadeAqua(summary, 8, c, 8, testing ? c + 3 : c + 2);
+    const std::vector<std::string> headers = testing ? std::vector<std::string>{"Target", "AverageModel", "MedianModel"}
+                                                     : std::vector<std::string>{"AverageModel", "MedianModel"};
+    const int source = testing ? m + 23 : m + 17;
+    for (std::size_t j = 0; j < headers.size(); ++j) {
+        const int x = c + 1 + static_cast<int>(j);
+        summary.SetText(9, x, headers[j]);
+        for (int i = 1; i <= g.k; ++i) {
+            summary.SetNumber(9 + i, c, i);
+            summary.SetFormula(9 + i, x, "=" + sheet + Col(source + static_cast<int>(j)) + Num(9 + i));
+        }
+    }
+    if (testing)
+        summary.SetFontColor(9, c + 1, g.k + 9, c + 1, colors::kTargetFont);
+}
+
+} // namespace
+
+bool BuildTimeSeriesEnsembleWorkbook(const EnsembleData& data, excel::Workbook& book, const BuildProgress& progress)
+{
+    const DeploymentData& d = data.base;
+    while (book.Count() < 3)
+        book.Add();
+    for (const EnsembleModel& model : data.models) {
+        book.AddModule(kModelModule + Num(model.index), model.code);
+        if (!progress.Continue())
+            return false;
+    }
+    Worksheet& sheet = *book.Sheet(1);
+    sheet.SetName(kPredictionsSheet);
+    progress.Say(" Training records deployed.");
+    if (!sheets::WriteDataSheet(sheet, d, d.training, progress))
+        return false;
+    SeriesGeometry g;
+    g.c = d.Columns();
+    g.r = static_cast<int>(d.training.rows);
+    g.k = d.training.rows > 0 ? std::max(0, d.forecasts) : 0;
+    g.n = data.Count();
+    g.testing = d.tsTesting;
+    const int c = g.c, r = g.r, k = g.k;
+    for (int b = 1; b <= g.n; ++b) {
+        const EnsembleModel& model = data.models[static_cast<std::size_t>(b - 1)];
+        progress.Say("Deploying model " + Num(model.index));
+        if (progress.step)
+            progress.step(static_cast<std::size_t>(b), static_cast<std::size_t>(g.n));
+        if (!progress.Continue())
+            return false;
+        const std::string f = ensemble::ModelFunction(d.functionName, model.index);
+        const int mk = g.ModelOf(b), bk = g.First(b), tk = g.TargetOf(b);
+        sheet.SetText(1, mk, ModelHeader(model.index));
+        sheet.SetFontColor(1, mk, 1, mk, colors::kModelFont);
+        if (r > 0) {
+            sheet.SetFormula(2, mk, SeriesModelFormula(f, "A2:" + Col(c - 1) + "2"));
+            FillFormulaDown(sheet, mk, 2, r, colors::kModelFont);
+        }
+        for (int j = 1; j <= k; ++j) {
+            const int row = r + 1 + j;
+            sheet.SetFontColor(row, mk, row, mk, colors::kModelFont);
+            sheet.SetFormula(row, mk, SeriesModelFormula(f, Col(bk) + Num(row) + ":" + Col(mk - 2) + Num(row)));
+            // Delayed inputs: the row above shifted left, the model's previous
+            // output as the newest input.
+            sheet.SetFormula(row, tk - 1, "=" + Rel(row - 1, mk));
+            for (int i = 0; i < c - 2; ++i)
+                sheet.SetFormula(row, bk + i, "=" + Rel(row - 1, bk + i + 1));
+            ShadeTurquoise(sheet, row, bk, row, tk);
+        }
+        if (b < g.n && r > 0) {
+            for (int j = 1; j <= c; ++j) {
+                sheet.SetText(r, mk + j, "...");
+                sheet.SetFormula(r + 1, mk + j, "=" + Abs(r + 1, j));
+            }
+        }
+        if (g.testing) {
+            for (std::size_t j = 0; j < d.heldBack.size() && static_cast<int>(j) < k; ++j) {
+                sheet.SetNumber(r + 2 + static_cast<int>(j), tk, d.heldBack[j]);
+                sheet.SetFontColor(r + 2 + static_cast<int>(j), tk, r + 2 + static_cast<int>(j), tk,
+                                   colors::kTargetFont);
+            }
+            if (r > 0)
+                sheet.SetFontColor(r + 1, tk, r + 1, tk, colors::kTargetFont);
+        }
+        if (r > 14 && c > 4)
+            WriteSeriesModelBlock(sheet, g, mk + 2, model.index);
+    }
+    progress.Say("Please wait while Excel processes the worksheet...");
+    const int m = g.M();
+    std::string models;
+    for (int b = 1; b <= g.n; ++b)
+        models += (b > 1 ? "," : "") + Col(g.ModelOf(b)) + "2";
+    sheet.SetText(1, m + 5, "AverageModel");
+    sheet.SetText(1, m + 6, "MedianModel");
+    sheet.SetFontColor(1, m + 5, 1, m + 6, colors::kCombinedFont);
+    if (r > 0) {
+        sheet.SetFormula(2, m + 5, "=AVERAGE(" + models + ")");
+        sheet.SetFormula(2, m + 6, "=MEDIAN(" + models + ")");
+        FillFormulaDown(sheet, m + 5, 2, r + k, colors::kCombinedFont);
+        FillFormulaDown(sheet, m + 6, 2, r + k, colors::kCombinedFont);
+    }
+    if (k > 0)
+        ShadeTurquoise(sheet, r + 2, m - 2, r + k + 1, m + 7);
+    sheet.SetText(1, m + 7, "Target");
+    sheet.SetFontColor(1, m + 7, 1, m + 7, colors::kTargetFont);
+    if (r > 0) {
+        sheet.SetFormula(2, m + 7, "=" + Col(c) + "2");
+        FillFormulaDown(sheet, m + 7, 2, g.testing ? r + k : r, colors::kTargetFont);
+    }
+    WriteSeriesStatistics(sheet, g, data, m + 10, false);
+    const bool testingStats = g.testing && k > 0;
+    if (!g.testing) {
+        WriteSeriesList(sheet, g, m + 16, false);
+        sheet.SetText(5, m + 16, "Predictions:");
+        sheet.SetNumber(5, m + 18, k);
+    } else {
+        if (testingStats)
+            WriteSeriesStatistics(sheet, g, data, m + 16, true);
+        WriteSeriesList(sheet, g, m + 22, true);
+        sheet.SetText(5, m + 22, "Testing Predictions:");
+        sheet.SetNumber(5, m + 24, k);
+    }
+
+    Worksheet& summary = *book.Sheet(2);
+    summary.SetName(kSummarySheet);
+    summary.SetText(2, 3, "MRVN File:");
+    summary.SetText(2, 4, d.runPath);
+    ShadeTurquoise(summary, 2, 3, 2, 10);
+    WriteSeriesSummaryBlock(summary, g, data, false);
+    if (!g.testing) {
+        WriteSeriesSummaryList(summary, g, 8, false);
+    } else {
+        if (testingStats)
+            WriteSeriesSummaryBlock(summary, g, data, true);
+        WriteSeriesSummaryList(summary, g, 13, true);
+    }
+    return progress.Continue();
+}
+
 void InstallEnsembleFunctions(const EnsembleData& data, excel::FormulaEvaluator& evaluator)
 {
     const DeploymentData& d = data.base;

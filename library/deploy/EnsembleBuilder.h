@@ -92,6 +92,13 @@ void AddSummary(excel::Workbook& book, const EnsembleData& data);
 // module per model. False when the user stopped it (nothing to save).
 bool BuildEnsembleWorkbook(const EnsembleData& data, excel::Workbook& book, const BuildProgress& progress);
 
+// The workbook of a time-series ensemble: one module per model, the
+// "Predictions" sheet (one block of columns per model whose forecast rows
+// feed on that model's own outputs, AverageModel, MedianModel, Target, the
+// training and testing statistics, the lists, and a small block per model
+// on large sheets) and the "Summary" sheet linked to it. False when stopped.
+bool BuildTimeSeriesEnsembleWorkbook(const EnsembleData& data, excel::Workbook& book, const BuildProgress& progress);
+
 // Gives the evaluator every model's worksheet function (P + m).
 void InstallEnsembleFunctions(const EnsembleData& data, excel::FormulaEvaluator& evaluator);
 

@@ -355,7 +355,7 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
     TargetWorkbook::SetOpenHook(nullptr);
 }
 
-TEST(DeployEnsembleRequest, RefusalsSaveNothing)
+TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
 {
     PromptRecorder prompts;
     ModelSample sample;
@@ -376,4 +376,18 @@ TEST(DeployEnsembleRequest, RefusalsSaveNothing)
     EXPECT_NE(DeploymentEnsemblesHelper::DeployEnsembleToFile(*sample.Run, path, models, options, stopped, reason),
               DeployStatus::Saved);
     EXPECT_FALSE(QFileInfo::exists(path));
+    // The whole ensemble: the Predictions sheet with one block per model.
+    EXPECT_EQ(DeploymentEnsemblesHelper::DeployEnsembleToFile(*sample.Run, path, models, options, {}, reason),
+              DeployStatus::Saved)
+        << reason.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EnsembleData data;
+    ASSERT_TRUE(DeploymentEnsemblesHelper::CollectEnsembleData(*sample.Run, models, options, data, reason));
+    excel::Workbook book;
+    ASSERT_TRUE(BuildTimeSeriesEnsembleWorkbook(data, book, {}));
+    EXPECT_EQ(book.Sheet(1)->Name(), "Predictions");
+    EXPECT_EQ(book.Sheet(2)->Name(), "Summary");
+    ASSERT_EQ(book.Modules().size(), 3u);
+    const int c = data.base.Columns();
+    EXPECT_EQ(book.Sheet(1)->GetValue(1, 3 * (c + 1)).text, "Model " + std::to_string(models[2]->Index()));
 }

@@ -620,3 +620,135 @@ TEST(EnsembleWorkbook, StoppedWhileWritingModulesBuildsNothingToSave)
     EXPECT_FALSE(BuildEnsembleWorkbook(e, book, progress));
     EXPECT_EQ(book.Modules().size(), 2u); // stopped after the module being written
 }
+
+namespace {
+
+// A series of 4 lags (x0 oldest .. x3 newest) and its next value.
+EnsembleData Series(bool testing, int forecasts, std::size_t rows = 20)
+{
+    EnsembleData e;
+    DeploymentData& d = e.base;
+    d.category = categories::kTimeSeries;
+    d.embed = true;
+    d.dataSets = datasets::kTraining;
+    d.headers = {"x0", "x1", "x2", "x3", "y"};
+    d.runPath = "/runs/series.gep";
+    d.tsTesting = testing;
+    d.forecasts = forecasts;
+    std::vector<double> series;
+    for (std::size_t i = 0; i < rows + 4 + 12; ++i)
+        series.push_back(std::sin(0.4 * double(i)) * 10 + double(i % 3));
+    d.training.sheetName = kTrainingSheet;
+    d.training.rows = rows;
+    d.training.inputs.assign(4, {});
+    for (std::size_t k = 0; k < rows; ++k) {
+        for (std::size_t i = 0; i < 4; ++i)
+            d.training.inputs[i].push_back(series[k + i]);
+        d.training.target.push_back(series[k + 4]);
+    }
+    for (int j = 0; j < forecasts; ++j)
+        d.heldBack.push_back(series[rows + 4 + static_cast<std::size_t>(j)]);
+    for (int i = 0; i < 3; ++i) {
+        EnsembleModel m;
+        m.index = kNumbers[i];
+        const double w = 0.6 + 0.1 * i;
+        m.evaluate = [w](const std::vector<double>& x) { return w * x[3] + (1 - w) * x[2] + 0.5; };
+        for (std::size_t k = 0; k < rows; ++k)
+            m.trainingOutputs.push_back(m.evaluate(
+                {d.training.inputs[0][k], d.training.inputs[1][k], d.training.inputs[2][k], d.training.inputs[3][k]}));
+        m.code = "Function gepModel" + std::to_string(m.index) + "(ByRef r As Range) As Double\r\nEnd Function\r\n";
+        e.models.push_back(std::move(m));
+    }
+    return e;
+}
+
+} // namespace
+
+TEST(TimeSeriesEnsemble, EveryBlockForecastsWithItsOwnModel)
+{
+    for (bool testing : {false, true}) {
+        SCOPED_TRACE(testing ? "testing" : "prediction");
+        const int k = 4;
+        const EnsembleData e = Series(testing, k);
+        excel::Workbook book;
+        ASSERT_TRUE(BuildTimeSeriesEnsembleWorkbook(e, book, {}));
+        excel::FormulaEvaluator evaluator(book);
+        InstallEnsembleFunctions(e, evaluator);
+        evaluator.CalculateAll();
+        const excel::Worksheet& p = *book.Sheet(1);
+        ASSERT_EQ(p.Name(), "Predictions");
+        const int c = 5, r = 20, n = 3, m = n * (c + 1) + 1;
+        const RecordSet& t = e.base.training;
+        // The recursion of each model from the last training record.
+        std::vector<std::vector<double>> forecasts(n);
+        for (int b = 0; b < n; ++b) {
+            std::vector<double> x{t.inputs[0][19], t.inputs[1][19], t.inputs[2][19], t.inputs[3][19]};
+            double previous = e.models[std::size_t(b)].evaluate(x);
+            EXPECT_TRUE(Near(Num(p, r + 1, (b + 1) * (c + 1)), previous));
+            for (int j = 1; j <= k; ++j) {
+                x = {x[1], x[2], x[3], previous};
+                previous = e.models[std::size_t(b)].evaluate(x);
+                forecasts[std::size_t(b)].push_back(previous);
+                EXPECT_TRUE(Near(Num(p, r + 1 + j, (b + 1) * (c + 1)), previous)) << b << " " << j;
+            }
+            if (b > 0) {
+                EXPECT_EQ(p.GetValue(r, b * (c + 1) + 1).text, "...");
+                EXPECT_EQ(Num(p, r + 1, b * (c + 1) + 1), t.inputs[0][19]);
+            }
+        }
+        std::vector<double> average;
+        for (int j = 0; j < k; ++j) {
+            std::vector<double> v{forecasts[0][std::size_t(j)], forecasts[1][std::size_t(j)],
+                                  forecasts[2][std::size_t(j)]};
+            average.push_back(Mean(v));
+            EXPECT_TRUE(Near(Num(p, r + 2 + j, m + 5), Mean(v)));
+            EXPECT_TRUE(Near(Num(p, r + 2 + j, m + 6), Median(v)));
+        }
+        // Training correlations of the combined models and of each model.
+        std::vector<double> avgTrain;
+        for (std::size_t row = 0; row < t.rows; ++row)
+            avgTrain.push_back(Mean({e.models[0].trainingOutputs[row], e.models[1].trainingOutputs[row],
+                                     e.models[2].trainingOutputs[row]}));
+        EXPECT_TRUE(Near(Num(p, 5, m + 13), Correl(t.target, avgTrain)));
+        for (int b = 0; b < n; ++b)
+            EXPECT_TRUE(Near(Num(p, 11 + b, m + 11), Correl(t.target, e.models[std::size_t(b)].trainingOutputs)));
+        const excel::Worksheet& s = *book.Sheet(2);
+        ASSERT_EQ(s.Name(), "Summary");
+        EXPECT_EQ(s.GetValue(6, 5).text, p.GetValue(9, m + 14).text);
+        EXPECT_TRUE(Near(Num(s, 12, 5), Num(p, 11, m + 11)));
+        EXPECT_EQ(s.GetValue(12, 3).text, "gepModel7");
+        if (testing) {
+            // Held-back values beside every block; the testing correlation.
+            EXPECT_EQ(Num(p, r + 2, c), e.base.heldBack[0]);
+            EXPECT_EQ(Num(p, r + 3, 2 * (c + 1) - 1), e.base.heldBack[1]);
+            EXPECT_TRUE(Near(Num(p, 5, m + 19), Correl(e.base.heldBack, average)));
+            EXPECT_EQ(Num(s, 10, 14), e.base.heldBack[0]);
+            EXPECT_TRUE(Near(Num(s, 11, 15), average[1]));
+        } else {
+            EXPECT_EQ(p.GetValue(5, m + 16).text, "Predictions:");
+            EXPECT_TRUE(Near(Num(s, 10, 9), average[0]));
+            EXPECT_EQ(p.Kind(r + 2, m + 7), excel::CellKind::Empty);
+        }
+        // The model block beside model 1 (R > 14, C > 4) lists R − 17 = 3
+        // forecasts; exactly one is left out, so no "..." marks it.
+        const int h = testing ? 10 : 9, sb = (c + 1) + 2, value = testing ? sb + 2 : sb + 1;
+        EXPECT_EQ(p.GetValue(4, sb).text, "Model 7");
+        EXPECT_TRUE(Near(Num(p, h + 6, value), forecasts[0][2]));
+        EXPECT_EQ(p.GetValue(h + 7, value).kind, excel::Value::Kind::Empty);
+    }
+}
+
+TEST(TimeSeriesEnsemble, LongForecastListsAreCutWithAMark)
+{
+    const EnsembleData e = Series(false, 10);
+    excel::Workbook book;
+    ASSERT_TRUE(BuildTimeSeriesEnsembleWorkbook(e, book, {}));
+    const excel::Worksheet& p = *book.Sheet(1);
+    const int sb = 6 + 2; // beside model 1's column
+    EXPECT_EQ(p.GetValue(9 + 3 + 4, sb + 1).text, "...");
+    // Small sheets get no model blocks.
+    const EnsembleData small = Series(false, 4, 12);
+    excel::Workbook other;
+    ASSERT_TRUE(BuildTimeSeriesEnsembleWorkbook(small, other, {}));
+    EXPECT_EQ(other.Sheet(1)->Kind(4, sb), excel::CellKind::Empty);
+}
