@@ -181,6 +181,7 @@ void DeployEnsemblePresenter::SetSelected(int row, bool selected)
         return;
     m_selected[static_cast<std::size_t>(row)] = selected;
     m_message.clear();
+    m_zeroAsNumber = false;
 }
 
 int DeployEnsemblePresenter::SelectedCount() const
@@ -191,7 +192,7 @@ int DeployEnsemblePresenter::SelectedCount() const
 QString DeployEnsemblePresenter::SelectedCountText() const
 {
     const int n = SelectedCount();
-    return n == 0 ? Dash() : QString::number(n);
+    return n == 0 && !m_zeroAsNumber ? Dash() : QString::number(n);
 }
 
 std::vector<long> DeployEnsemblePresenter::SelectedNumbers() const
@@ -283,6 +284,7 @@ void DeployEnsemblePresenter::ApplyRule()
     const long n = ModelSelectionRules::RepairCount(m_boxText, m_list.Count()).toLong();
     SelectRows(Select(m_rule, m_list.Count(), n, runs, m_random));
     m_message.clear();
+    m_zeroAsNumber = true;
 }
 
 void DeployEnsemblePresenter::SetDataSet(int choice)

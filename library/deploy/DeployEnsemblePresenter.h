@@ -75,6 +75,8 @@ public:
 
     bool OKPressed() const { return m_okPressed; }
     const QString& Message() const { return m_message; }
+    // The count label: "--" for none after a click in the list, "0" after
+    // a rule selected nothing.
     QString SelectedCountText() const;
     QString TotalModelsText() const { return QString::number(m_list.Count()); }
     // The selected models, in ascending model number.
@@ -123,6 +125,7 @@ private:
 
     bool m_okPressed = false;
     QString m_message;
+    bool m_zeroAsNumber = false;
     int m_dataSet = 2;
     int m_outputType = 0;
     bool m_outputVisible = false;

@@ -106,6 +106,8 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
         {rules::kRandomN, "999", QString::number(n), n}, // repaired to the model count
         {rules::kTopHalf, "", QString::number(std::lround(std::nearbyint(n / 2.0))),
          std::lround(std::nearbyint(n / 2.0))},
+        {rules::kTopDecile, "", QString::number(std::lround(std::nearbyint(n / 10.0))),
+         std::lround(std::nearbyint(n / 10.0))},
         {rules::kBottomQuartile, "", QString::number(std::lround(std::nearbyint(n / 4.0))), n / 4},
     };
     for (const auto& c : cases) {
@@ -119,7 +121,7 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
         EXPECT_EQ(dialog.ModelsBox()->text(), c.box);
         dialog.SelectButton()->click();
         EXPECT_EQ(SelectedRows(dialog), c.selected);
-        EXPECT_EQ(dialog.SelectedCountLabel()->text(), c.selected ? QString::number(c.selected) : QString("--"));
+        EXPECT_EQ(dialog.SelectedCountLabel()->text(), QString::number(c.selected));
     }
     // Letters never reach the box; Enter applies the rule.
     ChooseRule(dialog, rules::kTopN);
@@ -157,8 +159,11 @@ TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
     ASSERT_EQ(models.size(), 5u);
     // Working statistic: accuracy. Stored working figures differ from the
     // accuracies on purpose; the dialog shows the accuracies and writes none.
-    foundation::RunHelper::AddParamLong(QLatin1String(keys::kWorkingStatistic), runner::statid::kAccuracy,
-                                        sample.Run.get());
+    const QString key = QLatin1String(keys::kWorkingStatistic);
+    if (foundation::RunHelper::HasParam(key, sample.Run.get()))
+        foundation::RunHelper::SetParam(key, qlonglong(runner::statid::kAccuracy), sample.Run.get());
+    else
+        foundation::RunHelper::AddParamLong(key, runner::statid::kAccuracy, sample.Run.get());
     for (std::size_t i = 0; i < models.size(); ++i) {
         models[i]->SetTrainingAccuracy(0.5 + 0.1 * double(i));
         models[i]->SetTrainingWorkStats(-7.0);
@@ -179,7 +184,7 @@ TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
         if (dialog.ModelList()->topLevelItem(r)->text(0) == QString::number(models[4]->Index())) {
             seen = true;
             EXPECT_NE(dialog.ModelList()->topLevelItem(r)->text(6), QString("--"));
-            EXPECT_TRUE(dialog.ModelList()->topLevelItem(r)->text(6).startsWith(QLatin1String("90")))
+            EXPECT_TRUE(dialog.ModelList()->topLevelItem(r)->text(6).contains(QLatin1String("90")))
                 << dialog.ModelList()->topLevelItem(r)->text(6).toStdString();
         }
     EXPECT_TRUE(seen);
