@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -130,6 +131,19 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
     EXPECT_EQ(dialog.ModelsBox()->text(), "2");
     Key(dialog.ModelsBox(), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(SelectedRows(dialog), 2);
+
+    // MRVN_PANEL_PICTURES=<folder>: a picture of the dialog for the
+    // documentation.
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        ChooseRule(dialog, rules::kTopHalf);
+        dialog.SelectButton()->click();
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(shots + QStringLiteral("/deploy-ensemble-dialog.png"));
+        dialog.hide();
+    }
 }
 
 TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
