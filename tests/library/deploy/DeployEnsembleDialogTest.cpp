@@ -179,7 +179,7 @@ TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
     else
         foundation::RunHelper::AddParamLong(key, runner::statid::kAccuracy, sample.Run.get());
     for (std::size_t i = 0; i < models.size(); ++i) {
-        models[i]->SetTrainingAccuracy(0.5 + 0.1 * double(i));
+        models[i]->SetTrainingAccuracy(50.0 + 10.0 * double(i)); // in percent
         models[i]->SetTrainingWorkStats(-7.0);
         models[i]->SetTestingWorkStats(-8.0);
         models[i]->SetTestingFitness(11.0);
