@@ -46,8 +46,7 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     auto* setsLayout = new QHBoxLayout(sets);
     const char* captions[3] = {"Training", "Validation", "Training && Validation"};
     for (int i = 0; i < 3; ++i) {
-        m_dataSet[i] =
-            new QRadioButton(QString::fromLatin1(captions[i]).replace(QLatin1String("&&"), QLatin1String("&")), sets);
+        m_dataSet[i] = new QRadioButton(QString::fromLatin1(captions[i]), sets); // "&&" shows as one "&"
         setsLayout->addWidget(m_dataSet[i]);
         connect(m_dataSet[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (!m_loading && on)
