@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -409,4 +410,71 @@ TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
     ASSERT_EQ(book.Modules().size(), 3u);
     const int c = data.base.Columns();
     EXPECT_EQ(book.Sheet(1)->GetValue(1, 3 * (c + 1)).text, "Model " + std::to_string(models[2]->Index()));
+}
+
+// From the run document's request on every sample with five models added:
+// every selection rule through the dialog's strip, and every layout of the
+// category deployed to a workbook. Rules that select fewer than 2 models are
+// refused in the dialog; the file choice is answered (and the workbook
+// written) once per layout, and cancelled for the other rules.
+TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
+{
+    Settings settings;
+    PromptRecorder prompts;
+    QTemporaryDir dir;
+    for (const SampleCase& c : kSamples) {
+        SCOPED_TRACE(c.File);
+        ModelSample sample;
+        if (!sample.Open(c.File) || AddEnsemble(sample, 5).size() != 5)
+            GTEST_SKIP() << "the sample runs are not built";
+        const bool classLike =
+            c.Category == categories::kClassification || c.Category == categories::kLogisticRegression;
+        const std::vector<int> outputs =
+            classLike ? std::vector<int>{outputtype::kRaw, outputtype::kProbability, outputtype::kMostLikelyClass}
+                      : std::vector<int>{outputtype::kRaw};
+        std::size_t written = 0;
+        for (int rule = 0; rule < rules::kRuleCount; ++rule) {
+            SCOPED_TRACE(rule);
+            int selected = 0;
+            bool accepted = false;
+            const int output = outputs[written % outputs.size()];
+            SetEnsembleDialogHook([&](frmDeployEmsembleToExcel& dialog) {
+                ChooseRule(dialog, rule);
+                if (dialog.ModelsBox()->isEnabled()) {
+                    dialog.ModelsBox()->clear();
+                    Type(dialog.ModelsBox(), QStringLiteral("3"));
+                }
+                dialog.SelectButton()->click();
+                selected = SelectedRows(dialog);
+                if (dialog.OutputList()->isVisibleTo(&dialog))
+                    dialog.OutputList()->setCurrentIndex(output);
+                dialog.EmbedBox()->setChecked(rule % 2 == 1);
+                dialog.OpenBox()->setChecked(false);
+                dialog.DeployButton()->click();
+                accepted = dialog.OKPressed();
+                if (!accepted) {
+                    EXPECT_EQ(dialog.MessageLabel()->text(), DeployEnsemblePresenter::kTooFew);
+                }
+            });
+            QString file;
+            TargetWorkbook::SetAskHook([&](const QString&, const QString&) {
+                if (written < outputs.size())
+                    file = dir.filePath(QStringLiteral("%1-%2").arg(QLatin1String(c.Name)).arg(rule));
+                return file;
+            });
+            DeploySelectedEnsembleToExcel(sample.Run, nullptr);
+            EXPECT_EQ(accepted, selected >= 2) << selected;
+            if (!accepted || file.isEmpty())
+                continue;
+            const bool embedded = rule % 2 == 1 || c.Category == categories::kTimeSeries;
+            QFile saved(file + (embedded ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx")));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+            EXPECT_EQ(saved.read(2), QByteArray("PK")); // a zip package
+            ++written;
+        }
+        EXPECT_EQ(written, outputs.size());
+        EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('\n').toStdString();
+    }
+    SetEnsembleDialogHook(nullptr);
+    TargetWorkbook::SetAskHook(nullptr);
 }
