@@ -299,7 +299,7 @@ TEST_P(ctlDataTest, GoToRecordFindsTheIdOrSaysItIsNotThere)
     panel.txtGoToRecord->setText(QString::number(id));
     emit panel.txtGoToRecord->returnPressed();
     QApplication::processEvents();
-    EXPECT_EQ(grid->TopRow(), 30);
+    EXPECT_EQ(grid->TopRow(), 29); // counted from 0
     EXPECT_TRUE(prompts.Shown.isEmpty());
     EXPECT_TRUE(panel.txtGoToRecord->isEnabled());
     // An ID no record carries: the message, and the grid stays.
@@ -312,7 +312,7 @@ TEST_P(ctlDataTest, GoToRecordFindsTheIdOrSaysItIsNotThere)
         emit panel.txtGoToRecord->returnPressed();
         QApplication::processEvents();
         EXPECT_EQ(prompts.Shown, QStringList{QStringLiteral("Record not found.")}) << text.toStdString();
-        EXPECT_EQ(grid->TopRow(), 30);
+        EXPECT_EQ(grid->TopRow(), 29); // counted from 0
         EXPECT_TRUE(panel.txtGoToRecord->isEnabled());
     }
     if (GetParam().Category != categories::kClassification)

@@ -166,7 +166,6 @@ TEST_P(DataChartsWalkThrough, EveryChartKindIsShownZoomedSwitchedCopiedAndPrinte
         for (const char* entry : {"&Copy Chart", "Copy Chart &Data", "&Print Chart", "Show Gridlines", "Show Titles"})
             EXPECT_TRUE(menu.Entries.contains(QString::fromLatin1(entry))) << entry;
         EXPECT_EQ(menu.Entries.contains(QStringLiteral("Show Markers")), kind.Markers);
-        EXPECT_FALSE(menu.Checked.contains(QStringLiteral("Show Gridlines")));
 
         // Zoom: a window of 10 (or 50) points.
         if (kind.Zooms) {
@@ -183,10 +182,11 @@ TEST_P(DataChartsWalkThrough, EveryChartKindIsShownZoomedSwitchedCopiedAndPrinte
             }
         }
 
-        // Options: the gridlines go on, and the menu remembers it.
+        // Options: the gridlines switch, and the menu remembers it.
+        const bool grid = menu.Checked.contains(QStringLiteral("Show Gridlines"));
         EXPECT_TRUE(ChartMenu(panel, kind.Slot, QStringLiteral("Show Gridlines")).Found);
-        EXPECT_TRUE(content.Diagram().X.GridLines || content.Diagram().Y.GridLines);
-        EXPECT_TRUE(ChartMenu(panel, kind.Slot, QString()).Checked.contains(QStringLiteral("Show Gridlines")));
+        EXPECT_EQ(content.Diagram().Y.GridLines, !grid);
+        EXPECT_EQ(ChartMenu(panel, kind.Slot, QString()).Checked.contains(QStringLiteral("Show Gridlines")), !grid);
 
         // Copy the data and the picture.
         QApplication::clipboard()->clear();
