@@ -68,6 +68,16 @@ QString StatsValue(QTreeWidget* tree, const QString& category, const QString& it
     return {};
 }
 
+// The panel on screen with the run's training data, as the document shows it.
+void ShowTraining(ctlData& panel, FixedModelSample& sample)
+{
+    panel.resize(1200, 800);
+    panel.show();
+    QString status = QStringLiteral("1");
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+}
+
 // An adapter that records what the panel asks of it.
 class RecordingAdapter final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
 public:
@@ -442,11 +452,7 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     RecordingAdapter::Window = 100;
     {
         ctlData panel;
-        panel.resize(1200, 800);
-        panel.show();
-        QString status = QStringLiteral("1");
-        panel.Restore(sample.Run->Parameters(), sample.Run, status);
-        QApplication::processEvents();
+        ShowTraining(panel, sample);
         EXPECT_EQ(RecordingAdapter::Host, panel.ChartHost(chartslot::kSequentialDistribution));
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), QStringLiteral("set Run"));
@@ -551,11 +557,7 @@ TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
     ASSERT_GE(count, 2);
     models->GotoIndex(1);
     ctlData panel;
-    panel.resize(1200, 800);
-    panel.show();
-    QString status = QStringLiteral("1");
-    panel.Restore(sample.Run->Parameters(), sample.Run, status);
-    QApplication::processEvents();
+    ShowTraining(panel, sample);
 
     // Not offered outside History Models.
     EXPECT_FALSE(panel.chkSyncWithModel->isEnabled());
