@@ -19,6 +19,8 @@
 #include "library/datasets/frmCalculateStats.h"
 #include "library/results/ResultsControlHelper.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "library/foundation/ClipBoardHelpers.h"
+#include "platform/core/DataTable.h"
 #include "platform/core/runfile/RunFileReader.h"
 
 #include <QLocale>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace datapanel {
 namespace {
@@ -1182,8 +1185,27 @@ StatsPaneContent DataPanelPresenter::StatisticsContent() const
     if (!m_shown)
         return {};
     if (ChartType == dcdRecords) {
-        const long record = ChartKind() == chartslot::kRecordScatterPlot ? XRecord.Value : RecordSequence.Value;
-        return RecordStatsContent(m_shown.get(), record - 1);
+        const bool scatter = ChartKind() == chartslot::kRecordScatterPlot;
+        const long record = scatter ? XRecord.Value : RecordSequence.Value;
+        RecordStatsInput input;
+        input.Original = m_viewed ? m_viewed.get() : m_shown.get();
+        input.Shown = m_shown.get();
+        input.Row = record - 1;
+        input.ProblemCategory = m_run ? m_run->ProblemCategory() : 0;
+        input.IncludeResponse = !scatter || IncludeResponse;
+        // The model's figures as computed for the view; never computed here.
+        ModelFigures figures;
+        if (m_run && m_run->HasModels() && !IsTimeSeriesView()) {
+            const QString key = ModelKey();
+            const auto value = [&](const std::map<QString, double>& cache) {
+                const auto it = cache.find(key);
+                return it == cache.end() ? kNotAvailable : it->second;
+            };
+            figures = {value(m_modelFitness), value(m_modelRSquare), value(m_modelAccuracy),
+                       value(m_calculationErrors)};
+            input.Model = &figures;
+        }
+        return RecordStatsContent(input);
     }
     const DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
     if (!pane || pane->DataSet() != m_shown.get())
@@ -1244,31 +1266,58 @@ IDataPanelChartAdapter* DataPanelPresenter::PanelChartAdapter(int slot) const
     return m_adapters[static_cast<std::size_t>(slot)].get();
 }
 
-DataChartMenu DataPanelPresenter::ChartMenu()
+namespace {
+
+// The chart's own menu entries as the panel lays them out first; the check
+// marks then live in the kept menu. "&Print Chart" is shown in every menu:
+// the panel has no other way to print its chart.
+DataChartMenu OwnMenu(int kind, const std::array<bool, 4>& sequenceLines, bool regressionLine, bool regressionEquation)
 {
     DataChartMenu menu;
-    const int k = ChartKind();
     const auto add = [&](const char* caption, bool checked = false, bool visible = true) {
         menu.push_back({QString::fromLatin1(caption), 0, checked, true, visible});
     };
-    switch (k) {
-    case chartslot::kSequentialDistribution:
+    const auto head = [&](bool legendChecked) {
         add("&Copy Chart");
         add("Copy Chart &Data");
-        add("-", false, false);
-        add("&Print Chart", false, false);
+        add("-");
+        add("&Print Chart");
         add("-");
         add("Show Markers", true);
         add("Show Labels");
         add("-");
         add("Show Titles", true);
-        add("Show Legend");
+        add("Show Legend", legendChecked);
         add("Show Gridlines");
         add("-");
-        add("Show Average Line", SequenceLines[0]);
-        add("Show Stdev Lines (1 Sigma)", SequenceLines[1]);
-        add("Show Stdev Lines (2 Sigma)", SequenceLines[2]);
-        add("Show Stdev Lines (3 Sigma)", SequenceLines[3]);
+    };
+    switch (kind) {
+    case chartslot::kSequentialDistribution:
+        head(false);
+        add("Show Average Line", sequenceLines[0]);
+        add("Show Stdev Lines (1 Sigma)", sequenceLines[1]);
+        add("Show Stdev Lines (2 Sigma)", sequenceLines[2]);
+        add("Show Stdev Lines (3 Sigma)", sequenceLines[3]);
+        add("-");
+        break;
+    case chartslot::kBivariateLine:
+        head(false);
+        add("Sort by X1");
+        add("Sort by X2", true);
+        add("-");
+        add("Show Normalized [0, 1]");
+        add("-");
+        break;
+    case chartslot::kRecordSequence:
+        head(true);
+        add("Calculate Prototypes");
+        add("Show Global Centroid", true);
+        add("Show Global Medoid");
+        add("Show Global Extrema");
+        add("Show Class Centroids", true);
+        add("Show Class Medoids");
+        add("-");
+        add("Show Normalized [0, 1]");
         add("-");
         break;
     case chartslot::kScatterPlot:
@@ -1285,35 +1334,76 @@ DataChartMenu DataPanelPresenter::ChartMenu()
         add("Show Titles", true);
         add("Show Legend");
         add("-");
-        add("Show Regression Line", RegressionLine);
-        add("Show Regression Equation", RegressionEquation);
+        add("Show Regression Line", regressionLine);
+        add("Show Regression Equation", regressionEquation);
         add("-");
         break;
-    default:
+    default: // the histograms and the statistics chart
         add("&Copy Chart");
         add("Copy Chart &Data");
         add("-");
         add("&Print Chart");
         add("-");
-        add("Show Labels");
+        add("Show Labels", true);
         add("Show Gridlines");
         add("Show Titles", true);
         add("-");
         break;
     }
+    return menu;
+}
+
+// The menu a chart kind pops up: the histograms and the statistics chart
+// share one, the two scatter plots another.
+int MenuOf(int kind)
+{
+    switch (kind) {
+    case chartslot::kRecordHistogram:
+    case chartslot::kStatistics: return chartslot::kHistogram;
+    case chartslot::kRecordScatterPlot: return chartslot::kScatterPlot;
+    default: return kind;
+    }
+}
+
+} // namespace
+
+DataChartMenu DataPanelPresenter::ChartMenu()
+{
+    const int k = ChartKind();
+    auto kept = m_chartMenus.find(MenuOf(k));
+    if (kept == m_chartMenus.end())
+        kept = m_chartMenus.emplace(MenuOf(k), OwnMenu(k, SequenceLines, RegressionLine, RegressionEquation)).first;
+    DataChartMenu menu = kept->second;
     // Points entries, checked at the chart's window.
     IChartAdapter* chart = ChartAdapter(k);
     if (k != chartslot::kHistogram && k != chartslot::kRecordHistogram && k != chartslot::kStatistics && m_shown) {
-        const long total = ChartType == dcdVariables ? m_shown->Rows() : m_shown->Columns();
+        long total = ChartType == dcdVariables ? m_shown->Rows() : m_shown->Columns();
+        if (k == chartslot::kRecordScatterPlot && !IncludeResponse)
+            total = m_shown->TerminalCount();
         const long current = chart ? chart->GetProperty(QStringLiteral("RecordsToPlot")).toLongLong() : 0;
         results::PointsMenu points;
-        results::ResultsControlHelper::BuildPointsMenu50(points, total, false);
+        // A record has few values: its charts step from 10 points.
+        if (k == chartslot::kRecordSequence || k == chartslot::kRecordScatterPlot)
+            results::ResultsControlHelper::BuildPointsMenu10(points, total, false);
+        else
+            results::ResultsControlHelper::BuildPointsMenu50(points, total, false);
         for (const auto& item : points)
             menu.push_back({item.Caption, item.Tag, item.Tag == current && item.Tag > 0, item.Enabled, item.Visible});
     }
     if (auto* adapter = PanelChartAdapter(k))
         adapter->BeforePopupContextMenu(menu);
+    KeepChartMenu(menu);
     return menu;
+}
+
+void DataPanelPresenter::KeepChartMenu(const DataChartMenu& menu)
+{
+    // The chart's own entries come first; the points entries after them are
+    // built again at every pop-up.
+    auto kept = m_chartMenus.find(MenuOf(ChartKind()));
+    if (kept == m_chartMenus.end() || menu.size() < kept->second.size())
+        return;
+    std::copy(menu.begin(), menu.begin() + static_cast<std::ptrdiff_t>(kept->second.size()), kept->second.begin());
 }
 
 void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
@@ -1334,6 +1424,7 @@ void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
     }
     if (auto* adapter = PanelChartAdapter(k))
         adapter->ContextMenu(index, menu);
+    KeepChartMenu(menu);
     // Keep the options the panel sends itself in step with the menu.
     const auto checked = [&](long i) {
         return i < static_cast<long>(menu.size()) && menu[static_cast<std::size_t>(i)].Checked;
@@ -1390,6 +1481,148 @@ QString DataPanelPresenter::CopyColumn(const QString& header) const
         return lines.join(QStringLiteral("\r\n"));
     }
     return {}; // no such column: nothing is copied
+}
+
+namespace {
+
+// A view's number with decimal commas: only a point after the first
+// character is a decimal point.
+QString DecimalText(QString value, bool commas)
+{
+    if (commas && value.indexOf(QLatin1Char('.')) > 0)
+        value.replace(QLatin1Char('.'), QLatin1Char(','));
+    return value;
+}
+
+// The raw column of a model variable's long label ("d3: ..." -> 3); -1 when
+// the label names none.
+int RawColumnOfLabel(const QString& label)
+{
+    QString rest = label.mid(1);
+    const int colon = rest.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        rest = rest.left(colon);
+    bool ok = false;
+    const int column = rest.trimmed().toInt(&ok);
+    return ok ? column : -1;
+}
+
+} // namespace
+
+bool DataPanelPresenter::RawCopyVisible() const
+{
+    return m_run && m_run->ProblemCategory() != categories::kTimeSeries && DataChoice != datachoice::kOriginal;
+}
+
+bool DataPanelPresenter::RawCopyEnabled() const
+{
+    return !(RecordsFilter != criterion::kPoint && ChartType == dcdRecords);
+}
+
+QString DataPanelPresenter::CopyAllDataRaw(const QString& decimalSeparator) const
+{
+    const IDataSet* d = m_shown.get();
+    const long v = VariablesChoice;
+    if (!d || !m_run || v < variableschoice::kOriginal || v > variableschoice::kModelVariables)
+        return {};
+    int code = 0;
+    switch (DataChoice) {
+    case datachoice::kTraining: code = 1; break;
+    case datachoice::kValidation: code = 2; break;
+    case datachoice::kBoth: code = 100; break;
+    default: break;
+    }
+    core::DataTable raw;
+    if (!raw.Load(*m_run, code, true))
+        return {};
+    const bool commas = decimalSeparator == QLatin1String(",");
+    if (v == variableschoice::kOriginal)
+        return foundation::ClipBoardHelpers::DataGridText(raw, decimalSeparator);
+
+    // The raw row of each record, by its ID: the shown view may be filtered
+    // or ordered otherwise than the stored table.
+    std::unordered_map<long, int> rawRow;
+    for (int r = 0; r < raw.Count(); ++r)
+        rawRow.emplace(raw.RecordId(r), r);
+    const int k = raw.ColumnCount();
+    const int n = d->TerminalCount();
+    const int udfs = m_run->FunctionSet() ? static_cast<int>(m_run->FunctionSet()->UdfCount()) : 0;
+    const int models = m_run->Models() ? static_cast<int>(m_run->Models()->Count()) : 0;
+    int firstViewColumn = 0; // columns before it are the raw table's own
+    if (v == variableschoice::kOriginalAndDerived)
+        firstViewColumn = std::max(0, n - udfs);
+    else if (v == variableschoice::kAll)
+        firstViewColumn = std::max(0, n - udfs - models);
+    std::vector<int> modelColumns; // raw column of each model variable but the last
+    if (v == variableschoice::kModelVariables) {
+        for (int j = 0; j + 1 < n; ++j)
+            modelColumns.push_back(RawColumnOfLabel(d->GetLongLabel(j)));
+    }
+
+    QStringList header{QStringLiteral("Record_ID")};
+    for (int c = 0; c <= n && c < d->Columns(); ++c)
+        header << d->GetLabel(c);
+    QStringList lines{header.join(QLatin1Char('\t'))};
+    for (int r = 0; r < d->Rows(); ++r) {
+        const long id = d->GetRowOriginalIndex(r);
+        const auto found = rawRow.find(id);
+        const int row = found == rawRow.end() ? -1 : found->second;
+        const auto rawCell = [&](int column, bool decimalRule) {
+            if (row < 0 || column < 0 || column >= raw.FieldCount())
+                return QString();
+            return decimalRule ? DecimalText(raw.Cell(column, row), commas) : raw.Cell(column, row);
+        };
+        QStringList fields{QString::number(id)};
+        for (int c = 0; c < n; ++c) {
+            if (v == variableschoice::kModelVariables && c + 1 < n) {
+                const int column = modelColumns[static_cast<std::size_t>(c)];
+                fields << (column >= 0 && column < k ? rawCell(column, true)
+                                                     : DecimalText(d->GetItemString(c, r), commas));
+            } else if (c < firstViewColumn) {
+                fields << rawCell(c, false);
+            } else {
+                fields << DecimalText(d->GetItemString(c, r), commas);
+            }
+        }
+        const bool responseRule = v == variableschoice::kAll || v == variableschoice::kModelVariables;
+        fields << rawCell(k, responseRule);
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool DataPanelPresenter::SyncAvailable() const
+{
+    const int k = ChartKind();
+    return m_run && VariablesChoice == variableschoice::kHistoryModels && m_run->HasModels()
+           && (HighlightChecked || k == chartslot::kHistogram);
+}
+
+void DataPanelPresenter::OnSyncActiveModel(bool checked)
+{
+    SyncActiveModel = checked && SyncAvailable();
+    if (!SyncActiveModel || ChartKind() != chartslot::kScatterPlot || !m_run || !m_run->Models())
+        return;
+    // The scatter plot's x follows the active model at once.
+    const long current = m_run->Models()->CurrentIndex();
+    if (current >= X.Minimum && current <= X.Maximum && current != X.Value) {
+        X.Value = current;
+        OnRangeChanged();
+    }
+}
+
+long DataPanelPresenter::SyncModelPosition(const Range& changed) const
+{
+    if (!SyncActiveModel || !SyncAvailable() || ChartType != dcdVariables || &changed == &Y || &changed == &Line2)
+        return 0;
+    const int k = ChartKind();
+    const bool follows =
+        (&changed == &VariableSequence && (k == chartslot::kSequentialDistribution || k == chartslot::kHistogram))
+        || (&changed == &Line1 && k == chartslot::kBivariateLine) || (&changed == &X && k == chartslot::kScatterPlot);
+    if (!follows || !m_run->Models())
+        return 0;
+    const long position = changed.Value;
+    return position >= 1 && position <= m_run->Models()->Count() ? position : 0;
 }
 
 } // namespace datapanel

@@ -166,6 +166,21 @@ public:
     // Tab-separated copy of the whole shown data set ("Record_ID" and the labels).
     QString CopyAllData() const;
     QString CopyColumn(const QString& header) const;
+    // "Copy Raw Data": the shown records with the run's stored values in place
+    // of the view's where the view has them (original variables, response).
+    // Rows are matched by record ID. decimalSeparator "," writes the view's
+    // numbers with decimal commas. Empty for a view without raw data.
+    QString CopyAllDataRaw(const QString& decimalSeparator) const;
+    // The grid menu's "Copy Raw Data" entry.
+    bool RawCopyVisible() const;
+    bool RawCopyEnabled() const;
+
+    // ---- "Sync Active Model": the chosen variable of the History Models view
+    // is the model position, and moving it moves the run's active model.
+    bool SyncAvailable() const;
+    void OnSyncActiveModel(bool checked);
+    // The model position the changed range asks for, 0 for none.
+    long SyncModelPosition(const Range& changed) const;
 
     // ---- the control values the widget edits (read at every redraw)
     long DataChoice = datachoice::kTraining;
@@ -191,6 +206,7 @@ public:
     long ScatterRecordOption = 0;
     std::array<bool, 4> SequenceLines{true, false, false, true}; // average, 1, 2, 3 sigma
     bool RegressionLine = true, RegressionEquation = true;
+    bool SyncActiveModel = false;
     int ChartKind() const { return ChartType == dcdVariables ? VariablesChart : RecordsChart; }
 
     // ---- views (also for tests)
@@ -218,6 +234,8 @@ private:
     DataChartSettings FillChartSettings(IChartAdapter& adapter);
     std::shared_ptr<IModel> ActiveModel() const;
     QString ModelKey() const;
+    // Keeps the check marks of the chart's own menu entries for its next pop-up.
+    void KeepChartMenu(const DataChartMenu& menu);
     QString DataKey() const;
     std::shared_ptr<IDataSet> GetDerivedVariables();
     std::shared_ptr<IDataSet> GetHistoryModels();
@@ -244,6 +262,7 @@ private:
     std::shared_ptr<IDataSet> m_series;
     std::array<std::shared_ptr<IDataSet>, 3> m_derived, m_originalAndDerived;
     std::map<QString, std::shared_ptr<IDataSet>> m_historyModels, m_allVariables, m_modelVariables, m_modelOutputs;
+    std::map<int, DataChartMenu> m_chartMenus; // by menu, the chart's own entries
     std::map<QString, double> m_modelFitness, m_modelRSquare, m_modelAccuracy, m_calculationErrors;
 
     // what is shown

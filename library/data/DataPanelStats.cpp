@@ -5,6 +5,8 @@
 #include "library/data/DataPanelRules.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/results/ResultsControlHelper.h"
+#include "interfaces/ProblemCategory.h"
+#include "platform/engine/EngineStatistics.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -129,6 +131,33 @@ QString DataStatsPane::ItemTitle(long statistic) const
     return statistic >= 1 && statistic <= Titles().size() ? Titles()[static_cast<int>(statistic - 1)] : QString();
 }
 
+StatsCategory GeneralCategory(const IDataSet& d, long problemCategory)
+{
+    StatsCategory general{QStringLiteral("General"), {}, true};
+    general.Items.push_back({QStringLiteral("Records"), QString::number(d.Rows())});
+    general.Items.push_back({QStringLiteral("Variables"), QString::number(d.TerminalCount())});
+    if (!IsRegressionLike(problemCategory) && d.Rows() > 0) {
+        general.Items.push_back({QStringLiteral("Positive Records"), QString::number(d.GetTargetClassCount(1))});
+        general.Items.push_back({QStringLiteral("Negative Records"), QString::number(d.GetTargetClassCount(0))});
+    }
+    return general;
+}
+
+StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory)
+{
+    StatsCategory model{QStringLiteral("Active Model"), {}, true};
+    model.Items.push_back({QStringLiteral("Fitness"), FormatStatistic(figures.Fitness, QStringLiteral("UNDEFINED"))});
+    if (IsRegressionLike(problemCategory))
+        model.Items.push_back(
+            {QStringLiteral("R-square"), FormatStatistic(figures.RSquare, QStringLiteral("UNDEFINED"))});
+    else
+        model.Items.push_back(
+            {QStringLiteral("Accuracy"), FormatStatistic(figures.Accuracy, QStringLiteral("UNDEFINED"))});
+    model.Items.push_back({QStringLiteral("Calculation Errors"),
+                           FormatStatistic(figures.CalculationErrors, QStringLiteral("UNDEFINED"))});
+    return model;
+}
+
 StatsPaneContent DataStatsPane::Content(long expandColumn) const
 {
     StatsPaneContent content;
@@ -136,27 +165,10 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
         return content;
     const IDataSet& d = *m_data;
     const long category = m_run ? m_run->ProblemCategory() : 0;
-    StatsCategory general{QStringLiteral("General"), {}, true};
-    general.Items.push_back({QStringLiteral("Records"), QString::number(d.Rows())});
-    general.Items.push_back({QStringLiteral("Variables"), QString::number(d.TerminalCount())});
-    if (!IsRegressionLike(category) && d.Rows() > 0) {
-        general.Items.push_back({QStringLiteral("Positive Records"), QString::number(d.GetTargetClassCount(1))});
-        general.Items.push_back({QStringLiteral("Negative Records"), QString::number(d.GetTargetClassCount(0))});
-    }
-    content.push_back(general);
-    if (m_run && m_run->HasModels() && !m_excludeModel && m_hasModelStats) {
-        StatsCategory model{QStringLiteral("Active Model"), {}, true};
-        model.Items.push_back({QStringLiteral("Fitness"), FormatStatistic(m_fitness, QStringLiteral("UNDEFINED"))});
-        if (IsRegressionLike(category))
-            model.Items.push_back(
-                {QStringLiteral("R-square"), FormatStatistic(m_rsquare, QStringLiteral("UNDEFINED"))});
-        else
-            model.Items.push_back(
-                {QStringLiteral("Accuracy"), FormatStatistic(m_accuracy, QStringLiteral("UNDEFINED"))});
-        model.Items.push_back({QStringLiteral("Calculation Errors"),
-                               FormatStatistic(static_cast<double>(m_calculationErrors), QStringLiteral("UNDEFINED"))});
-        content.push_back(model);
-    }
+    content.push_back(GeneralCategory(d, category));
+    if (m_run && m_run->HasModels() && !m_excludeModel && m_hasModelStats)
+        content.push_back(ActiveModelCategory(
+            {m_fitness, m_rsquare, m_accuracy, static_cast<double>(m_calculationErrors)}, category));
     for (int c = 0; c < d.TerminalCount(); ++c) {
         StatsCategory variable{d.GetLongLabel(c), {}, c == expandColumn};
         const long count = (HasImportances() ? 1 : 0) + Titles().size();
@@ -182,50 +194,108 @@ QString DataStatsPane::Text(long expandColumn) const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-StatsPaneContent RecordStatsContent(const IDataSet* data, long row)
+namespace {
+
+// The statistics items of one record-pane category: the values of x, and
+// their correlation with the global centroid c unless c is empty.
+StatsCategory RecordCategory(const QString& caption, const std::vector<double>& x, const std::vector<double>& c,
+                             bool expanded)
+{
+    StatsCategory category{caption, {}, expanded};
+    if (x.empty())
+        return category;
+    const engine::VariableStatistics s = engine::CalculateVariableStatistics(x, c.empty() ? x : c);
+    category.Items.push_back({QStringLiteral("Minimum"), Number(s.Minimum)});
+    category.Items.push_back({QStringLiteral("Maximum"), Number(s.Maximum)});
+    category.Items.push_back({QStringLiteral("Average"), Number(s.Average)});
+    category.Items.push_back({QStringLiteral("Median"), Number(s.Median)});
+    // A single value has no sample deviation.
+    category.Items.push_back({QStringLiteral("Standard Deviation"),
+                              x.size() > 1 ? Number(s.StandardDeviation) : QStringLiteral("UNDEFINED")});
+    if (c.empty())
+        return category;
+    const bool undefined = s.Correlation == kNotComputed || std::isnan(s.Correlation);
+    category.Items.push_back({QStringLiteral("Correl (vs Global Centroid)"),
+                              undefined ? QStringLiteral("UNDEFINED") : Number(s.Correlation)});
+    category.Items.push_back(
+        {QStringLiteral("R-square (vs Global Centroid)"), undefined ? QStringLiteral("UNDEFINED") : Number(s.RSquare)});
+    return category;
+}
+
+// One value per column 0 .. count - 1 read by value; a column the data set
+// cannot answer makes the whole prototype unavailable (empty).
+template <typename Read>
+std::vector<double> Prototype(int count, Read value)
+{
+    std::vector<double> x(static_cast<std::size_t>(count));
+    try {
+        for (int i = 0; i < count; ++i)
+            x[static_cast<std::size_t>(i)] = value(i);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return x;
+}
+
+} // namespace
+
+StatsPaneContent RecordStatsContent(const RecordStatsInput& in)
 {
     StatsPaneContent content;
-    if (!data || row < 0 || row >= data->Rows() || data->Columns() == 0)
+    const IDataSet* original = in.Original;
+    const IDataSet* data = in.Shown;
+    if (!original || !data || original->Rows() == 0 || data->Rows() == 0 || data->Columns() == 0 || in.Row < 0
+        || in.Row >= data->Rows())
         return content;
-    const int t = data->TerminalCount();
-    StatsCategory point{QStringLiteral("Point %1").arg(data->GetRowNumber(static_cast<int>(row))), {}, true};
-    point.Items.push_back(
-        {QStringLiteral("Record ID"), QString::number(data->GetRowOriginalIndex(static_cast<int>(row)))});
-    point.Items.push_back({QStringLiteral("Response"), data->GetItemString(t, static_cast<int>(row))});
-    std::vector<double> values;
-    for (int c = 0; c < t; ++c)
-        values.push_back(data->GetItem(c, static_cast<int>(row)));
-    if (!values.empty()) {
-        double sum = 0;
-        for (double v : values)
-            sum += v;
-        const double mean = sum / static_cast<double>(values.size());
-        double ss = 0;
-        for (double v : values)
-            ss += (v - mean) * (v - mean);
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t n = sorted.size();
-        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        point.Items.push_back({QStringLiteral("Minimum"), Number(sorted.front())});
-        point.Items.push_back({QStringLiteral("Maximum"), Number(sorted.back())});
-        point.Items.push_back({QStringLiteral("Average"), Number(mean)});
-        point.Items.push_back({QStringLiteral("Median"), Number(median)});
-        point.Items.push_back(
-            {QStringLiteral("Standard Deviation"),
-             n > 1 ? Number(std::sqrt(ss / static_cast<double>(n - 1))) : QStringLiteral("UNDEFINED")});
-    }
+    const int row = static_cast<int>(in.Row);
+    content.push_back(GeneralCategory(*original, in.ProblemCategory));
+    if (in.Model)
+        content.push_back(ActiveModelCategory(*in.Model, in.ProblemCategory));
+
+    // The record's inputs and its response.
+    const int count = std::min(data->TerminalCount() + (in.IncludeResponse ? 1 : 0), data->Columns());
+    const std::vector<double> v = Prototype(count, [&](int c) { return data->GetItem(c, row); });
+    std::vector<double> c;
+    if (original->HasGlobalRecordStatistics())
+        c = Prototype(count, [&](int i) { return original->GetGlobalCentroid(i); });
+
+    StatsCategory point = RecordCategory(QStringLiteral("Point %1").arg(data->GetRowNumber(row)), v, c, true);
+    std::vector<StatsItem> head{{QStringLiteral("Record ID"), QString::number(data->GetRowOriginalIndex(row))}};
+    if (in.ProblemCategory != categories::kTimeSeries && data->TerminalCount() < data->Columns())
+        head.push_back({QStringLiteral("Response"), data->GetItemString(data->TerminalCount(), row)});
+    point.Items.insert(point.Items.begin(), head.begin(), head.end());
     content.push_back(point);
-    if (data->HasGlobalRecordStatistics() && t > 0) {
-        StatsCategory centroid{QStringLiteral("Global Centroid"), {}, false};
-        StatsCategory medoid{QStringLiteral("Global Medoid"), {}, false};
-        for (int c = 0; c < t; ++c) {
-            centroid.Items.push_back({data->GetLongLabel(c), Number(data->GetGlobalCentroid(c))});
-            medoid.Items.push_back({data->GetLongLabel(c), Number(data->GetGlobalMedoid(c))});
-        }
-        content.push_back(centroid);
-        content.push_back(medoid);
-    }
+    if (c.empty())
+        return content;
+
+    const auto add = [&](const QString& caption, const std::vector<double>& x) {
+        if (!x.empty())
+            content.push_back(RecordCategory(caption, x, c, true));
+    };
+    add(QStringLiteral("Global Centroid"), c);
+    add(QStringLiteral("Global Medoid"), Prototype(count, [&](int i) { return original->GetGlobalMedoid(i); }));
+    add(QStringLiteral("Global Minima"), Prototype(count, [&](int i) { return original->GetMin(i, 0, 0); }));
+    add(QStringLiteral("Global Maxima"), Prototype(count, [&](int i) { return original->GetMax(i, 0, 0); }));
+    if (!original->HasClassRecordStatistics() || IsRegressionLike(in.ProblemCategory))
+        return content;
+    const auto classCentroid = [&](int cls) {
+        return Prototype(count, [&](int i) {
+            double classValue = 0, value = 0;
+            original->GetClassCentroid(i, cls, classValue, value);
+            return value;
+        });
+    };
+    const auto classMedoid = [&](int cls) {
+        return Prototype(count, [&](int i) {
+            double classValue = 0, value = 0;
+            original->GetClassMedoid(i, cls, classValue, value);
+            return value;
+        });
+    };
+    add(QStringLiteral("Class 0 Centroid"), classCentroid(0));
+    add(QStringLiteral("Class 1 Centroid"), classCentroid(1));
+    add(QStringLiteral("Class 0 Medoid"), classMedoid(0));
+    add(QStringLiteral("Class 1 Medoid"), classMedoid(1));
     return content;
 }
 

@@ -77,8 +77,34 @@ private:
     std::map<int, double> m_importances;
 };
 
-// The record statistics pane: one record of the shown data set against the
-// data set's prototypes.
-StatsPaneContent RecordStatsContent(const IDataSet* data, long row);
+// The active model's figures on a view; kNotAvailable marks a figure not
+// known.
+struct ModelFigures {
+    double Fitness = kNotAvailable;
+    double RSquare = kNotAvailable;
+    double Accuracy = kNotAvailable;
+    double CalculationErrors = kNotAvailable;
+};
+
+// The "General" and "Active Model" categories that open both panes.
+StatsCategory GeneralCategory(const IDataSet& d, long problemCategory);
+StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory);
+
+struct RecordStatsInput {
+    const IDataSet* Original = nullptr; // the viewed data set: size and prototypes
+    const IDataSet* Shown = nullptr;    // the records as shown (filtered)
+    long Row = 0;                       // 0-based row of Shown
+    long ProblemCategory = 0;
+    const ModelFigures* Model = nullptr; // null: no "Active Model" category
+    bool IncludeResponse = true;         // false: the inputs only
+};
+
+// The record statistics pane: one record of the shown data set (inputs and
+// response) against the viewed data set's prototypes: the global centroid,
+// medoid, minima and maxima, and for classification-like runs the class
+// centroids and medoids. Each prototype category holds its own statistics
+// and its correlation with the global centroid; without prototypes the
+// record's own statistics only.
+StatsPaneContent RecordStatsContent(const RecordStatsInput& input);
 
 } // namespace datapanel

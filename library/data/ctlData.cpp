@@ -13,7 +13,9 @@
 #include "library/document/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/foundation/FoundationLocale.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
 #include "library/foundation/StateHelper.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -364,15 +366,28 @@ void ctlData::Build()
             });
         });
     }
-    for (QSpinBox* box : {udVariableSequence, udRecordSequence, udBins, udX, udY, udLine1, udLine2, udXScattRec,
-                          udYScattRec, udStats}) {
+    auto& p = *m_presenter;
+    const std::pair<QSpinBox*, Range*> pairs[] = {{udVariableSequence, &p.VariableSequence},
+                                                  {udRecordSequence, &p.RecordSequence},
+                                                  {udBins, &p.Bins},
+                                                  {udX, &p.X},
+                                                  {udY, &p.Y},
+                                                  {udLine1, &p.Line1},
+                                                  {udLine2, &p.Line2},
+                                                  {udXScattRec, &p.XRecord},
+                                                  {udYScattRec, &p.YRecord},
+                                                  {udStats, &p.StatsIndex}};
+    for (const auto& [box, range] : pairs) {
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, [=, this] {
             act("Data_ValidateUpDownTextPair", [&] {
                 ReadRanges();
+                SyncActiveModel(*range);
                 m_presenter->OnRangeChanged();
             });
         });
     }
+    connect(chkSyncWithModel, &QCheckBox::toggled, this,
+            [=, this](bool on) { act("Data_chkSyncWithModel_Click", [&] { m_presenter->OnSyncActiveModel(on); }); });
     for (QComboBox* combo : {cmbScatterRecType, cmbScattRecOptions}) {
         connect(combo, qOverload<int>(&QComboBox::activated), this, [=, this] {
             act("Data_cmbScatterRecType_Click", [&] {
@@ -490,7 +505,6 @@ void ctlData::SyncControls()
     lblOutputType->setVisible(p.OutputTypeVisible());
     cmbOutputType->setEnabled(p.OutputTypeEnabled());
     ctlModelSelector->setVisible(!original);
-    ctlModelSelector->SetEnabled(run->HasModels() && !timeSeriesView);
 
     FillCombo(cmbCharts, p.ChartList(), p.VariablesChart);
     FillCombo(cmbChartsRecords, RecordChartChoices(), p.RecordsChart);
@@ -574,11 +588,14 @@ void ctlData::SyncControls()
 
     // "Sync Active Model".
     const int k = p.ChartKind();
-    const bool syncable = p.VariablesChoice == variableschoice::kHistoryModels && run->HasModels()
-                          && (p.HighlightChecked || k == chartslot::kHistogram);
-    chkSyncWithModel->setEnabled(syncable);
+    const bool syncable = p.SyncAvailable();
     if (!syncable)
-        chkSyncWithModel->setChecked(false);
+        p.SyncActiveModel = false;
+    {
+        const QSignalBlocker block(chkSyncWithModel);
+        chkSyncWithModel->setEnabled(syncable);
+        chkSyncWithModel->setChecked(p.SyncActiveModel);
+    }
     if (k == chartslot::kSequentialDistribution || k == chartslot::kHistogram)
         chkSyncWithModel->setText(QStringLiteral("Sync Active Model"));
     else if (k == chartslot::kBivariateLine)
@@ -587,6 +604,8 @@ void ctlData::SyncControls()
         chkSyncWithModel->setText(QStringLiteral("Sync X && Active Model"));
     chkSyncWithModel->setVisible(k == chartslot::kSequentialDistribution || k == chartslot::kBivariateLine
                                  || k == chartslot::kHistogram || k == chartslot::kScatterPlot);
+    // A synchronised model is moved by the variable, not by the selector.
+    ctlModelSelector->SetEnabled(run->HasModels() && !timeSeriesView && !p.SyncActiveModel);
 
     for (int i = 0; i < mark::kCount; ++i) {
         const ErrorMark& m = p.Marks()[static_cast<std::size_t>(i)];
@@ -758,6 +777,23 @@ void ctlData::RaiseActiveModelChanged()
     }
 }
 
+void ctlData::SyncActiveModel(const Range& changed)
+{
+    const long position = m_presenter->SyncModelPosition(changed);
+    if (position <= 0)
+        return;
+    {
+        // The selector moves the run's model without a change of view.
+        m_presenter->SetSuspendEvents(true);
+        struct Release {
+            DataPanelPresenter& p;
+            ~Release() { p.SetSuspendEvents(false); }
+        } release{*m_presenter};
+        ctlModelSelector->GotoModelByIndex(position);
+    }
+    RaiseActiveModelChanged();
+}
+
 void ctlData::RequestDeleteRecords()
 {
     try {
@@ -783,6 +819,14 @@ void ctlData::ShowGridMenu(const QPoint& at)
         if (!text.isEmpty())
             foundation::ClipBoardHelpers::CopyText(text);
     });
+    if (m_presenter->RawCopyVisible()) {
+        QAction* raw = copy->addAction(QStringLiteral("Copy Raw Data"), this, [this] {
+            const QString text = m_presenter->CopyAllDataRaw(foundation::detail::UserDecimalSeparator());
+            if (!text.isEmpty())
+                foundation::ClipBoardHelpers::CopyText(text);
+        });
+        raw->setEnabled(m_presenter->RawCopyEnabled());
+    }
     IRun* run = m_presenter->Run();
     if (run && run->ProblemCategory() != categories::kTimeSeries) {
         menu.addSeparator();
@@ -824,7 +868,8 @@ void ctlData::ShowChartMenu(const QPoint& at)
         }
         QAction* action = menu.addAction(entry.Caption);
         action->setEnabled(entry.Enabled);
-        action->setCheckable(entry.Checked || entry.Caption.startsWith(QLatin1String("Show ")));
+        action->setCheckable(entry.Checked || entry.Caption.startsWith(QLatin1String("Show "))
+                             || entry.Caption.startsWith(QLatin1String("Sort by ")));
         action->setChecked(entry.Checked);
         connect(action, &QAction::triggered, this, [this, i, &entries] {
             try {
@@ -853,15 +898,20 @@ void ctlData::ShowStatsMenu(const QPoint& at)
 
 void ctlData::GoToRecord()
 {
-    bool ok = false;
-    const long id = txtGoToRecord->text().trimmed().toLong(&ok);
-    const long point = ok ? m_presenter->FindRecord(id) : 0;
-    if (point <= 0) {
-        txtGoToRecord->setToolTip(QStringLiteral("Record not found."));
-        return;
+    // The box is disabled while it looks, and enabled again on every path.
+    txtGoToRecord->setEnabled(false);
+    try {
+        bool ok = false;
+        const long id = txtGoToRecord->text().trimmed().toLong(&ok);
+        const long point = ok ? m_presenter->FindRecord(id) : 0;
+        if (point > 0)
+            m_grid->SetTopRow(point);
+        else
+            foundation::UserPromptLib::PromptInfo(QStringLiteral("Record not found."));
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Data_txtGoToRecord_KeyPress"), QString::fromUtf8(e.what()));
     }
-    txtGoToRecord->setToolTip(QString());
-    m_grid->SetTopRow(point);
+    txtGoToRecord->setEnabled(true);
 }
 
 void ctlData::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }

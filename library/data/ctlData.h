@@ -107,6 +107,8 @@ private:
     void ShowStatsMenu(const QPoint& at);
     void ReadRanges();
     void GoToRecord();
+    // Moves the active model when "Sync Active Model" asks for it.
+    void SyncActiveModel(const Range& changed);
 
     std::unique_ptr<DataPanelPresenter> m_presenter;
     bool m_isActive = false;

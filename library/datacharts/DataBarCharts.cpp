@@ -77,7 +77,9 @@ void DataHistogramChart::Prepare(charts::ChartModel& content)
 void DataHistogramChart::SetProperty(const QString& name, const QVariant& value)
 {
     if (name == QLatin1String("CurrentDataSet")) {
-        m_currentDataSet = ToLong(value);
+        // The panel's data set object: the histogram draws the one ShowData
+        // hands it, so nothing is kept (reading it as a number failed and
+        // left the chart empty).
     } else if (name == QLatin1String("VariableIndex")) {
         SetVariableIndex(ToLong(value));
     } else if (name == QLatin1String("Bins")) {

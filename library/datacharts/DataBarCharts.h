@@ -41,7 +41,7 @@ private:
     Kind m_kind;
     IDataSet* m_data = nullptr;
     std::int32_t m_bins = 2;
-    std::int32_t m_variableIndex = 0, m_chartIndex = 0, m_startOffset = 0, m_currentDataSet = 0;
+    std::int32_t m_variableIndex = 0, m_chartIndex = 0, m_startOffset = 0;
     QString m_table;
 };
 

@@ -234,6 +234,48 @@ void DataChartAdapter::SetXRange(double min, double max)
     chartsui::ChartsHelper::SetAxisXRange(Content(), min, max, Margin());
 }
 
+bool DataChartAdapter::SetSharedOption(const QString& name, const QVariant& value, const SharedOptions& options)
+{
+    using chartsui::ChartTexts::ToBoolean;
+    using chartsui::ChartTexts::ToLong;
+    const auto flag = [&](const char* option, bool* field) {
+        if (!field || name != QLatin1String(option))
+            return false;
+        *field = ToBoolean(value);
+        return true;
+    };
+    if (options.StartAt && name == QLatin1String("StartAt")) {
+        *options.StartAt = ToLong(value);
+    } else if (options.EndAt && name == QLatin1String("EndAt")) {
+        *options.EndAt = ToLong(value);
+    } else if (flag("ShowMarkers", options.ShowMarkers)) {
+        ApplyMarkers(*options.ShowMarkers);
+    } else if (flag("ShowLabels", options.ShowLabels)) {
+        ApplyLabels(*options.ShowLabels, true);
+    } else if (flag("ShowGridlines", options.ShowGridlines)) {
+        ApplyGridlines(*options.ShowGridlines);
+    } else if (flag("ShowLegend", options.ShowLegend)) {
+        Content().SetLegendVisible(*options.ShowLegend);
+    } else if (!flag("TimeSeriesRun", options.TimeSeriesRun) && !flag("LogicSynthesisRun", options.LogicSynthesisRun)) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariant> DataChartAdapter::SequenceAnswer(const QString& name, std::int32_t highlightCount,
+                                                         std::int32_t variableIndex, std::int32_t chartIndex)
+{
+    if (name == QLatin1String("HasVariableSequence") || name == QLatin1String("HasHighlight"))
+        return true;
+    if (name == QLatin1String("HighlightCount"))
+        return highlightCount;
+    if (name == QLatin1String("VariableIndex"))
+        return variableIndex;
+    if (name == QLatin1String("ChartIndex"))
+        return chartIndex;
+    return std::nullopt;
+}
+
 void DataChartAdapter::ApplyMarkers(bool visible)
 {
     charts::ChartModel& content = Content();

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IRun;
@@ -103,6 +104,25 @@ protected:
     static double Margin();
     void SetYRange(double min, double max);
     void SetXRange(double min, double max);
+
+    // The window and display switches that the windowed charts share, as
+    // pointers to the chart's own fields (null: the chart has no such
+    // switch). SetSharedOption applies the one named and answers true, or
+    // answers false for any other name.
+    struct SharedOptions {
+        std::int32_t* StartAt = nullptr;
+        std::int32_t* EndAt = nullptr;
+        bool* ShowMarkers = nullptr;
+        bool* ShowLabels = nullptr;
+        bool* ShowGridlines = nullptr;
+        bool* ShowLegend = nullptr;
+        bool* TimeSeriesRun = nullptr;
+        bool* LogicSynthesisRun = nullptr;
+    };
+    bool SetSharedOption(const QString& name, const QVariant& value, const SharedOptions& options);
+    // The answers of the charts with a variable sequence and highlights.
+    static std::optional<QVariant> SequenceAnswer(const QString& name, std::int32_t highlightCount,
+                                                  std::int32_t variableIndex, std::int32_t chartIndex);
 
     // View options shared by the charts.
     void ApplyMarkers(bool visible);

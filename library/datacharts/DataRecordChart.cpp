@@ -110,27 +110,14 @@ void DataSeqlDistriRowChart::SetProperty(const QString& name, const QVariant& va
         SetTitle(kMainTitle, m_unableToDraw ? kUnable : m_recordTitle);
         Content().Series(kRecordSeries).Name = m_recordTitle;
         m_variableIndex = v;
-    } else if (name == QLatin1String("StartAt")) {
-        m_startAt = ToLong(value);
-    } else if (name == QLatin1String("EndAt")) {
-        m_endAt = ToLong(value);
-    } else if (name == QLatin1String("ShowMarkers")) {
-        m_showMarkers = ToBoolean(value);
-        ApplyMarkers(m_showMarkers);
-    } else if (name == QLatin1String("ShowLabels")) {
-        m_showLabels = ToBoolean(value);
-        ApplyLabels(m_showLabels, true);
-    } else if (name == QLatin1String("ShowGridlines")) {
-        m_showGridlines = ToBoolean(value);
-        ApplyGridlines(m_showGridlines);
+    } else if (SetSharedOption(name, value,
+                               {&m_startAt, &m_endAt, &m_showMarkers, &m_showLabels, &m_showGridlines, &m_showLegend,
+                                &m_timeSeriesRun, &m_logicSynthesisRun})) {
     } else if (name == QLatin1String("ShowTitles")) {
         m_showTitles = ToBoolean(value);
         SetTitle(kValueTitle, QStringLiteral("Observed Values"));
         SetTitle(kOrderTitle, QStringLiteral("Observation Order"));
         ApplyTitles(m_showTitles, {0, 1, 2});
-    } else if (name == QLatin1String("ShowLegend")) {
-        m_showLegend = ToBoolean(value);
-        Content().SetLegendVisible(m_showLegend);
     } else if (name == QLatin1String("ShowGlobalCentroid")) {
         m_showGlobalCentroid = ToBoolean(value);
         ApplyPrototypeVisibility();
@@ -152,10 +139,6 @@ void DataSeqlDistriRowChart::SetProperty(const QString& name, const QVariant& va
         m_timeSeriesDataset = ToBoolean(value);
         if (m_timeSeriesDataset)
             m_showGlobalCentroid = m_showGlobalMedoid = m_showClassCentroids = m_showClassMedoids = false;
-    } else if (name == QLatin1String("TimeSeriesRun")) {
-        m_timeSeriesRun = ToBoolean(value);
-    } else if (name == QLatin1String("LogicSynthesisRun")) {
-        m_logicSynthesisRun = ToBoolean(value);
     } else if (name == QLatin1String("XPrefix")) {
         m_xPrefix = value.toString();
     } else if (name == QLatin1String("AddToStartAt")) {

@@ -108,25 +108,12 @@ void DataSeqlDistributionChart::SetProperty(const QString& name, const QVariant&
         LoadStyle();
     } else if (name == QLatin1String("VariableIndex")) {
         SetVariableIndex(ToLong(value));
-    } else if (name == QLatin1String("StartAt")) {
-        m_startAt = ToLong(value);
-    } else if (name == QLatin1String("EndAt")) {
-        m_endAt = ToLong(value);
-    } else if (name == QLatin1String("ShowMarkers")) {
-        m_showMarkers = ToBoolean(value);
-        ApplyMarkers(m_showMarkers);
-    } else if (name == QLatin1String("ShowLabels")) {
-        m_showLabels = ToBoolean(value);
-        ApplyLabels(m_showLabels, true);
-    } else if (name == QLatin1String("ShowGridlines")) {
-        m_showGridlines = ToBoolean(value);
-        ApplyGridlines(m_showGridlines);
+    } else if (SetSharedOption(
+                   name, value,
+                   {&m_startAt, &m_endAt, &m_showMarkers, &m_showLabels, &m_showGridlines, &m_showLegend})) {
     } else if (name == QLatin1String("ShowTitles")) {
         m_showTitles = ToBoolean(value);
         ApplyTitles(m_showTitles, {0, 1, 2});
-    } else if (name == QLatin1String("ShowLegend")) {
-        m_showLegend = ToBoolean(value);
-        Content().SetLegendVisible(m_showLegend);
     } else if (name == QLatin1String("ShowAverageLine")) {
         m_showAverage = ToBoolean(value);
         DrawStatisticLines();
@@ -160,14 +147,8 @@ void DataSeqlDistributionChart::SetProperty(const QString& name, const QVariant&
 
 QVariant DataSeqlDistributionChart::GetProperty(const QString& name)
 {
-    if (name == QLatin1String("HasVariableSequence") || name == QLatin1String("HasHighlight"))
-        return true;
-    if (name == QLatin1String("HighlightCount"))
-        return m_highlightCount;
-    if (name == QLatin1String("VariableIndex"))
-        return m_variableIndex;
-    if (name == QLatin1String("ChartIndex"))
-        return m_chartIndex;
+    if (auto answer = SequenceAnswer(name, m_highlightCount, m_variableIndex, m_chartIndex))
+        return *answer;
     return DataChartAdapter::GetProperty(name);
 }
 
@@ -382,37 +363,20 @@ void DataBivariateLineChart::SetProperty(const QString& name, const QVariant& va
 {
     if (name == QLatin1String("VariableIndex")) {
         m_variableIndex = ToLong(value);
-    } else if (name == QLatin1String("StartAt")) {
-        m_startAt = ToLong(value);
-    } else if (name == QLatin1String("EndAt")) {
-        m_endAt = ToLong(value);
+    } else if (SetSharedOption(name, value,
+                               {&m_startAt, &m_endAt, &m_showMarkers, &m_showLabels, &m_showGridlines, &m_showLegend,
+                                &m_timeSeriesRun, &m_logicSynthesisRun})) {
     } else if (name == QLatin1String("HighlightRecordNumber")) {
         m_highlightNumber = ToLong(value);
     } else if (name == QLatin1String("HighlightOptions")) {
         m_highlightOptions = ToLong(value);
-    } else if (name == QLatin1String("ShowMarkers")) {
-        m_showMarkers = ToBoolean(value);
-        ApplyMarkers(m_showMarkers);
-    } else if (name == QLatin1String("ShowLabels")) {
-        m_showLabels = ToBoolean(value);
-        ApplyLabels(m_showLabels, true);
-    } else if (name == QLatin1String("ShowGridlines")) {
-        m_showGridlines = ToBoolean(value);
-        ApplyGridlines(m_showGridlines);
     } else if (name == QLatin1String("ShowTitles")) {
         m_showTitles = ToBoolean(value);
         ApplyTitles(m_showTitles, {0, 1, 2, 3});
-    } else if (name == QLatin1String("ShowLegend")) {
-        m_showLegend = ToBoolean(value);
-        Content().SetLegendVisible(m_showLegend);
     } else if (name == QLatin1String("ShowNormalized")) {
         m_showNormalized = ToBoolean(value);
     } else if (name == QLatin1String("TimeSeriesDataset")) {
         m_timeSeriesDataset = ToBoolean(value);
-    } else if (name == QLatin1String("TimeSeriesRun")) {
-        m_timeSeriesRun = ToBoolean(value);
-    } else if (name == QLatin1String("LogicSynthesisRun")) {
-        m_logicSynthesisRun = ToBoolean(value);
     } else if (name == QLatin1String("HighlightRecord")) {
         m_highlightRecord = ToBoolean(value);
     } else if (name == QLatin1String("HighlightOptionsName")) {
@@ -434,14 +398,8 @@ void DataBivariateLineChart::SetProperty(const QString& name, const QVariant& va
 
 QVariant DataBivariateLineChart::GetProperty(const QString& name)
 {
-    if (name == QLatin1String("HasVariableSequence") || name == QLatin1String("HasHighlight"))
-        return true;
-    if (name == QLatin1String("HighlightCount"))
-        return m_highlightCount;
-    if (name == QLatin1String("VariableIndex"))
-        return m_variableIndex;
-    if (name == QLatin1String("ChartIndex"))
-        return m_chartIndex;
+    if (auto answer = SequenceAnswer(name, m_highlightCount, m_variableIndex, m_chartIndex))
+        return *answer;
     return DataChartAdapter::GetProperty(name);
 }
 

@@ -39,12 +39,27 @@ public:
         return *std::min_element(m_columns.at(column).begin(), m_columns.at(column).end());
     }
     long GetTargetMinorityClassCount() const override { return 0; }
-    double GetGlobalCentroid(int) const override { return 0; }
-    double GetGlobalMedoid(int) const override { return 0; }
-    void GetClassCentroid(int, int, double&, double&) const override {}
-    void GetClassMedoid(int, int, double&, double&) const override {}
-    bool HasClassRecordStatistics() const override { return false; }
-    bool HasGlobalRecordStatistics() const override { return false; }
+    // Prototypes, one value per column (the response included); empty = not
+    // computed. Classes: index 0 and 1.
+    struct Prototypes {
+        std::vector<double> Centroid, Medoid;
+        std::vector<double> ClassCentroid[2], ClassMedoid[2];
+    };
+    void SetPrototypes(Prototypes p) { m_prototypes = std::move(p); }
+    double GetGlobalCentroid(int column) const override { return m_prototypes.Centroid.at(column); }
+    double GetGlobalMedoid(int column) const override { return m_prototypes.Medoid.at(column); }
+    void GetClassCentroid(int column, int classIndex, double& classValue, double& centroid) const override
+    {
+        classValue = classIndex;
+        centroid = m_prototypes.ClassCentroid[classIndex].at(column);
+    }
+    void GetClassMedoid(int column, int classIndex, double& classValue, double& medoid) const override
+    {
+        classValue = classIndex;
+        medoid = m_prototypes.ClassMedoid[classIndex].at(column);
+    }
+    bool HasClassRecordStatistics() const override { return !m_prototypes.ClassCentroid[0].empty(); }
+    bool HasGlobalRecordStatistics() const override { return !m_prototypes.Centroid.empty(); }
     void CalculateStatistics(IFeedback*) override {}
     long GetRowOriginalIndex(int row) const override { return m_ids.at(static_cast<std::size_t>(row)); }
     long GetTargetClassCount(int classIndex) const override
@@ -61,4 +76,5 @@ public:
 private:
     std::vector<std::vector<double>> m_columns;
     std::vector<long> m_ids;
+    Prototypes m_prototypes;
 };

@@ -3,6 +3,7 @@
 // adapter, deletion requests, the document's panel, and the picture of the
 // documentation.
 #include "library/foundation/PromptRecorder.h"
+#include "tests/support/PopupMenus.h"
 #include "library/results/ResultsFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -11,11 +12,16 @@
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IFunctionSet.h"
 #include "library/charts/ChartWrapper.h"
+#include "library/charts/ModelSelector.h"
 #include "library/data/ctlData.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/DataTable.h"
+#include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTableView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -60,6 +66,16 @@ QString StatsValue(QTreeWidget* tree, const QString& category, const QString& it
                 return top->child(k)->text(1);
     }
     return {};
+}
+
+// The panel on screen with the run's training data, as the document shows it.
+void ShowTraining(ctlData& panel, FixedModelSample& sample)
+{
+    panel.resize(1200, 800);
+    panel.show();
+    QString status = QStringLiteral("1");
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
 }
 
 // An adapter that records what the panel asks of it.
@@ -282,6 +298,135 @@ TEST_P(ctlDataTest, FiltersAndHighlightsAgainstTheActiveModel)
     EXPECT_FALSE(panel.imgErrors[mark::kFilter]->isVisible());
 }
 
+TEST_P(ctlDataTest, GoToRecordFindsTheIdOrSaysItIsNotThere)
+{
+    Restore(QStringLiteral("1"));
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    auto shown = panel.Presenter().ShownDataSet();
+    ASSERT_TRUE(shown && shown->Rows() > 30);
+    // The ID of the 30th record: the grid shows it first.
+    const long id = shown->GetRowOriginalIndex(29);
+    panel.txtGoToRecord->setText(QString::number(id));
+    emit panel.txtGoToRecord->returnPressed();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->TopRow(), 29); // counted from 0
+    EXPECT_TRUE(prompts.Shown.isEmpty());
+    EXPECT_TRUE(panel.txtGoToRecord->isEnabled());
+    // An ID no record carries: the message, and the grid stays.
+    long missing = 0;
+    for (int r = 0; r < shown->Rows(); ++r)
+        missing = std::max(missing, shown->GetRowOriginalIndex(r));
+    for (const QString& text : {QString::number(missing + 1), QStringLiteral("x")}) {
+        prompts.Shown.clear();
+        panel.txtGoToRecord->setText(text);
+        emit panel.txtGoToRecord->returnPressed();
+        QApplication::processEvents();
+        EXPECT_EQ(prompts.Shown, QStringList{QStringLiteral("Record not found.")}) << text.toStdString();
+        EXPECT_EQ(grid->TopRow(), 29); // counted from 0
+        EXPECT_TRUE(panel.txtGoToRecord->isEnabled());
+    }
+    if (GetParam().Category != categories::kClassification)
+        return;
+    // A record the filter has removed is not found either.
+    panel.optRecords->setChecked(true);
+    QApplication::processEvents();
+    Choose(panel.cmbRecordsFilter, criterion::kPositives);
+    auto filtered = panel.Presenter().ShownDataSet();
+    ASSERT_TRUE(filtered);
+    const int y = shown->TerminalCount();
+    long negative = 0;
+    for (int r = 0; r < shown->Rows() && negative == 0; ++r)
+        if (shown->GetItem(y, r) != filtered->GetItem(y, 0))
+            negative = shown->GetRowOriginalIndex(r);
+    ASSERT_GT(negative, 0);
+    prompts.Shown.clear();
+    panel.txtGoToRecord->setText(QString::number(negative));
+    emit panel.txtGoToRecord->returnPressed();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.Shown, QStringList{QStringLiteral("Record not found.")});
+}
+
+TEST_P(ctlDataTest, CopyRawDataThroughTheGridMenu)
+{
+    Restore(QStringLiteral("1"));
+    const long category = GetParam().Category;
+    QTableView* table = panel.Grid()->Grid();
+    const auto popUp = [&] { emit table->customContextMenuRequested(QPoint(10, 10)); };
+    const auto copyMenu = popupmenus::Pick(popUp, {QStringLiteral("&Copy"), QString()});
+    if (category == categories::kTimeSeries) {
+        // Time-series runs have neither the raw copy nor deletion.
+        EXPECT_FALSE(copyMenu.Entries.contains(QStringLiteral("Copy Raw Data")));
+        return;
+    }
+    EXPECT_EQ(copyMenu.Entries, (QStringList{QStringLiteral("Copy All Data"), QStringLiteral("Copy Selected Column"),
+                                             QStringLiteral("Copy Raw Data")}));
+    core::DataTable raw;
+    ASSERT_TRUE(raw.Load(*sample.Run, 1, true));
+
+    // Original variables: the stored table as it is.
+    QApplication::clipboard()->clear();
+    auto picked = popupmenus::Pick(popUp, {QStringLiteral("&Copy"), QStringLiteral("Copy Raw Data")});
+    ASSERT_TRUE(picked.Found && picked.Enabled);
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), raw.Count() + 1);
+    EXPECT_EQ(
+        lines.value(0),
+        foundation::ClipBoardHelpers::DataGridText(raw, QStringLiteral(".")).section(QStringLiteral("\r\n"), 0, 0));
+    EXPECT_EQ(lines.value(1).split(QLatin1Char('\t')).value(1), raw.Cell(0, 0));
+
+    // History models: the models' outputs from the view, the stored
+    // response of the same record.
+    Choose(panel.cmbVariables, variableschoice::kHistoryModels);
+    auto view = panel.Presenter().ShownDataSet();
+    ASSERT_TRUE(view);
+    const QString text = panel.Presenter().CopyAllDataRaw(QStringLiteral("."));
+    const QStringList rows = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(rows.size(), view->Rows() + 1);
+    for (int r : {0, view->Rows() / 2, view->Rows() - 1}) {
+        const QStringList fields = rows[r + 1].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), view->TerminalCount() + 2) << r;
+        EXPECT_EQ(fields[0], QString::number(view->GetRowOriginalIndex(r)));
+        EXPECT_EQ(fields[1], view->GetItemString(0, r));
+        int rawRow = -1;
+        for (int k = 0; k < raw.Count() && rawRow < 0; ++k)
+            if (raw.RecordId(k) == view->GetRowOriginalIndex(r))
+                rawRow = k;
+        ASSERT_GE(rawRow, 0);
+        EXPECT_EQ(fields.last(), raw.Cell(raw.ColumnCount(), rawRow));
+    }
+    // Decimal commas: the view's numbers only; the stored response as it is.
+    const QStringList commaRows = panel.Presenter().CopyAllDataRaw(QStringLiteral(",")).split(QStringLiteral("\r\n"));
+    bool sawComma = false;
+    for (int r = 0; r < view->Rows(); ++r) {
+        const QStringList fields = commaRows[r + 1].split(QLatin1Char('\t'));
+        const QString value = view->GetItemString(0, r);
+        QString expected = value;
+        if (value.indexOf(QLatin1Char('.')) > 0)
+            expected.replace(QLatin1Char('.'), QLatin1Char(','));
+        sawComma = sawComma || expected != value;
+        ASSERT_EQ(fields[1], expected) << r;
+        ASSERT_FALSE(fields.last().contains(QLatin1Char(','))) << r;
+    }
+    EXPECT_TRUE(sawComma || category == categories::kLogicSynthesis);
+
+    // Records charts with a records filter: the raw copy is offered disabled.
+    if (IsRegressionLike(category))
+        return;
+    Choose(panel.cmbVariables, variableschoice::kOriginal);
+    panel.optRecords->setChecked(true);
+    QApplication::processEvents();
+    Choose(panel.cmbRecordsFilter, criterion::kPositives);
+    picked = popupmenus::Pick(popUp, {QStringLiteral("&Copy"), QStringLiteral("Copy Raw Data")});
+    EXPECT_TRUE(picked.Found);
+    EXPECT_FALSE(picked.Enabled);
+    // The original data view has no raw copy.
+    Choose(panel.cmbRecordsFilter, criterion::kPoint);
+    QComboBox* data = panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation;
+    Choose(data, datachoice::kOriginal);
+    EXPECT_FALSE(popupmenus::Pick(popUp, {QStringLiteral("&Copy"), QString()})
+                     .Entries.contains(QStringLiteral("Copy Raw Data")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),
                          [](const testing::TestParamInfo<SampleCase>& info) {
                              QString name = QString::fromLatin1(info.param.Name);
@@ -307,11 +452,7 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     RecordingAdapter::Window = 100;
     {
         ctlData panel;
-        panel.resize(1200, 800);
-        panel.show();
-        QString status = QStringLiteral("1");
-        panel.Restore(sample.Run->Parameters(), sample.Run, status);
-        QApplication::processEvents();
+        ShowTraining(panel, sample);
         EXPECT_EQ(RecordingAdapter::Host, panel.ChartHost(chartslot::kSequentialDistribution));
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), QStringLiteral("set Run"));
@@ -398,6 +539,80 @@ TEST(ctlDataPanel, CountingLockAndNotifications)
     panel.Restore(sample.Run->Parameters(), sample.Run, status);
     EXPECT_EQ(panel.Presenter().DataChoice, datachoice::kValidation);
     EXPECT_EQ(panel.Grid()->Rows(), sample.Run->GetDataset(IRun::kValidation)->Rows());
+}
+
+TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    IModelHistory* models = sample.Run->Models();
+    // A second model, so that there is somewhere to move.
+    if (models->Count() < 2) {
+        auto second = models->NewModel(*sample.Run);
+        ASSERT_TRUE(sampleruns::SetChromosome(*second, sample.Model->Chromosome()));
+    }
+    const long count = models->Count();
+    ASSERT_GE(count, 2);
+    models->GotoIndex(1);
+    ctlData panel;
+    ShowTraining(panel, sample);
+
+    // Not offered outside History Models.
+    EXPECT_FALSE(panel.chkSyncWithModel->isEnabled());
+    Choose(panel.cmbVariables, variableschoice::kHistoryModels);
+    // The sequential chart needs highlighting for it; the histogram does not.
+    EXPECT_FALSE(panel.chkSyncWithModel->isEnabled());
+    Choose(panel.cmbCharts, chartslot::kHistogram);
+    ASSERT_TRUE(panel.chkSyncWithModel->isEnabled());
+    EXPECT_EQ(panel.chkSyncWithModel->text(), QStringLiteral("Sync Active Model"));
+    // Unchecked, the variable leaves the model alone.
+    panel.udVariableSequence->setValue(2);
+    QApplication::processEvents();
+    EXPECT_EQ(models->CurrentIndex(), 1);
+
+    panel.chkSyncWithModel->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.Presenter().SyncActiveModel);
+    EXPECT_FALSE(panel.ctlModelSelector->Enabled()) << "the variable moves the model now";
+    panel.udVariableSequence->setValue(1);
+    QApplication::processEvents();
+    panel.udVariableSequence->setValue(2);
+    QApplication::processEvents();
+    EXPECT_EQ(models->CurrentIndex(), 2);
+    EXPECT_EQ(panel.ctlModelSelector->NumberBox()->text(), QStringLiteral("2"));
+    // Past the last model (the response column): nothing moves.
+    panel.udVariableSequence->setValue(static_cast<int>(count + 1));
+    QApplication::processEvents();
+    if (panel.udVariableSequence->value() == count + 1) {
+        EXPECT_EQ(models->CurrentIndex(), 2);
+    }
+
+    // The scatter plot: checking puts the active model into x; y never moves it.
+    Choose(panel.cmbCharts, chartslot::kScatterPlot);
+    panel.chkHighlight->setChecked(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel.chkSyncWithModel->isEnabled());
+    EXPECT_EQ(panel.chkSyncWithModel->text(), QStringLiteral("Sync X && Active Model"));
+    panel.chkSyncWithModel->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.ctlModelSelector->Enabled());
+    panel.chkSyncWithModel->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.udX->value(), 2);
+    panel.udY->setValue(1);
+    QApplication::processEvents();
+    EXPECT_EQ(models->CurrentIndex(), 2);
+    panel.udX->setValue(1);
+    QApplication::processEvents();
+    EXPECT_EQ(models->CurrentIndex(), 1);
+
+    // Leaving History Models unchecks it and frees the selector.
+    Choose(panel.cmbVariables, variableschoice::kOriginal);
+    EXPECT_FALSE(panel.chkSyncWithModel->isChecked());
+    EXPECT_FALSE(panel.Presenter().SyncActiveModel);
+    EXPECT_TRUE(panel.ctlModelSelector->Enabled());
 }
 
 // The hub the deletion request goes through: records what is sent.
