@@ -16,12 +16,12 @@
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
+#include "support/KeyClicks.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,12 +65,7 @@ QByteArray Digest(const QString& path)
 void Type(QLineEdit* edit, const QString& text)
 {
     edit->selectAll();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &release);
-    }
+    testsupport::KeyClicks(edit, text);
 }
 
 template <typename T>
