@@ -9,6 +9,7 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/document/Base.h"
@@ -17,6 +18,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
 #include "support/KeyClicks.h"
+#include "support/PreparedRunFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -397,6 +400,87 @@ TEST_F(DataPrepShellTest, ANeutralGeneReachesEveryModelAndSurvivesSaveAndReopen)
     EXPECT_EQ(Stored(keys::kGenes, reopened.get()), genes.front() + 1);
     for (long k = 1; k <= reopened->Models()->Count(); ++k)
         EXPECT_EQ(reopened->Models()->Item(k)->Genes(), genes[std::size_t(k - 1)] + 1) << k;
+}
+
+TEST_F(DataPrepShellTest, CategoryAndMissingValueMappingsSurviveSaveAndReopen)
+{
+    Start();
+    // Record 3 (training row 2) is blue and its x is missing.
+    const QString path = m_dir.filePath(QStringLiteral("Prepared.gep"));
+    prepfixture::WritePreparedRun(path.toStdString());
+    OpenWithCommand(path);
+    ASSERT_FALSE(RunWindows().empty()) << "the prepared run opens";
+    auto run = RunOf(RunWindows().back());
+    ASSERT_EQ(run->GetDataset(IRun::kTraining)->GetItem(1, 2), 3.0);
+
+    // blue is mapped to 7.
+    Answer([](QDialog& dialog) {
+        auto* table = Child<QTableWidget>(dialog, "rcMappings");
+        ASSERT_EQ(table->rowCount(), 3);
+        ASSERT_EQ(table->item(2, 1)->text(), QStringLiteral("blue"));
+        table->item(2, 4)->setText(QStringLiteral("7"));
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    Execute(cmd::kMapCategories);
+    EXPECT_TRUE(run->Changed());
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(1, 2), 7.0);
+    EXPECT_EQ(run->GetDataset(IRun::kValidation)->GetItem(1, 0), 7.0) << "record 7 is blue too";
+
+    // The missing x takes the median of the present ones (1 2 4 5 6 7 8: 5).
+    Answer([](QDialog& dialog) {
+        auto* table = Child<QTableWidget>(dialog, "rcMappings");
+        ASSERT_EQ(table->rowCount(), 1);
+        auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+        ASSERT_NE(type, nullptr);
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    Execute(cmd::kMapMissingValues);
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
+
+    auto reopened = SaveCloseAndReopen(run);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetDataset(IRun::kTraining)->GetItem(1, 2), 7.0);
+    EXPECT_EQ(reopened->GetDataset(IRun::kValidation)->GetItem(1, 0), 7.0);
+    EXPECT_EQ(reopened->GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
+    EXPECT_EQ(reopened->GetDataset(IRun::kTraining)->GetItem(1, 0), 1.0) << "red keeps its number";
+}
+
+TEST_F(DataPrepShellTest, ClassificationToLogisticRegressionAndBackSurviveReopening)
+{
+    Start();
+    auto run = OpenSample("BreastCancer.gep");
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->ProblemCategory(), categories::kClassification);
+    const Cells training = Read(run->GetDataset(IRun::kTraining));
+
+    struct Step {
+        long Command;
+        const char* File;
+        long Category;
+    };
+    const Step steps[] = {
+        {cmd::kConvertToLogisticRegression, "AsLogistic.gep", categories::kLogisticRegression},
+        {cmd::kConvertToClassification, "AsClassification.gep", categories::kClassification},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.File);
+        const QString target = m_dir.filePath(QLatin1String(step.File));
+        Send(step.Command, QStringLiteral("MainBar_Convert"), QStringLiteral("NEWPATH"), target);
+        ASSERT_FALSE(RunWindows().empty());
+        run = RunOf(RunWindows().back());
+        EXPECT_EQ(run->ProblemCategory(), step.Category);
+        EXPECT_EQ(run->OriginalPath(), target) << "the converted run is saved under the new name";
+        EXPECT_FALSE(run->Changed());
+        auto reopened = SaveCloseAndReopen(run);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->ProblemCategory(), step.Category);
+        EXPECT_EQ(Stored(keys::kProblemCategory, reopened.get()), step.Category);
+        // The two classes stay 0 and 1: the data are those of the sample.
+        EXPECT_EQ(Read(reopened->GetDataset(IRun::kTraining)), training);
+        run = reopened;
+    }
 }
 
 } // namespace
