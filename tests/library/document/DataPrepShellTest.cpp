@@ -25,8 +25,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -480,6 +482,63 @@ TEST_F(DataPrepShellTest, ClassificationToLogisticRegressionAndBackSurviveReopen
         // The two classes stay 0 and 1: the data are those of the sample.
         EXPECT_EQ(Read(reopened->GetDataset(IRun::kTraining)), training);
         run = reopened;
+    }
+}
+
+TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
+{
+    Start();
+    auto run = OpenSample("BreastCancerLogistic.gep");
+    ASSERT_NE(run, nullptr);
+    IModelHistory* models = run->Models();
+    auto model = models->NewModel(*run);
+    QString text, error;
+    for (long i = 0; i < model->Genes() * model->GeneSize(); ++i)
+        text += (i ? QStringLiteral(",") : QString()) + QString::number(runfile::codes::VariableCode(0));
+    ASSERT_TRUE(model->SetChromosomeText(text, error)) << error.toStdString();
+    model->SetSlope(-0.5);
+    model->SetIntercept(7.0);
+    model->SetRoundingThreshold(14.0);
+    models->SetCurrentModel(model);
+
+    struct Case {
+        long Command;
+        const char* View;
+    };
+    const Case cases[] = {
+        {cmd::kQuantileTable, "Quantile Table"},  {cmd::kCutoffPoints, "Cutoff Points"}, {cmd::kLiftChart, "Lift"},
+        {cmd::kLogisticStatistics, "Statistics"}, {cmd::kLogisticAnalysis, "ROC Curve"},
+    };
+    const int records = run->GetDataset(IRun::kTraining)->Rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.View);
+        QString shown;
+        int counted = -1;
+        auto* timer = new QTimer(&m_sender);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<QDialog*>(w);
+                if (!window || !window->isVisible() || window->objectName() != QLatin1String("LogisticRegression"))
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                auto* views = window->findChild<QTabWidget*>(QStringLiteral("tabViews"));
+                shown = views->tabText(views->currentIndex());
+                auto* quantiles = window->findChild<QTableWidget*>(QStringLiteral("grdQuantiles"));
+                counted = 0;
+                for (int r = 0; r < quantiles->rowCount(); ++r)
+                    counted += quantiles->item(r, 1)->text().toInt();
+                window->reject();
+                return;
+            }
+        });
+        timer->start();
+        QPointer<QTimer> pending(timer);
+        Execute(c.Command);
+        delete pending.data(); // when the window never showed
+        EXPECT_EQ(shown.toStdString(), c.View);
+        EXPECT_EQ(counted, records) << "every training record is in one quantile";
     }
 }
 
