@@ -44,6 +44,9 @@ using foundation::InterfaceHelpers;
 using foundation::RunHelper;
 
 const char* const kSource = "frmTree::ChangeSeed";
+// Linking functions under which no gene is neutral: any gene added changes
+// what the model answers.
+constexpr long kNandLinking = 10003, kNorLinking = 10004;
 
 // The edited model takes over the current model's statistics.
 void TakeOverValues(IModel& edited, const IModel& current)
@@ -176,6 +179,12 @@ void frmTree::AddNeutralGene()
 {
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (run && run->Models() && run->Models()->HasCurrentModel()) {
+        const long linking = RunHelper::GetParamLong(QLatin1String(runfile::keys::kLinkingFunction), run.get());
+        if (linking == kNandLinking || linking == kNorLinking) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("A neutral gene cannot be added when the genes are linked by Nand or Nor."));
+            return;
+        }
         if (!RunHelper::CanAddNeutralGene(run.get())) {
             foundation::UserPromptLib::PromptInfo(QStringLiteral("The maximum number of genes has been reached."));
             return;

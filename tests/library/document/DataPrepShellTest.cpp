@@ -16,7 +16,11 @@
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/XTPHelper.h"
 #include "shell/BaseChild.h"
+#include "shell/MainForm.h"
 #include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
 
@@ -118,6 +122,20 @@ protected:
         return windows.empty() ? nullptr : RunOf(windows.back());
     }
 
+    // A menu command as the user reaches it: the menu's states brought up to
+    // date (as opening the menu does), the command on, then chosen.
+    void Use(long id)
+    {
+        Form()->ApplyStates();
+        controls::CommandBars* bars = Form()->MainBar();
+        controls::CommandBarControl* control = nullptr;
+        for (int i = 1; i <= bars->Count() && !control; ++i)
+            control = controls::XTPHelper::FindControl(id, bars->Item(i));
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_TRUE(control->Enabled()) << "command " << id << " is off";
+        Execute(id);
+    }
+
     // The next data-preparation dialog is answered by `answer`.
     void Answer(std::function<void(QDialog&)> answer)
     {
@@ -139,7 +157,7 @@ protected:
             }
             Child<QPushButton>(dialog, "OKButton")->click();
         });
-        Execute(cmd::kNormalize);
+        Use(cmd::kNormalize);
     }
 
     void Cancel()
@@ -207,7 +225,7 @@ TEST_F(DataPrepShellTest, NormalisingAndUndoingItRoundTripsAndSurvivesSaveAndReo
     // Cancel changes nothing.
     const QByteArray working = Digest(run->Path());
     Cancel();
-    Execute(cmd::kNormalize);
+    Use(cmd::kNormalize);
     EXPECT_FALSE(run->Changed());
     EXPECT_EQ(Digest(run->Path()), working);
 
@@ -287,7 +305,7 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     // Cancel leaves the working file as it was.
     const QByteArray working = Digest(run->Path());
     Cancel();
-    Execute(cmd::kPartitionDataSets);
+    Use(cmd::kPartitionDataSets);
     EXPECT_FALSE(run->Changed());
     EXPECT_EQ(Digest(run->Path()), working);
 
@@ -296,7 +314,7 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
         Child<QRadioButton>(dialog, "optPartitionType2")->click();
         Child<QPushButton>(dialog, "OKButton")->click();
     });
-    Execute(cmd::kPartitionDataSets);
+    Use(cmd::kPartitionDataSets);
     EXPECT_TRUE(run->Changed());
     const auto check = [total](IRun& r) {
         const auto train = r.GetDataset(IRun::kTraining);
@@ -316,7 +334,7 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     check(*reopened);
 
     // The validation set goes, and stays gone.
-    Execute(cmd::kDeleteValidationSet);
+    Use(cmd::kDeleteValidationSet);
     EXPECT_FALSE(reopened->HasTestingSet());
     EXPECT_TRUE(reopened->Changed());
     auto again = SaveCloseAndReopen(reopened);
@@ -350,7 +368,7 @@ TEST_F(DataPrepShellTest, DiscretisingTheResponseSurvivesSaveAndReopen)
         emit kind->activated(0);
         Child<QPushButton>(dialog, "OKButton")->click();
     });
-    Execute(cmd::kMergeClasses);
+    Use(cmd::kMergeClasses);
     EXPECT_TRUE(run->Changed());
     const auto check = [&](IRun& r) {
         const Cells now = Read(r.GetDataset(IRun::kTraining));
@@ -390,7 +408,7 @@ TEST_F(DataPrepShellTest, ANeutralGeneReachesEveryModelAndSurvivesSaveAndReopen)
         genes.push_back(models->Item(k)->Genes());
         chromosomes.push_back(models->Item(k)->ChromosomeText());
     }
-    Execute(cmd::kAddNeutralGene);
+    Use(cmd::kAddNeutralGene);
     EXPECT_TRUE(run->Changed()) << "the user is asked to save the new genes";
     EXPECT_EQ(Stored(keys::kGenes, run.get()), genes.front() + 1);
     for (long k = 1; k <= models->Count(); ++k) {
@@ -423,7 +441,7 @@ TEST_F(DataPrepShellTest, CategoryAndMissingValueMappingsSurviveSaveAndReopen)
         table->item(2, 4)->setText(QStringLiteral("7"));
         Child<QPushButton>(dialog, "OKButton")->click();
     });
-    Execute(cmd::kMapCategories);
+    Use(cmd::kMapCategories);
     EXPECT_TRUE(run->Changed());
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(1, 2), 7.0);
     EXPECT_EQ(run->GetDataset(IRun::kValidation)->GetItem(1, 0), 7.0) << "record 7 is blue too";
@@ -438,7 +456,7 @@ TEST_F(DataPrepShellTest, CategoryAndMissingValueMappingsSurviveSaveAndReopen)
         emit type->activated(1);
         Child<QPushButton>(dialog, "OKButton")->click();
     });
-    Execute(cmd::kMapMissingValues);
+    Use(cmd::kMapMissingValues);
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
 
     auto reopened = SaveCloseAndReopen(run);
@@ -535,7 +553,7 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
         });
         timer->start();
         QPointer<QTimer> pending(timer);
-        Execute(c.Command);
+        Use(c.Command);
         delete pending.data(); // when the window never showed
         EXPECT_EQ(shown.toStdString(), c.View);
         EXPECT_EQ(counted, records) << "every training record is in one quantile";
