@@ -386,7 +386,7 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
 {
     setObjectName(QStringLiteral("LogisticRegression"));
     setWindowTitle(QStringLiteral("Logistic Regression Analysis"));
-    resize(820, 600);
+    resize(940, 600);
     auto* layout = new QVBoxLayout(this);
     m_views = new QTabWidget(this);
     m_views->setObjectName(QStringLiteral("tabViews"));
