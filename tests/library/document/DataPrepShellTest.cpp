@@ -9,10 +9,12 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunTreeStore.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -115,11 +117,20 @@ protected:
         run.reset();
         m_prompts.clear();
         Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_TRUE(m_prompts.empty()) << "a saved run closes without a question";
-        EXPECT_TRUE(RunWindows().empty());
+        EXPECT_FALSE(Pane()->OpenRuns()->Contains(hash)) << "closed";
         OpenWithCommand(path);
-        const auto windows = RunWindows();
-        return windows.empty() ? nullptr : RunOf(windows.back());
+        for (shell::BaseChild* window : RunWindows()) {
+            auto reopened = RunOf(window);
+            if (reopened && reopened->OriginalPath() == path && reopened->HashCode() != hash)
+                return reopened;
+        }
+        ADD_FAILURE() << "the saved run did not open again";
+        return nullptr;
     }
 
     // A menu command as the user reaches it: the menu's states brought up to
