@@ -1,6 +1,7 @@
 // Re-partitions a run of 1,000,000 records by 20 columns (training 800,000,
-// validation 200,000) with each method, and merges and discretises its
-// response; prints the time of each operation.
+// validation 200,000) with each method, merges and discretises its
+// response, and normalises its inputs with each type and undoes that; prints
+// the time of each operation.
 //   bench_dataprep [records] [columns] [folder]
 
 #include "bench/support/RandomRunFile.h"
@@ -10,6 +11,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/Classes.h"
+#include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
 
 #include <chrono>
@@ -86,6 +88,26 @@ int main(int argc, char** argv)
     result = datalib::ChangeDiscretization(path, datalib::kMedian, 0.0);
     std::printf("  %-45s %.2f s (result %ld)\n", "discretise at the median", Seconds(t0), result);
     failures += result != datalib::kSuccess;
+
+    std::filesystem::remove(path);
+    MakeRun(path, records, columns);
+    struct Normalising {
+        const char* Name;
+        long Type;
+        double Min, Max;
+    };
+    const Normalising normalising[] = {
+        {"normalise: standardise (backups made)", datalib::normalization::kStandardize, 0, 1},
+        {"normalise: min/max -1..1 (from backups)", datalib::normalization::kMinMax, -1, 1},
+        {"normalise: 0..1", datalib::normalization::kUnitRange, 0, 1},
+        {"normalise: undo (type 0)", datalib::normalization::kNone, 0, 1},
+    };
+    for (const Normalising& n : normalising) {
+        t0 = Clock::now();
+        result = datalib::NormalizeDataSets({}, {}, path, n.Type, false, n.Min, n.Max);
+        std::printf("  %-45s %.2f s (result %ld)\n", n.Name, Seconds(t0), result);
+        failures += result != datalib::kSuccess;
+    }
 
     if (std::getenv("MRVN_KEEP_BENCH_FILE") == nullptr)
         std::filesystem::remove(path);

@@ -1,5 +1,6 @@
 #include "library/dataprep/DialogCommon.h"
 
+#include "library/foundation/HelpControl.h"
 #include "platform/automation/NumberText.h"
 
 #include <QDialog>
@@ -18,6 +19,12 @@ void SetFixedDialogLook(QDialog* dialog)
     font.setPointSizeF(8.25);
     dialog->setFont(font);
     dialog->setModal(true);
+}
+
+void ConnectHelp(foundation::HelpControl* help, QObject* owner, std::function<QString()> context)
+{
+    QObject::connect(help, &foundation::HelpControl::SetContext, owner,
+                     [help, context = std::move(context)] { help->SetContextText(context()); });
 }
 
 QLabel* FigureLabel(const QString& name)

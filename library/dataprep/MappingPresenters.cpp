@@ -45,6 +45,30 @@ long RecordsOf(IRun* run)
     return records;
 }
 
+// The data edit a mapping dialog works in: begun when it loads, kept by OK
+// (the run then reads its data again) or dropped by Cancel.
+void BeginEdit(IRun* run, bool& open)
+{
+    run->BeginDataEdit();
+    open = true;
+}
+
+bool CommitEdit(IRun* run, bool& open)
+{
+    run->CommitDataEdit();
+    open = false;
+    run->ReloadDataSets();
+    return true;
+}
+
+void CancelEdit(IRun* run, bool& open)
+{
+    if (!open)
+        return;
+    open = false;
+    run->CancelDataEdit();
+}
+
 } // namespace
 
 // ------------------------------------------------------------ categories
@@ -65,8 +89,7 @@ CategoryMappingPresenter::~CategoryMappingPresenter()
 
 bool CategoryMappingPresenter::Init(QString& message)
 {
-    m_run->BeginDataEdit();
-    m_open = true;
+    BeginEdit(m_run, m_open);
     m_columns = m_edit->CategoryMaps();
     if (m_columns.empty()) {
         message = QStringLiteral("This feature is only available when a dataset has categorical variables.");
@@ -193,19 +216,10 @@ bool CategoryMappingPresenter::Ok(QString& message)
         if (m_edit->Commit())
             m_edit->Refresh();
     }
-    m_run->CommitDataEdit();
-    m_open = false;
-    m_run->ReloadDataSets();
-    return true;
+    return CommitEdit(m_run, m_open);
 }
 
-void CategoryMappingPresenter::Cancel()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_run->CancelDataEdit();
-}
+void CategoryMappingPresenter::Cancel() { CancelEdit(m_run, m_open); }
 
 QString CategoryMappingPresenter::HelpContext() const
 {
@@ -268,8 +282,7 @@ MissingMappingPresenter::~MissingMappingPresenter()
 void MissingMappingPresenter::Init()
 {
     m_pending.clear();
-    m_run->BeginDataEdit();
-    m_open = true;
+    BeginEdit(m_run, m_open);
     m_columns = m_transform->MissingMappings();
     m_records = RecordsOf(m_run);
     m_variables = m_run->GetDataset(IRun::kTraining)->Columns();
@@ -454,19 +467,10 @@ bool MissingMappingPresenter::Ok(QString& message)
         m_transform->SetMissingMapping(p.Column, p.Representation, p.Value, p.Type);
         m_transform->ApplyMissingMapping(p.Column);
     }
-    m_run->CommitDataEdit();
-    m_open = false;
-    m_run->ReloadDataSets();
-    return true;
+    return CommitEdit(m_run, m_open);
 }
 
-void MissingMappingPresenter::Cancel()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_run->CancelDataEdit();
-}
+void MissingMappingPresenter::Cancel() { CancelEdit(m_run, m_open); }
 
 QString MissingMappingPresenter::HelpContext() const
 {

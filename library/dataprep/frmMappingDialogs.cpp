@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <functional>
 
 namespace dataprep {
@@ -82,35 +83,55 @@ QHBoxLayout* Figure(const QString& caption, QLabel* figure)
     return row;
 }
 
+// The look of a mapping dialog: its name, title and width.
+void StartMappingDialog(QDialog* dialog, const QString& name, const QString& title, int width)
+{
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    SetFixedDialogLook(dialog);
+    dialog->resize(width, 420);
+}
+
+struct Captioned {
+    QString Caption;
+    QLabel* Figure;
+};
+
+// The figures over a mapping table: the first three on the first row, then
+// the variable selector (made here) and the last two.
+QGridLayout* MappingFigures(QSpinBox*& variable, const Captioned (&figures)[5])
+{
+    auto* grid = new QGridLayout;
+    variable = new QSpinBox;
+    variable->setObjectName(QStringLiteral("udVariables"));
+    auto* selector = new QHBoxLayout;
+    selector->addWidget(new QLabel(QStringLiteral("Variable:")));
+    selector->addWidget(variable);
+    const std::pair<int, int> places[] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}};
+    for (std::size_t i = 0; i < std::size(figures); ++i)
+        grid->addLayout(Figure(figures[i].Caption, figures[i].Figure), places[i].first, places[i].second);
+    grid->addLayout(selector, 1, 0);
+    return grid;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ categories
 
 frmCategoryMapping::frmCategoryMapping(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmCategoryMapping"));
-    setWindowTitle(QStringLiteral("Category Mapping"));
-    SetFixedDialogLook(this);
-    resize(620, 420);
+    StartMappingDialog(this, QStringLiteral("frmCategoryMapping"), QStringLiteral("Category Mapping"), 620);
     auto* layout = new QVBoxLayout(this);
-    auto* figures = new QGridLayout;
     m_records = FigureLabel(QStringLiteral("lblRecords"));
     m_variables = FigureLabel(QStringLiteral("lblVariables"));
     m_categorical = FigureLabel(QStringLiteral("lblCategoricalVariables"));
     m_categories = FigureLabel(QStringLiteral("lblCategories"));
     m_name = FigureLabel(QStringLiteral("lblName"));
-    m_variable = new QSpinBox;
-    m_variable->setObjectName(QStringLiteral("udVariables"));
-    figures->addLayout(Figure(QStringLiteral("Records:"), m_records), 0, 0);
-    figures->addLayout(Figure(QStringLiteral("Variables:"), m_variables), 0, 1);
-    figures->addLayout(Figure(QStringLiteral("Categorical Variables:"), m_categorical), 0, 2);
-    auto* selector = new QHBoxLayout;
-    selector->addWidget(new QLabel(QStringLiteral("Variable:")));
-    selector->addWidget(m_variable);
-    figures->addLayout(selector, 1, 0);
-    figures->addLayout(Figure(QStringLiteral("Categories:"), m_categories), 1, 1);
-    figures->addLayout(Figure(QStringLiteral("Name:"), m_name), 1, 2);
-    layout->addLayout(figures);
+    layout->addLayout(MappingFigures(m_variable, {{QStringLiteral("Records:"), m_records},
+                                                  {QStringLiteral("Variables:"), m_variables},
+                                                  {QStringLiteral("Categorical Variables:"), m_categorical},
+                                                  {QStringLiteral("Categories:"), m_categories},
+                                                  {QStringLiteral("Name:"), m_name}}));
     m_table = MappingTable({QStringLiteral("Category ID"), QStringLiteral("Representation"), QStringLiteral("Counts"),
                             QStringLiteral("Percentage"), QStringLiteral("Mapping")});
     layout->addWidget(m_table, 1);
@@ -151,10 +172,7 @@ frmCategoryMapping::frmCategoryMapping(QWidget* parent) : QDialog(parent)
         m_presenter->Default();
         Show();
     });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(ok, &QPushButton::clicked, this, &frmCategoryMapping::PressOk);
     connect(cancel, &QPushButton::clicked, this, &frmCategoryMapping::reject);
 }
@@ -240,29 +258,18 @@ void frmCategoryMapping::reject()
 
 frmMissingMapping::frmMissingMapping(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmMissingMapping"));
-    setWindowTitle(QStringLiteral("Missing Values Mapping"));
-    SetFixedDialogLook(this);
-    resize(760, 420);
+    StartMappingDialog(this, QStringLiteral("frmMissingMapping"), QStringLiteral("Missing Values Mapping"), 760);
     auto* layout = new QVBoxLayout(this);
-    auto* figures = new QGridLayout;
     m_records = FigureLabel(QStringLiteral("lblRecords"));
     m_variables = FigureLabel(QStringLiteral("lblVariables"));
     m_affected = FigureLabel(QStringLiteral("lblAffectedVariables"));
     m_missingValues = FigureLabel(QStringLiteral("lblMissingValues"));
     m_missingCategories = FigureLabel(QStringLiteral("lblMissingCategories"));
-    m_variable = new QSpinBox;
-    m_variable->setObjectName(QStringLiteral("udVariables"));
-    figures->addLayout(Figure(QStringLiteral("Records:"), m_records), 0, 0);
-    figures->addLayout(Figure(QStringLiteral("Variables:"), m_variables), 0, 1);
-    figures->addLayout(Figure(QStringLiteral("Affected Variables:"), m_affected), 0, 2);
-    auto* selector = new QHBoxLayout;
-    selector->addWidget(new QLabel(QStringLiteral("Variable:")));
-    selector->addWidget(m_variable);
-    figures->addLayout(selector, 1, 0);
-    figures->addLayout(Figure(QStringLiteral("Missing Values:"), m_missingValues), 1, 1);
-    figures->addLayout(Figure(QStringLiteral("Missing Categories:"), m_missingCategories), 1, 2);
-    layout->addLayout(figures);
+    layout->addLayout(MappingFigures(m_variable, {{QStringLiteral("Records:"), m_records},
+                                                  {QStringLiteral("Variables:"), m_variables},
+                                                  {QStringLiteral("Affected Variables:"), m_affected},
+                                                  {QStringLiteral("Missing Values:"), m_missingValues},
+                                                  {QStringLiteral("Missing Categories:"), m_missingCategories}}));
     auto* middle = new QHBoxLayout;
     m_table = MappingTable({QStringLiteral("ID"), QStringLiteral("Representation"), QStringLiteral("Counts"),
                             QStringLiteral("Mapping Type"), QStringLiteral("Mapping")});
@@ -323,10 +330,7 @@ frmMissingMapping::frmMissingMapping(QWidget* parent) : QDialog(parent)
         m_presenter->Update();
         Show();
     });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(m_ok, &QPushButton::clicked, this, &frmMissingMapping::PressOk);
     connect(cancel, &QPushButton::clicked, this, &frmMissingMapping::reject);
 }

@@ -149,10 +149,7 @@ frmPartitionDataSets::frmPartitionDataSets(QWidget* parent) : QDialog(parent)
         m_presenter->Original();
         Show();
     });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(m_ok, &QPushButton::clicked, this, &frmPartitionDataSets::PressOk);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         OKPressed = false;

@@ -86,16 +86,9 @@ frmNormalization::frmNormalization(QWidget* parent) : QDialog(parent)
     layout->addLayout(ButtonRow(m_help, ok, cancel));
     connect(m_min, &QLineEdit::textEdited, this, [this](const QString& t) { m_presenter->SetMinText(t); });
     connect(m_max, &QLineEdit::textEdited, this, [this](const QString& t) { m_presenter->SetMaxText(t); });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(ok, &QPushButton::clicked, this, &frmNormalization::PressOk);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        OKPressed = false;
-        CancelPressed = true;
-        reject();
-    });
+    ConnectCancel(cancel, this);
 }
 
 frmNormalization::~frmNormalization() = default;
@@ -173,19 +166,12 @@ frmChangeDataSet::frmChangeDataSet(QWidget* parent) : QDialog(parent)
     for (const auto& [button, code] : options)
         connect(button, &QRadioButton::clicked, this, [this, code = code] { m_presenter->SetDataSet(code); });
     connect(m_source, &QComboBox::activated, this, [this](int index) { m_presenter->SetSource(index); });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(ok, &QPushButton::clicked, this, [this] {
         OKPressed = true;
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        OKPressed = false;
-        CancelPressed = true;
-        reject();
-    });
+    ConnectCancel(cancel, this);
 }
 
 frmChangeDataSet::~frmChangeDataSet() = default;
@@ -310,16 +296,9 @@ frmClassMerging::frmClassMerging(QWidget* parent) : QDialog(parent)
         m_presenter->Default();
         Show();
     });
-    connect(m_help, &foundation::HelpControl::SetContext, this, [this] {
-        if (m_presenter)
-            m_help->SetContextText(m_presenter->HelpContext());
-    });
+    ConnectHelp(m_help, this, [this] { return m_presenter ? m_presenter->HelpContext() : QString(); });
     connect(ok, &QPushButton::clicked, this, &frmClassMerging::PressOk);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        OKPressed = false;
-        CancelPressed = true;
-        reject();
-    });
+    ConnectCancel(cancel, this);
 }
 
 frmClassMerging::~frmClassMerging() = default;

@@ -11,6 +11,7 @@
 #include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/RunParameter.h"
 #include "library/dataprep/frmMappingDialogs.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
@@ -72,6 +73,47 @@ private:
 void LogFailure(const char* operation, const std::exception& error)
 {
     foundation::Logger::Log(QStringLiteral("Base_") + QLatin1String(operation), QString::fromUtf8(error.what()));
+}
+
+// An operation of the document on its run: nothing without a run; otherwise
+// done with the document locked, and an error logged under the operation's
+// name instead of reaching the menu.
+template <typename Work>
+void Guarded(Base& base, bool hasRun, const char* operation, Work work)
+{
+    if (!hasRun)
+        return;
+    Locked lock(base);
+    try {
+        work();
+    } catch (const std::exception& error) {
+        LogFailure(operation, error);
+    }
+}
+
+// Loads a mapping dialog under a wait cursor and shows it unless loading
+// was cancelled; true when the user confirmed a change.
+template <typename Dialog>
+bool ConfirmedMapping(Dialog& dialog, IRun* run, const std::function<void(QDialog&)>& show)
+{
+    {
+        foundation::Hourglass wait;
+        QApplication::processEvents();
+        dialog.Init(run);
+    }
+    if (dialog.CancelPressed)
+        return false;
+    show(dialog);
+    return dialog.OKPressed;
+}
+
+// After an operation that changed the data of a normalised run: a failed
+// normalisation is told, never taken for done.
+void CheckRenormalized(long result)
+{
+    if (result != datalib::kSuccess)
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The data could not be normalized again: they keep the normalization they had."));
 }
 
 } // namespace
@@ -173,10 +215,7 @@ void Base::NotifyDataSetsChanged()
 
 void Base::ShowDataSetPartition()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ShowDataSetPartition", [&] {
         dataprep::frmPartitionDataSets dialog(DialogOwner());
         dialog.Init(m_run.get());
         ShowDialog()(dialog);
@@ -186,37 +225,27 @@ void Base::ShowDataSetPartition()
         SaveDataStatistics();
         if (dialog.Normalized()) {
             QApplication::processEvents();
-            Renormalize();
+            CheckRenormalized(Renormalize());
         }
         PanelCalls::Call(m_panels[Settings], "ResetMiniBatchMode");
         NotifyDataSetsChanged();
-    } catch (const std::exception& error) {
-        LogFailure("ShowDataSetPartition", error);
-    }
+    });
 }
 
 void Base::DeleteValidationSet()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "DeleteValidationSet", [&] {
         foundation::Hourglass wait;
         m_run->SetChanged(true);
         m_run->DeleteValidationSet({}, {});
         RunHelper::SetParam(QLatin1String(keys::kUseTestSet), QVariant::fromValue(0L), m_run.get());
         NotifyDataSetsChanged();
-    } catch (const std::exception& error) {
-        LogFailure("DeleteValidationSet", error);
-    }
+    });
 }
 
 void Base::ChangeDataSet()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ChangeDataSet", [&] {
         long whatDataSet = 0, source = 0;
         {
             dataprep::frmChangeDataSet dialog(DialogOwner());
@@ -249,24 +278,19 @@ void Base::ChangeDataSet()
         foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
         if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
             QApplication::processEvents();
-            Renormalize();
+            CheckRenormalized(Renormalize());
         }
         m_run->SetChanged(true);
         if (discardModels)
             ClearHistory(false);
         PanelCalls::Call(m_panels[Settings], "ResetSamplingToAll");
         RefreshDataStatistics();
-    } catch (const std::exception& error) {
-        LogFailure("ChangeDataSet", error);
-    }
+    });
 }
 
 void Base::ShowClassMerging()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ShowClassMerging", [&] {
         dataprep::frmClassMerging dialog(DialogOwner());
         {
             foundation::Hourglass wait;
@@ -281,40 +305,54 @@ void Base::ShowClassMerging()
         RecalculateConfusionMatrixCost();
         m_run->ReloadDataSets();
         RefreshDataStatistics();
-    } catch (const std::exception& error) {
-        LogFailure("ShowClassMerging", error);
-    }
+    });
 }
 
 void Base::ShowNormalization()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ShowNormalization", [&] {
         dataprep::frmNormalization dialog(DialogOwner());
         dialog.Init(m_run.get());
         const long before = StoredLong(keys::kNormalizationType, m_run.get());
+        const char* const range[] = {keys::kNormalizationNewMinValue, keys::kNormalizationNewMaxValue};
+        QVariant earlier[2];
+        for (int i = 0; i < 2; ++i)
+            earlier[i] = RunHelper::GetParam(QLatin1String(range[i]), m_run.get());
         ShowDialog()(dialog);
         if (!dialog.OKPressed)
             return;
         foundation::Hourglass wait;
         m_run->SetChanged(true);
+        // The dialog stored the new choice; until the data are normalised
+        // the run keeps the normalisation its data have.
+        const auto restore = [&] {
+            RunHelper::StoreParam(QLatin1String(keys::kNormalizationType), QVariant::fromValue(before), kParamLong,
+                                  m_run.get());
+            for (int i = 0; i < 2; ++i)
+                if (earlier[i].isValid())
+                    RunHelper::StoreParam(QLatin1String(range[i]), earlier[i], kParamDouble, m_run.get());
+            foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
+        };
         if (before == 0 && !m_run->SaveStatistics()) {
+            restore();
             foundation::UserPromptLib::PromptInfo(
                 QStringLiteral("Cannot proceed. There was an error saving the statistics for the Run."));
             return;
         }
         const auto* p = dialog.Presenter();
-        if (Normalize(p->NormalizationType(), p->NewMin(), p->NewMax()) == datalib::kSuccess)
+        if (Normalize(p->NormalizationType(), p->NewMin(), p->NewMax()) == datalib::kSuccess) {
             RefreshDataStatistics();
-    } catch (const std::exception& error) {
-        LogFailure("ShowNormalization", error);
-    }
+        } else {
+            restore();
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("The data could not be normalized: they are as they were."));
+        }
+    });
 }
 
 void Base::AfterMappingChanged()
 {
+    m_run->SetChanged(true);
     // The mappings changed the un-normalised values: the data are normalised
     // again from them, and the statistics are those of the data without
     // normalisation.
@@ -332,34 +370,16 @@ void Base::AfterMappingChanged()
 
 void Base::ShowCategoryMapping()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ShowCategoryMapping", [&] {
         dataprep::frmCategoryMapping dialog(DialogOwner());
-        {
-            foundation::Hourglass wait;
-            QApplication::processEvents();
-            dialog.Init(m_run.get());
-        }
-        if (dialog.CancelPressed)
-            return;
-        ShowDialog()(dialog);
-        if (!dialog.OKPressed)
-            return;
-        m_run->SetChanged(true);
-        AfterMappingChanged();
-    } catch (const std::exception& error) {
-        LogFailure("ShowCategoryMapping", error);
-    }
+        if (ConfirmedMapping(dialog, m_run.get(), ShowDialog()))
+            AfterMappingChanged();
+    });
 }
 
 void Base::ShowMissingMapping()
 {
-    if (!m_run)
-        return;
-    Locked lock(*this);
-    try {
+    Guarded(*this, m_run != nullptr, "ShowMissingMapping", [&] {
         auto* transform = dynamic_cast<IDataSetTransform*>(m_run.get());
         if (!transform || transform->MissingMappings().empty()) {
             foundation::UserPromptLib::PromptInfo(
@@ -367,21 +387,9 @@ void Base::ShowMissingMapping()
             return;
         }
         dataprep::frmMissingMapping dialog(DialogOwner());
-        {
-            foundation::Hourglass wait;
-            QApplication::processEvents();
-            dialog.Init(m_run.get());
-        }
-        if (dialog.CancelPressed)
-            return;
-        ShowDialog()(dialog);
-        if (!dialog.OKPressed)
-            return;
-        m_run->SetChanged(true);
-        AfterMappingChanged();
-    } catch (const std::exception& error) {
-        LogFailure("ShowMissingMapping", error);
-    }
+        if (ConfirmedMapping(dialog, m_run.get(), ShowDialog()))
+            AfterMappingChanged();
+    });
 }
 
 } // namespace document

@@ -13,10 +13,13 @@
 #include "library/foundation/RunHelper.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
+#include "interfaces/CommandIds.h"
+#include "platform/charts/ChartControl.h"
 #include "platform/charts/RocChartControl.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/logreg/AnalysisViews.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,6 +55,50 @@ double TrainingTargetMax(IRun& run)
     if (!set)
         throw MrvnError(91, "ThresholdsCalculator", "The run has no training data.");
     return set->GetMax(int(set->TerminalCount()));
+}
+
+// The views in the order of their commands (the quantile table first).
+constexpr long kFirstViewCommand = cmd::kQuantileTable;
+constexpr long kLastViewCommand = cmd::kLogisticStatistics;
+
+QTableWidget* NewTable(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QLatin1String(name));
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
+}
+
+charts::ChartControl* NewChart(QWidget* parent, const char* name, const QString& x, const QString& y)
+{
+    auto* chart = new charts::ChartControl(parent);
+    chart->setObjectName(QLatin1String(name));
+    chart->setMinimumSize(320, 220);
+    chart->Content().Diagram().X.Title = x;
+    chart->Content().Diagram().Y.Title = y;
+    return chart;
+}
+
+QString Figure(double value) { return GeneralText(RoundHalfEven(value, 4)); }
+
+void SetRow(QTableWidget* table, int row, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+// A view's page: what it shows, one above the other.
+QWidget* Page(std::initializer_list<QWidget*> parts)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (QWidget* part : parts)
+        layout->addWidget(part, 1);
+    return page;
 }
 
 // Collects what the engine gives for each record of a test.
@@ -338,29 +386,12 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
 {
     setObjectName(QStringLiteral("LogisticRegression"));
     setWindowTitle(QStringLiteral("Logistic Regression Analysis"));
-    resize(760, 560);
+    resize(940, 600);
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    m_roc = new charts::RocChartControl(this);
-    m_roc->setObjectName(QStringLiteral("rChart"));
-    m_roc->setMinimumSize(320, 300);
-    m_rocChart = std::make_unique<chartsui::RocRunChart>();
-    m_rocChart->Init(m_roc);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("lblSummary"));
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    top->addWidget(m_roc, 1);
-    top->addWidget(m_summary);
-    layout->addLayout(top, 1);
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("grdBuckets"));
-    m_table->setColumnCount(4);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Probability[1]"), QStringLiteral("Records"),
-                                        QStringLiteral("Mean Probability[1]"), QStringLiteral("Observed Positives")});
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(m_table, 1);
+    m_views = new QTabWidget(this);
+    m_views->setObjectName(QStringLiteral("tabViews"));
+    layout->addWidget(m_views, 1);
+    BuildViews();
     auto* buttons = new QHBoxLayout;
     m_use = new QPushButton(QStringLiteral("&Use Youden Threshold"), this);
     m_use->setObjectName(QStringLiteral("cmdUseYouden"));
@@ -378,6 +409,210 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
     connect(close, &QPushButton::clicked, this, [this] { m_changed ? accept() : reject(); });
 }
 
+void LogisticAnalysisWindow::BuildViews()
+{
+    m_quantiles = NewTable(this, "grdQuantiles",
+                           {QStringLiteral("Quantile"), QStringLiteral("Records"), QStringLiteral("Positives"),
+                            QStringLiteral("Min Probability"), QStringLiteral("Max Probability"),
+                            QStringLiteral("Mean Probability"), QStringLiteral("Observed Rate")});
+    m_views->addTab(Page({m_quantiles}), QStringLiteral("Quantile Table"));
+
+    m_regressionChart =
+        NewChart(this, "chQuantileRegression", QStringLiteral("Mean Probability"), QStringLiteral("Observed Rate"));
+    m_regression = new QLabel(this);
+    m_regression->setObjectName(QStringLiteral("lblQuantileRegression"));
+    m_regression->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* regressionPage = Page({m_regressionChart});
+    regressionPage->layout()->addWidget(m_regression);
+    m_views->addTab(regressionPage, QStringLiteral("Quantile Regression"));
+
+    m_fitChart = NewChart(this, "chLogisticFit", QStringLiteral("Model Output"), QStringLiteral("Probability[1]"));
+    m_fit = new QLabel(this);
+    m_fit->setObjectName(QStringLiteral("lblLogisticFit"));
+    m_fit->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_table = NewTable(this, "grdBuckets",
+                       {QStringLiteral("Probability[1]"), QStringLiteral("Records"),
+                        QStringLiteral("Mean Probability[1]"), QStringLiteral("Observed Positives")});
+    auto* fitPage = Page({m_fitChart, m_table});
+    fitPage->layout()->addWidget(m_fit);
+    m_views->addTab(fitPage, QStringLiteral("Logistic Fit"));
+
+    auto* rocPage = new QWidget;
+    auto* top = new QHBoxLayout(rocPage);
+    m_roc = new charts::RocChartControl(rocPage);
+    m_roc->setObjectName(QStringLiteral("rChart"));
+    m_roc->setMinimumSize(320, 300);
+    m_rocChart = std::make_unique<chartsui::RocRunChart>();
+    m_rocChart->Init(m_roc);
+    m_summary = new QLabel(rocPage);
+    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    top->addWidget(m_roc, 1);
+    top->addWidget(m_summary);
+    m_views->addTab(rocPage, QStringLiteral("ROC Curve"));
+
+    m_confusion = NewTable(this, "grdConfusion",
+                           {QString(), QStringLiteral("Predicted Positive"), QStringLiteral("Predicted Negative"),
+                            QStringLiteral("Total")});
+    m_rates = NewTable(this, "grdRates", {QStringLiteral("Measure"), QStringLiteral("Value")});
+    m_views->addTab(Page({m_confusion, m_rates}), QStringLiteral("Confusion Matrix"));
+
+    m_cutoffs = NewTable(this, "grdCutoffs",
+                         {QStringLiteral("Cutoff"), QStringLiteral("TP"), QStringLiteral("FP"), QStringLiteral("TN"),
+                          QStringLiteral("FN"), QStringLiteral("Sensitivity"), QStringLiteral("Specificity"),
+                          QStringLiteral("Accuracy"), QStringLiteral("PPV"), QStringLiteral("NPV")});
+    m_views->addTab(Page({m_cutoffs}), QStringLiteral("Cutoff Points"));
+
+    m_gainsChart = NewChart(this, "chGains", QStringLiteral("Records Reached"), QStringLiteral("Positives Reached"));
+    m_gains = NewTable(this, "grdGains",
+                       {QStringLiteral("Quantile"), QStringLiteral("Records Reached"),
+                        QStringLiteral("Positives Reached"), QStringLiteral("Gain")});
+    m_views->addTab(Page({m_gainsChart, m_gains}), QStringLiteral("Gains"));
+
+    m_liftChart = NewChart(this, "chLift", QStringLiteral("Quantile"), QStringLiteral("Lift"));
+    m_lift = NewTable(this, "grdLift",
+                      {QStringLiteral("Quantile"), QStringLiteral("Records Reached"), QStringLiteral("Lift"),
+                       QStringLiteral("Cumulative Lift")});
+    m_views->addTab(Page({m_liftChart, m_lift}), QStringLiteral("Lift"));
+
+    m_statistics = NewTable(this, "grdStatistics", {QStringLiteral("Statistic"), QStringLiteral("Value")});
+    m_views->addTab(Page({m_statistics}), QStringLiteral("Statistics"));
+}
+
+int LogisticAnalysisWindow::ViewOfCommand(long commandId)
+{
+    if (commandId >= kFirstViewCommand && commandId <= kLastViewCommand)
+        return int(commandId - kFirstViewCommand);
+    return int(cmd::kRocCurve - kFirstViewCommand);
+}
+
+void LogisticAnalysisWindow::ClearViews()
+{
+    for (QTableWidget* table : {m_quantiles, m_table, m_confusion, m_rates, m_cutoffs, m_gains, m_lift, m_statistics})
+        table->setRowCount(0);
+    for (charts::ChartControl* chart : {m_regressionChart, m_fitChart, m_gainsChart, m_liftChart})
+        chart->Content().RemoveAllSeries();
+    m_regression->clear();
+    m_fit->clear();
+}
+
+void LogisticAnalysisWindow::FillViews(std::span<const double> targets, std::span<const double> outputs,
+                                       double targetMax, double slope, double intercept, double threshold,
+                                       long quantiles)
+{
+    logreg::AnalysisInput input;
+    input.Targets = targets;
+    input.Outputs = outputs;
+    input.TargetMax = targetMax;
+    input.Slope = slope;
+    input.Intercept = intercept;
+    input.Threshold = threshold;
+    input.Quantiles = quantiles;
+
+    const auto regression = logreg::RegressQuantiles(input);
+    m_quantiles->setRowCount(int(regression.Rows.size()));
+    for (int r = 0; r < int(regression.Rows.size()); ++r) {
+        const logreg::QuantileRow& q = regression.Rows[std::size_t(r)];
+        SetRow(m_quantiles, r,
+               {QString::number(q.Quantile), QString::number(q.Records), QString::number(q.Positives),
+                Figure(q.MinProbability), Figure(q.MaxProbability), Figure(q.MeanProbability), Figure(q.ObservedRate)});
+    }
+
+    auto& observed =
+        m_regressionChart->Content().AddSeries(QStringLiteral("Observed Rate"), charts::SeriesKind::Scatter);
+    for (const logreg::QuantileRow& q : regression.Rows)
+        observed.AddPoint(q.MeanProbability, q.ObservedRate);
+    auto& ideal = m_regressionChart->Content().AddSeries(QStringLiteral("Ideal"), charts::SeriesKind::Line);
+    ideal.AddPoint(0, 0);
+    ideal.AddPoint(1, 1);
+    if (regression.Ok) {
+        auto& line = m_regressionChart->Content().AddSeries(QStringLiteral("Regression"), charts::SeriesKind::Line);
+        line.AddPoint(0, regression.Intercept);
+        line.AddPoint(1, regression.Intercept + regression.Slope);
+        m_regression->setText(
+            QStringLiteral("Observed Rate = %1 x Mean Probability + %2   (R-square %3)")
+                .arg(Figure(regression.Slope), Figure(regression.Intercept), Figure(regression.RSquare)));
+    } else {
+        m_regression->setText(QStringLiteral("The quantiles' mean probabilities are all alike: there is no line."));
+    }
+
+    const auto fit = logreg::FitView(input);
+    auto& curve = m_fitChart->Content().AddSeries(QStringLiteral("Fitted Probability"), charts::SeriesKind::Line);
+    for (const logreg::CurvePoint& p : fit.Curve)
+        curve.AddPoint(p.Output, p.Probability);
+    auto& records = m_fitChart->Content().AddSeries(QStringLiteral("Records"), charts::SeriesKind::Points);
+    for (std::size_t i = 0; i < std::min(targets.size(), outputs.size()); ++i)
+        records.AddPoint(outputs[i], targets[i] == targetMax ? 1.0 : 0.0);
+    m_fit->setText(
+        QStringLiteral("P[1] = 1 / (1 + exp(-(%1 x output + %2)))   Log-likelihood %3   Pseudo R-square %4")
+            .arg(GeneralText(slope), GeneralText(intercept), Figure(fit.LogLikelihood), Figure(fit.PseudoRSquare)));
+
+    const auto c = logreg::ConfusionAtThreshold(input);
+    m_confusion->setRowCount(3);
+    SetRow(m_confusion, 0,
+           {QStringLiteral("Actual Positive"), QString::number(c.TP), QString::number(c.FN),
+            QString::number(c.TP + c.FN)});
+    SetRow(m_confusion, 1,
+           {QStringLiteral("Actual Negative"), QString::number(c.FP), QString::number(c.TN),
+            QString::number(c.FP + c.TN)});
+    SetRow(m_confusion, 2,
+           {QStringLiteral("Total"), QString::number(c.TP + c.FP), QString::number(c.FN + c.TN),
+            QString::number(c.Total())});
+    const std::pair<const char*, double> rates[] = {
+        {"Rounding Threshold", threshold},      {"Accuracy", c.Accuracy()},
+        {"Sensitivity", c.Sensitivity()},       {"Specificity", c.Specificity()},
+        {"PPV", c.PositivePredictiveValue()},   {"NPV", c.NegativePredictiveValue()},
+        {"Matthews Correlation", c.Matthews()},
+    };
+    m_rates->setRowCount(int(std::size(rates)));
+    for (int r = 0; r < int(std::size(rates)); ++r)
+        SetRow(m_rates, r, {QLatin1String(rates[r].first), Figure(rates[r].second)});
+
+    const auto cutoffs = logreg::CutoffPoints(input);
+    m_cutoffs->setRowCount(int(cutoffs.size()));
+    for (int r = 0; r < int(cutoffs.size()); ++r) {
+        const auto& k = cutoffs[std::size_t(r)];
+        SetRow(m_cutoffs, r,
+               {Figure(k.Cutoff), QString::number(k.Counts.TP), QString::number(k.Counts.FP),
+                QString::number(k.Counts.TN), QString::number(k.Counts.FN), Figure(k.Counts.Sensitivity()),
+                Figure(k.Counts.Specificity()), Figure(k.Counts.Accuracy()), Figure(k.Counts.PositivePredictiveValue()),
+                Figure(k.Counts.NegativePredictiveValue())});
+    }
+
+    const auto gains = logreg::GainsAndLift(input);
+    m_gains->setRowCount(int(gains.size()));
+    m_lift->setRowCount(int(gains.size()));
+    auto& gainLine = m_gainsChart->Content().AddSeries(QStringLiteral("Model"), charts::SeriesKind::Line);
+    auto& baseline = m_gainsChart->Content().AddSeries(QStringLiteral("Random"), charts::SeriesKind::Line);
+    gainLine.AddPoint(0, 0);
+    baseline.AddPoint(0, 0);
+    baseline.AddPoint(1, 1);
+    auto& liftBars = m_liftChart->Content().AddSeries(QStringLiteral("Lift"), charts::SeriesKind::Bar);
+    auto& liftLine = m_liftChart->Content().AddSeries(QStringLiteral("Cumulative Lift"), charts::SeriesKind::Line);
+    liftLine.MarkersVisible = true;
+    for (int r = 0; r < int(gains.size()); ++r) {
+        const logreg::GainsRow& g = gains[std::size_t(r)];
+        SetRow(m_gains, r,
+               {QString::number(g.Quantile), Figure(g.RecordsShare), QString::number(g.CumulativePositives),
+                Figure(g.Gain)});
+        SetRow(m_lift, r,
+               {QString::number(g.Quantile), Figure(g.RecordsShare), Figure(g.Lift), Figure(g.CumulativeLift)});
+        gainLine.AddPoint(g.RecordsShare, g.Gain);
+        liftBars.AddPoint(double(g.Quantile), g.Lift);
+        liftLine.AddPoint(double(g.Quantile), g.CumulativeLift);
+    }
+
+    const auto statistics = logreg::Statistics(input);
+    m_statistics->setRowCount(int(statistics.size()));
+    for (int r = 0; r < int(statistics.size()); ++r) {
+        const auto& st = statistics[std::size_t(r)];
+        SetRow(m_statistics, r, {QString::fromStdString(st.Name), GeneralText(st.Value)});
+    }
+    for (charts::ChartControl* chart : {m_regressionChart, m_fitChart, m_gainsChart, m_liftChart})
+        chart->Content().Touch();
+}
+
 LogisticAnalysisWindow::~LogisticAnalysisWindow() = default;
 
 void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation)
@@ -392,6 +627,7 @@ bool LogisticAnalysisWindow::Analyse()
 {
     m_analysed = false;
     m_use->setEnabled(false);
+    ClearViews();
     auto model = CurrentModelOf(m_run.get());
     if (!m_run || !model) {
         m_summary->setText(QStringLiteral("The run has no model."));
@@ -456,13 +692,15 @@ bool LogisticAnalysisWindow::Analyse()
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    FillViews(targets, outputs, targetMax, model->Slope(), model->Intercept(), own, buckets);
     m_analysed = true;
     m_use->setEnabled(true);
     return true;
 }
 
-bool LogisticAnalysisWindow::ShowAnalysis()
+bool LogisticAnalysisWindow::ShowAnalysis(long commandId)
 {
+    m_views->setCurrentIndex(ViewOfCommand(commandId));
     Analyse();
     exec();
     return m_changed;

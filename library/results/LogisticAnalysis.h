@@ -12,9 +12,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTabWidget;
 class QTimer;
 
 namespace charts {
+class ChartControl;
 class RocChartControl;
 } // namespace charts
 namespace chartsui {
@@ -112,12 +114,15 @@ struct ProbabilityBucket {
 std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
                                                   double targetMax, double slope, double intercept, long buckets);
 
-// The logistic-regression analysis of the current model: its ROC curve on
-// the training set with the area under it, Youden's threshold next to the
-// model's own, the confusion counts at both, and how the fitted
-// probabilities match the observed rate of positives. "Use Youden Threshold"
-// gives the model that threshold; "Calculate Thresholds..." does so for every
-// model of the run.
+// The logistic-regression analysis of the current model on the training set,
+// in nine views, one per analysis command: the quantile table (the records
+// ranked by fitted probability in "set_lr#Buckets" groups), the quantile
+// regression (observed rate against mean probability), the logistic fit (the
+// fitted curve and how its probabilities match the observed rates), the ROC
+// curve with its area and Youden's threshold next to the model's own, the
+// confusion matrix at the model's threshold, the cutoff points, the gains,
+// the lift and the statistics. "Use Youden Threshold" gives the model that
+// threshold; "Calculate Thresholds..." does so for every model of the run.
 class LogisticAnalysisWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -128,8 +133,12 @@ public:
     void SetOriginalSamplings(long training, long validation);
     long OriginalTrainingSelection() const { return m_training; }
     long OriginalValidationSelection() const { return m_validation; }
-    // Shows the window modally; true when the run was changed.
-    bool ShowAnalysis();
+    // Shows the window modally at the view of an analysis command (any other
+    // id, such as -1: the ROC curve); true when the run was changed.
+    bool ShowAnalysis(long commandId = -1);
+    // The view (tab) an analysis command opens.
+    static int ViewOfCommand(long commandId);
+    QTabWidget* Views() const { return m_views; }
     // Computes what the window shows (ShowAnalysis does it first).
     bool Analyse();
 
@@ -156,6 +165,25 @@ private:
     QLabel* m_summary = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_use = nullptr;
+    QTabWidget* m_views = nullptr;
+    QTableWidget* m_quantiles = nullptr;
+    charts::ChartControl* m_regressionChart = nullptr;
+    QLabel* m_regression = nullptr;
+    charts::ChartControl* m_fitChart = nullptr;
+    QLabel* m_fit = nullptr;
+    QTableWidget* m_confusion = nullptr;
+    QTableWidget* m_rates = nullptr;
+    QTableWidget* m_cutoffs = nullptr;
+    charts::ChartControl* m_gainsChart = nullptr;
+    QTableWidget* m_gains = nullptr;
+    charts::ChartControl* m_liftChart = nullptr;
+    QTableWidget* m_lift = nullptr;
+    QTableWidget* m_statistics = nullptr;
+
+    void BuildViews();
+    void ClearViews();
+    void FillViews(std::span<const double> targets, std::span<const double> outputs, double targetMax, double slope,
+                   double intercept, double threshold, long quantiles);
 };
 
 } // namespace results

@@ -75,7 +75,12 @@ QVariant Invoke(QObject* obj, const QMetaMethod& method, const QVariantList& arg
     for (int i = 0; i < args.size(); ++i) {
         const QMetaType type = method.parameterMetaType(i);
         if (type.id() == QMetaType::QVariant) {
-            converted.emplace_back(QVariant::fromValue(args[i]));
+            // The parameter is the QVariant itself, not what it holds.
+            converted.push_back(args[i]);
+            typeNames.push_back(method.parameterTypeName(i));
+            generic[static_cast<std::size_t>(i)] =
+                QGenericArgument(typeNames.back().constData(), static_cast<const void*>(&converted.back()));
+            continue;
         } else {
             QVariant value = args[i];
             if (value.metaType() != type && !value.convert(type))

@@ -143,30 +143,51 @@ TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
     roundTrip("after close all");
 }
 
-TEST_F(StatesAndLock, CommandsOfFeaturesStillToComeAreOffInEveryState)
+TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
 {
-    // Seed model, neutral genes, the data set operations and deployment.
-    const long unbuilt[] = {1022, 1208, 1087, 1207, 1152, 1153, 1154, 1155, 1156, 1157, 1158, 1160, 50012, 1143, 1144};
+    // Record deletion from the menu and deployment are still to come.
+    const long unbuilt[] = {1160, 50012, 1143, 1144};
+    // The data set operations work on any open run.
+    const long dataSets[] = {1152, 1153, 1154, 1155, 1156, 1157, 1158};
+    // Seed model and neutral genes need the current model.
+    const long modelEdits[] = {1022, 1208, 1087, 1207};
     shell::BaseChild* run = OpenRun(QStringLiteral("Unbuilt.gep"));
     ASSERT_NE(run, nullptr);
-    const std::vector<QStringList> stateSets = {
-        {},
-        {QStringLiteral("ModelNotReady"), QStringLiteral("NoTestingSet")},
-        {QStringLiteral("ModelReady"), QStringLiteral("AddedTestingSet"), QStringLiteral("CanCopy")},
+    struct Case {
+        QStringList States;
+        bool ModelReady;
     };
-    for (const QStringList& states : stateSets) {
-        TestBaseControl::Instances.back()->States = states;
+    const Case cases[] = {
+        {{}, false},
+        {{QStringLiteral("ModelNotReady"), QStringLiteral("NoTestingSet")}, false},
+        {{QStringLiteral("ModelReady"), QStringLiteral("AddedTestingSet"), QStringLiteral("CanCopy")}, true},
+        {{QStringLiteral("ModelNotReady")}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string states = c.States.join(' ').toStdString();
+        TestBaseControl::Instances.back()->States = c.States;
         Form()->ApplyStates();
         Send(-1006, QStringLiteral("LockAll"));
         Send(-1007, QStringLiteral("Unlock"));
         for (long id : unbuilt) {
             ASSERT_NE(Control(id), nullptr) << id;
-            EXPECT_FALSE(Control(id)->Enabled()) << id << " with " << states.join(' ').toStdString();
+            EXPECT_FALSE(Control(id)->Enabled()) << id << " with " << states;
         }
-        // The commands around them are on.
+        for (long id : dataSets)
+            EXPECT_TRUE(Control(id)->Enabled()) << id << " with " << states;
+        for (long id : modelEdits)
+            EXPECT_EQ(Control(id)->Enabled(), c.ModelReady) << id << " with " << states;
         EXPECT_TRUE(Control(1021)->Enabled());
         EXPECT_TRUE(Control(50006)->Enabled());
     }
+    // No run: all off again.
+    Execute(1096);
+    ASSERT_EQ(Form()->Documents().Count(), 0);
+    Form()->ApplyStates();
+    for (long id : dataSets)
+        EXPECT_FALSE(Control(id)->Enabled()) << id;
+    for (long id : modelEdits)
+        EXPECT_FALSE(Control(id)->Enabled()) << id;
 }
 
 TEST_F(StatesAndLock, LockedRunWindowRefusesToClose)

@@ -707,6 +707,8 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         case cmd::kClearHistory: ClearHistory(activeRun); break;
         case cmd::kChangeSeedModel:
         case cmd::kChangeSeedModelWithConstants: ChangeSeed(); break;
+        case cmd::kAddNeutralGene:
+        case cmd::kAddNeutralGenesToModel: AddNeutralGene(); break;
         case hubevent::kChangeRunView: // and the other named requests of -1: for the documents
             break;
         case hubevent::kQueryPrintStatus:

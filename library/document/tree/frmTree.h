@@ -123,6 +123,9 @@ public:
     // Lets the user edit the active run's current model in a seed editor on
     // a throw-away copy of the run, and takes the edited model back on OK.
     void ChangeSeed();
+    // Adds a neutral gene to every model of the active run under a wait
+    // form; at the gene limit the user is told and nothing changes.
+    void AddNeutralGene();
     void AfterCategoryChange(const std::shared_ptr<IRun>& run, long category, long commandId, IEventArgs& args);
     // Shows a seed editor modally; tests put a driver of the dialog here.
     static std::function<void(QDialog&)>& ShowSeedEditor();

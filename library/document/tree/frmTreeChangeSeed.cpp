@@ -1,5 +1,6 @@
 // The run tree pane's Change Seed command: the current model of the active
-// run edited in a seed editor on a copy of the run.
+// run edited in a seed editor on a copy of the run; and its Add Neutral Gene
+// command.
 #include "library/document/tree/frmTree.h"
 
 #include "interfaces/CommandIds.h"
@@ -19,6 +20,9 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "library/runner/frmChangeSeed.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/LateBinding.h"
@@ -40,6 +44,9 @@ using foundation::InterfaceHelpers;
 using foundation::RunHelper;
 
 const char* const kSource = "frmTree::ChangeSeed";
+// Linking functions under which no gene is neutral: any gene added changes
+// what the model answers.
+constexpr long kNandLinking = 10003, kNorLinking = 10004;
 
 // The edited model takes over the current model's statistics.
 void TakeOverValues(IModel& edited, const IModel& current)
@@ -166,6 +173,51 @@ void frmTree::ChangeSeed()
         QApplication::processEvents();
     }
     QFile::remove(clonePath);
+}
+
+void frmTree::AddNeutralGene()
+{
+    const std::shared_ptr<IRun> run = GetActiveRun();
+    if (run && run->Models() && run->Models()->HasCurrentModel()) {
+        const long linking = RunHelper::GetParamLong(QLatin1String(runfile::keys::kLinkingFunction), run.get());
+        if (linking == kNandLinking || linking == kNorLinking) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("A neutral gene cannot be added when the genes are linked by Nand or Nor."));
+            return;
+        }
+        if (!RunHelper::CanAddNeutralGene(run.get())) {
+            foundation::UserPromptLib::PromptInfo(QStringLiteral("The maximum number of genes has been reached."));
+            return;
+        }
+        try {
+            foundation::AutoDisposer guard;
+            guard.WindowRegistration(foundation::LibraryServices::Hub());
+            foundation::frmWait* wait = nullptr;
+            foundation::WaitHelpers::ShowWait(wait, 0, run->Models()->Count(), QStringLiteral("Adding neutral gene"),
+                                              QString(), qobject_cast<QWidget*>(m_mdiParent.data()));
+            if (wait)
+                wait->SetCanCancel(false);
+            struct Hide {
+                foundation::frmWait*& Form;
+                ~Hide() { foundation::WaitHelpers::HideWait(Form); }
+            } hide{wait};
+            RunHelper::GetModelSizeStats(run.get(), wait);
+        } catch (const std::exception& error) {
+            foundation::Logger::Log(QStringLiteral("frmTree::AddNeutralGene"), QString::fromUtf8(error.what()));
+            foundation::UserPromptLib::PromptInfo(QString::fromUtf8(error.what()));
+            RefreshView();
+            return;
+        }
+        // The models changed in the working file only: the document must be
+        // saved for the user's file to keep them.
+        run->SetChanged(true);
+        QString empty;
+        for (const char* accessor : {"GetRunPanel", "GetHistoryPanel", "GetCodePanel"})
+            if (IPanel* panel = GetBasePanel(run, accessor))
+                panel->ProcessCommand(PanelSender(this), cmd::kAddNeutralGene, empty);
+        settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
+    }
+    RefreshView();
 }
 
 } // namespace document

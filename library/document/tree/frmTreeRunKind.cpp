@@ -215,7 +215,6 @@ void frmTree::ChangeClassRepresentation()
 
 void frmTree::ShowLogisticRegressionAnalysis(long commandId)
 {
-    (void)commandId;
     foundation::AutoDisposer guard;
     guard.WindowRegistration(foundation::LibraryServices::Hub());
     const std::shared_ptr<IRun> run = GetActiveRun();
@@ -240,7 +239,7 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
     {
         results::LogisticAnalysisWindow window(run, qobject_cast<QWidget*>(m_mdiParent.data()));
         window.SetOriginalSamplings(training, testing);
-        window.ShowAnalysis();
+        window.ShowAnalysis(commandId);
     }
     const auto restore = [&](const char* key, long value) {
         if (value != 0 && value != 1)

@@ -8,6 +8,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/core/Run.h"
+#include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
 
 #include <QCheckBox>
@@ -43,15 +44,7 @@ void Picture(QWidget& dialog, const char* name)
 }
 
 // Types text into a line edit as the keyboard does.
-void KeyClicks(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using testsupport::KeyClicks;
 
 template <typename T>
 T* Child(QWidget& parent, const char* name)

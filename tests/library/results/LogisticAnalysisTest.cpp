@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <cmath>
@@ -354,11 +355,20 @@ TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)
     for (int r = 0; r < window.Buckets()->rowCount(); ++r)
         records += window.Buckets()->item(r, 1)->text().toLong();
     EXPECT_EQ(records, sample.TrainingRows());
+    // Every view shows the model's figures.
+    for (const char* name : {"grdQuantiles", "grdConfusion", "grdCutoffs", "grdGains", "grdLift", "grdStatistics"})
+        EXPECT_GT(window.findChild<QTableWidget*>(QLatin1String(name))->rowCount(), 0) << name;
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {
         window.show();
         QApplication::processEvents();
         window.grab().save(shots + QStringLiteral("/results-logistic-regression-analysis.png"));
+        for (int view = 0; view < window.Views()->count(); ++view) {
+            window.Views()->setCurrentIndex(view);
+            QApplication::processEvents();
+            const QString name = window.Views()->tabText(view).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            window.grab().save(shots + QStringLiteral("/logistic-analysis-") + name + QStringLiteral(".png"));
+        }
     }
     window.UseYoudenThreshold();
     EXPECT_TRUE(window.Changed());

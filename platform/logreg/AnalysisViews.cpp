@@ -1,0 +1,289 @@
+#include "platform/logreg/AnalysisViews.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace logreg {
+
+namespace {
+
+// Probabilities of exactly 0 or 1 would make a likelihood of -inf.
+constexpr double kProbabilityFloor = 1e-15;
+// The rounding rule's tolerance: an output this close below the threshold
+// still counts as reaching it.
+constexpr double kThresholdTolerance = 1e-14;
+// Rates are fractions of record counts: closer than this they are equal.
+constexpr double kRateTolerance = 1e-12;
+
+std::size_t RecordCount(const AnalysisInput& input) { return std::min(input.Targets.size(), input.Outputs.size()); }
+
+double Ratio(double numerator, double denominator) { return denominator != 0 ? numerator / denominator : 0.0; }
+
+long QuantileCount(const AnalysisInput& input, std::size_t records)
+{
+    return std::clamp<long>(input.Quantiles, 1, std::max<long>(1, long(records)));
+}
+
+long PositivesOf(const AnalysisInput& input)
+{
+    long positives = 0;
+    for (std::size_t i = 0; i < RecordCount(input); ++i)
+        positives += input.Targets[i] == input.TargetMax ? 1 : 0;
+    return positives;
+}
+
+template <typename CallsPositive>
+ConfusionView Count(const AnalysisInput& input, CallsPositive callsPositive)
+{
+    ConfusionView c;
+    for (std::size_t i = 0; i < RecordCount(input); ++i) {
+        const bool actual = input.Targets[i] == input.TargetMax;
+        const bool predicted = callsPositive(i);
+        if (actual)
+            (predicted ? c.TP : c.FN) += 1;
+        else
+            (predicted ? c.FP : c.TN) += 1;
+    }
+    return c;
+}
+
+double LogOf(double p) { return std::log(std::clamp(p, kProbabilityFloor, 1.0 - kProbabilityFloor)); }
+
+} // namespace
+
+double Probability(double output, double slope, double intercept)
+{
+    return 1.0 / (1.0 + std::exp(-(slope * output + intercept)));
+}
+
+std::vector<ScoredRecord> RankRecords(const AnalysisInput& input)
+{
+    std::vector<ScoredRecord> records(RecordCount(input));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = {input.Outputs[i], Probability(input.Outputs[i], input.Slope, input.Intercept),
+                      input.Targets[i] == input.TargetMax};
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ScoredRecord& a, const ScoredRecord& b) { return a.Probability > b.Probability; });
+    return records;
+}
+
+std::vector<QuantileRow> QuantileTable(const AnalysisInput& input)
+{
+    const auto records = RankRecords(input);
+    const std::size_t n = records.size();
+    if (n == 0)
+        return {};
+    const long quantiles = QuantileCount(input, n);
+    std::vector<QuantileRow> rows;
+    rows.reserve(std::size_t(quantiles));
+    for (long q = 1; q <= quantiles; ++q) {
+        const std::size_t from = std::size_t(q - 1) * n / std::size_t(quantiles);
+        const std::size_t to = std::size_t(q) * n / std::size_t(quantiles);
+        QuantileRow row;
+        row.Quantile = q;
+        row.Records = long(to - from);
+        double sum = 0;
+        row.MinProbability = records[to - 1].Probability;
+        row.MaxProbability = records[from].Probability;
+        for (std::size_t i = from; i < to; ++i) {
+            sum += records[i].Probability;
+            row.Positives += records[i].Positive ? 1 : 0;
+        }
+        row.MeanProbability = sum / double(row.Records);
+        row.ObservedRate = double(row.Positives) / double(row.Records);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QuantileRegression RegressQuantiles(const AnalysisInput& input)
+{
+    QuantileRegression view;
+    view.Rows = QuantileTable(input);
+    const double k = double(view.Rows.size());
+    if (view.Rows.size() < 2)
+        return view;
+    double mx = 0, my = 0;
+    for (const QuantileRow& r : view.Rows) {
+        mx += r.MeanProbability;
+        my += r.ObservedRate;
+    }
+    mx /= k;
+    my /= k;
+    double sxx = 0, sxy = 0, syy = 0;
+    for (const QuantileRow& r : view.Rows) {
+        sxx += (r.MeanProbability - mx) * (r.MeanProbability - mx);
+        sxy += (r.MeanProbability - mx) * (r.ObservedRate - my);
+        syy += (r.ObservedRate - my) * (r.ObservedRate - my);
+    }
+    if (sxx <= 0)
+        return view;
+    view.Slope = sxy / sxx;
+    view.Intercept = my - view.Slope * mx;
+    // A flat observed rate is fitted exactly by the flat line.
+    view.RSquare = syy > 0 ? sxy * sxy / (sxx * syy) : 1.0;
+    view.Ok = true;
+    return view;
+}
+
+LogisticFitView FitView(const AnalysisInput& input, long points)
+{
+    LogisticFitView view;
+    const std::size_t n = RecordCount(input);
+    view.OutputAtHalf = input.Slope != 0 ? -input.Intercept / input.Slope : 0.0;
+    if (n == 0)
+        return view;
+    const auto [lo, hi] = std::minmax_element(input.Outputs.begin(), input.Outputs.begin() + std::ptrdiff_t(n));
+    points = std::max<long>(points, 2);
+    view.Curve.reserve(std::size_t(points));
+    for (long k = 0; k < points; ++k) {
+        const double x = *lo + (*hi - *lo) * double(k) / double(points - 1);
+        view.Curve.push_back({x, Probability(x, input.Slope, input.Intercept)});
+    }
+    const long positives = PositivesOf(input);
+    const double rate = double(positives) / double(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = Probability(input.Outputs[i], input.Slope, input.Intercept);
+        const bool positive = input.Targets[i] == input.TargetMax;
+        view.LogLikelihood += positive ? LogOf(p) : LogOf(1.0 - p);
+        view.NullLogLikelihood += positive ? LogOf(rate) : LogOf(1.0 - rate);
+    }
+    // One class only: the null model is exact and there is nothing to explain.
+    if (positives > 0 && positives < long(n) && view.NullLogLikelihood != 0)
+        view.PseudoRSquare = 1.0 - view.LogLikelihood / view.NullLogLikelihood;
+    return view;
+}
+
+RocView Roc(const AnalysisInput& input)
+{
+    RocView view;
+    const std::size_t n = RecordCount(input);
+    const long positives = PositivesOf(input);
+    const long negatives = long(n) - positives;
+    if (positives == 0 || negatives == 0)
+        return view;
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return input.Outputs[a] > input.Outputs[b]; });
+    view.Points.push_back({std::numeric_limits<double>::infinity(), 0, 0});
+    long tp = 0, fp = 0;
+    for (std::size_t i = 0; i < n;) {
+        const double threshold = input.Outputs[order[i]];
+        for (; i < n && input.Outputs[order[i]] == threshold; ++i)
+            (input.Targets[order[i]] == input.TargetMax ? tp : fp) += 1;
+        const RocPoint point{threshold, double(fp) / double(negatives), double(tp) / double(positives)};
+        const RocPoint& before = view.Points.back();
+        view.Area += (point.FalsePositiveRate - before.FalsePositiveRate)
+                     * (point.TruePositiveRate + before.TruePositiveRate) / 2.0;
+        // Equal heights reached through different fractions stay with the first.
+        if (point.TruePositiveRate - point.FalsePositiveRate > view.Ks + kRateTolerance) {
+            view.Ks = point.TruePositiveRate - point.FalsePositiveRate;
+            view.KsThreshold = threshold;
+        }
+        view.Points.push_back(point);
+    }
+    view.Ok = true;
+    return view;
+}
+
+double ConfusionView::Sensitivity() const { return Ratio(double(TP), double(TP + FN)); }
+double ConfusionView::Specificity() const { return Ratio(double(TN), double(TN + FP)); }
+double ConfusionView::PositivePredictiveValue() const { return Ratio(double(TP), double(TP + FP)); }
+double ConfusionView::NegativePredictiveValue() const { return Ratio(double(TN), double(TN + FN)); }
+double ConfusionView::Accuracy() const { return Ratio(double(TP + TN), double(Total())); }
+double ConfusionView::Matthews() const
+{
+    const double d = std::sqrt(double(TP + FP) * double(TP + FN) * double(TN + FP) * double(TN + FN));
+    return Ratio(double(TP) * double(TN) - double(FP) * double(FN), d);
+}
+
+ConfusionView ConfusionAtThreshold(const AnalysisInput& input)
+{
+    return Count(input, [&](std::size_t i) {
+        const double d = input.Outputs[i] - input.Threshold;
+        return d >= 0 || -d < kThresholdTolerance;
+    });
+}
+
+ConfusionView ConfusionAtProbability(const AnalysisInput& input, double cutoff)
+{
+    return Count(input,
+                 [&](std::size_t i) { return Probability(input.Outputs[i], input.Slope, input.Intercept) >= cutoff; });
+}
+
+std::vector<CutoffRow> CutoffPoints(const AnalysisInput& input)
+{
+    const long steps = std::max<long>(2, input.Quantiles);
+    std::vector<CutoffRow> rows;
+    for (long k = 1; k < steps; ++k) {
+        const double cutoff = double(k) / double(steps);
+        rows.push_back({cutoff, ConfusionAtProbability(input, cutoff)});
+    }
+    return rows;
+}
+
+std::vector<GainsRow> GainsAndLift(const AnalysisInput& input)
+{
+    const auto quantiles = QuantileTable(input);
+    const std::size_t n = RecordCount(input);
+    const long positives = PositivesOf(input);
+    const double rate = n ? double(positives) / double(n) : 0.0;
+    std::vector<GainsRow> rows;
+    long records = 0, found = 0;
+    for (const QuantileRow& q : quantiles) {
+        records += q.Records;
+        found += q.Positives;
+        GainsRow row;
+        row.Quantile = q.Quantile;
+        row.RecordsShare = double(records) / double(n);
+        row.CumulativePositives = found;
+        row.Gain = Ratio(double(found), double(positives));
+        row.Lift = Ratio(q.ObservedRate, rate);
+        row.CumulativeLift = Ratio(double(found) / double(records), rate);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<Statistic> Statistics(const AnalysisInput& input)
+{
+    const std::size_t n = RecordCount(input);
+    const long positives = PositivesOf(input);
+    const ConfusionView own = ConfusionAtThreshold(input);
+    const RocView roc = Roc(input);
+    const LogisticFitView fit = FitView(input, 2);
+    double brier = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = Probability(input.Outputs[i], input.Slope, input.Intercept);
+        const double y = input.Targets[i] == input.TargetMax ? 1.0 : 0.0;
+        brier += (p - y) * (p - y);
+    }
+    return {
+        {"Records", double(n)},
+        {"Positives", double(positives)},
+        {"Negatives", double(long(n) - positives)},
+        {"Rate of Positives", Ratio(double(positives), double(n))},
+        {"Slope", input.Slope},
+        {"Intercept", input.Intercept},
+        {"Rounding Threshold", input.Threshold},
+        {"Output at Probability 0.5", fit.OutputAtHalf},
+        {"Accuracy", own.Accuracy()},
+        {"Sensitivity", own.Sensitivity()},
+        {"Specificity", own.Specificity()},
+        {"PPV", own.PositivePredictiveValue()},
+        {"NPV", own.NegativePredictiveValue()},
+        {"Matthews Correlation", own.Matthews()},
+        {"Area under the ROC Curve", roc.Area},
+        {"Gini Coefficient", roc.Ok ? 2.0 * roc.Area - 1.0 : 0.0},
+        {"Kolmogorov-Smirnov", roc.Ks},
+        {"Log-Likelihood", fit.LogLikelihood},
+        {"Null Log-Likelihood", fit.NullLogLikelihood},
+        {"Pseudo R-square", fit.PseudoRSquare},
+        {"Brier Score", Ratio(brier, double(n))},
+    };
+}
+
+} // namespace logreg

@@ -1,0 +1,182 @@
+// The nine views of the logistic-regression analysis window, driven through
+// the real window on a sample run whose model outputs are scripted: six
+// records with the model's slope 1, intercept 0 and threshold 0, so every
+// figure shown can be worked out by hand.
+#include "ResultsFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IModelHistory.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/LogisticAnalysis.h"
+#include "platform/charts/ChartControl.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <memory>
+
+using namespace resultstest;
+namespace keys = runfile::keys;
+
+namespace {
+
+class AnalysisViews : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sample.Open("BreastCancerLogistic.gep"))
+            GTEST_SKIP() << "the sample runs are not built";
+        sample.Model->SetSlope(1);
+        sample.Model->SetIntercept(0);
+        sample.Model->SetRoundingThreshold(0);
+        foundation::RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 3, sample.Run.get());
+        foundation::RunHelper::SetParam(QLatin1String(keys::kBuckets), QVariant::fromValue(3L), sample.Run.get());
+        auto oneClass = this->oneClass;
+        window = std::make_unique<results::LogisticAnalysisWindow>(
+            sample.Run, nullptr, [oneClass](IRun&, std::vector<double>& targets, std::vector<double>& outputs) {
+                // Ranked by output: 2 (+), 1 (+), 0.5 (-), 0 (+), -1 (-), -2 (-).
+                outputs = {0.5, -1, 2, 0, -2, 1};
+                targets = *oneClass ? std::vector<double>(6, 1.0) : std::vector<double>{0, 0, 1, 1, 0, 1};
+                return true;
+            });
+    }
+
+    QTableWidget* Table(const char* name) const
+    {
+        auto* table = window->findChild<QTableWidget*>(QLatin1String(name));
+        EXPECT_NE(table, nullptr) << name;
+        return table;
+    }
+    QStringList Row(const char* name, int row) const
+    {
+        QStringList cells;
+        QTableWidget* table = Table(name);
+        for (int c = 0; table && c < table->columnCount(); ++c)
+            cells << (table->item(row, c) ? table->item(row, c)->text() : QString());
+        return cells;
+    }
+    double Statistic(const QString& name) const
+    {
+        QTableWidget* table = Table("grdStatistics");
+        for (int r = 0; table && r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == name)
+                return table->item(r, 1)->text().toDouble();
+        ADD_FAILURE() << "no statistic " << name.toStdString();
+        return -1;
+    }
+
+    FixedModelSample sample;
+    std::shared_ptr<bool> oneClass = std::make_shared<bool>(false);
+    std::unique_ptr<results::LogisticAnalysisWindow> window;
+};
+
+TEST_F(AnalysisViews, EachCommandOpensItsView)
+{
+    struct Case {
+        long Command;
+        const char* Title;
+    };
+    const Case cases[] = {
+        {cmd::kQuantileTable, "Quantile Table"},
+        {cmd::kQuantileRegression, "Quantile Regression"},
+        {cmd::kLogisticFit, "Logistic Fit"},
+        {cmd::kRocCurve, "ROC Curve"},
+        {cmd::kConfusionMatrix, "Confusion Matrix"},
+        {cmd::kCutoffPoints, "Cutoff Points"},
+        {cmd::kGainsChart, "Gains"},
+        {cmd::kLiftChart, "Lift"},
+        {cmd::kLogisticStatistics, "Statistics"},
+        {cmd::kLogisticAnalysis, "ROC Curve"},
+        {-1, "ROC Curve"},
+    };
+    ASSERT_EQ(window->Views()->count(), 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        QString shown;
+        QTimer::singleShot(0, window.get(), [&] {
+            shown = window->Views()->tabText(window->Views()->currentIndex());
+            window->reject();
+        });
+        window->ShowAnalysis(c.Command);
+        EXPECT_EQ(shown.toStdString(), c.Title);
+    }
+}
+
+TEST_F(AnalysisViews, QuantileTableAndRegression)
+{
+    ASSERT_TRUE(window->Analyse()) << window->Summary().toStdString();
+    ASSERT_EQ(Table("grdQuantiles")->rowCount(), 3);
+    // Quantile, records, positives, min, max, mean probability, observed rate.
+    EXPECT_EQ(Row("grdQuantiles", 0), (QStringList{"1", "2", "2", "0.7311", "0.8808", "0.8059", "1"}));
+    EXPECT_EQ(Row("grdQuantiles", 1), (QStringList{"2", "2", "1", "0.5", "0.6225", "0.5612", "0.5"}));
+    EXPECT_EQ(Row("grdQuantiles", 2), (QStringList{"3", "2", "0", "0.1192", "0.2689", "0.1941", "0"}));
+    const QString line = window->findChild<QLabel*>(QStringLiteral("lblQuantileRegression"))->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("1.6128 x Mean Probability + -0.3393"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("R-square 0.9868"))) << line.toStdString();
+    auto* chart = window->findChild<charts::ChartControl*>(QStringLiteral("chQuantileRegression"));
+    ASSERT_EQ(chart->Content().SeriesCount(), 3); // observed, ideal, regression
+    EXPECT_EQ(chart->Content().Series(0).PointCount(), 3);
+}
+
+TEST_F(AnalysisViews, FitConfusionAndCutoffs)
+{
+    ASSERT_TRUE(window->Analyse());
+    auto* fit = window->findChild<charts::ChartControl*>(QStringLiteral("chLogisticFit"));
+    ASSERT_EQ(fit->Content().SeriesCount(), 2);
+    EXPECT_EQ(fit->Content().Series(0).MinArgument(), -2);
+    EXPECT_EQ(fit->Content().Series(0).MaxArgument(), 2);
+    EXPECT_EQ(fit->Content().Series(1).PointCount(), 6);
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblLogisticFit"))
+                    ->text()
+                    .contains(QStringLiteral("Log-likelihood -2.5476")));
+
+    // At threshold 0 the records at 2, 1, 0.5 and 0 are called positive.
+    EXPECT_EQ(Row("grdConfusion", 0), (QStringList{"Actual Positive", "3", "0", "3"}));
+    EXPECT_EQ(Row("grdConfusion", 1), (QStringList{"Actual Negative", "1", "2", "3"}));
+    EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
+    EXPECT_EQ(Row("grdRates", 1), (QStringList{"Accuracy", "0.8333"}));
+    EXPECT_EQ(Row("grdRates", 3), (QStringList{"Specificity", "0.6667"}));
+
+    // Cutoffs 1/3 and 2/3 of the probability.
+    ASSERT_EQ(Table("grdCutoffs")->rowCount(), 2);
+    EXPECT_EQ(Row("grdCutoffs", 0), (QStringList{"0.3333", "3", "1", "2", "0", "1", "0.6667", "0.8333", "0.75", "1"}));
+    EXPECT_EQ(Row("grdCutoffs", 1), (QStringList{"0.6667", "2", "0", "3", "1", "0.6667", "1", "0.8333", "1", "0.75"}));
+}
+
+TEST_F(AnalysisViews, GainsLiftAndStatistics)
+{
+    ASSERT_TRUE(window->Analyse());
+    EXPECT_EQ(Row("grdGains", 0), (QStringList{"1", "0.3333", "2", "0.6667"}));
+    EXPECT_EQ(Row("grdGains", 2), (QStringList{"3", "1", "3", "1"}));
+    EXPECT_EQ(Row("grdLift", 0), (QStringList{"1", "0.3333", "2", "2"}));
+    EXPECT_EQ(Row("grdLift", 1), (QStringList{"2", "0.6667", "1", "1.5"}));
+    EXPECT_EQ(Row("grdLift", 2), (QStringList{"3", "1", "0", "1"}));
+    auto* gains = window->findChild<charts::ChartControl*>(QStringLiteral("chGains"));
+    const auto& model = gains->Content().Series(0);
+    ASSERT_EQ(model.PointCount(), 4); // from (0, 0)
+    EXPECT_DOUBLE_EQ(model.Point(1).Value, 2.0 / 3);
+    EXPECT_DOUBLE_EQ(model.Point(3).Argument, 1.0);
+
+    EXPECT_NEAR(Statistic(QStringLiteral("Area under the ROC Curve")), 8.0 / 9, 1e-12);
+    EXPECT_NEAR(Statistic(QStringLiteral("Kolmogorov-Smirnov")), 2.0 / 3, 1e-12);
+    EXPECT_NEAR(Statistic(QStringLiteral("Records")), 6, 0);
+    EXPECT_NEAR(Statistic(QStringLiteral("Slope")), 1, 0);
+    // The ROC view's own area agrees.
+    EXPECT_NEAR(window->Area(), 8.0 / 9, 1e-12);
+}
+
+TEST_F(AnalysisViews, OneClassLeavesNoStaleFigures)
+{
+    ASSERT_TRUE(window->Analyse());
+    *oneClass = true;
+    EXPECT_FALSE(window->Analyse());
+    for (const char* name : {"grdQuantiles", "grdConfusion", "grdCutoffs", "grdGains", "grdLift", "grdStatistics"})
+        EXPECT_EQ(Table(name)->rowCount(), 0) << name;
+    EXPECT_EQ(window->findChild<charts::ChartControl*>(QStringLiteral("chLift"))->Content().SeriesCount(), 0);
+}
+
+} // namespace

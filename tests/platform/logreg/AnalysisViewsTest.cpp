@@ -1,0 +1,289 @@
+// The tables behind the logistic-regression analysis's views, against values
+// worked out by hand (and with a calculator for the logarithms) on a
+// six-record fixture: slope 1 and intercept 0, so a record's probability is
+// the logistic function of its output.
+#include "platform/logreg/AnalysisViews.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Ranked by output: 2 (+), 1 (+), 0.5 (-), 0 (+), -1 (-), -2 (-).
+const std::vector<double> kOutputs{0.5, -1, 2, 0, -2, 1};
+const std::vector<double> kTargets{0, 0, 1, 1, 0, 1};
+
+logreg::AnalysisInput SixRecords(long quantiles = 3)
+{
+    logreg::AnalysisInput input;
+    input.Targets = kTargets;
+    input.Outputs = kOutputs;
+    input.TargetMax = 1;
+    input.Slope = 1;
+    input.Intercept = 0;
+    input.Threshold = 0;
+    input.Quantiles = quantiles;
+    return input;
+}
+
+TEST(LogisticAnalysisViews, QuantileTableRanksBestFirst)
+{
+    const auto rows = logreg::QuantileTable(SixRecords());
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expected {
+        long Records, Positives;
+        double Mean, Rate, Min, Max;
+    };
+    // sigma(2) = 0.8807970779778823, sigma(1) = 0.7310585786300049,
+    // sigma(0.5) = 0.6224593312018546, sigma(0) = 0.5.
+    const Expected expected[] = {
+        {2, 2, 0.8059278283039436, 1.0, 0.7310585786300049, 0.8807970779778823},
+        {2, 1, 0.5612296656009272, 0.5, 0.5, 0.6224593312018546},
+        {2, 0, 0.19407217169605634, 0.0, 0.11920292202211755, 0.2689414213699951},
+    };
+    for (std::size_t q = 0; q < rows.size(); ++q) {
+        SCOPED_TRACE(q + 1);
+        EXPECT_EQ(rows[q].Quantile, long(q + 1));
+        EXPECT_EQ(rows[q].Records, expected[q].Records);
+        EXPECT_EQ(rows[q].Positives, expected[q].Positives);
+        EXPECT_NEAR(rows[q].MeanProbability, expected[q].Mean, 1e-15);
+        EXPECT_NEAR(rows[q].ObservedRate, expected[q].Rate, 1e-15);
+        EXPECT_NEAR(rows[q].MinProbability, expected[q].Min, 1e-15);
+        EXPECT_NEAR(rows[q].MaxProbability, expected[q].Max, 1e-15);
+    }
+}
+
+TEST(LogisticAnalysisViews, QuantileSizesDifferByOneAtMost)
+{
+    const std::vector<double> outputs{7, 6, 5, 4, 3, 2, 1};
+    const std::vector<double> targets{1, 0, 1, 0, 1, 0, 1};
+    struct Case {
+        long Quantiles;
+        std::vector<long> Sizes;
+    };
+    const Case cases[] = {
+        {3, {2, 2, 3}}, {7, {1, 1, 1, 1, 1, 1, 1}}, {50, {1, 1, 1, 1, 1, 1, 1}}, {1, {7}}, {0, {7}}, {-4, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Quantiles);
+        logreg::AnalysisInput input;
+        input.Outputs = outputs;
+        input.Targets = targets;
+        input.Quantiles = c.Quantiles;
+        const auto rows = logreg::QuantileTable(input);
+        ASSERT_EQ(rows.size(), c.Sizes.size());
+        for (std::size_t q = 0; q < rows.size(); ++q)
+            EXPECT_EQ(rows[q].Records, c.Sizes[q]) << q;
+    }
+    logreg::AnalysisInput empty;
+    EXPECT_TRUE(logreg::QuantileTable(empty).empty());
+    EXPECT_TRUE(logreg::GainsAndLift(empty).empty());
+}
+
+TEST(LogisticAnalysisViews, QuantileRegressionLine)
+{
+    const auto view = logreg::RegressQuantiles(SixRecords());
+    ASSERT_TRUE(view.Ok);
+    // Least squares through (0.80593, 1), (0.56123, 0.5), (0.19407, 0).
+    EXPECT_NEAR(view.Slope, 1.6128369011369128, 1e-12);
+    EXPECT_NEAR(view.Intercept, -0.33933627194360605, 1e-12);
+    EXPECT_NEAR(view.RSquare, 0.9868233811465561, 1e-12);
+
+    // One quantile, or every probability alike: no line.
+    EXPECT_FALSE(logreg::RegressQuantiles(SixRecords(1)).Ok);
+    auto flat = SixRecords();
+    flat.Slope = 0;
+    EXPECT_FALSE(logreg::RegressQuantiles(flat).Ok);
+}
+
+TEST(LogisticAnalysisViews, FitCurveAndLikelihood)
+{
+    const auto view = logreg::FitView(SixRecords(), 5);
+    ASSERT_EQ(view.Curve.size(), 5u);
+    const double outputs[] = {-2, -1, 0, 1, 2};
+    const double probabilities[] = {0.11920292202211755, 0.2689414213699951, 0.5, 0.7310585786300049,
+                                    0.8807970779778823};
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(view.Curve[k].Output, outputs[k]);
+        EXPECT_NEAR(view.Curve[k].Probability, probabilities[k], 1e-15);
+    }
+    EXPECT_NEAR(view.LogLikelihood, -2.547603561862443, 1e-12);
+    EXPECT_NEAR(view.NullLogLikelihood, 6 * std::log(0.5), 1e-12);
+    EXPECT_NEAR(view.PseudoRSquare, 0.3874308291916656, 1e-12);
+
+    auto shifted = SixRecords();
+    shifted.Slope = 2;
+    shifted.Intercept = -1;
+    EXPECT_DOUBLE_EQ(logreg::FitView(shifted).OutputAtHalf, 0.5);
+}
+
+TEST(LogisticAnalysisViews, RocPointsAreaAndKs)
+{
+    const auto roc = logreg::Roc(SixRecords());
+    ASSERT_TRUE(roc.Ok);
+    const double fpr[] = {0, 0, 0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 1};
+    const double tpr[] = {0, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1, 1, 1};
+    const double thresholds[] = {2, 1, 0.5, 0, -1, -2};
+    ASSERT_EQ(roc.Points.size(), 7u);
+    EXPECT_TRUE(std::isinf(roc.Points[0].Threshold));
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_NEAR(roc.Points[k].FalsePositiveRate, fpr[k], 1e-15) << k;
+        EXPECT_NEAR(roc.Points[k].TruePositiveRate, tpr[k], 1e-15) << k;
+        if (k > 0) {
+            EXPECT_EQ(roc.Points[k].Threshold, thresholds[k - 1]) << k;
+        }
+    }
+    // 8 of the 9 positive-negative pairs are in order.
+    EXPECT_NEAR(roc.Area, 8.0 / 9, 1e-15);
+    EXPECT_NEAR(roc.Ks, 2.0 / 3, 1e-15);
+    EXPECT_EQ(roc.KsThreshold, 1);
+}
+
+TEST(LogisticAnalysisViews, RocTiesAndMissingClasses)
+{
+    struct Case {
+        const char* Name;
+        std::vector<double> Outputs, Targets;
+        bool Ok;
+        double Area;
+        std::size_t Points;
+    };
+    const Case cases[] = {
+        {"a tie across the classes counts half", {1, 1}, {1, 0}, true, 0.5, 2},
+        {"one tie among four", {0.9, 0.5, 0.5, 0.1}, {1, 1, 0, 0}, true, 0.875, 4},
+        {"inverted", {0.1, 0.2, 0.8, 0.9}, {1, 1, 0, 0}, true, 0.0, 5},
+        {"positives only", {0.1, 0.2}, {1, 1}, false, 0.0, 0},
+        {"negatives only", {0.1, 0.2}, {0, 0}, false, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        logreg::AnalysisInput input;
+        input.Outputs = c.Outputs;
+        input.Targets = c.Targets;
+        const auto roc = logreg::Roc(input);
+        EXPECT_EQ(roc.Ok, c.Ok);
+        EXPECT_NEAR(roc.Area, c.Area, 1e-15);
+        EXPECT_EQ(roc.Points.size(), c.Points);
+    }
+}
+
+TEST(LogisticAnalysisViews, ConfusionAtTheModelThresholdAndAtCutoffs)
+{
+    struct Case {
+        const char* Name;
+        double Threshold;
+        long TP, TN, FP, FN;
+    };
+    const Case cases[] = {
+        {"threshold 0: the record at 0 is called positive", 0, 3, 2, 1, 0},
+        {"just above 0", 0.25, 2, 2, 1, 1},
+        {"within the rounding tolerance below 1", 1 + 1e-15, 2, 3, 0, 1},
+        {"above every output", 5, 0, 3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto input = SixRecords();
+        input.Threshold = c.Threshold;
+        const auto v = logreg::ConfusionAtThreshold(input);
+        EXPECT_EQ(v.TP, c.TP);
+        EXPECT_EQ(v.TN, c.TN);
+        EXPECT_EQ(v.FP, c.FP);
+        EXPECT_EQ(v.FN, c.FN);
+    }
+    const auto v = logreg::ConfusionAtThreshold(SixRecords());
+    EXPECT_DOUBLE_EQ(v.Sensitivity(), 1.0);
+    EXPECT_DOUBLE_EQ(v.Specificity(), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(v.PositivePredictiveValue(), 0.75);
+    EXPECT_DOUBLE_EQ(v.NegativePredictiveValue(), 1.0);
+    EXPECT_DOUBLE_EQ(v.Accuracy(), 5.0 / 6);
+    EXPECT_NEAR(v.Matthews(), 6 / std::sqrt(72.0), 1e-15);
+    // Nothing called positive: the rates with an empty denominator are 0.
+    auto none = SixRecords();
+    none.Threshold = 5;
+    EXPECT_EQ(logreg::ConfusionAtThreshold(none).PositivePredictiveValue(), 0.0);
+    EXPECT_EQ(logreg::ConfusionAtThreshold(none).Matthews(), 0.0);
+
+    // Cutoffs 1/3 (output >= ln 0.5) and 2/3 (output >= ln 2).
+    const auto rows = logreg::CutoffPoints(SixRecords());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].Cutoff, 1.0 / 3);
+    EXPECT_EQ(rows[0].Counts.TP, 3);
+    EXPECT_EQ(rows[0].Counts.FP, 1);
+    EXPECT_EQ(rows[0].Counts.TN, 2);
+    EXPECT_EQ(rows[0].Counts.FN, 0);
+    EXPECT_DOUBLE_EQ(rows[1].Cutoff, 2.0 / 3);
+    EXPECT_EQ(rows[1].Counts.TP, 2);
+    EXPECT_EQ(rows[1].Counts.FP, 0);
+    EXPECT_EQ(rows[1].Counts.TN, 3);
+    EXPECT_EQ(rows[1].Counts.FN, 1);
+    // One quantile still gives the half-way cutoff.
+    ASSERT_EQ(logreg::CutoffPoints(SixRecords(1)).size(), 1u);
+    EXPECT_DOUBLE_EQ(logreg::CutoffPoints(SixRecords(1))[0].Cutoff, 0.5);
+}
+
+TEST(LogisticAnalysisViews, GainsAndLiftBestFirst)
+{
+    const auto rows = logreg::GainsAndLift(SixRecords());
+    ASSERT_EQ(rows.size(), 3u);
+    const double share[] = {1.0 / 3, 2.0 / 3, 1};
+    const long found[] = {2, 3, 3};
+    const double gain[] = {2.0 / 3, 1, 1};
+    const double lift[] = {2, 1, 0};
+    const double cumulative[] = {2, 1.5, 1};
+    for (std::size_t q = 0; q < 3; ++q) {
+        SCOPED_TRACE(q + 1);
+        EXPECT_NEAR(rows[q].RecordsShare, share[q], 1e-15);
+        EXPECT_EQ(rows[q].CumulativePositives, found[q]);
+        EXPECT_NEAR(rows[q].Gain, gain[q], 1e-15);
+        EXPECT_NEAR(rows[q].Lift, lift[q], 1e-15);
+        EXPECT_NEAR(rows[q].CumulativeLift, cumulative[q], 1e-15);
+    }
+}
+
+TEST(LogisticAnalysisViews, StatisticsOfTheModel)
+{
+    const auto stats = logreg::Statistics(SixRecords());
+    const auto value = [&](const std::string& name) {
+        for (const auto& s : stats)
+            if (s.Name == name)
+                return s.Value;
+        ADD_FAILURE() << "no statistic " << name;
+        return std::nan("");
+    };
+    struct Case {
+        const char* Name;
+        double Value;
+    };
+    const Case cases[] = {
+        {"Records", 6},
+        {"Positives", 3},
+        {"Negatives", 3},
+        {"Rate of Positives", 0.5},
+        {"Accuracy", 5.0 / 6},
+        {"Area under the ROC Curve", 8.0 / 9},
+        {"Gini Coefficient", 7.0 / 9},
+        {"Kolmogorov-Smirnov", 2.0 / 3},
+        {"Log-Likelihood", -2.547603561862443},
+        {"Pseudo R-square", 0.3874308291916656},
+        {"Brier Score", 0.13508887808241812},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(value(c.Name), c.Value, 1e-12) << c.Name;
+
+    // One class only: no curve, nothing to explain.
+    const std::vector<double> ones{1, 1, 1};
+    logreg::AnalysisInput input;
+    input.Outputs = ones;
+    input.Targets = ones;
+    const auto single = logreg::Statistics(input);
+    for (const auto& s : single) {
+        EXPECT_TRUE(std::isfinite(s.Value)) << s.Name;
+        if (s.Name == "Gini Coefficient" || s.Name == "Pseudo R-square") {
+            EXPECT_EQ(s.Value, 0.0) << s.Name;
+        }
+    }
+}
+
+} // namespace
