@@ -72,10 +72,7 @@ std::size_t Evaluator::EvaluateBlocks(const Program& program, const Dataset& dat
         double* block = out.data() + r;
         EvaluateBlock(program, data, r, count, block, user);
         // Counted while the block is still in the cache.
-        std::size_t blockErrors = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            blockErrors += block[i] != block[i] ? 1 : 0;
-        errors += blockErrors;
+        errors += CountUndefined(block, count);
         if (untilError && errors > 0)
             break;
     }

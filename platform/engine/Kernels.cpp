@@ -430,9 +430,45 @@ __attribute__((target("avx2,fma"))) ShiftedSums SumShifted256(const double* x, c
     _mm256_store_pd(lc + 4, c1);
     return FinishSums(la, lb, lc, x, w, i, n, shift);
 }
+
+__attribute__((target("avx512f"))) std::size_t CountUndefined512(const double* x, std::size_t n)
+{
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d v = _mm512_loadu_pd(x + i);
+        count += static_cast<std::size_t>(__builtin_popcount(_mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q)));
+    }
+    for (; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
+
+__attribute__((target("avx2,fma"))) std::size_t CountUndefined256(const double* x, std::size_t n)
+{
+    std::size_t count = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        count += static_cast<std::size_t>(__builtin_popcount(_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q))));
+    }
+    for (; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
 #endif
 
 } // namespace
+
+std::size_t CountUndefined(const double* x, std::size_t n)
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    if (g_avx2.load(std::memory_order_relaxed))
+        return g_haveAvx512 ? CountUndefined512(x, n) : CountUndefined256(x, n);
+#endif
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
 
 ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift)
 {

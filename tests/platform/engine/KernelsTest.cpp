@@ -197,4 +197,30 @@ TEST(Kernels, VectorsMixingOrdinaryAndExtremeArgumentsKeepEveryLaneRight)
     engine::UseVectorisedKernels(true);
 }
 
+TEST(Kernels, UndefinedValuesAreCountedAtEveryPosition)
+{
+    // NaN of either sign among numbers, infinities and zeros (which are not
+    // undefined), at positions in the vector body and in the remainder.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::size_t Length;
+        std::vector<std::size_t> Nans;
+    } cases[] = {
+        {0, {}}, {1, {0}}, {3, {}}, {8, {7}}, {9, {8}}, {17, {0, 3, 8, 15, 16}}, {1024, {5, 511, 1000, 1023}},
+    };
+    for (const bool vectorised : {true, false}) {
+        engine::UseVectorisedKernels(vectorised);
+        for (const auto& c : cases) {
+            std::vector<double> x(c.Length);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = i % 3 == 0 ? inf : (i % 3 == 1 ? -0.0 : static_cast<double>(i));
+            for (std::size_t k = 0; k < c.Nans.size(); ++k)
+                x[c.Nans[k]] = k % 2 ? -nan : nan;
+            EXPECT_EQ(engine::CountUndefined(x.data(), x.size()), c.Nans.size())
+                << c.Length << (vectorised ? "" : " (portable)");
+        }
+    }
+    engine::UseVectorisedKernels(true);
+}
+
 } // namespace
