@@ -124,6 +124,12 @@ int main(int argc, char** argv)
         }
         base[t] = Median(a);
         user[t] = Median(b);
+        // The first DDF run starts the script processes; later ones take
+        // those it left.
+        std::printf("%u thread(s): DDF runs", threads[t]);
+        for (double s : b)
+            std::printf(" %.2f s", s);
+        std::printf("; best fitness with DDF %.12g\n", last.Fitness);
         std::printf("%u thread(s): without DDF %.2f s (processor %.2f s), with DDF %.2f s (processor %.2f s; %zu "
                     "script engines, %zu DDF calls, %zu answered from the cache), ratio %.2f\n",
                     threads[t], base[t], Median(ca), user[t], Median(cb), last.Engines, last.DdfCalls,

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
 
 #include "library/functions/ScriptStorage.h"
@@ -34,6 +37,131 @@ struct ScriptUserFunctions::Slot {
         }
     }
 };
+
+// The script engines kept between runs, and the thread that starts their
+// processes. A helper process ends with the thread that started it, so the
+// processes of engines that outlive a run are started on this thread, which
+// lives as long as the program. Only an engine whose one process came from
+// here, still runs and was not interrupted goes back to the pool; it is
+// reset (a new script engine in the same process) before it serves again.
+class ScriptUserFunctions::Pool {
+public:
+    static Pool& Instance()
+    {
+        // Never destroyed: the thread and the processes end with the program.
+        static Pool* pool = new Pool();
+        return *pool;
+    }
+
+    // An engine with its process started: a kept one, or a new one (error
+    // says why a new one's process did not start).
+    std::unique_ptr<Slot> Take(QString& error)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_idle.empty()) {
+                std::unique_ptr<Slot> slot = std::move(m_idle.back().Held);
+                m_idle.pop_back();
+                slot->Engine.Reset();
+                slot->Tried = slot->Ready = false;
+                return slot;
+            }
+        }
+        auto slot = std::make_unique<Slot>();
+        std::promise<QString> started;
+        std::future<QString> failure = started.get_future();
+        Post([&] {
+            QString e;
+            started.set_value(slot->Engine.Launch(e) ? QString() : e);
+        });
+        error = failure.get();
+        return slot;
+    }
+
+    void Give(std::unique_ptr<Slot> slot)
+    {
+        if (!slot || slot->Engine.Interrupted() || !slot->Engine.HasHelper() || slot->Engine.HelperStarts() != 1)
+            return; // ended here
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_idle.size() >= kPooledEngines)
+            return;
+        m_idle.push_back({std::move(slot), Clock::now() + std::chrono::milliseconds(kPooledEngineLifeMs)});
+        m_wake.notify_one();
+    }
+
+    std::size_t Idle()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_idle.size();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Kept {
+        std::unique_ptr<Slot> Held;
+        Clock::time_point Until;
+    };
+
+    Pool()
+    {
+        std::thread([this] { Serve(); }).detach();
+    }
+
+    void Post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    // Runs the starts asked for and ends the engines kept too long.
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            while (!m_tasks.empty()) {
+                std::function<void()> task = std::move(m_tasks.front());
+                m_tasks.erase(m_tasks.begin());
+                lock.unlock();
+                task();
+                lock.lock();
+            }
+            std::vector<std::unique_ptr<Slot>> expired;
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (auto it = m_idle.begin(); it != m_idle.end();) {
+                if (it->Until <= now) {
+                    expired.push_back(std::move(it->Held));
+                    it = m_idle.erase(it);
+                } else {
+                    next = std::min(next, it->Until);
+                    ++it;
+                }
+            }
+            if (!expired.empty()) {
+                lock.unlock();
+                expired.clear();
+                lock.lock();
+                continue;
+            }
+            if (!m_tasks.empty())
+                continue;
+            if (next == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, next);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<std::function<void()>> m_tasks;
+    std::vector<Kept> m_idle;
+};
+
+std::size_t ScriptUserFunctions::PooledEngines() { return Pool::Instance().Idle(); }
 
 // DDF results by their arguments. Many programs of a population apply a DDF
 // to the same arguments (the same variables, or a subtree they share), and
@@ -133,7 +261,14 @@ ScriptUserFunctions::ScriptUserFunctions(engine::UserScripts scripts)
     }
 }
 
-ScriptUserFunctions::~ScriptUserFunctions() = default;
+ScriptUserFunctions::~ScriptUserFunctions()
+{
+    Pool& pool = Pool::Instance();
+    for (auto& [thread, slot] : m_slots)
+        pool.Give(std::move(slot));
+    for (auto& slot : m_spare)
+        pool.Give(std::move(slot));
+}
 
 ScriptUserFunctions::Slot* ScriptUserFunctions::ThisThreadSlot()
 {
@@ -145,11 +280,20 @@ ScriptUserFunctions::Slot* ScriptUserFunctions::ThisThreadSlot()
             s = std::move(m_spare.back());
             m_spare.pop_back();
         }
-        if (!s) {
+        if (!s && m_interrupted) {
             s = std::make_unique<Slot>();
-            if (m_interrupted)
-                s->Engine.Interrupt();
+            s->Engine.Interrupt();
         }
+        slot = s.get();
+    }
+    if (!slot) {
+        QString error;
+        std::unique_ptr<Slot> taken = Pool::Instance().Take(error);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_interrupted)
+            taken->Engine.Interrupt();
+        std::unique_ptr<Slot>& s = m_slots[std::this_thread::get_id()];
+        s = std::move(taken);
         slot = s.get();
     }
     return Prepare(*slot) ? slot : nullptr;
@@ -218,14 +362,13 @@ void ScriptUserFunctions::Prestart(unsigned threads)
             return;
         started.resize(threads - have);
     }
-    // The processes start here (each one ends with the thread that started
-    // it, and this one runs the evolution); each engine then waits for its
-    // process and declares the functions on a thread of its own. A slot that
-    // fails keeps its error for its first call.
+    // Kept engines, or processes started on the pool's thread; each engine
+    // then waits for its process and declares the functions on a thread of
+    // its own. A slot that fails keeps its error for its first call.
     for (auto& slot : started) {
-        slot = std::make_unique<Slot>();
         QString error;
-        if (!slot->Engine.Launch(error))
+        slot = Pool::Instance().Take(error);
+        if (!slot->Engine.HasHelper())
             NoteError(error);
     }
     std::vector<std::thread> starters;

@@ -53,6 +53,14 @@ public:
     // started ahead for threads that did not call).
     std::size_t EngineCount() const;
 
+    // Script engines are kept between runs (at most kPooledEngines, each for
+    // kPooledEngineLifeMs after its run): a run after another takes the
+    // engines the last one left, reset, instead of starting processes.
+    static constexpr std::size_t kPooledEngines = 16;
+    static constexpr long kPooledEngineLifeMs = 120000;
+    // Engines waiting in the pool now (tests).
+    static std::size_t PooledEngines();
+
     // Registers this class as the engine's provider of user functions.
     static void Register();
 
@@ -62,6 +70,7 @@ public:
 private:
     struct Slot;
     struct DdfCache;
+    class Pool;
     Slot* ThisThreadSlot();
     bool Prepare(Slot& slot);
     void NoteError(const QString& error);

@@ -102,36 +102,48 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
     const std::size_t nops = t.Prog->Ops.size();
     for (; t.Op < nops; ++t.Op) {
         const Op& op = ops[t.Op];
+        // A step that takes a DDF result not yet given waits for the batch.
+        if (op.Type != OpType::Variable && op.Type != OpType::Constant && t.Sp - op.Arity <= t.PendingTop)
+            return;
         switch (op.Type) {
         case OpType::Variable: t.Stack[t.Sp++] = data.Column(op.Arg) + first; break;
         case OpType::Constant: {
-            double* b = t.Buffers.data() + t.Sp * kBlock;
+            double* b = t.Buffers.data() + t.Sp * m_stride;
             std::fill_n(b, count, op.Value);
             t.Stack[t.Sp++] = b;
             break;
         }
         case OpType::Function: {
             t.Sp -= op.Arity;
-            double* b = t.Buffers.data() + t.Sp * kBlock;
+            double* b = t.Buffers.data() + t.Sp * m_stride;
             ApplyFunction(op.Arg, b, t.Stack.data() + t.Sp, count);
             t.Stack[t.Sp++] = b;
             break;
         }
         case OpType::Ddf: {
-            // Waits here for the batch; the result takes the arguments' place.
+            // Joins the batch; the result takes the arguments' place and the
+            // steps after it go on until one needs it. The steps after it may
+            // write over the storage of its arguments, so the arguments are
+            // copied now.
             t.Sp -= op.Arity;
             DdfCall call;
             call.Index = op.Arg;
-            call.Args = t.Stack.data() + t.Sp;
             call.Arity = op.Arity;
-            call.Out = t.Buffers.data() + t.Sp * kBlock;
+            call.Out = t.Buffers.data() + t.Sp * m_stride;
             call.Rows = count;
+            m_argOffsets.push_back(m_argStore.size());
+            for (int j = 0; j < op.Arity; ++j)
+                m_argStore.insert(m_argStore.end(), t.Stack[t.Sp + j], t.Stack[t.Sp + j] + count);
             m_calls.push_back(call);
-            m_callTasks.push_back(static_cast<std::size_t>(&t - m_tasks.data()));
-            return;
+            t.PendingTop = t.Sp;
+            t.Stack[t.Sp++] = call.Out;
+            break;
         }
         }
     }
+    // The program's value may be a result still to come.
+    if (t.PendingTop >= 0)
+        return;
     t.Done = true;
     if (t.Sp == 1)
         std::copy_n(t.Stack[0], count, t.Out + first);
@@ -144,6 +156,9 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
 {
     const std::size_t n = std::min({programs.size(), outs.size(), errors.size()});
     const std::size_t rows = data.Rows;
+    // Each task's scratch holds a block of at most the data's rows: a small
+    // data set lets many programs be evaluated together in little memory.
+    m_stride = std::clamp<std::size_t>(rows, 1, kBlock);
     if (m_tasks.size() < n)
         m_tasks.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -153,8 +168,8 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
         const std::size_t depth = static_cast<std::size_t>(std::max(1, programs[i]->MaxDepth));
         if (t.Stack.size() < depth)
             t.Stack.resize(depth);
-        if (t.Buffers.size() < depth * kBlock)
-            t.Buffers.resize(depth * kBlock);
+        if (t.Buffers.size() < depth * m_stride)
+            t.Buffers.resize(depth * m_stride);
     }
     for (std::size_t first = 0; first < rows; first += kBlock) {
         const std::size_t count = std::min(kBlock, rows - first);
@@ -162,26 +177,34 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
             Task& t = m_tasks[i];
             t.Op = 0;
             t.Sp = 0;
+            t.PendingTop = -1;
             t.Done = false;
         }
+        // Each round runs every program as far as it goes without a DDF
+        // result it lacks; the DDF steps met on the way go in one batch.
         for (;;) {
             m_calls.clear();
-            m_callTasks.clear();
+            m_argStore.clear();
+            m_argOffsets.clear();
             for (std::size_t i = 0; i < n; ++i)
                 if (!m_tasks[i].Done)
                     Advance(m_tasks[i], data, first, count);
             if (m_calls.empty())
                 break;
+            // The argument lists, now that the copies no longer move.
+            m_argPtrs.clear();
+            for (std::size_t k = 0; k < m_calls.size(); ++k)
+                for (int j = 0; j < m_calls[k].Arity; ++j)
+                    m_argPtrs.push_back(m_argStore.data() + m_argOffsets[k] + static_cast<std::size_t>(j) * count);
+            for (std::size_t k = 0, at = 0; k < m_calls.size(); at += static_cast<std::size_t>(m_calls[k].Arity), ++k)
+                m_calls[k].Args = m_argPtrs.data() + at;
             if (user)
                 user->EvaluateDdfs(m_calls);
-            for (std::size_t k = 0; k < m_calls.size(); ++k) {
-                const DdfCall& c = m_calls[k];
-                Task& t = m_tasks[m_callTasks[k]];
+            for (const DdfCall& c : m_calls)
                 if (!user || !c.Ok)
                     std::fill_n(c.Out, c.Rows, std::numeric_limits<double>::quiet_NaN());
-                t.Stack[t.Sp++] = c.Out;
-                ++t.Op;
-            }
+            for (std::size_t i = 0; i < n; ++i)
+                m_tasks[i].PendingTop = -1;
         }
     }
     for (std::size_t i = 0; i < n; ++i) {

@@ -61,14 +61,16 @@ private:
         double* Out = nullptr;
         std::size_t Op = 0;
         int Sp = 0;
+        int PendingTop = -1; // the highest stack place whose DDF result is still to come
         bool Done = false;
         std::vector<const double*> Stack;
-        std::vector<double> Buffers; // MaxDepth blocks
+        std::vector<double> Buffers; // MaxDepth blocks of m_stride values
     };
     void Reserve(int depth);
     std::size_t EvaluateBlocks(const Program& program, const Dataset& data, std::span<double> out, IUserFunctions* user,
                                bool untilError);
-    // Runs a task until its next DDF step (added to m_calls) or its end.
+    // Runs a task until a step needs a DDF result still to come, or to its
+    // end; the DDF steps met go to m_calls.
     void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count);
 
     std::vector<double> m_buffers;
@@ -76,8 +78,11 @@ private:
     int m_depth = 0;
     std::size_t m_rowsDone = 0;
     std::vector<Task> m_tasks;
+    std::size_t m_stride = kBlock; // values per scratch block of a task
     std::vector<DdfCall> m_calls;
-    std::vector<std::size_t> m_callTasks;
+    std::vector<double> m_argStore;        // the batch's DDF arguments, copied
+    std::vector<std::size_t> m_argOffsets; // where each call's arguments start in m_argStore
+    std::vector<const double*> m_argPtrs;  // each call's argument list, one after the other
 };
 
 } // namespace engine

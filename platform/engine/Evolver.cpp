@@ -454,7 +454,7 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         // Programs are scored a group at a time, so the DDF steps of a group
         // that come due together reach the script host in one batch.
         const std::size_t threads = m_pool->Size();
-        const std::size_t group = std::clamp<std::size_t>(pop.size() / (2 * threads) + 1, 1, kDdfGroup);
+        const std::size_t group = std::clamp<std::size_t>((pop.size() + threads - 1) / threads, 1, kDdfGroup);
         const std::size_t groups = (pop.size() + group - 1) / group;
         m_pool->ParallelFor(groups, [&](std::size_t g, unsigned worker) {
             ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));

@@ -107,8 +107,10 @@ inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr std::size_t kScreeningMinRows = 2000;
 // The most programs scored together when DDF steps are batched (each holds
-// its own evaluation scratch).
-inline constexpr std::size_t kDdfGroup = 64;
+// its own evaluation scratch: its depth in blocks of at most the data's rows).
+// Each worker takes one group of its share of the population, so a
+// generation costs each worker one script round trip per level of DDF steps.
+inline constexpr std::size_t kDdfGroup = 256;
 // Models judged by classes are screened on a sample that keeps the class
 // proportions; each class must bring at least this many records to it.
 inline constexpr std::size_t kScreeningMinClassRows = 25;

@@ -257,6 +257,7 @@ bool ScriptEngine::Launch(QString& error)
         return false;
     m_launched = std::move(helper);
     m_launchedLimit = m_timeLimit;
+    ++m_starts;
     return true;
 }
 
@@ -359,6 +360,35 @@ std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std:
     return results;
 }
 
+// Sends a batch of rows and collects their results, which come several to a
+// reply. The helper replies at least once per time limit while rows run, so
+// each reply must come within the hard limit of the one before.
+std::vector<ScriptResult> ScriptEngine::ExchangeRows(const QByteArray& message, std::size_t rows)
+{
+    std::vector<ScriptResult> results;
+    results.reserve(rows);
+    Wait w = m_helper->Send(message, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    QByteArray body;
+    while (w == Wait::Done && results.size() < rows) {
+        w = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        if (w != Wait::Done)
+            break;
+        protocol::Reader reader(body);
+        do
+            results.push_back(reader.RowResult());
+        while (reader.Ok() && !reader.AtEnd() && results.size() < rows);
+        if (!reader.Ok() || !reader.AtEnd()) {
+            results.pop_back();
+            w = Wait::Failed;
+        }
+    }
+    if (w != Wait::Done) {
+        m_helper.reset();
+        results.push_back(Failure(w));
+    }
+    return results;
+}
+
 ScriptResult ScriptEngine::Run(const QByteArray& message, bool replay)
 {
     if (m_interrupted.load())
@@ -427,24 +457,37 @@ std::vector<ScriptResult> ScriptEngine::CallRows(const QString& function, std::s
                                                  std::span<const double> rows)
 {
     const std::size_t count = width == 0 ? 0 : rows.size() / width;
-    if (count == 0)
-        return {};
-    if (m_interrupted.load())
-        return {Failure(Wait::Interrupted)};
-    QString error;
-    if (!EnsureHelper(error))
-        return {NotStarted(error)};
-    protocol::Writer w(protocol::Request::CallRows);
-    w.Text(function);
-    w.I64(static_cast<std::int64_t>(width));
-    w.U32(0);
-    w.Numbers(rows.first(count * width));
-    return Exchange(w.Message(), count, false);
+    return RunRows(count, [&](std::size_t first, std::size_t n) {
+        protocol::Writer w(protocol::Request::CallRows);
+        w.Text(function);
+        w.I64(static_cast<std::int64_t>(width));
+        w.U32(0);
+        w.Numbers(rows.subspan(first * width, n * width));
+        return w.Message();
+    });
 }
 
 std::vector<ScriptResult> ScriptEngine::CallRows(const QString& function, std::size_t width, const QStringList& rows)
 {
     const std::size_t count = width == 0 ? 0 : static_cast<std::size_t>(rows.size()) / width;
+    return RunRows(count, [&](std::size_t first, std::size_t n) {
+        protocol::Writer w(protocol::Request::CallRows);
+        w.Text(function);
+        w.I64(static_cast<std::int64_t>(width));
+        w.U32(1);
+        w.Texts(rows.mid(static_cast<qsizetype>(first * width), static_cast<qsizetype>(n * width)));
+        return w.Message();
+    });
+}
+
+// A helper ended in the middle of a batch (a row beyond the hard limit, or
+// out of memory) leaves the failure after the last row it reported, yet the
+// row at fault may be any after that one, since results come several to a
+// reply. The rows not reported are then run again one at a time, up to the
+// one that ends the helper again, so the failure stands at its own row.
+std::vector<ScriptResult> ScriptEngine::RunRows(std::size_t count,
+                                                const std::function<QByteArray(std::size_t, std::size_t)>& message)
+{
     if (count == 0)
         return {};
     if (m_interrupted.load())
@@ -452,12 +495,21 @@ std::vector<ScriptResult> ScriptEngine::CallRows(const QString& function, std::s
     QString error;
     if (!EnsureHelper(error))
         return {NotStarted(error)};
-    protocol::Writer w(protocol::Request::CallRows);
-    w.Text(function);
-    w.I64(static_cast<std::int64_t>(width));
-    w.U32(1);
-    w.Texts(rows.mid(0, static_cast<qsizetype>(count * width)));
-    return Exchange(w.Message(), count, false);
+    std::vector<ScriptResult> results = ExchangeRows(message(0, count), count);
+    if (m_helper || m_interrupted.load() || results.size() == count)
+        return results;
+    results.pop_back();
+    for (std::size_t at = results.size(); at < count; ++at) {
+        if (!EnsureHelper(error)) {
+            results.push_back(NotStarted(error));
+            break;
+        }
+        std::vector<ScriptResult> one = ExchangeRows(message(at, 1), 1);
+        results.push_back(std::move(one.back()));
+        if (!m_helper)
+            break;
+    }
+    return results;
 }
 
 ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const double* const* args, double* out,
@@ -527,35 +579,56 @@ std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsC
         w.Numbers(m_columns);
     }
     std::vector<ScriptResult> results;
+    results.reserve(calls.size());
     Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
     QByteArray body;
-    while (wait == Wait::Done && results.size() < calls.size()) {
+    std::vector<double> values;
+    bool failed = false;
+    // The results come several to a reply; the helper replies at least once
+    // per time limit while calls run.
+    while (wait == Wait::Done && !failed && results.size() < calls.size()) {
         wait = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
         if (wait != Wait::Done)
             break;
         protocol::Reader reader(body);
-        ScriptResult r = reader.Result();
-        const std::vector<double> values = reader.Numbers();
-        if (!reader.Ok()) {
+        do {
+            ScriptResult r = reader.Result();
+            values = reader.Numbers();
+            if (!reader.Ok()) {
+                wait = Wait::Failed;
+                break;
+            }
+            const ColumnsCall& c = calls[results.size()];
+            if (r.Ok && values.size() != c.Rows) {
+                r = ScriptResult();
+                r.Error = r.Description = QStringLiteral("The script engine gave no values.");
+                r.ErrorNumber = errors::kEngineFailed;
+            }
+            if (r.Ok && c.Rows > 0)
+                std::copy_n(values.data(), c.Rows, c.Out);
+            failed = !r.Ok;
+            results.push_back(std::move(r));
+        } while (!failed && !reader.AtEnd() && results.size() < calls.size());
+        if (wait == Wait::Done && !reader.AtEnd())
             wait = Wait::Failed;
-            break;
-        }
-        const ColumnsCall& c = calls[results.size()];
-        if (r.Ok && values.size() != c.Rows) {
-            r = ScriptResult();
-            r.Error = r.Description = QStringLiteral("The script engine gave no values.");
-            r.ErrorNumber = errors::kEngineFailed;
-        }
-        if (r.Ok && c.Rows > 0)
-            std::copy_n(values.data(), c.Rows, c.Out);
-        const bool failed = !r.Ok;
-        results.push_back(std::move(r));
-        if (failed)
-            break;
     }
-    if (wait != Wait::Done) {
-        m_helper.reset();
+    if (wait == Wait::Done)
+        return results;
+    m_helper.reset();
+    // A helper ended in the middle (a call beyond the hard limit, or out of
+    // memory) may have done calls it had not reported yet: they run again one
+    // at a time, up to the one that fails, so the failure stands at its own
+    // call. Their arguments are untouched: outputs are written only when
+    // reported.
+    if (wait == Wait::Interrupted || m_interrupted.load() || results.size() + 1 >= calls.size()) {
         results.push_back(Failure(wait));
+        return results;
+    }
+    for (std::size_t k = results.size(); k < calls.size(); ++k) {
+        const ColumnsCall& c = calls[k];
+        results.push_back(CallColumns(c.Function, c.Arity, c.Args, c.Out, c.Rows));
+        if (!results.back().Ok)
+            break;
     }
     return results;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     // at once. The helper ends with the thread that starts it: call this on
     // a thread that lives as long as the engine is used.
     bool Launch(QString& error);
+    // How many helper processes this engine started, and whether one is
+    // running (or starting) now.
+    std::size_t HelperStarts() const { return m_starts; }
+    bool HasHelper() const { return m_helper || m_launched; }
 
     // Forgets every function and global defined so far.
     void Reset();
@@ -85,11 +90,13 @@ public:
     std::vector<ScriptResult> CallColumnsMany(std::span<const ColumnsCall> calls);
     // Calls a global function once per row of `rows` (rows.size() / width
     // rows), with the row as a new array for its one argument: numbers, or
-    // texts as they stand. One round trip for the whole batch; every row has
-    // the time limit of its own and a failed row does not end the batch. The
+    // texts as they stand. One round trip for the whole batch (the helper
+    // reports at least once per time limit, so a batch may take as long as
+    // its rows do); every row has the time limit of its own and a failed
+    // row does not end the batch. The
     // results are in row order; when the helper had to be ended (a row beyond
-    // the hard limit, memory, Interrupt) they end with that failure, and the
-    // rows after it were not called.
+    // the hard limit, memory, Interrupt) they end with that failure at the
+    // row that caused it, and the rows after it are not reported.
     std::vector<ScriptResult> CallRows(const QString& function, std::size_t width, std::span<const double> rows);
     std::vector<ScriptResult> CallRows(const QString& function, std::size_t width, const QStringList& rows);
     // Sets a global variable to a new array of numbers.
@@ -120,6 +127,9 @@ private:
     ScriptResult Run(const QByteArray& message, bool replay);
     std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
                                        std::vector<double>* numbers = nullptr);
+    std::vector<ScriptResult> ExchangeRows(const QByteArray& message, std::size_t rows);
+    std::vector<ScriptResult> RunRows(std::size_t count,
+                                      const std::function<QByteArray(std::size_t first, std::size_t rows)>& message);
     ScriptResult Failure(Wait why) const;
     ScriptResult NotStarted(const QString& error) const;
     bool EnsureHelper(QString& error);
@@ -129,6 +139,7 @@ private:
     std::unique_ptr<Helper> m_helper;
     std::unique_ptr<Helper> m_launched; // started by Launch, not yet ready
     std::chrono::milliseconds m_launchedLimit{0};
+    std::size_t m_starts = 0;
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
     std::vector<double> m_columns; // CallColumns' arguments, kept to reuse the storage

@@ -40,6 +40,21 @@ const char* const kTrampoline = R"JS((function (f, args) {
   try { return [false, f.apply(null, args)]; } catch (e) { return [true, e]; }
 }))JS";
 
+// Makes the caller of one row of a batch (CallRows): the batch arrives once
+// (numbers as one buffer, texts as one array) and each call builds its row's
+// array from it. A row that throws returns the `failed` object holding what
+// was thrown, which the host tells from any value a function can return.
+const char* const kRowMaker = R"JS((function (f, data, width, failed) {
+  width = width | 0;
+  var values = data instanceof ArrayBuffer ? new Float64Array(data) : data;
+  return function (i) {
+    var at = (i | 0) * width;
+    var row = new Array(width);
+    for (var k = 0; k < width; k++) row[k] = values[at + k];
+    try { return f(row); } catch (e) { failed.error = e; return failed; }
+  };
+}))JS";
+
 } // namespace
 
 const char* ScriptHost::CompatibilityPrelude()
@@ -56,6 +71,7 @@ void ScriptHost::NewEngine()
     m_engine->evaluate(QString::fromLatin1(CompatibilityPrelude()));
     m_columns = m_engine->evaluate(QString::fromLatin1(kColumnLoop));
     m_trampoline = m_engine->evaluate(QString::fromLatin1(kTrampoline));
+    m_rowMaker = m_engine->evaluate(QString::fromLatin1(kRowMaker));
 }
 
 // Calls a function through the trampoline, which tells a thrown value from a
@@ -83,6 +99,7 @@ void ScriptHost::Reset()
     m_watchdog.Disarm();
     m_columns = QJSValue();
     m_trampoline = QJSValue();
+    m_rowMaker = QJSValue();
     NewEngine();
 }
 
@@ -210,6 +227,47 @@ ScriptResult ScriptHost::CallWithArray(const QString& function, const QStringLis
         for (qsizetype i = 0; i < values.size(); ++i)
             array.setProperty(static_cast<quint32>(i), values[i]);
     });
+}
+
+void ScriptHost::CallRows(const QString& function, std::size_t width, std::span<const double> numbers,
+                          const QStringList* texts, const std::function<void(const ScriptResult&)>& each)
+{
+    const std::size_t count =
+        width == 0 ? 0 : (texts ? static_cast<std::size_t>(texts->size()) : numbers.size()) / width;
+    if (count == 0)
+        return;
+    const QJSValue callee = m_engine->globalObject().property(function);
+    if (!callee.isCallable()) {
+        ScriptResult result;
+        result.Error = result.Description = QStringLiteral("'%1' is not a function").arg(function);
+        result.ErrorNumber = errors::kTypeError;
+        for (std::size_t row = 0; row < count; ++row)
+            each(result);
+        return;
+    }
+    QJSValue data;
+    if (texts) {
+        data = m_engine->newArray(static_cast<quint32>(count * width));
+        for (std::size_t i = 0; i < count * width; ++i)
+            data.setProperty(static_cast<quint32>(i), texts->at(static_cast<qsizetype>(i)));
+    } else {
+        data = m_engine->toScriptValue(QByteArray(reinterpret_cast<const char*>(numbers.data()),
+                                                  static_cast<qsizetype>(count * width * sizeof(double))));
+    }
+    const QJSValue failed = m_engine->newObject();
+    const QJSValue caller = m_rowMaker.call({callee, data, QJSValue(static_cast<double>(width)), failed});
+    QJSValueList args{QJSValue(0)};
+    for (std::size_t row = 0; row < count; ++row) {
+        args[0] = QJSValue(static_cast<double>(row));
+        each(Guarded([&](bool& threw) {
+            const QJSValue value = caller.call(args);
+            if (value.strictlyEquals(failed)) {
+                threw = true;
+                return failed.property(QStringLiteral("error"));
+            }
+            return value;
+        }));
+    }
 }
 
 void ScriptHost::SetGlobalArray(const QString& name, std::span<const double> values)

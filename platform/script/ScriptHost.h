@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     ScriptHost& operator=(const ScriptHost&) = delete;
 
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
 
     void Reset();
     ScriptResult AddCode(const QString& code);
@@ -42,6 +44,13 @@ public:
     // (numbers, or texts as they stand).
     ScriptResult CallWithArray(const QString& function, std::span<const double> values);
     ScriptResult CallWithArray(const QString& function, const QStringList& values);
+    // Calls a global function once per row of `width` values (numbers, or
+    // texts when `texts` is given), with the row as a new array for its one
+    // argument, as CallWithArray does; every row has the time limit of its
+    // own and a failed row does not end the batch. `each` gets the rows'
+    // results in order. The rows go into the engine once, as one buffer.
+    void CallRows(const QString& function, std::size_t width, std::span<const double> numbers, const QStringList* texts,
+                  const std::function<void(const ScriptResult&)>& each);
     void SetGlobalArray(const QString& name, std::span<const double> values);
     void SetGlobalNumber(const QString& name, double value);
 
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<QJSEngine> m_engine;
     QJSValue m_columns;    // the loop behind CallColumns
     QJSValue m_trampoline; // calls a function and tells a throw from a return
+    QJSValue m_rowMaker;   // makes the caller of one row of a CallRows batch
     ScriptWatchdog m_watchdog;
 };
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -28,13 +30,27 @@ enum class Request : std::uint32_t {
     CallColumns = 9,      // function, arity, rows, numbers (arity columns of rows) -> one reply and rows numbers
     CallColumnsMany = 10, // count, then count x (function, arity, rows, numbers) -> per call one reply and
                           // rows numbers, up to the first failure
-    CallRows = 11,        // function, width, texts flag, numbers or texts -> one reply per row, every row
+    CallRows = 11,        // function, width, texts flag, numbers or texts -> every row called; replies of row
+                          // results (Writer::RowResult), together one per row
 };
+
+// How often a batch of rows (CallRows) reports the rows done so far: the
+// helper sends what it has once this long has passed since its last reply, so
+// the program hears from it at least once per row's time limit (plus this)
+// however slow the rows are, and a fast batch costs one reply in all.
+inline std::chrono::milliseconds RowReplyInterval(std::chrono::milliseconds limit)
+{
+    return std::clamp(limit / 8, std::chrono::milliseconds(1), std::chrono::milliseconds(100));
+}
 
 // The name of the helper executable, installed beside the program.
 inline constexpr const char* kHelperName = "Mrvn5Script";
 // The largest message either side accepts (a batch of records is far smaller).
 inline constexpr std::uint32_t kMaxMessage = 256u << 20;
+
+// The flags of a number sent bare by Writer::RowResult (Ok, IsNumber, Number
+// kind); a full result always carries text after its number.
+inline constexpr std::uint32_t kBareNumber = 1u | 4u | (static_cast<unsigned>(ValueKind::Number) << 8) | (1u << 16);
 
 class Writer {
 public:
@@ -70,6 +86,19 @@ public:
         I64(r.ErrorNumber);
         Text(r.Description);
     }
+    // A row's result in as little room as it takes: a number only as its
+    // flags and value (its text is not sent), anything else in full.
+    void RowResult(const ScriptResult& r)
+    {
+        if (r.Ok && r.Kind == ValueKind::Number && r.IsNumber) {
+            U32(kBareNumber);
+            F64(r.Number);
+        } else {
+            Result(r);
+        }
+    }
+    bool Empty() const { return m_body.isEmpty(); }
+    void Clear() { m_body.clear(); }
     // The framed message: length, then body.
     QByteArray Message() const
     {
@@ -139,10 +168,24 @@ public:
         Raw(v.data(), v.size() * sizeof(double));
         return v;
     }
-    ScriptResult Result()
+    bool AtEnd() const { return m_at >= static_cast<std::size_t>(m_body.size()); }
+    ScriptResult RowResult()
+    {
+        const std::uint32_t flags = U32();
+        if (flags != kBareNumber)
+            return Result(flags);
+        ScriptResult r;
+        r.Ok = r.IsNumber = true;
+        r.Kind = ValueKind::Number;
+        r.Number = F64();
+        return r;
+    }
+    ScriptResult Result() { return Result(U32()); }
+
+private:
+    ScriptResult Result(std::uint32_t flags)
     {
         ScriptResult r;
-        const std::uint32_t flags = U32();
         r.Ok = flags & 1u;
         r.TimedOut = flags & 2u;
         r.IsNumber = flags & 4u;
@@ -157,7 +200,6 @@ public:
         return r;
     }
 
-private:
     std::size_t Remaining() const { return static_cast<std::size_t>(m_body.size()) - m_at; }
     void Fail() { m_ok = false; }
     void Raw(void* p, std::size_t n)

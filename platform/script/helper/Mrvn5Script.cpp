@@ -112,6 +112,7 @@ int main(int argc, char** argv)
     WriteMessage(protocol::Writer().Message());
 
     QByteArray body;
+    std::vector<double> columns; // results of a call over a block of records, kept to reuse the storage
     while (ReadMessage(body)) {
         protocol::Reader in(body);
         const auto kind = static_cast<protocol::Request>(in.U32());
@@ -179,17 +180,28 @@ int main(int argc, char** argv)
             }
             if (!in.Ok())
                 return 2;
-            std::vector<double> out;
+            // The results go back together, in one reply when the calls are
+            // quick (see RowReplyInterval).
+            using Clock = std::chrono::steady_clock;
+            const auto every = protocol::RowReplyInterval(host.TimeLimit());
+            protocol::Writer reply;
+            Clock::time_point last = Clock::now();
             for (const Call& c : calls) {
                 const script::ScriptResult r = host.CallColumns(c.Function, static_cast<int>(c.Arity),
-                                                                static_cast<std::size_t>(c.Rows), c.Values, out);
-                protocol::Writer w;
-                w.Result(r);
-                w.Numbers(out);
-                WriteMessage(w.Message());
+                                                                static_cast<std::size_t>(c.Rows), c.Values, columns);
+                reply.Result(r);
+                reply.Numbers(columns);
                 if (!r.Ok)
                     break;
+                const Clock::time_point now = Clock::now();
+                if (now - last >= every) {
+                    WriteMessage(reply.Message());
+                    reply.Clear();
+                    last = now;
+                }
             }
+            if (!reply.Empty())
+                WriteMessage(reply.Message());
             break;
         }
         case protocol::Request::CallEach: {
@@ -212,7 +224,8 @@ int main(int argc, char** argv)
         }
         case protocol::Request::CallRows: {
             // Every row is called, each under the time limit of its own: a
-            // row that fails does not end the batch.
+            // row that fails does not end the batch. The results go back
+            // together, in one reply when the batch is quick.
             const QString function = in.Text();
             const std::int64_t width = in.I64();
             const bool texts = in.U32() != 0;
@@ -220,15 +233,22 @@ int main(int argc, char** argv)
             const QStringList words = texts ? in.Texts() : QStringList();
             if (!in.Ok() || width <= 0)
                 return 2;
-            const auto w = static_cast<std::size_t>(width);
-            const std::size_t count = (texts ? static_cast<std::size_t>(words.size()) : numbers.size()) / w;
-            for (std::size_t row = 0; row < count; ++row) {
-                if (texts)
-                    Reply(host.CallWithArray(function,
-                                             words.mid(static_cast<qsizetype>(row * w), static_cast<qsizetype>(w))));
-                else
-                    Reply(host.CallWithArray(function, std::span<const double>(numbers).subspan(row * w, w)));
-            }
+            using Clock = std::chrono::steady_clock;
+            const auto every = protocol::RowReplyInterval(host.TimeLimit());
+            protocol::Writer reply;
+            Clock::time_point last = Clock::now();
+            host.CallRows(function, static_cast<std::size_t>(width), numbers, texts ? &words : nullptr,
+                          [&](const script::ScriptResult& r) {
+                              reply.RowResult(r);
+                              const Clock::time_point now = Clock::now();
+                              if (now - last >= every) {
+                                  WriteMessage(reply.Message());
+                                  reply.Clear();
+                                  last = now;
+                              }
+                          });
+            if (!reply.Empty())
+                WriteMessage(reply.Message());
             break;
         }
         default: return 2;

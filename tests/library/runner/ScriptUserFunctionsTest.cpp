@@ -119,6 +119,58 @@ TEST(ScriptUserFunctions, EnginesStartedAheadServeTheThreadsFirstCalls)
     other.join();
 }
 
+// A run after another takes the engines the last one left: their processes
+// were started on a thread that outlives the run's, and they hold only the
+// new run's functions.
+TEST(ScriptUserFunctions, ARunAfterAnotherTakesTheEnginesItLeft)
+{
+    const std::vector<double> a{2, 3}, b{5, 7};
+    const double* args[] = {a.data(), b.data()};
+    std::thread first([&] {
+        ScriptUserFunctions user(Scripts());
+        user.Prestart(2);
+        std::vector<double> out(2);
+        EXPECT_TRUE(user.EvaluateDdf(1001, args, 2, out.data(), 2)) << user.LastError().toStdString();
+        EXPECT_EQ(out[0], 25);
+    });
+    first.join(); // the thread that ran the first run is gone
+    const std::size_t before = ScriptUserFunctions::PooledEngines();
+    ASSERT_GE(before, 2u) << "the first run's engines are kept";
+
+    engine::UserScripts changed = Scripts();
+    changed.Functions[0].Definition = "{ return x0 * x1; }";
+    {
+        ScriptUserFunctions user(changed);
+        user.Prestart(2);
+        EXPECT_EQ(ScriptUserFunctions::PooledEngines(), before - 2) << "both engines came from the pool";
+        std::vector<double> out(2);
+        ASSERT_TRUE(user.EvaluateDdf(1001, args, 2, out.data(), 2)) << user.LastError().toStdString();
+        EXPECT_EQ(out[0], 10) << "the new definition, not the one the engine held before";
+        EXPECT_EQ(out[1], 21);
+    }
+    EXPECT_EQ(ScriptUserFunctions::PooledEngines(), before);
+    {
+        // Only the new set's functions are declared: DDF01 of the earlier
+        // sets is not there any more.
+        engine::UserScripts probe;
+        probe.Functions.push_back(UserFunction(engine::FunctionKind::Ddf, 1002, 1, "DDF02", "(x0)",
+                                               "{ return typeof DDF01 === 'function' ? 1 : 0; }"));
+        ScriptUserFunctions user(probe);
+        user.Prestart(2);
+        std::vector<double> out(2, -1);
+        ASSERT_TRUE(user.EvaluateDdf(1002, args, 1, out.data(), 2)) << user.LastError().toStdString();
+        EXPECT_EQ(out[0], 0);
+    }
+    // Interrupted engines end with their run.
+    const std::size_t kept = ScriptUserFunctions::PooledEngines();
+    {
+        ScriptUserFunctions user(Scripts());
+        user.Prestart(2);
+        user.Interrupt();
+    }
+    EXPECT_EQ(ScriptUserFunctions::PooledEngines(), kept - std::min<std::size_t>(kept, 2));
+}
+
 TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
 {
     ScriptUserFunctions user(Scripts());

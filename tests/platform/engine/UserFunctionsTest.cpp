@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -223,3 +224,94 @@ TEST(UserFunctions, ProgramsEvaluatedTogetherBatchTheirDdfStepsAndGiveTheSameVal
 }
 
 } // namespace
+
+namespace {
+
+// A program written in postfix: "x0" a variable, "c1.5" a constant, "D" the
+// DDF of two arguments, "F" the catalogue's function 0 of two arguments.
+Program Postfix(std::initializer_list<const char*> steps)
+{
+    Program p;
+    int depth = 0;
+    for (const char* s : steps) {
+        Op op;
+        const std::string text(s);
+        if (text[0] == 'x') {
+            op.Type = OpType::Variable;
+            op.Arg = std::stoi(text.substr(1));
+            ++depth;
+        } else if (text[0] == 'c') {
+            op.Type = OpType::Constant;
+            op.Value = std::stod(text.substr(1));
+            ++depth;
+        } else {
+            op.Type = text == "D" ? OpType::Ddf : OpType::Function;
+            op.Arg = text == "D" ? 1000 : 0;
+            op.Arity = 2;
+            --depth;
+        }
+        p.MaxDepth = std::max(p.MaxDepth, depth);
+        p.Ops.push_back(op);
+    }
+    p.Size = static_cast<int>(p.Ops.size());
+    return p;
+}
+
+} // namespace
+
+// A program goes on past a DDF step until a step needs its result: DDF steps
+// that do not depend on each other share a batch, and the steps after a call
+// may reuse its arguments' storage without changing what the call gets.
+TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
+{
+    Dataset data;
+    data.Rows = 5;
+    data.Variables = 2;
+    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
+    data.Target.assign(data.Rows, 0.0);
+    const struct {
+        const char* name;
+        Program program;
+        std::size_t batches;
+    } cases[] = {
+        {"two side by side", Postfix({"x0", "x1", "D", "x1", "x0", "D", "F"}), 1},
+        {"one inside the other", Postfix({"x0", "x1", "D", "x1", "D"}), 2},
+        {"arguments' storage reused", Postfix({"x0", "c1.5", "D", "c7", "x1", "F", "F"}), 1},
+        {"the value itself", Postfix({"x0", "x1", "D"}), 1},
+        {"through a function", Postfix({"x0", "x1", "D", "x0", "F", "x1", "D", "c2", "x1", "D", "F"}), 2},
+    };
+    std::vector<const Program*> all;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        all.push_back(&c.program);
+        FakeScripts alone;
+        BatchingScripts together;
+        Evaluator one, many;
+        std::vector<double> expected(data.Rows), got(data.Rows);
+        one.Evaluate(c.program, data, expected, &alone);
+        std::vector<double*> outs{got.data()};
+        std::vector<std::size_t> errors(1);
+        const Program* p = &c.program;
+        many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &together, errors);
+        EXPECT_EQ(together.batches.size(), c.batches);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(errors[0], 0u);
+    }
+    // Together, the programs need as many batches as the deepest chain.
+    BatchingScripts together;
+    Evaluator many;
+    std::vector<std::vector<double>> outs(all.size(), std::vector<double>(data.Rows));
+    std::vector<double*> pointers;
+    for (auto& o : outs)
+        pointers.push_back(o.data());
+    std::vector<std::size_t> errors(all.size());
+    many.EvaluateMany(all, data, pointers, &together, errors);
+    EXPECT_EQ(together.batches, (std::vector<std::size_t>{6, 3}));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        FakeScripts alone;
+        Evaluator one;
+        std::vector<double> expected(data.Rows);
+        one.Evaluate(*all[i], data, expected, &alone);
+        EXPECT_EQ(outs[i], expected) << cases[i].name;
+    }
+}

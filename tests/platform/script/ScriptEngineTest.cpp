@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -250,4 +251,166 @@ TEST(ScriptEngine, AShortTimeLimitAfterLongOnesStillStopsTheScript)
     EXPECT_TRUE(r.TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "not left to the earlier 10 s limit";
     EXPECT_EQ(engine.Call("quick", std::vector<double>{1}).Number, 2);
+}
+
+TEST(ScriptEngine, CallRowsScoresEveryRowUnderItsOwnTimeLimit)
+{
+    // The first value of a row says what the function does with it: 0 a
+    // plain number, 1 throws, 2 never returns, 3 takes 60 ms, 4 gives a text,
+    // 5 a boolean, 6 nothing.
+    ScriptEngine engine(200ms);
+    ASSERT_TRUE(engine
+                    .AddCode("function f(r) {"
+                             "  switch (r[0]) {"
+                             "  case 1: throw new Error('row ' + r[1]);"
+                             "  case 2: for (;;) {}"
+                             "  case 3: var end = Date.now() + 60; while (Date.now() < end) {} return r[1];"
+                             "  case 4: return 'v' + r[1];"
+                             "  case 5: return r[1] > 0;"
+                             "  case 6: return undefined;"
+                             "  }"
+                             "  return r[1] * 10 + r.length;"
+                             "}")
+                    .Ok);
+    struct Case {
+        const char* name;
+        std::vector<double> rows; // two values a row
+        const char* expected;     // per row: n number, e error, t timed out, x text, b boolean, u nothing
+        std::vector<double> numbers;
+    };
+    const Case cases[] = {
+        {"numbers", {0, 1, 0, 2.5, 0, -3}, "nnn", {12, 27, -28}},
+        {"a throw fails its row only", {0, 1, 1, 7, 0, 3}, "nen", {12, 0, 32}},
+        {"an endless row stops at its limit, the next is scored", {0, 1, 2, 0, 0, 4, 2, 0}, "ntnt", {12, 0, 42, 0}},
+        // Eight rows of 60 ms outlast the hard limit of one reply (450 ms):
+        // the helper reports while it works.
+        {"slow rows", {3, 1, 3, 2, 3, 3, 3, 4, 3, 5, 3, 6, 3, 7, 3, 8}, "nnnnnnnn", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"value kinds", {4, 7, 5, 1, 5, -1, 6, 0, 0, 0.5}, "xbbun", {0, 1, 0, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ScriptResult> results = engine.CallRows("f", 2, c.rows);
+        const std::size_t n = std::strlen(c.expected);
+        ASSERT_EQ(results.size(), n) << c.name;
+        for (std::size_t i = 0; i < n; ++i) {
+            const ScriptResult& r = results[i];
+            switch (c.expected[i]) {
+            case 'n':
+                ASSERT_TRUE(r.Ok) << c.name << " row " << i << ": " << r.Error.toStdString();
+                EXPECT_EQ(r.Kind, script::ValueKind::Number) << c.name << " row " << i;
+                EXPECT_EQ(r.Number, c.numbers[i]) << c.name << " row " << i;
+                break;
+            case 'e':
+                EXPECT_FALSE(r.Ok) << c.name << " row " << i;
+                EXPECT_FALSE(r.TimedOut) << c.name << " row " << i;
+                EXPECT_EQ(r.Description, QStringLiteral("row %1").arg(c.rows[2 * i + 1])) << c.name;
+                EXPECT_EQ(r.ErrorNumber, script::errors::kThrown) << c.name;
+                break;
+            case 't':
+                EXPECT_FALSE(r.Ok) << c.name << " row " << i;
+                EXPECT_TRUE(r.TimedOut) << c.name << " row " << i;
+                EXPECT_EQ(r.ErrorNumber, script::errors::kTimedOut) << c.name;
+                break;
+            case 'x':
+                ASSERT_TRUE(r.Ok) << c.name;
+                EXPECT_EQ(r.Kind, script::ValueKind::Text) << c.name;
+                EXPECT_EQ(r.Text, QStringLiteral("v%1").arg(c.rows[2 * i + 1])) << c.name;
+                break;
+            case 'b':
+                ASSERT_TRUE(r.Ok) << c.name;
+                EXPECT_EQ(r.Kind, script::ValueKind::Boolean) << c.name;
+                EXPECT_EQ(r.Number, c.numbers[i]) << c.name << " row " << i;
+                break;
+            case 'u':
+                ASSERT_TRUE(r.Ok) << c.name;
+                EXPECT_EQ(r.Kind, script::ValueKind::Empty) << c.name;
+                break;
+            }
+        }
+    }
+    // Texts reach the function as they stand.
+    ASSERT_TRUE(engine.AddCode("function g(r) { return r.join('|') + ':' + typeof r[1]; }").Ok);
+    const QStringList texts{"a", "1.5", "x y", "0,5"};
+    const std::vector<ScriptResult> joined = engine.CallRows("g", 2, texts);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[0].Text, "a|1.5:string");
+    EXPECT_EQ(joined[1].Text, "x y|0,5:string");
+    // A missing function fails every row.
+    const std::vector<ScriptResult> missing = engine.CallRows("nothing", 2, std::vector<double>{1, 2, 3, 4});
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_FALSE(missing[0].Ok);
+    EXPECT_FALSE(missing[1].Ok);
+}
+
+TEST(ScriptEngine, CallRowsPutsTheEndOfTheHelperOnTheRowThatCausedIt)
+{
+    // A row stuck in one long built-in operation makes the helper be ended;
+    // the quick rows before it are reported although their results had not
+    // been sent yet, and the failure stands at the stuck row.
+    ScriptEngine engine(300ms);
+    ASSERT_TRUE(engine.AddCode("function f(r) { return r[0] == 9 ? new Array(1e8).fill(1).length : r[0] * 2; }").Ok);
+    const std::vector<double> rows{1, 2, 3, 9, 5, 6};
+    const std::vector<ScriptResult> results = engine.CallRows("f", 1, rows);
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(results[i].Ok) << i;
+        EXPECT_EQ(results[i].Number, rows[i] * 2) << i;
+    }
+    EXPECT_FALSE(results[3].Ok);
+    EXPECT_TRUE(results[3].TimedOut);
+    // The rows after it are scored by the helper started again.
+    const std::vector<ScriptResult> rest = engine.CallRows("f", 1, std::span<const double>(rows).subspan(4));
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].Number, 10);
+    EXPECT_EQ(rest[1].Number, 12);
+}
+
+TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
+{
+    // DDF01 adds its arguments; DDF02 takes 60 ms a record, DDF03 throws,
+    // DDF04 is stuck in one long built-in operation.
+    ScriptEngine engine(300ms);
+    ASSERT_TRUE(engine
+                    .AddCode("function DDF01(a, b) { return a + b; }"
+                             "function DDF02(a) { var end = Date.now() + 60; while (Date.now() < end) {} return -a; }"
+                             "function DDF03(a) { throw new Error('no ' + a); }"
+                             "function DDF04(a) { return new Array(1e8).fill(a).length; }")
+                    .Ok);
+    const std::vector<double> x{1, 2}, y{10, 20};
+    const double* two[] = {x.data(), y.data()};
+    const double* one[] = {x.data()};
+    struct Case {
+        const char* name;
+        std::vector<const char*> functions;
+        std::size_t answered; // calls that give values
+        bool failsAtEnd;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"quick calls", {"DDF01", "DDF01", "DDF01"}, 3, false, false},
+        // Twelve calls of 120 ms outlast the hard limit of one reply (550 ms).
+        {"slow calls", std::vector<const char*>(12, "DDF02"), 12, false, false},
+        {"a throw ends the batch", {"DDF01", "DDF03", "DDF01"}, 1, true, false},
+        {"a stuck call fails at its own place", {"DDF01", "DDF01", "DDF04", "DDF01"}, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> outs(c.functions.size(), std::vector<double>(2, -1));
+        std::vector<ScriptEngine::ColumnsCall> calls;
+        for (std::size_t k = 0; k < c.functions.size(); ++k) {
+            const bool binary = std::strcmp(c.functions[k], "DDF01") == 0;
+            calls.push_back({c.functions[k], binary ? 2 : 1, binary ? two : one, outs[k].data(), 2});
+        }
+        const std::vector<ScriptResult> results = engine.CallColumnsMany(calls);
+        ASSERT_EQ(results.size(), c.answered + (c.failsAtEnd ? 1 : 0)) << c.name;
+        for (std::size_t k = 0; k < c.answered; ++k) {
+            ASSERT_TRUE(results[k].Ok) << c.name << " call " << k << ": " << results[k].Error.toStdString();
+            const bool binary = std::strcmp(c.functions[k], "DDF01") == 0;
+            EXPECT_EQ(outs[k][0], binary ? 11 : -1) << c.name << " call " << k;
+            EXPECT_EQ(outs[k][1], binary ? 22 : -2) << c.name << " call " << k;
+        }
+        if (c.failsAtEnd) {
+            EXPECT_FALSE(results.back().Ok) << c.name;
+            EXPECT_EQ(results.back().TimedOut, c.timedOut) << c.name;
+            EXPECT_EQ(outs[c.answered], std::vector<double>(2, -1)) << c.name << ": a failed call writes nothing";
+        }
+    }
 }
