@@ -135,6 +135,12 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
     while (panel.Presenter().SeriesActive())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double s = t.nsecsElapsed() / 1e9;
+    // The panel finishes its read-outs (the model's curve) in the turns after
+    // the series ends: a gap there counts too.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     tick.stop();
     figures.GuiBusy = ThreadSeconds() - cpu;
     figures.LongestGap = gap;

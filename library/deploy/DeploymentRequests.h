@@ -8,6 +8,7 @@ class QWidget;
 namespace deploy {
 
 class frmDeployModelToExcel;
+class frmDeployEmsembleToExcel;
 
 // The run document's request to deploy the current model: the dialog, the
 // target file, the lock test, a fresh test of the model, the deployment and,
@@ -18,5 +19,15 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
 // Tests show the dialog their own way (true: it was accepted).
 using DialogHook = std::function<void(frmDeployModelToExcel&)>;
 void SetDialogHook(DialogHook hook);
+
+// The request to deploy an ensemble: the ensemble dialog (for a run with at
+// least 2 models), the target file, the lock test, the deployment and, on
+// request, opening the workbook.
+void DeploySelectedEnsembleToExcel(const std::shared_ptr<IRun>& run, QWidget* owner);
+
+using EnsembleDialogHook = std::function<void(frmDeployEmsembleToExcel&)>;
+void SetEnsembleDialogHook(EnsembleDialogHook hook);
+
+inline constexpr const char* kTooFewModels = "The run needs at least 2 models to deploy an ensemble.";
 
 } // namespace deploy

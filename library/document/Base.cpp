@@ -462,7 +462,7 @@ void Base::DeploySelectedModelToExcel()
 
 void Base::DeploySelectedEnsembleToExcel()
 {
-    foundation::UserPromptLib::PromptInfo(QStringLiteral("Deployment to spreadsheets is not available yet."));
+    deploy::DeploySelectedEnsembleToExcel(m_run, qobject_cast<QWidget*>(m_mdiParent.data()));
 }
 
 void Base::RecalculateConfusionMatrixCost() { PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost"); }

@@ -157,7 +157,7 @@ void ctlRun::Build()
         try {
             m_presenter->ShowCurrentModelStats();
             ShowState();
-            ShowCurrentModel();
+            ShowCurrentModelParts(false);
             QVariantList arguments;
             Raise(RunPresenter::ModelChanged, arguments);
         } catch (const std::exception&) {
@@ -687,10 +687,19 @@ void ctlRun::CurrentModelChanged()
     m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
     ShowState();
-    ShowCurrentModel();
+    ShowCurrentModelParts(false);
 }
 
 void ctlRun::ShowCurrentModel()
+{
+    // The end of a series does much in one event-loop turn (the history and
+    // run saves, the chart texts); the model's curve, which tests the model on
+    // the training records again, waits for the next turn so the window
+    // repaints in between.
+    ShowCurrentModelParts(true);
+}
+
+void ctlRun::ShowCurrentModelParts(bool curveLater)
 {
     // A series ended (or the current model changed): every left chart shows
     // the run's last population, and the charts update at the usual pace.
@@ -701,7 +710,24 @@ void ctlRun::ShowCurrentModel()
         m_selector->Init(run);
     m_selector->SetEnabled(!IsRunning() && m_presenter->Run() && m_presenter->Run()->HasModels());
     ShowModelStats();
-    RedrawRightChart();
+    if (!curveLater) {
+        RedrawRightChart();
+        return;
+    }
+    const std::uint64_t due = ++m_curveRequests;
+    QMetaObject::invokeMethod(
+        this,
+        [this, due] {
+            // A newer request, or a run started meanwhile, draws its own curve.
+            if (due != m_curveRequests || IsRunning())
+                return;
+            try {
+                RedrawRightChart();
+            } catch (const std::exception&) {
+                // The curve is a read-out: the run and its models stay as they are.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ctlRun::NotifySettingsChanged()

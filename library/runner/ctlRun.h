@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -180,6 +181,9 @@ private:
                            std::vector<std::int32_t>& indexes, bool targetOnly);
     bool DrawTargetOnly();
     void DrawModelCurve();
+    // The current model's read-outs; the right chart at once or, at the end
+    // of a series, in a later event-loop turn.
+    void ShowCurrentModelParts(bool curveLater);
     void ClearRightCharts(bool hasModels);
     void RedrawLastCurve();
     void RedrawRightChart();
@@ -288,6 +292,7 @@ private:
     bool m_markersShown = true;
     bool m_rightChartChanged = false;
     long m_lastCurveIndex = -1;
+    std::uint64_t m_curveRequests = 0;
     CurveParameters m_curveParameters;
     std::vector<double> m_curveOutputs, m_curveTargets;
     std::vector<std::int32_t> m_curveIndexes;

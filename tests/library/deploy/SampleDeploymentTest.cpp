@@ -4,9 +4,13 @@
 // recalculate every formula on load), and every formula cell's value is
 // compared with ours and with the engine's statistics. One workbook goes in
 // with deliberately wrong cached values, to show they are recomputed.
-#include "library/model/ModelFixture.h"
+// Ensembles of five models of every category go into the same invocation;
+// their combined outputs, correlations, confusion matrices and accuracies are
+// also computed here from the model columns LibreOffice shows.
+#include "library/deploy/EnsembleSamples.h"
 
 #include "interfaces/IModel.h"
+#include "library/deploy/DeploymentEnsemblesHelper.h"
 #include "library/deploy/DeploymentModelHelper.h"
 #include "library/deploy/RunDeploymentSource.h"
 #include "library/deploy/WorkbookBuilder.h"
@@ -189,9 +193,104 @@ struct Deployed {
     bool wrongCache = false;
     std::unique_ptr<excel::Workbook> book; // our workbook, with our values
     std::vector<double> trainingStats;
+    // Ensembles: the layout and the number of models.
+    EnsembleLayout layout = EnsembleLayout::None;
+    int models = 0;
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+
+using OdsCells = std::map<std::pair<int, int>, OdsBook::Cell>;
+
+double Correl(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        mx += x[i], my += y[i];
+    mx /= double(x.size());
+    my /= double(y.size());
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+// The combined outputs and the statistics of an ensemble data sheet (models
+// not embedded: target in A, models from B) computed from the cells
+// LibreOffice shows, against the cells it computed.
+void CheckEnsembleSheet(const std::string& where, const OdsCells& cells, EnsembleLayout layout, int n)
+{
+    SCOPED_TRACE(where);
+    auto number = [&](int row, int col) {
+        const auto it = cells.find({row, col});
+        return it != cells.end() && it->second.number ? it->second.value : NAN;
+    };
+    const int l = 1 + n, s = ensemble::StatisticsColumn(layout, l);
+    std::vector<double> target;
+    std::vector<std::vector<double>> models(static_cast<std::size_t>(n));
+    std::vector<double> first, second; // the combined columns L+1, L+2
+    for (int row = 2; !std::isnan(number(row, 1)); ++row) {
+        target.push_back(number(row, 1));
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i) {
+            v.push_back(number(row, 2 + i));
+            ASSERT_FALSE(std::isnan(v.back())) << row;
+            models[static_cast<std::size_t>(i)].push_back(v.back());
+        }
+        if (layout == EnsembleLayout::MajorityVote) {
+            const double share = double(std::count(v.begin(), v.end(), 1.0)) / n;
+            first.push_back(share);
+            second.push_back(share >= 0.5 ? 1.0 : 0.0);
+        } else {
+            double sum = 0;
+            for (double x : v)
+                sum += x;
+            std::sort(v.begin(), v.end());
+            first.push_back(sum / n);
+            second.push_back(n % 2 ? v[std::size_t(n / 2)] : (v[std::size_t(n / 2 - 1)] + v[std::size_t(n / 2)]) / 2);
+        }
+        EXPECT_TRUE(Near(number(row, l + 1), first.back())) << row;
+        EXPECT_TRUE(Near(number(row, l + 2), second.back())) << row;
+    }
+    const double rows = double(target.size());
+    ASSERT_GT(rows, 0);
+    if (layout == EnsembleLayout::Regression || layout == EnsembleLayout::RawOutput) {
+        const int r = layout == EnsembleLayout::Regression ? 3 : 6;
+        EXPECT_TRUE(Near(number(r + 2, s + 3), Correl(target, first)));
+        EXPECT_TRUE(Near(number(r + 2, s + 4), Correl(target, second)));
+        for (int i = 0; i < n; ++i) {
+            const double ck = Correl(target, models[std::size_t(i)]);
+            EXPECT_TRUE(Near(number(r + 9 + i, s + 1), ck)) << i;
+            EXPECT_TRUE(Near(number(r + 9 + i, s), ck * ck)) << i;
+        }
+        return;
+    }
+    const bool probability = layout == EnsembleLayout::Probability;
+    double tp = 0, fp = 0, fn = 0, tn = 0;
+    for (std::size_t k = 0; k < target.size(); ++k) {
+        const bool p = probability ? first[k] >= 0.5 : second[k] == 1.0, t = target[k] == 1.0;
+        (p && t ? tp : p ? fp : t ? fn : tn) += 1;
+    }
+    EXPECT_EQ(number(8, s + 6), tp);
+    EXPECT_EQ(number(9, s + 6), fp);
+    EXPECT_EQ(number(8, s + 7), fn);
+    EXPECT_EQ(number(9, s + 7), tn);
+    EXPECT_TRUE(Near(number(8, s + 10), tp / rows));
+    EXPECT_TRUE(Near(number(9, s + 11), tn / rows));
+    EXPECT_TRUE(Near(number(13, s), (tp + tn) / rows));
+    for (int i = 0; i < n; ++i) {
+        double wrong = 0;
+        for (std::size_t k = 0; k < target.size(); ++k) {
+            const double v = models[std::size_t(i)][k];
+            const bool one = probability ? v >= 0.5 : v == 1.0, zero = probability ? v < 0.5 : v == 0.0;
+            wrong += (target[k] == 0.0 && one) || (target[k] == 1.0 && zero) ? 1 : 0;
+        }
+        EXPECT_TRUE(Near(number((probability ? 15 : 14) + i, s), 1.0 - wrong / rows)) << i;
+    }
+}
 
 } // namespace
 
@@ -270,6 +369,42 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
             }
             deployed.push_back(std::move(d));
         }
+        // Ensembles of five models, not embedded (LibreOffice does not run
+        // the modules), for every output type of the category.
+        if (c.Category != categories::kTimeSeries) {
+            const auto models = AddEnsemble(*sample, 5);
+            ASSERT_EQ(models.size(), 5u);
+            const bool classLike =
+                c.Category == categories::kClassification || c.Category == categories::kLogisticRegression;
+            for (int output : {outputtype::kRaw, outputtype::kProbability, outputtype::kMostLikelyClass}) {
+                if (!classLike && output != outputtype::kRaw)
+                    continue;
+                DeployOptions options;
+                options.embed = false;
+                options.useLabels = false;
+                options.dataSets = sample->Run->HasTestingSet() ? datasets::kBoth : datasets::kTraining;
+                options.outputType = output;
+                EnsembleData data;
+                QString error;
+                ASSERT_TRUE(DeploymentEnsemblesHelper::CollectEnsembleData(*sample->Run, models, options, data, error))
+                    << error.toStdString();
+                Deployed d;
+                d.name = std::string(c.Name) + "-ensemble-" + std::to_string(output);
+                d.category = c.Category;
+                d.layout = ensemble::ChooseLayout(c.Category, output);
+                d.models = data.Count();
+                d.book = std::make_unique<excel::Workbook>();
+                ASSERT_TRUE(BuildEnsembleWorkbook(data, *d.book, {}));
+                excel::FormulaEvaluator evaluator(*d.book);
+                InstallEnsembleFunctions(data, evaluator);
+                evaluator.CalculateAll();
+                const QString file = QString::fromStdString(d.name) + QStringLiteral(".xlsx");
+                std::string why;
+                ASSERT_TRUE(excel::SaveWorkbook(*d.book, dir.filePath(file).toStdString(), why)) << why;
+                files << file;
+                deployed.push_back(std::move(d));
+            }
+        }
         samples.push_back(std::move(sample));
     }
 
@@ -325,6 +460,12 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
                 }
         }
         EXPECT_GE(compared, 4) << d.name;
+        if (d.layout != EnsembleLayout::None) {
+            for (const auto& [name, cells] : ods.sheets)
+                if (name == "Training" || name == "Testing")
+                    CheckEnsembleSheet(d.name + " " + name, cells, d.layout, d.models);
+            continue;
+        }
 
         // The headline figures against the engine's own statistics.
         const auto& training = ods.sheets["Training"];

@@ -12,6 +12,7 @@
 #include "library/charts/ModelSelector.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/RunChartLists.h"
+#include "library/runner/DLLcomm.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/ChartControl.h"
@@ -536,4 +537,55 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
     panel.ShowCurrentModel();
     EXPECT_EQ(Bars(panel, c::kAllSizes), (std::vector<double>{11, 12, 13, 14}));
     EXPECT_EQ(Bars(panel, c::kAllFitnesses), (std::vector<double>{7, 7, 7}));
+}
+
+// The model's curve after a run (drawn in the event-loop turn after the end of
+// the series, the live charts off) and after picking another model of the history (drawn at once)
+// holds the outputs of that model on the training records, point by point.
+TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        GTEST_SKIP() << "sample runs not built";
+    sample.Open();
+    auto& run = *sample.Run;
+    OpenPanel open(sample);
+    ctlRun& panel = open.panel;
+    ASSERT_TRUE(open.init);
+    open.Command(c::kCurveFitting);
+    const auto expectCurveOf = [&](const char* when) {
+        const auto model = run.Models()->CurrentModel();
+        ASSERT_NE(model, nullptr) << when;
+        ASSERT_TRUE(DLLcomm::SampleModelOutputs(&run, model.get())) << when;
+        const std::vector<double> outputs = model->ResultValues();
+        const charts::ChartModel& fit = panel.CurveChart()->Content();
+        ASSERT_GE(fit.SeriesCount(), 2) << when;
+        const auto& curve = fit.Series(1);
+        ASSERT_GT(curve.PointCount(), 0) << when;
+        ASSERT_LE(static_cast<std::size_t>(curve.PointCount()), outputs.size()) << when;
+        for (int i = 0; i < curve.PointCount(); ++i)
+            ASSERT_DOUBLE_EQ(curve.Point(i).Value, outputs[static_cast<std::size_t>(i)]) << when << ", point " << i;
+    };
+
+    // Without the live charts only the end of the series draws the new
+    // model's curve.
+    auto* live = qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chlUpdateCharts")));
+    ASSERT_NE(live, nullptr);
+    live->setChecked(false);
+    RunGenerations(panel, "5");
+    ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
+    ASSERT_TRUE(run.HasModels());
+    expectCurveOf("after the run");
+
+    auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_GT(run.Models()->Count(), 1);
+    const long before = run.Models()->CurrentIndex();
+    if (before > 0)
+        selector->GotoPrevious();
+    else
+        selector->GotoNext();
+    ASSERT_NE(run.Models()->CurrentIndex(), before);
+    // No event-loop turn in between: the selector's model is drawn at once.
+    expectCurveOf("after picking another model");
 }

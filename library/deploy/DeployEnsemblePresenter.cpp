@@ -1,0 +1,371 @@
+#include "library/deploy/DeployEnsemblePresenter.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/deploy/DeploymentData.h"
+#include "library/deploy/ModelSelectionRules.h"
+#include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/TimeSeriesHelpers.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/runner/StatsCalculations.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+
+#include <algorithm>
+
+namespace deploy {
+
+namespace {
+
+QString Flag(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString Check(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Row colours: rows before the first run, and the two alternating run groups.
+constexpr unsigned kGrey = 0x404040;
+constexpr unsigned kBlack = 0x000000;
+constexpr unsigned kBrown = 0x804040;
+
+// The list's columns: their sort codes.
+constexpr long kSortCodes[DeployEnsemblePresenter::kColumnCount] = {history::sortcode::kIndex,
+                                                                    history::sortcode::kRunNumber,
+                                                                    history::sortcode::kGeneration,
+                                                                    history::sortcode::kProgramSize,
+                                                                    history::sortcode::kTrainingFitness,
+                                                                    history::sortcode::kTestingFitness,
+                                                                    history::sortcode::kTrainingWorkStats,
+                                                                    history::sortcode::kTestingWorkStats};
+
+QString Dash() { return QStringLiteral("--"); }
+
+QString FitnessText(double v) { return foundation::RunHelper::FormatStatText(QString::number(v)); }
+
+// The working statistic of a model as shown, read and never written: the
+// statistics with a stored figure of their own show that figure.
+double WorkStat(const IModel& model, long statistic, bool training)
+{
+    switch (statistic) {
+    case runner::statid::kRSquare: return training ? model.TrainingRSquare() : model.TestingRSquare();
+    case runner::statid::kAccuracy: return training ? model.TrainingAccuracy() : model.TestingAccuracy();
+    case runner::statid::kCorrelation:
+        return training ? model.TrainingCorrelationCoefficient() : model.TestingCorrelationCoefficient();
+    default: return training ? model.TrainingWorkStats() : model.TestingWorkStats();
+    }
+}
+
+} // namespace
+
+void DeployEnsemblePresenter::Store(const char* key, const QString& value) const
+{
+    if (!m_loading)
+        foundation::RegistryLib::SaveSettingValue(m_section, QString::fromLatin1(key), value);
+}
+
+QString DeployEnsemblePresenter::Stored(const char* key, const QString& fallback) const
+{
+    return foundation::RegistryLib::GetSettingValue(m_section, QString::fromLatin1(key), fallback);
+}
+
+bool DeployEnsemblePresenter::Init(IRun& run)
+{
+    m_run = &run;
+    m_category = run.ProblemCategory();
+    m_section = QString::fromLatin1(kSectionPrefix) + QString::number(m_category);
+    m_okPressed = false;
+    m_message.clear();
+    m_statistic = foundation::RunHelper::GetParam(runfile::keys::kWorkingStatistic, &run, 0).toLongLong();
+    m_timeSeries = m_category == categories::kTimeSeries;
+    m_hasValidation = run.GetDataset(2) != nullptr && run.HasTestingSet();
+
+    const QString name = runner::StatsCalculations::GetStatisticName(m_statistic);
+    const QString other = m_timeSeries ? QStringLiteral("Testing") : QStringLiteral("Validation");
+    m_captions = {QStringLiteral("Model"),
+                  QStringLiteral("History"),
+                  QStringLiteral("Generation"),
+                  QStringLiteral("Program Size"),
+                  QStringLiteral("Training Fitness"),
+                  other + QStringLiteral(" Fitness"),
+                  QStringLiteral("Training ") + name,
+                  other + QLatin1Char(' ') + name};
+    m_list.Clear();
+    m_list.AddModels(run);
+    m_selected.assign(static_cast<std::size_t>(m_list.Count()), false);
+    Fill();
+
+    // The number box and the rule, then the rule applied once.
+    m_boxText = ModelSelectionRules::RepairCount(Stored(kKeyModels, QStringLiteral("1")), m_list.Count());
+    bool ok = false;
+    int rule = Stored(kKeyRule, QStringLiteral("0")).toInt(&ok);
+    if (!ok || rule < 0 || rule >= ModelSelectionRules::kRuleCount)
+        rule = ModelSelectionRules::kDefault;
+    ChooseRule(rule);
+    ApplyRule();
+
+    m_loading = true;
+    if (m_timeSeries) {
+        const bool testing = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
+        m_tsMode = testing ? QStringLiteral("Testing") : QStringLiteral("Prediction");
+        m_tsPredictions = foundation::RunHelper::GetParam(
+                              testing ? runfile::keys::kTsTestSamples : runfile::keys::kTspTrainPredictions, &run, 0)
+                              .toString();
+        m_embed = true;
+    } else {
+        m_embed = Stored(kKeyEmbed, QStringLiteral("1")) == QLatin1String("1");
+    }
+    m_validationEnabled = m_hasValidation && !m_timeSeries;
+    if (!m_validationEnabled) {
+        m_dataSet = datasets::kTraining;
+    } else if (Stored(kKeyDataSet2, Flag(true)) == Flag(true)) {
+        m_dataSet = datasets::kBoth;
+    } else if (Stored(kKeyDataSet1, Flag(false)) == Flag(true)) {
+        m_dataSet = datasets::kValidation;
+    } else if (Stored(kKeyDataSet0, Flag(false)) == Flag(true)) {
+        m_dataSet = datasets::kTraining;
+    } else {
+        m_dataSet = datasets::kBoth;
+    }
+    m_outputVisible = m_category == categories::kClassification || m_category == categories::kLogisticRegression;
+    m_outputType = 0;
+    if (m_outputVisible) {
+        const QString fallback = m_category == categories::kClassification ? QStringLiteral("2") : QStringLiteral("1");
+        const int stored = Stored(kKeyOutput, fallback).toInt(&ok);
+        m_outputType =
+            ok && stored >= outputtype::kRaw && stored <= outputtype::kMostLikelyClass ? stored : fallback.toInt();
+    }
+    m_open = Stored(kKeyOpen, QStringLiteral("1")) == QLatin1String("1");
+    m_useLabels = Stored(kKeyLabels, QStringLiteral("1")) == QLatin1String("1");
+    auto training = run.GetDataset(1);
+    // Labels need names in the data (time series always have them); the
+    // forced value is for this run only and is never stored.
+    m_labelsEnabled = m_timeSeries || (training && training->HasLabels());
+    if (!m_labelsEnabled)
+        m_useLabels = false;
+    m_loading = false;
+    return true;
+}
+
+void DeployEnsemblePresenter::Fill()
+{
+    m_rows.clear();
+    unsigned color = kGrey;
+    long lastRun = 0;
+    for (const auto& item : m_list) {
+        const IModel& model = *item->ItemModel;
+        Row row;
+        row.cells << item->Name() << QString::number(item->RunNumber()) << QString::number(item->Generation())
+                  << QString::number(item->ProgramSize()) << FitnessText(item->TrainingFitness())
+                  << (m_hasValidation ? FitnessText(item->TestingFitness()) : Dash())
+                  << history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, true), m_statistic)
+                  << (m_hasValidation
+                          ? history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, false), m_statistic)
+                          : Dash());
+        if (item->RunNumber() != lastRun) {
+            lastRun = item->RunNumber();
+            color = color != kBlack ? kBlack : kBrown;
+        }
+        row.color = color;
+        m_rows.push_back(std::move(row));
+    }
+}
+
+bool DeployEnsemblePresenter::IsSelected(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_selected.size()) && m_selected[static_cast<std::size_t>(row)];
+}
+
+void DeployEnsemblePresenter::SetSelected(int row, bool selected)
+{
+    if (row < 0 || row >= static_cast<int>(m_selected.size()))
+        return;
+    m_selected[static_cast<std::size_t>(row)] = selected;
+    m_message.clear();
+    m_zeroAsNumber = false;
+}
+
+int DeployEnsemblePresenter::SelectedCount() const
+{
+    return static_cast<int>(std::count(m_selected.begin(), m_selected.end(), true));
+}
+
+QString DeployEnsemblePresenter::SelectedCountText() const
+{
+    const int n = SelectedCount();
+    return n == 0 && !m_zeroAsNumber ? Dash() : QString::number(n);
+}
+
+std::vector<long> DeployEnsemblePresenter::SelectedNumbers() const
+{
+    std::vector<long> numbers;
+    for (std::size_t i = 0; i < m_selected.size(); ++i)
+        if (m_selected[i])
+            numbers.push_back(m_list.Items()[i]->Index());
+    return numbers;
+}
+
+void DeployEnsemblePresenter::SelectNumbers(const std::vector<long>& numbers)
+{
+    m_selected.assign(static_cast<std::size_t>(m_list.Count()), false);
+    for (long number : numbers)
+        for (std::size_t i = 0; i < m_selected.size(); ++i)
+            if (m_list.Items()[i]->Index() == number) {
+                m_selected[i] = true;
+                break;
+            }
+}
+
+void DeployEnsemblePresenter::SortList(long property, bool ascending)
+{
+    const std::vector<long> numbers = SelectedNumbers();
+    m_list.Sort(property, ascending);
+    Fill();
+    SelectNumbers(numbers);
+}
+
+void DeployEnsemblePresenter::SortByColumn(int column)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    m_sortDescending = !m_sortDescending;
+    SortList(kSortCodes[column], !m_sortDescending);
+}
+
+bool DeployEnsemblePresenter::BoxEnabled() const { return ModelSelectionRules::TakesNumber(m_rule); }
+
+long DeployEnsemblePresenter::HistoryCount() const
+{
+    long most = 0;
+    for (const auto& item : m_list)
+        most = std::max(most, item->RunNumber());
+    return most;
+}
+
+void DeployEnsemblePresenter::ChooseRule(int index)
+{
+    if (index < 0 || index >= ModelSelectionRules::kRuleCount)
+        return;
+    m_rule = index;
+    const long count = m_run && m_run->Models() ? m_run->Models()->Count() : m_list.Count();
+    const long box = ModelSelectionRules::BoxCount(index, m_list.Count(), count, HistoryCount());
+    if (box >= 0)
+        m_boxText = QString::number(box);
+    Store(kKeyRule, QString::number(index));
+}
+
+void DeployEnsemblePresenter::SetBoxText(const QString& text)
+{
+    m_boxText = ModelSelectionRules::RepairCount(text, m_list.Count());
+    if (BoxEnabled())
+        Store(kKeyModels, m_boxText);
+}
+
+void DeployEnsemblePresenter::SelectRows(const std::vector<bool>& rows)
+{
+    m_selected = rows;
+    m_selected.resize(static_cast<std::size_t>(m_list.Count()), false);
+}
+
+void DeployEnsemblePresenter::ApplyRule()
+{
+    using namespace ModelSelectionRules;
+    m_selected.assign(static_cast<std::size_t>(m_list.Count()), false);
+    if (m_rule == kDefault) {
+        SortList(history::sortcode::kTrainingFitness, false);
+    } else if (m_rule == kBestOfHistories) {
+        m_sortDescending = true;
+        SortList(history::sortcode::kIndex, false);
+    }
+    std::vector<long> runs;
+    for (const auto& item : m_list)
+        runs.push_back(item->RunNumber());
+    // The box's text is repaired on every change, so n is 1 or more here;
+    // Select clamps it once more, so "Random n" always ends.
+    const long n = ModelSelectionRules::RepairCount(m_boxText, m_list.Count()).toLong();
+    SelectRows(Select(m_rule, m_list.Count(), n, runs, m_random));
+    m_message.clear();
+    m_zeroAsNumber = true;
+}
+
+void DeployEnsemblePresenter::SetDataSet(int choice)
+{
+    if (!m_validationEnabled && choice != datasets::kTraining)
+        return;
+    if (choice < datasets::kTraining || choice > datasets::kBoth)
+        return;
+    m_dataSet = choice;
+    Store(kKeyDataSet0, Flag(choice == datasets::kTraining));
+    Store(kKeyDataSet1, Flag(choice == datasets::kValidation));
+    Store(kKeyDataSet2, Flag(choice == datasets::kBoth));
+}
+
+void DeployEnsemblePresenter::SetEmbedModels(bool embed)
+{
+    if (m_timeSeries)
+        return;
+    m_embed = embed;
+    Store(kKeyEmbed, Check(embed));
+    if (!embed) {
+        m_useLabels = false;
+        m_labelsEnabled = false;
+    } else {
+        auto training = m_run ? m_run->GetDataset(1) : nullptr;
+        m_labelsEnabled = training && training->HasLabels();
+    }
+}
+
+void DeployEnsemblePresenter::SetUseLabels(bool use)
+{
+    if (!m_labelsEnabled)
+        return;
+    m_useLabels = use;
+    Store(kKeyLabels, Check(use));
+}
+
+void DeployEnsemblePresenter::SetOpen(bool open)
+{
+    m_open = open;
+    Store(kKeyOpen, Check(open));
+}
+
+void DeployEnsemblePresenter::SetOutputType(int type)
+{
+    if (!m_outputVisible || type < outputtype::kRaw || type > outputtype::kMostLikelyClass)
+        return;
+    m_outputType = type;
+    Store(kKeyOutput, QString::number(type));
+}
+
+bool DeployEnsemblePresenter::Deploy()
+{
+    m_message.clear();
+    if (!m_run)
+        return false;
+    if (SelectedCount() < 2) {
+        m_message = QString::fromLatin1(kTooFew);
+        return false;
+    }
+    m_okPressed = true;
+    return true;
+}
+
+std::vector<std::shared_ptr<IModel>> DeployEnsemblePresenter::GetSelectedModels()
+{
+    m_sortDescending = true;
+    SortByColumn(0);
+    std::vector<std::shared_ptr<IModel>> models;
+    for (std::size_t i = 0; i < m_selected.size(); ++i)
+        if (m_selected[i])
+            models.push_back(m_list.Items()[i]->ItemModel);
+    return models;
+}
+
+QString DeployEnsemblePresenter::Context() const
+{
+    return QStringLiteral("location=deployensmexcel&ot=%1&em=%2&ul=%3&op=%4&tm=%5&sc=%6&tsm=%7&pr=%8")
+        .arg(OutputType())
+        .arg(Check(m_embed), Check(UseLabels()), Check(m_open), TotalModelsText(), SelectedCountText(), m_tsMode,
+             m_tsPredictions);
+}
+
+} // namespace deploy

@@ -1,0 +1,78 @@
+#pragma once
+#include "library/deploy/DeployEnsemblePresenter.h"
+
+#include <QDialog>
+
+class IRun;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QWidget;
+
+namespace deploy {
+
+// The ensemble dialog: a thin view of DeployEnsemblePresenter (the model
+// list, the selection rules and the workbook options).
+class frmDeployEmsembleToExcel : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDeployEmsembleToExcel(QWidget* owner = nullptr);
+
+    bool Init(IRun& run);
+    DeployEnsemblePresenter& Presenter() { return m_presenter; }
+
+    bool OKPressed() const { return m_presenter.OKPressed(); }
+    std::vector<std::shared_ptr<IModel>> GetSelectedModels() { return m_presenter.GetSelectedModels(); }
+    int DataSetsToDeployResults() const { return m_presenter.DataSetsToDeployResults(); }
+    int OutputType() const { return m_presenter.OutputType(); }
+    bool OpenExcel() const { return m_presenter.OpenExcel(); }
+    bool UseLabels() const { return m_presenter.UseLabels(); }
+    bool EmbedModels() const { return m_presenter.EmbedModels(); }
+
+    // The widgets, for tests.
+    QTreeWidget* ModelList() const { return m_list; }
+    QComboBox* Selections() const { return m_rules; }
+    QLineEdit* ModelsBox() const { return m_box; }
+    QPushButton* SelectButton() const { return m_select; }
+    QPushButton* DeployButton() const { return m_deploy; }
+    QLabel* MessageLabel() const { return m_message; }
+    QLabel* SelectedCountLabel() const { return m_selectedCount; }
+    QLabel* TotalModelsLabel() const { return m_totalModels; }
+    QRadioButton* DataSetOption(int i) const { return m_dataSet[i]; }
+    QComboBox* OutputList() const { return m_output; }
+    QCheckBox* EmbedBox() const { return m_embed; }
+    QCheckBox* LabelsBox() const { return m_labels; }
+    QCheckBox* OpenBox() const { return m_open; }
+    QWidget* TimeSeriesPanel() const { return m_timeSeries; }
+
+private:
+    void ShowState();
+    void ShowRows();
+    void TakeSelection();
+
+    DeployEnsemblePresenter m_presenter;
+    bool m_loading = false;
+    QTreeWidget* m_list = nullptr;
+    QComboBox* m_rules = nullptr;
+    QLineEdit* m_box = nullptr;
+    QPushButton* m_select = nullptr;
+    QPushButton* m_deploy = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QLabel* m_totalModels = nullptr;
+    QLabel* m_outputLabel = nullptr;
+    QComboBox* m_output = nullptr;
+    QCheckBox* m_embed = nullptr;
+    QWidget* m_timeSeries = nullptr;
+    QLabel* m_tsMode = nullptr;
+    QLabel* m_tsPredictions = nullptr;
+    QRadioButton* m_dataSet[3] = {};
+    QCheckBox* m_labels = nullptr;
+    QCheckBox* m_open = nullptr;
+};
+
+} // namespace deploy
