@@ -300,7 +300,7 @@ void Recovery(bool quick, unsigned threads)
             Evolver evolver(p, nullptr, threads);
             RunRequest request;
             request.StopValue = static_cast<double>(generations);
-            request.StopCondition = 9; // generation or maximum fitness
+            request.StopCondition = stop::kGenerationOrMaximumFitness;
             const RunOutcome out = evolver.Run(request, {});
             if (out.Models.empty())
                 continue;
@@ -442,7 +442,7 @@ void Small()
         s.Settings.Seed = seed;
         Evolver evolver(s, nullptr, 1);
         RunRequest request;
-        request.StopCondition = 9; // generation or maximum fitness
+        request.StopCondition = stop::kGenerationOrMaximumFitness;
         request.StopValue = 20000;
         EvolveCallbacks cb;
         const auto t0 = Clock::now();

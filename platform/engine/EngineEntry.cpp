@@ -251,9 +251,10 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
 
         FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
         ctx.User = user;
-        // Only the training records fit the threshold; the others are cut
-        // at it, in the fitness as in the confusion matrix.
-        if (classes && dataSet != 1)
+        // Only the training records fit the threshold (or the model brings
+        // its stored one); every set, the training set included, is cut at
+        // it, in the fitness as in the confusion matrix.
+        if (classes)
             ctx.ClassThreshold = threshold;
         ModelFacts facts;
         facts.ProgramSize = program.Size;

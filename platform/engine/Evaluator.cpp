@@ -37,7 +37,9 @@ void Evaluator::EvaluateBlock(const Program& program, const Dataset& data, std::
         }
         case OpType::Function: {
             sp -= op.Arity;
-            double* b = m_buffers.data() + sp * kBlock;
+            // The last step of a sound program writes straight to out: no
+            // copy of the result block.
+            double* b = k + 1 == nops && sp == 0 ? out : m_buffers.data() + sp * kBlock;
             ApplyFunction(op.Arg, b, m_stack.data() + sp, count);
             m_stack[sp++] = b;
             break;
@@ -52,22 +54,41 @@ void Evaluator::EvaluateBlock(const Program& program, const Dataset& data, std::
         }
         }
     }
-    if (sp == 1)
-        std::copy_n(m_stack[0], count, out);
-    else
+    if (sp != 1)
         std::fill_n(out, count, std::numeric_limits<double>::quiet_NaN());
+    else if (m_stack[0] != out)
+        std::copy_n(m_stack[0], count, out);
+}
+
+std::size_t Evaluator::EvaluateBlocks(const Program& program, const Dataset& data, std::span<double> out,
+                                      IUserFunctions* user, bool untilError)
+{
+    const std::size_t rows = std::min(out.size(), data.Rows);
+    std::size_t errors = 0;
+    m_rowsDone = 0;
+    for (std::size_t r = 0; r < rows; r += kBlock) {
+        const std::size_t count = std::min(kBlock, rows - r);
+        m_rowsDone += count;
+        double* block = out.data() + r;
+        EvaluateBlock(program, data, r, count, block, user);
+        // Counted while the block is still in the cache.
+        errors += CountUndefined(block, count);
+        if (untilError && errors > 0)
+            break;
+    }
+    return errors;
 }
 
 std::size_t Evaluator::Evaluate(const Program& program, const Dataset& data, std::span<double> out,
                                 IUserFunctions* user)
 {
-    const std::size_t rows = std::min(out.size(), data.Rows);
-    for (std::size_t r = 0; r < rows; r += kBlock)
-        EvaluateBlock(program, data, r, std::min(kBlock, rows - r), out.data() + r, user);
-    std::size_t errors = 0;
-    for (std::size_t r = 0; r < rows; ++r)
-        errors += std::isnan(out[r]) ? 1 : 0;
-    return errors;
+    return EvaluateBlocks(program, data, out, user, false);
+}
+
+std::size_t Evaluator::EvaluateUntilError(const Program& program, const Dataset& data, std::span<double> out,
+                                          IUserFunctions* user)
+{
+    return EvaluateBlocks(program, data, out, user, true);
 }
 
 bool Evaluator::HasDdfs(const Program& program)

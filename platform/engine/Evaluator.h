@@ -29,6 +29,15 @@ public:
     // undefined.
     std::size_t Evaluate(const Program& program, const Dataset& data, std::span<double> out,
                          IUserFunctions* user = nullptr);
+    // The same where only whether the program evaluates everywhere matters
+    // (an evolution scores a program with any error 0): stops at the first
+    // block that holds an undefined value and answers a count of at least 1,
+    // leaving the later values of out unset. Answers 0 exactly when Evaluate
+    // would.
+    std::size_t EvaluateUntilError(const Program& program, const Dataset& data, std::span<double> out,
+                                   IUserFunctions* user = nullptr);
+    // The records the last Evaluate or EvaluateUntilError computed.
+    std::size_t RowsDone() const { return m_rowsDone; }
 
     // Values of the rows [first, first + count), count <= kBlock, into out.
     void EvaluateBlock(const Program& program, const Dataset& data, std::size_t first, std::size_t count, double* out,
@@ -58,6 +67,8 @@ private:
         std::vector<double> Buffers; // MaxDepth blocks of m_stride values
     };
     void Reserve(int depth);
+    std::size_t EvaluateBlocks(const Program& program, const Dataset& data, std::span<double> out, IUserFunctions* user,
+                               bool untilError);
     // Runs a task until a step needs a DDF result still to come, or to its
     // end; the DDF steps met go to m_calls.
     void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count);
@@ -65,6 +76,7 @@ private:
     std::vector<double> m_buffers;
     std::vector<const double*> m_stack;
     int m_depth = 0;
+    std::size_t m_rowsDone = 0;
     std::vector<Task> m_tasks;
     std::size_t m_stride = kBlock; // values per scratch block of a task
     std::vector<DdfCall> m_calls;

@@ -217,6 +217,14 @@ long Evolver::Prepare()
         m_train = std::move(selected);
         m_miniBatch = m_miniBatch && m_train.Rows < m_allTrain.Rows;
     }
+    // The validation records the settings pick, drawn once.
+    if (s.TestRowSelection != rows::kAll && m_test.Rows > 0) {
+        const std::vector<std::size_t> picked =
+            SelectRows(m_test, s.TestRowSelection, s.TestSamples, Rng::Mix(s.Seed ^ 0x7E57'5E1Eull));
+        if (picked.empty())
+            return m_prepared = result::kDataMissing;
+        m_test = PickRows(m_test, picked);
+    }
     m_trainCtx = FitnessContext::Make(m_train, s.Fitness, false);
     m_trainCtx.User = m_user;
     if (m_test.Rows > 0) {
@@ -297,15 +305,21 @@ std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
         return 0;
     }
     std::size_t errors = 0;
-    ind.Fitness = FitnessOf(w, m_train, m_trainCtx, errors);
+    ind.Fitness = FitnessOf(w, m_train, m_trainCtx, errors, !reuse);
     ind.Evaluated = true;
     ind.ProgramKey = key;
     return errors;
 }
 
-double Evolver::FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors)
+double Evolver::FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors,
+                          bool exactErrors)
 {
-    errors = w.Eval.Evaluate(w.Prog, data, std::span<double>(w.Out.data(), data.Rows), m_user);
+    // Any error scores 0, so most of a failing program's rows need no work.
+    const std::span<double> out(w.Out.data(), data.Rows);
+    errors =
+        exactErrors ? w.Eval.Evaluate(w.Prog, data, out, m_user) : w.Eval.EvaluateUntilError(w.Prog, data, out, m_user);
+    // The node count holds the rows evaluated, not the rows skipped.
+    w.Nodes -= static_cast<std::uint64_t>(w.Prog.Ops.size()) * (data.Rows - w.Eval.RowsDone());
     return FitnessOfOutputs(w, w.Prog, data, ctx, std::span<const double>(w.Out.data(), data.Rows), errors);
 }
 

@@ -142,6 +142,8 @@ public:
     const SymbolSet& Symbols() const { return m_symbols; }
     const FitnessContext& TrainingContext() const { return m_trainCtx; }
     const Dataset& TrainingData() const { return m_train; }
+    // The validation records the evolution measures its models on.
+    const Dataset& TestingData() const { return m_test; }
     // True when generations are bred through screening (after Prepare).
     bool Screening() const { return m_screening; }
     // True when the training records are drawn anew every few generations.
@@ -169,8 +171,10 @@ private:
     // fitness belongs to (ProgramKey) keeps that fitness unevaluated.
     std::size_t ScoreWith(Worker& w, Individual& ind, bool reuse = false);
     // The fitness of the program decoded in w.Prog on a data set; fills
-    // `errors` with its calculation errors there.
-    double FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors);
+    // `errors` with its calculation errors there (without exactErrors only
+    // whether there are any: the evaluation stops at the first).
+    double FitnessOf(Worker& w, const Dataset& data, const FitnessContext& ctx, std::size_t& errors,
+                     bool exactErrors = false);
     // The same for outputs already computed for a program.
     double FitnessOfOutputs(Worker& w, const Program& prog, const Dataset& data, const FitnessContext& ctx,
                             std::span<const double> out, std::size_t errors);

@@ -135,25 +135,81 @@ bool DetectAvx512()
 
 const bool g_haveAvx512 = DetectAvx512();
 
+// The arguments on which a vector function takes its fast path. Outside it
+// (NaN, infinities, overflowing or underflowing exponentials, logarithms of
+// non-positive or subnormal numbers, huge angles) the vector functions fall
+// back to scalar code for the whole vector, which costs many times the fast
+// path; evolved programs meet such arguments all the time. Lanes outside the
+// range go to the vector function as `Safe` and take the catalogue's
+// reference value instead, which is what the scalar fallback computes.
+struct FastRange {
+    double Lo, Hi, Safe;
+};
+
+constexpr FastRange kExpRange{-700.0, 700.0, 0.0};
+constexpr FastRange kExp2Range{-1000.0, 1000.0, 0.0};
+constexpr FastRange kExp10Range{-300.0, 300.0, 0.0};
+constexpr FastRange kLogRange{std::numeric_limits<double>::min(), kMax, 1.0};
+constexpr FastRange kSinCosRange{-65536.0, 65536.0, 0.0};
+
+// The fast range of a vector function, or none where every finite argument
+// is on it as far as we know (the guard is then off).
+const FastRange* FastRangeOf(int index)
+{
+    switch (index) {
+    case 5: return &kExpRange;
+    case 6:
+    case 15:
+    case 40: return &kLogRange;
+    case 10:
+    case 11: return &kSinCosRange;
+    case 14: return &kExp10Range;
+    case 39: return &kExp2Range;
+    default: return nullptr;
+    }
+}
+
+// Reference values for the lanes of `x` that `inside` leaves out, written
+// over those lanes of `y`.
+inline void PatchLanes(const CatalogueFunction& f, const double* x, double* y, unsigned inside, int lanes)
+{
+    for (int k = 0; k < lanes; ++k)
+        if (!(inside & (1u << k))) {
+            double a[kMaxCatalogueArity] = {x[k]};
+            y[k] = f.Reference(a);
+        }
+}
+
 // One template per function: a direct call, and no check where the function
 // cannot give an infinity (sine, cosine: NaN in, NaN out, else [-1, 1]).
 template <VecFn8 Fn, bool Bounded>
-__attribute__((target("avx512f"))) void UnaryVec8(const CatalogueFunction& f, double* out, const double* const* args,
-                                                  std::size_t n)
+__attribute__((target("avx512f"))) void UnaryVec8(const CatalogueFunction& f, const FastRange& range, double* out,
+                                                  const double* const* args, std::size_t n)
 {
     const double* x = args[0];
     const __m512d nan = _mm512_set1_pd(kNaN);
     const __m512d max = _mm512_set1_pd(kMax);
+    const __m512d lo = _mm512_set1_pd(range.Lo), hi = _mm512_set1_pd(range.Hi), safe = _mm512_set1_pd(range.Safe);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m512d y = Fn(_mm512_loadu_pd(x + i));
-        if constexpr (Bounded) {
-            _mm512_storeu_pd(out + i, y);
-        } else {
+        const __m512d v = _mm512_loadu_pd(x + i);
+        // Ordered comparisons: NaN is outside.
+        const __mmask8 inside = _mm512_cmp_pd_mask(v, lo, _CMP_GE_OQ) & _mm512_cmp_pd_mask(v, hi, _CMP_LE_OQ);
+        __m512d y = Fn(_mm512_mask_blend_pd(inside, safe, v));
+        if constexpr (!Bounded) {
             // Infinities and NaN become NaN, as in the four-lane path.
             const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(y), max, _CMP_LE_OQ);
-            _mm512_storeu_pd(out + i, _mm512_mask_blend_pd(finite, nan, y));
+            y = _mm512_mask_blend_pd(finite, nan, y);
         }
+        if (inside != 0xFF) {
+            // out may be the argument itself: the lanes are read first.
+            alignas(64) double xs[8], ys[8];
+            _mm512_store_pd(xs, v);
+            _mm512_store_pd(ys, y);
+            PatchLanes(f, xs, ys, inside, 8);
+            y = _mm512_load_pd(ys);
+        }
+        _mm512_storeu_pd(out + i, y);
     }
     ApplyReference(f, out, args, i, n);
 }
@@ -202,8 +258,28 @@ __attribute__((target("avx2,fma"))) void UnaryVec(VecFn fn, const CatalogueFunct
 {
     const double* x = args[0];
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(out + i, DefV(fn(_mm256_loadu_pd(x + i))));
+    const FastRange* range = FastRangeOf(f.Index);
+    if (!range) {
+        for (; i + 4 <= n; i += 4)
+            _mm256_storeu_pd(out + i, DefV(fn(_mm256_loadu_pd(x + i))));
+        ApplyReference(f, out, args, i, n);
+        return;
+    }
+    const __m256d lo = _mm256_set1_pd(range->Lo), hi = _mm256_set1_pd(range->Hi), safe = _mm256_set1_pd(range->Safe);
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GE_OQ), _mm256_cmp_pd(v, hi, _CMP_LE_OQ));
+        const auto inside = static_cast<unsigned>(_mm256_movemask_pd(in));
+        __m256d y = DefV(fn(_mm256_blendv_pd(safe, v, in)));
+        if (inside != 0xF) {
+            alignas(32) double xs[4], ys[4];
+            _mm256_store_pd(xs, v);
+            _mm256_store_pd(ys, y);
+            PatchLanes(f, xs, ys, inside, 4);
+            y = _mm256_load_pd(ys);
+        }
+        _mm256_storeu_pd(out + i, y);
+    }
     ApplyReference(f, out, args, i, n);
 }
 
@@ -231,10 +307,10 @@ __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const
         return;
     if (g_haveAvx512) {
         switch (index) {
-        case 5: return UnaryVec8<_ZGVeN8v_exp, false>(*FindCatalogueFunction(index), out, args, n);
-        case 6: return UnaryVec8<_ZGVeN8v_log, false>(*FindCatalogueFunction(index), out, args, n);
-        case 10: return UnaryVec8<_ZGVeN8v_sin, true>(*FindCatalogueFunction(index), out, args, n);
-        case 11: return UnaryVec8<_ZGVeN8v_cos, true>(*FindCatalogueFunction(index), out, args, n);
+        case 5: return UnaryVec8<_ZGVeN8v_exp, false>(*FindCatalogueFunction(index), kExpRange, out, args, n);
+        case 6: return UnaryVec8<_ZGVeN8v_log, false>(*FindCatalogueFunction(index), kLogRange, out, args, n);
+        case 10: return UnaryVec8<_ZGVeN8v_sin, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
+        case 11: return UnaryVec8<_ZGVeN8v_cos, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
         default: break;
         }
     }
@@ -354,9 +430,45 @@ __attribute__((target("avx2,fma"))) ShiftedSums SumShifted256(const double* x, c
     _mm256_store_pd(lc + 4, c1);
     return FinishSums(la, lb, lc, x, w, i, n, shift);
 }
+
+__attribute__((target("avx512f"))) std::size_t CountUndefined512(const double* x, std::size_t n)
+{
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d v = _mm512_loadu_pd(x + i);
+        count += static_cast<std::size_t>(__builtin_popcount(_mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q)));
+    }
+    for (; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
+
+__attribute__((target("avx2,fma"))) std::size_t CountUndefined256(const double* x, std::size_t n)
+{
+    std::size_t count = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        count += static_cast<std::size_t>(__builtin_popcount(_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q))));
+    }
+    for (; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
 #endif
 
 } // namespace
+
+std::size_t CountUndefined(const double* x, std::size_t n)
+{
+#ifdef MRVN_HAVE_AVX2_KERNELS
+    if (g_avx2.load(std::memory_order_relaxed))
+        return g_haveAvx512 ? CountUndefined512(x, n) : CountUndefined256(x, n);
+#endif
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        count += std::isnan(x[i]) ? 1 : 0;
+    return count;
+}
 
 ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift)
 {

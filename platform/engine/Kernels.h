@@ -19,6 +19,9 @@ struct ShiftedSums {
 };
 ShiftedSums SumShifted(const double* x, const double* w, std::size_t n, double shift);
 
+// The number of undefined (NaN) values among n.
+std::size_t CountUndefined(const double* x, std::size_t n);
+
 // True when the vectorised kernels are in use on this processor.
 bool KernelsVectorised();
 // Switches to the portable kernels (false) or back to the vectorised ones

@@ -163,6 +163,12 @@ struct EvolutionSettings {
     // them anew every MiniBatchPeriod generations (runfile::keys::kMiniBatchMode).
     int RowSelection = 0;
     long TrainSamples = 0; // 0: all records
+    // The validation records the evolution measures its models on
+    // (runfile::keys::kTestRowSelection and kTestSamples; fixed draws only:
+    // mini-batches concern the training records). Model tests outside an
+    // evolution measure every record.
+    int TestRowSelection = 0;
+    long TestSamples = 0; // 0: all records
     bool MiniBatch = false;
     long MiniBatchPeriod = 1;
 

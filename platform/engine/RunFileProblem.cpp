@@ -7,6 +7,7 @@
 #include <random>
 
 #include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -115,6 +116,12 @@ Problem LoadProblem(const std::string& runPath)
     s.SaveRunHistory = Bool(p, k::kSaveRunHistory, true);
     s.RowSelection = static_cast<int>(Long(p, k::kTrainRowSelection, 0));
     s.TrainSamples = Long(p, k::kTrainSamples, 0);
+    // A time series has no validation records of its own: its testing count
+    // is the length of the series.
+    if (s.ProblemCategory != categories::kTimeSeries) {
+        s.TestRowSelection = static_cast<int>(Long(p, k::kTestRowSelection, 0));
+        s.TestSamples = Long(p, k::kTestSamples, 0);
+    }
     s.MiniBatch = Bool(p, k::kMiniBatchMode, false);
     s.MiniBatchPeriod = std::max(1L, Long(p, k::kMiniBatchModePeriod, 1));
     // The key lists follow the operators' order.

@@ -279,4 +279,81 @@ TEST(KExpression, EvaluationCoversEveryBlockOfRows)
     }
 }
 
+TEST(KExpression, AnEvaluationForEvolutionStopsAtTheFirstBlockWithAnError)
+{
+    // a / b over three and a bit blocks; b is 0 on the rows listed, where
+    // the quotient is undefined.
+    const SymbolSet symbols(Arithmetic(), 2, false);
+    const std::size_t rows = 3 * Evaluator::kBlock + 10, B = Evaluator::kBlock;
+    const GenomeShape shape = GenomeShape::Make(1, 1, 2, false, 0);
+    Program quotient;
+    Decode(shape, symbols, std::vector<int>{Code('/'), Code('a'), Code('b')}, {}, 0, quotient);
+    const struct {
+        std::vector<std::size_t> Zeros;
+        std::size_t Errors;   // what the full evaluation counts
+        std::size_t RowsDone; // where the evaluation for evolution stops
+    } cases[] = {
+        {{}, 0, rows},
+        {{5}, 1, B},
+        {{B + 3, B + 4, 2 * B + 1}, 3, 2 * B},
+        {{rows - 1}, 1, rows},
+    };
+    for (const auto& c : cases) {
+        Dataset data;
+        data.Rows = rows;
+        data.Variables = 2;
+        for (std::size_t r = 0; r < rows; ++r)
+            data.Inputs.push_back(1.0 + static_cast<double>(r % 7));
+        for (std::size_t r = 0; r < rows; ++r)
+            data.Inputs.push_back(0.5 + static_cast<double>(r % 3));
+        for (std::size_t z : c.Zeros)
+            data.Inputs[rows + z] = 0.0;
+        data.Target.assign(rows, 0.0);
+        Evaluator evaluator;
+        std::vector<double> full(rows), partial(rows, -1.0);
+        EXPECT_EQ(evaluator.Evaluate(quotient, data, full), c.Errors);
+        EXPECT_EQ(evaluator.RowsDone(), rows);
+        const std::size_t errors = evaluator.EvaluateUntilError(quotient, data, partial);
+        EXPECT_EQ(errors > 0, c.Errors > 0) << "an error is found exactly when there is one";
+        EXPECT_EQ(evaluator.RowsDone(), c.RowsDone);
+        for (std::size_t r = 0; r < c.RowsDone; ++r) {
+            if (std::isnan(full[r]))
+                EXPECT_TRUE(std::isnan(partial[r])) << r;
+            else
+                ASSERT_EQ(partial[r], data.At(0, r) / data.At(1, r)) << "row " << r;
+        }
+    }
+}
+
+TEST(KExpression, ProgramsOfOneTerminalOrOneStepFillTheWholeOutput)
+{
+    // A lone input is copied; a lone function step writes its block straight
+    // to the output: both must cover every row of every block.
+    const SymbolSet symbols(Arithmetic(), 2, false);
+    const std::size_t rows = Evaluator::kBlock + 5;
+    Dataset data;
+    data.Rows = rows;
+    data.Variables = 2;
+    for (std::size_t i = 0; i < 2 * rows; ++i)
+        data.Inputs.push_back(0.25 * static_cast<double>(i % 11) + 1.0);
+    data.Target.assign(rows, 0.0);
+    const GenomeShape shape = GenomeShape::Make(1, 1, 2, false, 0);
+    const struct {
+        std::vector<int> Codes;
+        std::function<double(double, double)> Expected;
+    } cases[] = {
+        {{Code('b'), Code('a'), Code('a')}, [](double, double b) { return b; }},
+        {{Code('-'), Code('b'), Code('a')}, [](double a, double b) { return b - a; }},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        Decode(shape, symbols, c.Codes, {}, 0, p);
+        std::vector<double> out(rows, -7.0);
+        Evaluator evaluator;
+        ASSERT_EQ(evaluator.Evaluate(p, data, out), 0u);
+        for (std::size_t r = 0; r < rows; ++r)
+            ASSERT_EQ(out[r], c.Expected(data.At(0, r), data.At(1, r))) << "row " << r;
+    }
+}
+
 } // namespace

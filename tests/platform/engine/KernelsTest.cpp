@@ -151,4 +151,76 @@ TEST(Kernels, SineAndCosineAreAccurateOverTheirRange)
     engine::UseVectorisedKernels(true);
 }
 
+TEST(Kernels, VectorsMixingOrdinaryAndExtremeArgumentsKeepEveryLaneRight)
+{
+    // Evolved programs feed the exponentials and logarithms arguments their
+    // vector forms cannot take (overflow, underflow, NaN, non-positive or
+    // subnormal numbers, huge angles). One such lane in a vector must not
+    // change its neighbours, and must get the catalogue's value itself, on
+    // every lane position, also where the result overwrites the argument.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double extremes[] = {nan,  inf,  -inf,  800.0, -800.0, 709.5,  -720.0, 1e-310, 0.0,
+                               -0.0, -1.0, 1e300, 1e6,   -3e7,   1e-320, 1e30,   -1e30,  701.0};
+    const double ordinary[] = {0.5, -1.25, 3.0, 0.001, 12.0, -40.0, 2.5, 100.0};
+    for (const bool vectorised : {true, false}) {
+        engine::UseVectorisedKernels(vectorised);
+        for (const int index : {5, 6, 10, 11, 14, 15, 39, 40}) {
+            const auto* f = engine::FindCatalogueFunction(index);
+            ASSERT_NE(f, nullptr);
+            for (const double extreme : extremes)
+                for (std::size_t lane = 0; lane < 9; ++lane) {
+                    // 19 values: two full eight-lane vectors and a remainder.
+                    std::vector<double> x(19);
+                    for (std::size_t i = 0; i < x.size(); ++i)
+                        x[i] = ordinary[i % 8];
+                    x[lane] = extreme;
+                    x[lane + 8] = extreme;
+                    for (const bool inPlace : {false, true}) {
+                        std::vector<double> arg = x, separate(x.size());
+                        double* out = inPlace ? arg.data() : separate.data();
+                        const double* args[1] = {arg.data()};
+                        engine::ApplyFunction(index, out, args, x.size());
+                        for (std::size_t i = 0; i < x.size(); ++i) {
+                            double a[4] = {x[i]};
+                            const double expected = f->Reference(a);
+                            if (std::isnan(expected))
+                                EXPECT_TRUE(std::isnan(out[i])) << f->Name << " of " << x[i] << " gave " << out[i];
+                            else
+                                EXPECT_NEAR(out[i], expected, 4e-15 * std::max(1.0, std::fabs(expected)))
+                                    << f->Name << " of " << x[i] << " at " << i << (inPlace ? " in place" : "")
+                                    << (vectorised ? "" : " (portable)");
+                        }
+                    }
+                }
+        }
+    }
+    engine::UseVectorisedKernels(true);
+}
+
+TEST(Kernels, UndefinedValuesAreCountedAtEveryPosition)
+{
+    // NaN of either sign among numbers, infinities and zeros (which are not
+    // undefined), at positions in the vector body and in the remainder.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::size_t Length;
+        std::vector<std::size_t> Nans;
+    } cases[] = {
+        {0, {}}, {1, {0}}, {3, {}}, {8, {7}}, {9, {8}}, {17, {0, 3, 8, 15, 16}}, {1024, {5, 511, 1000, 1023}},
+    };
+    for (const bool vectorised : {true, false}) {
+        engine::UseVectorisedKernels(vectorised);
+        for (const auto& c : cases) {
+            std::vector<double> x(c.Length);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = i % 3 == 0 ? inf : (i % 3 == 1 ? -0.0 : static_cast<double>(i));
+            for (std::size_t k = 0; k < c.Nans.size(); ++k)
+                x[c.Nans[k]] = k % 2 ? -nan : nan;
+            EXPECT_EQ(engine::CountUndefined(x.data(), x.size()), c.Nans.size())
+                << c.Length << (vectorised ? "" : " (portable)");
+        }
+    }
+    engine::UseVectorisedKernels(true);
+}
+
 } // namespace

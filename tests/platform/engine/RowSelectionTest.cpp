@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <set>
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "interfaces/ProblemCategory.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Evolver.h"
+#include "platform/engine/RunFileProblem.h"
 
 namespace {
 
@@ -137,6 +146,104 @@ TEST(RowSelection, MiniBatchesAreDrawnAnewEveryPeriod)
             EXPECT_NE(batches[g], batches[g - 1]) << "a new batch at generation " << g + 1;
         }
     }
+}
+
+// The validation records: 60 training and 20 testing records whose target
+// is unique per record, so a target names the record it came from.
+Problem WithValidation(int scheme, long count)
+{
+    Problem p = enginetest::MakeProblem(80, 2, [](const double* x) { return x[0] + 3 * x[1]; }, {0, 1, 2, 3});
+    enginetest::SplitTesting(p, 20);
+    p.Settings.Population = 10;
+    p.Settings.Fitness.Id = 4;
+    p.Settings.TestRowSelection = scheme;
+    p.Settings.TestSamples = count;
+    return p;
+}
+
+TEST(RowSelection, TheValidationUsesTheSelectedTestingRecords)
+{
+    const struct {
+        int Scheme;
+        long Count;
+        Rows Expected; // testing records, in the order the validation sees them
+    } cases[] = {
+        {rows::kAll, 5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {rows::kTop, 4, {0, 1, 2, 3}},
+        {rows::kBottom, 3, {17, 18, 19}},
+        {rows::kEven, 0, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+    };
+    for (const auto& c : cases) {
+        const Problem p = WithValidation(c.Scheme, c.Count);
+        Evolver e(p, nullptr, 1);
+        ASSERT_EQ(e.Prepare(), 0);
+        EXPECT_EQ(e.TrainingData().Rows, 60u) << "the training records keep their own selection";
+        std::vector<double> seen; // the targets the validation reports, record by record
+        EvolveCallbacks cb;
+        cb.TestUpdateScreen = [&](long, double target, double, long, long&) { seen.push_back(target); };
+        RunRequest request;
+        request.StopValue = 2;
+        request.HasTestingSet = true;
+        const RunOutcome out = e.Run(request, cb);
+        ASSERT_EQ(out.Code, result::kOk) << c.Scheme;
+        std::vector<double> expected;
+        for (std::size_t r : c.Expected)
+            expected.push_back(p.Testing.Target[r]);
+        EXPECT_EQ(seen, expected) << "scheme " << c.Scheme;
+        EXPECT_EQ(e.TestingData().Target, expected) << "scheme " << c.Scheme;
+    }
+}
+
+TEST(RowSelection, ARandomValidationDrawIsFixedByTheSeed)
+{
+    std::set<std::vector<double>> draws;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        Problem p = WithValidation(rows::kRandom, 7);
+        p.Settings.Seed = seed;
+        Evolver first(p, nullptr, 1), again(p, nullptr, 1);
+        ASSERT_EQ(first.Prepare(), 0);
+        ASSERT_EQ(again.Prepare(), 0);
+        const std::vector<double>& picked = first.TestingData().Target;
+        ASSERT_EQ(picked.size(), 7u);
+        EXPECT_EQ(std::set<double>(picked.begin(), picked.end()).size(), 7u) << "distinct records";
+        for (double t : picked)
+            EXPECT_NE(std::find(p.Testing.Target.begin(), p.Testing.Target.end(), t), p.Testing.Target.end());
+        EXPECT_EQ(again.TestingData().Target, picked) << "the same seed draws the same records";
+        draws.insert(picked);
+    }
+    EXPECT_GT(draws.size(), 3u) << "other seeds draw other records";
+}
+
+// The schemes as a run file stores them: the validation scheme is read for
+// every category but time series, whose testing count is the series length.
+TEST(RowSelection, TheRunFileNamesBothSelections)
+{
+    namespace keys = runfile::keys;
+    const std::string path = ::testing::TempDir() + "row-selection-" + std::to_string(::getpid()) + ".gep";
+    for (long category : {categories::kClassification, categories::kTimeSeries}) {
+        std::remove(path.c_str());
+        runfile::CreateEmptyRunFile(path, "Rows", "");
+        {
+            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteTransaction t(db);
+            auto param = [](const std::string& key, long v) {
+                const auto hash = key.find('#');
+                return runfile::ParamEntry{key.substr(0, hash), key.substr(hash + 1), runfile::ParamValue::FromLong(v)};
+            };
+            runfile::writer::WriteParameters(
+                db, {param(keys::kProblemCategory, category), param(keys::kTrainRowSelection, rows::kBottom),
+                     param(keys::kTrainSamples, 30), param(keys::kTestRowSelection, rows::kShuffled),
+                     param(keys::kTestSamples, 12)});
+            t.Commit();
+        }
+        const Problem p = LoadProblem(path);
+        EXPECT_EQ(p.Settings.RowSelection, rows::kBottom) << category;
+        EXPECT_EQ(p.Settings.TrainSamples, 30) << category;
+        const bool validation = category != categories::kTimeSeries;
+        EXPECT_EQ(p.Settings.TestRowSelection, validation ? rows::kShuffled : rows::kAll) << category;
+        EXPECT_EQ(p.Settings.TestSamples, validation ? 12 : 0) << category;
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -58,6 +58,34 @@ TEST(Validation, ClassesOfTheTestingRecordsAreCutAtTheTrainingThreshold)
     EXPECT_DOUBLE_EQ(stats[stat::kFitness], 6.0);
 }
 
+TEST(Validation, AStoredThresholdCutsTheTrainingRecordsInTheFitnessToo)
+{
+    // The model brings its threshold. Each stored value against the six
+    // training records (0.1 0.2 0.3 | 0.6 0.7 0.8): the fitness counts the
+    // records the matrix shows right and wrong, never those of a refit.
+    const Problem p = ThresholdProblem();
+    const struct {
+        double Threshold;
+        double Right, Wrong;
+    } cases[] = {
+        {0.6, 6, 0},  // the fitted one: all right
+        {0.25, 5, 1}, // 0.3 turns positive
+        {0.75, 4, 2}, // 0.6 and 0.7 turn negative
+        {0.05, 3, 3}, // everything positive
+    };
+    for (const auto& c : cases) {
+        ModelStructure structure;
+        structure.RoundingThreshold = c.Threshold;
+        std::vector<double> stats(stat::kCount);
+        ASSERT_EQ(TestProblem(p, nullptr, 1, 0, structure, stats, kX0, {}), result::kOk);
+        EXPECT_DOUBLE_EQ(stats[stat::kThreshold], c.Threshold);
+        EXPECT_EQ(stats[stat::kTP] + stats[stat::kTN], c.Right) << c.Threshold;
+        EXPECT_EQ(stats[stat::kFP] + stats[stat::kFN], c.Wrong) << c.Threshold;
+        EXPECT_DOUBLE_EQ(stats[stat::kFitness], HitsScore(c.Right, c.Wrong))
+            << "the fitness agrees with the matrix at " << c.Threshold;
+    }
+}
+
 TEST(Validation, TheEvolutionsValidationAgreesWithItsMatrixAndReportsTheAccuracy)
 {
     // The seed is kept (one chromosome, no generation), then validated.
