@@ -19,7 +19,7 @@ using namespace wizard;
 namespace {
 
 // The address space the process uses now, in bytes (from /proc).
-long long AddressSpace()
+[[maybe_unused]] long long AddressSpace()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
