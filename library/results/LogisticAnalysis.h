@@ -116,7 +116,7 @@ std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> target
 
 // The logistic-regression analysis of the current model on the training set,
 // in nine views, one per analysis command: the quantile table (the records
-// ranked by fitted probability in "set_lr#Buckets" groups), the quantile
+// ranked by fitted probability in runfile::keys::kBuckets groups), the quantile
 // regression (observed rate against mean probability), the logistic fit (the
 // fitted curve and how its probabilities match the observed rates), the ROC
 // curve with its area and Youden's threshold next to the model's own, the
