@@ -12,7 +12,6 @@
 
 using namespace settings;
 namespace k = runfile::keys;
-namespace ks = runfile::keys;
 using foundation::RunHelper;
 
 namespace {
@@ -62,33 +61,31 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
         std::vector<const char*> Keys;
     } groups[] = {
         {TypeInteger,
-         {"set_gen#tsIsTesting", "data#train_RowSelection", "data#test_RowSelection", "set_ff#ErrorType",
-          "set_ff#ThresholdType", "set_ff#RelativeSimpleModel", "set_gop#Strategies", "set_gop#StrategiesNoRand",
-          "set_ncs#NCtype"}},
+         {k::kTsIsTesting, k::kTrainRowSelection, k::kTestRowSelection, k::kErrorType, k::kThresholdType,
+          k::kRelativeSimpleModel, k::kStrategies, k::kStrategiesNoRand, k::kNCtype}},
         {TypeLong,
-         {"set_gen#Genes", "set_gen#Head", "set_gen#Chromosomes", "set_gen#LinkingFunction", "set_gen#ACIGenerations",
-          "set_gen#ACICycles", "set_gen#ACIMaxComplexity", "set_gen#tsEmbeddDim", "set_gen#tsDelayTime",
-          "set_gen#tsTestSamples", "data#train_Samples", "data#test_Samples", "set_ff#Bins",
-          "set_ff#PredictorVariableIndex", "set_ff#MiniBatchModePeriod", "set_lr#Buckets", "set_ncs#NCnumconsts"}},
+         {k::kGenes, k::kHead, k::kChromosomes, k::kLinkingFunction, k::kACIGenerations, k::kACICycles,
+          k::kACIMaxComplexity, k::kTsEmbeddDim, k::kTsDelayTime, k::kTsTestSamples, k::kTrainSamples, k::kTestSamples,
+          k::kBins, k::kPredictorVariableIndex, k::kMiniBatchModePeriod, k::kBuckets, k::kNCnumconsts}},
         {TypeDouble,
-         {"set_ff#ParsimonyPressureRate",
-          "set_ff#VariablePressureRate",
-          "set_ff#SelectionRange",
-          "set_ff#Precision",
-          "set_ff#BetaFMeasure",
-          "set_ff#Increment",
-          "set_ff#InnerMargin",
-          "set_ff#OuterMargin",
-          "set_ff#Reward",
-          "set_ff#Punishment",
-          "set_ff#LimiteOutOfRangeLowerBound",
-          "set_ff#LimiteOutOfRangeUpperBound",
-          "set_ff#CostGainTP",
-          "set_ff#CostGainTN",
-          "set_ff#CostGainFP",
-          "set_ff#CostGainFN",
-          "set_ff#Threshold",
-          "set_gop#Mutation",
+         {k::kParsimonyPressureRate,
+          k::kVariablePressureRate,
+          k::kSelectionRange,
+          k::kPrecision,
+          k::kBetaFMeasure,
+          k::kIncrement,
+          k::kInnerMargin,
+          k::kOuterMargin,
+          k::kReward,
+          k::kPunishment,
+          k::kLowerBound,
+          k::kUpperBound,
+          k::kCostGainTP,
+          k::kCostGainTN,
+          k::kCostGainFP,
+          k::kCostGainFN,
+          k::kThreshold,
+          k::kMutation,
           "set_gop#Inversion",
           "set_gop#OnePointRec",
           "set_gop#TwoPointRec",
@@ -96,35 +93,35 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
           "set_gop#GeneTransp",
           "set_gop#IS",
           "set_gop#RIS",
-          "set_gop#FunctionInsertion",
-          "set_gop#LeafMutation",
-          "set_gop#BiasedLeafMutation",
-          "set_gop#ConservativeFunctionMutation",
-          "set_gop#Permutation",
-          "set_gop#ConservativePermutation",
-          "set_gop#BiasedMutation",
-          "set_gop#TailInversion",
-          "set_gop#TailMutation",
-          "set_gop#StumblingMutation",
-          "set_gop#UniformRecombination",
-          "set_gop#UniformGeneRecombination",
-          "set_gop#RandomChromosomes",
-          "set_gop#RandomCloning",
-          "set_gop#BestCloning",
-          "set_gop#ConservativeMutation",
+          k::kFunctionInsertion,
+          k::kLeafMutation,
+          k::kBiasedLeafMutation,
+          k::kConservativeFunctionMutation,
+          k::kPermutation,
+          k::kConservativePermutation,
+          k::kBiasedMutation,
+          k::kTailInversion,
+          k::kTailMutation,
+          k::kStumblingMutation,
+          k::kUniformRecombination,
+          k::kUniformGeneRecombination,
+          k::kRandomChromosomes,
+          k::kRandomCloning,
+          k::kBestCloning,
+          k::kConservativeMutation,
           "set_ncs#NCmutation",
           "set_ncs#NCdcMutation",
           "set_ncs#NCdcTransp",
           "set_ncs#NCdcInversion",
-          "set_ncs#NCConstantFineTuning",
-          "set_ncs#NCConstantRangeFinding",
-          "set_ncs#NCPermutationDc",
-          "set_ncs#NCConstantInsertion",
-          "set_ncs#NClbound",
-          "set_ncs#NCubound"}},
+          k::kNCConstantFineTuning,
+          k::kNCConstantRangeFinding,
+          k::kNCPermutationDc,
+          k::kNCConstantInsertion,
+          k::kNClbound,
+          k::kNCubound}},
         {TypeBoolean,
-         {"set_gen#ACIEnabled", "set_gen#SaveRunHistory", "set_gen#AppendToHistory", "set_gen#AppendOptimizations",
-          "set_ff#WithParsimony", "set_ff#WithVariablePressureRate", "set_ff#MiniBatchMode", "set_ncs#NCuse"}},
+         {k::kACIEnabled, k::kSaveRunHistory, k::kAppendToHistory, k::kAppendOptimizations, k::kWithParsimony,
+          k::kWithVariablePressureRate, k::kMiniBatchMode, k::kNCuse}},
     };
     std::set<QString> expected;
     for (const auto& g : groups) {
@@ -150,10 +147,10 @@ TEST_F(SettingsPresenterTest, AnEditStoresTheKeyWithItsTypeAlsoWhenTheRunLacksIt
         const char* Text;
         QVariant Expected;
     } cases[] = {
-        {ks::kBetaFMeasure, "2.5", 2.5},
-        {ks::kBins, "12", 12LL},
-        {ks::kMiniBatchModePeriod, "4", 4LL},
-        {"set_gop#StumblingMutation", "0.25", 0.25},
+        {k::kBetaFMeasure, "2.5", 2.5},
+        {k::kBins, "12", 12LL},
+        {k::kMiniBatchModePeriod, "4", 4LL},
+        {k::kStumblingMutation, "0.25", 0.25},
     };
     for (const auto& c : cases) {
         auto run = MakeRun();
@@ -179,16 +176,16 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
         {k::kHead, "300", "257"},
         {k::kChromosomes, "0", "1"},
         {k::kChromosomes, "5000", "4097"},
-        {ks::kACIGenerations, "99999", "32767"},
-        {ks::kMiniBatchModePeriod, "0", "1"},
-        {"set_gop#Mutation", "5", "1"},
-        {"set_gop#RandomChromosomes", "5", "1"},
+        {k::kACIGenerations, "99999", "32767"},
+        {k::kMiniBatchModePeriod, "0", "1"},
+        {k::kMutation, "5", "1"},
+        {k::kRandomChromosomes, "5", "1"},
         {"set_ncs#NCdcMutation", "-0.5", "0"},
-        {"set_gop#Mutation", "1E-3", "0.001"},
-        {"set_gop#Mutation", "2.5e-2", "0.025"},
-        {ks::kParsimonyPressureRate, "3", "1"},
-        {ks::kVariablePressureRate, "-1", "0"},
-        {ks::kBuckets, "1", "2"},
+        {k::kMutation, "1E-3", "0.001"},
+        {k::kMutation, "2.5e-2", "0.025"},
+        {k::kParsimonyPressureRate, "3", "1"},
+        {k::kVariablePressureRate, "-1", "0"},
+        {k::kBuckets, "1", "2"},
         {k::kNCnumconsts, "500", "101"},
         {k::kNClbound, "20", "10"},
         {k::kNCubound, "-20", "-10"},
@@ -223,9 +220,9 @@ TEST_F(SettingsPresenterTest, AnUnreadableNumberIsNeverStored)
         auto run = MakeRun();
         SettingsPresenter presenter;
         presenter.SetRun(run);
-        EXPECT_FALSE(presenter.Edit(QLatin1String(ks::kGeneOperatorRates[0]), QLatin1String(text))) << text;
-        EXPECT_EQ(presenter.Text(QLatin1String(ks::kGeneOperatorRates[0])), QStringLiteral("0.5")) << text;
-        EXPECT_DOUBLE_EQ(Stored(run, ks::kGeneOperatorRates[0]).toDouble(), 0.5) << text;
+        EXPECT_FALSE(presenter.Edit(QLatin1String(k::kGeneOperatorRates[0]), QLatin1String(text))) << text;
+        EXPECT_EQ(presenter.Text(QLatin1String(k::kGeneOperatorRates[0])), QStringLiteral("0.5")) << text;
+        EXPECT_DOUBLE_EQ(Stored(run, k::kGeneOperatorRates[0]).toDouble(), 0.5) << text;
         EXPECT_TRUE(run->Params.Updates.empty()) << text;
     }
 }
@@ -401,16 +398,16 @@ TEST_F(SettingsPresenterTest, StrategyPresetsFillTheRates)
         const char* Key;
         const char* Text;
     } cases[] = {
-        {FunctionFinding, OptimalEvolution, "set_gop#Mutation", "0.00206"},
-        {FunctionFinding, OptimalEvolution, "set_ncs#NCConstantRangeFinding", "0.000085"},
-        {FunctionFinding, ConstantFineTuning, "set_gop#Mutation", "0"},
-        {FunctionFinding, ConstantFineTuning, "set_gop#RandomCloning", "0.0132"},
-        {FunctionFinding, ConstantFineTuning, "set_gop#BestCloning", "0.0716"},
+        {FunctionFinding, OptimalEvolution, k::kMutation, "0.00206"},
+        {FunctionFinding, OptimalEvolution, k::kNCConstantRangeFinding, "0.000085"},
+        {FunctionFinding, ConstantFineTuning, k::kMutation, "0"},
+        {FunctionFinding, ConstantFineTuning, k::kRandomCloning, "0.0132"},
+        {FunctionFinding, ConstantFineTuning, k::kBestCloning, "0.0716"},
         {FunctionFinding, ModelFineTuning, "set_gop#GeneRec", "0.0129"},
-        {FunctionFinding, SubsetSelection, "set_gop#FunctionInsertion", "0.00635"},
-        {FunctionFinding, SubsetSelection, "set_ncs#NCConstantFineTuning", "0.00468"},
-        {LogicSynthesis, OptimalEvolution, "set_ncs#NCConstantFineTuning", "0"},
-        {LogicSynthesis, SubsetSelection, "set_ncs#NCConstantRangeFinding", "0"},
+        {FunctionFinding, SubsetSelection, k::kFunctionInsertion, "0.00635"},
+        {FunctionFinding, SubsetSelection, k::kNCConstantFineTuning, "0.00468"},
+        {LogicSynthesis, OptimalEvolution, k::kNCConstantFineTuning, "0"},
+        {LogicSynthesis, SubsetSelection, k::kNCConstantRangeFinding, "0"},
         {LogicSynthesis, SubsetSelection, "set_ncs#NCmutation", "0.00268"},
     };
     for (const auto& c : cases) {
@@ -420,7 +417,7 @@ TEST_F(SettingsPresenterTest, StrategyPresetsFillTheRates)
         presenter.ApplyStrategy(c.Strategy);
         EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Text) << c.Strategy << " " << c.Key;
         EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Text).toDouble());
-        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), c.Strategy);
+        EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), c.Strategy);
     }
 }
 
@@ -431,8 +428,8 @@ TEST_F(SettingsPresenterTest, ConstantFineTuningLeavesTheListWithoutConstantsAlo
     presenter.SetRun(run);
     presenter.ApplyStrategy(ModelFineTuning);
     presenter.ApplyStrategy(ConstantFineTuning);
-    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), ConstantFineTuning);
-    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), ModelFineTuning);
+    EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), ConstantFineTuning);
+    EXPECT_EQ(Stored(run, k::kStrategiesNoRand).toLongLong(), ModelFineTuning);
 }
 
 TEST_F(SettingsPresenterTest, EditingARateTurnsTheStrategyToCustom)
@@ -442,9 +439,9 @@ TEST_F(SettingsPresenterTest, EditingARateTurnsTheStrategyToCustom)
     presenter.SetRun(run);
     presenter.ApplyStrategy(OptimalEvolution);
     presenter.Edit(QStringLiteral("set_gop#Inversion"), QStringLiteral("0.3"));
-    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy);
-    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), CustomStrategy);
-    EXPECT_EQ(Stored(run, "set_gop#Mutation").toDouble(), 0.00206); // other rates stay
+    EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), CustomStrategy);
+    EXPECT_EQ(Stored(run, k::kStrategiesNoRand).toLongLong(), CustomStrategy);
+    EXPECT_EQ(Stored(run, k::kMutation).toDouble(), 0.00206); // other rates stay
 }
 
 TEST_F(SettingsPresenterTest, CopiedRatesReadBackIntoTheSameBoxes)
@@ -465,7 +462,7 @@ TEST_F(SettingsPresenterTest, CopiedRatesReadBackIntoTheSameBoxes)
         presenter.ApplyStrategy(ModelFineTuning);
         presenter.PasteRatesText(text);
         EXPECT_EQ(presenter.CopyRatesText(), text) << constants;
-        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy);
+        EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), CustomStrategy);
     }
 }
 
@@ -483,13 +480,13 @@ TEST_F(SettingsPresenterTest, PastedRatesAreReadByPosition)
         const char* Key;
         const char* Expected;
     } cases[] = {
-        {"numbers only, LF", column24, "set_gop#FunctionInsertion", "0.01"},
-        {"numbers only, LF", column24, "set_gop#BestCloning", "0.23"},
-        {"captions, CR LF", QStringLiteral("A:\t0.5\r\nB:\t0.25"), "set_gop#FunctionInsertion", "0.25"},
-        {"out of range leaves the box", QStringLiteral("A:\t1.5\r\nB:\t0.25"), "set_gop#Mutation", "0.5"},
-        {"empty value leaves the box", QStringLiteral("A: \r\nB:\t0.25"), "set_gop#Mutation", "0.5"},
-        {"line without blank", QStringLiteral("0.75"), "set_gop#Mutation", "0.75"},
-        {"empty clipboard", QString(), "set_gop#Mutation", "0.5"},
+        {"numbers only, LF", column24, k::kFunctionInsertion, "0.01"},
+        {"numbers only, LF", column24, k::kBestCloning, "0.23"},
+        {"captions, CR LF", QStringLiteral("A:\t0.5\r\nB:\t0.25"), k::kFunctionInsertion, "0.25"},
+        {"out of range leaves the box", QStringLiteral("A:\t1.5\r\nB:\t0.25"), k::kMutation, "0.5"},
+        {"empty value leaves the box", QStringLiteral("A: \r\nB:\t0.25"), k::kMutation, "0.5"},
+        {"line without blank", QStringLiteral("0.75"), k::kMutation, "0.75"},
+        {"empty clipboard", QString(), k::kMutation, "0.5"},
     };
     for (const auto& c : cases) {
         auto run = MakeRun();
@@ -497,7 +494,7 @@ TEST_F(SettingsPresenterTest, PastedRatesAreReadByPosition)
         presenter.SetRun(run);
         presenter.PasteRatesText(c.Text);
         EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Expected) << c.Name;
-        EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), CustomStrategy) << c.Name;
+        EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), CustomStrategy) << c.Name;
     }
 }
 
@@ -537,7 +534,7 @@ TEST_F(SettingsPresenterTest, HistoryOptionsSetTheThreeSwitches)
         presenter.SelectHistoryOption(c.Option);
         EXPECT_EQ(Stored(run, k::kSaveRunHistory).toBool(), c.Save) << c.Option;
         EXPECT_EQ(Stored(run, k::kAppendToHistory).toBool(), c.Append) << c.Option;
-        EXPECT_EQ(Stored(run, ks::kAppendOptimizations).toBool(), c.Optimizations) << c.Option;
+        EXPECT_EQ(Stored(run, k::kAppendOptimizations).toBool(), c.Optimizations) << c.Option;
         EXPECT_EQ(presenter.HistoryOption(), c.Option);
     }
 }
@@ -555,15 +552,15 @@ TEST_F(SettingsPresenterTest, MissingFitnessParametersGetTheirDefaults)
         SettingsPresenter::UpgradeFitnessParameters(run.get());
         EXPECT_DOUBLE_EQ(Stored(run, k::kReward).toDouble(), 7.0) << "a stored value is kept";
         EXPECT_DOUBLE_EQ(Stored(run, k::kPunishment).toDouble(), -2);
-        EXPECT_DOUBLE_EQ(Stored(run, ks::kInnerMargin).toDouble(), 0.1);
-        EXPECT_DOUBLE_EQ(Stored(run, ks::kOuterMargin).toDouble(), 0.25);
-        EXPECT_EQ(Stored(run, ks::kBins).toLongLong(), 30);
-        EXPECT_EQ(StoredType(run, ks::kBins), TypeLong);
+        EXPECT_DOUBLE_EQ(Stored(run, k::kInnerMargin).toDouble(), 0.1);
+        EXPECT_DOUBLE_EQ(Stored(run, k::kOuterMargin).toDouble(), 0.25);
+        EXPECT_EQ(Stored(run, k::kBins).toLongLong(), 30);
+        EXPECT_EQ(StoredType(run, k::kBins), TypeLong);
         EXPECT_EQ(Stored(run, k::kTrainRowSelection).toLongLong(), 1) << "90 of 100 records";
         EXPECT_EQ(StoredType(run, k::kTestRowSelection), -1) << "no testing set";
         EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainTP).toDouble(), category == Classification ? 1 : 0);
         EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainFN).toDouble(), category == Classification ? -1 : 0);
-        EXPECT_EQ(StoredType(run, ks::kMiniBatchMode), TypeBoolean);
+        EXPECT_EQ(StoredType(run, k::kMiniBatchMode), TypeBoolean);
     }
 }
 
@@ -701,16 +698,16 @@ TEST_F(SettingsPresenterTest, TheCustomFitnessScriptIsStoredInARunWithoutItsKeys
     custom.TestMaxFitness = 250;
     custom.TimeoutMs = 40;
     ASSERT_TRUE(presenter.StoreCustomFitness(custom));
-    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(), custom.Script);
-    EXPECT_EQ(StoredType(run, ks::kCustomFitnessFunction), 8);
-    EXPECT_DOUBLE_EQ(Stored(run, ks::kCFFTestMaxFitness).toDouble(), 250);
-    EXPECT_EQ(Stored(run, ks::kCFFTimeout).toLongLong(), 40);
+    EXPECT_EQ(Stored(run, k::kCustomFitnessFunction).toString(), custom.Script);
+    EXPECT_EQ(StoredType(run, k::kCustomFitnessFunction), 8);
+    EXPECT_DOUBLE_EQ(Stored(run, k::kCFFTestMaxFitness).toDouble(), 250);
+    EXPECT_EQ(Stored(run, k::kCFFTimeout).toLongLong(), 40);
     EXPECT_EQ(presenter.CurrentCustomFitness().Script, custom.Script);
 
     custom.TimeoutMs = 0;
     custom.Script = QStringLiteral("other");
     EXPECT_FALSE(presenter.StoreCustomFitness(custom));
-    EXPECT_EQ(Stored(run, ks::kCustomFitnessFunction).toString(),
+    EXPECT_EQ(Stored(run, k::kCustomFitnessFunction).toString(),
               QStringLiteral("function fitness(t, m) { return 1; }"));
 }
 
@@ -813,15 +810,15 @@ TEST_F(SettingsPresenterTest, AFitnessChangeWritesTheDefaultsOfTheGroupsItBrings
          {},
          53,
          24,
-         {{ks::kInnerMargin, "0.1"}, {ks::kOuterMargin, "0.25"}}},
+         {{k::kInnerMargin, "0.1"}, {k::kOuterMargin, "0.25"}}},
         {"dual margin, many inputs",
          Classification,
          25,
          {},
          53,
          24,
-         {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "7.5"}}},
-        {"margin with penalty", Classification, 25, {}, 53, 25, {{ks::kInnerMargin, "3"}, {ks::kOuterMargin, "0.5"}}},
+         {{k::kInnerMargin, "3"}, {k::kOuterMargin, "7.5"}}},
+        {"margin with penalty", Classification, 25, {}, 53, 25, {{k::kInnerMargin, "3"}, {k::kOuterMargin, "0.5"}}},
         {"bounds of a regression",
          FunctionFinding,
          3,
@@ -850,11 +847,11 @@ TEST_F(SettingsPresenterTest, AFitnessChangeWritesTheDefaultsOfTheGroupsItBrings
          5,
          29,
          {{k::kLowerBound, "0"}, {k::kUpperBound, "1"}}},
-        {"quantiles: a third of the records", FunctionFinding, 3, {}, 5, 87, {{ks::kBins, "33"}}},
+        {"quantiles: a third of the records", FunctionFinding, 3, {}, 5, 87, {{k::kBins, "33"}}},
         {"weighted increment", FunctionFinding, 3, {}, 5, 80, {{k::kIncrement, "1"}}},
         {"trends punish by ten", FunctionFinding, 3, {}, 5, 79, {{k::kReward, "1"}, {k::kPunishment, "-10"}}},
         {"a fixed threshold", Classification, 3, {}, 53, 112, {{k::kThreshold, "0"}, {k::kThresholdType, "0"}}},
-        {"beta", Classification, 3, {}, 53, 122, {{ks::kBetaFMeasure, "1"}}},
+        {"beta", Classification, 3, {}, 53, 122, {{k::kBetaFMeasure, "1"}}},
         {"cost/gain from the class shares",
          Classification,
          3,
@@ -895,7 +892,7 @@ TEST_F(SettingsPresenterTest, TimeSeriesDefaultsFollowTheRecordsAndTheEmbedding)
         long To;
         const char* Key;
         const char* Value;
-    } cases[] = {{87, ks::kBins, "55"}, {80, k::kIncrement, "40"}, {103, k::kPunishment, "-40"}};
+    } cases[] = {{87, k::kBins, "55"}, {80, k::kIncrement, "40"}, {103, k::kPunishment, "-40"}};
     for (const auto& c : cases) {
         auto run = MakeRun(TimeSeries);
         AddTrainingSet(run, 40, 4);
@@ -943,15 +940,15 @@ TEST_F(SettingsPresenterTest, KeepFlagsFollowTheLayoutAndTheEdits)
         std::vector<KeepFlag> Kept;
     } edits[] = {
         {k::kCostGainTP, {KeepCostGain}},
-        {ks::kInnerMargin, {KeepCostGain}},
+        {k::kInnerMargin, {KeepCostGain}},
         {k::kUpperBound, {KeepBounds}},
         {k::kReward, {KeepReward, KeepHits}},
         {k::kPunishment, {KeepReward, KeepHits}},
         {k::kPrecision, {KeepSelectionRange, KeepHits}},
         {k::kSelectionRange, {KeepSelectionRange, KeepHits}},
         {k::kIncrement, {KeepIncrement}},
-        {ks::kBins, {KeepBins}},
-        {ks::kBetaFMeasure, {KeepBeta}},
+        {k::kBins, {KeepBins}},
+        {k::kBetaFMeasure, {KeepBeta}},
         {k::kChromosomes, {}},
     };
     for (const auto& e : edits) {
@@ -1003,17 +1000,17 @@ TEST_F(SettingsPresenterTest, TheDefaultButtonAndTheMatrixRecalculationOverrideT
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kCostGainTP), QStringLiteral("4"));
-    presenter.Edit(QLatin1String(ks::kParsimonyPressureRate), QStringLiteral("0.5"));
+    presenter.Edit(QLatin1String(k::kParsimonyPressureRate), QStringLiteral("0.5"));
     presenter.RecalculateConfusionMatrixCost();
     EXPECT_EQ(Shown(presenter, k::kCostGainTP), QStringLiteral("0.8"));
     EXPECT_EQ(Shown(presenter, k::kCostGainFN), QStringLiteral("-0.8"));
-    EXPECT_EQ(Shown(presenter, ks::kParsimonyPressureRate), QStringLiteral("0.5")) << "rates stay";
+    EXPECT_EQ(Shown(presenter, k::kParsimonyPressureRate), QStringLiteral("0.5")) << "rates stay";
 
     presenter.Edit(QLatin1String(k::kCostGainTN), QStringLiteral("9"));
     presenter.RestoreFitnessDefaults();
     EXPECT_EQ(Shown(presenter, k::kCostGainTN), QStringLiteral("0.2"));
-    EXPECT_EQ(Shown(presenter, ks::kParsimonyPressureRate), QStringLiteral("0.15"));
-    EXPECT_DOUBLE_EQ(Stored(run, ks::kParsimonyPressureRate).toDouble(), 0.15);
+    EXPECT_EQ(Shown(presenter, k::kParsimonyPressureRate), QStringLiteral("0.15"));
+    EXPECT_DOUBLE_EQ(Stored(run, k::kParsimonyPressureRate).toDouble(), 0.15);
     EXPECT_TRUE(presenter.Kept(KeepCostGain)) << "the written defaults are in use";
 
     // A balanced sample needs no weights.
@@ -1054,8 +1051,8 @@ TEST_F(SettingsPresenterTest, BinsAndBucketsAreCappedByTheRecords)
         const char* Typed;
         const char* Shown;
     } cases[] = {
-        {100, ks::kBins, "5000", "1000"}, {100, ks::kBins, "999", "999"}, {100, ks::kBuckets, "500", "80"},
-        {20, ks::kBuckets, "500", "20"},  {100, ks::kBuckets, "1", "2"},  {100, ks::kBuckets, "12", "12"},
+        {100, k::kBins, "5000", "1000"}, {100, k::kBins, "999", "999"}, {100, k::kBuckets, "500", "80"},
+        {20, k::kBuckets, "500", "20"},  {100, k::kBuckets, "1", "2"},  {100, k::kBuckets, "12", "12"},
     };
     for (const auto& c : cases) {
         auto run = MakeRun(LogisticRegression);
@@ -1071,15 +1068,15 @@ TEST_F(SettingsPresenterTest, TheBucketCountFollowsTheTrainingRecords)
 {
     auto run = MakeRun(LogisticRegression);
     AddTrainingSet(run, 300, 3);
-    run->Params.Put(ks::kBuckets, 0LL, TypeLong);
+    run->Params.Put(k::kBuckets, 0LL, TypeLong);
     run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
-    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 10) << "a stored 0 is worked out: 300 records";
+    EXPECT_EQ(Stored(run, k::kBuckets).toLongLong(), 10) << "a stored 0 is worked out: 300 records";
     presenter.Edit(QLatin1String(k::kTrainSamples), QStringLiteral("100"));
-    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 8);
+    EXPECT_EQ(Stored(run, k::kBuckets).toLongLong(), 8);
     presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 0);
-    EXPECT_EQ(Stored(run, ks::kBuckets).toLongLong(), 10);
+    EXPECT_EQ(Stored(run, k::kBuckets).toLongLong(), 10);
 }
 
 // Each row-selection scheme fixes or bounds the record count of its set.
@@ -1179,17 +1176,17 @@ TEST_F(SettingsPresenterTest, MiniBatchesGoWithTheRandomSchemesOnly)
     auto run = MakeRun(Classification);
     AddTrainingSet(run, 50, 2);
     run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
-    run->Params.Put(ks::kMiniBatchMode, true, TypeBoolean);
+    run->Params.Put(k::kMiniBatchMode, true, TypeBoolean);
     SettingsPresenter presenter;
     presenter.SetRun(run);
-    EXPECT_TRUE(presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
+    EXPECT_TRUE(presenter.Checked(QLatin1String(k::kMiniBatchMode)));
     presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 1);
-    EXPECT_FALSE(presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
-    EXPECT_FALSE(Stored(run, ks::kMiniBatchMode).toBool());
-    EXPECT_FALSE(presenter.SetChecked(QLatin1String(ks::kMiniBatchMode), true));
+    EXPECT_FALSE(presenter.Checked(QLatin1String(k::kMiniBatchMode)));
+    EXPECT_FALSE(Stored(run, k::kMiniBatchMode).toBool());
+    EXPECT_FALSE(presenter.SetChecked(QLatin1String(k::kMiniBatchMode), true));
     presenter.SelectCode(QLatin1String(k::kTrainRowSelection), 5);
-    EXPECT_TRUE(presenter.SetChecked(QLatin1String(ks::kMiniBatchMode), true));
-    EXPECT_TRUE(Stored(run, ks::kMiniBatchMode).toBool());
+    EXPECT_TRUE(presenter.SetChecked(QLatin1String(k::kMiniBatchMode), true));
+    EXPECT_TRUE(Stored(run, k::kMiniBatchMode).toBool());
 }
 
 // What each box takes while the user types.
@@ -1202,17 +1199,17 @@ TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
     } cases[] = {
         {k::kGenes, "0129", "-+.eE a"},
         {k::kTsEmbeddDim, "7", "-"},
-        {ks::kMiniBatchModePeriod, "5", "-."},
+        {k::kMiniBatchModePeriod, "5", "-."},
         {k::kTrainSamples, "5", "-.e"},
-        {ks::kBins, "3", ".-"},
+        {k::kBins, "3", ".-"},
         {k::kThreshold, "1.-+eE", "a,"},
         {k::kPunishment, "2.-+eE", "x"},
         {k::kLowerBound, "-1e+", "q"},
         {k::kCostGainFP, "-+.5", "eE"},
         {k::kCostGainTP, "+.5eE", "-"},
         {k::kReward, "1.E+", "-"},
-        {ks::kParsimonyPressureRate, "0.1", "-"},
-        {"set_gop#Mutation", "1E-3.", "x"},
+        {k::kParsimonyPressureRate, "0.1", "-"},
+        {k::kMutation, "1E-3.", "x"},
         {"set_ncs#NCmutation", "1e-3", "x"},
         {k::kNCnumconsts, "-12", ".e"},
         {k::kNClbound, "-1e+5", "."}, // integer constants
@@ -1271,16 +1268,16 @@ TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
     presenter.SetRun(run);
     presenter.ApplyStrategy(ModelFineTuning);
     presenter.ApplyStrategy(ConstantFineTuning);
-    presenter.Edit(QStringLiteral("set_gop#Mutation"), QStringLiteral("0.5")); // Custom
+    presenter.Edit(QLatin1String(k::kMutation), QStringLiteral("0.5")); // Custom
     presenter.ApplyStrategy(ConstantFineTuning);
     // Off while Constant Fine-Tuning is chosen: the optimal preset.
     presenter.SetChecked(QLatin1String(k::kNCuse), false);
-    EXPECT_EQ(Stored(run, ks::kStrategiesNoRand).toLongLong(), OptimalEvolution);
-    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), ConstantFineTuning);
-    EXPECT_DOUBLE_EQ(Stored(run, "set_gop#Mutation").toDouble(), 0.00206);
+    EXPECT_EQ(Stored(run, k::kStrategiesNoRand).toLongLong(), OptimalEvolution);
+    EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), ConstantFineTuning);
+    EXPECT_DOUBLE_EQ(Stored(run, k::kMutation).toDouble(), 0.00206);
     // On again: the list with constants shows the other list's strategy.
     presenter.SetChecked(QLatin1String(k::kNCuse), true);
-    EXPECT_EQ(Stored(run, ks::kStrategies).toLongLong(), OptimalEvolution);
+    EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), OptimalEvolution);
 }
 
 TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
@@ -1288,7 +1285,7 @@ TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
     auto run = MakeRun();
     run->Params.Put(k::kSaveRunHistory, false, TypeBoolean);
     run->Params.Put(k::kAppendToHistory, true, TypeBoolean);
-    run->Params.Put(ks::kAppendOptimizations, true, TypeBoolean);
+    run->Params.Put(k::kAppendOptimizations, true, TypeBoolean);
     SettingsPresenter presenter;
     std::vector<int> reported;
     presenter.HistoryOptionShown = [&](int option) { reported.push_back(option); };
