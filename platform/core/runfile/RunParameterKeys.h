@@ -102,6 +102,13 @@ inline constexpr const char* kMutation = "set_gop#Mutation";
 inline constexpr const char* kFunctionInsertion = "set_gop#FunctionInsertion";
 inline constexpr const char* kRandomChromosomes = "set_gop#RandomChromosomes";
 inline constexpr const char* kUniformGeneRecombination = "set_gop#UniformGeneRecombination";
+inline constexpr const char* kInversion = "set_gop#Inversion";
+inline constexpr const char* kOnePointRec = "set_gop#OnePointRec";
+inline constexpr const char* kTwoPointRec = "set_gop#TwoPointRec";
+inline constexpr const char* kGeneRec = "set_gop#GeneRec";
+inline constexpr const char* kGeneTransp = "set_gop#GeneTransp";
+inline constexpr const char* kIS = "set_gop#IS";
+inline constexpr const char* kRIS = "set_gop#RIS";
 
 // set_ncs: random numerical constants
 inline constexpr const char* kNCuse = "set_ncs#NCuse";
@@ -111,6 +118,10 @@ inline constexpr const char* kNClbound = "set_ncs#NClbound";
 inline constexpr const char* kNCubound = "set_ncs#NCubound";
 inline constexpr const char* kNCConstantFineTuning = "set_ncs#NCConstantFineTuning";
 inline constexpr const char* kNCConstantRangeFinding = "set_ncs#NCConstantRangeFinding";
+inline constexpr const char* kNCmutation = "set_ncs#NCmutation";
+inline constexpr const char* kNCdcMutation = "set_ncs#NCdcMutation";
+inline constexpr const char* kNCdcTransp = "set_ncs#NCdcTransp";
+inline constexpr const char* kNCdcInversion = "set_ncs#NCdcInversion";
 
 // set_calc: maximum fitness per data set
 inline constexpr const char* kTrainMaxFitness = "set_calc#train_MaxFitness";

@@ -86,13 +86,13 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
           k::kCostGainFN,
           k::kThreshold,
           k::kMutation,
-          "set_gop#Inversion",
-          "set_gop#OnePointRec",
-          "set_gop#TwoPointRec",
-          "set_gop#GeneRec",
-          "set_gop#GeneTransp",
-          "set_gop#IS",
-          "set_gop#RIS",
+          k::kInversion,
+          k::kOnePointRec,
+          k::kTwoPointRec,
+          k::kGeneRec,
+          k::kGeneTransp,
+          k::kIS,
+          k::kRIS,
           k::kFunctionInsertion,
           k::kLeafMutation,
           k::kBiasedLeafMutation,
@@ -109,10 +109,10 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
           k::kRandomCloning,
           k::kBestCloning,
           k::kConservativeMutation,
-          "set_ncs#NCmutation",
-          "set_ncs#NCdcMutation",
-          "set_ncs#NCdcTransp",
-          "set_ncs#NCdcInversion",
+          k::kNCmutation,
+          k::kNCdcMutation,
+          k::kNCdcTransp,
+          k::kNCdcInversion,
           k::kNCConstantFineTuning,
           k::kNCConstantRangeFinding,
           k::kNCPermutationDc,
@@ -180,7 +180,7 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
         {k::kMiniBatchModePeriod, "0", "1"},
         {k::kMutation, "5", "1"},
         {k::kRandomChromosomes, "5", "1"},
-        {"set_ncs#NCdcMutation", "-0.5", "0"},
+        {k::kNCdcMutation, "-0.5", "0"},
         {k::kMutation, "1E-3", "0.001"},
         {k::kMutation, "2.5e-2", "0.025"},
         {k::kParsimonyPressureRate, "3", "1"},
@@ -403,12 +403,12 @@ TEST_F(SettingsPresenterTest, StrategyPresetsFillTheRates)
         {FunctionFinding, ConstantFineTuning, k::kMutation, "0"},
         {FunctionFinding, ConstantFineTuning, k::kRandomCloning, "0.0132"},
         {FunctionFinding, ConstantFineTuning, k::kBestCloning, "0.0716"},
-        {FunctionFinding, ModelFineTuning, "set_gop#GeneRec", "0.0129"},
+        {FunctionFinding, ModelFineTuning, k::kGeneRec, "0.0129"},
         {FunctionFinding, SubsetSelection, k::kFunctionInsertion, "0.00635"},
         {FunctionFinding, SubsetSelection, k::kNCConstantFineTuning, "0.00468"},
         {LogicSynthesis, OptimalEvolution, k::kNCConstantFineTuning, "0"},
         {LogicSynthesis, SubsetSelection, k::kNCConstantRangeFinding, "0"},
-        {LogicSynthesis, SubsetSelection, "set_ncs#NCmutation", "0.00268"},
+        {LogicSynthesis, SubsetSelection, k::kNCmutation, "0.00268"},
     };
     for (const auto& c : cases) {
         auto run = MakeRun(c.Category);
@@ -438,7 +438,7 @@ TEST_F(SettingsPresenterTest, EditingARateTurnsTheStrategyToCustom)
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.ApplyStrategy(OptimalEvolution);
-    presenter.Edit(QStringLiteral("set_gop#Inversion"), QStringLiteral("0.3"));
+    presenter.Edit(QLatin1String(k::kInversion), QStringLiteral("0.3"));
     EXPECT_EQ(Stored(run, k::kStrategies).toLongLong(), CustomStrategy);
     EXPECT_EQ(Stored(run, k::kStrategiesNoRand).toLongLong(), CustomStrategy);
     EXPECT_EQ(Stored(run, k::kMutation).toDouble(), 0.00206); // other rates stay
@@ -1197,21 +1197,11 @@ TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
         const char* Passes;
         const char* Refused;
     } cases[] = {
-        {k::kGenes, "0129", "-+.eE a"},
-        {k::kTsEmbeddDim, "7", "-"},
-        {k::kMiniBatchModePeriod, "5", "-."},
-        {k::kTrainSamples, "5", "-.e"},
-        {k::kBins, "3", ".-"},
-        {k::kThreshold, "1.-+eE", "a,"},
-        {k::kPunishment, "2.-+eE", "x"},
-        {k::kLowerBound, "-1e+", "q"},
-        {k::kCostGainFP, "-+.5", "eE"},
-        {k::kCostGainTP, "+.5eE", "-"},
-        {k::kReward, "1.E+", "-"},
-        {k::kParsimonyPressureRate, "0.1", "-"},
-        {k::kMutation, "1E-3.", "x"},
-        {"set_ncs#NCmutation", "1e-3", "x"},
-        {k::kNCnumconsts, "-12", ".e"},
+        {k::kGenes, "0129", "-+.eE a"},  {k::kTsEmbeddDim, "7", "-"},   {k::kMiniBatchModePeriod, "5", "-."},
+        {k::kTrainSamples, "5", "-.e"},  {k::kBins, "3", ".-"},         {k::kThreshold, "1.-+eE", "a,"},
+        {k::kPunishment, "2.-+eE", "x"}, {k::kLowerBound, "-1e+", "q"}, {k::kCostGainFP, "-+.5", "eE"},
+        {k::kCostGainTP, "+.5eE", "-"},  {k::kReward, "1.E+", "-"},     {k::kParsimonyPressureRate, "0.1", "-"},
+        {k::kMutation, "1E-3.", "x"},    {k::kNCmutation, "1e-3", "x"}, {k::kNCnumconsts, "-12", ".e"},
         {k::kNClbound, "-1e+5", "."}, // integer constants
     };
     for (const auto& c : cases) {
