@@ -14,7 +14,6 @@ using excel::Worksheet;
 
 namespace {
 
-const char* const kPercent = "0.00%";
 constexpr double kWeight = 0.5;     // majority weight and thresholds
 constexpr int kAccuracyHeader = 12; // the accuracy table's header row
 
@@ -187,30 +186,10 @@ void WriteAccuracyBlock(Worksheet& sheet, int s, const std::string& title, const
 
 void WriteConfusionMatrix(Worksheet& sheet, int x, int y, int t, int n, const std::string& title, bool percent)
 {
-    sheet.SetText(y, x, title);
-    sheet.SetText(y + 1, x + 1, "Yes (predicted)");
-    sheet.SetText(y + 1, x + 2, "No (predicted)");
-    sheet.SetText(y + 2, x, "Yes (actual)");
-    sheet.SetText(y + 3, x, "No (actual)");
-    if (!percent) {
-        const std::string mm = Range(2, t + 1, n + 1, t + 1);
-        sheet.SetFormula(y + 2, x + 1, "=COUNTIF(" + mm + ",\"OK (TP)\")");
-        sheet.SetFormula(y + 3, x + 1, "=COUNTIF(" + mm + ",\"Wrong (FP)\")");
-        sheet.SetFormula(y + 2, x + 2, "=COUNTIF(" + mm + ",\"Wrong (FN)\")");
-        sheet.SetFormula(y + 3, x + 2, "=COUNTIF(" + mm + ",\"OK (TN)\")");
-    } else {
-        const std::string r = Col(x - 3), s = Col(x - 2), p = Col(x - 8);
-        const std::string total = "/($" + p + "$8+$" + p + "$9)";
-        sheet.SetFormula(y + 2, x + 1, "=" + r + "8" + total);
-        sheet.SetFormula(y + 3, x + 1, "=" + r + "9" + total);
-        sheet.SetFormula(y + 2, x + 2, "=" + s + "8" + total);
-        sheet.SetFormula(y + 3, x + 2, "=" + s + "9" + total);
-    }
-    ShadeAqua(sheet, y, x, y + 3, x + 2);
-    ShadeTurquoise(sheet, y + 2, x + 1, y + 3, x + 2);
-    HeaderStyle(sheet, y, x);
     if (percent)
-        sheet.SetNumberFormat(y + 2, x + 1, y + 3, x + 2, kPercent);
+        WriteConfusionPercents(sheet, x, y, title, x - 3, 8, x - 8);
+    else
+        WriteConfusionCounts(sheet, x, y, title, Range(2, t + 1, n + 1, t + 1));
 }
 
 // The accuracy table (header row 12), the best model and the matrices.
@@ -1073,45 +1052,16 @@ void InstallEnsembleFunctions(const EnsembleData& data, excel::FormulaEvaluator&
         const EnsembleModel* m = &model;
         evaluator.SetFunction(ensemble::ModelFunction(d.functionName, model.index),
                               [&d, m](const excel::CallSite& site, const std::vector<std::vector<excel::Value>>& args) {
-                                  if (args.size() != 1)
-                                      return excel::Value::Err("#VALUE!");
                                   std::vector<double> inputs;
-                                  inputs.reserve(args[0].size());
-                                  for (const auto& v : args[0]) {
-                                      if (v.kind == excel::Value::Kind::Text || v.IsError())
-                                          return excel::Value::Err("#VALUE!");
-                                      inputs.push_back(v.number);
-                                  }
-                                  const RecordSet* records = nullptr;
-                                  const std::vector<double>* outputs = nullptr;
-                                  if (site.sheet && site.sheet->Name() == d.testing.sheetName) {
-                                      records = &d.testing;
-                                      outputs = &m->testingOutputs;
-                                  } else {
-                                      records = &d.training;
-                                      outputs = &m->trainingOutputs;
-                                  }
-                                  double raw = std::numeric_limits<double>::quiet_NaN();
-                                  bool found = false;
-                                  const std::size_t k = static_cast<std::size_t>(site.row >= 2 ? site.row - 2 : 0);
-                                  if (k < records->rows && k < outputs->size()
-                                      && records->inputs.size() == inputs.size()) {
-                                      bool same = true;
-                                      for (std::size_t i = 0; i < inputs.size() && same; ++i) {
-                                          const double stored = records->inputs[i][k];
-                                          same = stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0);
-                                      }
-                                      if (same) {
-                                          raw = (*outputs)[k];
-                                          found = true;
-                                      }
-                                  }
-                                  if (!found && m->evaluate)
-                                      raw = m->evaluate(inputs);
-                                  const double value = ensemble::ModelValue(d, *m, raw);
-                                  if (!std::isfinite(value))
+                                  if (!sheets::ModelArguments(args, inputs))
                                       return excel::Value::Err("#VALUE!");
-                                  return excel::Value::Num(value);
+                                  const bool testing = site.sheet && site.sheet->Name() == d.testing.sheetName;
+                                  const RecordSet& records = testing ? d.testing : d.training;
+                                  const std::vector<double>& outputs = testing ? m->testingOutputs : m->trainingOutputs;
+                                  double raw = std::numeric_limits<double>::quiet_NaN();
+                                  if (!sheets::StoredOutput(records, outputs, site.row, inputs, raw) && m->evaluate)
+                                      raw = m->evaluate(inputs);
+                                  return sheets::ModelResult(ensemble::ModelValue(d, *m, raw));
                               });
     }
 }
