@@ -5,19 +5,10 @@
 #include <QDialog>
 
 class IRun;
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
 class QTreeWidget;
-class QWidget;
-
-namespace foundation {
-class HelpControl;
-} // namespace foundation
 
 namespace deploy {
 

@@ -5,15 +5,6 @@
 #include <QDialog>
 
 class IRun;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QRadioButton;
-class QWidget;
-
-namespace foundation {
-class HelpControl;
-} // namespace foundation
 
 namespace deploy {
 
