@@ -630,29 +630,18 @@ void AddSummary(excel::Workbook& book, const EnsembleData& data)
         summary = both ? &book.Add(2) : book.Sheet(2);
     summary->SetName(kSummarySheet);
 
-    int r0 = 12, x = 0, names = 0, first = 0, second = 0;
+    // The linked blocks' columns, counted from the last model column L: the
+    // statistics block, the model names and the two combined columns.
+    struct Offsets {
+        int block, names, first, second;
+    };
+    const bool correlations = g.layout == EnsembleLayout::Regression || g.layout == EnsembleLayout::RawOutput;
+    const Offsets o = correlations                              ? Offsets{10, 8, 6, 7}
+                      : g.layout == EnsembleLayout::Probability ? Offsets{15, 12, 10, 11}
+                                                                : Offsets{12, 9, 7, 8};
+    const int r0 = g.layout == EnsembleLayout::Regression ? 9 : 12;
     const int l = g.l;
-    switch (g.layout) {
-    case EnsembleLayout::Regression: r0 = 9; [[fallthrough]];
-    case EnsembleLayout::RawOutput:
-        x = l + 10;
-        names = l + 8;
-        first = l + 6;
-        second = l + 7;
-        break;
-    case EnsembleLayout::Probability:
-        x = l + 15;
-        names = l + 12;
-        first = l + 10;
-        second = l + 11;
-        break;
-    default:
-        x = l + 12;
-        names = l + 9;
-        first = l + 7;
-        second = l + 8;
-        break;
-    }
+    const int x = l + o.block, names = l + o.names, first = l + o.first, second = l + o.second;
     summary->SetText(2, 3, "MRVN File:");
     summary->SetText(2, 4, d.runPath);
     ShadeTurquoise(*summary, 2, 3, 2, both ? 10 : 5);
