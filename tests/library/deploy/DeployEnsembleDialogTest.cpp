@@ -10,7 +10,11 @@
 #include "library/deploy/ModelSelectionRules.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployEmsembleToExcel.h"
+#include "library/foundation/HelpAddress.h"
+#include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/deploy/RequestHooks.h"
+#include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/Workbook.h"
@@ -27,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QTreeWidget>
@@ -65,6 +71,13 @@ void ChooseRule(frmDeployEmsembleToExcel& dialog, int rule)
     emit dialog.Selections()->activated(rule);
 }
 
+// Opens a sample run and adds `count` models to it; false when the sample
+// runs are not built (or the models could not be made): the test skips.
+bool OpenEnsemble(ModelSample& sample, const char* file, int count)
+{
+    return sample.Open(file) && AddEnsemble(sample, count).size() == static_cast<std::size_t>(count);
+}
+
 int SelectedRows(frmDeployEmsembleToExcel& dialog)
 {
     int n = 0;
@@ -73,16 +86,33 @@ int SelectedRows(frmDeployEmsembleToExcel& dialog)
     return n;
 }
 
-} // namespace
+// The dialog's tests: per-user settings of their own and a sample run with
+// models added.
+class DeployEnsembleDialog : public ::testing::Test {
+protected:
+    // Opens the sample run and adds `count` models; false when the sample
+    // runs are not built (the test skips). Models that cannot be made fail
+    // the test.
+    bool Open(const char* file, int count)
+    {
+        if (!sample.Open(file))
+            return false;
+        models = AddEnsemble(sample, count);
+        EXPECT_EQ(models.size(), static_cast<std::size_t>(count)) << file;
+        return models.size() == static_cast<std::size_t>(count);
+    }
 
-TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
-{
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("Diabetes.gep"))
+    std::vector<std::shared_ptr<IModel>> models;
+};
+
+} // namespace
+
+TEST_F(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
+{
+    if (!Open("Diabetes.gep", 7))
         GTEST_SKIP() << "the sample runs are not built";
-    const auto added = AddEnsemble(sample, 7);
-    ASSERT_EQ(added.size(), 7u);
     const long total = sample.Run->Models()->Count();
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
@@ -147,11 +177,129 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
     }
 }
 
-TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
+// The arrows beside the number box (and the arrow keys in it) step n by one
+// within 1 to the number of models; they follow the box's enabled state,
+// which follows the rule; a step is stored as a typed number is.
+TEST_F(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!sample.Open("BreastCancer.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!Open("Diabetes.gep", 5))
+        GTEST_SKIP() << "the sample runs are not built";
+    frmDeployEmsembleToExcel dialog;
+    ASSERT_TRUE(dialog.Init(*sample.Run));
+    const long total = sample.Run->Models()->Count();
+    ASSERT_GE(total, 5);
+    const QString most = QString::number(total);
+    auto stored = [&] {
+        return foundation::RegistryLib::GetSettingValue(dialog.Presenter().SettingsSection(),
+                                                        QString::fromLatin1(DeployEnsemblePresenter::kKeyModels),
+                                                        QStringLiteral("(none)"));
+    };
+
+    // The arrows are enabled exactly with the box, for every rule.
+    for (int rule = 0; rule < rules::kRuleCount; ++rule) {
+        ChooseRule(dialog, rule);
+        EXPECT_EQ(dialog.UpArrow()->isEnabled(), rules::TakesNumber(rule)) << rule;
+        EXPECT_EQ(dialog.DownArrow()->isEnabled(), rules::TakesNumber(rule)) << rule;
+        EXPECT_EQ(dialog.UpArrow()->isEnabled(), dialog.ModelsBox()->isEnabled()) << rule;
+    }
+
+    ChooseRule(dialog, rules::kTopN);
+    dialog.ModelsBox()->clear();
+    Type(dialog.ModelsBox(), "2");
+    enum Press {
+        Up,
+        Down,
+        KeyUp,
+        KeyDown
+    };
+    const struct {
+        Press press;
+        int times;
+        QString box;
+    } steps[] = {
+        {Up, 1, "3"},
+        {Down, 2, "1"},
+        {Down, 1, "1"},             // never below 1
+        {KeyUp, 2, "3"},            // the arrow keys in the box step too
+        {Up, int(total) + 3, most}, // never above the number of models
+        {KeyDown, 1, QString::number(total - 1)},
+        {KeyUp, 4, most},
+    };
+    for (const auto& s : steps) {
+        for (int i = 0; i < s.times; ++i) {
+            switch (s.press) {
+            case Up: dialog.UpArrow()->click(); break;
+            case Down: dialog.DownArrow()->click(); break;
+            case KeyUp: Key(dialog.ModelsBox(), Qt::Key_Up); break;
+            case KeyDown: Key(dialog.ModelsBox(), Qt::Key_Down); break;
+            }
+        }
+        EXPECT_EQ(dialog.ModelsBox()->text(), s.box) << s.press << " x" << s.times;
+        EXPECT_EQ(stored(), s.box) << s.press << " x" << s.times;
+    }
+    // The stepped n is what Select applies.
+    dialog.DownArrow()->click();
+    dialog.DownArrow()->click();
+    dialog.SelectButton()->click();
+    EXPECT_EQ(SelectedRows(dialog), total - 2);
+    EXPECT_EQ(dialog.SelectedCountLabel()->text(), QString::number(total - 2));
+
+    // A fixed rule shows its own count; the disabled arrows change nothing,
+    // and the stored n survives.
+    ChooseRule(dialog, rules::kTopHalf);
+    const QString half = dialog.ModelsBox()->text();
+    dialog.UpArrow()->click();
+    Key(dialog.ModelsBox(), Qt::Key_Down);
+    EXPECT_EQ(dialog.ModelsBox()->text(), half);
+    EXPECT_EQ(stored(), QString::number(total - 2));
+}
+
+// The help button sends the dialog's context and opens the ensemble page of
+// the help shipped with the program.
+TEST_F(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
+{
+    if (!Open("BreastCancer.gep", 5))
+        GTEST_SKIP() << "the sample runs are not built";
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toString(QUrl::FullyEncoded);
+        return true;
+    });
+    const QString help = QString(MRVN_BIN_DIR) + "/help/";
+    const struct {
+        QString base;
+        QString expected; // "" : the web address followed by the context
+    } cases[] = {
+        {help + "index.html?", QUrl::fromLocalFile(help + "DeployEnsemble.html").toString(QUrl::FullyEncoded)},
+        {"https://help.example.org/morvane?", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        Settings settings; // each dialog opens with the default choices
+        foundation::HelpAddress::SetBaseSource([&c] { return c.base; });
+        frmDeployEmsembleToExcel dialog;
+        ASSERT_TRUE(dialog.Init(*sample.Run));
+        dialog.EmbedBox()->setChecked(false);
+        dialog.OpenBox()->setChecked(false);
+        dialog.OutputList()->setCurrentIndex(outputtype::kProbability);
+        dialog.ModelList()->clearSelection();
+        for (int r = 0; r < 3; ++r)
+            dialog.ModelList()->topLevelItem(r)->setSelected(true);
+        opened.clear();
+        dialog.Help()->Button()->click();
+        const QString context = QStringLiteral("location=deployensmexcel&ot=1&em=0&ul=0&op=0&tm=%1&sc=3&tsm=&pr=")
+                                    .arg(sample.Run->Models()->Count());
+        EXPECT_EQ(dialog.Help()->Context().toStdString(), context.toStdString());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.front().toStdString(), (c.expected.isEmpty() ? c.base + context : c.expected).toStdString());
+    }
+    foundation::HelpAddress::SetBaseSource({});
+    foundation::HelpAddress::ResetOpener();
+}
+
+TEST_F(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
+{
+    if (!Open("BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     DeployEnsemblePresenter p;
     ASSERT_TRUE(p.Init(*sample.Run));
@@ -164,14 +312,10 @@ TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
     }
 }
 
-TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
+TEST_F(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!sample.Open("BreastCancer.gep"))
+    if (!Open("BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
-    const auto models = AddEnsemble(sample, 5);
-    ASSERT_EQ(models.size(), 5u);
     // Working statistic: accuracy. Stored working figures differ from the
     // accuracies on purpose; the dialog shows the accuracies and writes none.
     const QString key = QLatin1String(keys::kWorkingStatistic);
@@ -205,11 +349,9 @@ TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
     EXPECT_TRUE(seen);
 }
 
-TEST(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
+TEST_F(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!sample.Open("Diabetes.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!Open("Diabetes.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -240,11 +382,9 @@ TEST(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
     EXPECT_LT(models[0]->Index(), models[1]->Index());
 }
 
-TEST(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
+TEST_F(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!sample.Open("Multiplexer6.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!Open("Multiplexer6.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -262,9 +402,8 @@ TEST(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
+TEST_F(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
 {
-    Settings settings;
     const struct {
         const char* file;
         bool outputVisible;
@@ -281,7 +420,7 @@ TEST(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ModelSample sample;
-        if (!sample.Open(c.file) || AddEnsemble(sample, 5).size() != 5)
+        if (!OpenEnsemble(sample, c.file, 5))
             GTEST_SKIP() << "the sample runs are not built";
         frmDeployEmsembleToExcel dialog;
         dialog.Init(*sample.Run);
@@ -315,6 +454,7 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
 {
     Settings settings;
     PromptRecorder prompts;
+    deploytest::RequestHooks hooks;
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
         GTEST_SKIP() << "the sample runs are not built";
@@ -369,10 +509,6 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
     ASSERT_TRUE(BuildEnsembleWorkbook(data, book, {}));
     EXPECT_EQ(book.Sheet(1)->GetValue(1, 6).text, "Probability[1]");
     EXPECT_EQ(book.Sheet(1)->GetValue(1, 5).text, "Model " + std::to_string(models[3]->Index()));
-
-    SetEnsembleDialogHook(nullptr);
-    TargetWorkbook::SetAskHook(nullptr);
-    TargetWorkbook::SetOpenHook(nullptr);
 }
 
 TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
@@ -421,11 +557,12 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
 {
     Settings settings;
     PromptRecorder prompts;
+    deploytest::RequestHooks hooks;
     QTemporaryDir dir;
     for (const SampleCase& c : kSamples) {
         SCOPED_TRACE(c.File);
         ModelSample sample;
-        if (!sample.Open(c.File) || AddEnsemble(sample, 5).size() != 5)
+        if (!OpenEnsemble(sample, c.File, 5))
             GTEST_SKIP() << "the sample runs are not built";
         const bool classLike =
             c.Category == categories::kClassification || c.Category == categories::kLogisticRegression;
@@ -475,6 +612,4 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
         EXPECT_EQ(written, outputs.size());
         EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('\n').toStdString();
     }
-    SetEnsembleDialogHook(nullptr);
-    TargetWorkbook::SetAskHook(nullptr);
 }
