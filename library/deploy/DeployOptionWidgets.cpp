@@ -1,6 +1,7 @@
 #include "library/deploy/DeployOptionWidgets.h"
 
 #include "library/deploy/DeployChoices.h"
+#include "library/deploy/DeploymentData.h"
 #include "library/foundation/HelpControl.h"
 
 #include <QBoxLayout>
@@ -50,9 +51,9 @@ DeployOptionWidgets::DeployOptionWidgets(QDialog* dialog, DeployChoices& choices
     embed = new QCheckBox(embedCaption, dialog);
     outputLabel = new QLabel(QStringLiteral("Model Output:"), dialog);
     output = new QComboBox(dialog);
-    output->addItem(QStringLiteral("Raw"), 0);
-    output->addItem(QStringLiteral("Probability[1]"), 1);
-    output->addItem(QStringLiteral("Most Likely Class"), 2);
+    output->addItem(QStringLiteral("Raw"), outputtype::kRaw);
+    output->addItem(QStringLiteral("Probability[1]"), outputtype::kProbability);
+    output->addItem(QStringLiteral("Most Likely Class"), outputtype::kMostLikelyClass);
     labels = new QCheckBox(QStringLiteral("Use Labels"), dialog);
     open = new QCheckBox(QStringLiteral("Open file after deployment"), dialog);
     help = new foundation::HelpControl(dialog);
