@@ -260,6 +260,15 @@ void DeployEnsemblePresenter::SetBoxText(const QString& text)
         Store(kKeyModels, m_boxText);
 }
 
+void DeployEnsemblePresenter::StepBox(int steps)
+{
+    const long most = BoxMaximum();
+    if (!BoxEnabled() || most < 1)
+        return;
+    const long n = ModelSelectionRules::RepairCount(m_boxText, most).toLong();
+    SetBoxText(QString::number(std::clamp(n + steps, 1L, most)));
+}
+
 void DeployEnsemblePresenter::SelectRows(const std::vector<bool>& rows)
 {
     m_selected = rows;

@@ -58,6 +58,11 @@ public:
     const QString& BoxText() const { return m_boxText; }
     void SetBoxText(const QString& text);
     bool BoxEnabled() const;
+    // The up-down arrows beside the box: enabled with the box; a step moves
+    // n by one within 1 to the number of models (BoxMaximum) and is stored
+    // as a typed number is.
+    long BoxMaximum() const { return m_list.Count(); }
+    void StepBox(int steps);
     void ApplyRule();
     void SetRandomSeed(unsigned seed) { m_random.seed(seed); }
 

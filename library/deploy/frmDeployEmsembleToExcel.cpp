@@ -1,6 +1,7 @@
 #include "library/deploy/frmDeployEmsembleToExcel.h"
 
 #include "library/deploy/ModelSelectionRules.h"
+#include "library/foundation/HelpControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,11 +9,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -93,7 +96,22 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     m_box = new QLineEdit(this);
     m_box->setMaximumWidth(70);
     m_box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_box));
+    m_box->installEventFilter(this);
     bottom->addWidget(m_box);
+    // The up-down arrows of the box.
+    m_upDown = new QWidget(this);
+    auto* arrows = new QVBoxLayout(m_upDown);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (QToolButton** arrow : {&m_up, &m_down}) {
+        *arrow = new QToolButton(m_upDown);
+        (*arrow)->setArrowType(arrow == &m_up ? Qt::UpArrow : Qt::DownArrow);
+        (*arrow)->setAutoRepeat(true);
+        (*arrow)->setFixedSize(16, 11);
+        (*arrow)->setFocusPolicy(Qt::NoFocus);
+        arrows->addWidget(*arrow);
+    }
+    bottom->addWidget(m_upDown);
     m_select = new QPushButton(QStringLiteral("Select"), this);
     m_select->setAutoDefault(false);
     bottom->addWidget(m_select);
@@ -103,6 +121,8 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     bottom->addWidget(m_message, 1);
     m_open = new QCheckBox(QStringLiteral("Open file after deployment"), this);
     bottom->addWidget(m_open);
+    m_help = new foundation::HelpControl(this);
+    bottom->addWidget(m_help);
     m_deploy = new QPushButton(QStringLiteral("&Deploy"), this);
     m_deploy->setAutoDefault(false);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -130,6 +150,10 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
         if (m_box->text() != m_presenter.BoxText())
             m_box->setText(m_presenter.BoxText());
     });
+    connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(m_help, &foundation::HelpControl::SetContext, this,
+            [this] { m_help->SetContextText(m_presenter.Context()); });
     auto apply = [this] {
         m_presenter.ApplyRule();
         ShowRows();
@@ -175,6 +199,25 @@ bool frmDeployEmsembleToExcel::Init(IRun& run)
     return ok;
 }
 
+void frmDeployEmsembleToExcel::Step(int steps)
+{
+    m_presenter.StepBox(steps);
+    m_box->setText(m_presenter.BoxText());
+}
+
+// The arrow keys in the box step it as the arrows beside it do.
+bool frmDeployEmsembleToExcel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Step(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void frmDeployEmsembleToExcel::TakeSelection()
 {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
@@ -210,6 +253,7 @@ void frmDeployEmsembleToExcel::ShowState()
     m_rules->setCurrentIndex(p.Rule());
     m_box->setText(p.BoxText());
     m_box->setEnabled(p.BoxEnabled());
+    m_upDown->setEnabled(p.BoxEnabled());
     m_timeSeries->setVisible(p.TimeSeriesPanelVisible());
     m_tsMode->setText(p.TimeSeriesMode());
     m_tsPredictions->setText(p.TimeSeriesPredictions());

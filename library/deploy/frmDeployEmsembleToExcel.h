@@ -10,8 +10,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class QTreeWidget;
 class QWidget;
+
+namespace foundation {
+class HelpControl;
+} // namespace foundation
 
 namespace deploy {
 
@@ -37,6 +42,9 @@ public:
     QTreeWidget* ModelList() const { return m_list; }
     QComboBox* Selections() const { return m_rules; }
     QLineEdit* ModelsBox() const { return m_box; }
+    QToolButton* UpArrow() const { return m_up; }
+    QToolButton* DownArrow() const { return m_down; }
+    foundation::HelpControl* Help() const { return m_help; }
     QPushButton* SelectButton() const { return m_select; }
     QPushButton* DeployButton() const { return m_deploy; }
     QLabel* MessageLabel() const { return m_message; }
@@ -49,7 +57,11 @@ public:
     QCheckBox* OpenBox() const { return m_open; }
     QWidget* TimeSeriesPanel() const { return m_timeSeries; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Step(int steps);
     void ShowState();
     void ShowRows();
     void TakeSelection();
@@ -59,6 +71,10 @@ private:
     QTreeWidget* m_list = nullptr;
     QComboBox* m_rules = nullptr;
     QLineEdit* m_box = nullptr;
+    QWidget* m_upDown = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    foundation::HelpControl* m_help = nullptr;
     QPushButton* m_select = nullptr;
     QPushButton* m_deploy = nullptr;
     QLabel* m_message = nullptr;

@@ -58,6 +58,23 @@ bool IsPage(const QFileInfo& file)
     return file.isFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
 }
 
+// The page a location opens: its own name, but for the dialogs whose help
+// context names a location that differs from their page's name.
+QString PageOfLocation(const QString& location)
+{
+    static const struct {
+        const char* location;
+        const char* page;
+    } kPages[] = {
+        {"deploymdexcel", "Deploy"},
+        {"deployensmexcel", "DeployEnsemble"},
+    };
+    for (const auto& p : kPages)
+        if (location == QLatin1String(p.location))
+            return QString::fromLatin1(p.page);
+    return location;
+}
+
 // The page of the shipped help for a context, or an invalid URL.
 QUrl LocalPage(const QString& base, const QString& context)
 {
@@ -82,7 +99,7 @@ QUrl LocalPage(const QString& base, const QString& context)
         const QString location = pair.mid(9);
         if (!plainName.match(location).hasMatch())
             break;
-        const QFileInfo page(start.dir().filePath(location + QStringLiteral(".html")));
+        const QFileInfo page(start.dir().filePath(PageOfLocation(location) + QStringLiteral(".html")));
         if (IsPage(page))
             return QUrl::fromLocalFile(page.absoluteFilePath());
         break;

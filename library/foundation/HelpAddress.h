@@ -13,8 +13,10 @@ namespace foundation {
 //  - Any other address is the start page of the help shipped with the
 //    program ("help/index.html?"), a path relative to the program folder
 //    unless absolute. The page of the context's "location" beside it
-//    ("help/Data.html" for "location=Data") is opened when there is one,
-//    else the start page. Only existing .html/.htm files are opened.
+//    ("help/Data.html" for "location=Data"; a few dialogs' locations name
+//    a page of another name, e.g. "location=deployensmexcel" opens
+//    "help/DeployEnsemble.html") is opened when there is one, else the start
+//    page. Only existing .html/.htm files are opened.
 // The result is only ever opened as an address, never handed to a command
 // line.
 namespace HelpAddress {

@@ -10,7 +10,10 @@
 #include "library/deploy/ModelSelectionRules.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployEmsembleToExcel.h"
+#include "library/foundation/HelpAddress.h"
+#include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/Workbook.h"
@@ -27,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QTreeWidget>
@@ -145,6 +150,129 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
         dialog.grab().save(shots + QStringLiteral("/deploy-ensemble-dialog.png"));
         dialog.hide();
     }
+}
+
+// The arrows beside the number box (and the arrow keys in it) step n by one
+// within 1 to the number of models; they follow the box's enabled state,
+// which follows the rule; a step is stored as a typed number is.
+TEST(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
+{
+    Settings settings;
+    ModelSample sample;
+    if (!sample.Open("Diabetes.gep") || AddEnsemble(sample, 5).size() != 5)
+        GTEST_SKIP() << "the sample runs are not built";
+    frmDeployEmsembleToExcel dialog;
+    ASSERT_TRUE(dialog.Init(*sample.Run));
+    const long total = sample.Run->Models()->Count();
+    ASSERT_GE(total, 5);
+    const QString most = QString::number(total);
+    auto stored = [&] {
+        return foundation::RegistryLib::GetSettingValue(dialog.Presenter().SettingsSection(),
+                                                        QString::fromLatin1(DeployEnsemblePresenter::kKeyModels),
+                                                        QStringLiteral("(none)"));
+    };
+
+    // The arrows are enabled exactly with the box, for every rule.
+    for (int rule = 0; rule < rules::kRuleCount; ++rule) {
+        ChooseRule(dialog, rule);
+        EXPECT_EQ(dialog.UpArrow()->isEnabled(), rules::TakesNumber(rule)) << rule;
+        EXPECT_EQ(dialog.DownArrow()->isEnabled(), rules::TakesNumber(rule)) << rule;
+        EXPECT_EQ(dialog.UpArrow()->isEnabled(), dialog.ModelsBox()->isEnabled()) << rule;
+    }
+
+    ChooseRule(dialog, rules::kTopN);
+    dialog.ModelsBox()->clear();
+    Type(dialog.ModelsBox(), "2");
+    enum Press {
+        Up,
+        Down,
+        KeyUp,
+        KeyDown
+    };
+    const struct {
+        Press press;
+        int times;
+        QString box;
+    } steps[] = {
+        {Up, 1, "3"},
+        {Down, 2, "1"},
+        {Down, 1, "1"},             // never below 1
+        {KeyUp, 2, "3"},            // the arrow keys in the box step too
+        {Up, int(total) + 3, most}, // never above the number of models
+        {KeyDown, 1, QString::number(total - 1)},
+        {KeyUp, 4, most},
+    };
+    for (const auto& s : steps) {
+        for (int i = 0; i < s.times; ++i) {
+            switch (s.press) {
+            case Up: dialog.UpArrow()->click(); break;
+            case Down: dialog.DownArrow()->click(); break;
+            case KeyUp: Key(dialog.ModelsBox(), Qt::Key_Up); break;
+            case KeyDown: Key(dialog.ModelsBox(), Qt::Key_Down); break;
+            }
+        }
+        EXPECT_EQ(dialog.ModelsBox()->text(), s.box) << s.press << " x" << s.times;
+        EXPECT_EQ(stored(), s.box) << s.press << " x" << s.times;
+    }
+    // The stepped n is what Select applies.
+    dialog.DownArrow()->click();
+    dialog.DownArrow()->click();
+    dialog.SelectButton()->click();
+    EXPECT_EQ(SelectedRows(dialog), total - 2);
+    EXPECT_EQ(dialog.SelectedCountLabel()->text(), QString::number(total - 2));
+
+    // A fixed rule shows its own count; the disabled arrows change nothing,
+    // and the stored n survives.
+    ChooseRule(dialog, rules::kTopHalf);
+    const QString half = dialog.ModelsBox()->text();
+    dialog.UpArrow()->click();
+    Key(dialog.ModelsBox(), Qt::Key_Down);
+    EXPECT_EQ(dialog.ModelsBox()->text(), half);
+    EXPECT_EQ(stored(), QString::number(total - 2));
+}
+
+// The help button sends the dialog's context and opens the ensemble page of
+// the help shipped with the program.
+TEST(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
+{
+    ModelSample sample;
+    if (!sample.Open("BreastCancer.gep") || AddEnsemble(sample, 5).size() != 5)
+        GTEST_SKIP() << "the sample runs are not built";
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toString(QUrl::FullyEncoded);
+        return true;
+    });
+    const QString help = QString(MRVN_BIN_DIR) + "/help/";
+    const struct {
+        QString base;
+        QString expected; // "" : the web address followed by the context
+    } cases[] = {
+        {help + "index.html?", QUrl::fromLocalFile(help + "DeployEnsemble.html").toString(QUrl::FullyEncoded)},
+        {"https://help.example.org/morvane?", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        Settings settings; // each dialog opens with the default choices
+        foundation::HelpAddress::SetBaseSource([&c] { return c.base; });
+        frmDeployEmsembleToExcel dialog;
+        ASSERT_TRUE(dialog.Init(*sample.Run));
+        dialog.EmbedBox()->setChecked(false);
+        dialog.OpenBox()->setChecked(false);
+        dialog.OutputList()->setCurrentIndex(outputtype::kProbability);
+        dialog.ModelList()->clearSelection();
+        for (int r = 0; r < 3; ++r)
+            dialog.ModelList()->topLevelItem(r)->setSelected(true);
+        opened.clear();
+        dialog.Help()->Button()->click();
+        const QString context = QStringLiteral("location=deployensmexcel&ot=1&em=0&ul=0&op=0&tm=%1&sc=3&tsm=&pr=")
+                                    .arg(sample.Run->Models()->Count());
+        EXPECT_EQ(dialog.Help()->Context().toStdString(), context.toStdString());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.front().toStdString(), (c.expected.isEmpty() ? c.base + context : c.expected).toStdString());
+    }
+    foundation::HelpAddress::SetBaseSource({});
+    foundation::HelpAddress::ResetOpener();
 }
 
 TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)

@@ -144,13 +144,15 @@ TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("help");
-    for (const char* name : {"help/index.html", "help/Data.html", "help/notes.txt", "outside.html"}) {
+    for (const char* name :
+         {"help/index.html", "help/Data.html", "help/DeployEnsemble.html", "help/notes.txt", "outside.html"}) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     HelpAddress::SetLocalRoot(dir.path());
     const QString start = QUrl::fromLocalFile(dir.filePath("help/index.html")).toString(QUrl::FullyEncoded);
     const QString data = QUrl::fromLocalFile(dir.filePath("help/Data.html")).toString(QUrl::FullyEncoded);
+    const QString ensemble = QUrl::fromLocalFile(dir.filePath("help/DeployEnsemble.html")).toString(QUrl::FullyEncoded);
     const struct {
         QString base;
         const char* context;
@@ -161,6 +163,10 @@ TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
         {"help/", "location=Data", data},
         {dir.filePath("help/index.html") + "?", "location=Data", data},
         {"help/index.html?", "location=main", start},
+        // A dialog whose location names a page of another name.
+        {"help/index.html?", "location=deployensmexcel&ot=1&tm=5", ensemble},
+        {"help/index.html?", "location=deploymdexcel", start}, // that page is missing here
+        {"help/index.html?", "location=DeployEnsemble", ensemble},
         {"help/index.html?", "", start},
         // A location is a page name only: no other file and nothing outside.
         {"help/index.html?", "location=notes", start},
