@@ -806,6 +806,32 @@ void DataPanelPresenter::OnRangeChanged()
     RedrawChartAndGrid();
 }
 
+void DataPanelPresenter::LinkPairs(const Range& changed)
+{
+    const long v = changed.Value;
+    const auto take = [v](Range& linked) { linked.Value = std::clamp(v, linked.Minimum, linked.Maximum); };
+    const auto within = [v](const Range& linked) { return v >= linked.Minimum && v <= linked.Maximum; };
+    if (&changed == &VariableSequence) {
+        take(X);
+        take(Line1);
+    } else if (&changed == &X) {
+        take(VariableSequence);
+        Line1.Value = within(Line1) ? v : Line1.Minimum;
+    } else if (&changed == &Y) {
+        if (within(Line2))
+            Line2.Value = v;
+    } else if (&changed == &Line1) {
+        take(X);
+        take(VariableSequence);
+    } else if (&changed == &Line2) {
+        take(Y);
+    } else if (&changed == &RecordSequence) {
+        take(XRecord);
+    } else if (&changed == &XRecord) {
+        take(RecordSequence);
+    }
+}
+
 void DataPanelPresenter::OnScroll(long position)
 {
     if (EventsSuspended())
@@ -1607,6 +1633,7 @@ void DataPanelPresenter::OnSyncActiveModel(bool checked)
     const long current = m_run->Models()->CurrentIndex();
     if (current >= X.Minimum && current <= X.Maximum && current != X.Value) {
         X.Value = current;
+        LinkPairs(X);
         OnRangeChanged();
     }
 }

@@ -143,6 +143,13 @@ public:
     void OnRecordsFilter(long code);
     void OnFilterThresholds(const QString& percentage, const QString& absolute);
     void OnRangeChanged(); // a range control or the include-response box changed
+    // The up-downs that pick the same thing for different charts follow each
+    // other: the variable of the sequence charts, x of the scatter plot and
+    // x1 of the bivariate line; y and x2; the record of the record charts
+    // and the x record. Call with the range the user moved, after its value
+    // changed; the linked ranges take the value (within their limits) and
+    // link no further.
+    void LinkPairs(const Range& changed);
     void OnScroll(long position);
     void OnCalculate();
     // "Go to Record": the point number of the record whose ID is given; 0

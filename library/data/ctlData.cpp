@@ -381,6 +381,7 @@ void ctlData::Build()
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, [=, this] {
             act("Data_ValidateUpDownTextPair", [&] {
                 ReadRanges();
+                m_presenter->LinkPairs(*range);
                 SyncActiveModel(*range);
                 m_presenter->OnRangeChanged();
             });

@@ -25,6 +25,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
+// The border of the statistics chart's bars.
+const QColor kStatsBarBorder(145, 145, 145);
 
 void CheckItem(datapanel::DataChartMenu& menu, int index, bool checked)
 {
@@ -215,6 +217,7 @@ void DataStatsChart::Prepare(charts::ChartModel& content)
     bars.Kind = charts::SeriesKind::Bar;
     bars.BarWidth = 0.7;
     bars.BarOutline = true;
+    bars.BarOutlineColor = kStatsBarBorder;
     bars.ShowInLegend = false;
 }
 

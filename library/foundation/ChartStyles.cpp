@@ -324,6 +324,7 @@ void ApplyContent(charts::ChartModel& model, const ChartContent& content)
         series.SecondaryAxis = style.SecondaryAxis;
         series.BarWidth = style.BarWidth;
         series.BarOutline = style.Outline;
+        series.BarOutlineColor = QColor();
     }
 }
 

@@ -138,6 +138,13 @@ QXYSeries* MakeSeries(SeriesKind kind)
 
 bool Painted(SeriesKind kind) { return kind == SeriesKind::Bar || kind == SeriesKind::Points; }
 
+// The border of a series' bars: its own outline colour, else a darker shade
+// of the fill.
+QColor BarOutlineColour(const ChartSeries& series, const QColor& fill)
+{
+    return series.BarOutlineColor.isValid() ? series.BarOutlineColor : fill.darker(140);
+}
+
 // One marker drawn once, blitted for every point of a painted cloud.
 QPixmap MakeMarker(MarkerShape shape, const QColor& colour, double size)
 {
@@ -233,7 +240,7 @@ public:
                 }
                 m_rects.push_back(r);
             }
-            painter->setPen(series.BarOutline ? QPen(colour.darker(140), 0) : QPen(Qt::NoPen));
+            painter->setPen(series.BarOutline ? QPen(BarOutlineColour(series, colour), 0) : QPen(Qt::NoPen));
             painter->setBrush(colour);
             painter->drawRects(m_rects.data(), static_cast<int>(m_rects.size()));
             if (series.LabelsVisible) {
@@ -323,7 +330,8 @@ public:
             const QColor colour = series.Color.isValid() ? series.Color : QColor(0x46, 0x82, 0xB4);
             const double y = box.top() + 4 + k * line;
             const QRectF swatch(box.left() + 6, y + (line - 10) / 2, 10, 10);
-            painter.setPen(QPen(colour.darker(130), 1));
+            const bool outlinedBar = series.Kind == SeriesKind::Bar && series.BarOutlineColor.isValid();
+            painter.setPen(QPen(outlinedBar ? series.BarOutlineColor : colour.darker(130), 1));
             painter.setBrush(colour);
             if (series.Kind == SeriesKind::Points)
                 painter.drawEllipse(swatch);

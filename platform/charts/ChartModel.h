@@ -126,7 +126,8 @@ public:
     bool SecondaryAxis = false; // drawn against the secondary value axis
     double BarWidth = 1;        // in X-axis units
     bool BarOutline = true;
-    double MarkerSize = 6; // pixels across, painted points
+    QColor BarOutlineColor; // invalid: a darker shade of the bar's own colour
+    double MarkerSize = 6;  // pixels across, painted points
     MarkerShape Marker = MarkerShape::Circle;
     // Dashes and gaps of a line in line widths (5, 3: dashes of five widths
     // three apart); empty for a solid line.

@@ -615,6 +615,205 @@ TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
     EXPECT_TRUE(panel.ctlModelSelector->Enabled());
 }
 
+// The values of the range pairs, in one line for the comparisons below.
+struct PairValues {
+    long VariableSequence, X, Line1, Y, Line2, RecordSequence, XRecord, YRecord, Bins;
+    bool operator==(const PairValues&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PairValues& v)
+{
+    return out << "variable " << v.VariableSequence << ", x " << v.X << ", x1 " << v.Line1 << ", y " << v.Y << ", x2 "
+               << v.Line2 << ", record " << v.RecordSequence << ", x record " << v.XRecord << ", y record " << v.YRecord
+               << ", bins " << v.Bins;
+}
+
+PairValues Values(const DataPanelPresenter& p)
+{
+    return {p.VariableSequence.Value, p.X.Value,       p.Line1.Value,   p.Y.Value,   p.Line2.Value,
+            p.RecordSequence.Value,   p.XRecord.Value, p.YRecord.Value, p.Bins.Value};
+}
+
+PairValues Values(const ctlData& panel)
+{
+    return {panel.udVariableSequence->value(),
+            panel.udX->value(),
+            panel.udLine1->value(),
+            panel.udY->value(),
+            panel.udLine2->value(),
+            panel.udRecordSequence->value(),
+            panel.udXScattRec->value(),
+            panel.udYScattRec->value(),
+            panel.udBins->value()};
+}
+
+TEST(DataPanelPairs, LinkedPairsFollowTheOneTheUserMoved)
+{
+    using R = Range DataPanelPresenter::*;
+    // Limits and values before the change: columns 0..8, records 1..50.
+    const PairValues start{0, 0, 0, 8, 8, 1, 1, 50, 12};
+    const struct {
+        const char* name;
+        R changed;
+        long value;
+        std::vector<std::pair<R, Range>> limits; // other limits than the usual
+        PairValues expected;
+    } cases[] = {
+        {"variable moves x and x1", &DataPanelPresenter::VariableSequence, 5, {}, {5, 5, 5, 8, 8, 1, 1, 50, 12}},
+        {"x moves the variable and x1", &DataPanelPresenter::X, 6, {}, {6, 6, 6, 8, 8, 1, 1, 50, 12}},
+        {"y moves x2", &DataPanelPresenter::Y, 3, {}, {0, 0, 0, 3, 3, 1, 1, 50, 12}},
+        {"x1 moves x and the variable", &DataPanelPresenter::Line1, 4, {}, {4, 4, 4, 8, 8, 1, 1, 50, 12}},
+        {"x2 moves y", &DataPanelPresenter::Line2, 2, {}, {0, 0, 0, 2, 2, 1, 1, 50, 12}},
+        {"record moves the x record", &DataPanelPresenter::RecordSequence, 17, {}, {0, 0, 0, 8, 8, 17, 17, 50, 12}},
+        {"x record moves the record", &DataPanelPresenter::XRecord, 23, {}, {0, 0, 0, 8, 8, 23, 23, 50, 12}},
+        {"y record is linked to nothing", &DataPanelPresenter::YRecord, 9, {}, {0, 0, 0, 8, 8, 1, 1, 9, 12}},
+        {"bins are linked to nothing", &DataPanelPresenter::Bins, 30, {}, {0, 0, 0, 8, 8, 1, 1, 50, 30}},
+        // x outside x1's limits puts x1 to its minimum, not to its nearest end.
+        {"x past x1's limits",
+         &DataPanelPresenter::X,
+         7,
+         {{&DataPanelPresenter::Line1, {1, 6, 3}}},
+         {7, 7, 1, 8, 8, 1, 1, 50, 12}},
+        // y outside x2's limits leaves x2 alone.
+        {"y past x2's limits",
+         &DataPanelPresenter::Y,
+         7,
+         {{&DataPanelPresenter::Line2, {1, 6, 4}}},
+         {0, 0, 0, 7, 4, 1, 1, 50, 12}},
+        // A variable below the minimum of x and x1 gives them their minimum.
+        {"variable below x's minimum",
+         &DataPanelPresenter::VariableSequence,
+         0,
+         {{&DataPanelPresenter::X, {1, 8, 3}}, {&DataPanelPresenter::Line1, {1, 8, 3}}},
+         {0, 1, 1, 8, 8, 1, 1, 50, 12}},
+        // A value a linked pair cannot show stops at its limit.
+        {"x record past the record's limits",
+         &DataPanelPresenter::XRecord,
+         45,
+         {{&DataPanelPresenter::RecordSequence, {1, 40, 1}}},
+         {0, 0, 0, 8, 8, 40, 45, 50, 12}},
+    };
+    for (const auto& c : cases) {
+        DataPanelPresenter p;
+        p.VariableSequence = {0, 8, start.VariableSequence};
+        p.X = {0, 8, start.X};
+        p.Line1 = {0, 8, start.Line1};
+        p.Y = {0, 8, start.Y};
+        p.Line2 = {0, 8, start.Line2};
+        p.RecordSequence = {1, 50, start.RecordSequence};
+        p.XRecord = {1, 50, start.XRecord};
+        p.YRecord = {1, 50, start.YRecord};
+        p.Bins = {2, 500, start.Bins};
+        for (const auto& [range, limits] : c.limits)
+            p.*range = limits;
+        (p.*c.changed).Value = c.value;
+        p.LinkPairs(p.*c.changed);
+        EXPECT_EQ(Values(p), c.expected) << c.name;
+    }
+}
+
+TEST(ctlDataPanel, LinkedUpDownsFollowTheOneTheUserMoved)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    ctlData panel;
+    ShowTraining(panel, sample);
+    ASSERT_GE(panel.udX->maximum(), 5) << "the sample has too few variables";
+    ASSERT_GE(panel.udRecordSequence->maximum(), 20);
+    const int lastColumn = panel.udX->maximum();
+    const int rows = panel.udRecordSequence->maximum();
+    // From the reset state: variable, x, x1 at the first column; y, x2 at the
+    // last; records at the first but the y record at the last.
+    const PairValues start = Values(panel);
+    ASSERT_EQ(start.X, 0);
+    ASSERT_EQ(start.Y, lastColumn);
+
+    const struct {
+        const char* name;
+        int chartType;
+        int chart;
+        QSpinBox* ctlData::*box;
+        int value;
+        std::function<void(PairValues&)> linked; // what else must change
+    } cases[] = {
+        {"scatter plot x", dcdVariables, chartslot::kScatterPlot, &ctlData::udX, 3,
+         [](PairValues& v) { v.VariableSequence = v.Line1 = 3; }},
+        {"scatter plot y", dcdVariables, chartslot::kScatterPlot, &ctlData::udY, 2, [](PairValues& v) { v.Line2 = 2; }},
+        {"bivariate x1", dcdVariables, chartslot::kBivariateLine, &ctlData::udLine1, 4,
+         [](PairValues& v) { v.VariableSequence = v.X = 4; }},
+        {"bivariate x2", dcdVariables, chartslot::kBivariateLine, &ctlData::udLine2, 1, [](PairValues& v) { v.Y = 1; }},
+        {"sequence variable", dcdVariables, chartslot::kSequentialDistribution, &ctlData::udVariableSequence, 5,
+         [](PairValues& v) { v.X = v.Line1 = 5; }},
+        {"histogram bins", dcdVariables, chartslot::kHistogram, &ctlData::udBins, 7, [](PairValues&) {}},
+        {"record", dcdRecords, chartslot::kRecordSequence, &ctlData::udRecordSequence, 7,
+         [](PairValues& v) { v.XRecord = 7; }},
+        {"record scatter x record", dcdRecords, chartslot::kRecordScatterPlot, &ctlData::udXScattRec, 9,
+         [](PairValues& v) { v.RecordSequence = 9; }},
+    };
+    for (const auto& c : cases) {
+        // Back to the reset state: a change of view resets the positions.
+        (c.chartType == dcdVariables ? panel.optRecords : panel.optVariables)->setChecked(true);
+        QApplication::processEvents();
+        (c.chartType == dcdVariables ? panel.optVariables : panel.optRecords)->setChecked(true);
+        QApplication::processEvents();
+        Choose(c.chartType == dcdVariables ? panel.cmbCharts : panel.cmbChartsRecords, c.chart);
+        PairValues before = Values(panel);
+        QSpinBox* box = panel.*c.box;
+        ASSERT_TRUE(box->isVisible()) << c.name;
+        box->setValue(c.value);
+        QApplication::processEvents();
+        PairValues expected = before;
+        c.linked(expected);
+        // The moved box itself.
+        if (box == panel.udX)
+            expected.X = c.value;
+        else if (box == panel.udY)
+            expected.Y = c.value;
+        else if (box == panel.udLine1)
+            expected.Line1 = c.value;
+        else if (box == panel.udLine2)
+            expected.Line2 = c.value;
+        else if (box == panel.udVariableSequence)
+            expected.VariableSequence = c.value;
+        else if (box == panel.udBins)
+            expected.Bins = c.value;
+        else if (box == panel.udRecordSequence)
+            expected.RecordSequence = c.value;
+        else if (box == panel.udXScattRec)
+            expected.XRecord = c.value;
+        EXPECT_EQ(Values(panel), expected) << c.name;
+        EXPECT_EQ(Values(panel.Presenter()), expected) << c.name;
+    }
+    EXPECT_LE(Values(panel).YRecord, rows);
+
+    // The chart that the linked box belongs to draws the carried value: x of
+    // the scatter plot moved, the sequential chart then shows that variable.
+    panel.optVariables->setChecked(true);
+    Choose(panel.cmbCharts, chartslot::kScatterPlot);
+    panel.udX->setValue(4);
+    QApplication::processEvents();
+    Choose(panel.cmbCharts, chartslot::kSequentialDistribution);
+    EXPECT_EQ(panel.udVariableSequence->value(), 4);
+    IChartAdapter* sequence = panel.Presenter().ChartAdapter(chartslot::kSequentialDistribution);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetProperty(QStringLiteral("ChartIndex")).toLongLong(), 4);
+    // And the record charts: the x record of the record scatter plot moved,
+    // the record distribution then shows that record.
+    panel.optRecords->setChecked(true);
+    QApplication::processEvents();
+    Choose(panel.cmbChartsRecords, chartslot::kRecordScatterPlot);
+    panel.udXScattRec->setValue(12);
+    QApplication::processEvents();
+    Choose(panel.cmbChartsRecords, chartslot::kRecordSequence);
+    EXPECT_EQ(panel.udRecordSequence->value(), 12);
+    IChartAdapter* record = panel.Presenter().ChartAdapter(chartslot::kRecordSequence);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetProperty(QStringLiteral("ChartIndex")).toLongLong(), 12 - 1) << "its row, counted from 0";
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+}
+
 // The hub the deletion request goes through: records what is sent.
 class RecordingHub final : public IHub {
 public:

@@ -546,6 +546,39 @@ TEST(DataPanelCharts, StatisticsChartBarsLabelsAndCopy)
     EXPECT_EQ(c.Series(0).PointCount(), 0);
 }
 
+TEST(DataPanelCharts, OnlyTheStatisticsBarsHaveAGreyBorder)
+{
+    const QColor grey(145, 145, 145);
+    const struct {
+        int slot;
+        QColor border; // invalid: the darker shade of the bars' own colour
+    } cases[] = {
+        {datapanel::chartslot::kStatistics, grey},
+        {datapanel::chartslot::kHistogram, QColor()},
+        {datapanel::chartslot::kRecordHistogram, QColor()},
+    };
+    StatsItems pane;
+    pane.Names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    pane.Values = {1, 3, 2};
+    TableData data = Linear(40);
+    for (const auto& c : cases) {
+        Bound chart(c.slot);
+        charts::ChartModel& content = chart.Content();
+        ASSERT_GT(content.SeriesCount(), 0) << c.slot;
+        EXPECT_EQ(content.Series(0).Kind, charts::SeriesKind::Bar) << c.slot;
+        EXPECT_TRUE(content.Series(0).BarOutline) << c.slot;
+        EXPECT_EQ(content.Series(0).BarOutlineColor, c.border) << c.slot;
+        // A show with a change of view keeps it.
+        chart.Adapter->SetProperty(QStringLiteral("ChartType"), datapanel::dcdRecords);
+        chart.Adapter->SetProperty(QStringLiteral("ChartType"), datapanel::dcdVariables);
+        chart.Adapter->SetProperty(QStringLiteral("Stats"), QVariant::fromValue<datapanel::IDataStatsItems*>(&pane));
+        chart.Adapter->SetProperty(QStringLiteral("StatsIndex"), 2);
+        chart.Show(data, Settings({{dcsStartAt, 1}, {dcsVariableSequence, 0}, {dcsRecordSequence, 1}, {dcsBins, 5}}));
+        EXPECT_GT(content.Series(0).PointCount(), 0) << c.slot;
+        EXPECT_EQ(content.Series(0).BarOutlineColor, c.border) << c.slot;
+    }
+}
+
 TEST(DataPanelCharts, ChartsCopyTheirPictureAndPrint)
 {
     QTemporaryDir folder;

@@ -33,6 +33,41 @@ int PixelsNear(const QImage& image, const QColor& colour)
     return count;
 }
 
+int Distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// How far a colour is from every mix of two others.
+int DistanceFromBlend(const QColor& pixel, const QColor& a, const QColor& b)
+{
+    int best = Distance(pixel, a);
+    for (int step = 1; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const QColor mix(static_cast<int>(a.red() + t * (b.red() - a.red())),
+                         static_cast<int>(a.green() + t * (b.green() - a.green())),
+                         static_cast<int>(a.blue() + t * (b.blue() - a.blue())));
+        best = std::min(best, Distance(pixel, mix));
+    }
+    return best;
+}
+
+// The pixels just left of a bar, along the row through its middle: the run
+// of fill-coloured pixels is followed leftwards from the bar's centre, and
+// the three pixels past its end are the border (drawn antialiased, so it may
+// share a pixel with its neighbours).
+std::vector<QColor> LeftEdgeOfBar(const QImage& image, const QPointF& centre, const QColor& fill)
+{
+    const int y = static_cast<int>(centre.y());
+    int x = static_cast<int>(centre.x());
+    while (x > 0 && Distance(image.pixelColor(x - 1, y), fill) < 40)
+        --x;
+    std::vector<QColor> edge;
+    for (int k = 1; k <= 3 && x - k >= 0; ++k)
+        edge.push_back(image.pixelColor(x - k, y));
+    return edge;
+}
+
 } // namespace
 
 TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
@@ -123,6 +158,56 @@ TEST(ChartControl, BarsArePaintedWithoutQtBarSeries)
     bars.Visible = false;
     model.Touch();
     EXPECT_LT(PixelsNear(control.RenderImage(QSize(600, 400)), QColor(200, 30, 30)), 50);
+}
+
+TEST(ChartControl, BarsAreBorderedInTheirOutlineColourOrADarkerShade)
+{
+    const QColor fill(40, 160, 40);
+    const QColor grey(145, 145, 145);
+    const QColor darker = fill.darker(140);
+    const struct {
+        const char* name;
+        bool outline;
+        QColor outlineColour; // invalid: none set
+        QColor expected;      // invalid: no border, the plot shows through
+        QColor other;         // the colour the border must not have
+    } cases[] = {
+        {"own colour", true, grey, grey, darker},
+        {"no colour set", true, QColor(), darker, grey},
+        {"no outline", false, grey, QColor(), grey},
+    };
+    for (const auto& c : cases) {
+        ChartControl control;
+        ChartModel& model = control.Content();
+        model.SetBackgroundColor(Qt::white);
+        ChartSeries& bars = model.AddSeries("Bars", SeriesKind::Bar);
+        bars.Color = fill;
+        bars.BarWidth = 0.5;
+        bars.BarOutline = c.outline;
+        bars.BarOutlineColor = c.outlineColour;
+        bars.AddPoint(1, 8);
+        bars.AddPoint(2, 6);
+        bars.AddPoint(3, 10);
+        const QImage image = control.RenderImage(QSize(600, 400));
+        const QPointF centre = control.MapToPlot(2, 3);
+        ASSERT_LT(Distance(image.pixelColor(centre.toPoint()), fill), 40) << c.name << ": the bar is not drawn";
+        const std::vector<QColor> edge = LeftEdgeOfBar(image, centre, fill);
+        ASSERT_EQ(edge.size(), 3u) << c.name;
+        // The border pixel: the one of the edge nearest the colour looked for.
+        const QColor wanted = c.expected.isValid() ? c.expected : c.other;
+        const QColor border = *std::ranges::min_element(
+            edge, [&](const QColor& a, const QColor& b) { return Distance(a, wanted) < Distance(b, wanted); });
+        if (c.expected.isValid()) {
+            EXPECT_LT(Distance(border, c.expected), Distance(border, c.other))
+                << c.name << ": " << border.name().toStdString();
+            EXPECT_LT(Distance(border, c.expected), 150) << c.name << ": " << border.name().toStdString();
+        } else {
+            // Without a border the edge only blends the bar into the plot.
+            for (const QColor& pixel : edge)
+                EXPECT_LT(DistanceFromBlend(pixel, fill, Qt::white), 40)
+                    << c.name << ": " << pixel.name().toStdString();
+        }
+    }
 }
 
 TEST(ChartControl, SecondarySeriesPlotAgainstTheSecondaryAxisAsPercent)
