@@ -1,15 +1,11 @@
 #include "library/deploy/DeployEnsemblePresenter.h"
 
-#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
-#include "interfaces/ProblemCategory.h"
 #include "library/deploy/DeploymentData.h"
 #include "library/deploy/ModelSelectionRules.h"
-#include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
-#include "library/foundation/TimeSeriesHelpers.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -19,9 +15,6 @@
 namespace deploy {
 
 namespace {
-
-QString Flag(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-QString Check(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Row colours: rows before the first run, and the two alternating run groups.
 constexpr unsigned kGrey = 0x404040;
@@ -57,27 +50,12 @@ double WorkStat(const IModel& model, long statistic, bool training)
 
 } // namespace
 
-void DeployEnsemblePresenter::Store(const char* key, const QString& value) const
-{
-    if (!m_loading)
-        foundation::RegistryLib::SaveSettingValue(m_section, QString::fromLatin1(key), value);
-}
-
-QString DeployEnsemblePresenter::Stored(const char* key, const QString& fallback) const
-{
-    return foundation::RegistryLib::GetSettingValue(m_section, QString::fromLatin1(key), fallback);
-}
-
 bool DeployEnsemblePresenter::Init(IRun& run)
 {
     m_run = &run;
-    m_category = run.ProblemCategory();
-    m_section = QString::fromLatin1(kSectionPrefix) + QString::number(m_category);
-    m_okPressed = false;
+    StartFor(run, kSectionPrefix);
     m_message.clear();
     m_statistic = foundation::RunHelper::GetParam(runfile::keys::kWorkingStatistic, &run, 0).toLongLong();
-    m_timeSeries = m_category == categories::kTimeSeries;
-    m_hasValidation = run.GetDataset(2) != nullptr && run.HasTestingSet();
 
     const QString name = runner::StatsCalculations::GetStatisticName(m_statistic);
     const QString other = m_timeSeries ? QStringLiteral("Testing") : QStringLiteral("Validation");
@@ -104,42 +82,14 @@ bool DeployEnsemblePresenter::Init(IRun& run)
     ApplyRule();
 
     m_loading = true;
-    if (m_timeSeries) {
-        const bool testing = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
-        m_tsMode = testing ? QStringLiteral("Testing") : QStringLiteral("Prediction");
-        m_tsPredictions = foundation::RunHelper::GetParam(
-                              testing ? runfile::keys::kTsTestSamples : runfile::keys::kTspTrainPredictions, &run, 0)
-                              .toString();
-        m_embed = true;
-    } else {
-        m_embed = Stored(kKeyEmbed, QStringLiteral("1")) == QLatin1String("1");
-    }
-    m_validationEnabled = m_hasValidation && !m_timeSeries;
-    if (!m_validationEnabled) {
-        m_dataSet = datasets::kTraining;
-    } else if (Stored(kKeyDataSet2, Flag(true)) == Flag(true)) {
-        m_dataSet = datasets::kBoth;
-    } else if (Stored(kKeyDataSet1, Flag(false)) == Flag(true)) {
-        m_dataSet = datasets::kValidation;
-    } else if (Stored(kKeyDataSet0, Flag(false)) == Flag(true)) {
-        m_dataSet = datasets::kTraining;
-    } else {
-        m_dataSet = datasets::kBoth;
-    }
-    m_outputVisible = m_category == categories::kClassification || m_category == categories::kLogisticRegression;
-    m_outputType = 0;
-    if (m_outputVisible) {
-        const QString fallback = m_category == categories::kClassification ? QStringLiteral("2") : QStringLiteral("1");
-        const int stored = Stored(kKeyOutput, fallback).toInt(&ok);
-        m_outputType =
-            ok && stored >= outputtype::kRaw && stored <= outputtype::kMostLikelyClass ? stored : fallback.toInt();
-    }
-    m_open = Stored(kKeyOpen, QStringLiteral("1")) == QLatin1String("1");
-    m_useLabels = Stored(kKeyLabels, QStringLiteral("1")) == QLatin1String("1");
-    auto training = run.GetDataset(1);
+    m_embed = m_timeSeries || StoredCheck(kKeyEmbed);
+    RestoreDataSet();
+    RestoreOutputType(kKeyOutput);
+    m_open = StoredCheck(kKeyOpen);
+    m_useLabels = StoredCheck(kKeyLabels);
     // Labels need names in the data (time series always have them); the
     // forced value is for this run only and is never stored.
-    m_labelsEnabled = m_timeSeries || (training && training->HasLabels());
+    m_labelsEnabled = m_timeSeries || HasLabels(run);
     if (!m_labelsEnabled)
         m_useLabels = false;
     m_loading = false;
@@ -296,18 +246,6 @@ void DeployEnsemblePresenter::ApplyRule()
     m_zeroAsNumber = true;
 }
 
-void DeployEnsemblePresenter::SetDataSet(int choice)
-{
-    if (!m_validationEnabled && choice != datasets::kTraining)
-        return;
-    if (choice < datasets::kTraining || choice > datasets::kBoth)
-        return;
-    m_dataSet = choice;
-    Store(kKeyDataSet0, Flag(choice == datasets::kTraining));
-    Store(kKeyDataSet1, Flag(choice == datasets::kValidation));
-    Store(kKeyDataSet2, Flag(choice == datasets::kBoth));
-}
-
 void DeployEnsemblePresenter::SetEmbedModels(bool embed)
 {
     if (m_timeSeries)
@@ -318,23 +256,8 @@ void DeployEnsemblePresenter::SetEmbedModels(bool embed)
         m_useLabels = false;
         m_labelsEnabled = false;
     } else {
-        auto training = m_run ? m_run->GetDataset(1) : nullptr;
-        m_labelsEnabled = training && training->HasLabels();
+        m_labelsEnabled = m_run && HasLabels(*m_run);
     }
-}
-
-void DeployEnsemblePresenter::SetUseLabels(bool use)
-{
-    if (!m_labelsEnabled)
-        return;
-    m_useLabels = use;
-    Store(kKeyLabels, Check(use));
-}
-
-void DeployEnsemblePresenter::SetOpen(bool open)
-{
-    m_open = open;
-    Store(kKeyOpen, Check(open));
 }
 
 void DeployEnsemblePresenter::SetOutputType(int type)

@@ -1,4 +1,5 @@
 #pragma once
+#include "library/deploy/DeployChoices.h"
 #include "library/history/HistoryList.h"
 
 #include <QString>
@@ -19,18 +20,12 @@ namespace deploy {
 // afterwards; remembered per problem category in the per-user settings.
 // Opening the dialog only reads the models: their statistics are shown as
 // stored, never written.
-class DeployEnsemblePresenter {
+class DeployEnsemblePresenter : public DeployChoices {
 public:
     static constexpr const char* kSectionPrefix = "DeployEnsembleToExcel_";
     static constexpr const char* kKeyModels = "txtModels.Text";
     static constexpr const char* kKeyRule = "cmbSelections.ListIndex";
-    static constexpr const char* kKeyEmbed = "chkEmbedModel.Value";
-    static constexpr const char* kKeyLabels = "chkUseLabels.Value";
-    static constexpr const char* kKeyDataSet0 = "optDataSet(0).Value";
-    static constexpr const char* kKeyDataSet1 = "optDataSet(1).Value";
-    static constexpr const char* kKeyDataSet2 = "optDataSet(2).Value";
     static constexpr const char* kKeyOutput = "EnsembleModelOutput.Value";
-    static constexpr const char* kKeyOpen = "chkOpen.Value";
     static constexpr const char* kTooFew = "Please select at least 2 models for deployment.";
     static constexpr int kColumnCount = 8;
 
@@ -66,19 +61,16 @@ public:
     void ApplyRule();
     void SetRandomSeed(unsigned seed) { m_random.seed(seed); }
 
-    // Options (each stores its setting as the user makes it).
-    void SetDataSet(int choice);
+    // Embed Models (hidden for time series: always embedded) and the output
+    // type, both stored as chosen.
     void SetEmbedModels(bool embed);
-    void SetUseLabels(bool use);
-    void SetOpen(bool open);
-    void SetOutputType(int type);
+    void ChooseEmbed(bool embed) override { SetEmbedModels(embed); }
+    void SetOutputType(int type) override;
 
     // Deploy: true (OKPressed) when at least 2 models are selected, else the
     // message.
     bool Deploy();
-    void Cancel() { m_okPressed = false; }
 
-    bool OKPressed() const { return m_okPressed; }
     const QString& Message() const { return m_message; }
     // The count label: "--" for none after a click in the list, "0" after
     // a rule selected nothing.
@@ -87,25 +79,11 @@ public:
     // The selected models, in ascending model number.
     std::vector<std::shared_ptr<IModel>> GetSelectedModels();
 
-    int DataSetsToDeployResults() const { return m_dataSet; }
-    int OutputType() const { return m_outputVisible ? m_outputType : 0; }
     bool EmbedModels() const { return m_embed; }
-    bool UseLabels() const { return m_useLabels && m_labelsEnabled; }
-    bool OpenExcel() const { return m_open; }
-
-    const QString& SettingsSection() const { return m_section; }
-    bool OutputListVisible() const { return m_outputVisible; }
-    bool ValidationChoicesEnabled() const { return m_validationEnabled; }
-    bool EmbedVisible() const { return !m_timeSeries; }
-    bool UseLabelsEnabled() const { return m_labelsEnabled; }
-    bool TimeSeriesPanelVisible() const { return m_timeSeries; }
-    const QString& TimeSeriesMode() const { return m_tsMode; }
-    const QString& TimeSeriesPredictions() const { return m_tsPredictions; }
-    QString Context() const;
+    bool EmbedVisible() const override { return !m_timeSeries; }
+    QString Context() const override;
 
 private:
-    void Store(const char* key, const QString& value) const;
-    QString Stored(const char* key, const QString& fallback) const;
     void Fill();
     void SortList(long property, bool ascending);
     std::vector<long> SelectedNumbers() const;
@@ -114,10 +92,7 @@ private:
     long HistoryCount() const;
 
     IRun* m_run = nullptr;
-    QString m_section;
-    long m_category = 0;
     long m_statistic = 0;
-    bool m_hasValidation = false;
     QStringList m_captions;
     history::HistoryList m_list;
     std::vector<Row> m_rows;
@@ -125,23 +100,10 @@ private:
     bool m_sortDescending = false;
     int m_rule = 0;
     QString m_boxText = QStringLiteral("1");
-    bool m_loading = false;
     std::mt19937 m_random{std::random_device{}()};
 
-    bool m_okPressed = false;
     QString m_message;
     bool m_zeroAsNumber = false;
-    int m_dataSet = 2;
-    int m_outputType = 0;
-    bool m_outputVisible = false;
-    bool m_embed = true;
-    bool m_useLabels = true;
-    bool m_labelsEnabled = true;
-    bool m_open = true;
-    bool m_validationEnabled = true;
-    bool m_timeSeries = false;
-    QString m_tsMode;
-    QString m_tsPredictions;
 };
 
 } // namespace deploy

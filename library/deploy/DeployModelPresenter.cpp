@@ -1,84 +1,30 @@
 #include "library/deploy/DeployModelPresenter.h"
 
-#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
-#include "interfaces/ProblemCategory.h"
 #include "library/deploy/DeploymentData.h"
-#include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
-#include "library/foundation/TimeSeriesHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
 
 namespace deploy {
 
-namespace {
-QString Flag(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-QString Check(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
-} // namespace
-
-void DeployModelPresenter::Store(const char* key, const QString& value) const
-{
-    foundation::RegistryLib::SaveSettingValue(m_section, QString::fromLatin1(key), value);
-}
-
-QString DeployModelPresenter::Stored(const char* key, const QString& fallback) const
-{
-    return foundation::RegistryLib::GetSettingValue(m_section, QString::fromLatin1(key), fallback);
-}
-
 void DeployModelPresenter::Init(IRun& run)
 {
-    const long category = run.ProblemCategory();
-    m_section = QString::fromLatin1(kSectionPrefix) + QString::number(category);
-    m_okPressed = false;
-
-    m_timeSeries = category == categories::kTimeSeries;
+    StartFor(run, kSectionPrefix);
     m_embedEnabled = !m_timeSeries;
-    if (m_timeSeries) {
-        const bool testing = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
-        m_tsMode = testing ? QStringLiteral("Testing") : QStringLiteral("Prediction");
-        m_tsPredictions = foundation::RunHelper::GetParam(
-                              testing ? runfile::keys::kTsTestSamples : runfile::keys::kTspTrainPredictions, &run, 0)
-                              .toString();
-    }
+    RestoreDataSet();
+    RestoreOutputType(kKeyOutput);
 
-    const bool hasValidation = run.GetDataset(2) != nullptr && run.HasTestingSet();
-    m_validationEnabled = hasValidation && !m_timeSeries;
-    if (!m_validationEnabled) {
-        m_dataSet = datasets::kTraining;
-    } else if (Stored(kKeyDataSet2, Flag(true)) == Flag(true)) {
-        m_dataSet = datasets::kBoth;
-    } else if (Stored(kKeyDataSet1, Flag(false)) == Flag(true)) {
-        m_dataSet = datasets::kValidation;
-    } else if (Stored(kKeyDataSet0, Flag(false)) == Flag(true)) {
-        m_dataSet = datasets::kTraining;
-    } else {
-        m_dataSet = datasets::kBoth;
-    }
-
-    m_outputVisible = category == categories::kClassification || category == categories::kLogisticRegression;
-    if (m_outputVisible) {
-        const QString fallback = category == categories::kClassification ? QStringLiteral("2") : QStringLiteral("1");
-        bool ok = false;
-        const int stored = Stored(kKeyOutput, fallback).toInt(&ok);
-        m_outputType =
-            ok && stored >= outputtype::kRaw && stored <= outputtype::kMostLikelyClass ? stored : fallback.toInt();
-    } else {
-        m_outputType = 0;
-    }
-
-    m_open = Stored(kKeyOpen, QStringLiteral("1")) == QLatin1String("1");
-    m_useLabels = Stored(kKeyLabels, QStringLiteral("1")) == QLatin1String("1");
-    m_embed = Stored(kKeyEmbed, QStringLiteral("1")) == QLatin1String("1");
+    m_open = StoredCheck(kKeyOpen);
+    m_useLabels = StoredCheck(kKeyLabels);
+    m_embed = StoredCheck(kKeyEmbed);
 
     auto model = run.Models() ? run.Models()->CurrentModel() : nullptr;
     if (model) {
         m_modelNumber = QString::number(model->Index());
         const double fitness = model->TrainingFitness();
         m_fitness = fitness < 0 ? QStringLiteral("--") : QString::number(fitness, 'f', 2);
-        if (foundation::RunHelper::IsRegressionLikeCategory(category)) {
+        if (foundation::RunHelper::IsRegressionLikeCategory(m_category)) {
             m_thirdCaption = QStringLiteral("R-square");
             m_thirdValue = foundation::RunHelper::FormatStat(model->TrainingRSquare());
         } else {
@@ -86,21 +32,10 @@ void DeployModelPresenter::Init(IRun& run)
             m_thirdValue = foundation::RunHelper::FormatPercentVariant(model->TrainingAccuracy());
         }
     }
-    auto training = run.GetDataset(1);
-    m_hasLabels = training && training->HasLabels();
+    m_hasLabels = HasLabels(run);
     // Labels need the embedded code; without labels in the data the choice
     // is off for this run only (the user's stored choice is kept).
     m_labelsEnabled = m_hasLabels && m_embed;
-}
-
-void DeployModelPresenter::SetDataSet(int choice)
-{
-    if (!m_validationEnabled && choice != datasets::kTraining)
-        return;
-    m_dataSet = choice;
-    Store(kKeyDataSet0, Flag(choice == datasets::kTraining));
-    Store(kKeyDataSet1, Flag(choice == datasets::kValidation));
-    Store(kKeyDataSet2, Flag(choice == datasets::kBoth));
 }
 
 void DeployModelPresenter::SetEmbedModel(bool embed)
@@ -110,20 +45,6 @@ void DeployModelPresenter::SetEmbedModel(bool embed)
     m_embed = embed;
     m_labelsEnabled = m_hasLabels && embed;
     Store(kKeyEmbed, Check(embed));
-}
-
-void DeployModelPresenter::SetUseLabels(bool use)
-{
-    if (!m_labelsEnabled)
-        return;
-    m_useLabels = use;
-    Store(kKeyLabels, Check(use));
-}
-
-void DeployModelPresenter::SetOpen(bool open)
-{
-    m_open = open;
-    Store(kKeyOpen, Check(open));
 }
 
 void DeployModelPresenter::SetOutputType(int type)

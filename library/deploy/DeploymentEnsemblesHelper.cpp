@@ -1,29 +1,15 @@
 #include "library/deploy/DeploymentEnsemblesHelper.h"
 
-#include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
-#include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
-#include "library/foundation/frmWait.h"
-#include "platform/excel/FormulaEvaluator.h"
-#include "platform/excel/WorkbookWriter.h"
-
-#include <QCoreApplication>
-#include <QPointer>
 
 namespace deploy {
 namespace DeploymentEnsemblesHelper {
 
 namespace {
-
-// FunctionItem::itemtype of user functions.
-constexpr long kDerivedFunction = 1;
-constexpr long kUserFunction = 2;
-
-const char* const kStopped = "The deployment was stopped; nothing was saved.";
 
 // Makes the remembered model current again when it goes out of scope.
 class CurrentModelKeeper {
@@ -50,30 +36,23 @@ private:
 
 QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed)
 {
-    IFunctionSet* set = run.FunctionSet();
-    if (!embed || !set)
+    if (!embed)
         return {};
     for (const auto& model : models) {
-        if (!model)
+        const long used = model ? DeploymentRun::UserFunctionUsed(run, *model) : 0;
+        if (used == 0)
             continue;
-        for (const FunctionItem& item : set->GetFunctions()) {
-            if (item.itemtype != kUserFunction && item.itemtype != kDerivedFunction)
-                continue;
-            if (!model->UsesFunction(item.index))
-                continue;
-            const QString p =
-                QStringLiteral("Unable to deploy to Excel because Model %1 contains %2.")
-                    .arg(model->Index())
-                    .arg(item.itemtype == kUserFunction ? QStringLiteral("UDFs") : QStringLiteral("DDFs"));
-            if (run.ProblemCategory() == categories::kTimeSeries)
-                return p
-                       + QStringLiteral(
-                           "\n\nPlease score the models in the Predictions Panel using the Javascript code.");
+        const QString p =
+            QStringLiteral("Unable to deploy to Excel because Model %1 contains %2.")
+                .arg(model->Index())
+                .arg(used == DeploymentRun::kUserFunction ? QStringLiteral("UDFs") : QStringLiteral("DDFs"));
+        if (run.ProblemCategory() == categories::kTimeSeries)
             return p
-                   + QStringLiteral("\n\nPlease either uncheck Embed Models if you wish to proceed without\n"
-                                    "embedding the models or score the models in the Scoring Panel\n"
-                                    "using the Javascript code.");
-        }
+                   + QStringLiteral("\n\nPlease score the models in the Predictions Panel using the Javascript code.");
+        return p
+               + QStringLiteral("\n\nPlease either uncheck Embed Models if you wish to proceed without\n"
+                                "embedding the models or score the models in the Scoring Panel\n"
+                                "using the Javascript code.");
     }
     return {};
 }
@@ -142,37 +121,14 @@ DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& 
     EnsembleData data;
     if (!CollectEnsembleData(run, models, options, data, reason))
         return DeployStatus::Failed;
-    if (!progress.Continue()) {
-        reason = QString::fromLatin1(kStopped);
-        return DeployStatus::Cancelled;
-    }
-    excel::Workbook book;
-    try {
-        const bool built = timeSeries ? BuildTimeSeriesEnsembleWorkbook(data, book, progress)
-                                      : BuildEnsembleWorkbook(data, book, progress);
-        if (!built) {
-            reason = QString::fromLatin1(kStopped);
-            return DeployStatus::Cancelled;
-        }
-        progress.Say("Computing the workbook's values...");
-        excel::FormulaEvaluator evaluator(book);
-        InstallEnsembleFunctions(data, evaluator);
-        evaluator.CalculateAll();
-    } catch (const std::exception& e) {
-        reason = QString::fromStdString(e.what());
-        return DeployStatus::Failed;
-    }
-    if (!progress.Continue()) {
-        reason = QString::fromLatin1(kStopped);
-        return DeployStatus::Cancelled;
-    }
-    progress.Say("Saving Excel file...");
-    std::string error;
-    if (!excel::SaveWorkbook(book, path.toStdString(), error)) {
-        reason = QString::fromStdString(error);
-        return DeployStatus::Failed;
-    }
-    return DeployStatus::Saved;
+    return DeploymentRun::BuildAndSave(
+        path, progress, "Saving Excel file...",
+        [&](excel::Workbook& book) {
+            return timeSeries ? BuildTimeSeriesEnsembleWorkbook(data, book, progress)
+                              : BuildEnsembleWorkbook(data, book, progress);
+        },
+        [&](excel::Workbook&, excel::FormulaEvaluator& evaluator) { InstallEnsembleFunctions(data, evaluator); },
+        reason);
 }
 
 bool DeployEnsemble(IRun& run, const QString& path, const Models& models, const DeployOptions& options, QWidget* owner)
@@ -185,43 +141,13 @@ bool DeployEnsemble(IRun& run, const QString& path, const Models& models, const 
     }
     if (options.useLabels && !DeploymentModelHelper::CheckLabels(run))
         return false;
-    QPointer<foundation::frmWait> wait = new foundation::frmWait(owner);
-    wait->SetMessage(QStringLiteral("Starting up Excel..."));
-    wait->show();
-    QCoreApplication::processEvents();
-    BuildProgress progress;
-    progress.message = [wait](const std::string& text) {
-        if (wait) {
-            wait->SetMessage(QString::fromStdString(text));
-            QCoreApplication::processEvents();
-        }
-    };
-    progress.keepGoing = [wait] {
-        QCoreApplication::processEvents();
-        return wait && !wait->StopSel();
-    };
-    QString reason;
-    DeployStatus status = DeployStatus::Failed;
-    try {
-        status = DeployEnsembleToFile(run, path, models, options, progress, reason);
-    } catch (const std::exception& e) {
-        reason = QString::fromStdString(e.what());
-    }
-    if (wait) {
-        wait->hide();
-        wait->deleteLater();
-    }
-    QCoreApplication::processEvents();
-    switch (status) {
-    case DeployStatus::Saved: return true;
-    case DeployStatus::Refused:
-    case DeployStatus::Cancelled: foundation::UserPromptLib::PromptInfo(reason); return false;
-    case DeployStatus::Failed:
-        foundation::Logger::Log(QString::fromLatin1(timeSeries ? kTimeSeriesLogSource : kLogSource), reason);
-        foundation::UserPromptLib::PromptInfo(QStringLiteral("Could not deploy the ensemble to Excel.\n\n") + reason);
-        return false;
-    }
-    return false;
+    return DeploymentRun::WithProgressForm(
+        owner,
+        [&](const BuildProgress& progress, QString& reason) {
+            return DeployEnsembleToFile(run, path, models, options, progress, reason);
+        },
+        QString::fromLatin1(timeSeries ? kTimeSeriesLogSource : kLogSource),
+        QStringLiteral("Could not deploy the ensemble to Excel."));
 }
 
 } // namespace DeploymentEnsemblesHelper

@@ -68,6 +68,47 @@ void WriteSummaryHeader(excel::Worksheet& s, int r, int c, long modelIndex, cons
     StyleHeader(s, r, c, r, c + 7);
 }
 
+namespace {
+
+void ConfusionFrame(excel::Worksheet& s, int c, int r, const std::string& title, bool percent)
+{
+    s.SetText(r, c, title);
+    s.SetText(r + 1, c + 1, "Yes (predicted)");
+    s.SetText(r + 1, c + 2, "No (predicted)");
+    s.SetText(r + 2, c, "Yes (actual)");
+    s.SetText(r + 3, c, "No (actual)");
+    ShadeAqua(s, r, c, r + 3, c + 2);
+    ShadeTurquoise(s, r + 2, c + 1, r + 3, c + 2);
+    StyleHeader(s, r, c, r, c);
+    if (percent)
+        s.SetNumberFormat(r + 2, c + 1, r + 3, c + 2, kPercent);
+}
+
+} // namespace
+
+void WriteConfusionCounts(excel::Worksheet& s, int c, int r, const std::string& title, const std::string& m)
+{
+    ConfusionFrame(s, c, r, title, false);
+    s.SetFormula(r + 2, c + 1, "=COUNTIF(" + m + ",\"OK (TP)\")");
+    s.SetFormula(r + 3, c + 1, "=COUNTIF(" + m + ",\"Wrong (FP)\")");
+    s.SetFormula(r + 2, c + 2, "=COUNTIF(" + m + ",\"Wrong (FN)\")");
+    s.SetFormula(r + 3, c + 2, "=COUNTIF(" + m + ",\"OK (TN)\")");
+}
+
+void WriteConfusionPercents(excel::Worksheet& s, int c, int r, const std::string& title, int countsColumn,
+                            int countsRow, int totalColumn)
+{
+    ConfusionFrame(s, c, r, title, true);
+    const std::string yes = ColumnLetters(countsColumn), no = ColumnLetters(countsColumn + 1);
+    const std::string first = std::to_string(countsRow), second = std::to_string(countsRow + 1);
+    const std::string a = ColumnLetters(totalColumn);
+    const std::string total = "/($" + a + "$" + first + "+$" + a + "$" + second + ")";
+    s.SetFormula(r + 2, c + 1, "=" + yes + first + total);
+    s.SetFormula(r + 3, c + 1, "=" + yes + second + total);
+    s.SetFormula(r + 2, c + 2, "=" + no + first + total);
+    s.SetFormula(r + 3, c + 2, "=" + no + second + total);
+}
+
 std::string SquareFormula(const std::string& x)
 {
     return "=IF(NOT(ISNUMBER(" + x + ")),\"ERROR\"," + x + "*" + x + ")";

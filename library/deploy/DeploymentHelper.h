@@ -11,6 +11,9 @@ namespace deploy {
 // the preparation of the model's code module.
 namespace DeploymentHelper {
 
+// The number format of percentages.
+inline constexpr const char* kPercent = "0.00%";
+
 std::string ColumnLetters(int column);
 // "$J$9".
 std::string Abs(int row, int column);
@@ -48,6 +51,18 @@ inline void WriteModelAverageConstant(excel::Worksheet& s, int row, int column, 
 // "gepModel:", "Model ID:" "Model <n>", "MRVN File:" <path> at (row, column),
 // eight columns wide.
 void WriteSummaryHeader(excel::Worksheet& sheet, int row, int column, long modelIndex, const std::string& path);
+
+// A confusion matrix with its title at (r, c) and its four cells at rows
+// r + 2 and r + 3, columns c + 1 and c + 2 ("Yes (predicted)", "No
+// (predicted)" against "Yes (actual)", "No (actual)"): counted from a range
+// of a Match column ("OK (TP)", "Wrong (FP)", ...), or in percentages of a
+// counts matrix whose first cell is (countsRow, countsColumn) over the record
+// total, the Correct and Wrong counts of totalColumn in countsRow and the row
+// below.
+void WriteConfusionCounts(excel::Worksheet& sheet, int c, int r, const std::string& title,
+                          const std::string& matchRange);
+void WriteConfusionPercents(excel::Worksheet& sheet, int c, int r, const std::string& title, int countsColumn,
+                            int countsRow, int totalColumn);
 
 // =IF(NOT(ISNUMBER(x)),"ERROR",x*x)
 std::string SquareFormula(const std::string& reference);

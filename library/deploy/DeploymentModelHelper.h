@@ -1,4 +1,5 @@
 #pragma once
+#include "library/deploy/DeploymentRun.h"
 #include "library/deploy/RunDeploymentSource.h"
 #include "library/deploy/WorkbookBuilder.h"
 
@@ -8,13 +9,6 @@ class IRun;
 class QWidget;
 
 namespace deploy {
-
-enum class DeployStatus {
-    Saved,
-    Refused,
-    Cancelled,
-    Failed
-};
 
 // Single-model deployment: the checks, the workbook built in memory, its
 // values computed, and the file written under a temporary name renamed over

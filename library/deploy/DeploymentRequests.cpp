@@ -26,6 +26,43 @@ EnsembleDialogHook& EnsembleHook()
     static EnsembleDialogHook hook;
     return hook;
 }
+
+// Shows the dialog modally, or hands it to the tests' hook; true when it was
+// closed by Deploy.
+template <class Dialog, class DialogHookType>
+bool Accepted(Dialog& dialog, const DialogHookType& hook)
+{
+    if (hook)
+        hook(dialog);
+    else
+        dialog.exec();
+    return dialog.OKPressed();
+}
+
+// The target workbook, of the type embedding needs; empty when the user gave
+// none or it is open elsewhere (which is said).
+QString AskTarget(IRun& run, bool embed, QWidget* owner)
+{
+    const QString path = TargetWorkbook::AskDeploymentFileName(run.Name(), embed, owner);
+    if (path.isEmpty())
+        return {};
+    if (TargetWorkbook::IsFileLocked(path)) {
+        foundation::UserPromptLib::PromptInfo(QString::fromLatin1(TargetWorkbook::kLockedMessage));
+        return {};
+    }
+    return path;
+}
+
+DeployOptions OptionsOf(const DeployChoices& choices, bool embed)
+{
+    DeployOptions options;
+    options.dataSets = choices.DataSetsToDeployResults();
+    options.outputType = choices.OutputType();
+    options.useLabels = choices.UseLabels();
+    options.embed = embed;
+    return options;
+}
+
 } // namespace
 
 void SetEnsembleDialogHook(EnsembleDialogHook hook) { EnsembleHook() = std::move(hook); }
@@ -39,30 +76,18 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
     try {
         frmDeployModelToExcel dialog(owner);
         dialog.Init(*run);
-        if (Hook())
-            Hook()(dialog);
-        else
-            dialog.exec();
-        if (!dialog.OKPressed())
+        if (!Accepted(dialog, Hook()))
             return;
-        const QString path = TargetWorkbook::AskDeploymentFileName(
-            run->Name(), dialog.EmbedModel() || run->ProblemCategory() == categories::kTimeSeries, owner);
+        const QString path =
+            AskTarget(*run, dialog.EmbedModel() || run->ProblemCategory() == categories::kTimeSeries, owner);
         if (path.isEmpty())
             return;
-        if (TargetWorkbook::IsFileLocked(path)) {
-            foundation::UserPromptLib::PromptInfo(QString::fromLatin1(TargetWorkbook::kLockedMessage));
-            return;
-        }
         if (run->ProblemCategory() != categories::kClassification) {
             auto training = run->GetDataset(1);
             runner::ModelTestingHelper::TestCurrentModel(run.get(), training ? training->Rows() : 0,
                                                          dialog.OutputType(), 1, owner, false);
         }
-        DeployOptions options;
-        options.dataSets = dialog.DataSetsToDeployResults();
-        options.outputType = dialog.OutputType();
-        options.useLabels = dialog.UseLabels();
-        options.embed = dialog.EmbedModel();
+        const DeployOptions options = OptionsOf(dialog.Presenter(), dialog.EmbedModel());
         if (DeploymentModelHelper::DeployModel(*run, path, options, owner) && dialog.OpenExcel())
             TargetWorkbook::OpenInExcel(path);
     } catch (const std::exception& e) {
@@ -82,28 +107,16 @@ void DeploySelectedEnsembleToExcel(const std::shared_ptr<IRun>& run, QWidget* ow
         }
         frmDeployEmsembleToExcel dialog(owner);
         dialog.Init(*run);
-        if (EnsembleHook())
-            EnsembleHook()(dialog);
-        else
-            dialog.exec();
-        if (!dialog.OKPressed())
+        if (!Accepted(dialog, EnsembleHook()))
             return;
         const bool embed = dialog.EmbedModels() || run->ProblemCategory() == categories::kTimeSeries;
-        const QString path = TargetWorkbook::AskDeploymentFileName(run->Name(), embed, owner);
+        const QString path = AskTarget(*run, embed, owner);
         if (path.isEmpty())
             return;
-        if (TargetWorkbook::IsFileLocked(path)) {
-            foundation::UserPromptLib::PromptInfo(QString::fromLatin1(TargetWorkbook::kLockedMessage));
-            return;
-        }
         const auto models = dialog.GetSelectedModels();
         if (models.empty())
             return;
-        DeployOptions options;
-        options.dataSets = dialog.DataSetsToDeployResults();
-        options.outputType = dialog.OutputType();
-        options.useLabels = dialog.UseLabels();
-        options.embed = embed;
+        const DeployOptions options = OptionsOf(dialog.Presenter(), embed);
         if (DeploymentEnsemblesHelper::DeployEnsemble(*run, path, models, options, owner) && dialog.OpenExcel())
             TargetWorkbook::OpenInExcel(path);
     } catch (const std::exception& e) {

@@ -14,7 +14,6 @@ using excel::Worksheet;
 
 namespace {
 
-const char* const kPercent = "0.00%";
 constexpr double kWeight = 0.5;     // majority weight and thresholds
 constexpr int kAccuracyHeader = 12; // the accuracy table's header row
 
@@ -187,30 +186,10 @@ void WriteAccuracyBlock(Worksheet& sheet, int s, const std::string& title, const
 
 void WriteConfusionMatrix(Worksheet& sheet, int x, int y, int t, int n, const std::string& title, bool percent)
 {
-    sheet.SetText(y, x, title);
-    sheet.SetText(y + 1, x + 1, "Yes (predicted)");
-    sheet.SetText(y + 1, x + 2, "No (predicted)");
-    sheet.SetText(y + 2, x, "Yes (actual)");
-    sheet.SetText(y + 3, x, "No (actual)");
-    if (!percent) {
-        const std::string mm = Range(2, t + 1, n + 1, t + 1);
-        sheet.SetFormula(y + 2, x + 1, "=COUNTIF(" + mm + ",\"OK (TP)\")");
-        sheet.SetFormula(y + 3, x + 1, "=COUNTIF(" + mm + ",\"Wrong (FP)\")");
-        sheet.SetFormula(y + 2, x + 2, "=COUNTIF(" + mm + ",\"Wrong (FN)\")");
-        sheet.SetFormula(y + 3, x + 2, "=COUNTIF(" + mm + ",\"OK (TN)\")");
-    } else {
-        const std::string r = Col(x - 3), s = Col(x - 2), p = Col(x - 8);
-        const std::string total = "/($" + p + "$8+$" + p + "$9)";
-        sheet.SetFormula(y + 2, x + 1, "=" + r + "8" + total);
-        sheet.SetFormula(y + 3, x + 1, "=" + r + "9" + total);
-        sheet.SetFormula(y + 2, x + 2, "=" + s + "8" + total);
-        sheet.SetFormula(y + 3, x + 2, "=" + s + "9" + total);
-    }
-    ShadeAqua(sheet, y, x, y + 3, x + 2);
-    ShadeTurquoise(sheet, y + 2, x + 1, y + 3, x + 2);
-    HeaderStyle(sheet, y, x);
     if (percent)
-        sheet.SetNumberFormat(y + 2, x + 1, y + 3, x + 2, kPercent);
+        WriteConfusionPercents(sheet, x, y, title, x - 3, 8, x - 8);
+    else
+        WriteConfusionCounts(sheet, x, y, title, Range(2, t + 1, n + 1, t + 1));
 }
 
 // The accuracy table (header row 12), the best model and the matrices.
@@ -651,29 +630,18 @@ void AddSummary(excel::Workbook& book, const EnsembleData& data)
         summary = both ? &book.Add(2) : book.Sheet(2);
     summary->SetName(kSummarySheet);
 
-    int r0 = 12, x = 0, names = 0, first = 0, second = 0;
+    // The linked blocks' columns, counted from the last model column L: the
+    // statistics block, the model names and the two combined columns.
+    struct Offsets {
+        int block, names, first, second;
+    };
+    const bool correlations = g.layout == EnsembleLayout::Regression || g.layout == EnsembleLayout::RawOutput;
+    const Offsets o = correlations                              ? Offsets{10, 8, 6, 7}
+                      : g.layout == EnsembleLayout::Probability ? Offsets{15, 12, 10, 11}
+                                                                : Offsets{12, 9, 7, 8};
+    const int r0 = g.layout == EnsembleLayout::Regression ? 9 : 12;
     const int l = g.l;
-    switch (g.layout) {
-    case EnsembleLayout::Regression: r0 = 9; [[fallthrough]];
-    case EnsembleLayout::RawOutput:
-        x = l + 10;
-        names = l + 8;
-        first = l + 6;
-        second = l + 7;
-        break;
-    case EnsembleLayout::Probability:
-        x = l + 15;
-        names = l + 12;
-        first = l + 10;
-        second = l + 11;
-        break;
-    default:
-        x = l + 12;
-        names = l + 9;
-        first = l + 7;
-        second = l + 8;
-        break;
-    }
+    const int x = l + o.block, names = l + o.names, first = l + o.first, second = l + o.second;
     summary->SetText(2, 3, "MRVN File:");
     summary->SetText(2, 4, d.runPath);
     ShadeTurquoise(*summary, 2, 3, 2, both ? 10 : 5);
@@ -1073,45 +1041,16 @@ void InstallEnsembleFunctions(const EnsembleData& data, excel::FormulaEvaluator&
         const EnsembleModel* m = &model;
         evaluator.SetFunction(ensemble::ModelFunction(d.functionName, model.index),
                               [&d, m](const excel::CallSite& site, const std::vector<std::vector<excel::Value>>& args) {
-                                  if (args.size() != 1)
-                                      return excel::Value::Err("#VALUE!");
                                   std::vector<double> inputs;
-                                  inputs.reserve(args[0].size());
-                                  for (const auto& v : args[0]) {
-                                      if (v.kind == excel::Value::Kind::Text || v.IsError())
-                                          return excel::Value::Err("#VALUE!");
-                                      inputs.push_back(v.number);
-                                  }
-                                  const RecordSet* records = nullptr;
-                                  const std::vector<double>* outputs = nullptr;
-                                  if (site.sheet && site.sheet->Name() == d.testing.sheetName) {
-                                      records = &d.testing;
-                                      outputs = &m->testingOutputs;
-                                  } else {
-                                      records = &d.training;
-                                      outputs = &m->trainingOutputs;
-                                  }
-                                  double raw = std::numeric_limits<double>::quiet_NaN();
-                                  bool found = false;
-                                  const std::size_t k = static_cast<std::size_t>(site.row >= 2 ? site.row - 2 : 0);
-                                  if (k < records->rows && k < outputs->size()
-                                      && records->inputs.size() == inputs.size()) {
-                                      bool same = true;
-                                      for (std::size_t i = 0; i < inputs.size() && same; ++i) {
-                                          const double stored = records->inputs[i][k];
-                                          same = stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0);
-                                      }
-                                      if (same) {
-                                          raw = (*outputs)[k];
-                                          found = true;
-                                      }
-                                  }
-                                  if (!found && m->evaluate)
-                                      raw = m->evaluate(inputs);
-                                  const double value = ensemble::ModelValue(d, *m, raw);
-                                  if (!std::isfinite(value))
+                                  if (!sheets::ModelArguments(args, inputs))
                                       return excel::Value::Err("#VALUE!");
-                                  return excel::Value::Num(value);
+                                  const bool testing = site.sheet && site.sheet->Name() == d.testing.sheetName;
+                                  const RecordSet& records = testing ? d.testing : d.training;
+                                  const std::vector<double>& outputs = testing ? m->testingOutputs : m->trainingOutputs;
+                                  double raw = std::numeric_limits<double>::quiet_NaN();
+                                  if (!sheets::StoredOutput(records, outputs, site.row, inputs, raw) && m->evaluate)
+                                      raw = m->evaluate(inputs);
+                                  return sheets::ModelResult(ensemble::ModelValue(d, *m, raw));
                               });
     }
 }

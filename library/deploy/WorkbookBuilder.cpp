@@ -4,6 +4,7 @@
 #include "platform/excel/CellAddress.h"
 
 #include <cmath>
+#include <limits>
 
 namespace deploy {
 
@@ -13,7 +14,6 @@ using excel::Worksheet;
 namespace {
 
 constexpr std::size_t kProgressEvery = 4096;
-const char* const kPercent = "0.00%";
 
 std::string Num(std::size_t n) { return std::to_string(n); }
 
@@ -170,30 +170,10 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
 void WriteConfusionMatrix(Worksheet& sheet, int c, int r, int p, std::size_t n, const std::string& title,
                           bool inPercent)
 {
-    sheet.SetText(r, c, title);
-    sheet.SetText(r + 1, c + 1, "Yes (predicted)");
-    sheet.SetText(r + 1, c + 2, "No (predicted)");
-    sheet.SetText(r + 2, c, "Yes (actual)");
-    sheet.SetText(r + 3, c, "No (actual)");
-    if (!inPercent) {
-        const std::string m = excel::AbsoluteAddress(2, p + 1, static_cast<int>(n) + 1, p + 1);
-        sheet.SetFormula(r + 2, c + 1, "=COUNTIF(" + m + ",\"OK (TP)\")");
-        sheet.SetFormula(r + 3, c + 1, "=COUNTIF(" + m + ",\"Wrong (FP)\")");
-        sheet.SetFormula(r + 2, c + 2, "=COUNTIF(" + m + ",\"Wrong (FN)\")");
-        sheet.SetFormula(r + 3, c + 2, "=COUNTIF(" + m + ",\"OK (TN)\")");
-    } else {
-        const std::string u = Col(c + 1), w = Col(c + 2), a = Col(c - 4);
-        const std::string total = "/($" + a + "$4+$" + a + "$5)";
-        sheet.SetFormula(r + 2, c + 1, "=" + u + "4" + total);
-        sheet.SetFormula(r + 3, c + 1, "=" + u + "5" + total);
-        sheet.SetFormula(r + 2, c + 2, "=" + w + "4" + total);
-        sheet.SetFormula(r + 3, c + 2, "=" + w + "5" + total);
-    }
-    ShadeAqua(sheet, r, c, r + 3, c + 2);
-    ShadeTurquoise(sheet, r + 2, c + 1, r + 3, c + 2);
-    StyleHeader(sheet, r, c, r, c);
     if (inPercent)
-        sheet.SetNumberFormat(r + 2, c + 1, r + 3, c + 2, kPercent);
+        WriteConfusionPercents(sheet, c, r, title, c + 1, 4, c - 4);
+    else
+        WriteConfusionCounts(sheet, c, r, title, excel::AbsoluteAddress(2, p + 1, static_cast<int>(n) + 1, p + 1));
 }
 
 namespace {
@@ -577,6 +557,44 @@ bool BuildModelWorkbook(const DeploymentData& d, excel::Workbook& book, const Bu
     return progress.Continue();
 }
 
+namespace sheets {
+
+bool ModelArguments(const std::vector<std::vector<excel::Value>>& args, std::vector<double>& inputs)
+{
+    if (args.size() != 1)
+        return false;
+    inputs.clear();
+    inputs.reserve(args[0].size());
+    for (const auto& v : args[0]) {
+        if (v.kind == excel::Value::Kind::Text || v.IsError())
+            return false;
+        inputs.push_back(v.number);
+    }
+    return true;
+}
+
+bool StoredOutput(const RecordSet& records, const std::vector<double>& outputs, int row,
+                  const std::vector<double>& inputs, double& raw)
+{
+    const std::size_t k = static_cast<std::size_t>(row >= 2 ? row - 2 : 0);
+    if (k >= records.rows || k >= outputs.size() || records.inputs.size() != inputs.size())
+        return false;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const double stored = records.inputs[i][k];
+        if (!(stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0)))
+            return false;
+    }
+    raw = outputs[k];
+    return true;
+}
+
+excel::Value ModelResult(double value)
+{
+    return std::isfinite(value) ? excel::Value::Num(value) : excel::Value::Err("#VALUE!");
+}
+
+} // namespace sheets
+
 void InstallModelFunction(const DeploymentData& d, const excel::Workbook& book, excel::FormulaEvaluator& evaluator)
 {
     (void)book;
@@ -592,37 +610,14 @@ void InstallModelFunction(const DeploymentData& d, const excel::Workbook& book, 
     };
     evaluator.SetFunction(
         d.functionName, [&d, lookup](const excel::CallSite& site, const std::vector<std::vector<excel::Value>>& args) {
-            if (args.size() != 1)
-                return excel::Value::Err("#VALUE!");
             std::vector<double> inputs;
-            inputs.reserve(args[0].size());
-            for (const auto& v : args[0]) {
-                if (v.kind == excel::Value::Kind::Text || v.IsError())
-                    return excel::Value::Err("#VALUE!");
-                inputs.push_back(v.number);
-            }
-            double raw = std::numeric_limits<double>::quiet_NaN();
-            bool found = false;
-            if (const RecordSet* records = lookup(site.sheet)) {
-                const std::size_t k = static_cast<std::size_t>(site.row >= 2 ? site.row - 2 : 0);
-                if (k < records->rows && records->inputs.size() == inputs.size()) {
-                    bool same = true;
-                    for (std::size_t i = 0; i < inputs.size() && same; ++i) {
-                        const double stored = records->inputs[i][k];
-                        same = stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0);
-                    }
-                    if (same) {
-                        raw = records->outputs[k];
-                        found = true;
-                    }
-                }
-            }
-            if (!found && d.evaluate)
-                raw = d.evaluate(inputs);
-            const double value = ModelFunctionValue(d, raw);
-            if (!std::isfinite(value))
+            if (!sheets::ModelArguments(args, inputs))
                 return excel::Value::Err("#VALUE!");
-            return excel::Value::Num(value);
+            double raw = std::numeric_limits<double>::quiet_NaN();
+            const RecordSet* records = lookup(site.sheet);
+            if (!(records && sheets::StoredOutput(*records, records->outputs, site.row, inputs, raw)) && d.evaluate)
+                raw = d.evaluate(inputs);
+            return sheets::ModelResult(ModelFunctionValue(d, raw));
         });
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace deploy {
 
@@ -52,6 +53,16 @@ void WriteConfusionMatrix(excel::Worksheet& sheet, int c, int r, int p, std::siz
 void WriteScoringExample(excel::Worksheet& sheet, const excel::Worksheet& firstDataSheet, const DeploymentData& data);
 void AddSummary(excel::Workbook& book, const DeploymentData& data);
 void DeployTimeSeriesModel(excel::Workbook& book, const DeploymentData& data, const BuildProgress& progress);
+
+// The pieces of a model's worksheet function in the evaluator: its one
+// range argument as numbers (false, the call's #VALUE!, for text or an
+// error); the stored output of the data sheet row `row` when its inputs are
+// the record's (a missing value shows as an empty cell, that is 0); the
+// value returned (#VALUE! for no number).
+bool ModelArguments(const std::vector<std::vector<excel::Value>>& args, std::vector<double>& inputs);
+bool StoredOutput(const RecordSet& records, const std::vector<double>& outputs, int row,
+                  const std::vector<double>& inputs, double& raw);
+excel::Value ModelResult(double value);
 
 // The fallback cell of the model formula ("$J$9"), or "" for logic synthesis.
 std::string FallbackReference(const DeploymentData& data);

@@ -5,15 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -22,15 +19,14 @@
 namespace deploy {
 
 namespace {
-QLabel* Value(QWidget* parent)
-{
-    auto* label = new QLabel(QStringLiteral("--"), parent);
-    label->setStyleSheet(QStringLiteral("color: #008000;"));
-    return label;
-}
+const QString kDataSetCaptions[3] = {QStringLiteral("Training"), QStringLiteral("Validation"),
+                                     QStringLiteral("Training && Validation")};
 } // namespace
 
-frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(owner)
+frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
+    : QDialog(owner)
+    , m_options(this, m_presenter, kDataSetCaptions, QStringLiteral("Embed Models"),
+                DeployOptionWidgets::Arrangement::Row, [this] { ShowState(); })
 {
     setWindowTitle(QStringLiteral("Deploy Ensemble to Excel"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -38,44 +34,21 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    m_timeSeries = new QWidget(this);
-    auto* ts = new QGridLayout(m_timeSeries);
-    ts->addWidget(new QLabel(QStringLiteral("Mode"), m_timeSeries), 0, 0);
-    ts->addWidget(m_tsMode = Value(m_timeSeries), 1, 0);
-    ts->addWidget(new QLabel(QStringLiteral("Predictions"), m_timeSeries), 0, 1);
-    ts->addWidget(m_tsPredictions = Value(m_timeSeries), 1, 1);
-    top->addWidget(m_timeSeries);
-    auto* sets = new QGroupBox(this);
-    auto* setsLayout = new QHBoxLayout(sets);
-    const char* captions[3] = {"Training", "Validation", "Training && Validation"};
-    for (int i = 0; i < 3; ++i) {
-        m_dataSet[i] = new QRadioButton(QString::fromLatin1(captions[i]), sets); // "&&" shows as one "&"
-        setsLayout->addWidget(m_dataSet[i]);
-        connect(m_dataSet[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (!m_loading && on)
-                m_presenter.SetDataSet(i);
-        });
-    }
-    top->addWidget(sets);
-    m_embed = new QCheckBox(QStringLiteral("Embed Models"), this);
-    top->addWidget(m_embed);
-    top->addWidget(m_outputLabel = new QLabel(QStringLiteral("Model Output:"), this));
-    m_output = new QComboBox(this);
-    m_output->addItem(QStringLiteral("Raw"), 0);
-    m_output->addItem(QStringLiteral("Probability[1]"), 1);
-    m_output->addItem(QStringLiteral("Most Likely Class"), 2);
-    top->addWidget(m_output);
-    m_labels = new QCheckBox(QStringLiteral("Use Labels"), this);
-    top->addWidget(m_labels);
+    top->addWidget(m_options.timeSeries);
+    top->addWidget(m_options.dataSets);
+    top->addWidget(m_options.embed);
+    top->addWidget(m_options.outputLabel);
+    top->addWidget(m_options.output);
+    top->addWidget(m_options.labels);
     top->addStretch(1);
     layout->addLayout(top);
 
     auto* counts = new QHBoxLayout;
     counts->addWidget(new QLabel(QStringLiteral("Total Models:"), this));
-    counts->addWidget(m_totalModels = Value(this));
+    counts->addWidget(m_totalModels = DeployOptionWidgets::Value(this, QStringLiteral("--")));
     counts->addSpacing(24);
     counts->addWidget(new QLabel(QStringLiteral("Selected Models:"), this));
-    counts->addWidget(m_selectedCount = Value(this));
+    counts->addWidget(m_selectedCount = DeployOptionWidgets::Value(this, QStringLiteral("--")));
     counts->addStretch(1);
     layout->addLayout(counts);
 
@@ -119,10 +92,8 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     m_message = new QLabel(this);
     m_message->setStyleSheet(QStringLiteral("color: #C00000;"));
     bottom->addWidget(m_message, 1);
-    m_open = new QCheckBox(QStringLiteral("Open file after deployment"), this);
-    bottom->addWidget(m_open);
-    m_help = new foundation::HelpControl(this);
-    bottom->addWidget(m_help);
+    bottom->addWidget(m_options.open);
+    bottom->addWidget(m_options.help);
     m_deploy = new QPushButton(QStringLiteral("&Deploy"), this);
     m_deploy->setAutoDefault(false);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -152,8 +123,6 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     });
     connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
     connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
-    connect(m_help, &foundation::HelpControl::SetContext, this,
-            [this] { m_help->SetContextText(m_presenter.Context()); });
     auto apply = [this] {
         m_presenter.ApplyRule();
         ShowRows();
@@ -161,24 +130,6 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner) : QDialog(own
     };
     connect(m_box, &QLineEdit::returnPressed, this, apply);
     connect(m_select, &QPushButton::clicked, this, apply);
-    connect(m_output, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_loading && index >= 0)
-            m_presenter.SetOutputType(m_output->itemData(index).toInt());
-    });
-    connect(m_embed, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_presenter.SetEmbedModels(on);
-        ShowState();
-    });
-    connect(m_labels, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading)
-            m_presenter.SetUseLabels(on);
-    });
-    connect(m_open, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading)
-            m_presenter.SetOpen(on);
-    });
     connect(m_deploy, &QPushButton::clicked, this, [this] {
         if (m_presenter.Deploy())
             accept();
@@ -254,21 +205,7 @@ void frmDeployEmsembleToExcel::ShowState()
     m_box->setText(p.BoxText());
     m_box->setEnabled(p.BoxEnabled());
     m_upDown->setEnabled(p.BoxEnabled());
-    m_timeSeries->setVisible(p.TimeSeriesPanelVisible());
-    m_tsMode->setText(p.TimeSeriesMode());
-    m_tsPredictions->setText(p.TimeSeriesPredictions());
-    m_embed->setVisible(p.EmbedVisible());
-    m_embed->setChecked(p.EmbedModels());
-    m_outputLabel->setVisible(p.OutputListVisible());
-    m_output->setVisible(p.OutputListVisible());
-    m_output->setCurrentIndex(p.OutputType());
-    for (int i = 0; i < 3; ++i) {
-        m_dataSet[i]->setEnabled(i == 0 || p.ValidationChoicesEnabled());
-        m_dataSet[i]->setChecked(p.DataSetsToDeployResults() == i);
-    }
-    m_labels->setEnabled(p.UseLabelsEnabled());
-    m_labels->setChecked(p.UseLabels());
-    m_open->setChecked(p.OpenExcel());
+    m_options.Show(p);
     m_loading = false;
 }
 

@@ -1,22 +1,14 @@
 #pragma once
 #include "library/deploy/DeployEnsemblePresenter.h"
+#include "library/deploy/DeployOptionWidgets.h"
 
 #include <QDialog>
 
 class IRun;
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
 class QTreeWidget;
-class QWidget;
-
-namespace foundation {
-class HelpControl;
-} // namespace foundation
 
 namespace deploy {
 
@@ -44,18 +36,18 @@ public:
     QLineEdit* ModelsBox() const { return m_box; }
     QToolButton* UpArrow() const { return m_up; }
     QToolButton* DownArrow() const { return m_down; }
-    foundation::HelpControl* Help() const { return m_help; }
+    foundation::HelpControl* Help() const { return m_options.help; }
     QPushButton* SelectButton() const { return m_select; }
     QPushButton* DeployButton() const { return m_deploy; }
     QLabel* MessageLabel() const { return m_message; }
     QLabel* SelectedCountLabel() const { return m_selectedCount; }
     QLabel* TotalModelsLabel() const { return m_totalModels; }
-    QRadioButton* DataSetOption(int i) const { return m_dataSet[i]; }
-    QComboBox* OutputList() const { return m_output; }
-    QCheckBox* EmbedBox() const { return m_embed; }
-    QCheckBox* LabelsBox() const { return m_labels; }
-    QCheckBox* OpenBox() const { return m_open; }
-    QWidget* TimeSeriesPanel() const { return m_timeSeries; }
+    QRadioButton* DataSetOption(int i) const { return m_options.dataSet[i]; }
+    QComboBox* OutputList() const { return m_options.output; }
+    QCheckBox* EmbedBox() const { return m_options.embed; }
+    QCheckBox* LabelsBox() const { return m_options.labels; }
+    QCheckBox* OpenBox() const { return m_options.open; }
+    QWidget* TimeSeriesPanel() const { return m_options.timeSeries; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +59,7 @@ private:
     void TakeSelection();
 
     DeployEnsemblePresenter m_presenter;
+    DeployOptionWidgets m_options;
     bool m_loading = false;
     QTreeWidget* m_list = nullptr;
     QComboBox* m_rules = nullptr;
@@ -74,21 +67,11 @@ private:
     QWidget* m_upDown = nullptr;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
-    foundation::HelpControl* m_help = nullptr;
     QPushButton* m_select = nullptr;
     QPushButton* m_deploy = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_selectedCount = nullptr;
     QLabel* m_totalModels = nullptr;
-    QLabel* m_outputLabel = nullptr;
-    QComboBox* m_output = nullptr;
-    QCheckBox* m_embed = nullptr;
-    QWidget* m_timeSeries = nullptr;
-    QLabel* m_tsMode = nullptr;
-    QLabel* m_tsPredictions = nullptr;
-    QRadioButton* m_dataSet[3] = {};
-    QCheckBox* m_labels = nullptr;
-    QCheckBox* m_open = nullptr;
 };
 
 } // namespace deploy

@@ -1,14 +1,10 @@
 #pragma once
 #include "library/deploy/DeployModelPresenter.h"
+#include "library/deploy/DeployOptionWidgets.h"
 
 #include <QDialog>
 
 class IRun;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QRadioButton;
-class QWidget;
 
 namespace deploy {
 
@@ -29,31 +25,23 @@ public:
     bool EmbedModel() const { return m_presenter.EmbedModel(); }
 
     // The widgets, for tests.
-    QRadioButton* DataSetOption(int i) const { return m_dataSet[i]; }
-    QComboBox* OutputList() const { return m_output; }
-    QCheckBox* EmbedBox() const { return m_embed; }
-    QCheckBox* LabelsBox() const { return m_labels; }
-    QCheckBox* OpenBox() const { return m_open; }
+    QRadioButton* DataSetOption(int i) const { return m_options.dataSet[i]; }
+    QComboBox* OutputList() const { return m_options.output; }
+    QCheckBox* EmbedBox() const { return m_options.embed; }
+    QCheckBox* LabelsBox() const { return m_options.labels; }
+    QCheckBox* OpenBox() const { return m_options.open; }
     QLabel* ModelNumberLabel() const { return m_modelNumber; }
+    foundation::HelpControl* Help() const { return m_options.help; }
 
 private:
     void ShowState();
 
     DeployModelPresenter m_presenter;
-    bool m_loading = false;
+    DeployOptionWidgets m_options;
     QLabel* m_modelNumber = nullptr;
     QLabel* m_fitness = nullptr;
     QLabel* m_thirdCaption = nullptr;
     QLabel* m_thirdValue = nullptr;
-    QLabel* m_outputLabel = nullptr;
-    QComboBox* m_output = nullptr;
-    QCheckBox* m_embed = nullptr;
-    QWidget* m_timeSeries = nullptr;
-    QLabel* m_tsMode = nullptr;
-    QLabel* m_tsPredictions = nullptr;
-    QRadioButton* m_dataSet[3] = {};
-    QCheckBox* m_labels = nullptr;
-    QCheckBox* m_open = nullptr;
 };
 
 // Shown when the spreadsheet program refuses access to the workbook's code.

@@ -7,6 +7,8 @@
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
+#include "library/foundation/HelpAddress.h"
+#include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace modeltest;
 using namespace deploy;
@@ -111,6 +114,54 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
     EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("DeployModelToExcel_1"),
                                                        QStringLiteral("chkEmbedModel.Value")),
               QStringLiteral("0"));
+}
+
+// The help button sends the dialog's context, built from what the dialog
+// shows, and opens the deployment page of the help shipped with the program.
+TEST(DeployModelDialog, HelpButtonOpensTheDeployPageWithTheContext)
+{
+    Settings settings;
+    const QString help = QString(MRVN_BIN_DIR) + "/help/";
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toString(QUrl::FullyEncoded);
+        return true;
+    });
+    foundation::HelpAddress::SetBaseSource([&] { return help + "index.html?"; });
+    const struct {
+        const char* file;
+        const char* options; // output type, Embed Model, Use Labels, Open, after the dialog's changes
+        const char* series;  // mode and predictions
+    } cases[] = {
+        {"BreastCancer.gep", "ot=1&em=0&ul=0&op=0", "tsm=&pr="},
+        {"Sunspots.gep", "ot=0&em=1&ul=0&op=0", "tsm=Prediction&pr="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ModelSample sample;
+        if (!sample.Open(c.file) || !sample.SetCategoryProgram())
+            GTEST_SKIP() << "the sample runs are not built";
+        frmDeployModelToExcel dialog;
+        dialog.Init(*sample.Run);
+        if (dialog.OutputList()->isVisibleTo(&dialog))
+            dialog.OutputList()->setCurrentIndex(outputtype::kProbability);
+        dialog.EmbedBox()->setChecked(false); // refused for a time series: stays embedded
+        if (dialog.LabelsBox()->isEnabled())
+            dialog.LabelsBox()->setChecked(false);
+        dialog.OpenBox()->setChecked(false);
+        opened.clear();
+        dialog.Help()->Button()->click();
+        const QString context = QStringLiteral("location=deploymdexcel&") + c.options
+                                + "&mn=" + dialog.ModelNumberLabel()->text() + "&fit=" + dialog.Presenter().Fitness()
+                                + "&rs=" + dialog.Presenter().ThirdValue() + "&" + c.series;
+        const QString shown = dialog.Help()->Context();
+        EXPECT_EQ(shown.left(shown.indexOf("&pr=") + 4).toStdString(), context.toStdString());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.front().toStdString(),
+                  QUrl::fromLocalFile(help + "Deploy.html").toString(QUrl::FullyEncoded).toStdString());
+    }
+    foundation::HelpAddress::SetBaseSource({});
+    foundation::HelpAddress::ResetOpener();
 }
 
 TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)

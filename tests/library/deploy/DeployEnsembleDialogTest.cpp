@@ -70,6 +70,13 @@ void ChooseRule(frmDeployEmsembleToExcel& dialog, int rule)
     emit dialog.Selections()->activated(rule);
 }
 
+// Opens a sample run and adds `count` models to it; false when the sample
+// runs are not built (or the models could not be made): the test skips.
+bool OpenEnsemble(ModelSample& sample, const char* file, int count)
+{
+    return sample.Open(file) && AddEnsemble(sample, count).size() == static_cast<std::size_t>(count);
+}
+
 int SelectedRows(frmDeployEmsembleToExcel& dialog)
 {
     int n = 0;
@@ -159,7 +166,7 @@ TEST(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 {
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("Diabetes.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!OpenEnsemble(sample, "Diabetes.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
@@ -236,7 +243,7 @@ TEST(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 TEST(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
 {
     ModelSample sample;
-    if (!sample.Open("BreastCancer.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!OpenEnsemble(sample, "BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     QStringList opened;
     foundation::HelpAddress::SetOpener([&](const QUrl& url) {
@@ -279,7 +286,7 @@ TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
 {
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("BreastCancer.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!OpenEnsemble(sample, "BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     DeployEnsemblePresenter p;
     ASSERT_TRUE(p.Init(*sample.Run));
@@ -337,7 +344,7 @@ TEST(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
 {
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("Diabetes.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!OpenEnsemble(sample, "Diabetes.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -372,7 +379,7 @@ TEST(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
 {
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("Multiplexer6.gep") || AddEnsemble(sample, 5).size() != 5)
+    if (!OpenEnsemble(sample, "Multiplexer6.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -409,7 +416,7 @@ TEST(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ModelSample sample;
-        if (!sample.Open(c.file) || AddEnsemble(sample, 5).size() != 5)
+        if (!OpenEnsemble(sample, c.file, 5))
             GTEST_SKIP() << "the sample runs are not built";
         frmDeployEmsembleToExcel dialog;
         dialog.Init(*sample.Run);
@@ -553,7 +560,7 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
     for (const SampleCase& c : kSamples) {
         SCOPED_TRACE(c.File);
         ModelSample sample;
-        if (!sample.Open(c.File) || AddEnsemble(sample, 5).size() != 5)
+        if (!OpenEnsemble(sample, c.File, 5))
             GTEST_SKIP() << "the sample runs are not built";
         const bool classLike =
             c.Category == categories::kClassification || c.Category == categories::kLogisticRegression;

@@ -1,0 +1,110 @@
+#include "library/deploy/DeploymentRun.h"
+
+#include "interfaces/IFunctionSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IRun.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
+#include "library/foundation/frmWait.h"
+#include "platform/excel/WorkbookWriter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace deploy {
+namespace DeploymentRun {
+
+long UserFunctionUsed(IRun& run, const IModel& model)
+{
+    IFunctionSet* set = run.FunctionSet();
+    if (!set)
+        return 0;
+    for (const FunctionItem& item : set->GetFunctions()) {
+        if (item.itemtype != kUserFunction && item.itemtype != kDerivedFunction)
+            continue;
+        if (model.UsesFunction(item.index))
+            return item.itemtype;
+    }
+    return 0;
+}
+
+DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, const std::string& savingMessage,
+                          const std::function<bool(excel::Workbook&)>& build,
+                          const std::function<void(excel::Workbook&, excel::FormulaEvaluator&)>& install,
+                          QString& reason)
+{
+    if (!progress.Continue()) {
+        reason = QString::fromLatin1(kStopped);
+        return DeployStatus::Cancelled;
+    }
+    excel::Workbook book;
+    try {
+        if (!build(book)) {
+            reason = QString::fromLatin1(kStopped);
+            return DeployStatus::Cancelled;
+        }
+        progress.Say("Computing the workbook's values...");
+        excel::FormulaEvaluator evaluator(book);
+        install(book, evaluator);
+        evaluator.CalculateAll();
+    } catch (const std::exception& e) {
+        reason = QString::fromStdString(e.what());
+        return DeployStatus::Failed;
+    }
+    if (!progress.Continue()) {
+        reason = QString::fromLatin1(kStopped);
+        return DeployStatus::Cancelled;
+    }
+    progress.Say(savingMessage);
+    std::string error;
+    if (!excel::SaveWorkbook(book, path.toStdString(), error)) {
+        reason = QString::fromStdString(error);
+        return DeployStatus::Failed;
+    }
+    return DeployStatus::Saved;
+}
+
+bool WithProgressForm(QWidget* owner, const std::function<DeployStatus(const BuildProgress&, QString&)>& deploy,
+                      const QString& logSource, const QString& failureMessage)
+{
+    QPointer<foundation::frmWait> wait = new foundation::frmWait(owner);
+    wait->SetMessage(QStringLiteral("Starting up Excel..."));
+    wait->show();
+    QCoreApplication::processEvents();
+    BuildProgress progress;
+    progress.message = [wait](const std::string& text) {
+        if (wait) {
+            wait->SetMessage(QString::fromStdString(text));
+            QCoreApplication::processEvents();
+        }
+    };
+    progress.keepGoing = [wait] {
+        QCoreApplication::processEvents();
+        return wait && !wait->StopSel();
+    };
+    QString reason;
+    DeployStatus status = DeployStatus::Failed;
+    try {
+        status = deploy(progress, reason);
+    } catch (const std::exception& e) {
+        reason = QString::fromStdString(e.what());
+    }
+    if (wait) {
+        wait->hide();
+        wait->deleteLater();
+    }
+    QCoreApplication::processEvents();
+    switch (status) {
+    case DeployStatus::Saved: return true;
+    case DeployStatus::Refused:
+    case DeployStatus::Cancelled: foundation::UserPromptLib::PromptInfo(reason); return false;
+    case DeployStatus::Failed:
+        foundation::Logger::Log(logSource, reason);
+        foundation::UserPromptLib::PromptInfo(failureMessage + QStringLiteral("\n\n") + reason);
+        return false;
+    }
+    return false;
+}
+
+} // namespace DeploymentRun
+} // namespace deploy
