@@ -92,6 +92,7 @@ double ThreadSeconds()
 struct PanelFigures {
     double LongestGap = 0; // ms
     double GapAt = 0;      // s after START was pressed
+    double EndGap = 0;     // ms, the longest once the engine had ended
     double StartCall = 0;  // s the START call held the event loop
     double GuiBusy = 0;    // s of processor time of the event loop's thread
 };
@@ -114,10 +115,15 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
-    double gap = 0, gapAt = 0;
+    double gap = 0, gapAt = 0, endGap = 0;
     QElapsedTimer t;
+    const std::size_t runsBefore = panel.Presenter().Runs().size();
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double g = turns.nsecsElapsed() / 1e6;
+        // The panel records the run once the engine's end reached it; the
+        // turns after that close the run.
+        if (panel.Presenter().Runs().size() > runsBefore)
+            endGap = std::max(endGap, g);
         if (g > gap) {
             gap = g;
             gapAt = t.nsecsElapsed() / 1e9;
@@ -145,6 +151,7 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
     figures.GuiBusy = ThreadSeconds() - cpu;
     figures.LongestGap = gap;
     figures.GapAt = gapAt;
+    figures.EndGap = endGap;
     const auto& runs = panel.Presenter().Runs();
     if (runs.empty() || runs.back().Code != 0)
         std::printf("panel: result code %ld\n", runs.empty() ? -999 : runs.back().Code);
@@ -173,15 +180,17 @@ int main(int argc, char** argv)
     panel.resize(1280, 800);
     panel.show();
 
-    std::vector<double> alone, fromPanel, gaps;
+    std::vector<double> alone, fromPanel, gaps, endGaps;
     for (int i = 0; i < repeats; ++i) {
         alone.push_back(EngineAlone(*f.Run, generations));
         PanelFigures f;
         fromPanel.push_back(FromPanel(panel, generations, f));
         gaps.push_back(f.LongestGap);
+        endGaps.push_back(f.EndGap);
         std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s (START call %.0f ms, event-loop thread busy "
-                    "%.2f s), longest event-loop gap %.1f ms at %.2f s\n",
-                    i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt);
+                    "%.2f s), longest event-loop gap %.1f ms at %.2f s, after the engine's end %.1f ms\n",
+                    i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
+                    f.EndGap);
     }
     const double a = Median(alone), p = Median(fromPanel);
     std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
@@ -189,5 +198,7 @@ int main(int argc, char** argv)
     std::printf("from the panel:   %.2f s (%+.1f %%)\n", p, a > 0 ? 100.0 * (p - a) / a : 0.0);
     std::printf("longest gap between event-loop turns: median %.1f ms, worst %.1f ms\n", Median(gaps),
                 *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("longest gap once the engine had ended (the run's end): median %.1f ms, worst %.1f ms\n",
+                Median(endGaps), *std::max_element(endGaps.begin(), endGaps.end()));
     return 0;
 }

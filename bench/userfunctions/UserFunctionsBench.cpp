@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "interfaces/StopCondition.h"
 #include "library/runner/ScriptUserFunctions.h"
@@ -29,14 +32,15 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
     double Seconds = 0;
-    double Processor = 0; // seconds of processor time, the scripts' processes included
+    double Processor = 0; // seconds of processor time, the script processes included
     double Fitness = 0;
     std::size_t Engines = 0;
     std::size_t DdfCalls = 0, DdfCacheHits = 0;
 };
 
-// Processor seconds of this process and of its ended children (the script
-// processes end with the evaluator that started them).
+// Processor seconds of this process, of its ended children and of the
+// children still running: the script processes are kept between runs, so
+// most of them are still running when a run ends.
 double ProcessorSeconds()
 {
     auto seconds = [](const rusage& u) {
@@ -45,7 +49,33 @@ double ProcessorSeconds()
     rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self) + seconds(children);
+    double total = seconds(self) + seconds(children);
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        long pid = 0;
+        while (list >> pid) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // The fields after the command name, which ends at the last ')'.
+            const std::size_t end = line.rfind(')');
+            if (end == std::string::npos)
+                continue;
+            std::istringstream fields(line.substr(end + 2));
+            std::string field;
+            double user = 0, system = 0;
+            for (int k = 3; k <= 15 && fields >> field; ++k) {
+                if (k == 14)
+                    user = std::atof(field.c_str());
+                else if (k == 15)
+                    system = std::atof(field.c_str());
+            }
+            total += (user + system) / tick;
+        }
+    }
+    return total;
 }
 
 Figures Run(const engine::Problem& p, bool withDdf, unsigned threads, long generations)

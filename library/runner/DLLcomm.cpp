@@ -4,6 +4,7 @@
 #include "EvolveFFTSeries.h"
 #include "StatsCalculations.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IModelStats.h"
@@ -15,6 +16,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/Problem.h"
 
 #include <QObject>
 
@@ -399,6 +401,37 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
     model->SetModelValues(outputs);
     model->SetModelValues2(targets);
     model->SetRecordIndices(records);
+    return true;
+}
+
+bool DLLcomm::ModelOutputsInMemory(IRun& run, const IModel& model, std::vector<double>& outputs,
+                                   std::vector<double>& targets, std::vector<long>& records)
+{
+    if (!enginekind::CanTest(run.EngineKind()))
+        return false;
+    // The engine's outputs cover the records it evolved on: all of them, in
+    // order, only when no selection of the training records applies.
+    if (RunHelper::GetParam(QLatin1String(keys::kTrainRowSelection), &run, 0).toLongLong() != engine::rows::kAll)
+        return false;
+    const auto training = run.GetDataset(IRun::kTraining);
+    if (!training || training->Columns() < 1)
+        return false;
+    const long rows = training->Rows();
+    const std::vector<double> values = model.ResultValues();
+    if (rows < 1 || static_cast<long>(values.size()) != rows)
+        return false;
+    // As many records as the bridge's sample: the run's training records, at
+    // most kMaxSampleRecords.
+    const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), &run, 0).toLongLong();
+    const long m = std::max(0L, std::min({n, rows, kMaxSampleRecords}));
+    const int target = training->Columns() - 1;
+    outputs.assign(values.begin(), values.begin() + m);
+    targets.resize(static_cast<std::size_t>(m));
+    records.resize(static_cast<std::size_t>(m));
+    for (long i = 0; i < m; ++i) {
+        targets[static_cast<std::size_t>(i)] = training->GetItem(target, static_cast<int>(i));
+        records[static_cast<std::size_t>(i)] = i;
+    }
     return true;
 }
 

@@ -74,6 +74,14 @@ public:
     // records into the model (after saving the run); true when the engine
     // delivered them.
     static bool SampleModelOutputs(IRun* run, IModel* model);
+    // The same sample from what is in memory, without saving the run or
+    // reading it again: the outputs the engine left with a model it has just
+    // made (one per training record, in record order) and the targets of the
+    // run's training data. False, with nothing written, when the model's
+    // outputs are not those of every training record in order (the engine
+    // evolved on a selection of the records) or the run has no engine.
+    static bool ModelOutputsInMemory(IRun& run, const IModel& model, std::vector<double>& outputs,
+                                     std::vector<double>& targets, std::vector<long>& records);
     // Lays out the current model of the bound run into `nodes` (see
     // treenode::PrefilledArray), growing it when needed; raises kTreeFailed.
     static void CreateTree(std::vector<TreeNodeRecord>& nodes);

@@ -104,6 +104,19 @@ RunPresenter::~RunPresenter()
 {
     // An evolution still running is told to stop; its events are dropped.
     m_worker.reset();
+    // A run whose end is under way still gets its models into the history
+    // and its save, now and without telling anyone: the window is going.
+    if (m_nextFinish) {
+        m_closing = true;
+        Inform = nullptr;
+        Raise = nullptr;
+        Changed = nullptr;
+        m_charts = nullptr;
+        m_continueSeries = false;
+        m_stopRequested = true;
+        while (m_nextFinish)
+            FinishNext();
+    }
     if (m_run && m_seriesActive)
         m_run->SetIsBusy(false);
 }
@@ -243,6 +256,7 @@ void RunPresenter::StartRuns(long index)
         return;
     }
     m_seriesActive = true;
+    m_newModel.reset();
     m_seriesIndex = index;
     m_runNumber = 0;
     m_continueSeries = true;
@@ -684,14 +698,21 @@ void RunPresenter::OnTestEnd(const EvolutionEvent& e)
     SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kValidation))));
 }
 
-void RunPresenter::SaveRunHistory(bool continued)
+long RunPresenter::SaveRunHistory(bool continued)
 {
     IModelHistory* models = m_run->Models();
     const bool append = m_run->AppendToHistory();
     const bool optimizations = m_run->AppendOptimizations();
     if ((optimizations && !continued) || (!append && !optimizations))
         models->Reload();
-    models->AddFromFile(*m_run, QString::fromStdString(m_resultFile));
+    return models->AddFromFile(*m_run, QString::fromStdString(m_resultFile));
+}
+
+bool RunPresenter::IsNewModel(const IModel& model) const
+{
+    const auto newest = m_newModel.lock();
+    return newest && newest.get() == &model && model.Chromosome() == m_newProgram
+           && model.Constants() == m_newConstants;
 }
 
 void RunPresenter::OnFinished(const EvolutionEvent& e)
@@ -708,48 +729,116 @@ void RunPresenter::OnFinished(const EvolutionEvent& e)
         if (m_updateCharts)
             FeedLiveCharts(m_liveReport);
     }
+    m_finished = Finished{e.Code, e.ResultCount, QString::fromStdString(e.Message)};
+    Refresh();
+    // The rest of the run's end follows one part per event-loop turn, so the
+    // window repaints and takes input in between. The run stays busy and the
+    // series active until the last part: no command of the user runs before.
+    FinishLater(&RunPresenter::FinishHistory);
+}
 
+void RunPresenter::FinishLater(FinishStep step)
+{
+    m_nextFinish = step;
+    if (m_closing)
+        return;
+    QMetaObject::invokeMethod(this, &RunPresenter::FinishNext, Qt::QueuedConnection);
+}
+
+void RunPresenter::FinishNext()
+{
+    const FinishStep step = m_nextFinish;
+    m_nextFinish = nullptr;
+    if (!step)
+        return;
+    try {
+        (this->*step)();
+    } catch (const std::exception& error) {
+        // The parts left of the run's end are skipped; the run is unmarked
+        // and the series goes on as after any failed run.
+        Tell(QString::fromUtf8(error.what()), true);
+        m_nextFinish = nullptr;
+        CloseRun(false);
+    }
+}
+
+void RunPresenter::FinishHistory()
+{
+    if (RunControlHelpers::ResultHoldsModels(m_finished.Code, m_finished.ResultCount)) {
+        try {
+            if (SaveRunHistory(m_continued) > 0)
+                if (const auto model = m_run->Models()->CurrentModel()) {
+                    m_newModel = model;
+                    m_newProgram = model->Chromosome();
+                    m_newConstants = model->Constants();
+                }
+            if (m_finished.Code == runresult::kOk)
+                if (auto* stats = dynamic_cast<IModelStats*>(m_run->Models()->CurrentModel().get())) {
+                    stats->SetStatsCalculated(IRun::kValidation, false);
+                    stats->ResetStats();
+                }
+        } catch (const std::exception& error) {
+            Tell(QStringLiteral("The new models could not be added to the run's history.\r\n\r\n")
+                     + QString::fromUtf8(error.what()),
+                 true);
+        }
+    }
+    m_resultFolder.reset();
+    FinishLater(&RunPresenter::FinishSave);
+}
+
+void RunPresenter::FinishSave()
+{
+    QString reason;
+    if (!SaveRun(InterfaceHelpers::SaveAfterEngine, reason))
+        Tell(reason, true);
+    FinishLater(&RunPresenter::FinishChartTexts);
+}
+
+void RunPresenter::FinishChartTexts()
+{
+    // A run stopped for a step of the adaptive complexity increase keeps its
+    // charts going; they are stored when the steps end.
+    if (!(m_noChange.Enabled && m_noChange.ComplexityStop))
+        SaveChartStates();
+    FinishLater(&RunPresenter::FinishRun);
+}
+
+void RunPresenter::FinishRun()
+{
     bool continueChain = false;
     try {
-        if (RunControlHelpers::ResultHoldsModels(e.Code, e.ResultCount)) {
-            try {
-                SaveRunHistory(m_continued);
-                if (e.Code == runresult::kOk)
-                    if (auto* stats = dynamic_cast<IModelStats*>(m_run->Models()->CurrentModel().get())) {
-                        stats->SetStatsCalculated(IRun::kValidation, false);
-                        stats->ResetStats();
-                    }
-            } catch (const std::exception& error) {
-                Tell(QStringLiteral("The new models could not be added to the run's history.\r\n\r\n")
-                         + QString::fromUtf8(error.what()),
-                     true);
-            }
-        }
-        m_resultFolder.reset();
-        QString reason;
-        if (!SaveRun(InterfaceHelpers::SaveAfterEngine, reason))
-            Tell(reason, true);
         EndRun();
-        ReportRunResult(e.Code, QString::fromStdString(e.Message));
+        ReportRunResult(m_finished.Code, m_finished.Message);
         const bool last = m_inComplexityChain || m_runNumber == m_runCount;
-        if ((e.Code == runresult::kShowModel || last || m_stopRequested) && m_run->Models()->Count() > 0)
+        if ((m_finished.Code == runresult::kShowModel || last || m_stopRequested) && m_run->Models()->Count() > 0)
             ShowCurrentModelStats();
         if (m_noChange.Enabled && m_noChange.ComplexityStop && !m_stopRequested) {
             if (StepComplexityIncrease()) {
                 m_noChange.ComplexityStop = false;
                 continueChain = true;
             } else {
-                m_complexityStepEnded = true;
-                EndRun();
+                EndComplexitySteps();
             }
         } else if (m_inComplexityChain) {
-            m_complexityStepEnded = true;
-            EndRun();
+            EndComplexitySteps();
         }
     } catch (const std::exception& error) {
         Tell(QString::fromUtf8(error.what()), true);
         continueChain = false;
     }
+    CloseRun(continueChain);
+}
+
+void RunPresenter::EndComplexitySteps()
+{
+    m_complexityStepEnded = true;
+    SaveChartStates();
+    EndRun();
+}
+
+void RunPresenter::CloseRun(bool continueChain)
+{
     EndSteps(continueChain);
     if (continueChain) {
         // The adaptive complexity increase continues the run as a run of its
@@ -768,8 +857,6 @@ void RunPresenter::EndRun()
     SetLabel(QStringLiteral("lblTrainMaxFitness"), Label(QStringLiteral("lblVal(6)")));
     m_numberOfTries = 0;
     const bool stepping = m_noChange.Enabled && m_noChange.ComplexityStop;
-    if (!stepping || m_complexityStepEnded)
-        SaveChartStates();
     IModelHistory* models = m_run->Models();
     if (models && models->HasCurrentModel() && RunHelper::IsRegressionLikeCategory(m_runCategory)) {
         double r = 0;

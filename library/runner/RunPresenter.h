@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class IModel;
 class IRun;
 class QTemporaryDir;
 
@@ -123,6 +124,10 @@ public:
     bool Locked() const { return m_locked; }
     bool StopRequested() const { return m_stopRequested; }
     long RunMode() const { return m_runMode; }
+    // True for the model a run of the last series put in the history as the
+    // current one, while its program is the engine's: the outputs the engine
+    // left with it are its own.
+    bool IsNewModel(const IModel& model) const;
     // Runs the event loop until the series has ended (tests, closing).
     void WaitForSeries();
 
@@ -160,13 +165,25 @@ private:
     void OnTry(const engine::PopulationReport& r);
     void OnGeneration(const engine::PopulationReport& r, bool draw);
     void OnTestEnd(const EvolutionEvent& e);
+    // The end of a run, over several event-loop turns: the history, the
+    // run's save, the charts' texts, then the labels, the result's message
+    // and the next run (CloseRun unmarks the run).
     void OnFinished(const EvolutionEvent& e);
+    using FinishStep = void (RunPresenter::*)();
+    void FinishLater(FinishStep step);
+    void FinishNext();
+    void FinishHistory();
+    void FinishSave();
+    void FinishChartTexts();
+    void FinishRun();
+    void EndComplexitySteps();
+    void CloseRun(bool continueChain);
     void UpdateStatsLabels(const engine::PopulationReport& r, long generation);
     void FeedLiveCharts(const engine::PopulationReport& r);
     // The screen follows a run at most once per frame.
     void ScheduleScreen();
     void ShowScreen();
-    void SaveRunHistory(bool continued);
+    long SaveRunHistory(bool continued);
     void EndRun();
     void EndSteps(bool keepCounters);
     void EndSeries();
@@ -229,6 +246,17 @@ private:
     bool m_validationShown = false;
     bool m_validationStopped = false;
     std::unique_ptr<QTemporaryDir> m_resultFolder;
+    // What the engine answered at the end of the run being closed.
+    struct Finished {
+        long Code = 0;
+        long ResultCount = 0;
+        QString Message;
+    } m_finished;
+    std::weak_ptr<IModel> m_newModel; // see IsNewModel
+    std::vector<int> m_newProgram;
+    std::vector<double> m_newConstants;
+    FinishStep m_nextFinish = nullptr; // the next part of the run's end
+    bool m_closing = false;            // the presenter goes: the end's parts run at once
     std::string m_resultFile;
     // The adaptive complexity increase.
     NoChangeCounter m_noChange;

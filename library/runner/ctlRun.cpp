@@ -692,10 +692,9 @@ void ctlRun::CurrentModelChanged()
 
 void ctlRun::ShowCurrentModel()
 {
-    // The end of a series does much in one event-loop turn (the history and
-    // run saves, the chart texts); the model's curve, which tests the model on
-    // the training records again, waits for the next turn so the window
-    // repaints in between.
+    // The end of a series spreads its work over several event-loop turns; the
+    // model's curve waits for a turn of its own too, so the window repaints
+    // in between.
     ShowCurrentModelParts(true);
 }
 
@@ -722,7 +721,7 @@ void ctlRun::ShowCurrentModelParts(bool curveLater)
             if (due != m_curveRequests || IsRunning())
                 return;
             try {
-                RedrawRightChart();
+                RedrawRightChart(true);
             } catch (const std::exception&) {
                 // The curve is a read-out: the run and its models stay as they are.
             }

@@ -180,13 +180,15 @@ private:
     void FeedBinomialChart(double threshold, std::vector<double>& outputs, std::vector<double>& targets,
                            std::vector<std::int32_t>& indexes, bool targetOnly);
     bool DrawTargetOnly();
-    void DrawModelCurve();
+    // The current model's curve; at the end of a series from the outputs the
+    // engine left with a model it has just made, when it can.
+    void DrawModelCurve(bool atSeriesEnd = false);
     // The current model's read-outs; the right chart at once or, at the end
     // of a series, in a later event-loop turn.
     void ShowCurrentModelParts(bool curveLater);
     void ClearRightCharts(bool hasModels);
     void RedrawLastCurve();
-    void RedrawRightChart();
+    void RedrawRightChart(bool atSeriesEnd = false);
     void UpdateRightChart();
     void ResetRightChart();
     void PrepareRunCharts();

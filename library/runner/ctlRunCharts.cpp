@@ -1043,17 +1043,29 @@ bool ctlRun::DrawTargetOnly()
     return true;
 }
 
-void ctlRun::DrawModelCurve()
+void ctlRun::DrawModelCurve(bool atSeriesEnd)
 {
     UpdateLastCurveIndex();
     const auto& run = m_presenter->Run();
     const auto model = run->Models()->CurrentModel();
-    if (!model || !DLLcomm::SampleModelOutputs(run.get(), model.get()))
+    if (!model)
         return;
-    std::vector<double> outputs = model->ResultValues();
-    std::vector<double> targets = model->ResultTargets();
+    std::vector<double> outputs, targets;
+    std::vector<long> sampled;
+    // A model the series has just made brings its outputs on the training
+    // records: the run need not be saved and tested again to draw it.
+    const bool inMemory = atSeriesEnd && m_presenter->IsNewModel(*model)
+                          && DLLcomm::ModelOutputsInMemory(*run, *model, outputs, targets, sampled);
+    if (!inMemory) {
+        if (!DLLcomm::SampleModelOutputs(run.get(), model.get()))
+            return;
+        outputs = model->ResultValues();
+        targets = model->ResultTargets();
+        sampled = model->ResultFlag();
+    }
     std::vector<std::int32_t> records;
-    for (long r : model->ResultFlag())
+    records.reserve(sampled.size());
+    for (long r : sampled)
         records.push_back(static_cast<std::int32_t>(r));
     // The sample holds at most 1000 records: the chart takes no more.
     const long n =
@@ -1102,14 +1114,14 @@ void ctlRun::RedrawLastCurve()
         FeedRightChart(m_curveParameters, m_curveOutputs, m_curveTargets, m_curveIndexes, false);
 }
 
-void ctlRun::RedrawRightChart()
+void ctlRun::RedrawRightChart(bool atSeriesEnd)
 {
     UpdateLastCurveIndex();
     const auto& run = m_presenter->Run();
     if (!run)
         return;
     if (run->HasModels())
-        DrawModelCurve();
+        DrawModelCurve(atSeriesEnd);
     else if (!DrawTargetOnly())
         ClearRightCharts(false);
 }

@@ -452,13 +452,18 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
 {
     if (m_batchDdfs) {
         // Programs are scored a group at a time, so the DDF steps of a group
-        // that come due together reach the script host in one batch.
+        // that come due together reach the script host in one batch. Each
+        // group is handed to a worker of its own (chunks of one): the
+        // groups' round trips to the workers' script hosts then overlap.
         const std::size_t threads = m_pool->Size();
         const std::size_t group = std::clamp<std::size_t>((pop.size() + threads - 1) / threads, 1, kDdfGroup);
         const std::size_t groups = (pop.size() + group - 1) / group;
-        m_pool->ParallelFor(groups, [&](std::size_t g, unsigned worker) {
-            ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
-        });
+        m_pool->ParallelFor(
+            groups,
+            [&](std::size_t g, unsigned worker) {
+                ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
+            },
+            1);
     } else {
         m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
             if (!pop[i].Evaluated)

@@ -27,12 +27,12 @@ void ThreadPool::RunTasks(unsigned worker)
 {
     // Small chunks balance uneven programs; the atomic counter keeps the
     // hand-out cheap.
-    constexpr std::size_t kChunk = 4;
+    const std::size_t chunk = m_chunk;
     for (;;) {
-        const std::size_t start = m_next.fetch_add(kChunk, std::memory_order_relaxed);
+        const std::size_t start = m_next.fetch_add(chunk, std::memory_order_relaxed);
         if (start >= m_count)
             return;
-        const std::size_t end = std::min(m_count, start + kChunk);
+        const std::size_t end = std::min(m_count, start + chunk);
         for (std::size_t i = start; i < end; ++i) {
             try {
                 (*m_fn)(i, worker);
@@ -67,7 +67,7 @@ void ThreadPool::WorkerLoop(unsigned worker)
     }
 }
 
-void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn)
+void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn, std::size_t chunk)
 {
     if (count == 0)
         return;
@@ -75,6 +75,7 @@ void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::si
         std::lock_guard lock(m_mutex);
         m_fn = &fn;
         m_count = count;
+        m_chunk = std::max<std::size_t>(chunk, 1);
         m_next.store(0, std::memory_order_relaxed);
         m_active = static_cast<unsigned>(m_workers.size());
         m_error = nullptr;

@@ -24,9 +24,13 @@ public:
     unsigned Size() const { return static_cast<unsigned>(m_workers.size()) + 1; }
 
     // Calls fn(index, worker) for every index in [0, count), spread over the
-    // workers in small chunks. Returns when all are done; rethrows the first
-    // exception a task raised (later ones are dropped with their tasks).
-    void ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn);
+    // workers `chunk` indices at a time (small chunks keep the hand-out
+    // cheap; a chunk of 1 gives each of a few long tasks to a worker of its
+    // own). Returns when all are done; rethrows the first exception a task
+    // raised (later ones are dropped with their tasks).
+    static constexpr std::size_t kDefaultChunk = 4;
+    void ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn,
+                     std::size_t chunk = kDefaultChunk);
 
 private:
     void WorkerLoop(unsigned worker);
@@ -38,6 +42,7 @@ private:
     std::condition_variable m_done;
     const std::function<void(std::size_t, unsigned)>* m_fn = nullptr;
     std::size_t m_count = 0;
+    std::size_t m_chunk = kDefaultChunk;
     std::atomic<std::size_t> m_next{0};
     unsigned m_active = 0;
     std::uint64_t m_round = 0;

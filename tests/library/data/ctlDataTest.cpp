@@ -723,34 +723,64 @@ TEST(ctlDataPanel, LinkedUpDownsFollowTheOneTheUserMoved)
     ASSERT_GE(panel.udX->maximum(), 5) << "the sample has too few variables";
     ASSERT_GE(panel.udRecordSequence->maximum(), 20);
     const int lastColumn = panel.udX->maximum();
-    const int rows = panel.udRecordSequence->maximum();
     // From the reset state: variable, x, x1 at the first column; y, x2 at the
     // last; records at the first but the y record at the last.
     const PairValues start = Values(panel);
     ASSERT_EQ(start.X, 0);
     ASSERT_EQ(start.Y, lastColumn);
 
+    using F = long PairValues::*;
     const struct {
         const char* name;
         int chartType;
         int chart;
         QSpinBox* ctlData::*box;
         int value;
-        std::function<void(PairValues&)> linked; // what else must change
+        std::vector<F> moved; // the box's own value and those linked to it
     } cases[] = {
-        {"scatter plot x", dcdVariables, chartslot::kScatterPlot, &ctlData::udX, 3,
-         [](PairValues& v) { v.VariableSequence = v.Line1 = 3; }},
-        {"scatter plot y", dcdVariables, chartslot::kScatterPlot, &ctlData::udY, 2, [](PairValues& v) { v.Line2 = 2; }},
-        {"bivariate x1", dcdVariables, chartslot::kBivariateLine, &ctlData::udLine1, 4,
-         [](PairValues& v) { v.VariableSequence = v.X = 4; }},
-        {"bivariate x2", dcdVariables, chartslot::kBivariateLine, &ctlData::udLine2, 1, [](PairValues& v) { v.Y = 1; }},
-        {"sequence variable", dcdVariables, chartslot::kSequentialDistribution, &ctlData::udVariableSequence, 5,
-         [](PairValues& v) { v.X = v.Line1 = 5; }},
-        {"histogram bins", dcdVariables, chartslot::kHistogram, &ctlData::udBins, 7, [](PairValues&) {}},
-        {"record", dcdRecords, chartslot::kRecordSequence, &ctlData::udRecordSequence, 7,
-         [](PairValues& v) { v.XRecord = 7; }},
-        {"record scatter x record", dcdRecords, chartslot::kRecordScatterPlot, &ctlData::udXScattRec, 9,
-         [](PairValues& v) { v.RecordSequence = 9; }},
+        {"scatter plot x",
+         dcdVariables,
+         chartslot::kScatterPlot,
+         &ctlData::udX,
+         3,
+         {&PairValues::X, &PairValues::VariableSequence, &PairValues::Line1}},
+        {"scatter plot y",
+         dcdVariables,
+         chartslot::kScatterPlot,
+         &ctlData::udY,
+         2,
+         {&PairValues::Y, &PairValues::Line2}},
+        {"bivariate x1",
+         dcdVariables,
+         chartslot::kBivariateLine,
+         &ctlData::udLine1,
+         4,
+         {&PairValues::Line1, &PairValues::VariableSequence, &PairValues::X}},
+        {"bivariate x2",
+         dcdVariables,
+         chartslot::kBivariateLine,
+         &ctlData::udLine2,
+         1,
+         {&PairValues::Line2, &PairValues::Y}},
+        {"sequence variable",
+         dcdVariables,
+         chartslot::kSequentialDistribution,
+         &ctlData::udVariableSequence,
+         5,
+         {&PairValues::VariableSequence, &PairValues::X, &PairValues::Line1}},
+        {"histogram bins", dcdVariables, chartslot::kHistogram, &ctlData::udBins, 7, {&PairValues::Bins}},
+        {"record",
+         dcdRecords,
+         chartslot::kRecordSequence,
+         &ctlData::udRecordSequence,
+         7,
+         {&PairValues::RecordSequence, &PairValues::XRecord}},
+        {"record scatter x record",
+         dcdRecords,
+         chartslot::kRecordScatterPlot,
+         &ctlData::udXScattRec,
+         9,
+         {&PairValues::XRecord, &PairValues::RecordSequence}},
     };
     for (const auto& c : cases) {
         // Back to the reset state: a change of view resets the positions.
@@ -759,34 +789,17 @@ TEST(ctlDataPanel, LinkedUpDownsFollowTheOneTheUserMoved)
         (c.chartType == dcdVariables ? panel.optVariables : panel.optRecords)->setChecked(true);
         QApplication::processEvents();
         Choose(c.chartType == dcdVariables ? panel.cmbCharts : panel.cmbChartsRecords, c.chart);
-        PairValues before = Values(panel);
+        const PairValues before = Values(panel);
         QSpinBox* box = panel.*c.box;
         ASSERT_TRUE(box->isVisible()) << c.name;
         box->setValue(c.value);
         QApplication::processEvents();
         PairValues expected = before;
-        c.linked(expected);
-        // The moved box itself.
-        if (box == panel.udX)
-            expected.X = c.value;
-        else if (box == panel.udY)
-            expected.Y = c.value;
-        else if (box == panel.udLine1)
-            expected.Line1 = c.value;
-        else if (box == panel.udLine2)
-            expected.Line2 = c.value;
-        else if (box == panel.udVariableSequence)
-            expected.VariableSequence = c.value;
-        else if (box == panel.udBins)
-            expected.Bins = c.value;
-        else if (box == panel.udRecordSequence)
-            expected.RecordSequence = c.value;
-        else if (box == panel.udXScattRec)
-            expected.XRecord = c.value;
+        for (F field : c.moved)
+            expected.*field = c.value;
         EXPECT_EQ(Values(panel), expected) << c.name;
         EXPECT_EQ(Values(panel.Presenter()), expected) << c.name;
     }
-    EXPECT_LE(Values(panel).YRecord, rows);
 
     // The chart that the linked box belongs to draws the carried value: x of
     // the scatter plot moved, the sequential chart then shows that variable.

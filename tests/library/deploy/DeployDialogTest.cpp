@@ -10,6 +10,7 @@
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/deploy/RequestHooks.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
 
@@ -168,6 +169,7 @@ TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
 {
     Settings settings;
     PromptRecorder prompts;
+    deploytest::RequestHooks hooks;
     ModelSample sample;
     if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
         GTEST_SKIP() << "the sample runs are not built";
@@ -215,10 +217,6 @@ TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
     DeploySelectedModelToExcel(sample.Run, nullptr);
     EXPECT_EQ(prompts.Shown.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
-
-    SetDialogHook(nullptr);
-    TargetWorkbook::SetAskHook(nullptr);
-    TargetWorkbook::SetOpenHook(nullptr);
 }
 
 TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)

@@ -13,6 +13,7 @@
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/deploy/RequestHooks.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/StatsCalculations.h"
@@ -85,16 +86,33 @@ int SelectedRows(frmDeployEmsembleToExcel& dialog)
     return n;
 }
 
-} // namespace
+// The dialog's tests: per-user settings of their own and a sample run with
+// models added.
+class DeployEnsembleDialog : public ::testing::Test {
+protected:
+    // Opens the sample run and adds `count` models; false when the sample
+    // runs are not built (the test skips). Models that cannot be made fail
+    // the test.
+    bool Open(const char* file, int count)
+    {
+        if (!sample.Open(file))
+            return false;
+        models = AddEnsemble(sample, count);
+        EXPECT_EQ(models.size(), static_cast<std::size_t>(count)) << file;
+        return models.size() == static_cast<std::size_t>(count);
+    }
 
-TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
-{
     Settings settings;
     ModelSample sample;
-    if (!sample.Open("Diabetes.gep"))
+    std::vector<std::shared_ptr<IModel>> models;
+};
+
+} // namespace
+
+TEST_F(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
+{
+    if (!Open("Diabetes.gep", 7))
         GTEST_SKIP() << "the sample runs are not built";
-    const auto added = AddEnsemble(sample, 7);
-    ASSERT_EQ(added.size(), 7u);
     const long total = sample.Run->Models()->Count();
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
@@ -162,11 +180,9 @@ TEST(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
 // The arrows beside the number box (and the arrow keys in it) step n by one
 // within 1 to the number of models; they follow the box's enabled state,
 // which follows the rule; a step is stored as a typed number is.
-TEST(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
+TEST_F(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!OpenEnsemble(sample, "Diabetes.gep", 5))
+    if (!Open("Diabetes.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
@@ -240,10 +256,9 @@ TEST(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 
 // The help button sends the dialog's context and opens the ensemble page of
 // the help shipped with the program.
-TEST(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
+TEST_F(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
 {
-    ModelSample sample;
-    if (!OpenEnsemble(sample, "BreastCancer.gep", 5))
+    if (!Open("BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     QStringList opened;
     foundation::HelpAddress::SetOpener([&](const QUrl& url) {
@@ -282,11 +297,9 @@ TEST(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
     foundation::HelpAddress::ResetOpener();
 }
 
-TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
+TEST_F(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!OpenEnsemble(sample, "BreastCancer.gep", 5))
+    if (!Open("BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     DeployEnsemblePresenter p;
     ASSERT_TRUE(p.Init(*sample.Run));
@@ -299,14 +312,10 @@ TEST(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
     }
 }
 
-TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
+TEST_F(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!sample.Open("BreastCancer.gep"))
+    if (!Open("BreastCancer.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
-    const auto models = AddEnsemble(sample, 5);
-    ASSERT_EQ(models.size(), 5u);
     // Working statistic: accuracy. Stored working figures differ from the
     // accuracies on purpose; the dialog shows the accuracies and writes none.
     const QString key = QLatin1String(keys::kWorkingStatistic);
@@ -340,11 +349,9 @@ TEST(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
     EXPECT_TRUE(seen);
 }
 
-TEST(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
+TEST_F(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!OpenEnsemble(sample, "Diabetes.gep", 5))
+    if (!Open("Diabetes.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -375,11 +382,9 @@ TEST(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
     EXPECT_LT(models[0]->Index(), models[1]->Index());
 }
 
-TEST(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
+TEST_F(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
 {
-    Settings settings;
-    ModelSample sample;
-    if (!OpenEnsemble(sample, "Multiplexer6.gep", 5))
+    if (!Open("Multiplexer6.gep", 5))
         GTEST_SKIP() << "the sample runs are not built";
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
@@ -397,9 +402,8 @@ TEST(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
+TEST_F(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
 {
-    Settings settings;
     const struct {
         const char* file;
         bool outputVisible;
@@ -450,6 +454,7 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
 {
     Settings settings;
     PromptRecorder prompts;
+    deploytest::RequestHooks hooks;
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
         GTEST_SKIP() << "the sample runs are not built";
@@ -504,10 +509,6 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
     ASSERT_TRUE(BuildEnsembleWorkbook(data, book, {}));
     EXPECT_EQ(book.Sheet(1)->GetValue(1, 6).text, "Probability[1]");
     EXPECT_EQ(book.Sheet(1)->GetValue(1, 5).text, "Model " + std::to_string(models[3]->Index()));
-
-    SetEnsembleDialogHook(nullptr);
-    TargetWorkbook::SetAskHook(nullptr);
-    TargetWorkbook::SetOpenHook(nullptr);
 }
 
 TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
@@ -556,6 +557,7 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
 {
     Settings settings;
     PromptRecorder prompts;
+    deploytest::RequestHooks hooks;
     QTemporaryDir dir;
     for (const SampleCase& c : kSamples) {
         SCOPED_TRACE(c.File);
@@ -610,6 +612,4 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
         EXPECT_EQ(written, outputs.size());
         EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('\n').toStdString();
     }
-    SetEnsembleDialogHook(nullptr);
-    TargetWorkbook::SetAskHook(nullptr);
 }

@@ -3,13 +3,17 @@
 #include "RunPanelFixture.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/runner/FitnessFunctionHelpers.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "library/runner/DLLcomm.h"
 #include "library/runner/RunControlHelpers.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/engine/Problem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,6 +68,21 @@ bool Until(F done, int ms = 60000)
         QThread::msleep(1);
     }
     return done();
+}
+
+// One pass of the event loop: the calls queued before it run, those they
+// queue wait for the next pass.
+void OneTurn()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+}
+
+// The models the run's working file holds.
+std::size_t ModelsOnDisk(const core::Run& run)
+{
+    runfile::RunFileReader reader(run.Path().toStdString());
+    return reader.ReadModels(false).size();
 }
 
 class RunPresenterTest : public testing::Test {
@@ -459,6 +478,145 @@ TEST_F(RunPresenterTest, TheAdaptiveComplexityIncreaseRunsAsALoopOfRuns)
     EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 4);
     EXPECT_FALSE(m_run->IsBusy());
     EXPECT_TRUE(panel.Messages.empty());
+}
+
+TEST_F(RunPresenterTest, TheEndOfARunSpansSeveralTurnsAndNoCommandRunsBeforeItsLast)
+{
+    Panel panel(RealEngine(), m_run);
+    const long before = m_run->Models()->Count();
+    panel.StopAfter(5);
+    panel.Presenter.Start();
+    for (int i = 0; i < 60000 && panel.Presenter.Runs().empty(); ++i)
+        OneTurn();
+    ASSERT_EQ(panel.Presenter.Runs().size(), 1u) << "the engine's end reached the panel";
+    // Between the parts of the end the window takes input: START, Continue
+    // and STOP are pressed; the run stays busy and locked until the last part.
+    int turns = 0;
+    while (panel.Presenter.SeriesActive() && turns < 1000) {
+        EXPECT_TRUE(m_run->IsBusy()) << "turn " << turns;
+        EXPECT_TRUE(panel.Presenter.Locked()) << "turn " << turns;
+        EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 0) << "turn " << turns;
+        panel.Presenter.Start();
+        panel.Presenter.Continue();
+        panel.Presenter.Stop();
+        OneTurn();
+        ++turns;
+    }
+    EXPECT_GE(turns, 3) << "the history, the run's save and the rest fall in turns of their own";
+    EXPECT_FALSE(panel.Presenter.SeriesActive());
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_FALSE(panel.Presenter.Locked());
+    EXPECT_EQ(panel.Count(RunPresenter::BeforeRunStarts), 1) << "no command started a run during the end";
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 1);
+    ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+    // Nothing of the run was lost: its models are in the history and in the
+    // working file, and the labels show its end.
+    EXPECT_GT(m_run->Models()->Count(), before);
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")),
+              panel.Presenter.Label(QStringLiteral("lblVal(1)")));
+    EXPECT_EQ(panel.Presenter.Runs()[0].Code, 0);
+}
+
+TEST_F(RunPresenterTest, APanelClosedDuringTheEndOfARunStillKeepsTheRunsModels)
+{
+    const long before = m_run->Models()->Count();
+    {
+        Panel panel(RealEngine(), m_run);
+        panel.StopAfter(5);
+        panel.Presenter.Start();
+        for (int i = 0; i < 60000 && panel.Presenter.Runs().empty(); ++i)
+            OneTurn();
+        ASSERT_EQ(panel.Presenter.Runs().size(), 1u);
+        ASSERT_TRUE(panel.Presenter.SeriesActive()) << "the end is under way";
+    }
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_GT(m_run->Models()->Count(), before);
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+}
+
+// The outputs a model fresh from the engine brings, taken as the bridge's
+// sample, against the bridge's test of the same model on the saved run.
+TEST(RunPresenterOutputs, TheOutputsANewModelBringsAreThoseTheBridgeReadsBack)
+{
+    struct Case {
+        const char* File;
+        long RowSelection;
+        bool InMemory;
+    };
+    const Case cases[] = {
+        {"Diabetes.gep", engine::rows::kAll, true},
+        {"BreastCancer.gep", engine::rows::kAll, true},
+        {"BreastCancerLogistic.gep", engine::rows::kAll, true},
+        {"Multiplexer6.gep", engine::rows::kAll, true},
+        {"Sunspots.gep", engine::rows::kAll, true},
+        // The engine evolved on every other record: its outputs are not
+        // those of the training records in order.
+        {"Diabetes.gep", engine::rows::kOdd, false},
+    };
+    for (const Case& c : cases) {
+        SampleRun sample(c.File);
+        if (!sample.Exists())
+            GTEST_SKIP() << "sample runs not built";
+        sample.Open();
+        SetParam(sample.Run, k::kTrainRowSelection, QVariant::fromValue(c.RowSelection));
+        Panel panel(RealEngine(), sample.Run);
+        panel.StopAfter(5);
+        panel.Presenter.Start();
+        panel.Presenter.WaitForSeries();
+        ASSERT_TRUE(panel.Messages.empty()) << c.File << ": " << panel.Messages[0].first.toStdString();
+        IRun& run = *sample.Run;
+        const auto model = run.Models()->CurrentModel();
+        ASSERT_TRUE(model) << c.File;
+        EXPECT_TRUE(panel.Presenter.IsNewModel(*model)) << c.File;
+        std::vector<double> outputs, targets;
+        std::vector<long> records;
+        ASSERT_EQ(DLLcomm::ModelOutputsInMemory(run, *model, outputs, targets, records), c.InMemory) << c.File;
+        if (!c.InMemory) {
+            EXPECT_TRUE(outputs.empty()) << c.File;
+            continue;
+        }
+        ASSERT_TRUE(DLLcomm::SampleModelOutputs(&run, model.get())) << c.File;
+        const std::vector<double> read = model->ResultValues(), readTargets = model->ResultTargets();
+        const std::vector<long> readRecords = model->ResultFlag();
+        const std::size_t expected = std::min<std::size_t>(run.GetDataset(IRun::kTraining)->Rows(),
+                                                           static_cast<std::size_t>(DLLcomm::kMaxSampleRecords));
+        ASSERT_EQ(outputs.size(), expected) << c.File;
+        ASSERT_EQ(targets.size(), expected) << c.File;
+        ASSERT_EQ(records.size(), expected) << c.File;
+        ASSERT_GE(read.size(), expected) << c.File;
+        for (std::size_t i = 0; i < expected; ++i) {
+            ASSERT_DOUBLE_EQ(outputs[i], read[i]) << c.File << ", record " << i;
+            ASSERT_EQ(targets[i], readTargets[i]) << c.File << ", record " << i;
+            ASSERT_EQ(records[i], readRecords[i]) << c.File << ", record " << i;
+        }
+        // The bridge's sample replaced the engine's outputs: the model no
+        // longer brings those of every record.
+        EXPECT_FALSE(DLLcomm::ModelOutputsInMemory(run, *model, outputs, targets, records)) << c.File;
+    }
+}
+
+TEST_F(RunPresenterTest, OnlyTheModelTheSeriesMadeWithItsOwnProgramIsNew)
+{
+    Panel panel(RealEngine(), m_run);
+    panel.StopAfter(5);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    IModelHistory* models = m_run->Models();
+    ASSERT_GT(models->Count(), 1);
+    const auto newest = models->CurrentModel();
+    EXPECT_TRUE(panel.Presenter.IsNewModel(*newest));
+    EXPECT_FALSE(panel.Presenter.IsNewModel(*models->Item(1)));
+    // A changed program (an edit, a neutral gene) no longer has the
+    // engine's outputs: the first symbol becomes another terminal of the tail.
+    std::vector<int> program = newest->Chromosome();
+    ASSERT_FALSE(program.empty());
+    const auto other = std::find_if(program.rbegin(), program.rend(), [&](int code) { return code != program[0]; });
+    ASSERT_NE(other, program.rend());
+    program[0] = *other;
+    QString error;
+    ASSERT_TRUE(newest->SetChromosome(newest->Genes(), newest->HeadSize(), program, error)) << error.toStdString();
+    EXPECT_FALSE(panel.Presenter.IsNewModel(*newest));
 }
 
 // Charts that record what the driver feeds them.

@@ -490,6 +490,50 @@ LiveSnapshot Population(std::vector<double> fitnesses, std::vector<int> sizes, s
     return s;
 }
 
+TEST(ctlRunCharts, TheCurveDrawnAtTheEndOfARunIsTheOneTheBridgeReadsBack)
+{
+    struct Case {
+        const char* File;
+        long Chart;
+    };
+    const Case cases[] = {
+        {"Diabetes.gep", c::kCurveFitting},
+        {"Diabetes.gep", c::kTargetSortedFitting},
+        {"Sunspots.gep", c::kModelSortedFitting},
+        {"Multiplexer6.gep", c::kTargetModelFit},
+    };
+    for (const Case& k : cases) {
+        SampleRun sample(k.File);
+        if (!sample.Exists())
+            GTEST_SKIP() << "sample runs not built";
+        sample.Open();
+        auto& run = *sample.Run;
+        OpenPanel open(sample);
+        ctlRun& panel = open.panel;
+        ASSERT_TRUE(open.init) << k.File;
+        open.Command(k.Chart);
+        ASSERT_EQ(panel.SelectedRightChart(), k.Chart) << k.File;
+        // Without the live charts only the end of the series draws the curve.
+        qobject_cast<QCheckBox*>(panel.Control(QStringLiteral("chlUpdateCharts")))->setChecked(false);
+        RunGenerations(panel, "5");
+        QApplication::processEvents();
+        ASSERT_TRUE(open.messages.empty()) << k.File << ": " << open.messages[0].toStdString();
+        const auto model = run.Models()->CurrentModel();
+        ASSERT_NE(model, nullptr) << k.File;
+        // The end drew from the outputs the engine left with the model (the
+        // bridge would have put its sample of at most 1000 records there).
+        EXPECT_EQ(model->ResultCount(), run.GetDataset(IRun::kTraining)->Rows()) << k.File;
+        const QString atTheEnd = panel.CurveChart()->DataText();
+        EXPECT_GT(atTheEnd.count(QLatin1Char('\n')), 5) << k.File;
+
+        // The same model drawn again through the bridge, which saves the run
+        // and tests the model on the training records once more.
+        panel.CurrentModelChanged();
+        EXPECT_LE(model->ResultCount(), DLLcomm::kMaxSampleRecords + 1) << k.File;
+        EXPECT_EQ(panel.CurveChart()->DataText().toStdString(), atTheEnd.toStdString()) << k.File;
+    }
+}
+
 } // namespace
 
 // Only the shown left chart is drawn at each generation; the others show the

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,4 +318,69 @@ TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
         one.Evaluate(*all[i], data, expected, &alone);
         EXPECT_EQ(outs[i], expected) << cases[i].name;
     }
+}
+
+namespace {
+
+// Answers DDF steps as FakeScripts does, but holds a batch until a batch of
+// another thread is in hand too, so that batches the workers send at the same
+// time are seen together. When none comes (a few seconds), it stops holding.
+// Keeps the most batches seen in hand at once and the threads that sent them.
+class MeetingScripts final : public FakeScripts {
+public:
+    void EvaluateDdfs(std::span<DdfCall> calls) override
+    {
+        {
+            std::unique_lock lock(m_lock);
+            senders.insert(std::this_thread::get_id());
+            mostTogether = std::max(mostTogether, ++m_inHand);
+            m_change.notify_all();
+            if (!m_gaveUp && !m_change.wait_for(lock, std::chrono::seconds(5), [&] { return mostTogether > 1; }))
+                m_gaveUp = true;
+        }
+        FakeScripts::EvaluateDdfs(calls);
+        std::lock_guard lock(m_lock);
+        --m_inHand;
+    }
+
+    int mostTogether = 0;
+    std::set<std::thread::id> senders;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_change;
+    int m_inHand = 0;
+    bool m_gaveUp = false;
+};
+
+} // namespace
+
+// With a host that takes calls from several threads, the workers score their
+// groups of programs side by side: their batches of DDF steps (each a round
+// trip to a script process of its own) are in hand at the same time, not one
+// worker's after another's. The outcome does not depend on the workers.
+TEST(UserFunctions, WorkersSendTheirBatchesOfDdfStepsSideBySide)
+{
+    Problem p = enginetest::MakeProblem(300, 2, [](const double* x) { return x[0] * x[0] + x[1]; }, {0, 1, 3});
+    p.Functions.push_back(Ddf());
+    p.Settings.Population = 200;
+    p.Settings.Fitness.Id = 6;
+    RunRequest request;
+    request.StopCondition = stop::kGenerationNumber;
+    request.StopValue = 4;
+
+    MeetingScripts together;
+    together.threadSafe = true;
+    const RunOutcome four = Evolver(p, &together, 4).Run(request, {});
+    ASSERT_EQ(four.Code, result::kOk);
+    EXPECT_GE(together.mostTogether, 2) << "the workers' batches were sent one after another";
+    EXPECT_GE(together.senders.size(), 2u);
+
+    FakeScripts alone;
+    const RunOutcome one = Evolver(p, &alone, 1).Run(request, {});
+    ASSERT_EQ(one.Code, result::kOk);
+    ASSERT_FALSE(one.Models.empty());
+    ASSERT_FALSE(four.Models.empty());
+    EXPECT_EQ(four.Models.back().TrainFitness, one.Models.back().TrainFitness);
+    EXPECT_EQ(four.Models.back().Chromosome, one.Models.back().Chromosome);
 }
