@@ -196,8 +196,11 @@ void Draws(bool quick, unsigned threads)
             r2.push_back(f.RSquare);
             seconds += f.Seconds;
         }
-        std::printf("  data seed %llu: median R2 %.4f, mean %.2f s on %u cores\n",
+        std::printf("  data seed %llu: median R2 %.4f, mean %.2f s on %u cores (R2 by seed:",
                     static_cast<unsigned long long>(draw), Median(r2), seconds / seeds, threads);
+        for (double v : r2)
+            std::printf(" %.4f", v);
+        std::printf(")\n");
     }
 }
 
@@ -276,52 +279,60 @@ void Recovery(bool quick, unsigned threads)
     };
     const int seeds = quick ? 1 : 5;
     const long generations = quick ? 100 : 1000;
-    int problems = 0, runs = 0;
-    std::printf("Small problems recovered (held-out NMSE < 1e-8; %d seeds, %ld generations):\n", seeds, generations);
-    for (std::size_t k = 0; k < std::size(targets); ++k) {
-        const Target& t = targets[k];
-        Problem p;
-        p.Training = draw(t, 20, 1000 + k);
-        const Dataset test = draw(t, 1000, 2000 + k);
-        p.Functions = Functions({0, 1, 2, 3, 10, 11, 5, 6});
-        p.Settings.Population = 200;
-        p.Settings.Genes = 3;
-        p.Settings.Head = 8;
-        p.Settings.Fitness.Id = 8; // RSE
-        double mean = 0, ss = 0;
-        for (double v : test.Target)
-            mean += v / test.Rows;
-        for (double v : test.Target)
-            ss += (v - mean) * (v - mean);
-        int recovered = 0;
-        double bestNmse = 1e300;
-        for (int seed = 1; seed <= seeds; ++seed) {
-            p.Settings.Seed = static_cast<std::uint64_t>(seed);
-            Evolver evolver(p, nullptr, threads);
-            RunRequest request;
-            request.StopValue = static_cast<double>(generations);
-            request.StopCondition = stop::kGenerationOrMaximumFitness;
-            const RunOutcome out = evolver.Run(request, {});
-            if (out.Models.empty())
-                continue;
-            Program prog;
-            Decode(evolver.Shape(), evolver.Symbols(), out.Models.back().Chromosome, out.Models.back().Constants,
-                   p.Settings.LinkingFunction, prog);
-            Evaluator eval;
-            std::vector<double> y(test.Rows);
-            const std::size_t errors = eval.Evaluate(prog, test, y);
-            double sse = 0;
-            for (std::size_t r = 0; r < test.Rows; ++r)
-                sse += (y[r] - test.Target[r]) * (y[r] - test.Target[r]);
-            const double nmse = errors > 0 || !(ss > 0) ? 1e300 : sse / ss;
-            bestNmse = std::min(bestNmse, nmse);
-            recovered += nmse < 1e-8;
+    // Plain chromosomes, then random floating-point constants (10 per gene
+    // in [-10, 10]), whose constants the engine tunes.
+    for (const int kind : {0, 2}) {
+        int problems = 0, runs = 0;
+        std::printf("Small problems recovered (held-out NMSE < 1e-8; %d seeds, %ld generations), %s:\n", seeds,
+                    generations, kind == 0 ? "no constants" : "random constants");
+        for (std::size_t k = 0; k < std::size(targets); ++k) {
+            const Target& t = targets[k];
+            Problem p;
+            p.Training = draw(t, 20, 1000 + k);
+            const Dataset test = draw(t, 1000, 2000 + k);
+            p.Functions = Functions({0, 1, 2, 3, 10, 11, 5, 6});
+            p.Settings.Population = 200;
+            p.Settings.Genes = 3;
+            p.Settings.Head = 8;
+            p.Settings.Fitness.Id = 8; // RSE
+            p.Settings.EngineKind = kind;
+            p.Settings.ConstantsPerGene = 10;
+            p.Settings.ConstantType = 1;
+            double mean = 0, ss = 0;
+            for (double v : test.Target)
+                mean += v / test.Rows;
+            for (double v : test.Target)
+                ss += (v - mean) * (v - mean);
+            int recovered = 0;
+            double bestNmse = 1e300;
+            for (int seed = 1; seed <= seeds; ++seed) {
+                p.Settings.Seed = static_cast<std::uint64_t>(seed);
+                Evolver evolver(p, nullptr, threads);
+                RunRequest request;
+                request.StopValue = static_cast<double>(generations);
+                request.StopCondition = stop::kGenerationOrMaximumFitness;
+                const RunOutcome out = evolver.Run(request, {});
+                if (out.Models.empty())
+                    continue;
+                Program prog;
+                Decode(evolver.Shape(), evolver.Symbols(), out.Models.back().Chromosome, out.Models.back().Constants,
+                       p.Settings.LinkingFunction, prog);
+                Evaluator eval;
+                std::vector<double> y(test.Rows);
+                const std::size_t errors = eval.Evaluate(prog, test, y);
+                double sse = 0;
+                for (std::size_t r = 0; r < test.Rows; ++r)
+                    sse += (y[r] - test.Target[r]) * (y[r] - test.Target[r]);
+                const double nmse = errors > 0 || !(ss > 0) ? 1e300 : sse / ss;
+                bestNmse = std::min(bestNmse, nmse);
+                recovered += nmse < 1e-8;
+            }
+            problems += recovered > 0;
+            runs += recovered;
+            std::printf("  %-26s %d of %d runs (best held-out NMSE %.3g)\n", t.Name, recovered, seeds, bestNmse);
         }
-        problems += recovered > 0;
-        runs += recovered;
-        std::printf("  %-26s %d of %d runs (best held-out NMSE %.3g)\n", t.Name, recovered, seeds, bestNmse);
+        std::printf("Recovered: %d of 10 problems, %d of %d runs\n", problems, runs, 10 * seeds);
     }
-    std::printf("Recovered: %d of 10 problems, %d of %d runs\n", problems, runs, 10 * seeds);
 }
 
 } // namespace

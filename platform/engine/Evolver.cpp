@@ -11,6 +11,7 @@
 
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/ConstantTuning.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
@@ -21,6 +22,7 @@ namespace engine {
 // Aligned so that workers never share a cache line.
 struct alignas(64) Evolver::Worker {
     Evaluator Eval;
+    ConstantTuner Tuner;
     Program Prog;
     std::vector<double> Out;
     std::vector<int> VarCounts;
@@ -243,6 +245,12 @@ long Evolver::Prepare()
         m_workers.push_back(std::make_unique<Worker>());
         m_workers.back()->Out.resize(m_train.Rows);
     }
+    // Random floating-point constants are tuned where a squared error guides
+    // the run's fitness; programs that call scripts are left to evolution.
+    m_tuning = s.HasConstants() && s.ConstantType != 0 && !usesScripts && s.Population > 1
+               && TuningErrorFor(s.Fitness.Id, s.ProblemCategory, m_tuningError);
+    m_tunedKeys.clear();
+    MakeTuningRecords();
     // Screening multiplies the programs scored per generation; scripts that
     // must run on one thread would make that the whole run's cost.
     m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1
@@ -275,8 +283,112 @@ void Evolver::SetTrainingRecords(Dataset records)
     m_trainCtx.User = m_user;
     for (auto& w : m_workers)
         w->Out.resize(m_train.Rows);
+    MakeTuningRecords();
     if (m_live)
         m_live->PublishTargets(m_train.Target);
+}
+
+void Evolver::MakeTuningRecords()
+{
+    // Every k-th record of a large set, spread over all of it.
+    m_tuneData = Dataset();
+    if (!m_tuning || m_train.Rows <= kTuningRows)
+        return;
+    std::vector<std::size_t> picked(kTuningRows);
+    for (std::size_t i = 0; i < kTuningRows; ++i)
+        picked[i] = i * m_train.Rows / kTuningRows;
+    m_tuneData = PickRows(m_train, picked);
+}
+
+bool Evolver::TuneWith(Worker& w, Individual& ind)
+{
+    const Dataset& records = m_tuneData.Rows > 0 ? m_tuneData : m_train;
+    Individual trial = ind;
+    const std::uint64_t before = w.Tuner.Nodes();
+    const bool changed = w.Tuner.Tune(m_shape, m_symbols, m_problem.Settings.LinkingFunction, records, m_tuningError,
+                                      kTuningSteps, trial, w.Eval);
+    w.Nodes += w.Tuner.Nodes() - before;
+    if (!changed)
+        return false;
+    // Kept only when the run's own fitness on every training record rates it
+    // higher: a squared error is the tuning's guide, not the judge.
+    if (!ind.Evaluated)
+        ScoreWith(w, ind);
+    ScoreWith(w, trial);
+    if (!(trial.Fitness > ind.Fitness))
+        return false;
+    ind = std::move(trial);
+    return true;
+}
+
+bool Evolver::TuneConstantsOf(Individual& ind)
+{
+    if (Prepare() < 0 || !m_tuning)
+        return false;
+    Worker& w = *m_workers[0];
+    const bool kept = TuneWith(w, ind);
+    m_nodeEvaluations += w.Nodes;
+    w.Nodes = 0;
+    return kept;
+}
+
+void Evolver::TuneConstants(std::vector<Individual>& pop)
+{
+    // The fittest programs whose constants were not tuned yet, one of each
+    // program (among equals the later, as FittestIndex picks them), at most
+    // a tenth of the population, and as many as the budget pays for: a
+    // share of what scoring the population costs, each tuning counted at
+    // its most (every step with its full Jacobian).
+    std::vector<std::size_t>& order = m_tuneOrder;
+    order.resize(pop.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (pop[a].Fitness != pop[b].Fitness)
+            return pop[a].Fitness > pop[b].Fitness;
+        return a > b;
+    });
+    const std::size_t most = std::max<std::size_t>(1, pop.size() / 10);
+    const Dataset& records = m_tuneData.Rows > 0 ? m_tuneData : m_train;
+    double scoring = 0;
+    for (const Individual& ind : pop)
+        scoring += static_cast<double>(ind.Size) * static_cast<double>(m_train.Rows);
+    double budget = std::max(kTuningBudgetShare * scoring, kTuningMinBudget);
+    std::vector<std::size_t> picked;
+    std::vector<std::uint64_t> keys;
+    Program& prog = m_workers[0]->Prog;
+    for (const std::size_t i : order) {
+        if (picked.size() >= most || !(pop[i].Fitness > 0))
+            break;
+        const std::uint64_t key = pop[i].ProgramKey;
+        if (m_tunedKeys.count(key) > 0 || std::find(keys.begin(), keys.end(), key) != keys.end())
+            continue;
+        Decode(m_shape, m_symbols, pop[i].Codes, pop[i].Constants, m_problem.Settings.LinkingFunction, prog);
+        if (prog.ConstantUses == 0)
+            continue;
+        const double cost = static_cast<double>(kTuningSteps) * (prog.ConstantUses + 3)
+                            * static_cast<double>(prog.Ops.size()) * static_cast<double>(records.Rows);
+        if (cost > budget && !picked.empty())
+            break;
+        budget -= cost;
+        picked.push_back(i);
+        keys.push_back(key);
+    }
+    if (picked.empty())
+        return;
+    // Each worker tunes its own individuals: the outcome does not depend on
+    // the number of workers.
+    m_pool->ParallelFor(picked.size(),
+                        [&](std::size_t k, unsigned worker) { TuneWith(*m_workers[worker], pop[picked[k]]); });
+    for (auto& w : m_workers) {
+        m_nodeEvaluations += w->Nodes;
+        w->Nodes = 0;
+    }
+    if (m_tunedKeys.size() > kTunedKeysKept)
+        m_tunedKeys.clear();
+    for (std::size_t k = 0; k < picked.size(); ++k) {
+        m_tunedKeys.insert(keys[k]);
+        m_tunedKeys.insert(pop[picked[k]].ProgramKey);
+    }
 }
 
 void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
@@ -286,7 +398,9 @@ void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
         SelectRows(m_allTrain, s.RowSelection, s.TrainSamples,
                    Rng::Mix(s.Seed ^ 0x5E1EC7ull ^ (static_cast<std::uint64_t>(generation) << 20)));
     SetTrainingRecords(PickRows(m_allTrain, picked));
-    // Fitnesses of the last batch mean nothing on this one.
+    // Fitnesses of the last batch mean nothing on this one, nor do the
+    // constants tuned to it.
+    m_tunedKeys.clear();
     for (auto& ind : pop) {
         ind.Evaluated = false;
         ind.ProgramKey = 0;
@@ -881,6 +995,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             }
             std::swap(pop, next);
             EvaluatePopulation(pop);
+            if (m_tuning)
+                TuneConstants(pop);
             best = FittestIndex(pop);
             m_current = &pop;
             m_bestIndex = best;

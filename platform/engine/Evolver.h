@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/runfile/RunFileData.h"
+#include "platform/engine/ConstantTuning.h"
 #include "platform/engine/Evaluator.h"
 #include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Genome.h"
@@ -115,6 +117,23 @@ inline constexpr std::size_t kDdfGroup = 256;
 // proportions; each class must bring at least this many records to it.
 inline constexpr std::size_t kScreeningMinClassRows = 25;
 
+// Constant tuning: in runs with random floating-point constants, each
+// generation the fittest programs not tuned before get up to kTuningSteps
+// damped Gauss-Newton steps on their constants (ConstantTuning.h), on at
+// most kTuningRows training records spread over all of them. A tuned
+// chromosome replaces its original only when the run's fitness on every
+// training record rates it higher. The fittest programs are where evolution
+// spends its offspring; their constants by random mutation alone come near
+// the best values but seldom reach them. A generation tunes at most a tenth
+// of the population, and no more than kTuningBudgetShare of the node
+// evaluations that scoring the population costs (at least kTuningMinBudget)
+// pays for.
+inline constexpr int kTuningSteps = 15;
+inline constexpr std::size_t kTuningRows = 1000;
+inline constexpr double kTuningBudgetShare = 0.25;
+inline constexpr double kTuningMinBudget = 1e6;
+inline constexpr std::size_t kTunedKeysKept = 4096; // programs remembered as tuned
+
 // True when a sample of the training records ranks offspring the way all of
 // them would, so that screening may pick the brood's best on it. Not for
 // fitness functions that compare neighbouring records (the trend functions),
@@ -151,6 +170,13 @@ public:
     // Evaluates and scores one individual on the training data (fills its
     // fitness); answers the number of calculation errors.
     std::size_t Score(Individual& ind);
+    // Whether the run tunes the constants of its fittest programs (after
+    // Prepare; see kTuningSteps).
+    bool TunesConstants() const { return m_tuning; }
+    // One tuning of an individual's constants, as the evolution does it:
+    // the tuned chromosome replaces `ind` (with its fitness) only when the
+    // run's fitness rates it higher; answers whether it did.
+    bool TuneConstantsOf(Individual& ind);
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
 
@@ -189,6 +215,10 @@ private:
     // generation, drawn from all of them; the population is scored anew.
     void NextBatch(long generation, std::vector<Individual>& pop);
     void SetTrainingRecords(Dataset records);
+    // Tunes the constants of the fittest programs of a scored population.
+    void TuneConstants(std::vector<Individual>& pop);
+    bool TuneWith(Worker& w, Individual& ind);
+    void MakeTuningRecords();
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
     void PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve);
@@ -217,6 +247,11 @@ private:
     std::vector<Individual> m_brood;
     std::vector<double> m_broodFitness;
     std::vector<std::size_t> m_broodOrder;
+    bool m_tuning = false;
+    TuningError m_tuningError = TuningError::Plain;
+    Dataset m_tuneData; // the records tuning works on when the training set is large
+    std::unordered_set<std::uint64_t> m_tunedKeys;
+    std::vector<std::size_t> m_tuneOrder;
     long m_prepared = 1; // 1 not yet, 0 ready, < 0 failure code
     std::uint64_t m_nodeEvaluations = 0;
     std::uint64_t m_runSeed = 0;
