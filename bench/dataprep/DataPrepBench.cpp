@@ -1,6 +1,7 @@
 // Re-partitions a run of 1,000,000 records by 20 columns (training 800,000,
 // validation 200,000) with each method, merges and discretises its
-// response, and normalises its inputs with each type and undoes that; prints
+// response, and normalises its inputs with each type and undoes that, also
+// after repartitioning normalised data; prints
 // the time of each operation.
 //   bench_dataprep [records] [columns] [folder]
 
@@ -102,12 +103,23 @@ int main(int argc, char** argv)
         {"normalise: 0..1", datalib::normalization::kUnitRange, 0, 1},
         {"normalise: undo (type 0)", datalib::normalization::kNone, 0, 1},
     };
-    for (const Normalising& n : normalising) {
+    const auto normalise = [&](const Normalising& n) {
         t0 = Clock::now();
         result = datalib::NormalizeDataSets({}, {}, path, n.Type, false, n.Min, n.Max);
         std::printf("  %-45s %.2f s (result %ld)\n", n.Name, Seconds(t0), result);
         failures += result != datalib::kSuccess;
-    }
+    };
+    for (const Normalising& n : normalising)
+        normalise(n);
+    // Normalised data repartitioned: the backups are rebuilt with the
+    // records, in their own layout, and the next normalisation reads them.
+    normalise({"normalise: standardise again", datalib::normalization::kStandardize, 0, 1});
+    t0 = Clock::now();
+    result = datalib::PartitionDataSets(path, total * 7 / 10, total - total * 7 / 10, datalib::kRandomShuffle, 11);
+    std::printf("  %-45s %.2f s (result %ld)\n", "partition 'Random Shuffle' 70/30, normalised", Seconds(t0), result);
+    failures += result != datalib::kSuccess;
+    normalise({"normalise: min/max after repartitioning", datalib::normalization::kMinMax, -1, 1});
+    normalise({"normalise: undo after repartitioning", datalib::normalization::kNone, 0, 1});
 
     if (std::getenv("MRVN_KEEP_BENCH_FILE") == nullptr)
         std::filesystem::remove(path);

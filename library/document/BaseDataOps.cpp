@@ -265,16 +265,15 @@ void Base::ChangeDataSet()
         if (run)
             m_run = run;
         SaveDataStatistics();
-        if (m_run->ProblemCategory() == categories::kTimeSeries) {
-            // A time-series run may have no validation set.
-            const auto validation = m_run->GetDataset(IRun::kValidation);
-            RunHelper::SetParam(QLatin1String(keys::kTrainSamples),
-                                QVariant::fromValue(static_cast<long>(m_run->GetDataset(IRun::kTraining)->Rows())),
-                                m_run.get());
-            RunHelper::SetParam(QLatin1String(keys::kTestSamples),
-                                QVariant::fromValue(static_cast<long>(validation ? validation->Rows() : 0)),
-                                m_run.get());
-        }
+        // The run's record counts follow its new data sets (the run saved
+        // next would otherwise write back the counts of the old ones); a
+        // time-series run may have no validation set.
+        const auto validation = m_run->GetDataset(IRun::kValidation);
+        RunHelper::SetParam(QLatin1String(keys::kTrainSamples),
+                            QVariant::fromValue(static_cast<long>(m_run->GetDataset(IRun::kTraining)->Rows())),
+                            m_run.get());
+        RunHelper::SetParam(QLatin1String(keys::kTestSamples),
+                            QVariant::fromValue(static_cast<long>(validation ? validation->Rows() : 0)), m_run.get());
         foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
         if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
             QApplication::processEvents();

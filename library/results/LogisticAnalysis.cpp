@@ -22,6 +22,7 @@
 #include "platform/logreg/AnalysisViews.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace results {
@@ -133,18 +135,24 @@ void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
 
 bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)
 {
+    return EngineOutputsOn(run, IRun::kTraining, targets, outputs);
+}
+
+bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
+                                           std::vector<double>& outputs)
+{
     if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
                                                foundation::InterfaceHelpers::SaveDocument))
         return false;
     OutputsSink sink;
     runner::TestingPanel panel;
     panel.Results = &sink;
-    runner::DLLcomm::Bind(0, panel, &run, IRun::kTraining);
+    runner::DLLcomm::Bind(0, panel, &run, dataSet);
     struct Unbind {
         const IResultsTestingSink* Sink;
         ~Unbind() { runner::DLLcomm::Release(Sink); }
     } unbind{&sink};
-    runner::DLLcomm::CalculateCharts(IRun::kTraining, run.EngineKind());
+    runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind());
     targets = std::move(sink.Targets);
     outputs = std::move(sink.Outputs);
     return !targets.empty();
@@ -380,9 +388,18 @@ std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> target
 
 LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent,
                                                ThresholdsCalculator::ModelOutputs outputs)
+    : LogisticAnalysisWindow(std::move(run), parent,
+                             outputs ? DataSetOutputs([outputs](IRun& r, long dataSet, std::vector<double>& targets,
+                                                                std::vector<double>& values) {
+                                 return dataSet == IRun::kTraining && outputs(r, targets, values);
+                             })
+                                     : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+{}
+
+LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent, DataSetOutputs outputs)
     : QDialog(parent)
     , m_run(std::move(run))
-    , m_outputs(outputs ? std::move(outputs) : ThresholdsCalculator::ModelOutputs(&ThresholdsCalculator::EngineOutputs))
+    , m_outputs(outputs ? std::move(outputs) : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
 {
     setObjectName(QStringLiteral("LogisticRegression"));
     setWindowTitle(QStringLiteral("Logistic Regression Analysis"));
@@ -392,21 +409,55 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
     m_views->setObjectName(QStringLiteral("tabViews"));
     layout->addWidget(m_views, 1);
     BuildViews();
+    BuildButtons();
+}
+
+void LogisticAnalysisWindow::BuildButtons()
+{
     auto* buttons = new QHBoxLayout;
+    auto* dataSetLabel = new QLabel(QStringLiteral("&Data Set:"), this);
+    m_dataSetChoice = new QComboBox(this);
+    m_dataSetChoice->setObjectName(QStringLiteral("cboDataSet"));
+    m_dataSetChoice->addItem(QStringLiteral("Training"), QVariant::fromValue(qlonglong(IRun::kTraining)));
+    if (m_run && m_run->HasTestingSet())
+        m_dataSetChoice->addItem(QStringLiteral("Validation"), QVariant::fromValue(qlonglong(IRun::kValidation)));
+    dataSetLabel->setBuddy(m_dataSetChoice);
     m_use = new QPushButton(QStringLiteral("&Use Youden Threshold"), this);
     m_use->setObjectName(QStringLiteral("cmdUseYouden"));
     auto* all = new QPushButton(QStringLiteral("Calculate &Thresholds..."), this);
     all->setObjectName(QStringLiteral("cmdThresholds"));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(dataSetLabel);
+    buttons->addWidget(m_dataSetChoice);
+    buttons->addSpacing(12);
     buttons->addWidget(m_use);
     buttons->addWidget(all);
     buttons->addStretch(1);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    connect(m_dataSetChoice, &QComboBox::activated, this, &LogisticAnalysisWindow::ChooseDataSet);
     connect(m_use, &QPushButton::clicked, this, &LogisticAnalysisWindow::UseYoudenThreshold);
     connect(all, &QPushButton::clicked, this, &LogisticAnalysisWindow::CalculateThresholds);
     connect(close, &QPushButton::clicked, this, [this] { m_changed ? accept() : reject(); });
+}
+
+long LogisticAnalysisWindow::ChosenDataSet() const
+{
+    const long chosen =
+        long(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), m_run.get(), qlonglong(IRun::kTraining))
+                 .toLongLong());
+    return chosen == IRun::kValidation && m_run->HasTestingSet() ? IRun::kValidation : IRun::kTraining;
+}
+
+void LogisticAnalysisWindow::ChooseDataSet(int index)
+{
+    const qlonglong dataSet = m_dataSetChoice->itemData(index).toLongLong();
+    if (!m_run || dataSet == m_dataSet)
+        return;
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
+    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(dataSet), m_run.get());
+    Analyse();
 }
 
 void LogisticAnalysisWindow::BuildViews()
@@ -633,10 +684,12 @@ bool LogisticAnalysisWindow::Analyse()
         m_summary->setText(QStringLiteral("The run has no model."));
         return false;
     }
+    m_dataSet = ChosenDataSet();
+    m_dataSetChoice->setCurrentIndex(std::max(0, m_dataSetChoice->findData(QVariant::fromValue(qlonglong(m_dataSet)))));
     std::vector<double> targets, outputs;
     bool tested = false;
     try {
-        tested = m_outputs(*m_run, targets, outputs);
+        tested = m_outputs(*m_run, m_dataSet, targets, outputs);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
     }
@@ -655,7 +708,9 @@ bool LogisticAnalysisWindow::Analyse()
         ids[i] = std::int32_t(i + 1);
     m_rocChart->SetData1(std::int32_t(targets.size()), outputs, targets, ids);
     if (!ThresholdsCalculator::Youden(targets, outputs, targetMax, m_youden, m_area)) {
-        m_summary->setText(QStringLiteral("The training data hold one class only: there is no ROC curve."));
+        m_summary->setText(
+            QStringLiteral("The %1 data hold one class only: there is no ROC curve.")
+                .arg(m_dataSet == IRun::kValidation ? QStringLiteral("validation") : QStringLiteral("training")));
         return false;
     }
     const double own = model->RoundingThreshold();
@@ -671,14 +726,15 @@ bool LogisticAnalysisWindow::Analyse()
     };
     m_summary->setText(
         QStringLiteral(
-            "<b>Model %1</b><br>Records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
+            "<b>Model %1</b><br>%11 records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
             "Youden threshold: %5<br>Model threshold: %6<br>Slope: %7<br>Intercept: %8<br><table>%9%10</table>")
             .arg(model->Index())
             .arg(qlonglong(targets.size()))
             .arg(positives)
             .arg(GeneralText(m_area), GeneralText(m_youden), GeneralText(own), GeneralText(model->Slope()),
                  GeneralText(model->Intercept()))
-            .arg(line("At the model threshold", own_), line("At the Youden threshold", youden)));
+            .arg(line("At the model threshold", own_), line("At the Youden threshold", youden),
+                 m_dataSet == IRun::kValidation ? QStringLiteral("Validation") : QStringLiteral("Training")));
     const long buckets =
         long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
     const auto rows = ProbabilityBuckets(targets, outputs, targetMax, model->Slope(), model->Intercept(), buckets);
@@ -723,7 +779,13 @@ void LogisticAnalysisWindow::CalculateThresholds()
 {
     frmCalculateLRThresholds dialog(this);
     const auto outputs = m_outputs;
-    dialog.MakeCalculator = [outputs] { return std::make_unique<ThresholdsCalculator>(outputs); };
+    // The thresholds are the training set's, whichever set is shown.
+    dialog.MakeCalculator = [outputs] {
+        return std::make_unique<ThresholdsCalculator>(
+            [outputs](IRun& run, std::vector<double>& targets, std::vector<double>& values) {
+                return outputs(run, IRun::kTraining, targets, values);
+            });
+    };
     dialog.Init(m_run);
     dialog.exec();
     if (!dialog.StopSel && !dialog.StoppedWithError)

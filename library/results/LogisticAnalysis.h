@@ -8,6 +8,7 @@
 #include <vector>
 
 class IRun;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -54,6 +55,8 @@ public:
                        double& threshold, double& area);
     // The engine's test of the run's current model on the training set.
     static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
+    // The same on a data set (IRun::kTraining or IRun::kValidation).
+    static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs);
 
 private:
     ModelOutputs m_outputs;
@@ -114,20 +117,26 @@ struct ProbabilityBucket {
 std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
                                                   double targetMax, double slope, double intercept, long buckets);
 
-// The logistic-regression analysis of the current model on the training set,
-// in nine views, one per analysis command: the quantile table (the records
-// ranked by fitted probability in runfile::keys::kBuckets groups), the quantile
-// regression (observed rate against mean probability), the logistic fit (the
-// fitted curve and how its probabilities match the observed rates), the ROC
-// curve with its area and Youden's threshold next to the model's own, the
-// confusion matrix at the model's threshold, the cutoff points, the gains,
-// the lift and the statistics. "Use Youden Threshold" gives the model that
-// threshold; "Calculate Thresholds..." does so for every model of the run.
+// The logistic-regression analysis of the current model on the data set the
+// run chooses for it (runfile::keys::kLrDataSet: the training set, or the
+// validation set when the run has one; "Data Set" changes it), in nine views, one per analysis command: the quantile
+// table (the records ranked by fitted probability in runfile::keys::kBuckets groups), the quantile regression (observed
+// rate against mean probability), the logistic fit (the fitted curve and how its probabilities match the observed
+// rates), the ROC curve with its area and Youden's threshold next to the model's own, the confusion matrix at the
+// model's threshold, the cutoff points, the gains, the lift and the statistics. "Use Youden Threshold" gives the model
+// that threshold; "Calculate Thresholds..." does so for every model of the run.
 class LogisticAnalysisWindow final : public QDialog {
     Q_OBJECT
 public:
+    // Targets and outputs of the run's current model on a data set
+    // (IRun::kTraining or IRun::kValidation); false when it could not be tested.
+    using DataSetOutputs =
+        std::function<bool(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs)>;
+
+    // outputs: of the training set only (the validation set then cannot be tested).
     LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent = nullptr,
                            ThresholdsCalculator::ModelOutputs outputs = {});
+    LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent, DataSetOutputs outputs);
     ~LogisticAnalysisWindow() override;
 
     void SetOriginalSamplings(long training, long validation);
@@ -142,6 +151,10 @@ public:
     // Computes what the window shows (ShowAnalysis does it first).
     bool Analyse();
 
+    // The data set analysed (IRun::kTraining or IRun::kValidation).
+    long DataSetShown() const { return m_dataSet; }
+    QComboBox* DataSetChoice() const { return m_dataSetChoice; }
+
     double Area() const { return m_area; }
     double YoudenThreshold() const { return m_youden; }
     bool Changed() const { return m_changed; }
@@ -155,8 +168,9 @@ public:
 
 private:
     std::shared_ptr<IRun> m_run;
-    ThresholdsCalculator::ModelOutputs m_outputs;
+    DataSetOutputs m_outputs;
     long m_training = 0, m_validation = 0;
+    long m_dataSet = 0;
     double m_area = 0, m_youden = 0;
     bool m_analysed = false;
     bool m_changed = false;
@@ -165,6 +179,7 @@ private:
     QLabel* m_summary = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_use = nullptr;
+    QComboBox* m_dataSetChoice = nullptr;
     QTabWidget* m_views = nullptr;
     QTableWidget* m_quantiles = nullptr;
     charts::ChartControl* m_regressionChart = nullptr;
@@ -181,7 +196,11 @@ private:
     QTableWidget* m_statistics = nullptr;
 
     void BuildViews();
+    void BuildButtons();
     void ClearViews();
+    // The data set the run asks for, when it has it; else the training set.
+    long ChosenDataSet() const;
+    void ChooseDataSet(int index);
     void FillViews(std::span<const double> targets, std::span<const double> outputs, double targetMax, double slope,
                    double intercept, double threshold, long quantiles);
 };

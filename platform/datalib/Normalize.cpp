@@ -2,28 +2,28 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/datalib/WorkFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <regex>
+#include <sqlite3.h>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace datalib {
 namespace {
 
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-constexpr long kStepRows = 512;
+// Rows read between two questions whether to go on.
+constexpr std::int64_t kStepRows = 4096;
 
-// The data tables normalisation works on; only these names reach SQL.
+// The data tables normalisation works on; only these names (and their
+// Backup twins) reach SQL.
 constexpr const char* kTables[] = {"TrainingSet", "TestingSet"};
 
 struct Stopped {};
-
-using Values = std::vector<double>; // one record, NaN = missing
-using RecordMap = std::unordered_map<std::int64_t, Values>;
 
 class Savepoint {
 public:
@@ -50,6 +50,8 @@ private:
     bool m_done = false;
 };
 
+std::string Quoted(const std::string& name) { return runfile::QuoteIdentifier(name); }
+
 // The data columns d0 .. dn of a table, in column order; empty when the
 // table has another layout.
 std::vector<std::string> DataColumns(runfile::SqliteDb& db, const std::string& table)
@@ -75,235 +77,422 @@ std::vector<std::string> DataColumns(runfile::SqliteDb& db, const std::string& t
     return hasRow ? columns : std::vector<std::string>{};
 }
 
-std::string ColumnList(const std::vector<std::string>& columns)
+// "p.d0, p.d1, ..., p.row" (without the prefix when it is empty).
+std::string ColumnList(const std::vector<std::string>& columns, const std::string& prefix = {})
 {
     std::string list;
     for (const auto& c : columns)
-        list += runfile::QuoteIdentifier(c) + ", ";
-    return list + "row";
+        list += prefix + Quoted(c) + ", ";
+    return list + prefix + "row";
+}
+
+// Each column declared as SQLite reports it, for comparing two tables.
+std::string Layout(runfile::SqliteDb& db, const std::string& table)
+{
+    auto s = db.Prepare("SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?) ORDER BY cid");
+    s.Bind(1, table);
+    std::string layout;
+    while (s.Step())
+        layout +=
+            s.GetText(0) + " " + s.GetText(1) + " " + s.GetText(2) + " " + s.GetText(3) + " " + s.GetText(4) + ";";
+    return layout;
+}
+
+// True when the file holds views or triggers (which a renamed table would
+// take along), or the table has indexes of its own.
+bool HasDependants(runfile::SqliteDb& db, const std::string& table)
+{
+    auto s = db.Prepare("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type IN ('view', 'trigger') "
+                        "OR (type = 'index' AND tbl_name = ?))");
+    s.Bind(1, table);
+    return s.Step() && s.GetInt64(0) != 0;
+}
+
+std::int64_t Count(runfile::SqliteDb& db, const std::string& sql)
+{
+    auto s = db.Prepare(sql);
+    return s.Step() ? s.GetInt64(0) : 0;
+}
+
+// "table holds the record of alias": a look-up by record id (the alias
+// "h" is this test's own).
+std::string Holds(const std::string& table, const std::string& alias)
+{
+    return "EXISTS (SELECT 1 FROM " + Quoted(table) + " h WHERE h.row = " + alias + ".row)";
 }
 
 struct Table {
     std::string Name;
     std::string Backup;
+    std::string OtherBackup; // empty when there is one set only
     std::vector<std::string> Columns;
-    std::vector<std::int64_t> Rows; // record ids present
-    RecordMap Saved;                // un-normalised values kept in the backup
+    // The backup holds exactly the table's records, in the table's own
+    // layout: the un-normalised values are read from it as it is.
+    bool FromBackup = false;
 };
-
-RecordMap ReadValues(runfile::SqliteDb& db, const std::string& table, const std::vector<std::string>& columns,
-                     std::vector<std::int64_t>* order)
-{
-    RecordMap records;
-    auto s = db.Prepare("SELECT " + ColumnList(columns) + " FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row");
-    const int n = static_cast<int>(columns.size());
-    while (s.Step()) {
-        if (s.IsNull(n))
-            continue;
-        Values v(static_cast<std::size_t>(n));
-        for (int c = 0; c < n; ++c)
-            v[static_cast<std::size_t>(c)] = s.IsNull(c) ? kMissing : s.GetDouble(c);
-        const std::int64_t row = s.GetInt64(n);
-        if (order)
-            order->push_back(row);
-        records[row] = std::move(v);
-    }
-    return records;
-}
 
 void EnsureBackup(runfile::SqliteDb& db, const Table& t)
 {
     if (db.TableExists(t.Backup) && DataColumns(db, t.Backup) == t.Columns)
         return;
     // Missing, or left from data of another layout: made anew, empty.
-    db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(t.Backup));
-    std::string create = "CREATE TABLE " + runfile::QuoteIdentifier(t.Backup) + " (";
-    for (const auto& c : t.Columns)
-        create += runfile::QuoteIdentifier(c) + " FLOAT, ";
-    db.Exec(create + "row INTEGER)");
+    db.Exec("DROP TABLE IF EXISTS " + Quoted(t.Backup));
+    workfile::EnsureTable(db, t.Backup.c_str(), static_cast<int>(t.Columns.size()), true);
 }
 
 bool IsEmpty(runfile::SqliteDb& db, const std::string& table)
 {
-    auto s = db.Prepare("SELECT EXISTS (SELECT 1 FROM " + runfile::QuoteIdentifier(table) + ")");
-    return !s.Step() || s.GetInt64(0) == 0;
+    return Count(db, "SELECT EXISTS (SELECT 1 FROM " + Quoted(table) + ")") == 0;
 }
 
-void InsertBackupRow(runfile::SqliteDb& db, const Table& t, std::int64_t row, const Values& values)
+// True when a table's records are keyed by their id (row is the rowid).
+bool KeyedByRow(runfile::SqliteDb& db, const std::string& table)
 {
-    std::string marks;
-    for (std::size_t c = 0; c <= t.Columns.size(); ++c)
-        marks += c == 0 ? "?" : ", ?";
-    auto s = db.Prepare("INSERT INTO " + runfile::QuoteIdentifier(t.Backup) + " (" + ColumnList(t.Columns)
-                        + ") VALUES (" + marks + ")");
-    for (std::size_t c = 0; c < values.size(); ++c) {
-        if (std::isnan(values[c]))
-            s.BindNull(static_cast<int>(c) + 1);
-        else
-            s.Bind(static_cast<int>(c) + 1, values[c]);
-    }
-    s.Bind(static_cast<int>(values.size()) + 1, row).Run();
+    auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?) WHERE name = 'row'");
+    s.Bind(1, table);
+    return s.Step() && s.GetInt64(0) != 0;
 }
+
+// A backup whose records are not keyed by their id (as those a partition
+// writes) is written anew keyed, so that records are found by id rather than
+// by reading the whole backup.
+void KeyBackup(runfile::SqliteDb& db, const Table& t)
+{
+    if (KeyedByRow(db, t.Backup))
+        return;
+    const std::string fresh = "prep_new_" + t.Backup;
+    db.Exec("DROP TABLE IF EXISTS " + Quoted(fresh));
+    workfile::EnsureTable(db, fresh.c_str(), static_cast<int>(t.Columns.size()), false);
+    db.Exec("INSERT OR REPLACE INTO " + Quoted(fresh) + " (" + ColumnList(t.Columns) + ") SELECT "
+            + ColumnList(t.Columns) + " FROM " + Quoted(t.Backup) + " WHERE row IS NOT NULL");
+    workfile::TakeFresh(db, t.Backup.c_str());
+}
+
+// Records of the table whose un-normalised values are in the other set's
+// backup (records moved between the sets) take them into their own backup.
+void TakeMovedRecords(runfile::SqliteDb& db, const Table& t)
+{
+    if (t.OtherBackup.empty() || !db.TableExists(t.OtherBackup))
+        return;
+    const std::string moved = "FROM " + Quoted(t.OtherBackup) + " o WHERE " + Holds(t.Name, "o");
+    db.Exec("INSERT INTO " + Quoted(t.Backup) + " (" + ColumnList(t.Columns) + ") SELECT " + ColumnList(t.Columns, "o.")
+            + " " + moved + " AND NOT " + Holds(t.Backup, "o"));
+    db.Exec("DELETE FROM " + Quoted(t.OtherBackup) + " WHERE " + Holds(t.Name, Quoted(t.OtherBackup)));
+}
+
+// Running statistics of one column (Welford's updates).
+struct Running {
+    std::int64_t N = 0;
+    double Mean = 0;
+    double M2 = 0;
+    double Low = std::numeric_limits<double>::infinity();
+    double High = -std::numeric_limits<double>::infinity();
+    void Add(double x)
+    {
+        ++N;
+        const double delta = x - Mean;
+        Mean += delta / static_cast<double>(N);
+        M2 += delta * (x - Mean);
+        Low = std::min(Low, x);
+        High = std::max(High, x);
+    }
+};
+
+// The SQL function that feeds one record's values to the running statistics
+// (much cheaper than reading each value through the statement).
+constexpr const char* kAddFunction = "mrvn_normalize_add";
+
+void AddRecord(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    auto& running = *static_cast<std::vector<Running>*>(sqlite3_user_data(context));
+    const int n = std::min(count, static_cast<int>(running.size()));
+    for (int c = 0; c < n; ++c) {
+        if (sqlite3_value_type(values[c]) != SQLITE_NULL)
+            running[static_cast<std::size_t>(c)].Add(sqlite3_value_double(values[c]));
+    }
+    sqlite3_result_null(context);
+}
+
+// Registers the function for the life of the object.
+class AddFunction {
+public:
+    AddFunction(runfile::SqliteDb& db, std::vector<Running>& running) : m_db(db)
+    {
+        if (sqlite3_create_function_v2(m_db.Handle(), kAddFunction, -1, SQLITE_UTF8, &running, &AddRecord, nullptr,
+                                       nullptr, nullptr)
+            != SQLITE_OK)
+            throw MrvnError(kFailed, "datalib", "The statistics of the data could not be computed.");
+    }
+    ~AddFunction()
+    {
+        sqlite3_create_function_v2(m_db.Handle(), kAddFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    }
+    AddFunction(const AddFunction&) = delete;
+    AddFunction& operator=(const AddFunction&) = delete;
+
+private:
+    runfile::SqliteDb& m_db;
+};
 
 struct ColumnScale {
     double Offset = 0; // value = (x - Offset) * Factor + Base
     double Factor = 0;
     double Base = 0;
-    double Apply(double x) const { return std::isnan(x) ? x : (x - Offset) * Factor + Base; }
 };
 
-ColumnScale MakeScale(long type, const std::vector<double>& xs, double newMin, double newMax)
+ColumnScale MakeScale(long type, const Running& r, double newMin, double newMax)
 {
     ColumnScale scale;
     if (type == normalization::kStandardize) {
-        double sum = 0;
-        for (double x : xs)
-            sum += x;
-        const double mean = xs.empty() ? 0 : sum / static_cast<double>(xs.size());
-        double ss = 0;
-        for (double x : xs)
-            ss += (x - mean) * (x - mean);
-        const double sd = xs.size() > 1 ? std::sqrt(ss / static_cast<double>(xs.size() - 1)) : 0;
-        scale.Offset = mean;
+        const double sd = r.N > 1 ? std::sqrt(r.M2 / static_cast<double>(r.N - 1)) : 0;
+        scale.Offset = r.Mean;
         scale.Factor = sd > 0 ? 1.0 / sd : 0;
         return scale;
     }
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (double x : xs) {
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-    }
     const double low = type == normalization::kMinMax ? newMin : 0.0;
     const double high = type == normalization::kMinMax ? newMax : 1.0;
-    scale.Offset = xs.empty() ? 0 : lo;
+    scale.Offset = r.N > 0 ? r.Low : 0;
     scale.Base = low;
-    scale.Factor = (!xs.empty() && hi > lo) ? (high - low) / (hi - lo) : 0;
+    scale.Factor = (r.N > 0 && r.High > r.Low) ? (high - low) / (r.High - r.Low) : 0;
     return scale;
 }
 
-long Normalize(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db, long type,
-               bool includeResponse, double newMin, double newMax)
-{
-    std::vector<Table> tables;
-    for (const char* name : kTables) {
-        if (!db.TableExists(name))
-            continue;
-        Table t;
-        t.Name = name;
-        t.Backup = t.Name + "Backup";
-        t.Columns = DataColumns(db, t.Name);
-        if (t.Columns.empty())
-            return kFailed; // not a data table of this format
-        tables.push_back(std::move(t));
-    }
-    if (tables.empty() || tables.front().Name != "TrainingSet")
-        return kFailed;
-    for (const auto& t : tables) {
-        if (t.Columns.size() != tables.front().Columns.size())
+// Each table is written anew in one statement from its un-normalised values:
+// from the backup when it holds exactly the table's records, else from the
+// table itself once they are put back, the table then becoming the backup.
+// Putting back alone gives the backup its table's name again where it can.
+class Normalizer {
+public:
+    Normalizer(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db)
+        : m_progress(progress)
+        , m_goOn(goOn)
+        , m_db(db)
+    {}
+
+    long Run(long type, bool includeResponse, double newMin, double newMax)
+    {
+        if (!FindTables())
             return kFailed;
-    }
-
-    Savepoint sp(db);
-    std::int64_t total = 0;
-    std::vector<RecordMap> current;
-    for (auto& t : tables) {
-        EnsureBackup(db, t);
-        // The first normalisation keeps the values as they are now.
-        if (type != normalization::kNone && IsEmpty(db, t.Backup))
-            db.Exec("INSERT INTO " + runfile::QuoteIdentifier(t.Backup) + " (" + ColumnList(t.Columns) + ") SELECT "
-                    + ColumnList(t.Columns) + " FROM " + runfile::QuoteIdentifier(t.Name));
-        t.Saved = ReadValues(db, t.Backup, t.Columns, nullptr);
-        current.push_back(ReadValues(db, t.Name, t.Columns, &t.Rows));
-        total += static_cast<std::int64_t>(t.Rows.size());
-    }
-
-    // The un-normalised values of a record: its own set's backup first, then
-    // the other set's (a record moved between the sets); a record that no
-    // backup holds is as it is now (and, when normalising, is kept so).
-    auto unnormalised = [&](std::size_t ti, std::int64_t row, bool& found) -> const Values* {
-        found = true;
-        if (auto it = tables[ti].Saved.find(row); it != tables[ti].Saved.end())
-            return &it->second;
-        for (std::size_t k = 0; k < tables.size(); ++k) {
-            if (k == ti)
-                continue;
-            if (auto it = tables[k].Saved.find(row); it != tables[k].Saved.end())
-                return &it->second;
+        Savepoint sp(m_db);
+        Check(0.0);
+        const bool restoreOnly = type == normalization::kNone;
+        RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
+        if (!restoreOnly) {
+            const std::vector<ColumnScale> scales = Scales(type, includeResponse, newMin, newMax);
+            for (std::size_t i = 0; i < m_tables.size(); ++i) {
+                Rebuild(m_tables[i], scales);
+                Check(kStatisticsEnd
+                      + (1.0 - kStatisticsEnd) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
+            }
         }
-        found = false;
-        return &current[ti].at(row);
+        Check(1.0);
+        sp.Release();
+        if (m_progress)
+            m_progress(1.0);
+        return kSuccess;
+    }
+
+private:
+    // Shares of the progress: putting back, the statistics, the tables.
+    static constexpr double kRestoreShare = 0.2;
+    static constexpr double kStatisticsEnd = 0.5;
+
+    // Throws Stopped when the caller asks to stop; reports the fraction done.
+    void Check(double fraction)
+    {
+        if (m_goOn && !m_goOn())
+            throw Stopped{};
+        if (m_progress)
+            m_progress(fraction);
+    }
+
+    bool FindTables()
+    {
+        for (const char* name : kTables) {
+            if (!m_db.TableExists(name))
+                continue;
+            Table t;
+            t.Name = name;
+            t.Backup = t.Name + "Backup";
+            t.Columns = DataColumns(m_db, t.Name);
+            if (t.Columns.empty())
+                return false; // not a data table of this format
+            m_tables.push_back(std::move(t));
+        }
+        if (m_tables.empty() || m_tables.front().Name != kTables[0])
+            return false;
+        for (const auto& t : m_tables) {
+            if (t.Columns.size() != m_tables.front().Columns.size())
+                return false;
+        }
+        if (m_tables.size() == 2) {
+            m_tables[0].OtherBackup = m_tables[1].Backup;
+            m_tables[1].OtherBackup = m_tables[0].Backup;
+        }
+        return true;
+    }
+
+    struct Holding {
+        std::int64_t Present = 0; // records in the table
+        std::int64_t Backed = 0;  // records in its backup
+        std::int64_t Missing = 0; // records of the table its backup does not hold
     };
 
-    const std::size_t columnCount = tables.front().Columns.size();
-    const std::size_t scaled = includeResponse ? columnCount : columnCount - 1;
-    std::vector<ColumnScale> scales(columnCount);
-    if (type != normalization::kNone) {
-        std::vector<std::vector<double>> xs(columnCount);
-        for (std::int64_t row : tables.front().Rows) {
-            bool found = false;
-            const Values& v = *unnormalised(0, row, found);
-            for (std::size_t c = 0; c < columnCount; ++c) {
-                if (!std::isnan(v[c]))
-                    xs[c].push_back(v[c]);
-            }
-        }
-        for (std::size_t c = 0; c < scaled; ++c)
-            scales[c] = MakeScale(type, xs[c], newMin, newMax);
+    Holding CountHolding(const Table& t)
+    {
+        Holding h;
+        h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
+        h.Backed = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Backup));
+        if (h.Backed > 0)
+            h.Missing = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y"));
+        return h;
     }
 
-    std::int64_t done = 0;
-    for (std::size_t ti = 0; ti < tables.size(); ++ti) {
-        const Table& t = tables[ti];
-        std::string set;
-        for (std::size_t c = 0; c < columnCount; ++c)
-            set += (c == 0 ? "" : ", ") + runfile::QuoteIdentifier(t.Columns[c]) + " = ?";
-        auto update = db.Prepare("UPDATE " + runfile::QuoteIdentifier(t.Name) + " SET " + set + " WHERE row = ?");
-        for (std::int64_t row : t.Rows) {
-            if (done % kStepRows == 0) {
-                if (goOn && !goOn())
-                    throw Stopped{};
-                if (progress)
-                    progress(total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0);
+    // Makes sure every record's un-normalised values are either in its own
+    // set's backup or in the table itself; then, unless the backup holds
+    // exactly the table's records (and normalising reads it as it is), puts
+    // them back into the table and empties the backup.
+    void RestoreAll(bool restoreOnly, double share)
+    {
+        for (const auto& t : m_tables) {
+            EnsureBackup(m_db, t);
+            if (!IsEmpty(m_db, t.Backup))
+                KeyBackup(m_db, t);
+        }
+        std::vector<Holding> holding;
+        for (const auto& t : m_tables)
+            holding.push_back(CountHolding(t));
+        bool moved = false;
+        for (std::size_t i = 0; i < m_tables.size(); ++i) {
+            if (holding[i].Missing > 0 || (holding[i].Backed == 0 && holding[i].Present > 0)) {
+                TakeMovedRecords(m_db, m_tables[i]);
+                moved = true;
             }
-            ++done;
-            bool found = false;
-            const Values v = *unnormalised(ti, row, found);
-            if (type == normalization::kNone && !found)
-                continue; // never normalised: nothing to put back
-            if (type != normalization::kNone && !found)
-                InsertBackupRow(db, t, row, v);
-            update.Reset();
-            for (std::size_t c = 0; c < columnCount; ++c) {
-                const double x = c < scaled && type != normalization::kNone ? scales[c].Apply(v[c]) : v[c];
-                if (std::isnan(x))
-                    update.BindNull(static_cast<int>(c) + 1);
-                else
-                    update.Bind(static_cast<int>(c) + 1, x);
-            }
-            update.Bind(static_cast<int>(columnCount) + 1, row).Run();
+        }
+        if (moved) {
+            for (std::size_t i = 0; i < m_tables.size(); ++i)
+                holding[i] = CountHolding(m_tables[i]);
+        }
+        Check(share / 2);
+        for (std::size_t i = 0; i < m_tables.size(); ++i) {
+            Table& t = m_tables[i];
+            const Holding& h = holding[i];
+            t.FromBackup = h.Backed > 0 && h.Missing == 0 && h.Backed == h.Present && !HasDependants(m_db, t.Name)
+                           && Layout(m_db, t.Backup) == Layout(m_db, t.Name);
+            if (restoreOnly || !t.FromBackup)
+                Restore(t, h);
+            Check(share / 2 + share / 2 * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
         }
     }
-    if (goOn && !goOn())
-        throw Stopped{};
 
-    // Restored: the backups are done with. Normalised: they keep only the
-    // records that are still in one of the sets.
-    std::string present;
-    for (const auto& t : tables)
-        present +=
-            (present.empty() ? "SELECT row FROM " : " UNION SELECT row FROM ") + runfile::QuoteIdentifier(t.Name);
-    for (const auto& t : tables) {
-        if (type == normalization::kNone)
-            db.Exec("DELETE FROM " + runfile::QuoteIdentifier(t.Backup));
-        else
-            db.Exec("DELETE FROM " + runfile::QuoteIdentifier(t.Backup) + " WHERE row NOT IN (" + present + ")");
+    // Puts the backup's values back; records the backup does not hold stay as
+    // they are. The backup is emptied.
+    void Restore(Table& t, const Holding& h)
+    {
+        if (h.Backed == 0)
+            return; // never normalised: nothing to put back
+        const int columns = static_cast<int>(t.Columns.size());
+        if (t.FromBackup) {
+            // The backup holds exactly the records present, in the table's own
+            // layout: it becomes the table again.
+            m_db.Exec("DROP TABLE " + Quoted(t.Name));
+            m_db.Exec("ALTER TABLE " + Quoted(t.Backup) + " RENAME TO " + Quoted(t.Name));
+            workfile::EnsureTable(m_db, t.Backup.c_str(), columns, true);
+            t.FromBackup = false;
+            return;
+        }
+        // Else the table is written anew in place (it keeps its layout, and
+        // whatever refers to it), through a copy in temporary storage.
+        m_db.Exec("DROP TABLE IF EXISTS temp.prep_restore");
+        m_db.Exec("CREATE TEMP TABLE prep_restore AS SELECT " + ColumnList(t.Columns, "b.") + " FROM "
+                  + Quoted(t.Backup) + " b WHERE " + Holds(t.Name, "b") + " UNION ALL SELECT "
+                  + ColumnList(t.Columns, "y.") + " FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y"));
+        m_db.Exec("DELETE FROM " + Quoted(t.Name));
+        m_db.Exec("INSERT INTO " + Quoted(t.Name) + " (" + ColumnList(t.Columns) + ") SELECT " + ColumnList(t.Columns)
+                  + " FROM temp.prep_restore ORDER BY row");
+        m_db.Exec("DROP TABLE temp.prep_restore");
+        m_db.Exec("DELETE FROM " + Quoted(t.Backup));
     }
-    sp.Release();
-    if (progress)
-        progress(1.0);
-    return kSuccess;
-}
+
+    // The statistics of the training records' un-normalised values.
+    std::vector<ColumnScale> Scales(long type, bool includeResponse, double newMin, double newMax)
+    {
+        const Table& training = m_tables.front();
+        const std::size_t columns = training.Columns.size();
+        const std::size_t scaled = includeResponse ? columns : columns - 1;
+        const std::int64_t total =
+            std::max<std::int64_t>(1, Count(m_db, "SELECT COUNT(*) FROM " + Quoted(training.Name)));
+        std::vector<Running> running(scaled);
+        if (scaled > 0) {
+            AddFunction add(m_db, running);
+            std::string arguments;
+            for (std::size_t c = 0; c < scaled; ++c)
+                arguments += (c == 0 ? "" : ", ") + Quoted(training.Columns[c]);
+            auto s = m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM "
+                                  + Quoted(training.FromBackup ? training.Backup : training.Name));
+            std::int64_t done = 0;
+            while (s.Step()) {
+                if (++done % kStepRows == 0)
+                    Check(kRestoreShare
+                          + (kStatisticsEnd - kRestoreShare) * static_cast<double>(std::min(done, total))
+                                / static_cast<double>(total));
+            }
+        }
+        Check(kStatisticsEnd);
+        std::vector<ColumnScale> scales;
+        for (const Running& r : running)
+            scales.push_back(MakeScale(type, r, newMin, newMax));
+        return scales;
+    }
+
+    // Writes the table anew from its un-normalised values, scaled; those are
+    // kept in the backup.
+    void Rebuild(const Table& t, const std::vector<ColumnScale>& scales)
+    {
+        const int columns = static_cast<int>(t.Columns.size());
+        std::string values;
+        for (std::size_t c = 0; c < t.Columns.size(); ++c) {
+            const std::string column = "b." + Quoted(t.Columns[c]);
+            values += c < scales.size() ? "(" + column + " - ?) * ? + ?, " : column + ", ";
+        }
+        values += "b.row";
+        std::string target = t.Name;
+        if (t.FromBackup) {
+            // Written beside the table, which then makes way for it.
+            target = "prep_new_" + t.Name;
+            m_db.Exec("DROP TABLE IF EXISTS " + Quoted(target));
+            workfile::EnsureTable(m_db, target.c_str(), columns, false);
+        } else if (!HasDependants(m_db, t.Name)) {
+            // The table as it is becomes the backup, and a new table takes its name.
+            m_db.Exec("DROP TABLE " + Quoted(t.Backup));
+            m_db.Exec("ALTER TABLE " + Quoted(t.Name) + " RENAME TO " + Quoted(t.Backup));
+            workfile::EnsureTable(m_db, t.Name.c_str(), columns, false);
+        } else {
+            // Else the table keeps its layout and whatever refers to it: it is
+            // copied into the backup, and written anew in place.
+            m_db.Exec("INSERT INTO " + Quoted(t.Backup) + " (" + ColumnList(t.Columns) + ") SELECT "
+                      + ColumnList(t.Columns) + " FROM " + Quoted(t.Name));
+            m_db.Exec("DELETE FROM " + Quoted(t.Name));
+        }
+        auto insert = m_db.Prepare("INSERT INTO " + Quoted(target) + " (" + ColumnList(t.Columns) + ") SELECT " + values
+                                   + " FROM " + Quoted(t.Backup) + " b ORDER BY b.row");
+        int index = 1;
+        for (const ColumnScale& s : scales) {
+            insert.Bind(index++, s.Offset);
+            insert.Bind(index++, s.Factor);
+            insert.Bind(index++, s.Base);
+        }
+        insert.Run();
+        if (target != t.Name)
+            workfile::TakeFresh(m_db, t.Name.c_str());
+    }
+
+    const ProgressCallback& m_progress;
+    const ContinueCallback& m_goOn;
+    runfile::SqliteDb& m_db;
+    std::vector<Table> m_tables;
+};
 
 } // namespace
 
@@ -315,7 +504,7 @@ long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback&
     if (type == normalization::kMinMax && !(newMin < newMax && std::isfinite(newMin) && std::isfinite(newMax)))
         return kFailed;
     try {
-        return Normalize(progress, goOn, db, type, includeResponse, newMin, newMax);
+        return Normalizer(progress, goOn, db).Run(type, includeResponse, newMin, newMax);
     } catch (const Stopped&) {
         return kFailed;
     } catch (const MrvnError&) {
@@ -328,6 +517,7 @@ long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback&
 {
     try {
         runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        workfile::TuneForBulkWork(db);
         return NormalizeDataSets(progress, goOn, db, type, includeResponse, newMin, newMax);
     } catch (const MrvnError&) {
         return kFailed;

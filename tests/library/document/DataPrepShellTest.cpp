@@ -5,22 +5,29 @@
 #include "DocumentShellFixture.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IEventArgs.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/StopCondition.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/ModelCodes.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "library/results/LogisticAnalysis.h"
+#include "library/runner/RunPresenter.h"
+#include "library/runner/ctlRun.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/wizard/frmChangeSet.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 #include "support/KeyClicks.h"
@@ -29,6 +36,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -116,7 +124,9 @@ protected:
         EXPECT_FALSE(run->Changed()) << "saved";
         run.reset();
         m_prompts.clear();
-        Send(cmd::kClose, QStringLiteral("MainBar_CloseChild"), QStringLiteral("HWND"), hash);
+        // Closed as the shell closes a run's window (the menu's Close): the
+        // document is asked, then the window goes.
+        EXPECT_TRUE(Form()->CloseChild(hash, false, 1));
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -126,7 +136,7 @@ protected:
         OpenWithCommand(path);
         for (shell::BaseChild* window : RunWindows()) {
             auto reopened = RunOf(window);
-            if (reopened && reopened->OriginalPath() == path)
+            if (reopened && reopened->OriginalPath() == path && reopened->HashCode() != hash)
                 return reopened;
         }
         ADD_FAILURE() << "the saved run did not open again";
@@ -301,6 +311,11 @@ TEST_F(DataPrepShellTest, NormalisingAndUndoingItRoundTripsAndSurvivesSaveAndReo
         EXPECT_NEAR(s.Min, 0.0, 1e-9) << col;
         EXPECT_NEAR(s.Max, 1.0, 1e-9) << col;
     }
+    // Undone on the reopened run, in the same session: the very values back.
+    Normalise(0);
+    EXPECT_EQ(Stored(keys::kNormalizationType, reopened.get()), 0);
+    EXPECT_EQ(Read(reopened->GetDataset(IRun::kTraining)), training);
+    EXPECT_EQ(Read(reopened->GetDataset(IRun::kValidation)), validation);
 }
 
 TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
@@ -340,6 +355,106 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     auto reopened = SaveCloseAndReopen(run);
     ASSERT_NE(reopened, nullptr);
     check(*reopened);
+
+    // On the reopened run, in the same session: the validation set goes, and
+    // stays gone.
+    Use(cmd::kDeleteValidationSet);
+    EXPECT_FALSE(reopened->HasTestingSet());
+    EXPECT_TRUE(reopened->Changed());
+    auto again = SaveCloseAndReopen(reopened);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->HasTestingSet());
+    EXPECT_EQ(again->GetDataset(IRun::kTraining)->Rows(), (total + 1) / 2);
+}
+
+TEST_F(DataPrepShellTest, ATrainingSetFromATextFileSurvivesSaveAndReopenAndTheNextRunEvolvesOnIt)
+{
+    Start();
+    auto run = OpenSample("Diabetes.gep");
+    ASSERT_NE(run, nullptr);
+    const Cells validation = Read(run->GetDataset(IRun::kValidation));
+
+    // Twelve records of the run's variables, the response the age plus the bmi.
+    Cells expected(11);
+    QByteArray text = "age,sex,bmi,bp,s1,s2,s3,s4,s5,s6,progression\n";
+    for (int r = 0; r < 12; ++r) {
+        const std::vector<double> record{30.0 + r, double(1 + r % 2), 20.0 + 0.5 * r, 80.0 + r, 150.0 + 2 * r, 90.0 + r,
+                                         40.0 + r, 3.0 + r % 3,       4.0 + 0.25 * r, 70.0 + r, 50.0 + 1.5 * r};
+        for (std::size_t c = 0; c < record.size(); ++c) {
+            expected[c].push_back(record[c]);
+            text += QByteArray::number(record[c]) + (c + 1 < record.size() ? "," : "\n");
+        }
+    }
+    const QString csv = m_dir.filePath(QStringLiteral("new-training.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // Change Dataset: the training set, from a text file; then the file
+    // typed into the next dialog.
+    Answer([](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optDataSet1")->click();
+        EXPECT_EQ(Child<QComboBox>(dialog, "cmbDataSourceType")->currentText(), QStringLiteral("Text File"));
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    bool typed = false;
+    auto* timer = new QTimer(&m_sender);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [&typed, timer, csv] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<wizard::frmChangeSet*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            Type(dialog->FileEdit(), csv);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            typed = true;
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+    });
+    timer->start();
+    Use(cmd::kChangeDataSet);
+    EXPECT_TRUE(typed) << "the file dialog showed";
+    EXPECT_TRUE(run->Changed());
+    EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), expected);
+    EXPECT_EQ(Stored(keys::kTrainSamples, run.get()), 12);
+
+    auto reopened = SaveCloseAndReopen(run);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Read(reopened->GetDataset(IRun::kTraining)), expected);
+    EXPECT_EQ(Read(reopened->GetDataset(IRun::kValidation)), validation);
+
+    // The next run evolves on the new records: the engine tests its best
+    // model against the file's responses.
+    shell::BaseChild* window = nullptr;
+    for (shell::BaseChild* w : RunWindows())
+        if (RunOf(w) == reopened)
+            window = w;
+    ASSERT_NE(window, nullptr);
+    Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+         QStringLiteral("Run"), ObjectToVariant<IRun>(reopened));
+    auto* panel = qobject_cast<runner::ctlRun*>(BaseOf(window)->PanelWidget(document::Base::RunPanel));
+    ASSERT_NE(panel, nullptr);
+    auto* stopCondition = qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbStopCondition")));
+    const int generations =
+        stopCondition->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+    stopCondition->setCurrentIndex(generations);
+    emit stopCondition->activated(generations);
+    auto* stopValue = qobject_cast<QLineEdit*>(panel->Control(QStringLiteral("txtStopValue")));
+    Type(stopValue, QStringLiteral("10"));
+    emit stopValue->editingFinished();
+    const long before = reopened->Models()->Count();
+    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+    panel->Presenter().WaitForSeries();
+    QApplication::processEvents();
+    EXPECT_GT(reopened->Models()->Count(), before);
+    std::vector<double> targets, outputs;
+    ASSERT_TRUE(results::ThresholdsCalculator::EngineOutputsOn(*reopened, IRun::kTraining, targets, outputs));
+    EXPECT_EQ(targets, expected.back());
+    EXPECT_EQ(outputs.size(), expected.back().size());
 }
 
 TEST_F(DataPrepShellTest, DiscretisingTheResponseSurvivesSaveAndReopen)

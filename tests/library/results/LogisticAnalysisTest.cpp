@@ -375,4 +375,31 @@ TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)
     EXPECT_EQ(sample.Model->RoundingThreshold(), window.YoudenThreshold());
 }
 
+TEST(LogisticAnalysisWindow, TheEngineTestsTheModelOnTheDataSetTheRunChooses)
+{
+    FixedModelSample sample;
+    if (!sample.Open("BreastCancerLogistic.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    ASSERT_TRUE(sample.Run->HasTestingSet());
+    struct Case {
+        long DataSet;
+        long Records;
+    };
+    const Case cases[] = {{IRun::kValidation, sample.Run->GetDataset(IRun::kValidation)->Rows()},
+                          {IRun::kTraining, sample.TrainingRows()}};
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, sample.Run.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.DataSet);
+        foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(c.DataSet)),
+                                        sample.Run.get());
+        results::LogisticAnalysisWindow window(sample.Run);
+        ASSERT_TRUE(window.Analyse()) << window.Summary().toStdString();
+        EXPECT_EQ(window.DataSetShown(), c.DataSet);
+        long records = 0;
+        for (int r = 0; r < window.Buckets()->rowCount(); ++r)
+            records += window.Buckets()->item(r, 1)->text().toLong();
+        EXPECT_EQ(records, c.Records);
+    }
+}
+
 } // namespace

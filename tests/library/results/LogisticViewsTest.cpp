@@ -6,15 +6,18 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <memory>
@@ -23,6 +26,14 @@ using namespace resultstest;
 namespace keys = runfile::keys;
 
 namespace {
+
+void PressKey(QWidget* widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 class AnalysisViews : public testing::Test {
 protected:
@@ -167,6 +178,65 @@ TEST_F(AnalysisViews, GainsLiftAndStatistics)
     EXPECT_NEAR(Statistic(QStringLiteral("Slope")), 1, 0);
     // The ROC view's own area agrees.
     EXPECT_NEAR(window->Area(), 8.0 / 9, 1e-12);
+}
+
+TEST_F(AnalysisViews, TheDataSetTheRunChoosesIsAnalysedAndTheChoiceChangesIt)
+{
+    ASSERT_TRUE(sample.Run->HasTestingSet());
+    auto asked = std::make_shared<std::vector<long>>();
+    window = std::make_unique<results::LogisticAnalysisWindow>(
+        sample.Run, nullptr,
+        results::LogisticAnalysisWindow::DataSetOutputs(
+            [asked](IRun&, long dataSet, std::vector<double>& targets, std::vector<double>& outputs) {
+                asked->push_back(dataSet);
+                if (dataSet == IRun::kValidation) {
+                    // At threshold 0: one positive and one negative right, one of each wrong.
+                    outputs = {1, -1, 0.5, -0.5};
+                    targets = {1, 1, 0, 0};
+                } else {
+                    outputs = {0.5, -1, 2, 0, -2, 1};
+                    targets = {0, 0, 1, 1, 0, 1};
+                }
+                return true;
+            }));
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, sample.Run.get());
+    struct Case {
+        long Stored;
+        long Analysed;
+        const char* Records;
+        QStringList Total;
+    };
+    const Case cases[] = {
+        {IRun::kTraining, IRun::kTraining, "Training records: 6", {"Total", "4", "2", "6"}},
+        {IRun::kValidation, IRun::kValidation, "Validation records: 4", {"Total", "2", "2", "4"}},
+        {7, IRun::kTraining, "Training records: 6", {"Total", "4", "2", "6"}}, // no such set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(c.Stored)),
+                                        sample.Run.get());
+        ASSERT_TRUE(window->Analyse()) << window->Summary().toStdString();
+        EXPECT_EQ(asked->back(), c.Analysed);
+        EXPECT_EQ(window->DataSetShown(), c.Analysed);
+        EXPECT_TRUE(window->Summary().contains(QLatin1String(c.Records))) << window->Summary().toStdString();
+        EXPECT_EQ(Row("grdConfusion", 0).size(), 4);
+        EXPECT_EQ(Row("grdConfusion", 2), c.Total);
+        EXPECT_EQ(window->DataSetChoice()->currentData().toLongLong(), c.Analysed);
+    }
+
+    // The user picks the validation set in the window: the run keeps the choice.
+    QComboBox* choice = window->DataSetChoice();
+    window->show();
+    choice->setFocus();
+    PressKey(choice, Qt::Key_Down);
+    EXPECT_EQ(window->DataSetShown(), IRun::kValidation);
+    EXPECT_EQ(asked->back(), IRun::kValidation);
+    EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "2", "2", "4"}));
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), sample.Run.get()).toLongLong(),
+              IRun::kValidation);
+    PressKey(choice, Qt::Key_Up);
+    EXPECT_EQ(window->DataSetShown(), IRun::kTraining);
+    EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
 }
 
 TEST_F(AnalysisViews, OneClassLeavesNoStaleFigures)

@@ -179,6 +179,83 @@ TEST_F(NormalizeTest, ARecordMovedBetweenTheSetsKeepsItsUnnormalisedValues)
     EXPECT_DOUBLE_EQ(Cell("TrainingSet", 6, 0), 6.0);
 }
 
+TEST_F(NormalizeTest, RecordsMovedAddedOrDeletedAfterNormalisingAreNormalisedFromTheirOwnValues)
+{
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    // As a partition leaves them: backups not keyed by record, record 6
+    // moved to the training set with its backup row left in the other twin.
+    db.Exec("CREATE TABLE PlainBackup (d0 FLOAT, d1 FLOAT, d2 FLOAT, row INTEGER);"
+            "INSERT INTO PlainBackup SELECT d0, d1, d2, row FROM TrainingSetBackup ORDER BY row;"
+            "DROP TABLE TrainingSetBackup; ALTER TABLE PlainBackup RENAME TO TrainingSetBackup;"
+            "INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row = 6; DELETE FROM TestingSet WHERE row = 6");
+    // A record added since, un-normalised, and one deleted.
+    Insert("TrainingSet", 8, 9, 10, 1);
+    db.Exec("DELETE FROM TrainingSet WHERE row = 2");
+
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    struct Case {
+        long Row;
+        double Expected;
+    };
+    // Training d0 now 1, 3, 4, 5, 6, 9: range 1..9.
+    for (const Case& c : {Case{1, 0.0}, Case{3, 0.25}, Case{6, 0.625}, Case{8, 1.0}}) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_DOUBLE_EQ(Cell("TrainingSet", c.Row, 0), c.Expected);
+    }
+    EXPECT_TRUE(std::isnan(Cell("TestingSet", 7, 0)));
+    EXPECT_EQ(Count("TrainingSetBackup"), 6);
+    EXPECT_EQ(Count("TestingSetBackup"), 1);
+
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{6, 6}, Case{8, 9}}) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_DOUBLE_EQ(Cell("TrainingSet", c.Row, 0), c.Expected);
+    }
+    EXPECT_EQ(Count("TrainingSet"), 6);
+    EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 0);
+}
+
+TEST_F(NormalizeTest, ATableAViewReadsIsNormalisedInPlaceOfTheView)
+{
+    db.Exec("CREATE VIEW TrainingInputs AS SELECT d0, row FROM TrainingSet");
+    const std::string before = Dump();
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    auto s = db.Prepare("SELECT d0 FROM TrainingInputs WHERE row = 3");
+    ASSERT_TRUE(s.Step());
+    EXPECT_DOUBLE_EQ(s.GetDouble(0), 0.5); // the view reads the normalised table, not the backup
+    s.Reset();
+    ASSERT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    EXPECT_EQ(Dump(), before);
+    ASSERT_TRUE(s.Step());
+    EXPECT_DOUBLE_EQ(s.GetDouble(0), 3.0);
+}
+
+TEST_F(NormalizeTest, AStopAtAnyPointOfARenormalisationLeavesTheFileAsItWas)
+{
+    struct Step {
+        long From;
+        long To;
+    };
+    for (const Step step : {Step{norm::kNone, norm::kStandardize}, Step{norm::kUnitRange, norm::kMinMax},
+                            Step{norm::kMinMax, norm::kNone}}) {
+        SCOPED_TRACE(step.To);
+        ASSERT_EQ(Run(step.From), datalib::kSuccess);
+        const std::string before = Dump();
+        // Stops at the first question, then the second, ... until the
+        // operation runs through.
+        long result = datalib::kFailed;
+        for (int stopAt = 1; result != datalib::kSuccess && stopAt < 100; ++stopAt) {
+            int asked = 0;
+            result = Run(step.To, false, -1, 1, [&] { return ++asked < stopAt; });
+            if (result != datalib::kSuccess) {
+                EXPECT_EQ(Dump(), before) << "stopped at question " << stopAt;
+            }
+        }
+        EXPECT_EQ(result, datalib::kSuccess);
+    }
+}
+
 TEST_F(NormalizeTest, AStopOrARefusalLeavesTheFileAsItWas)
 {
     const std::string plain = Dump();
