@@ -2,12 +2,12 @@
 // on one core and on all cores, whole 100-generation runs, generations per
 // second and the quality reached, on a Friedman-1 data set made here with a
 // fixed seed; then the quality at three chromosome shapes, Friedman-1 on
-// five other data draws, the thread scaling of whole runs and the number of
-// small textbook problems recovered exactly. Run it on a quiet machine;
-// nothing here is asserted.
+// five other data draws and on five held-out ones, the thread scaling of
+// whole runs and the number of small textbook problems recovered exactly.
+// Run it on a quiet machine; nothing here is asserted.
 //
 // Usage: bench_engine [--quick] [section ...], sections: speed, shapes,
-// draws, scaling, recovery, small (all by default).
+// draws, heldout, scaling, recovery, small (all by default).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -181,23 +181,25 @@ void Shapes(bool quick, unsigned threads)
 
 // The benchmark's Friedman-1 settings on data sets drawn with other seeds:
 // the median R-square over seeds 1-5 of each.
-void Draws(bool quick, unsigned threads)
+void Draws(bool quick, unsigned threads, const char* title, std::initializer_list<std::uint64_t> draws)
 {
     const int seeds = quick ? 1 : 5;
     const long generations = quick ? 10 : 100;
-    std::printf("Friedman-1 on other data draws (%d seeds, %ld generations):\n", seeds, generations);
-    for (std::uint64_t draw : {101u, 202u, 303u, 404u, 505u}) {
+    std::printf("Friedman-1 on %s (%d seeds, %ld generations):\n", title, seeds, generations);
+    for (std::uint64_t draw : draws) {
         Problem p = Friedman1(10000, draw);
         std::vector<double> r2;
-        double seconds = 0;
+        double seconds = 0, nodes = 0;
         for (int seed = 1; seed <= seeds; ++seed) {
             p.Settings.Seed = static_cast<std::uint64_t>(seed);
             const RunFigures f = WholeRun(p, threads, generations);
             r2.push_back(f.RSquare);
             seconds += f.Seconds;
+            nodes += static_cast<double>(f.Nodes);
         }
-        std::printf("  data seed %llu: median R2 %.4f, mean %.2f s on %u cores (R2 by seed:",
-                    static_cast<unsigned long long>(draw), Median(r2), seconds / seeds, threads);
+        // The node evaluations of a run measure its work whatever the load.
+        std::printf("  data seed %llu: median R2 %.4f, mean %.2f s on %u cores, %.3g node evaluations (R2 by seed:",
+                    static_cast<unsigned long long>(draw), Median(r2), seconds / seeds, threads, nodes / seeds);
         for (double v : r2)
             std::printf(" %.4f", v);
         std::printf(")\n");
@@ -374,7 +376,11 @@ int main(int argc, char** argv)
     if (wanted("recovery"))
         Recovery(quick, all);
     if (wanted("draws"))
-        Draws(quick, all);
+        Draws(quick, all, "other data draws", {101u, 202u, 303u, 404u, 505u});
+    // Draws that no engine setting was chosen on: whether what helps the
+    // draws above helps Friedman-1 in general.
+    if (wanted("heldout"))
+        Draws(quick, all, "held-out data draws", {606u, 707u, 808u, 909u, 1111u});
     if (wanted("scaling"))
         Scaling(quick);
     if (wanted("speed"))

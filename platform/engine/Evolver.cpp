@@ -60,6 +60,50 @@ std::uint64_t ProgramKey(const Program& prog)
     return h == 0 ? 1 : h;
 }
 
+} // namespace
+
+std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likeness)
+{
+    // Enough records to tell programs apart, few enough to cost little
+    // beside the program's evaluation.
+    const std::span<const double> out = outputs.first(std::min<std::size_t>(outputs.size(), 64));
+    std::uint64_t h = 0x243F'6A88'85A3'08D3ull;
+    auto key = [&h] { return h == 0 ? std::uint64_t{1} : h; };
+    double mean = 0, ss = 0;
+    if (likeness != OutputsLikeness::Exact && !out.empty()) {
+        for (double v : out)
+            mean += v;
+        mean /= static_cast<double>(out.size());
+        for (double v : out)
+            ss += (v - mean) * (v - mean);
+    }
+    if (likeness == OutputsLikeness::Exact || !std::isfinite(ss)) {
+        for (double v : out)
+            h = Rng::Mix(h ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v));
+        return key();
+    }
+    // Standard scores on a grid of 2^-20: outputs shifted or stretched land
+    // on the same values but for rounding, which a grid this coarse hides
+    // nearly always. The seldom pair it splits is merely kept as two
+    // programs.
+    const double scale = ss > 0 ? 0x1.0p20 / std::sqrt(ss / static_cast<double>(out.size())) : 0.0;
+    for (double v : out)
+        h = Rng::Mix(h ^ static_cast<std::uint64_t>(std::llround((v - mean) * scale)));
+    return key();
+}
+
+OutputsLikeness LikenessFor(long fitnessId)
+{
+    switch (fitnessId) {
+    case 4:  // R-square
+    case 26: // positive correlation
+        return OutputsLikeness::Shape;
+    default: return OutputsLikeness::Exact;
+    }
+}
+
+namespace {
+
 template <class F, class... A>
 bool Invoke(const F& fn, A&&... args)
 {
@@ -256,6 +300,7 @@ long Evolver::Prepare()
     m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1
                   && SampleRanksLikeWholeData(s, m_train);
     if (m_screening) {
+        m_likeness = LikenessFor(s.Fitness.Id);
         m_sample.Rows = kScreeningRows;
         m_sample.Variables = m_train.Variables;
         m_sample.Inputs.resize(m_train.Inputs.size() / m_train.Rows * kScreeningRows);
@@ -494,24 +539,47 @@ void Evolver::DrawScreeningSample(Rng& rng)
 void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng)
 {
     // The brood is bred and varied already; slot 0 is the untouched clone.
+    // The fittest parents follow the brood in the ranking (the best left
+    // out: its clone holds slot 0).
     DrawScreeningSample(rng);
-    const std::size_t n = m_brood.size();
-    m_pool->ParallelFor(n - 1, [&](std::size_t i, unsigned worker) {
+    std::vector<std::size_t>& parents = m_parentOrder;
+    parents.clear();
+    for (std::size_t i = 0; i < pop.size(); ++i)
+        if (i != best)
+            parents.push_back(i);
+    const auto survivors =
+        std::min(parents.size(), static_cast<std::size_t>(kSurvivorShare * static_cast<double>(pop.size())));
+    std::nth_element(parents.begin(), parents.begin() + survivors, parents.end(), [&](std::size_t a, std::size_t b) {
+        return pop[a].Fitness > pop[b].Fitness || (pop[a].Fitness == pop[b].Fitness && a < b);
+    });
+    parents.resize(survivors);
+    const std::size_t n = m_brood.size(), total = n + survivors;
+    m_broodFitness.resize(total);
+    m_broodKeys.assign(total, 0);
+    m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned worker) {
+        const std::size_t k = i + 1;
         Worker& w = *m_workers[worker];
-        const Individual& ind = m_brood[i + 1];
+        const Individual& ind = k < n ? m_brood[k] : pop[parents[k - n]];
         Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
         std::size_t errors = 0;
-        m_broodFitness[i + 1] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        m_broodFitness[k] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        if (errors == 0)
+            m_broodKeys[k] = OutputsKey(std::span<const double>(w.Out.data(), m_sample.Rows), m_likeness);
     });
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
     }
     const std::size_t keep = next.size() - 1;
-    RankScreened(m_broodFitness, keep, rng.Next(), m_broodOrder);
+    RankScreened(m_broodFitness, m_broodKeys, keep, rng.Next(), m_broodOrder);
     next[0] = pop[best];
-    for (std::size_t i = 0; i < keep; ++i)
-        std::swap(next[i + 1], m_brood[m_broodOrder[i]]);
+    for (std::size_t i = 0; i < keep; ++i) {
+        const std::size_t k = m_broodOrder[i];
+        if (k < n)
+            std::swap(next[i + 1], m_brood[k]);
+        else
+            next[i + 1] = pop[parents[k - n]];
+    }
 }
 
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
@@ -537,6 +605,12 @@ bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& 
 
 void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt, std::vector<std::size_t>& order)
 {
+    RankScreened(scores, {}, keep, salt, order);
+}
+
+void RankScreened(std::span<const double> scores, std::span<const std::uint64_t> keys, std::size_t keep,
+                  std::uint64_t salt, std::vector<std::size_t>& order)
+{
     // Equal scores are common (hits-like measures, or a sample whose targets
     // are all one class): among equals a shuffle drawn from the salt decides.
     // Breeding order would favour the offspring of the best, which are bred
@@ -544,13 +618,48 @@ void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_
     // apart.
     const std::size_t n = scores.size();
     keep = std::min(keep, n > 0 ? n - 1 : 0);
-    order.resize(n > 0 ? n - 1 : 0);
-    std::iota(order.begin(), order.end(), std::size_t{1});
-    std::partial_sort(order.begin(), order.begin() + keep, order.end(), [&](std::size_t a, std::size_t b) {
+    auto before = [&](std::size_t a, std::size_t b) {
         if (scores[a] != scores[b])
             return scores[a] > scores[b];
         const std::uint64_t ka = Rng::Mix(a ^ salt), kb = Rng::Mix(b ^ salt);
         return ka < kb || (ka == kb && a < b);
+    };
+    // Repeats: members whose outputs a member ranked before them shows too.
+    // Variants of a good program that differ only where it does not matter
+    // (non-coding symbols, or a rewrite such as a + b for b + a) all score
+    // as well as it does; kept side by side they fill the population with
+    // one program. Ranked after every distinct member, a repeat takes a
+    // place only when the brood has too few distinct programs.
+    std::vector<char> repeat(keys.size() == n ? n : 0, 0);
+    if (!repeat.empty()) {
+        // Open addressing over the keys: the member kept for each so far.
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
+        std::vector<std::uint32_t> slots(size, 0); // member index + 1, 0 empty
+        for (std::size_t i = 1; i < n; ++i) {
+            if (keys[i] == 0)
+                continue;
+            std::size_t h = keys[i] & (size - 1);
+            while (slots[h] != 0 && keys[slots[h] - 1] != keys[i])
+                h = (h + 1) & (size - 1);
+            if (slots[h] == 0) {
+                slots[h] = static_cast<std::uint32_t>(i + 1);
+                continue;
+            }
+            const std::size_t held = slots[h] - 1;
+            if (before(i, held)) {
+                repeat[held] = 1;
+                slots[h] = static_cast<std::uint32_t>(i + 1);
+            } else {
+                repeat[i] = 1;
+            }
+        }
+    }
+    order.resize(n > 0 ? n - 1 : 0);
+    std::iota(order.begin(), order.end(), std::size_t{1});
+    std::partial_sort(order.begin(), order.begin() + keep, order.end(), [&](std::size_t a, std::size_t b) {
+        if (!repeat.empty() && repeat[a] != repeat[b])
+            return repeat[a] < repeat[b];
+        return before(a, b);
     });
     order.resize(keep);
 }

@@ -105,8 +105,20 @@ struct RunOutcome {
 // program. In return selection sees four times the variants: on Friedman-1
 // (bench/engine) the median R-square after 100 generations rises from about
 // 0.87 to 0.92 for a fifth more time.
+// Screening keeps distinct programs first: of members whose outputs on the
+// sample are alike (OutputsLikeness), only the best ranked counts, the others
+// come after every distinct member (RankScreened). The fittest
+// kSurvivorShare of the parents compete with the brood on the sample, and
+// those that rank among it stay unchanged; they need no new scoring on all
+// records. Without the first, variants of the best that change nothing it
+// computes took nine tenths of the population within a generation; the
+// second pays for the scoring that distinct programs need (the repeats were
+// scored for nothing). On the Friedman-1 draws of bench/engine the share of
+// runs above R-square 0.92 rose from about 0.4 to 0.8 for a few percent
+// more node evaluations per run.
 inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
+inline constexpr double kSurvivorShare = 0.2;
 inline constexpr std::size_t kScreeningMinRows = 2000;
 // The most programs scored together when DDF steps are batched (each holds
 // its own evaluation scratch: its depth in blocks of at most the data's rows).
@@ -141,6 +153,19 @@ inline constexpr std::size_t kTunedKeysKept = 4096; // programs remembered as tu
 // classes of which a proportional sample holds fewer than
 // kScreeningMinClassRows records (a rare class would be missing from it).
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train);
+
+// When two programs' outputs count as alike: equal, or for fitness
+// functions that see only their correlation with the targets (LikenessFor),
+// equal once shifted and stretched (x and 2 x + 1 score the same there).
+enum class OutputsLikeness {
+    Exact,
+    Shape
+};
+OutputsLikeness LikenessFor(long fitnessId);
+// A 64-bit fingerprint of a program's outputs (never 0): alike outputs give
+// equal keys, others collide with odds of about 2^-64. Reads at most the
+// first 64 values.
+std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likeness);
 
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
@@ -246,7 +271,10 @@ private:
     std::vector<std::size_t> m_samplePicks; // this generation's sample, in record order
     std::vector<Individual> m_brood;
     std::vector<double> m_broodFitness;
+    std::vector<std::uint64_t> m_broodKeys; // of the brood's sample outputs, 0 where a program fails
+    OutputsLikeness m_likeness = OutputsLikeness::Exact;
     std::vector<std::size_t> m_broodOrder;
+    std::vector<std::size_t> m_parentOrder; // the parents' places in the ranking
     bool m_tuning = false;
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large
@@ -274,6 +302,11 @@ std::size_t FittestIndex(std::span<const Individual> pop);
 // scores in an order that `salt` draws.
 void RankScreened(std::span<const double> scores, std::size_t keep, std::uint64_t salt,
                   std::vector<std::size_t>& order);
+// The same with `keys`, fingerprints of the members' outputs on the sample
+// (0 where none): a member whose outputs one ranked before it shows comes
+// after every distinct member.
+void RankScreened(std::span<const double> scores, std::span<const std::uint64_t> keys, std::size_t keep,
+                  std::uint64_t salt, std::vector<std::size_t>& order);
 // How many offspring slots are copies of the best before variation (slot 0
 // among them, which no operator touches).
 int BestParentSlots(int population);

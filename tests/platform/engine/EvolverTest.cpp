@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,65 @@ TEST(Evolver, ScreenedPopulationsCarryTheirFitnessOnAllRecords)
     EXPECT_EQ(checked, 8 * 40);
 }
 
+TEST(Evolver, ScreenedPopulationsHoldDistinctPrograms)
+{
+    // Variants of the best that change nothing it computes score as well as
+    // it does on any sample; kept side by side they took most of the
+    // population within a generation or two. Programs whose outputs are
+    // alike score alike on all records too (under R-square also when shifted
+    // or stretched), so a repeated fitness marks a repeated program.
+    for (const std::uint64_t seed : {4u, 5u, 6u}) {
+        const Problem p = LargeQuadratic(seed);
+        Evolver evolver(p, nullptr, 2);
+        RunRequest request;
+        request.StopValue = 15;
+        std::size_t fewest = p.Settings.Population;
+        EvolveCallbacks cb;
+        cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+            std::vector<double> fitness;
+            for (const Individual& ind : evolver.Population())
+                fitness.push_back(ind.Fitness);
+            std::sort(fitness.begin(), fitness.end());
+            const auto distinct =
+                static_cast<std::size_t>(std::unique(fitness.begin(), fitness.end()) - fitness.begin());
+            fewest = std::min(fewest, distinct);
+        };
+        ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+        EXPECT_GE(fewest, p.Settings.Population * 3u / 4u) << "seed " << seed;
+    }
+}
+
+TEST(Evolver, AShareOfTheParentsStaysInScreenedPopulations)
+{
+    // The fittest parents that rank among the brood stay unchanged, with the
+    // fitness they have, but never more than kSurvivorShare of the
+    // population: the rest is new.
+    const Problem p = LargeQuadratic(7);
+    Evolver evolver(p, nullptr, 2);
+    RunRequest request;
+    request.StopValue = 20;
+    std::set<std::vector<int>> previous;
+    std::size_t most = 0, stayed = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        const auto pop = evolver.Population();
+        std::size_t same = 0;
+        for (std::size_t i = 1; i < pop.size(); ++i)
+            same += previous.count(pop[i].Codes);
+        most = std::max(most, same);
+        stayed += same;
+        previous.clear();
+        for (const Individual& ind : pop)
+            previous.insert(ind.Codes);
+    };
+    cb.InitUpdateScreen = cb.EvolUpdateScreen;
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_GT(stayed, 0u);
+    // Offspring that no operator touched look like parents too.
+    const auto share = static_cast<std::size_t>(kSurvivorShare * p.Settings.Population);
+    EXPECT_LE(most, share + 4) << "at most " << share << " parents";
+}
+
 TEST(Evolver, ScreenedRunsAreTheSameWhateverTheThreads)
 {
     const Problem p = LargeQuadratic(9);
@@ -629,6 +689,98 @@ TEST(Evolver, ScreeningKeepsTheBestScoresOfTheBrood)
         RankScreened(c.scores, c.keep, 12345, order);
         EXPECT_EQ(order, c.kept) << c.name;
     }
+}
+
+TEST(Evolver, ScreeningKeepsRepeatedOutputsLast)
+{
+    // keys: fingerprints of each member's sample outputs, 0 where it has
+    // none (a failing program); index 0 is the clone and never ranked.
+    struct Case {
+        const char* name;
+        std::vector<double> scores;
+        std::vector<std::uint64_t> keys;
+        std::size_t keep;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"a repeat gives way to a lower distinct score", {0, 9, 8, 7, 6}, {0, 11, 11, 12, 13}, 3, {1, 3, 4}},
+        {"repeats fill what distinct members leave", {0, 9, 8, 7, 6}, {0, 11, 11, 12, 11}, 4, {1, 3, 2, 4}},
+        {"the better scoring of a pair represents it", {0, 3, 9, 5}, {0, 21, 21, 22}, 2, {2, 3}},
+        {"members without outputs are no repeats", {0, 2, 2.5, 1}, {0, 0, 0, 31}, 2, {2, 1}},
+        {"the clone's outputs play no part", {0, 4, 3}, {41, 41, 42}, 2, {1, 2}},
+        {"without keys scores alone decide", {0, 9, 8, 7}, {}, 2, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> order;
+        RankScreened(c.scores, c.keys, c.keep, 12345, order);
+        EXPECT_EQ(order, c.kept) << c.name;
+    }
+}
+
+TEST(Evolver, OutputsAreAlikeAsTheFitnessSeesThem)
+{
+    std::vector<double> y(100);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = std::sin(0.37 * static_cast<double>(i)) + 0.01 * static_cast<double>(i);
+    auto map = [&](auto f) {
+        std::vector<double> v(y.size());
+        std::transform(y.begin(), y.end(), v.begin(), f);
+        return v;
+    };
+    std::vector<double> bumped = y;
+    bumped[10] += 1e-3;
+    std::vector<double> late = y; // beyond the values a key reads
+    late[80] += 1;
+    std::vector<double> zeros(100, 0.0), negativeZeros(100, -0.0), sevens(100, 7.0);
+    using L = OutputsLikeness;
+    const struct {
+        const char* name;
+        L likeness;
+        std::vector<double> other;
+        bool alike;
+    } cases[] = {
+        {"the same", L::Exact, y, true},
+        {"one value moved", L::Exact, bumped, false},
+        {"shifted", L::Exact, map([](double v) { return v + 1; }), false},
+        {"a value past the first 64", L::Exact, late, true},
+        {"shifted and stretched", L::Shape, map([](double v) { return 3 * v - 2; }), true},
+        {"shrunk", L::Shape, map([](double v) { return v / 1000; }), true},
+        {"mirrored", L::Shape, map([](double v) { return -v; }), false},
+        {"one value moved, to the shape", L::Shape, bumped, false},
+        {"squared", L::Shape, map([](double v) { return v * v; }), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputsKey(y, c.likeness) == OutputsKey(c.other, c.likeness), c.alike) << c.name;
+    EXPECT_EQ(OutputsKey(zeros, L::Exact), OutputsKey(negativeZeros, L::Exact));
+    EXPECT_NE(OutputsKey(zeros, L::Exact), OutputsKey(sevens, L::Exact));
+    EXPECT_EQ(OutputsKey(zeros, L::Shape), OutputsKey(sevens, L::Shape)) << "constants have one shape";
+    EXPECT_NE(OutputsKey(y, L::Shape), 0u);
+
+    // Only fitness functions that see nothing but the correlation with the
+    // targets leave offset and scale out.
+    EXPECT_EQ(LikenessFor(4), L::Shape);  // R-square
+    EXPECT_EQ(LikenessFor(26), L::Shape); // positive correlation
+    EXPECT_EQ(LikenessFor(29), L::Exact); // bounded R-square: the bounds see the values
+    EXPECT_EQ(LikenessFor(6), L::Exact);  // RMSE
+}
+
+TEST(Evolver, ScreeningKeepsOneOfEqualRepeatsByDraw)
+{
+    // Twins score the same: which of them represents their outputs is drawn
+    // from the salt like any tie, and the other goes after the distinct
+    // members.
+    const std::vector<double> scores = {0, 5, 5, 4};
+    const std::vector<std::uint64_t> keys = {0, 7, 7, 8};
+    std::set<std::size_t> firsts;
+    for (std::uint64_t salt = 1; salt <= 40; ++salt) {
+        std::vector<std::size_t> order;
+        RankScreened(scores, keys, 3, salt, order);
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_EQ(order[1], 3u) << "salt " << salt;
+        EXPECT_EQ(order[0] + order[2], 3u) << "salt " << salt;
+        firsts.insert(order[0]);
+    }
+    EXPECT_EQ(firsts.size(), 2u);
 }
 
 TEST(Evolver, ScreeningShufflesEqualScores)
