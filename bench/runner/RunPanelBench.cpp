@@ -240,6 +240,11 @@ int main(int argc, char** argv)
     panel.Init(arguments);
     panel.resize(1280, 800);
     panel.show();
+    // The window's first showing is not part of a run.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     std::vector<double> alone, fromPanel, gaps, endGaps;
     for (int i = 0; i < repeats; ++i) {

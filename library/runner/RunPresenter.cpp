@@ -487,9 +487,8 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
     const bool complexityStep = m_startStep;
     bool ok = saved;
     QString failure = reason;
-    // STOP pressed, or the window closed, before the engine started: the
-    // run ends without it.
-    const bool stopped = ok && (m_stopRequested || m_closing);
+    // The window closed before the engine started: the run ends without it.
+    const bool stopped = ok && m_closing;
     try {
         const double stopValue = m_startStopValue;
         if (stopped) {
@@ -560,6 +559,9 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
                 ok = m_worker->Start(std::move(a), m_noChange);
                 if (!ok)
                     failure = QStringLiteral("An evolution is still running.");
+                else if (m_stopRequested)
+                    m_worker->Stop(); // STOP was pressed while the run was being saved
+
             }
         }
     } catch (const std::exception& e) {
