@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -38,6 +39,61 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// Times every event the loop hands out (not the ones sent from inside
+// another) and keeps the slowest, named by receiver and event type: the
+// breakdown of a long gap.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Slow {
+        double Ms = 0;
+        double At = 0; // s since Watch
+        std::string What;
+    };
+    void Watch(const QElapsedTimer* clock)
+    {
+        m_clock = clock;
+        m_slowest.clear();
+    }
+    std::vector<Slow> Slowest() const { return m_slowest; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !m_clock)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        bool done = false;
+        try {
+            done = QApplication::notify(receiver, event);
+        } catch (...) {
+            --m_depth;
+            throw;
+        }
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms >= 5 && m_clock) {
+            std::string what = receiver->metaObject()->className();
+            if (!receiver->objectName().isEmpty())
+                what += " '" + receiver->objectName().toStdString() + "'";
+            what += " event " + std::to_string(type);
+            m_slowest.push_back({ms, m_clock->nsecsElapsed() / 1e9 - ms / 1000, what});
+            std::sort(m_slowest.begin(), m_slowest.end(), [](const Slow& a, const Slow& b) { return a.Ms > b.Ms; });
+            if (m_slowest.size() > 4)
+                m_slowest.pop_back();
+        }
+        return done;
+    }
+
+private:
+    const QElapsedTimer* m_clock = nullptr;
+    int m_depth = 0;
+    std::vector<Slow> m_slowest;
+};
 
 struct Fixture {
     fs::path Folder;
@@ -95,6 +151,7 @@ struct PanelFigures {
     double EndGap = 0;     // ms, the longest once the engine had ended
     double StartCall = 0;  // s the START call held the event loop
     double GuiBusy = 0;    // s of processor time of the event loop's thread
+    std::vector<TimedApplication::Slow> Slowest; // the slowest events handed out
 };
 
 double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
@@ -130,8 +187,10 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
         }
         turns.restart();
     });
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
     const double cpu = ThreadSeconds();
     t.start();
+    app->Watch(&t);
     turns.start();
     tick.start();
     panel.Presenter().Start();
@@ -148,6 +207,8 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
     while (after.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     tick.stop();
+    figures.Slowest = app->Slowest();
+    app->Watch(nullptr);
     figures.GuiBusy = ThreadSeconds() - cpu;
     figures.LongestGap = gap;
     figures.GapAt = gapAt;
@@ -167,7 +228,7 @@ int main(int argc, char** argv)
     // The chart styles and samples lie in the program folder of the build.
     if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
         qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const long generations = argc > 2 ? std::atol(argv[2]) : 1000;
     const long population = argc > 3 ? std::atol(argv[3]) : 1000;
@@ -179,6 +240,11 @@ int main(int argc, char** argv)
     panel.Init(arguments);
     panel.resize(1280, 800);
     panel.show();
+    // The window's first showing is not part of a run.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     std::vector<double> alone, fromPanel, gaps, endGaps;
     for (int i = 0; i < repeats; ++i) {
@@ -191,6 +257,8 @@ int main(int argc, char** argv)
                     "%.2f s), longest event-loop gap %.1f ms at %.2f s, after the engine's end %.1f ms\n",
                     i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
                     f.EndGap);
+        for (const auto& slow : f.Slowest)
+            std::printf("    %.1f ms at %.2f s: %s\n", slow.Ms, slow.At, slow.What.c_str());
     }
     const double a = Median(alone), p = Median(fromPanel);
     std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);

@@ -129,6 +129,7 @@ struct Table {
     // The backup holds exactly the table's records, in the table's own
     // layout: the un-normalised values are read from it as it is.
     bool FromBackup = false;
+    std::int64_t Records = 0; // records in the table
 };
 
 void EnsureBackup(runfile::SqliteDb& db, const Table& t)
@@ -339,13 +340,43 @@ private:
         std::int64_t Missing = 0; // records of the table its backup does not hold
     };
 
+    // Walks the record ids of the table and of its backup side by side, in
+    // record order (the order both are keyed in, so nothing is sorted and no
+    // record is looked up). A record without an id counts as missing.
     Holding CountHolding(const Table& t)
     {
         Holding h;
-        h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
-        h.Backed = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Backup));
-        if (h.Backed > 0)
-            h.Missing = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y"));
+        if (IsEmpty(m_db, t.Backup)) {
+            h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
+            h.Missing = h.Present;
+            return h;
+        }
+        auto table = m_db.Prepare("SELECT row FROM " + Quoted(t.Name) + " ORDER BY row");
+        auto backup = m_db.Prepare("SELECT row FROM " + Quoted(t.Backup) + " ORDER BY row");
+        bool backupLeft = backup.Step();
+        // Ids of the backup below every id read from the table so far are
+        // passed; NULL ids of the backup come first and are passed too.
+        const auto passBelow = [&](std::int64_t id) {
+            while (backupLeft && (backup.IsNull(0) || backup.GetInt64(0) < id)) {
+                ++h.Backed;
+                backupLeft = backup.Step();
+            }
+        };
+        while (table.Step()) {
+            ++h.Present;
+            if (table.IsNull(0)) {
+                ++h.Missing;
+                continue;
+            }
+            const std::int64_t id = table.GetInt64(0);
+            passBelow(id);
+            if (!backupLeft || backup.GetInt64(0) != id)
+                ++h.Missing;
+        }
+        while (backupLeft) {
+            ++h.Backed;
+            backupLeft = backup.Step();
+        }
         return h;
     }
 
@@ -363,14 +394,12 @@ private:
         std::vector<Holding> holding;
         for (const auto& t : m_tables)
             holding.push_back(CountHolding(t));
-        bool moved = false;
+        const std::int64_t changesBefore = m_db.TotalChanges();
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
-            if (holding[i].Missing > 0 || (holding[i].Backed == 0 && holding[i].Present > 0)) {
+            if (holding[i].Missing > 0)
                 TakeMovedRecords(m_db, m_tables[i]);
-                moved = true;
-            }
         }
-        if (moved) {
+        if (m_db.TotalChanges() != changesBefore) {
             for (std::size_t i = 0; i < m_tables.size(); ++i)
                 holding[i] = CountHolding(m_tables[i]);
         }
@@ -378,6 +407,7 @@ private:
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             Table& t = m_tables[i];
             const Holding& h = holding[i];
+            t.Records = h.Present;
             t.FromBackup = h.Backed > 0 && h.Missing == 0 && h.Backed == h.Present && !HasDependants(m_db, t.Name)
                            && Layout(m_db, t.Backup) == Layout(m_db, t.Name);
             if (restoreOnly || !t.FromBackup)
@@ -421,8 +451,7 @@ private:
         const Table& training = m_tables.front();
         const std::size_t columns = training.Columns.size();
         const std::size_t scaled = includeResponse ? columns : columns - 1;
-        const std::int64_t total =
-            std::max<std::int64_t>(1, Count(m_db, "SELECT COUNT(*) FROM " + Quoted(training.Name)));
+        const std::int64_t total = std::max<std::int64_t>(1, training.Records);
         std::vector<Running> running(scaled);
         if (scaled > 0) {
             AddFunction add(m_db, running);

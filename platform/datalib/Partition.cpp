@@ -34,6 +34,11 @@ void FillMoveTable(runfile::SqliteDb& db, const char* name, const std::vector<st
 // Builds the new `table` from the records that stay in it and those that
 // come from `other`: the records listed in temp.`leaving` go, those listed in
 // temp.`coming` come. False when there is nothing to build from.
+//
+// A Backup twin is written keyed by record id like its data table, so that
+// normalising again reads it as it is; a record id it holds twice (which
+// only a twin of the older, unkeyed layout can) is kept once. (A record
+// without an id passes neither test below and is left out.)
 bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, const char* leaving, const char* coming,
              int columns, bool backup)
 {
@@ -50,8 +55,17 @@ bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, const 
     }
     if (select.empty())
         return false;
-    BuildFresh(db, table, columns, backup, select + " ORDER BY row");
+    BuildFresh(db, table, columns, false, select + " ORDER BY row", backup ? Conflict::KeepLast : Conflict::Refuse);
     return true;
+}
+
+// True when the table exists and holds a record.
+bool HoldsRecords(runfile::SqliteDb& db, const char* table)
+{
+    if (!db.TableExists(table))
+        return false;
+    auto s = db.Prepare("SELECT EXISTS (SELECT 1 FROM " + runfile::QuoteIdentifier(table) + ")");
+    return s.Step() && s.GetInt64(0) != 0;
 }
 
 void CopyTrainingLabels(runfile::SqliteDb& db)
@@ -152,7 +166,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     Steps steps(progress, goOn, 5);
     if (!steps.Next())
         return kFailed;
-    const bool backups = RowCount(db, kTrainingBackup) > 0 || RowCount(db, kValidationBackup) > 0;
+    const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
     runfile::SqliteTransaction transaction(db);
     FillMoveTable(db, "prep_to_validation", toValidation);
     FillMoveTable(db, "prep_to_training", toTraining);

@@ -1,4 +1,5 @@
 #include "platform/datalib/Normalize.h"
+#include "platform/datalib/Partition.h"
 
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -212,6 +213,84 @@ TEST_F(NormalizeTest, RecordsMovedAddedOrDeletedAfterNormalisingAreNormalisedFro
         EXPECT_DOUBLE_EQ(Cell("TrainingSet", c.Row, 0), c.Expected);
     }
     EXPECT_EQ(Count("TrainingSet"), 6);
+    EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 0);
+}
+
+TEST_F(NormalizeTest, RecordsSwappedBetweenTheSetsAreFoundThoughBothSetsKeepTheirSize)
+{
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    // Record 5 goes to the validation set and record 6 to the training set:
+    // each twin still holds as many records as its table, not the same ones.
+    db.Exec("INSERT INTO TestingSet SELECT * FROM TrainingSet WHERE row = 5; DELETE FROM TrainingSet WHERE row = 5;"
+            "INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row = 6; DELETE FROM TestingSet WHERE row = 6");
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    struct Case {
+        const char* Table;
+        long Row;
+        double Normalised; // training d0 now 1, 2, 3, 4, 6
+        double Plain;
+    };
+    const Case cases[] = {{"TrainingSet", 1, 0.0, 1}, {"TrainingSet", 6, 1.0, 6}, {"TestingSet", 5, 0.8, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_NEAR(Cell(c.Table, c.Row, 0), c.Normalised, 1e-12);
+    }
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_EQ(Cell(c.Table, c.Row, 0), c.Plain);
+    }
+}
+
+// True when the table's records are keyed by their id.
+bool KeyedByRow(SqliteDb& db, const char* table)
+{
+    auto s = db.Prepare("SELECT pk FROM pragma_table_info(?) WHERE name = 'row'");
+    s.Bind(1, std::string(table));
+    return s.Step() && s.GetInt64(0) == 1;
+}
+
+TEST_F(NormalizeTest, APartitionOfNormalisedDataKeepsKeyedTwinsThatTheNextNormalisationReads)
+{
+    ASSERT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+    ASSERT_EQ(datalib::PartitionDataSets(path, 3, 4, datalib::kPartitions), datalib::kSuccess);
+    for (const char* twin : {"TrainingSetBackup", "TestingSetBackup"}) {
+        SCOPED_TRACE(twin);
+        EXPECT_TRUE(KeyedByRow(db, twin));
+    }
+    EXPECT_EQ(Count("TrainingSetBackup"), 3);
+    EXPECT_EQ(Cell("TestingSetBackup", 4, 0), 4.0); // moved with its un-normalised values
+
+    // A stop at any question leaves the partitioned file as it is.
+    const std::string partitioned = Dump();
+    long result = datalib::kFailed;
+    for (int stopAt = 1; result != datalib::kSuccess && stopAt < 100; ++stopAt) {
+        int asked = 0;
+        result = Run(norm::kMinMax, false, -1, 1, [&] { return ++asked < stopAt; });
+        if (result != datalib::kSuccess) {
+            EXPECT_EQ(Dump(), partitioned) << "stopped at question " << stopAt;
+        }
+    }
+    ASSERT_EQ(result, datalib::kSuccess);
+
+    struct Case {
+        long Row;
+        double D0; // training d0 now 1..3: onto -1..1
+    };
+    for (const Case c : {Case{1, -1}, Case{2, 0}, Case{3, 1}, Case{4, 2}, Case{6, 4}}) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_NEAR(Cell(c.Row <= 3 ? "TrainingSet" : "TestingSet", c.Row, 0), c.D0, 1e-12);
+    }
+    EXPECT_TRUE(std::isnan(Cell("TestingSet", 7, 0)));
+
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    for (long row = 1; row <= 6; ++row) {
+        SCOPED_TRACE(row);
+        const char* table = row <= 3 ? "TrainingSet" : "TestingSet";
+        EXPECT_EQ(Cell(table, row, 0), double(row));
+        EXPECT_EQ(Cell(table, row, 1), 10.0);
+    }
+    EXPECT_EQ(Cell("TestingSet", 7, 1), 20.0);
     EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 0);
 }
 
