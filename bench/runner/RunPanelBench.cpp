@@ -27,6 +27,7 @@
 #include <string>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -121,11 +122,14 @@ struct Fixture {
     }
 };
 
-double EngineAlone(IRun& run, long generations)
+// The engine on every core (threads 0), or on as many threads as the panel
+// gives it while the charts update.
+double EngineAlone(IRun& run, long generations, unsigned threads = 0)
 {
     const std::string path = run.Path().toStdString();
     const std::string result = (fs::temp_directory_path() / "mrvn-bench-runner-alone.zeb").string();
     engine::EvolveCallbacks none;
+    none.Threads = threads;
     long count = 0;
     QElapsedTimer t;
     t.start();
@@ -246,16 +250,20 @@ int main(int argc, char** argv)
     while (shown.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    std::vector<double> alone, fromPanel, gaps, endGaps;
+    // The panel's engine leaves one core to the screen (see RunPresenter).
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned panelThreads = cores > 2 ? cores - 1 : 0;
+    std::vector<double> alone, aloneBeside, fromPanel, gaps, endGaps;
     for (int i = 0; i < repeats; ++i) {
         alone.push_back(EngineAlone(*f.Run, generations));
+        aloneBeside.push_back(panelThreads > 0 ? EngineAlone(*f.Run, generations, panelThreads) : alone.back());
         PanelFigures f;
         fromPanel.push_back(FromPanel(panel, generations, f));
         gaps.push_back(f.LongestGap);
         endGaps.push_back(f.EndGap);
-        std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s (START call %.0f ms, event-loop thread busy "
+        std::printf("repeat %d: engine alone %.2f s (%.2f s on %u threads), from the panel %.2f s (START call %.0f ms, event-loop thread busy "
                     "%.2f s), longest event-loop gap %.1f ms at %.2f s, after the engine's end %.1f ms\n",
-                    i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
+                    i + 1, alone.back(), aloneBeside.back(), panelThreads, fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
                     f.EndGap);
         for (const auto& slow : f.Slowest)
             std::printf("    %.1f ms at %.2f s: %s\n", slow.Ms, slow.At, slow.What.c_str());
@@ -263,6 +271,10 @@ int main(int argc, char** argv)
     const double a = Median(alone), p = Median(fromPanel);
     std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
     std::printf("engine alone:     %.2f s\n", a);
+    const double b = Median(aloneBeside);
+    std::printf("engine alone on the panel's %u threads: %.2f s (%+.1f %%): the share of the panel's extra time "
+                "that leaving a core to the screen takes\n",
+                panelThreads, b, a > 0 ? 100.0 * (b - a) / a : 0.0);
     std::printf("from the panel:   %.2f s (%+.1f %%)\n", p, a > 0 ? 100.0 * (p - a) / a : 0.0);
     std::printf("longest gap between event-loop turns: median %.1f ms, worst %.1f ms\n", Median(gaps),
                 *std::max_element(gaps.begin(), gaps.end()));

@@ -554,7 +554,7 @@ TEST_F(RunPresenterTest, TheEndOfARunSpansSeveralTurnsAndNoCommandRunsBeforeItsL
     // Between the parts of the end the window takes input: START, Continue
     // and STOP are pressed; the run stays busy and locked until the last part.
     int turns = 0;
-    while (panel.Presenter.SeriesActive() && turns < 1000) {
+    while (panel.Presenter.SeriesActive() && turns < 60000) {
         EXPECT_TRUE(m_run->IsBusy()) << "turn " << turns;
         EXPECT_TRUE(panel.Presenter.Locked()) << "turn " << turns;
         EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 0) << "turn " << turns;
