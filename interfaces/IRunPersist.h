@@ -1,6 +1,23 @@
 #pragma once
 #include <QString>
 
+#include <memory>
+
+// The slow part of a save (the write into the run's working file and its
+// sync to the disk), away from the thread that owns the run. See
+// IRunPersist::BeginSave.
+class IRunSaveWrite {
+public:
+    virtual ~IRunSaveWrite() = default;
+    // Writes what the save took, once, on any thread. Never raises: a
+    // failure is kept for Finish.
+    virtual void Write() = 0;
+    // On the run's own thread once Write has returned: the run counts as
+    // saved. Raises what the write failed with, as Save would; the file then
+    // holds what it held before the save.
+    virtual void Finish() = 0;
+};
+
 // Reading and writing a run. Failures raise MrvnError.
 //
 // Save kinds are passed through by callers: 0 document save, 1 function-set
@@ -15,4 +32,14 @@ public:
     // Loads the run from a working file that it then keeps open. Raises when
     // the file is not a readable run file of the current version.
     virtual void Load(const QString& path, bool keepOpen, bool& success) = 0;
+    // A save into the run's own working file in parts: what is to be
+    // written is taken now, the returned write may run on another thread,
+    // and until it has ended every use of the working file through the run
+    // waits for it. Nothing when the save is quick or cannot be split (Save
+    // is then called as usual).
+    virtual std::unique_ptr<IRunSaveWrite> BeginSave(long kind)
+    {
+        (void)kind;
+        return nullptr;
+    }
 };

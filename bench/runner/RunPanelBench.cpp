@@ -24,8 +24,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,6 +41,73 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// Times every event the loop hands out (not the ones sent from inside
+// another) and keeps the slowest, named by receiver and event type: the
+// breakdown of a long gap.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Slow {
+        double Ms = 0;
+        double At = 0; // s since Watch
+        std::string What;
+    };
+    void Watch(const QElapsedTimer* clock)
+    {
+        m_clock = clock;
+        m_slowest.clear();
+    }
+    std::vector<Slow> Slowest() const { return m_slowest; }
+    // Per kind of event over every watched run: how many, their total and
+    // the longest (ms).
+    struct Kind {
+        long Count = 0;
+        double Total = 0, Longest = 0;
+    };
+    const std::map<std::string, Kind>& Kinds() const { return m_kinds; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !m_clock)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        // Named before the event: it may delete its receiver.
+        std::string what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += " '" + receiver->objectName().toStdString() + "'";
+        what += " event " + std::to_string(event->type());
+        bool done = false;
+        try {
+            done = QApplication::notify(receiver, event);
+        } catch (...) {
+            --m_depth;
+            throw;
+        }
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        Kind& kind = m_kinds[what];
+        ++kind.Count;
+        kind.Total += ms;
+        kind.Longest = std::max(kind.Longest, ms);
+        if (ms >= 5 && m_clock) {
+            m_slowest.push_back({ms, m_clock->nsecsElapsed() / 1e9 - ms / 1000, what});
+            std::sort(m_slowest.begin(), m_slowest.end(), [](const Slow& a, const Slow& b) { return a.Ms > b.Ms; });
+            if (m_slowest.size() > 4)
+                m_slowest.pop_back();
+        }
+        return done;
+    }
+
+private:
+    const QElapsedTimer* m_clock = nullptr;
+    int m_depth = 0;
+    std::vector<Slow> m_slowest;
+    std::map<std::string, Kind> m_kinds;
+};
 
 struct Fixture {
     fs::path Folder;
@@ -65,11 +135,14 @@ struct Fixture {
     }
 };
 
-double EngineAlone(IRun& run, long generations)
+// The engine on every core (threads 0), or on as many threads as the panel
+// gives it while the charts update.
+double EngineAlone(IRun& run, long generations, unsigned threads = 0)
 {
     const std::string path = run.Path().toStdString();
     const std::string result = (fs::temp_directory_path() / "mrvn-bench-runner-alone.zeb").string();
     engine::EvolveCallbacks none;
+    none.Threads = threads;
     long count = 0;
     QElapsedTimer t;
     t.start();
@@ -95,6 +168,7 @@ struct PanelFigures {
     double EndGap = 0;     // ms, the longest once the engine had ended
     double StartCall = 0;  // s the START call held the event loop
     double GuiBusy = 0;    // s of processor time of the event loop's thread
+    std::vector<TimedApplication::Slow> Slowest; // the slowest events handed out
 };
 
 double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
@@ -130,8 +204,10 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
         }
         turns.restart();
     });
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
     const double cpu = ThreadSeconds();
     t.start();
+    app->Watch(&t);
     turns.start();
     tick.start();
     panel.Presenter().Start();
@@ -148,6 +224,8 @@ double FromPanel(runner::ctlRun& panel, long generations, PanelFigures& figures)
     while (after.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     tick.stop();
+    figures.Slowest = app->Slowest();
+    app->Watch(nullptr);
     figures.GuiBusy = ThreadSeconds() - cpu;
     figures.LongestGap = gap;
     figures.GapAt = gapAt;
@@ -167,7 +245,7 @@ int main(int argc, char** argv)
     // The chart styles and samples lie in the program folder of the build.
     if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
         qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const long generations = argc > 2 ? std::atol(argv[2]) : 1000;
     const long population = argc > 3 ? std::atol(argv[3]) : 1000;
@@ -179,26 +257,48 @@ int main(int argc, char** argv)
     panel.Init(arguments);
     panel.resize(1280, 800);
     panel.show();
+    // The window's first showing is not part of a run.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    std::vector<double> alone, fromPanel, gaps, endGaps;
+    // The panel's engine leaves one core to the screen (see RunPresenter).
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned panelThreads = cores > 2 ? cores - 1 : 0;
+    std::vector<double> alone, aloneBeside, fromPanel, gaps, endGaps;
     for (int i = 0; i < repeats; ++i) {
         alone.push_back(EngineAlone(*f.Run, generations));
+        aloneBeside.push_back(panelThreads > 0 ? EngineAlone(*f.Run, generations, panelThreads) : alone.back());
         PanelFigures f;
         fromPanel.push_back(FromPanel(panel, generations, f));
         gaps.push_back(f.LongestGap);
         endGaps.push_back(f.EndGap);
-        std::printf("repeat %d: engine alone %.2f s, from the panel %.2f s (START call %.0f ms, event-loop thread busy "
+        std::printf("repeat %d: engine alone %.2f s (%.2f s on %u threads), from the panel %.2f s (START call %.0f ms, event-loop thread busy "
                     "%.2f s), longest event-loop gap %.1f ms at %.2f s, after the engine's end %.1f ms\n",
-                    i + 1, alone.back(), fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
+                    i + 1, alone.back(), aloneBeside.back(), panelThreads, fromPanel.back(), 1000 * f.StartCall, f.GuiBusy, f.LongestGap, f.GapAt,
                     f.EndGap);
+        for (const auto& slow : f.Slowest)
+            std::printf("    %.1f ms at %.2f s: %s\n", slow.Ms, slow.At, slow.What.c_str());
     }
     const double a = Median(alone), p = Median(fromPanel);
     std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
     std::printf("engine alone:     %.2f s\n", a);
+    const double b = Median(aloneBeside);
+    std::printf("engine alone on the panel's %u threads: %.2f s (%+.1f %%): the share of the panel's extra time "
+                "that leaving a core to the screen takes\n",
+                panelThreads, b, a > 0 ? 100.0 * (b - a) / a : 0.0);
     std::printf("from the panel:   %.2f s (%+.1f %%)\n", p, a > 0 ? 100.0 * (p - a) / a : 0.0);
     std::printf("longest gap between event-loop turns: median %.1f ms, worst %.1f ms\n", Median(gaps),
                 *std::max_element(gaps.begin(), gaps.end()));
     std::printf("longest gap once the engine had ended (the run's end): median %.1f ms, worst %.1f ms\n",
                 Median(endGaps), *std::max_element(endGaps.begin(), endGaps.end()));
+    // Where the event loop's time went during the panel's runs.
+    std::vector<std::pair<std::string, TimedApplication::Kind>> kinds(app.Kinds().begin(), app.Kinds().end());
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second.Total > b.second.Total; });
+    std::printf("event-loop time by event, all panel runs (count, total, longest):\n");
+    for (std::size_t i = 0; i < kinds.size() && i < 8; ++i)
+        std::printf("    %-50s %6ld %8.1f ms %6.1f ms\n", kinds[i].first.c_str(), kinds[i].second.Count,
+                    kinds[i].second.Total, kinds[i].second.Longest);
     return 0;
 }

@@ -3,7 +3,10 @@
 // threads. Each thread that evaluates models runs the DDF in a script engine
 // of its own.
 //
-//   bench_userfunctions [generations] [population] [repeats]
+//   bench_userfunctions [generations] [population] [repeats] [threads]
+//
+// threads: 0 (the default) measures 1 and 8 threads; any other number
+// measures that many threads alone (for profiling one configuration).
 //
 // Prints the median seconds of each configuration and the ratios.
 #include <QCoreApplication>
@@ -120,6 +123,7 @@ int main(int argc, char** argv)
     const long generations = argc > 1 ? std::atol(argv[1]) : 100;
     const int population = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const unsigned only = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 0;
     const std::filesystem::path sample = std::filesystem::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
     engine::Problem plain = engine::LoadProblem(sample.string());
     plain.Settings.Population = population;
@@ -140,8 +144,12 @@ int main(int argc, char** argv)
                 "median of %d\n",
                 plain.Training.Rows, plain.Functions.size(), population, generations, repeats);
     double base[2] = {0, 0}, user[2] = {0, 0};
-    const unsigned threads[2] = {1, 8};
+    unsigned threads[2] = {1, 8};
+    if (only != 0 && only != 1)
+        threads[1] = only;
     for (int t = 0; t < 2; ++t) {
+        if (only != 0 && only != threads[t])
+            continue;
         std::vector<double> a, b, ca, cb;
         Figures last;
         for (int r = 0; r < repeats; ++r) {
@@ -165,6 +173,8 @@ int main(int argc, char** argv)
                     threads[t], base[t], Median(ca), user[t], Median(cb), last.Engines, last.DdfCalls,
                     last.DdfCacheHits, base[t] > 0 ? user[t] / base[t] : 0.0);
     }
+    if (only != 0)
+        return 0;
     std::printf("DDF run: 8 threads vs 1 thread speed-up %.2f; DDF on 8 threads vs no DDF on 8 threads: %.2fx "
                 "(target at most 3x)\n",
                 user[1] > 0 ? user[0] / user[1] : 0.0, base[1] > 0 ? user[1] / base[1] : 0.0);

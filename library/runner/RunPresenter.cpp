@@ -31,7 +31,9 @@
 
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace runner {
 namespace {
@@ -105,8 +107,9 @@ RunPresenter::~RunPresenter()
     // An evolution still running is told to stop; its events are dropped.
     m_worker.reset();
     // A run whose end is under way still gets its models into the history
-    // and its save, now and without telling anyone: the window is going.
-    if (m_nextFinish) {
+    // and its save, now and without telling anyone: the window is going. A
+    // save still writing is waited for; a run not started yet stays so.
+    if (m_nextFinish || m_save) {
         m_closing = true;
         Inform = nullptr;
         Raise = nullptr;
@@ -114,6 +117,8 @@ RunPresenter::~RunPresenter()
         m_charts = nullptr;
         m_continueSeries = false;
         m_stopRequested = true;
+        if (m_save)
+            SaveWritten();
         while (m_nextFinish)
             FinishNext();
     }
@@ -303,6 +308,64 @@ void RunPresenter::EndSeries()
         Refresh();
 }
 
+void RunPresenter::SaveThen(long kind, SaveDone then)
+{
+    std::unique_ptr<IRunSaveWrite> save;
+    try {
+        if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+            save = persist->BeginSave(kind);
+    } catch (const std::exception& e) {
+        (this->*then)(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!save) {
+        QString reason;
+        const bool saved = SaveRun(kind, reason);
+        (this->*then)(saved, reason);
+        return;
+    }
+    m_save = std::move(save);
+    m_savedRun = m_run;
+    m_afterSave = then;
+    if (!m_closing) {
+        try {
+            m_saveThread = std::thread([this, write = m_save.get(), hold = BeforeSaveWrite] {
+                if (hold)
+                    hold();
+                write->Write();
+                QMetaObject::invokeMethod(this, &RunPresenter::SaveWritten, Qt::QueuedConnection);
+            });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the write is made here.
+        }
+    }
+    m_save->Write();
+    SaveWritten();
+}
+
+void RunPresenter::SaveWritten()
+{
+    if (!m_save)
+        return;
+    if (m_saveThread.joinable())
+        m_saveThread.join();
+    std::unique_ptr<IRunSaveWrite> save = std::move(m_save);
+    const std::shared_ptr<IRun> run = std::move(m_savedRun);
+    const SaveDone then = std::exchange(m_afterSave, nullptr);
+    bool saved = true;
+    QString reason;
+    try {
+        save->Finish();
+    } catch (const std::exception& e) {
+        saved = false;
+        reason = QString::fromUtf8(e.what());
+    }
+    save.reset();
+    if (then)
+        (this->*then)(saved, reason);
+}
+
 bool RunPresenter::SaveRun(long kind, QString& reason)
 {
     try {
@@ -375,7 +438,7 @@ bool RunPresenter::StepComplexityIncrease()
 
 bool RunPresenter::BeginRun(long index, bool complexityStep)
 {
-    if (m_isRunning || m_worker->Running())
+    if (m_isRunning || m_worker->Running() || m_save)
         return false;
     m_stopRequested = false;
     m_inComplexityChain = complexityStep;
@@ -403,9 +466,37 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
             m_runMode = index;
         if (m_continued)
             m_isRunning = true;
-        // The engine reads the working file: it must hold what is on screen.
-        if (!SaveRun(InterfaceHelpers::SaveBeforeChange, failure)
-            || !SaveRun(InterfaceHelpers::SaveDocument, failure)) {
+        m_startStopValue = stopValue;
+        m_startStep = complexityStep;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        ok = false;
+    }
+    if (!ok) {
+        if (!failure.isEmpty())
+            Tell(QStringLiteral("The run could not start.\r\n\r\n") + failure, true);
+        EndSteps(false);
+        return false;
+    }
+    // The engine reads the working file: it must hold what is on screen.
+    // The write goes on while the window takes its turns; the run is locked
+    // and the series active meanwhile.
+    SaveThen(InterfaceHelpers::SaveBeforeChange, &RunPresenter::LaunchRun);
+    return true;
+}
+
+void RunPresenter::LaunchRun(bool saved, const QString& reason)
+{
+    const bool complexityStep = m_startStep;
+    bool ok = saved;
+    QString failure = reason;
+    // The window closed before the engine started: the run ends without it.
+    const bool stopped = ok && m_closing;
+    try {
+        const double stopValue = m_startStopValue;
+        if (stopped) {
+            ok = false;
+        } else if (!ok || !SaveRun(InterfaceHelpers::SaveDocument, failure)) {
             ok = false;
         } else if (m_continued) {
             QString reason;
@@ -471,6 +562,9 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
                 ok = m_worker->Start(std::move(a), m_noChange);
                 if (!ok)
                     failure = QStringLiteral("An evolution is still running.");
+                else if (m_stopRequested)
+                    m_worker->Stop(); // STOP was pressed while the run was being saved
+
             }
         }
     } catch (const std::exception& e) {
@@ -478,12 +572,12 @@ bool RunPresenter::BeginRun(long index, bool complexityStep)
         ok = false;
     }
     if (ok)
-        return true;
-    if (!failure.isEmpty())
+        return;
+    if (!failure.isEmpty() && !stopped)
         Tell(QStringLiteral("The run could not start.\r\n\r\n") + failure, true);
     m_resultFolder.reset();
     EndSteps(false);
-    return false;
+    EndSeries();
 }
 
 void RunPresenter::ScheduleScreen()
@@ -789,8 +883,14 @@ void RunPresenter::FinishHistory()
 
 void RunPresenter::FinishSave()
 {
-    QString reason;
-    if (!SaveRun(InterfaceHelpers::SaveAfterEngine, reason))
+    // The models reach the working file on the save's own thread; the rest
+    // of the end waits for it.
+    SaveThen(InterfaceHelpers::SaveAfterEngine, &RunPresenter::FinishSaved);
+}
+
+void RunPresenter::FinishSaved(bool saved, const QString& reason)
+{
+    if (!saved)
         Tell(reason, true);
     FinishLater(&RunPresenter::FinishChartTexts);
 }

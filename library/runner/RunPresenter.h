@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class IModel;
 class IRun;
+class IRunSaveWrite;
 class QTemporaryDir;
 
 namespace runner {
@@ -121,6 +123,12 @@ public:
     // validation figures then show " --".
     void StopValidation();
     bool IsRunning() const { return m_isRunning; }
+    // The run's save before the engine starts or after it ended is writing
+    // the working file on a thread of its own; the window goes on meanwhile.
+    bool SaveUnderWay() const { return m_save != nullptr; }
+    // Called on the save's thread right before it writes (tests hold the
+    // write there).
+    std::function<void()> BeforeSaveWrite;
     bool Locked() const { return m_locked; }
     bool StopRequested() const { return m_stopRequested; }
     long RunMode() const { return m_runMode; }
@@ -169,11 +177,21 @@ private:
     // run's save, the charts' texts, then the labels, the result's message
     // and the next run (CloseRun unmarks the run).
     void OnFinished(const EvolutionEvent& e);
+    // A run save whose write and sync to the disk run on a thread of their
+    // own when the run allows it; `then` follows in a later turn with the
+    // outcome (at once when the save was made here).
+    using SaveDone = void (RunPresenter::*)(bool saved, const QString& reason);
+    void SaveThen(long kind, SaveDone then);
+    void SaveWritten();
+    // The part of a run's start after its save: the engine starts once the
+    // working file holds what is on screen.
+    void LaunchRun(bool saved, const QString& reason);
     using FinishStep = void (RunPresenter::*)();
     void FinishLater(FinishStep step);
     void FinishNext();
     void FinishHistory();
     void FinishSave();
+    void FinishSaved(bool saved, const QString& reason);
     void FinishChartTexts();
     void FinishRun();
     void EndComplexitySteps();
@@ -258,6 +276,15 @@ private:
     FinishStep m_nextFinish = nullptr; // the next part of the run's end
     bool m_closing = false;            // the presenter goes: the end's parts run at once
     std::string m_resultFile;
+    // The save under way and what follows it.
+    std::unique_ptr<IRunSaveWrite> m_save;
+    std::shared_ptr<IRun> m_savedRun; // the run written, kept until its save is finished
+    std::thread m_saveThread;
+    SaveDone m_afterSave = nullptr;
+    // The run being started: its stop value and whether it is a step of the
+    // adaptive complexity increase.
+    double m_startStopValue = 0;
+    bool m_startStep = false;
     // The adaptive complexity increase.
     NoChangeCounter m_noChange;
     long m_totalCycles = 0;

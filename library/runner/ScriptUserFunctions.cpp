@@ -43,7 +43,8 @@ struct ScriptUserFunctions::Slot {
 // processes of engines that outlive a run are started on this thread, which
 // lives as long as the program. Only an engine whose one process came from
 // here, still runs and was not interrupted goes back to the pool; it is
-// reset (a new script engine in the same process) before it serves again.
+// reset (a new script engine in the same process) as it goes back, so the
+// process makes the new engine while it waits, before it serves again.
 class ScriptUserFunctions::Pool {
 public:
     static Pool& Instance()
@@ -62,8 +63,6 @@ public:
             if (!m_idle.empty()) {
                 std::unique_ptr<Slot> slot = std::move(m_idle.back().Held);
                 m_idle.pop_back();
-                slot->Engine.Reset();
-                slot->Tried = slot->Ready = false;
                 return slot;
             }
         }
@@ -82,6 +81,12 @@ public:
     {
         if (!slot || slot->Engine.Interrupted() || !slot->Engine.HasHelper() || slot->Engine.HelperStarts() != 1)
             return; // ended here
+        // Reset now: the process makes its new script engine while it waits
+        // in the pool, not when the next run is starting.
+        slot->Engine.Reset();
+        slot->Tried = slot->Ready = false;
+        if (!slot->Engine.HasHelper())
+            return;
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_idle.size() >= kPooledEngines)
             return;

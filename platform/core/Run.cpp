@@ -21,6 +21,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
 
 namespace core {
@@ -140,6 +143,17 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
 };
 
+QByteArray DigestOf(const std::vector<runfile::ParamEntry>& parameters,
+                    const std::vector<runfile::FunctionRow>& functions,
+                    const std::vector<runfile::StoredModel>& stored)
+{
+    ContentDigest digest;
+    digest.Add(parameters);
+    digest.Add(functions);
+    digest.Add(stored);
+    return digest.Result();
+}
+
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
 static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
@@ -190,6 +204,7 @@ Run::~Run() { CloseRun(); }
 
 void Run::CloseRun()
 {
+    SettleWrite();
     m_connection->Close();
     // Only the copy this run made is deleted: never a path set from outside.
     if (!m_ownedWorkingCopy.isEmpty()) {
@@ -201,6 +216,7 @@ void Run::CloseRun()
 
 runfile::SqliteDb& Run::Db()
 {
+    SettleWrite();
     if (!m_connection->IsOpen())
         throw MrvnError(91, kSource, "The run has no open run file.");
     return m_connection->Db();
@@ -717,6 +733,7 @@ void Run::Adopt(std::unique_ptr<Content> c)
 
 void Run::Load(const QString& path, bool, bool& success)
 {
+    SettleWrite();
     success = false;
     auto connection = new SqliteConnection(this);
     try {
@@ -737,10 +754,15 @@ void Run::Load(const QString& path, bool, bool& success)
     success = true;
 }
 
-ISqliteConnection* Run::DataStore() { return m_connection && m_connection->IsOpen() ? m_connection : nullptr; }
+ISqliteConnection* Run::DataStore()
+{
+    SettleWrite();
+    return m_connection && m_connection->IsOpen() ? m_connection : nullptr;
+}
 
 void Run::OpenFile(const QString& path)
 {
+    SettleWrite();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw MrvnError(53, kSource, "File not found: " + path.toStdString());
@@ -818,6 +840,169 @@ void Run::WriteAll(runfile::SqliteDb& db)
         m_validation->SetChanged(false);
 }
 
+namespace {
+// A failed write as the user reads it, for a full disk and a failed write;
+// nothing for the other failures.
+std::optional<MrvnError> SaveFailure(const MrvnError& e, const QString& path)
+{
+    // SQLite's primary result codes for a full disk and a failed write.
+    constexpr long kSqliteIoError = 10;
+    constexpr long kSqliteFull = 13;
+    if (e.Number() == kSqliteFull)
+        return MrvnError(errors::kDiskFull, kSource,
+                         "The run cannot be saved: the disk is full. Free some space on the disk of "
+                             + QFileInfo(path).absolutePath().toStdString() + " and save again; nothing was changed.");
+    if ((e.Number() & 0xff) == kSqliteIoError)
+        return MrvnError(errors::kDeviceIoError, kSource,
+                         "The run cannot be saved: writing to the disk failed; nothing was changed.");
+    return std::nullopt;
+}
+} // namespace
+
+// Whether the write of a save begun in parts has ended; the run's uses of
+// its file wait for it.
+struct Run::WriteGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Ended = false;
+
+    void End()
+    {
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Ended = true;
+        }
+        Changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Ended; });
+    }
+};
+
+// What a save begun in parts writes: the rows taken on the run's thread,
+// written through a connection of its own on any thread.
+class Run::BackgroundSave final : public IRunSaveWrite {
+public:
+    BackgroundSave(Run& run, std::shared_ptr<WriteGate> gate)
+        : m_run(run)
+        , m_gate(std::move(gate))
+        , m_path(run.m_path.toStdString())
+    {}
+    // A write that never ran lets the run's file go.
+    ~BackgroundSave() override { m_gate->End(); }
+
+    void Write() override
+    {
+        if (m_written)
+            return;
+        m_written = true;
+        try {
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            Savepoint sp(db);
+            runfile::writer::WriteParameters(db, Parameters);
+            runfile::writer::WriteFunctionSet(db, Functions);
+            runfile::writer::WriteModels(db, Stored);
+            sp.Release();
+            // New models got their ids in the write.
+            m_writtenContent = DigestOf(Parameters, Functions, Stored);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_gate->End();
+    }
+
+    void Finish() override
+    {
+        if (!m_written)
+            throw MrvnError(91, kSource, "The run was not written to its working file.");
+        m_gate->Wait();
+        m_run.FinishSave(*this);
+    }
+
+    std::vector<runfile::ParamEntry> Parameters;
+    std::vector<runfile::FunctionRow> Functions;
+    std::vector<runfile::StoredModel> Stored;
+    std::vector<const IModel*> Owners; // the history's models the stored ones were taken from
+
+private:
+    friend class Run;
+    Run& m_run;
+    std::shared_ptr<WriteGate> m_gate;
+    std::string m_path;
+    bool m_written = false;
+    std::exception_ptr m_error;
+    QByteArray m_writtenContent;
+};
+
+void Run::SettleWrite()
+{
+    if (m_pendingWrite)
+        m_pendingWrite->Wait();
+}
+
+std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
+{
+    if (m_readOnly)
+        throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
+    auto& db = Db();
+    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
+    if (db.InTransaction() || m_inDataEdit || dataChanged)
+        return nullptr;
+    auto save = std::make_unique<BackgroundSave>(*this, std::make_shared<WriteGate>());
+    save->Parameters = m_parameters->ToRows();
+    save->Functions = m_functions->ToRows();
+    save->Stored = m_models->ToStored();
+    // The file already holds these rows: Save writes nothing.
+    if (m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0
+        && m_lastWrite.Content == DigestOf(save->Parameters, save->Functions, save->Stored)
+        && m_lastWrite.TotalChanges == db.TotalChanges() && m_lastWrite.DataVersion == db.DataVersion())
+        return nullptr;
+    for (const auto& model : m_models->Items())
+        save->Owners.push_back(model.get());
+    m_lastWrite = {};
+    m_pendingWrite = save->m_gate;
+    return save;
+}
+
+void Run::FinishSave(BackgroundSave& save)
+{
+    if (m_pendingWrite == save.m_gate)
+        m_pendingWrite.reset();
+    if (save.m_error) {
+        try {
+            std::rethrow_exception(save.m_error);
+        } catch (const MrvnError& e) {
+            if (auto failure = SaveFailure(e, m_path))
+                throw *failure;
+            throw;
+        }
+    }
+    // The new models take the ids the write gave them while the history
+    // still holds the same models; the run counts as saved when nothing
+    // changed since the rows were taken.
+    const auto items = m_models->Items();
+    bool sameModels = items.size() == save.Owners.size();
+    for (std::size_t i = 0; sameModels && i < items.size(); ++i)
+        sameModels = items[i].get() == save.Owners[i];
+    if (!sameModels)
+        return;
+    m_models->AdoptIds(save.Stored);
+    auto& db = Db();
+    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
+    if (dataChanged || db.InTransaction()
+        || DigestOf(m_parameters->ToRows(), m_functions->ToRows(), m_models->ToStored()) != save.m_writtenContent)
+        return;
+    m_lastWrite.Content = save.m_writtenContent;
+    m_lastWrite.OpenId = db.OpenId();
+    m_lastWrite.TotalChanges = db.TotalChanges();
+    m_lastWrite.DataVersion = db.DataVersion();
+    m_models->SetChanged(false);
+    m_functions->SetChanged(false);
+    m_parameters->SetChanged(false);
+}
+
 bool Run::Save(const QString& path, long)
 {
     if (m_readOnly)
@@ -826,17 +1011,8 @@ bool Run::Save(const QString& path, long)
     try {
         WriteAll(db);
     } catch (const MrvnError& e) {
-        // SQLite's primary result codes for a full disk and a failed write.
-        constexpr long kSqliteIoError = 10;
-        constexpr long kSqliteFull = 13;
-        if (e.Number() == kSqliteFull)
-            throw MrvnError(errors::kDiskFull, kSource,
-                            "The run cannot be saved: the disk is full. Free some space on the disk of "
-                                + QFileInfo(m_path).absolutePath().toStdString()
-                                + " and save again; nothing was changed.");
-        if ((e.Number() & 0xff) == kSqliteIoError)
-            throw MrvnError(errors::kDeviceIoError, kSource,
-                            "The run cannot be saved: writing to the disk failed; nothing was changed.");
+        if (auto failure = SaveFailure(e, m_path))
+            throw *failure;
         throw;
     }
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath()) {
@@ -876,6 +1052,7 @@ void Run::AfterSave() {}
 
 void Run::Open(ISqliteConnection*, const QString& path)
 {
+    SettleWrite();
     m_connection->Db().Open(path.toStdString(),
                             m_readOnly ? runfile::SqliteDb::Mode::ReadOnly : runfile::SqliteDb::Mode::ReadWrite);
     m_path = path;
@@ -883,6 +1060,7 @@ void Run::Open(ISqliteConnection*, const QString& path)
 
 void Run::SetPath(const QString& path)
 {
+    SettleWrite();
     if (!m_connection->IsOpen() || path.isEmpty()
         || QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath()) {
         m_path = path;
@@ -906,6 +1084,7 @@ void Run::SetPath(const QString& path)
 
 void Run::Close(long)
 {
+    SettleWrite();
     if (m_inDataEdit) {
         m_inDataEdit = false;
         m_connection->Db().Rollback();
@@ -914,6 +1093,10 @@ void Run::Close(long)
 }
 
 bool Run::IsOpen() const { return m_connection->IsOpen(); }
-ISqliteConnection* Run::Connection() { return m_connection->IsOpen() ? m_connection : nullptr; }
+ISqliteConnection* Run::Connection()
+{
+    SettleWrite();
+    return m_connection->IsOpen() ? m_connection : nullptr;
+}
 
 } // namespace core

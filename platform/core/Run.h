@@ -158,6 +158,10 @@ public:
     // IRunPersist
     bool Save(const QString& path, long kind) override;
     void Load(const QString& path, bool keepOpen, bool& success) override;
+    // The parameters, the function set and the models are written through a
+    // connection of the write's own; a save inside an open data edit, one
+    // with changed data and one that would write nothing are not split.
+    std::unique_ptr<IRunSaveWrite> BeginSave(long kind) override;
 
     // IRunDatabase
     void Open(ISqliteConnection* connection, const QString& path) override;
@@ -174,6 +178,11 @@ public:
     long SkippedWrites() const { return m_skippedWrites; }
 
 private:
+    class BackgroundSave;
+    struct WriteGate;
+    // Waits until a save's write under way has ended.
+    void SettleWrite();
+    void FinishSave(BackgroundSave& save);
     struct Content;
     void LoadFrom(runfile::SqliteDb& db, bool readOnly);
     // Refuses content whose numbers do not describe what it holds.
@@ -223,6 +232,8 @@ private:
     };
     LastWrite m_lastWrite;
     long m_skippedWrites = 0;
+    // The write of a save begun with BeginSave, until Finish.
+    std::shared_ptr<WriteGate> m_pendingWrite;
 };
 
 } // namespace core

@@ -5,12 +5,15 @@
 #include "platform/datalib/WorkFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <regex>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace datalib {
@@ -129,6 +132,7 @@ struct Table {
     // The backup holds exactly the table's records, in the table's own
     // layout: the un-normalised values are read from it as it is.
     bool FromBackup = false;
+    std::int64_t Records = 0; // records in the table
 };
 
 void EnsureBackup(runfile::SqliteDb& db, const Table& t)
@@ -172,7 +176,7 @@ void KeyBackup(runfile::SqliteDb& db, const Table& t)
 // backup (records moved between the sets) take them into their own backup.
 void TakeMovedRecords(runfile::SqliteDb& db, const Table& t)
 {
-    if (t.OtherBackup.empty() || !db.TableExists(t.OtherBackup))
+    if (t.OtherBackup.empty() || !db.TableExists(t.OtherBackup) || IsEmpty(db, t.OtherBackup))
         return;
     const std::string moved = "FROM " + Quoted(t.OtherBackup) + " o WHERE " + Holds(t.Name, "o");
     db.Exec("INSERT INTO " + Quoted(t.Backup) + " (" + ColumnList(t.Columns) + ") SELECT " + ColumnList(t.Columns, "o.")
@@ -195,6 +199,23 @@ struct Running {
         M2 += delta * (x - Mean);
         Low = std::min(Low, x);
         High = std::max(High, x);
+    }
+    // Takes in the statistics of other values (Chan's pairwise update).
+    void Merge(const Running& other)
+    {
+        if (other.N == 0)
+            return;
+        if (N == 0) {
+            *this = other;
+            return;
+        }
+        const double n = static_cast<double>(N + other.N);
+        const double delta = other.Mean - Mean;
+        Mean += delta * static_cast<double>(other.N) / n;
+        M2 += other.M2 + delta * delta * static_cast<double>(N) * static_cast<double>(other.N) / n;
+        N += other.N;
+        Low = std::min(Low, other.Low);
+        High = std::max(High, other.High);
     }
 };
 
@@ -233,6 +254,123 @@ public:
 
 private:
     runfile::SqliteDb& m_db;
+};
+
+// The statistics of a table whose records are keyed by id, read in
+// kStatisticsParts ranges of ids at once, each by a connection of its own.
+// Only for data the connection has not changed in its open transaction
+// (what the other connections read is then what it would read itself).
+// The ranges are fixed in number, so the result does not depend on the
+// machine. False when the table could not be read so: the caller then reads
+// it itself.
+constexpr int kStatisticsParts = 4;
+// Fewer records than this are read by the connection itself.
+constexpr std::int64_t kParallelRecords = 100000;
+
+class ParallelStatistics {
+public:
+    ParallelStatistics(runfile::SqliteDb& db, std::string table, std::string arguments, std::size_t columns)
+        : m_db(db)
+        , m_table(std::move(table))
+        , m_arguments(std::move(arguments))
+        , m_columns(columns)
+    {}
+
+    // `onWait` is called now and then while the parts are read, with the
+    // number of records read so far; it may throw to stop them.
+    template <typename OnWait>
+    bool Run(std::int64_t records, std::vector<Running>& result, OnWait&& onWait)
+    {
+        const char* file = sqlite3_db_filename(m_db.Handle(), "main");
+        if (records < kParallelRecords || file == nullptr || *file == '\0'
+            || sqlite3_txn_state(m_db.Handle(), "main") == SQLITE_TXN_WRITE || !KeyedByRow(m_db, m_table))
+            return false;
+        // Each in a query of its own: SQLite finds a lone min() or max() of
+        // the key at one end of the table, both together by reading it all.
+        std::int64_t low = 0, high = 0;
+        const auto end = [&](const char* aggregate, std::int64_t& id) {
+            auto s = m_db.Prepare(std::string("SELECT ") + aggregate + "(row) FROM " + Quoted(m_table));
+            if (!s.Step() || s.IsNull(0))
+                return false;
+            id = s.GetInt64(0);
+            return true;
+        };
+        if (!end("min", low) || !end("max", high))
+            return false;
+        const std::string path = file;
+        std::vector<Part> parts(kStatisticsParts);
+        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / kStatisticsParts;
+        for (int k = 0; k < kStatisticsParts; ++k) {
+            parts[k].First = k == 0 ? low : parts[k - 1].Last + 1;
+            parts[k].Last = k == kStatisticsParts - 1 ? high
+                                                      : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
+            parts[k].Stats.resize(m_columns);
+        }
+        std::vector<std::thread> threads;
+        for (Part& part : parts)
+            threads.emplace_back([this, &part, &path] { Read(path, part); });
+        const auto join = [&] {
+            m_stop = true;
+            for (std::thread& t : threads)
+                t.join();
+        };
+        try {
+            while (m_finished.load() < kStatisticsParts) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                onWait(m_done.load());
+            }
+        } catch (...) {
+            join();
+            throw;
+        }
+        join();
+        for (const Part& part : parts) {
+            if (!part.Ok)
+                return false;
+        }
+        result.assign(m_columns, Running{});
+        for (const Part& part : parts) {
+            for (std::size_t c = 0; c < m_columns; ++c)
+                result[c].Merge(part.Stats[c]);
+        }
+        return true;
+    }
+
+private:
+    struct Part {
+        std::int64_t First = 0;
+        std::int64_t Last = -1;
+        std::vector<Running> Stats;
+        bool Ok = false;
+    };
+
+    void Read(const std::string& path, Part& part)
+    {
+        try {
+            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+            AddFunction add(db, part.Stats);
+            auto s = db.Prepare(std::string("SELECT ") + kAddFunction + "(" + m_arguments + ") FROM " + Quoted(m_table)
+                                + " WHERE row BETWEEN ? AND ?");
+            s.Bind(1, part.First).Bind(2, part.Last);
+            std::int64_t done = 0;
+            while (!m_stop.load() && s.Step()) {
+                if (++done % kStepRows == 0)
+                    m_done += kStepRows;
+            }
+            part.Ok = !m_stop.load();
+        } catch (const MrvnError&) {
+            part.Ok = false;
+        }
+        ++m_finished;
+    }
+
+    runfile::SqliteDb& m_db;
+    const std::string m_table;
+    const std::string m_arguments;
+    const std::size_t m_columns;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_finished{0};
+    std::atomic<std::int64_t> m_done{0};
 };
 
 struct ColumnScale {
@@ -339,13 +477,43 @@ private:
         std::int64_t Missing = 0; // records of the table its backup does not hold
     };
 
+    // Walks the record ids of the table and of its backup side by side, in
+    // record order (the order both are keyed in, so nothing is sorted and no
+    // record is looked up). A record without an id counts as missing.
     Holding CountHolding(const Table& t)
     {
         Holding h;
-        h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
-        h.Backed = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Backup));
-        if (h.Backed > 0)
-            h.Missing = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y"));
+        if (IsEmpty(m_db, t.Backup)) {
+            h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
+            h.Missing = h.Present;
+            return h;
+        }
+        auto table = m_db.Prepare("SELECT row FROM " + Quoted(t.Name) + " ORDER BY row");
+        auto backup = m_db.Prepare("SELECT row FROM " + Quoted(t.Backup) + " ORDER BY row");
+        bool backupLeft = backup.Step();
+        // Ids of the backup below every id read from the table so far are
+        // passed; NULL ids of the backup come first and are passed too.
+        const auto passBelow = [&](std::int64_t id) {
+            while (backupLeft && (backup.IsNull(0) || backup.GetInt64(0) < id)) {
+                ++h.Backed;
+                backupLeft = backup.Step();
+            }
+        };
+        while (table.Step()) {
+            ++h.Present;
+            if (table.IsNull(0)) {
+                ++h.Missing;
+                continue;
+            }
+            const std::int64_t id = table.GetInt64(0);
+            passBelow(id);
+            if (!backupLeft || backup.GetInt64(0) != id)
+                ++h.Missing;
+        }
+        while (backupLeft) {
+            ++h.Backed;
+            backupLeft = backup.Step();
+        }
         return h;
     }
 
@@ -363,14 +531,12 @@ private:
         std::vector<Holding> holding;
         for (const auto& t : m_tables)
             holding.push_back(CountHolding(t));
-        bool moved = false;
+        const std::int64_t changesBefore = m_db.TotalChanges();
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
-            if (holding[i].Missing > 0 || (holding[i].Backed == 0 && holding[i].Present > 0)) {
+            if (holding[i].Missing > 0)
                 TakeMovedRecords(m_db, m_tables[i]);
-                moved = true;
-            }
         }
-        if (moved) {
+        if (m_db.TotalChanges() != changesBefore) {
             for (std::size_t i = 0; i < m_tables.size(); ++i)
                 holding[i] = CountHolding(m_tables[i]);
         }
@@ -378,6 +544,7 @@ private:
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             Table& t = m_tables[i];
             const Holding& h = holding[i];
+            t.Records = h.Present;
             t.FromBackup = h.Backed > 0 && h.Missing == 0 && h.Backed == h.Present && !HasDependants(m_db, t.Name)
                            && Layout(m_db, t.Backup) == Layout(m_db, t.Name);
             if (restoreOnly || !t.FromBackup)
@@ -421,22 +588,28 @@ private:
         const Table& training = m_tables.front();
         const std::size_t columns = training.Columns.size();
         const std::size_t scaled = includeResponse ? columns : columns - 1;
-        const std::int64_t total =
-            std::max<std::int64_t>(1, Count(m_db, "SELECT COUNT(*) FROM " + Quoted(training.Name)));
+        const std::int64_t total = std::max<std::int64_t>(1, training.Records);
         std::vector<Running> running(scaled);
         if (scaled > 0) {
-            AddFunction add(m_db, running);
+            const auto checkRead = [&](std::int64_t done) {
+                Check(kRestoreShare
+                      + (kStatisticsEnd - kRestoreShare) * static_cast<double>(std::min(done, total))
+                            / static_cast<double>(total));
+            };
             std::string arguments;
             for (std::size_t c = 0; c < scaled; ++c)
                 arguments += (c == 0 ? "" : ", ") + Quoted(training.Columns[c]);
-            auto s = m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM "
-                                  + Quoted(training.FromBackup ? training.Backup : training.Name));
-            std::int64_t done = 0;
-            while (s.Step()) {
-                if (++done % kStepRows == 0)
-                    Check(kRestoreShare
-                          + (kStatisticsEnd - kRestoreShare) * static_cast<double>(std::min(done, total))
-                                / static_cast<double>(total));
+            const std::string source = training.FromBackup ? training.Backup : training.Name;
+            if (!ParallelStatistics(m_db, source, arguments, scaled).Run(training.Records, running, checkRead)) {
+                running.assign(scaled, Running{});
+                AddFunction add(m_db, running);
+                auto s = m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM "
+                                      + Quoted(source));
+                std::int64_t done = 0;
+                while (s.Step()) {
+                    if (++done % kStepRows == 0)
+                        checkRead(done);
+                }
             }
         }
         Check(kStatisticsEnd);

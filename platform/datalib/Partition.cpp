@@ -12,46 +12,92 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <sqlite3.h>
 
 namespace datalib {
 namespace {
 
 using namespace workfile;
 
-// The ids of the records that move from one table to the other, in a
-// temporary table of the connection (never in the file).
-void FillMoveTable(runfile::SqliteDb& db, const char* name, const std::vector<std::int64_t>& ids)
+// The ids of the records that move from one table to the other, each list
+// sorted. SQL asks for them through a function of the connection (a look-up
+// in memory, much cheaper than one in a table): prep_moving(row, 0) is 1 when
+// the record goes to the validation set, prep_moving(row, 1) when it goes to
+// the training set, else 0; NULL for a record without an id.
+struct Moves {
+    std::vector<std::int64_t> ToValidation;
+    std::vector<std::int64_t> ToTraining;
+};
+
+constexpr const char* kMovingFunction = "prep_moving";
+
+void IsMoving(sqlite3_context* context, int, sqlite3_value** values)
 {
-    db.Exec(std::string("DROP TABLE IF EXISTS temp.") + name);
-    db.Exec(std::string("CREATE TEMP TABLE ") + name + " (row INTEGER PRIMARY KEY)");
-    auto insert = db.Prepare(std::string("INSERT INTO temp.") + name + " (row) VALUES (?)");
-    for (const auto id : ids) {
-        insert.Reset();
-        insert.Bind(1, id).Run();
+    if (sqlite3_value_type(values[0]) != SQLITE_INTEGER) {
+        sqlite3_result_null(context);
+        return;
     }
+    const auto& moves = *static_cast<const Moves*>(sqlite3_user_data(context));
+    const auto& ids = sqlite3_value_int(values[1]) == 0 ? moves.ToValidation : moves.ToTraining;
+    sqlite3_result_int(context, std::binary_search(ids.begin(), ids.end(), sqlite3_value_int64(values[0])) ? 1 : 0);
 }
 
+// Registers the function for the life of the object.
+class MovingFunction {
+public:
+    MovingFunction(runfile::SqliteDb& db, const Moves& moves) : m_db(db)
+    {
+        if (sqlite3_create_function_v2(m_db.Handle(), kMovingFunction, 2, SQLITE_UTF8,
+                                       const_cast<Moves*>(&moves), &IsMoving, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throw MrvnError(kFailed, "datalib", "The records could not be regrouped.");
+    }
+    ~MovingFunction()
+    {
+        sqlite3_create_function_v2(m_db.Handle(), kMovingFunction, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    }
+    MovingFunction(const MovingFunction&) = delete;
+    MovingFunction& operator=(const MovingFunction&) = delete;
+
+private:
+    runfile::SqliteDb& m_db;
+};
+
 // Builds the new `table` from the records that stay in it and those that
-// come from `other`: the records listed in temp.`leaving` go, those listed in
-// temp.`coming` come. False when there is nothing to build from.
-bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, const char* leaving, const char* coming,
-             int columns, bool backup)
+// come from `other` (`toValidation`: the table is the validation set or its
+// twin). False when there is nothing to build from.
+//
+// A Backup twin is written keyed by record id like its data table, so that
+// normalising again reads it as it is; a record id it holds twice (which
+// only a twin of the older, unkeyed layout can) is kept once. A record
+// without an id passes neither test below and is left out.
+bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, bool toValidation, int columns, bool backup)
 {
     const std::string list = ColumnList(columns) + ", row";
+    const std::string leaving = std::string(kMovingFunction) + (toValidation ? "(row, 1)" : "(row, 0)");
+    const std::string coming = std::string(kMovingFunction) + (toValidation ? "(row, 0)" : "(row, 1)");
     std::string select;
     if (db.TableExists(table))
-        select = "SELECT " + list + " FROM " + runfile::QuoteIdentifier(table)
-                 + " WHERE row NOT IN (SELECT row FROM temp." + leaving + ")";
+        select = "SELECT " + list + " FROM " + runfile::QuoteIdentifier(table) + " WHERE NOT " + leaving;
     if (db.TableExists(other)) {
         if (!select.empty())
             select += " UNION ALL ";
-        select += "SELECT " + list + " FROM " + runfile::QuoteIdentifier(other) + " WHERE row IN (SELECT row FROM temp."
-                  + coming + ")";
+        select += "SELECT " + list + " FROM " + runfile::QuoteIdentifier(other) + " WHERE " + coming;
     }
     if (select.empty())
         return false;
-    BuildFresh(db, table, columns, backup, select + " ORDER BY row");
+    BuildFresh(db, table, columns, false, select + " ORDER BY row", backup ? Conflict::KeepLast : Conflict::Refuse);
     return true;
+}
+
+// True when the table exists and holds a record.
+bool HoldsRecords(runfile::SqliteDb& db, const char* table)
+{
+    if (!db.TableExists(table))
+        return false;
+    auto s = db.Prepare("SELECT EXISTS (SELECT 1 FROM " + runfile::QuoteIdentifier(table) + ")");
+    return s.Step() && s.GetInt64(0) != 0;
 }
 
 void CopyTrainingLabels(runfile::SqliteDb& db)
@@ -137,25 +183,24 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
             return kConstantResponse;
     }
 
-    std::vector<std::int64_t> toValidation, toTraining;
+    Moves moves;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (wasTraining[i] && !trains[i])
-            toValidation.push_back(records[i].Id);
+            moves.ToValidation.push_back(records[i].Id);
         else if (!wasTraining[i] && trains[i])
-            toTraining.push_back(records[i].Id);
+            moves.ToTraining.push_back(records[i].Id);
     }
-    std::sort(toValidation.begin(), toValidation.end());
-    std::sort(toTraining.begin(), toTraining.end());
+    std::sort(moves.ToValidation.begin(), moves.ToValidation.end());
+    std::sort(moves.ToTraining.begin(), moves.ToTraining.end());
     records.clear();
     records.shrink_to_fit();
 
     Steps steps(progress, goOn, 5);
     if (!steps.Next())
         return kFailed;
-    const bool backups = RowCount(db, kTrainingBackup) > 0 || RowCount(db, kValidationBackup) > 0;
+    const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
     runfile::SqliteTransaction transaction(db);
-    FillMoveTable(db, "prep_to_validation", toValidation);
-    FillMoveTable(db, "prep_to_training", toTraining);
+    const MovingFunction moving(db, moves);
     if (!steps.Next())
         return kFailed;
     if (validation > 0)
@@ -163,10 +208,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     // Both new tables are built from the old ones before either is replaced.
     std::vector<const char*> built;
     const auto regroup = [&](const char* table, const char* other, bool toValidation, bool backup) {
-        const bool ok = toValidation
-                            ? Regroup(db, table, other, "prep_to_training", "prep_to_validation", columns, backup)
-                            : Regroup(db, table, other, "prep_to_validation", "prep_to_training", columns, backup);
-        if (ok)
+        if (Regroup(db, table, other, toValidation, columns, backup))
             built.push_back(table);
     };
     regroup(kTraining, kValidation, false, false);
@@ -189,8 +231,6 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     WriteLongParameter(db, runfile::keys::kTestSamples, validation);
     if (!steps.Next())
         return kFailed;
-    db.Exec("DROP TABLE IF EXISTS temp.prep_to_validation");
-    db.Exec("DROP TABLE IF EXISTS temp.prep_to_training");
     if (!steps.Next())
         return kFailed;
     transaction.Commit();

@@ -77,12 +77,14 @@ namespace {
 std::string FreshName(const char* table) { return runfile::QuoteIdentifier(std::string("prep_new_") + table); }
 } // namespace
 
-void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select)
+void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select,
+                Conflict conflict)
 {
     const std::string fresh = std::string("prep_new_") + table;
     db.Exec("DROP TABLE IF EXISTS " + FreshName(table));
     EnsureTable(db, fresh.c_str(), columns, backup);
-    db.Exec("INSERT INTO " + FreshName(table) + " (" + ColumnList(columns) + ", row) " + select);
+    db.Exec(std::string(conflict == Conflict::KeepLast ? "INSERT OR REPLACE INTO " : "INSERT INTO ") + FreshName(table)
+            + " (" + ColumnList(columns) + ", row) " + select);
 }
 
 void TakeFresh(runfile::SqliteDb& db, const char* table)

@@ -44,7 +44,11 @@ void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool bac
 // table, TakeFresh then gives the new table the old one's name. This is much
 // faster than changing most rows in place. `backup` gives the Backup twins'
 // layout.
-void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);
+// `conflict` says what a record id that comes twice does: Refuse fails the
+// statement, KeepLast keeps the record that comes last.
+enum class Conflict { Refuse, KeepLast };
+void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select,
+                Conflict conflict = Conflict::Refuse);
 void TakeFresh(runfile::SqliteDb& db, const char* table);
 // Both steps at once.
 void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);

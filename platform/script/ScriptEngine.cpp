@@ -118,15 +118,22 @@ public:
     // Sends a whole message before the deadline.
     Wait Send(const QByteArray& message, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
     {
+        // Sent at once while the socket has room (a request usually fits);
+        // waited for only when it is full.
         qsizetype done = 0;
         while (done < message.size()) {
-            const Wait w = Poll(POLLOUT, deadline, wakeFd, interrupted);
-            if (w != Wait::Done)
-                return w;
+            if (interrupted.load())
+                return Wait::Interrupted;
             const ssize_t n = ::send(m_fd, message.constData() + done, static_cast<std::size_t>(message.size() - done),
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && errno == EAGAIN) {
+                const Wait w = Poll(POLLOUT, deadline, wakeFd, interrupted);
+                if (w != Wait::Done)
+                    return w;
+                continue;
+            }
             if (n <= 0)
                 return Wait::Failed;
             done += n;
@@ -134,34 +141,61 @@ public:
         return Wait::Done;
     }
 
-    // Reads one framed message body before the deadline.
+    // Reads one framed message body before the deadline. A read takes
+    // whatever has arrived (a reply usually comes whole: one read for its
+    // length and body); what follows the message waits in m_input for the
+    // next one.
     Wait Receive(QByteArray& body, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
     {
         std::uint32_t length = 0;
-        Wait w = ReadExact(reinterpret_cast<char*>(&length), sizeof length, deadline, wakeFd, interrupted);
+        Wait w = Fill(sizeof length, deadline, wakeFd, interrupted);
         if (w != Wait::Done)
             return w;
+        std::memcpy(&length, m_input.constData() + m_inputAt, sizeof length);
         if (length > protocol::kMaxMessage)
             return Wait::Failed;
+        w = Fill(static_cast<qsizetype>(sizeof length + length), deadline, wakeFd, interrupted);
+        if (w != Wait::Done)
+            return w;
         body.resize(static_cast<qsizetype>(length));
-        return ReadExact(body.data(), length, deadline, wakeFd, interrupted);
+        if (length > 0)
+            std::memcpy(body.data(), m_input.constData() + m_inputAt + sizeof length, length);
+        m_inputAt += static_cast<qsizetype>(sizeof length + length);
+        if (m_inputAt == m_inputEnd)
+            m_inputAt = m_inputEnd = 0;
+        return Wait::Done;
     }
 
 private:
-    Wait ReadExact(char* data, std::size_t size, Clock::time_point deadline, int wakeFd,
-                   const std::atomic<bool>& interrupted)
+    // Until `wanted` bytes wait in m_input.
+    Wait Fill(qsizetype wanted, Clock::time_point deadline, int wakeFd, const std::atomic<bool>& interrupted)
     {
-        std::size_t done = 0;
-        while (done < size) {
+        if (m_inputEnd - m_inputAt >= wanted)
+            return Wait::Done;
+        if (m_inputAt == m_inputEnd && m_input.size() > protocol::kKeptStorage) {
+            // Nothing waits: the storage of a large message goes.
+            m_input = QByteArray();
+            m_inputAt = m_inputEnd = 0;
+        }
+        if (m_inputAt > 0) {
+            std::memmove(m_input.data(), m_input.constData() + m_inputAt,
+                         static_cast<std::size_t>(m_inputEnd - m_inputAt));
+            m_inputEnd -= m_inputAt;
+            m_inputAt = 0;
+        }
+        if (m_input.size() < wanted)
+            m_input.resize(std::max<qsizetype>(wanted, 64 * 1024));
+        while (m_inputEnd < wanted) {
             const Wait w = Poll(POLLIN, deadline, wakeFd, interrupted);
             if (w != Wait::Done)
                 return w;
-            const ssize_t n = ::recv(m_fd, data + done, size - done, MSG_DONTWAIT);
+            const ssize_t n = ::recv(m_fd, m_input.data() + m_inputEnd,
+                                     static_cast<std::size_t>(m_input.size() - m_inputEnd), MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
                 return Wait::Failed;
-            done += static_cast<std::size_t>(n);
+            m_inputEnd += n;
         }
         return Wait::Done;
     }
@@ -185,10 +219,13 @@ private:
 
     pid_t m_pid = -1;
     int m_fd = -1;
+    QByteArray m_input;
+    qsizetype m_inputAt = 0, m_inputEnd = 0;
 };
 
 ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit)
     : m_timeLimit(timeLimit)
+    , m_request(std::make_unique<protocol::Writer>())
     , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {}
 
@@ -295,6 +332,13 @@ bool ScriptEngine::EnsureHelper(QString& error)
     return true;
 }
 
+void ScriptEngine::TrimStorage()
+{
+    if (m_reply.capacity() > protocol::kKeptStorage)
+        m_reply = QByteArray();
+    m_request->ClearAndTrim();
+}
+
 ScriptResult ScriptEngine::Failure(Wait why) const
 {
     ScriptResult r;
@@ -330,20 +374,16 @@ ScriptResult ScriptEngine::NotStarted(const QString& error) const
 
 // Sends a message and collects its replies; a helper that misses the hard
 // limit, is interrupted or goes away is ended and the last result says why.
-std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
-                                                 std::vector<double>* numbers)
+std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure)
 {
     std::vector<ScriptResult> results;
     Wait w = m_helper->Send(message, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
     while (w == Wait::Done && results.size() < replies) {
-        QByteArray body;
-        w = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        w = m_helper->Receive(m_reply, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
         if (w != Wait::Done)
             break;
-        protocol::Reader reader(body);
+        protocol::Reader reader(m_reply);
         ScriptResult r = reader.Result();
-        if (numbers)
-            *numbers = reader.Numbers();
         if (!reader.Ok()) {
             w = Wait::Failed;
             break;
@@ -357,6 +397,7 @@ std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std:
         m_helper.reset();
         results.push_back(Failure(w));
     }
+    TrimStorage();
     return results;
 }
 
@@ -368,12 +409,11 @@ std::vector<ScriptResult> ScriptEngine::ExchangeRows(const QByteArray& message, 
     std::vector<ScriptResult> results;
     results.reserve(rows);
     Wait w = m_helper->Send(message, Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
-    QByteArray body;
     while (w == Wait::Done && results.size() < rows) {
-        w = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        w = m_helper->Receive(m_reply, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
         if (w != Wait::Done)
             break;
-        protocol::Reader reader(body);
+        protocol::Reader reader(m_reply);
         do
             results.push_back(reader.RowResult());
         while (reader.Ok() && !reader.AtEnd() && results.size() < rows);
@@ -386,6 +426,7 @@ std::vector<ScriptResult> ScriptEngine::ExchangeRows(const QByteArray& message, 
         m_helper.reset();
         results.push_back(Failure(w));
     }
+    TrimStorage();
     return results;
 }
 
@@ -406,7 +447,7 @@ void ScriptEngine::Reset()
 {
     m_replay.clear();
     if (m_helper) {
-        const protocol::Writer w(protocol::Request::Reset);
+        protocol::Writer w(protocol::Request::Reset);
         if (m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted) != Wait::Done)
             m_helper.reset();
     }
@@ -512,41 +553,60 @@ std::vector<ScriptResult> ScriptEngine::RunRows(std::size_t count,
     return results;
 }
 
+namespace {
+
+ScriptResult NoValues()
+{
+    ScriptResult r;
+    r.Error = r.Description = QStringLiteral("The script engine gave no values.");
+    r.ErrorNumber = errors::kEngineFailed;
+    return r;
+}
+
+ScriptResult BadArity()
+{
+    ScriptResult r;
+    r.Error = r.Description = QStringLiteral("A function takes 0 to 4 arguments.");
+    r.ErrorNumber = errors::kRange;
+    return r;
+}
+
+} // namespace
+
 ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const double* const* args, double* out,
                                        std::size_t rows)
 {
     if (m_interrupted.load())
         return Failure(Wait::Interrupted);
-    if (arity < 0 || arity > 4) {
-        ScriptResult r;
-        r.Error = r.Description = QStringLiteral("A function takes 0 to 4 arguments.");
-        r.ErrorNumber = errors::kRange;
-        return r;
-    }
+    if (arity < 0 || arity > 4)
+        return BadArity();
     QString error;
     if (!EnsureHelper(error))
         return NotStarted(error);
-    m_columns.resize(static_cast<std::size_t>(arity) * rows);
-    for (int j = 0; j < arity; ++j)
-        std::copy_n(args[j], rows, m_columns.data() + static_cast<std::size_t>(j) * rows);
-    protocol::Writer w(protocol::Request::CallColumns);
+    protocol::Writer& w = *m_request;
+    w.Restart(protocol::Request::CallColumns);
     w.Text(function);
     w.I64(arity);
     w.I64(static_cast<std::int64_t>(rows));
-    w.Numbers(m_columns);
-    std::vector<double> values;
-    std::vector<ScriptResult> results = Exchange(w.Message(), 1, true, &values);
-    if (results.empty())
-        return Failure(Wait::Failed);
-    ScriptResult r = std::move(results.back());
-    if (r.Ok && values.size() != rows) {
-        r = ScriptResult();
-        r.Error = r.Description = QStringLiteral("The script engine gave no values.");
-        r.ErrorNumber = errors::kEngineFailed;
+    w.Columns(args, arity, rows);
+    Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    if (wait == Wait::Done)
+        wait = m_helper->Receive(m_reply, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+    if (wait == Wait::Done) {
+        // Every argument went out before the result comes in: out may be
+        // the storage of the first argument.
+        protocol::Reader reader(m_reply);
+        ScriptResult r = reader.Result();
+        const std::size_t values = reader.NumbersTo(out, r.Ok ? rows : 0);
+        if (reader.Ok()) {
+            TrimStorage();
+            return r.Ok && values != rows ? NoValues() : r;
+        }
+        wait = Wait::Failed;
     }
-    if (r.Ok && rows > 0)
-        std::copy_n(values.data(), rows, out);
-    return r;
+    m_helper.reset();
+    TrimStorage();
+    return Failure(wait);
 }
 
 std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsCall> calls)
@@ -556,62 +616,51 @@ std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsC
     if (m_interrupted.load())
         return {Failure(Wait::Interrupted)};
     for (const ColumnsCall& c : calls)
-        if (c.Arity < 0 || c.Arity > 4) {
-            ScriptResult r;
-            r.Error = r.Description = QStringLiteral("A function takes 0 to 4 arguments.");
-            r.ErrorNumber = errors::kRange;
-            return {r};
-        }
+        if (c.Arity < 0 || c.Arity > 4)
+            return {BadArity()};
     QString error;
     if (!EnsureHelper(error))
         return {NotStarted(error)};
     // Every argument is in the message before any result is written: a
     // call's output may be the storage of its first argument.
-    protocol::Writer w(protocol::Request::CallColumnsMany);
+    protocol::Writer& w = *m_request;
+    w.Restart(protocol::Request::CallColumnsMany);
     w.I64(static_cast<std::int64_t>(calls.size()));
     for (const ColumnsCall& c : calls) {
-        m_columns.resize(static_cast<std::size_t>(c.Arity) * c.Rows);
-        for (int j = 0; j < c.Arity; ++j)
-            std::copy_n(c.Args[j], c.Rows, m_columns.data() + static_cast<std::size_t>(j) * c.Rows);
         w.Text(c.Function);
         w.I64(c.Arity);
         w.I64(static_cast<std::int64_t>(c.Rows));
-        w.Numbers(m_columns);
+        w.Columns(c.Args, c.Arity, c.Rows);
     }
     std::vector<ScriptResult> results;
     results.reserve(calls.size());
     Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
-    QByteArray body;
-    std::vector<double> values;
     bool failed = false;
     // The results come several to a reply; the helper replies at least once
     // per time limit while calls run.
     while (wait == Wait::Done && !failed && results.size() < calls.size()) {
-        wait = m_helper->Receive(body, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
+        wait = m_helper->Receive(m_reply, Clock::now() + HardLimit(m_timeLimit), m_wakeFd, m_interrupted);
         if (wait != Wait::Done)
             break;
-        protocol::Reader reader(body);
+        protocol::Reader reader(m_reply);
         do {
+            const ColumnsCall& c = calls[results.size()];
             ScriptResult r = reader.Result();
-            values = reader.Numbers();
+            // The values go straight to the call's output.
+            const std::size_t values = reader.NumbersTo(c.Out, r.Ok ? c.Rows : 0);
             if (!reader.Ok()) {
                 wait = Wait::Failed;
                 break;
             }
-            const ColumnsCall& c = calls[results.size()];
-            if (r.Ok && values.size() != c.Rows) {
-                r = ScriptResult();
-                r.Error = r.Description = QStringLiteral("The script engine gave no values.");
-                r.ErrorNumber = errors::kEngineFailed;
-            }
-            if (r.Ok && c.Rows > 0)
-                std::copy_n(values.data(), c.Rows, c.Out);
+            if (r.Ok && values != c.Rows)
+                r = NoValues();
             failed = !r.Ok;
             results.push_back(std::move(r));
         } while (!failed && !reader.AtEnd() && results.size() < calls.size());
         if (wait == Wait::Done && !reader.AtEnd())
             wait = Wait::Failed;
     }
+    TrimStorage();
     if (wait == Wait::Done)
         return results;
     m_helper.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include "ScriptResult.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace script {
+
+namespace protocol {
+class Writer;
+} // namespace protocol
 
 // Runs user scripts (JavaScript) for the user-defined functions, scoring and
 // custom fitness. The scripts run in a helper process (Mrvn5Script, beside
@@ -125,11 +130,12 @@ private:
     };
 
     ScriptResult Run(const QByteArray& message, bool replay);
-    std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure,
-                                       std::vector<double>* numbers = nullptr);
+    std::vector<ScriptResult> Exchange(const QByteArray& message, std::size_t replies, bool stopAtFailure);
     std::vector<ScriptResult> ExchangeRows(const QByteArray& message, std::size_t rows);
     std::vector<ScriptResult> RunRows(std::size_t count,
                                       const std::function<QByteArray(std::size_t first, std::size_t rows)>& message);
+    // Lets go of the storage of a large message (see kKeptStorage).
+    void TrimStorage();
     ScriptResult Failure(Wait why) const;
     ScriptResult NotStarted(const QString& error) const;
     bool EnsureHelper(QString& error);
@@ -142,7 +148,10 @@ private:
     std::size_t m_starts = 0;
     // Code added since the last Reset, given again to a restarted helper.
     std::vector<QByteArray> m_replay;
-    std::vector<double> m_columns; // CallColumns' arguments, kept to reuse the storage
+    // Kept from one call to the next, to reuse their storage: the request
+    // of a call over blocks of records and the reply's body.
+    std::unique_ptr<protocol::Writer> m_request;
+    QByteArray m_reply;
     std::atomic<bool> m_interrupted{false};
     int m_wakeFd = -1; // an eventfd that Interrupt signals
 };

@@ -160,16 +160,25 @@ ScriptResult ScriptHost::Call(const QString& function, std::span<const double> a
 ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::size_t rows,
                                      std::span<const double> values, std::vector<double>& out)
 {
+    return CallColumns(
+        function, arity, rows,
+        QByteArrayView(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size_bytes())), out);
+}
+
+ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::size_t rows, QByteArrayView values,
+                                     std::vector<double>& out)
+{
     out.clear();
     QJSValue callee = m_engine->globalObject().property(function);
-    if (!callee.isCallable() || arity < 0 || arity > 4 || values.size() < static_cast<std::size_t>(arity) * rows) {
+    if (!callee.isCallable() || arity < 0 || arity > 4
+        || static_cast<std::size_t>(values.size()) < static_cast<std::size_t>(arity) * rows * sizeof(double)) {
         ScriptResult result;
         result.Error = QStringLiteral("'%1' is not a function").arg(function);
         result.Description = result.Error;
         result.ErrorNumber = errors::kTypeError;
         return result;
     }
-    const QByteArray buffer(reinterpret_cast<const char*>(values.data()),
+    const QByteArray buffer(values.data(),
                             static_cast<qsizetype>(static_cast<std::size_t>(arity) * rows * sizeof(double)));
     const QJSValueList args{callee, QJSValue(arity), QJSValue(static_cast<double>(rows)),
                             m_engine->toScriptValue(buffer)};

@@ -2,6 +2,7 @@
 #include "ScriptResult.h"
 #include "ScriptWatchdog.h"
 
+#include <QByteArrayView>
 #include <QJSValue>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     // numbers (NaN where a result is no number): one script call for a
     // whole block of records.
     ScriptResult CallColumns(const QString& function, int arity, std::size_t rows, std::span<const double> values,
+                             std::vector<double>& out);
+    // The same with the numbers as their bytes (in the order of `values`
+    // above; no alignment needed), as they arrive in a request.
+    ScriptResult CallColumns(const QString& function, int arity, std::size_t rows, QByteArrayView values,
                              std::vector<double>& out);
     // Calls a global function with one argument, a new array of the values
     // (numbers, or texts as they stand).

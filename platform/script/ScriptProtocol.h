@@ -2,6 +2,7 @@
 #include "ScriptResult.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -48,14 +49,29 @@ inline constexpr const char* kHelperName = "Mrvn5Script";
 // The largest message either side accepts (a batch of records is far smaller).
 inline constexpr std::uint32_t kMaxMessage = 256u << 20;
 
+// The most storage either side keeps for the next message: the storage of a
+// larger one is let go once it is done with, so one large batch does not
+// hold its memory for as long as the process lives.
+inline constexpr qsizetype kKeptStorage = qsizetype{1} << 20;
+
 // The flags of a number sent bare by Writer::RowResult (Ok, IsNumber, Number
 // kind); a full result always carries text after its number.
 inline constexpr std::uint32_t kBareNumber = 1u | 4u | (static_cast<unsigned>(ValueKind::Number) << 8) | (1u << 16);
 
+// Builds a message in place: the body follows room for its length, which
+// Message() fills in, so a message is framed without a copy. Restart and
+// Clear keep the storage, so a writer kept between messages allocates only
+// when a message is larger than any before it.
 class Writer {
 public:
-    explicit Writer(Request kind) { U32(static_cast<std::uint32_t>(kind)); }
-    Writer() = default;
+    explicit Writer(Request kind) { Restart(kind); }
+    Writer() { Clear(); }
+    // Starts a new message of that kind.
+    void Restart(Request kind)
+    {
+        Clear();
+        U32(static_cast<std::uint32_t>(kind));
+    }
     void U32(std::uint32_t v) { Raw(&v, sizeof v); }
     void I64(std::int64_t v) { Raw(&v, sizeof v); }
     void F64(double v) { Raw(&v, sizeof v); }
@@ -63,7 +79,7 @@ public:
     {
         const QByteArray utf8 = s.toUtf8();
         U32(static_cast<std::uint32_t>(utf8.size()));
-        m_body.append(utf8);
+        m_message.append(utf8);
     }
     void Texts(const QStringList& values)
     {
@@ -75,6 +91,14 @@ public:
     {
         I64(static_cast<std::int64_t>(values.size()));
         Raw(values.data(), values.size_bytes());
+    }
+    // One list of numbers made of `count` columns of `rows` numbers each,
+    // column after column.
+    void Columns(const double* const* columns, int count, std::size_t rows)
+    {
+        I64(static_cast<std::int64_t>(static_cast<std::size_t>(std::max(count, 0)) * rows));
+        for (int j = 0; j < count; ++j)
+            Raw(columns[j], rows * sizeof(double));
     }
     void Result(const ScriptResult& r)
     {
@@ -97,28 +121,40 @@ public:
             Result(r);
         }
     }
-    bool Empty() const { return m_body.isEmpty(); }
-    void Clear() { m_body.clear(); }
-    // The framed message: length, then body.
-    QByteArray Message() const
+    bool Empty() const { return m_message.size() == kLengthBytes; }
+    void Clear()
     {
-        QByteArray m;
-        const auto n = static_cast<std::uint32_t>(m_body.size());
-        m.append(reinterpret_cast<const char*>(&n), sizeof n);
-        m.append(m_body);
-        return m;
+        // Shrinking keeps the capacity; a fresh array gets the room for the
+        // length.
+        m_message.resize(kLengthBytes);
+    }
+    // Clears the message and lets its storage go when it is larger than a
+    // writer keeps (kKeptStorage).
+    void ClearAndTrim()
+    {
+        if (m_message.capacity() > kKeptStorage)
+            m_message = QByteArray();
+        Clear();
+    }
+    // The framed message: length, then body. Valid until the writer changes.
+    const QByteArray& Message()
+    {
+        const auto n = static_cast<std::uint32_t>(m_message.size() - kLengthBytes);
+        std::memcpy(m_message.data(), &n, sizeof n);
+        return m_message;
     }
 
 private:
-    void Raw(const void* p, std::size_t n) { m_body.append(static_cast<const char*>(p), static_cast<qsizetype>(n)); }
-    QByteArray m_body;
+    static constexpr qsizetype kLengthBytes = sizeof(std::uint32_t);
+    void Raw(const void* p, std::size_t n) { m_message.append(static_cast<const char*>(p), static_cast<qsizetype>(n)); }
+    QByteArray m_message;
 };
 
 // Reads a body; every read checks the remaining length, and a short or
 // malformed body makes Ok() false.
 class Reader {
 public:
-    explicit Reader(const QByteArray& body) : m_body(body) {}
+    explicit Reader(QByteArrayView body) : m_body(body) {}
     bool Ok() const { return m_ok; }
     std::uint32_t U32()
     {
@@ -168,6 +204,31 @@ public:
         Raw(v.data(), v.size() * sizeof(double));
         return v;
     }
+    // A list of numbers copied straight to `out` when it holds `expected`
+    // of them, and passed over when it holds another number of them. Gives
+    // how many it held (0 when the body is malformed, which makes Ok() false).
+    std::size_t NumbersTo(double* out, std::size_t expected)
+    {
+        const std::size_t n = NumberCount();
+        if (!m_ok)
+            return 0;
+        if (n == expected && n > 0)
+            std::memcpy(out, m_body.constData() + m_at, n * sizeof(double));
+        m_at += n * sizeof(double);
+        return n;
+    }
+    // A list of numbers as the bytes where they stand in the body, which
+    // need not be aligned for doubles: copy them before reading them as
+    // numbers.
+    QByteArrayView NumberBytes()
+    {
+        const std::size_t n = NumberCount();
+        if (!m_ok)
+            return {};
+        const QByteArrayView bytes(m_body.constData() + m_at, static_cast<qsizetype>(n * sizeof(double)));
+        m_at += n * sizeof(double);
+        return bytes;
+    }
     bool AtEnd() const { return m_at >= static_cast<std::size_t>(m_body.size()); }
     ScriptResult RowResult()
     {
@@ -200,6 +261,13 @@ private:
         return r;
     }
 
+    std::size_t NumberCount()
+    {
+        const std::int64_t n = I64();
+        if (!m_ok || n < 0 || static_cast<std::uint64_t>(n) > Remaining() / sizeof(double))
+            return Fail(), 0;
+        return static_cast<std::size_t>(n);
+    }
     std::size_t Remaining() const { return static_cast<std::size_t>(m_body.size()) - m_at; }
     void Fail() { m_ok = false; }
     void Raw(void* p, std::size_t n)
@@ -211,7 +279,7 @@ private:
         std::memcpy(p, m_body.constData() + m_at, n);
         m_at += n;
     }
-    const QByteArray& m_body;
+    QByteArrayView m_body;
     std::size_t m_at = 0;
     bool m_ok = true;
 };

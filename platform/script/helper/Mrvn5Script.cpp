@@ -21,28 +21,57 @@ namespace {
 
 namespace protocol = script::protocol;
 
-bool ReadExact(void* data, std::size_t size)
+// The bytes read from the program and not yet taken as messages. A read
+// takes whatever has arrived, so a message usually costs one read, length
+// and body together; the storage stays for the next message.
+struct Input {
+    QByteArray Bytes;
+    qsizetype At = 0, End = 0;
+};
+
+// Until `wanted` bytes wait in the input.
+bool Fill(Input& in, qsizetype wanted)
 {
-    auto* p = static_cast<char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(0, p + done, size - done);
+    if (in.End - in.At >= wanted)
+        return true;
+    if (in.At == in.End && in.Bytes.size() > protocol::kKeptStorage) {
+        // Nothing waits: the storage of a large message goes.
+        in.Bytes = QByteArray();
+        in.At = in.End = 0;
+    }
+    if (in.At > 0) {
+        // What is left moves to the front.
+        std::memmove(in.Bytes.data(), in.Bytes.constData() + in.At, static_cast<std::size_t>(in.End - in.At));
+        in.End -= in.At;
+        in.At = 0;
+    }
+    if (in.Bytes.size() < wanted)
+        in.Bytes.resize(std::max<qsizetype>(wanted, 64 * 1024));
+    while (in.End < wanted) {
+        const ssize_t n = ::read(0, in.Bytes.data() + in.End, static_cast<std::size_t>(in.Bytes.size() - in.End));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        done += static_cast<std::size_t>(n);
+        in.End += n;
     }
     return true;
 }
 
-bool ReadMessage(QByteArray& body)
+// The next message's body, in place in the input (valid until the next read).
+bool ReadMessage(Input& in, QByteArrayView& body)
 {
     std::uint32_t length = 0;
-    if (!ReadExact(&length, sizeof length) || length > protocol::kMaxMessage)
+    if (!Fill(in, sizeof length))
         return false;
-    body.resize(static_cast<qsizetype>(length));
-    return ReadExact(body.data(), length);
+    std::memcpy(&length, in.Bytes.constData() + in.At, sizeof length);
+    if (length > protocol::kMaxMessage || !Fill(in, static_cast<qsizetype>(sizeof length + length)))
+        return false;
+    body = QByteArrayView(in.Bytes.constData() + in.At + sizeof length, static_cast<qsizetype>(length));
+    in.At += static_cast<qsizetype>(sizeof length + length);
+    if (in.At == in.End)
+        in.At = in.End = 0;
+    return true;
 }
 
 void WriteMessage(const QByteArray& message)
@@ -111,9 +140,19 @@ int main(int argc, char** argv)
     LimitMemory(memoryMb);
     WriteMessage(protocol::Writer().Message());
 
-    QByteArray body;
-    std::vector<double> columns; // results of a call over a block of records, kept to reuse the storage
-    while (ReadMessage(body)) {
+    Input input;
+    QByteArrayView body;
+    // Kept from one request to the next, to reuse their storage: the results
+    // of a call over a block of records, the calls of a batch, a reply.
+    std::vector<double> columns;
+    struct ColumnsCall {
+        QString Function;
+        std::int64_t Arity = 0, Rows = 0;
+        QByteArrayView Values; // in place in the request
+    };
+    std::vector<ColumnsCall> calls;
+    protocol::Writer reply;
+    while (ReadMessage(input, body)) {
         protocol::Reader in(body);
         const auto kind = static_cast<protocol::Request>(in.U32());
         switch (kind) {
@@ -145,48 +184,41 @@ int main(int argc, char** argv)
             const QString function = in.Text();
             const std::int64_t arity = in.I64();
             const std::int64_t rows = in.I64();
-            const std::vector<double> values = in.Numbers();
+            const QByteArrayView values = in.NumberBytes();
             if (!in.Ok() || arity < 0 || arity > 4 || rows < 0)
                 return 2;
-            std::vector<double> out;
             const script::ScriptResult r =
-                host.CallColumns(function, static_cast<int>(arity), static_cast<std::size_t>(rows), values, out);
-            protocol::Writer w;
-            w.Result(r);
-            w.Numbers(out);
-            WriteMessage(w.Message());
+                host.CallColumns(function, static_cast<int>(arity), static_cast<std::size_t>(rows), values, columns);
+            reply.Clear();
+            reply.Result(r);
+            reply.Numbers(columns);
+            WriteMessage(reply.Message());
             break;
         }
         case protocol::Request::CallColumnsMany: {
             // Read in full first: a malformed batch runs nothing.
-            struct Call {
-                QString Function;
-                std::int64_t Arity = 0, Rows = 0;
-                std::vector<double> Values;
-            };
+            // Every call takes at least its name's length and three counts.
+            constexpr std::size_t kLeastCall = sizeof(std::uint32_t) + 3 * sizeof(std::int64_t);
             const std::int64_t count = in.I64();
-            if (!in.Ok() || count < 0 || static_cast<std::uint64_t>(count) > protocol::kMaxMessage)
+            if (!in.Ok() || count < 0
+                || static_cast<std::uint64_t>(count) > static_cast<std::size_t>(body.size()) / kLeastCall)
                 return 2;
-            std::vector<Call> calls;
-            for (std::int64_t k = 0; k < count && in.Ok(); ++k) {
-                Call c;
+            calls.resize(static_cast<std::size_t>(count));
+            for (ColumnsCall& c : calls) {
                 c.Function = in.Text();
                 c.Arity = in.I64();
                 c.Rows = in.I64();
-                c.Values = in.Numbers();
-                if (c.Arity < 0 || c.Arity > 4 || c.Rows < 0)
+                c.Values = in.NumberBytes();
+                if (!in.Ok() || c.Arity < 0 || c.Arity > 4 || c.Rows < 0)
                     return 2;
-                calls.push_back(std::move(c));
             }
-            if (!in.Ok())
-                return 2;
             // The results go back together, in one reply when the calls are
             // quick (see RowReplyInterval).
             using Clock = std::chrono::steady_clock;
             const auto every = protocol::RowReplyInterval(host.TimeLimit());
-            protocol::Writer reply;
+            reply.Clear();
             Clock::time_point last = Clock::now();
-            for (const Call& c : calls) {
+            for (const ColumnsCall& c : calls) {
                 const script::ScriptResult r = host.CallColumns(c.Function, static_cast<int>(c.Arity),
                                                                 static_cast<std::size_t>(c.Rows), c.Values, columns);
                 reply.Result(r);
@@ -235,7 +267,7 @@ int main(int argc, char** argv)
                 return 2;
             using Clock = std::chrono::steady_clock;
             const auto every = protocol::RowReplyInterval(host.TimeLimit());
-            protocol::Writer reply;
+            reply.Clear();
             Clock::time_point last = Clock::now();
             host.CallRows(function, static_cast<std::size_t>(width), numbers, texts ? &words : nullptr,
                           [&](const script::ScriptResult& r) {
@@ -253,6 +285,11 @@ int main(int argc, char** argv)
         }
         default: return 2;
         }
+        // The storage of a large request or reply goes, so that it does not
+        // count against the memory the next scripts may use.
+        reply.ClearAndTrim();
+        if (columns.capacity() * sizeof(double) > static_cast<std::size_t>(protocol::kKeptStorage))
+            std::vector<double>().swap(columns);
         if (!in.Ok())
             return 2;
     }

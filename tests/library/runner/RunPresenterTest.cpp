@@ -13,16 +13,20 @@
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Problem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 using namespace runner;
@@ -83,6 +87,64 @@ std::size_t ModelsOnDisk(const core::Run& run)
 {
     runfile::RunFileReader reader(run.Path().toStdString());
     return reader.ReadModels(false).size();
+}
+
+// Holds the writes of a panel's run saves on their thread until released.
+class WriteHold {
+public:
+    // Runs on the save's thread: `first` (once), then waits for Release.
+    std::function<void()> Hook(std::function<void()> first = {})
+    {
+        return [this, first] {
+            if (first)
+                first();
+            std::unique_lock<std::mutex> guard(m_lock);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait(guard, [this] { return m_released; });
+        };
+    }
+    int Entered()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_entered;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    ~WriteHold() { Release(); }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    bool m_released = false;
+};
+
+// Makes every write of rows into a table of the run's working file fail
+// from now on (or lets them through again), through a connection of its own.
+void RefuseWrites(const core::Run& run, const std::string& table, bool refuse)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    const std::string trigger = runfile::QuoteIdentifier("refuse_" + table);
+    db.Exec(refuse ? "CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + runfile::QuoteIdentifier(table)
+                         + " BEGIN SELECT RAISE(ABORT, 'rows refused'); END"
+                   : "DROP TRIGGER " + trigger);
+}
+
+// Holds the run's save after the engine: the hook is handed to the panel
+// as the engine's end reaches it, before the end's save begins.
+void HoldTheEndsSave(Panel& panel, std::function<void()> hook)
+{
+    panel.Presenter.Changed = [&panel, hook] {
+        if (!panel.Presenter.Runs().empty() && !panel.Presenter.BeforeSaveWrite)
+            panel.Presenter.BeforeSaveWrite = hook;
+    };
 }
 
 class RunPresenterTest : public testing::Test {
@@ -492,7 +554,7 @@ TEST_F(RunPresenterTest, TheEndOfARunSpansSeveralTurnsAndNoCommandRunsBeforeItsL
     // Between the parts of the end the window takes input: START, Continue
     // and STOP are pressed; the run stays busy and locked until the last part.
     int turns = 0;
-    while (panel.Presenter.SeriesActive() && turns < 1000) {
+    while (panel.Presenter.SeriesActive() && turns < 60000) {
         EXPECT_TRUE(m_run->IsBusy()) << "turn " << turns;
         EXPECT_TRUE(panel.Presenter.Locked()) << "turn " << turns;
         EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 0) << "turn " << turns;
@@ -530,6 +592,155 @@ TEST_F(RunPresenterTest, APanelClosedDuringTheEndOfARunStillKeepsTheRunsModels)
         ASSERT_EQ(panel.Presenter.Runs().size(), 1u);
         ASSERT_TRUE(panel.Presenter.SeriesActive()) << "the end is under way";
     }
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_GT(m_run->Models()->Count(), before);
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+}
+
+TEST_F(RunPresenterTest, WhileTheEndsSaveWritesTheWindowTurnsAndNoCommandRunsButStopEndsTheSeries)
+{
+    Panel panel(RealEngine(), m_run);
+    panel.StopAfter(5);
+    panel.Presenter.Inputs().EditRuns(QStringLiteral("3"));
+    const long before = m_run->Models()->Count();
+    // The first run's end: its save is held on its thread.
+    WriteHold hold;
+    HoldTheEndsSave(panel, hold.Hook());
+    panel.Presenter.Start();
+    ASSERT_TRUE(Until([&] { return hold.Entered() > 0; }));
+    ASSERT_EQ(panel.Presenter.Runs().size(), 1u);
+    int timerTurns = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        QTimer::singleShot(0, [&] { ++timerTurns; });
+        EXPECT_TRUE(panel.Presenter.SaveUnderWay()) << "turn " << turn;
+        EXPECT_TRUE(panel.Presenter.SeriesActive()) << "turn " << turn;
+        EXPECT_TRUE(panel.Presenter.Locked()) << "turn " << turn;
+        EXPECT_TRUE(m_run->IsBusy()) << "turn " << turn;
+        panel.Presenter.Start();
+        panel.Presenter.Continue();
+        panel.Presenter.SimplifyModel();
+        OneTurn();
+    }
+    EXPECT_EQ(timerTurns, 20) << "the event loop went on while the run was being written";
+    EXPECT_EQ(panel.Count(RunPresenter::BeforeRunStarts), 1) << "no command started a run during the save";
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 0);
+    // STOP ends the series: the run being closed keeps its models.
+    panel.Presenter.Stop();
+    hold.Release();
+    ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }));
+    EXPECT_EQ(panel.Presenter.Runs().size(), 1u) << "no run of the series followed STOP";
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 1);
+    ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_FALSE(panel.Presenter.Locked());
+    EXPECT_FALSE(panel.Presenter.SaveUnderWay());
+    EXPECT_GT(m_run->Models()->Count(), before);
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+    // The next save finds the models' ids taken: nothing is written twice.
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+}
+
+TEST_F(RunPresenterTest, AFailedSaveAtTheEndIsReportedAndTheRunIsStillUnmarked)
+{
+    Panel panel(RealEngine(), m_run);
+    panel.StopAfter(5);
+    const std::size_t before = ModelsOnDisk(*m_run);
+    WriteHold hold;
+    hold.Release();
+    HoldTheEndsSave(panel, hold.Hook([&] { RefuseWrites(*m_run, "Models", true); }));
+    panel.Presenter.Start();
+    ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }));
+    EXPECT_EQ(hold.Entered(), 1);
+    ASSERT_EQ(panel.Messages.size(), 1u);
+    EXPECT_TRUE(panel.Messages[0].second) << "an error box";
+    EXPECT_TRUE(panel.Messages[0].first.contains(QStringLiteral("rows refused")))
+        << panel.Messages[0].first.toStdString();
+    EXPECT_FALSE(m_run->IsBusy());
+    EXPECT_FALSE(panel.Presenter.Locked());
+    EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 1);
+    // The file holds what it held; the models stay in the history and reach
+    // the file with the next save.
+    EXPECT_EQ(ModelsOnDisk(*m_run), before);
+    ASSERT_GT(static_cast<std::size_t>(m_run->Models()->Count()), before);
+    RefuseWrites(*m_run, "Models", false);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 0));
+    EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));
+}
+
+TEST_F(RunPresenterTest, TheEngineStartsOnlyOnceTheSaveBeforeItHasSucceeded)
+{
+    // A save that fails stops the run before the engine.
+    {
+        Panel panel(m_engine, m_run);
+        panel.StopAfter(5);
+        WriteHold hold;
+        hold.Release();
+        panel.Presenter.BeforeSaveWrite = hold.Hook([&] { RefuseWrites(*m_run, "RunParameters", true); });
+        panel.Presenter.Start();
+        ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }));
+        RefuseWrites(*m_run, "RunParameters", false);
+        EXPECT_EQ(hold.Entered(), 1);
+        EXPECT_TRUE(m_engine->Calls.empty());
+        ASSERT_EQ(panel.Messages.size(), 1u);
+        EXPECT_TRUE(panel.Messages[0].first.startsWith(QStringLiteral("The run could not start.")));
+        EXPECT_TRUE(panel.Messages[0].first.contains(QStringLiteral("rows refused")));
+        EXPECT_FALSE(m_run->IsBusy());
+        EXPECT_FALSE(panel.Presenter.Locked());
+    }
+    // Held, the engine waits; STOP pressed meanwhile stops the engine at
+    // its first callback (an endless script would never end otherwise).
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "STOP pressed" : "released");
+        auto engine = std::make_shared<ScriptedEngine>();
+        engine->Endless = stop;
+        Panel panel(engine, m_run);
+        panel.StopAfter(5);
+        SetParam(m_run, k::kRandomFrom, stop ? QStringLiteral("1") : QStringLiteral("2")); // the file must change
+        WriteHold hold;
+        panel.Presenter.BeforeSaveWrite = hold.Hook();
+        panel.Presenter.Start();
+        ASSERT_TRUE(Until([&] { return hold.Entered() > 0; }));
+        for (int turn = 0; turn < 5; ++turn) {
+            EXPECT_TRUE(panel.Presenter.Locked());
+            EXPECT_TRUE(m_run->IsBusy());
+            panel.Presenter.Start();
+            OneTurn();
+        }
+        EXPECT_TRUE(engine->Calls.empty());
+        if (stop)
+            panel.Presenter.Stop();
+        hold.Release();
+        ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }));
+        EXPECT_EQ(engine->Calls.size(), 1u);
+        ASSERT_EQ(panel.Presenter.Runs().size(), 1u);
+        EXPECT_EQ(panel.Presenter.Runs()[0].Code, stop ? engine->StoppedCode : engine->Code);
+        EXPECT_EQ(panel.Count(RunPresenter::BeforeRunStarts), 1);
+        EXPECT_EQ(panel.Count(RunPresenter::RunFinished), 1);
+        EXPECT_TRUE(panel.Messages.empty());
+        EXPECT_FALSE(m_run->IsBusy());
+        EXPECT_FALSE(panel.Presenter.Locked());
+    }
+}
+
+TEST_F(RunPresenterTest, APanelClosedWhileTheEndsSaveWritesKeepsTheRunsModelsOnDisk)
+{
+    const long before = m_run->Models()->Count();
+    WriteHold hold;
+    std::thread release;
+    {
+        Panel panel(RealEngine(), m_run);
+        panel.StopAfter(5);
+        HoldTheEndsSave(panel, hold.Hook());
+        panel.Presenter.Start();
+        ASSERT_TRUE(Until([&] { return hold.Entered() > 0; }));
+        // The write goes on once the panel has begun closing.
+        release = std::thread([&] {
+            QThread::msleep(50);
+            hold.Release();
+        });
+    }
+    release.join();
     EXPECT_FALSE(m_run->IsBusy());
     EXPECT_GT(m_run->Models()->Count(), before);
     EXPECT_EQ(ModelsOnDisk(*m_run), static_cast<std::size_t>(m_run->Models()->Count()));

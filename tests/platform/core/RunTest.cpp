@@ -17,8 +17,10 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QFileInfo>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace keys = runfile::keys;
 
@@ -222,6 +224,77 @@ TEST_F(RunTest, ASaveWritesWheneverTheRunOrTheFileChangedAndOnlyThen)
     ASSERT_EQ(storedGenes(), 9);
     ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
     EXPECT_EQ(storedGenes(), 11);
+}
+
+TEST_F(RunTest, ASaveInPartsWritesOnAnotherThreadAndTheRunsOwnUsesOfTheFileWaitForIt)
+{
+    const std::string path = m_run->Path().toStdString();
+    auto storedGenes = [&] {
+        return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes);
+    };
+    auto writeElsewhere = [](std::unique_ptr<IRunSaveWrite>& save) { std::thread([&] { save->Write(); }).join(); };
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(m_run->BeginSave(8), nullptr) << "the file holds the run already";
+
+    // A parameter and a new model, written on another thread.
+    m_run->Parameters()->Update(keys::kGenes, 3, 9);
+    const auto model = m_run->Models()->NewModel(*m_run);
+    auto save = m_run->BeginSave(8);
+    ASSERT_NE(save, nullptr);
+    writeElsewhere(save);
+    save->Finish();
+    EXPECT_EQ(storedGenes(), 9);
+    EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), 3u);
+    EXPECT_GT(model->ModelId(), 0) << "the new model took the id the write gave it";
+    long skipped = m_run->SkippedWrites();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 7));
+    EXPECT_EQ(m_run->SkippedWrites(), skipped + 1) << "the run counts as saved";
+    EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), 3u);
+
+    // A save made while a write is under way comes after it: the file ends
+    // with the newer content.
+    m_run->Parameters()->Update(keys::kGenes, 3, 10);
+    save = m_run->BeginSave(8);
+    ASSERT_NE(save, nullptr);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        save->Write();
+    });
+    m_run->Parameters()->Update(keys::kGenes, 3, 11);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    late.join();
+    save->Finish();
+    EXPECT_EQ(storedGenes(), 11);
+    EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), 3u);
+
+    // A write that fails: Finish raises, the file keeps what it held and the
+    // run is not taken as saved.
+    m_run->Parameters()->Update(keys::kGenes, 3, 12);
+    save = m_run->BeginSave(8);
+    ASSERT_NE(save, nullptr);
+    auto refuse = [&](bool on) {
+        runfile::SqliteDb other(path, runfile::SqliteDb::Mode::ReadWrite);
+        other.Exec(on ? "CREATE TRIGGER refuse BEFORE INSERT ON RunParameters BEGIN SELECT RAISE(ABORT, "
+                        "'refused'); END"
+                      : "DROP TRIGGER refuse");
+    };
+    refuse(true);
+    writeElsewhere(save);
+    EXPECT_THROW(save->Finish(), MrvnError);
+    refuse(false);
+    EXPECT_EQ(storedGenes(), 11);
+    skipped = m_run->SkippedWrites();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(m_run->SkippedWrites(), skipped);
+    EXPECT_EQ(storedGenes(), 12);
+
+    // A save begun and dropped unwritten holds nothing up.
+    m_run->Parameters()->Update(keys::kGenes, 3, 13);
+    save = m_run->BeginSave(8);
+    ASSERT_NE(save, nullptr);
+    save.reset();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(storedGenes(), 13);
 }
 
 TEST_F(RunTest, SettingsAnswersComeFromTheParameters)

@@ -1,4 +1,5 @@
 #include "platform/datalib/Normalize.h"
+#include "platform/datalib/Partition.h"
 
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -213,6 +214,165 @@ TEST_F(NormalizeTest, RecordsMovedAddedOrDeletedAfterNormalisingAreNormalisedFro
     }
     EXPECT_EQ(Count("TrainingSet"), 6);
     EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 0);
+}
+
+TEST_F(NormalizeTest, RecordsSwappedBetweenTheSetsAreFoundThoughBothSetsKeepTheirSize)
+{
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    // Record 5 goes to the validation set and record 6 to the training set:
+    // each twin still holds as many records as its table, not the same ones.
+    db.Exec("INSERT INTO TestingSet SELECT * FROM TrainingSet WHERE row = 5; DELETE FROM TrainingSet WHERE row = 5;"
+            "INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row = 6; DELETE FROM TestingSet WHERE row = 6");
+    ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+    struct Case {
+        const char* Table;
+        long Row;
+        double Normalised; // training d0 now 1, 2, 3, 4, 6
+        double Plain;
+    };
+    const Case cases[] = {{"TrainingSet", 1, 0.0, 1}, {"TrainingSet", 6, 1.0, 6}, {"TestingSet", 5, 0.8, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_NEAR(Cell(c.Table, c.Row, 0), c.Normalised, 1e-12);
+    }
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_EQ(Cell(c.Table, c.Row, 0), c.Plain);
+    }
+}
+
+// True when the table's records are keyed by their id.
+bool KeyedByRow(SqliteDb& db, const char* table)
+{
+    auto s = db.Prepare("SELECT pk FROM pragma_table_info(?) WHERE name = 'row'");
+    s.Bind(1, std::string(table));
+    return s.Step() && s.GetInt64(0) == 1;
+}
+
+TEST_F(NormalizeTest, APartitionOfNormalisedDataKeepsKeyedTwinsThatTheNextNormalisationReads)
+{
+    ASSERT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+    ASSERT_EQ(datalib::PartitionDataSets(path, 3, 4, datalib::kPartitions), datalib::kSuccess);
+    for (const char* twin : {"TrainingSetBackup", "TestingSetBackup"}) {
+        SCOPED_TRACE(twin);
+        EXPECT_TRUE(KeyedByRow(db, twin));
+    }
+    EXPECT_EQ(Count("TrainingSetBackup"), 3);
+    EXPECT_EQ(Cell("TestingSetBackup", 4, 0), 4.0); // moved with its un-normalised values
+
+    // A stop at any question leaves the partitioned file as it is.
+    const std::string partitioned = Dump();
+    long result = datalib::kFailed;
+    for (int stopAt = 1; result != datalib::kSuccess && stopAt < 100; ++stopAt) {
+        int asked = 0;
+        result = Run(norm::kMinMax, false, -1, 1, [&] { return ++asked < stopAt; });
+        if (result != datalib::kSuccess) {
+            EXPECT_EQ(Dump(), partitioned) << "stopped at question " << stopAt;
+        }
+    }
+    ASSERT_EQ(result, datalib::kSuccess);
+
+    struct Case {
+        long Row;
+        double D0; // training d0 now 1..3: onto -1..1
+    };
+    for (const Case c : {Case{1, -1}, Case{2, 0}, Case{3, 1}, Case{4, 2}, Case{6, 4}}) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_NEAR(Cell(c.Row <= 3 ? "TrainingSet" : "TestingSet", c.Row, 0), c.D0, 1e-12);
+    }
+    EXPECT_TRUE(std::isnan(Cell("TestingSet", 7, 0)));
+
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    for (long row = 1; row <= 6; ++row) {
+        SCOPED_TRACE(row);
+        const char* table = row <= 3 ? "TrainingSet" : "TestingSet";
+        EXPECT_EQ(Cell(table, row, 0), double(row));
+        EXPECT_EQ(Cell(table, row, 1), 10.0);
+    }
+    EXPECT_EQ(Cell("TestingSet", 7, 1), 20.0);
+    EXPECT_EQ(Count("TrainingSetBackup") + Count("TestingSetBackup"), 0);
+}
+
+// Enough training records for the statistics to be read in parts by
+// connections of their own.
+TEST_F(NormalizeTest, TheStatisticsOfManyRecordsMatchATwoPassComputation)
+{
+    constexpr long kRecords = 150000;
+    db.Exec("DELETE FROM TrainingSet; DELETE FROM TestingSet");
+    {
+        auto insert = db.Prepare("INSERT INTO TrainingSet (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
+        db.Exec("BEGIN");
+        for (long row = 1; row <= kRecords; ++row) {
+            insert.Reset();
+            // d0 a skewed spread with a large offset, drifting with the
+            // record id (the parts read apart differ); d1 missing in every
+            // tenth record.
+            insert.Bind(1, 1e6 + 0.01 * double(row) + 0.001 * double(row % 977) * double(row % 13));
+            if (row % 10 == 0)
+                insert.BindNull(2);
+            else
+                insert.Bind(2, double(row % 101) - 50.0 - 1e-4 * double(row));
+            insert.Bind(3, double(row % 2)).Bind(4, row).Run();
+        }
+        db.Exec("COMMIT");
+    }
+    // Two passes: the mean first, then the squared deviations from it.
+    std::vector<double> mean(2, 0.0), m2(2, 0.0), low(2, 1e300), high(2, -1e300);
+    std::vector<long> n(2, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto s = db.Prepare("SELECT d0, d1 FROM TrainingSet");
+        while (s.Step()) {
+            for (int c = 0; c < 2; ++c) {
+                if (s.IsNull(c))
+                    continue;
+                const double x = s.GetDouble(c);
+                if (pass == 0) {
+                    mean[c] += x;
+                    ++n[c];
+                    low[c] = std::min(low[c], x);
+                    high[c] = std::max(high[c], x);
+                } else {
+                    m2[c] += (x - mean[c]) * (x - mean[c]);
+                }
+            }
+        }
+        if (pass == 0) {
+            for (int c = 0; c < 2; ++c)
+                mean[c] /= double(n[c]);
+        }
+    }
+    const std::vector<long> rows = {1, 977 * 13 + 5, 70001, kRecords - 1};
+    const auto original = [&](long row, int column) { return Cell("TrainingSet", row, column); };
+    std::vector<std::vector<double>> plain;
+    for (long row : rows)
+        plain.push_back({original(row, 0), original(row, 1)});
+
+    ASSERT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        for (int c = 0; c < 2; ++c) {
+            const double sd = std::sqrt(m2[c] / double(n[c] - 1));
+            EXPECT_NEAR(Cell("TrainingSet", rows[i], c), (plain[i][c] - mean[c]) / sd, 1e-9);
+        }
+    }
+    ASSERT_EQ(Run(norm::kMinMax, false, -1, 1), datalib::kSuccess);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(Cell("TrainingSet", rows[i], c), (plain[i][c] - low[c]) * 2 / (high[c] - low[c]) - 1, 1e-12);
+    }
+
+    // A stop once the statistics are being read (past the first fifth of
+    // the progress, before the half) leaves the file as it was.
+    const std::string normalised = Dump();
+    double reached = 0;
+    EXPECT_EQ(Run(
+                  norm::kUnitRange, false, 0, 1, [&] { return reached <= 0.2; }, [&](double f) { reached = f; }),
+              datalib::kFailed);
+    EXPECT_GT(reached, 0.2);
+    EXPECT_LT(reached, 0.5);
+    EXPECT_EQ(Dump(), normalised);
 }
 
 TEST_F(NormalizeTest, ATableAViewReadsIsNormalisedInPlaceOfTheView)

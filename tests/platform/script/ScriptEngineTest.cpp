@@ -414,3 +414,51 @@ TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
         }
     }
 }
+
+TEST(ScriptEngine, BatchesOfChangingSizesEachGetTheirOwnValues)
+{
+    // One engine serves batches large and small in turn, and single calls
+    // between them: no batch may see what an earlier, larger one left in
+    // the storage both sides keep between calls. Some calls write their
+    // values over their first argument.
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.AddCode("function DDF01(a, b) { return a * 3 + b; }").Ok);
+    struct Case {
+        std::size_t calls, rows;
+        bool overFirst; // each call's output is its first argument
+    };
+    // Batches over a megabyte (the storage kept) in the middle.
+    const Case cases[] = {{6, 4000, false}, {1, 2, false},     {3, 1, true}, {2, 40000, true},
+                          {5, 7, false},    {1, 70000, false}, {2, 3, true}};
+    double seed = 1;
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> as(c.calls), bs(c.calls), outs(c.calls);
+        std::vector<std::vector<const double*>> args(c.calls);
+        std::vector<ScriptEngine::ColumnsCall> calls;
+        for (std::size_t k = 0; k < c.calls; ++k) {
+            for (std::size_t i = 0; i < c.rows; ++i) {
+                as[k].push_back(seed + static_cast<double>(i % 97));
+                bs[k].push_back(static_cast<double>(k));
+            }
+            seed += 1;
+            outs[k].assign(c.rows, -1);
+            args[k] = {as[k].data(), bs[k].data()};
+            calls.push_back({"DDF01", 2, args[k].data(), c.overFirst ? as[k].data() : outs[k].data(), c.rows});
+        }
+        const std::vector<std::vector<double>> firsts = as;
+        const std::vector<ScriptResult> results = engine.CallColumnsMany(calls);
+        ASSERT_EQ(results.size(), c.calls) << c.rows;
+        for (std::size_t k = 0; k < c.calls; ++k) {
+            ASSERT_TRUE(results[k].Ok) << results[k].Error.toStdString();
+            const std::vector<double>& got = c.overFirst ? as[k] : outs[k];
+            for (std::size_t i = 0; i < c.rows; ++i)
+                ASSERT_EQ(got[i], firsts[k][i] * 3 + bs[k][i]) << c.calls << " x " << c.rows << ", call " << k;
+        }
+        // A single call after the batch.
+        const std::vector<double> x{2, 4}, y{1, 1};
+        const double* two[] = {x.data(), y.data()};
+        std::vector<double> out(2, -1);
+        ASSERT_TRUE(engine.CallColumns("DDF01", 2, two, out.data(), 2).Ok);
+        EXPECT_EQ(out, (std::vector<double>{7, 13}));
+    }
+}
