@@ -325,6 +325,7 @@ void RunPresenter::SaveThen(long kind, SaveDone then)
         return;
     }
     m_save = std::move(save);
+    m_savedRun = m_run;
     m_afterSave = then;
     if (!m_closing) {
         try {
@@ -349,7 +350,8 @@ void RunPresenter::SaveWritten()
         return;
     if (m_saveThread.joinable())
         m_saveThread.join();
-    const std::unique_ptr<IRunSaveWrite> save = std::move(m_save);
+    std::unique_ptr<IRunSaveWrite> save = std::move(m_save);
+    const std::shared_ptr<IRun> run = std::move(m_savedRun);
     const SaveDone then = std::exchange(m_afterSave, nullptr);
     bool saved = true;
     QString reason;
@@ -359,6 +361,7 @@ void RunPresenter::SaveWritten()
         saved = false;
         reason = QString::fromUtf8(e.what());
     }
+    save.reset();
     if (then)
         (this->*then)(saved, reason);
 }

@@ -278,6 +278,7 @@ private:
     std::string m_resultFile;
     // The save under way and what follows it.
     std::unique_ptr<IRunSaveWrite> m_save;
+    std::shared_ptr<IRun> m_savedRun; // the run written, kept until its save is finished
     std::thread m_saveThread;
     SaveDone m_afterSave = nullptr;
     // The run being started: its stop value and whether it is a step of the

@@ -172,6 +172,11 @@ private:
     {
         if (m_inputEnd - m_inputAt >= wanted)
             return Wait::Done;
+        if (m_inputAt == m_inputEnd && m_input.size() > protocol::kKeptStorage) {
+            // Nothing waits: the storage of a large message goes.
+            m_input = QByteArray();
+            m_inputAt = m_inputEnd = 0;
+        }
         if (m_inputAt > 0) {
             std::memmove(m_input.data(), m_input.constData() + m_inputAt,
                          static_cast<std::size_t>(m_inputEnd - m_inputAt));
@@ -327,6 +332,13 @@ bool ScriptEngine::EnsureHelper(QString& error)
     return true;
 }
 
+void ScriptEngine::TrimStorage()
+{
+    if (m_reply.capacity() > protocol::kKeptStorage)
+        m_reply = QByteArray();
+    m_request->ClearAndTrim();
+}
+
 ScriptResult ScriptEngine::Failure(Wait why) const
 {
     ScriptResult r;
@@ -385,6 +397,7 @@ std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std:
         m_helper.reset();
         results.push_back(Failure(w));
     }
+    TrimStorage();
     return results;
 }
 
@@ -413,6 +426,7 @@ std::vector<ScriptResult> ScriptEngine::ExchangeRows(const QByteArray& message, 
         m_helper.reset();
         results.push_back(Failure(w));
     }
+    TrimStorage();
     return results;
 }
 
@@ -584,11 +598,14 @@ ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const
         protocol::Reader reader(m_reply);
         ScriptResult r = reader.Result();
         const std::size_t values = reader.NumbersTo(out, r.Ok ? rows : 0);
-        if (reader.Ok())
+        if (reader.Ok()) {
+            TrimStorage();
             return r.Ok && values != rows ? NoValues() : r;
+        }
         wait = Wait::Failed;
     }
     m_helper.reset();
+    TrimStorage();
     return Failure(wait);
 }
 
@@ -643,6 +660,7 @@ std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsC
         if (wait == Wait::Done && !reader.AtEnd())
             wait = Wait::Failed;
     }
+    TrimStorage();
     if (wait == Wait::Done)
         return results;
     m_helper.reset();

@@ -17,7 +17,7 @@ namespace script {
 
 namespace protocol {
 class Writer;
-}
+} // namespace protocol
 
 // Runs user scripts (JavaScript) for the user-defined functions, scoring and
 // custom fitness. The scripts run in a helper process (Mrvn5Script, beside
@@ -134,6 +134,8 @@ private:
     std::vector<ScriptResult> ExchangeRows(const QByteArray& message, std::size_t rows);
     std::vector<ScriptResult> RunRows(std::size_t count,
                                       const std::function<QByteArray(std::size_t first, std::size_t rows)>& message);
+    // Lets go of the storage of a large message (see kKeptStorage).
+    void TrimStorage();
     ScriptResult Failure(Wait why) const;
     ScriptResult NotStarted(const QString& error) const;
     bool EnsureHelper(QString& error);

@@ -160,10 +160,9 @@ ScriptResult ScriptHost::Call(const QString& function, std::span<const double> a
 ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::size_t rows,
                                      std::span<const double> values, std::vector<double>& out)
 {
-    return CallColumns(function, arity, rows,
-                       QByteArrayView(reinterpret_cast<const char*>(values.data()),
-                                      static_cast<qsizetype>(values.size_bytes())),
-                       out);
+    return CallColumns(
+        function, arity, rows,
+        QByteArrayView(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size_bytes())), out);
 }
 
 ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::size_t rows, QByteArrayView values,

@@ -49,6 +49,11 @@ inline constexpr const char* kHelperName = "Mrvn5Script";
 // The largest message either side accepts (a batch of records is far smaller).
 inline constexpr std::uint32_t kMaxMessage = 256u << 20;
 
+// The most storage either side keeps for the next message: the storage of a
+// larger one is let go once it is done with, so one large batch does not
+// hold its memory for as long as the process lives.
+inline constexpr qsizetype kKeptStorage = qsizetype{1} << 20;
+
 // The flags of a number sent bare by Writer::RowResult (Ok, IsNumber, Number
 // kind); a full result always carries text after its number.
 inline constexpr std::uint32_t kBareNumber = 1u | 4u | (static_cast<unsigned>(ValueKind::Number) << 8) | (1u << 16);
@@ -122,6 +127,14 @@ public:
         // Shrinking keeps the capacity; a fresh array gets the room for the
         // length.
         m_message.resize(kLengthBytes);
+    }
+    // Clears the message and lets its storage go when it is larger than a
+    // writer keeps (kKeptStorage).
+    void ClearAndTrim()
+    {
+        if (m_message.capacity() > kKeptStorage)
+            m_message = QByteArray();
+        Clear();
     }
     // The framed message: length, then body. Valid until the writer changes.
     const QByteArray& Message()

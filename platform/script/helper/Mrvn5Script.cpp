@@ -34,6 +34,11 @@ bool Fill(Input& in, qsizetype wanted)
 {
     if (in.End - in.At >= wanted)
         return true;
+    if (in.At == in.End && in.Bytes.size() > protocol::kKeptStorage) {
+        // Nothing waits: the storage of a large message goes.
+        in.Bytes = QByteArray();
+        in.At = in.End = 0;
+    }
     if (in.At > 0) {
         // What is left moves to the front.
         std::memmove(in.Bytes.data(), in.Bytes.constData() + in.At, static_cast<std::size_t>(in.End - in.At));
@@ -280,6 +285,11 @@ int main(int argc, char** argv)
         }
         default: return 2;
         }
+        // The storage of a large request or reply goes, so that it does not
+        // count against the memory the next scripts may use.
+        reply.ClearAndTrim();
+        if (columns.capacity() * sizeof(double) > static_cast<std::size_t>(protocol::kKeptStorage))
+            std::vector<double>().swap(columns);
         if (!in.Ok())
             return 2;
     }

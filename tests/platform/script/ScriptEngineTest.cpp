@@ -427,7 +427,9 @@ TEST(ScriptEngine, BatchesOfChangingSizesEachGetTheirOwnValues)
         std::size_t calls, rows;
         bool overFirst; // each call's output is its first argument
     };
-    const Case cases[] = {{6, 4000, false}, {1, 2, false}, {3, 1, true}, {2, 30000, true}, {5, 7, false}};
+    // Batches over a megabyte (the storage kept) in the middle.
+    const Case cases[] = {{6, 4000, false}, {1, 2, false},     {3, 1, true}, {2, 40000, true},
+                          {5, 7, false},    {1, 70000, false}, {2, 3, true}};
     double seed = 1;
     for (const Case& c : cases) {
         std::vector<std::vector<double>> as(c.calls), bs(c.calls), outs(c.calls);
