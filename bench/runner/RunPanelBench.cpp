@@ -27,6 +27,7 @@
 #include <string>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
         m_slowest.clear();
     }
     std::vector<Slow> Slowest() const { return m_slowest; }
+    // Per kind of event over every watched run: how many, their total and
+    // the longest (ms).
+    struct Kind {
+        long Count = 0;
+        double Total = 0, Longest = 0;
+    };
+    const std::map<std::string, Kind>& Kinds() const { return m_kinds; }
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -67,7 +75,11 @@ public:
         ++m_depth;
         QElapsedTimer t;
         t.start();
-        const int type = event->type();
+        // Named before the event: it may delete its receiver.
+        std::string what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += " '" + receiver->objectName().toStdString() + "'";
+        what += " event " + std::to_string(event->type());
         bool done = false;
         try {
             done = QApplication::notify(receiver, event);
@@ -77,11 +89,11 @@ public:
         }
         --m_depth;
         const double ms = t.nsecsElapsed() / 1e6;
+        Kind& kind = m_kinds[what];
+        ++kind.Count;
+        kind.Total += ms;
+        kind.Longest = std::max(kind.Longest, ms);
         if (ms >= 5 && m_clock) {
-            std::string what = receiver->metaObject()->className();
-            if (!receiver->objectName().isEmpty())
-                what += " '" + receiver->objectName().toStdString() + "'";
-            what += " event " + std::to_string(type);
             m_slowest.push_back({ms, m_clock->nsecsElapsed() / 1e9 - ms / 1000, what});
             std::sort(m_slowest.begin(), m_slowest.end(), [](const Slow& a, const Slow& b) { return a.Ms > b.Ms; });
             if (m_slowest.size() > 4)
@@ -94,6 +106,7 @@ private:
     const QElapsedTimer* m_clock = nullptr;
     int m_depth = 0;
     std::vector<Slow> m_slowest;
+    std::map<std::string, Kind> m_kinds;
 };
 
 struct Fixture {
@@ -280,5 +293,12 @@ int main(int argc, char** argv)
                 *std::max_element(gaps.begin(), gaps.end()));
     std::printf("longest gap once the engine had ended (the run's end): median %.1f ms, worst %.1f ms\n",
                 Median(endGaps), *std::max_element(endGaps.begin(), endGaps.end()));
+    // Where the event loop's time went during the panel's runs.
+    std::vector<std::pair<std::string, TimedApplication::Kind>> kinds(app.Kinds().begin(), app.Kinds().end());
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second.Total > b.second.Total; });
+    std::printf("event-loop time by event, all panel runs (count, total, longest):\n");
+    for (std::size_t i = 0; i < kinds.size() && i < 8; ++i)
+        std::printf("    %-50s %6ld %8.1f ms %6.1f ms\n", kinds[i].first.c_str(), kinds[i].second.Count,
+                    kinds[i].second.Total, kinds[i].second.Longest);
     return 0;
 }
