@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <sqlite3.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace datalib {
@@ -256,122 +255,41 @@ private:
     runfile::SqliteDb& m_db;
 };
 
-// The statistics of a table whose records are keyed by id, read in
-// kStatisticsParts ranges of ids at once, each by a connection of its own.
-// Only for data the connection has not changed in its open transaction
-// (what the other connections read is then what it would read itself).
-// The ranges are fixed in number, so the result does not depend on the
-// machine. False when the table could not be read so: the caller then reads
-// it itself.
-constexpr int kStatisticsParts = 4;
-// Fewer records than this are read by the connection itself.
-constexpr std::int64_t kParallelRecords = 100000;
-
-class ParallelStatistics {
-public:
-    ParallelStatistics(runfile::SqliteDb& db, std::string table, std::string arguments, std::size_t columns)
-        : m_db(db)
-        , m_table(std::move(table))
-        , m_arguments(std::move(arguments))
-        , m_columns(columns)
-    {}
-
-    // `onWait` is called now and then while the parts are read, with the
-    // number of records read so far; it may throw to stop them.
-    template <typename OnWait>
-    bool Run(std::int64_t records, std::vector<Running>& result, OnWait&& onWait)
-    {
-        const char* file = sqlite3_db_filename(m_db.Handle(), "main");
-        if (records < kParallelRecords || file == nullptr || *file == '\0'
-            || sqlite3_txn_state(m_db.Handle(), "main") == SQLITE_TXN_WRITE || !KeyedByRow(m_db, m_table))
-            return false;
-        // Each in a query of its own: SQLite finds a lone min() or max() of
-        // the key at one end of the table, both together by reading it all.
-        std::int64_t low = 0, high = 0;
-        const auto end = [&](const char* aggregate, std::int64_t& id) {
-            auto s = m_db.Prepare(std::string("SELECT ") + aggregate + "(row) FROM " + Quoted(m_table));
-            if (!s.Step() || s.IsNull(0))
-                return false;
-            id = s.GetInt64(0);
-            return true;
-        };
-        if (!end("min", low) || !end("max", high))
-            return false;
-        const std::string path = file;
-        std::vector<Part> parts(kStatisticsParts);
-        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / kStatisticsParts;
-        for (int k = 0; k < kStatisticsParts; ++k) {
-            parts[k].First = k == 0 ? low : parts[k - 1].Last + 1;
-            parts[k].Last = k == kStatisticsParts - 1 ? high
-                                                      : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
-            parts[k].Stats.resize(m_columns);
+// The statistics of a table whose records are keyed by id, read in parts at
+// once (workfile::ReadInParts) and merged. False when the table cannot be
+// read so: the caller then reads it itself.
+bool StatisticsInParts(runfile::SqliteDb& db, const std::string& table, const std::string& arguments,
+                       std::size_t columns, std::int64_t records, std::vector<Running>& result,
+                       const std::function<void(std::int64_t)>& onWait)
+{
+    std::int64_t low = 0, high = 0;
+    const std::string path = records >= workfile::kPartsFrom ? workfile::SharedReadPath(db) : std::string();
+    if (path.empty() || !workfile::KeyRange(db, table, low, high))
+        return false;
+    std::vector<std::vector<Running>> parts(workfile::kReadParts, std::vector<Running>(columns));
+    std::atomic<std::int64_t> done{0};
+    const std::string sql =
+        std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM " + Quoted(table) + " WHERE row BETWEEN ? AND ?";
+    const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
+                          const std::atomic<bool>& stop) {
+        AddFunction add(part, parts[static_cast<std::size_t>(k)]);
+        auto s = part.Prepare(sql);
+        s.Bind(1, first).Bind(2, last);
+        std::int64_t rows = 0;
+        while (!stop.load() && s.Step()) {
+            if (++rows % kStepRows == 0)
+                done += kStepRows;
         }
-        std::vector<std::thread> threads;
-        for (Part& part : parts)
-            threads.emplace_back([this, &part, &path] { Read(path, part); });
-        const auto join = [&] {
-            m_stop = true;
-            for (std::thread& t : threads)
-                t.join();
-        };
-        try {
-            while (m_finished.load() < kStatisticsParts) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                onWait(m_done.load());
-            }
-        } catch (...) {
-            join();
-            throw;
-        }
-        join();
-        for (const Part& part : parts) {
-            if (!part.Ok)
-                return false;
-        }
-        result.assign(m_columns, Running{});
-        for (const Part& part : parts) {
-            for (std::size_t c = 0; c < m_columns; ++c)
-                result[c].Merge(part.Stats[c]);
-        }
-        return true;
-    }
-
-private:
-    struct Part {
-        std::int64_t First = 0;
-        std::int64_t Last = -1;
-        std::vector<Running> Stats;
-        bool Ok = false;
     };
-
-    void Read(const std::string& path, Part& part)
-    {
-        try {
-            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
-            AddFunction add(db, part.Stats);
-            auto s = db.Prepare(std::string("SELECT ") + kAddFunction + "(" + m_arguments + ") FROM " + Quoted(m_table)
-                                + " WHERE row BETWEEN ? AND ?");
-            s.Bind(1, part.First).Bind(2, part.Last);
-            std::int64_t done = 0;
-            while (!m_stop.load() && s.Step()) {
-                if (++done % kStepRows == 0)
-                    m_done += kStepRows;
-            }
-            part.Ok = !m_stop.load();
-        } catch (const MrvnError&) {
-            part.Ok = false;
-        }
-        ++m_finished;
+    if (!workfile::ReadInParts(path, low, high, read, [&] { onWait(done.load()); }))
+        return false;
+    result.assign(columns, Running{});
+    for (const auto& part : parts) {
+        for (std::size_t c = 0; c < columns; ++c)
+            result[c].Merge(part[c]);
     }
-
-    runfile::SqliteDb& m_db;
-    const std::string m_table;
-    const std::string m_arguments;
-    const std::size_t m_columns;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_finished{0};
-    std::atomic<std::int64_t> m_done{0};
-};
+    return true;
+}
 
 struct ColumnScale {
     double Offset = 0; // value = (x - Offset) * Factor + Base
@@ -479,17 +397,53 @@ private:
 
     // Walks the record ids of the table and of its backup side by side, in
     // record order (the order both are keyed in, so nothing is sorted and no
-    // record is looked up). A record without an id counts as missing.
+    // record is looked up); large tables in parts at once. A record without
+    // an id counts as missing.
     Holding CountHolding(const Table& t)
     {
-        Holding h;
         if (IsEmpty(m_db, t.Backup)) {
+            Holding h;
             h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
             h.Missing = h.Present;
             return h;
         }
-        auto table = m_db.Prepare("SELECT row FROM " + Quoted(t.Name) + " ORDER BY row");
-        auto backup = m_db.Prepare("SELECT row FROM " + Quoted(t.Backup) + " ORDER BY row");
+        std::int64_t low = 0, high = 0, backupLow = 0, backupHigh = 0;
+        const std::string path = workfile::SharedReadPath(m_db);
+        if (!path.empty() && workfile::KeyRange(m_db, t.Name, low, high)
+            && workfile::KeyRange(m_db, t.Backup, backupLow, backupHigh)) {
+            low = std::min(low, backupLow);
+            high = std::max(high, backupHigh);
+            if (high - low >= workfile::kPartsFrom) {
+                std::vector<Holding> parts(workfile::kReadParts);
+                const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
+                                      const std::atomic<bool>&) {
+                    parts[static_cast<std::size_t>(k)] = Walk(part, t, " WHERE row BETWEEN ? AND ?", first, last);
+                };
+                if (workfile::ReadInParts(path, low, high, read, {})) {
+                    Holding h;
+                    for (const Holding& part : parts) {
+                        h.Present += part.Present;
+                        h.Backed += part.Backed;
+                        h.Missing += part.Missing;
+                    }
+                    return h;
+                }
+            }
+        }
+        return Walk(m_db, t, "", 0, 0);
+    }
+
+    // The walk itself, over the records `where` (with its two ids bound) picks.
+    static Holding Walk(runfile::SqliteDb& db, const Table& t, const std::string& where, std::int64_t first,
+                        std::int64_t last)
+    {
+        Holding h;
+        auto table = db.Prepare("SELECT row FROM " + Quoted(t.Name) + where + " ORDER BY row");
+        auto backup = db.Prepare("SELECT row FROM " + Quoted(t.Backup) + where + " ORDER BY row");
+        if (!where.empty()) {
+            table.Bind(1, first).Bind(2, last);
+            backup.Bind(1, first).Bind(2, last);
+        }
         bool backupLeft = backup.Step();
         // Ids of the backup below every id read from the table so far are
         // passed; NULL ids of the backup come first and are passed too.
@@ -600,7 +554,7 @@ private:
             for (std::size_t c = 0; c < scaled; ++c)
                 arguments += (c == 0 ? "" : ", ") + Quoted(training.Columns[c]);
             const std::string source = training.FromBackup ? training.Backup : training.Name;
-            if (!ParallelStatistics(m_db, source, arguments, scaled).Run(training.Records, running, checkRead)) {
+            if (!StatisticsInParts(m_db, source, arguments, scaled, training.Records, running, checkRead)) {
                 running.assign(scaled, Running{});
                 AddFunction add(m_db, running);
                 auto s = m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM "
@@ -624,10 +578,14 @@ private:
     void Rebuild(const Table& t, const std::vector<ColumnScale>& scales)
     {
         const int columns = static_cast<int>(t.Columns.size());
+        // Without the base where it is 0 for every column (standardising, and
+        // onto 0..1): one operation less per value, the same values stored.
+        const bool withBase =
+            std::any_of(scales.begin(), scales.end(), [](const ColumnScale& s) { return s.Base != 0.0; });
         std::string values;
         for (std::size_t c = 0; c < t.Columns.size(); ++c) {
             const std::string column = "b." + Quoted(t.Columns[c]);
-            values += c < scales.size() ? "(" + column + " - ?) * ? + ?, " : column + ", ";
+            values += c < scales.size() ? "(" + column + (withBase ? " - ?) * ? + ?, " : " - ?) * ?, ") : column + ", ";
         }
         values += "b.row";
         std::string target = t.Name;
@@ -654,7 +612,8 @@ private:
         for (const ColumnScale& s : scales) {
             insert.Bind(index++, s.Offset);
             insert.Bind(index++, s.Factor);
-            insert.Bind(index++, s.Base);
+            if (withBase)
+                insert.Bind(index++, s.Base);
         }
         insert.Run();
         if (target != t.Name)

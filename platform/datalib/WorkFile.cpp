@@ -4,7 +4,11 @@
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
 
+#include <chrono>
+#include <sqlite3.h>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace datalib::workfile {
 
@@ -55,8 +59,29 @@ std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int 
     std::vector<Record> records;
     if (!db.TableExists(table))
         return records;
-    auto s = db.Prepare("SELECT row, " + runfile::DataColumnName(responseColumn) + " FROM "
-                        + runfile::QuoteIdentifier(table) + " ORDER BY row");
+    const std::string select =
+        "SELECT row, " + runfile::DataColumnName(responseColumn) + " FROM " + runfile::QuoteIdentifier(table);
+    // A large table keyed by id is read in parts at once, each part in
+    // record order, the parts one after the other.
+    std::int64_t low = 0, high = 0;
+    const std::string path = SharedReadPath(db);
+    if (!path.empty() && KeyRange(db, table, low, high) && high - low >= kPartsFrom) {
+        std::vector<std::vector<Record>> parts(kReadParts);
+        const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
+                              const std::atomic<bool>& stop) {
+            auto s = part.Prepare(select + " WHERE row BETWEEN ? AND ? ORDER BY row");
+            s.Bind(1, first).Bind(2, last);
+            auto& into = parts[static_cast<std::size_t>(k)];
+            while (!stop.load() && s.Step())
+                into.push_back({s.GetInt64(0), s.GetDouble(1)});
+        };
+        if (ReadInParts(path, low, high, read, {})) {
+            for (const auto& part : parts)
+                records.insert(records.end(), part.begin(), part.end());
+            return records;
+        }
+    }
+    auto s = db.Prepare(select + " ORDER BY row");
     while (s.Step())
         records.push_back({s.GetInt64(0), s.GetDouble(1)});
     return records;
@@ -145,6 +170,83 @@ long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback)
     v.Float = s.IsNull(2) ? 0.0 : s.GetDouble(2);
     v.Text = s.IsNull(3) ? std::string() : s.GetText(3);
     return v.AsLong(fallback);
+}
+
+std::string SharedReadPath(runfile::SqliteDb& db)
+{
+    const char* file = sqlite3_db_filename(db.Handle(), "main");
+    if (file == nullptr || *file == '\0' || sqlite3_txn_state(db.Handle(), "main") == SQLITE_TXN_WRITE)
+        return {};
+    return file;
+}
+
+bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high)
+{
+    {
+        auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?) WHERE name = 'row'");
+        s.Bind(1, table);
+        if (!s.Step() || s.GetInt64(0) == 0)
+            return false;
+    }
+    // Each in a query of its own: SQLite finds a lone min() or max() of the
+    // key at one end of the table, both together only by reading it all.
+    const auto end = [&](const char* aggregate, std::int64_t& id) {
+        auto s = db.Prepare(std::string("SELECT ") + aggregate + "(row) FROM " + runfile::QuoteIdentifier(table));
+        if (!s.Step() || s.IsNull(0))
+            return false;
+        id = s.GetInt64(0);
+        return true;
+    };
+    return end("min", low) && end("max", high);
+}
+
+bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, const ReadPart& read,
+                 const std::function<void()>& wait)
+{
+    if (path.empty() || high < low)
+        return false;
+    std::atomic<bool> stop{false};
+    std::atomic<int> finished{0};
+    std::atomic<bool> failed{false};
+    const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / kReadParts;
+    std::vector<std::thread> threads;
+    const auto join = [&] {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    };
+    std::int64_t first = low;
+    try {
+        for (int k = 0; k < kReadParts; ++k) {
+            const std::int64_t last =
+                k == kReadParts - 1 ? high : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
+            threads.emplace_back([&, first, last, k] {
+                try {
+                    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+                    read(db, first, last, k, stop);
+                } catch (...) {
+                    failed = true; // the caller reads the table itself
+                }
+                ++finished;
+            });
+            first = last + 1;
+        }
+    } catch (const std::system_error&) {
+        join(); // no thread to be had: read by the caller
+        return false;
+    }
+    try {
+        while (finished.load() < kReadParts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (wait)
+                wait();
+        }
+    } catch (...) {
+        join();
+        throw;
+    }
+    join();
+    return !failed.load();
 }
 
 bool Steps::Next()

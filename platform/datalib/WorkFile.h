@@ -3,7 +3,9 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/DataLib.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,29 @@ void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool ba
 void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value);
 // A run parameter as a whole number; fallback when absent or not numeric.
 long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback);
+
+// Reading a large table in parts at once. The record ids from `low` to
+// `high` are cut into kReadParts ranges (fixed in number, so that what is
+// computed from the parts does not depend on the machine), each read on a
+// thread of its own by a read-only connection of its own.
+inline constexpr int kReadParts = 4;
+// Fewer records than this are not worth reading in parts.
+inline constexpr std::int64_t kPartsFrom = 100000;
+// The file of `db` when other connections read there what `db` itself would
+// read: a file on disk, not changed in the transaction `db` has open.
+// Empty when not.
+std::string SharedReadPath(runfile::SqliteDb& db);
+// The smallest and largest id of a table whose records are keyed by them
+// (each found at one end of the table); false when it is not so keyed or empty.
+bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high);
+// One part: its connection, its first and last id, its number, and a flag
+// set when the parts are to end early (the part then just returns).
+using ReadPart = std::function<void(runfile::SqliteDb&, std::int64_t, std::int64_t, int, const std::atomic<bool>&)>;
+// Reads the parts; `wait` is called every few milliseconds meanwhile, on the
+// calling thread, and may throw: the parts are then ended and it is thrown on.
+// False when a part failed (its connection or a statement threw).
+bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, const ReadPart& read,
+                 const std::function<void()>& wait);
 
 // Follows an operation's steps: reports progress and asks whether to go on.
 class Steps {

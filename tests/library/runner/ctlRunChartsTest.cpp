@@ -621,6 +621,13 @@ TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
     ASSERT_TRUE(run.HasModels());
     expectCurveOf("after the run");
 
+    // A short run can end with a single model in the history (no better
+    // one turned up after the first generation); a second run adds its own.
+    if (run.Models()->Count() < 2) {
+        RunGenerations(panel, "5");
+        ASSERT_TRUE(open.messages.empty()) << open.messages[0].toStdString();
+        expectCurveOf("after a second run");
+    }
     auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
     ASSERT_NE(selector, nullptr);
     ASSERT_GT(run.Models()->Count(), 1);

@@ -363,6 +363,18 @@ TEST_F(NormalizeTest, TheStatisticsOfManyRecordsMatchATwoPassComputation)
             EXPECT_NEAR(Cell("TrainingSet", rows[i], c), (plain[i][c] - low[c]) * 2 / (high[c] - low[c]) - 1, 1e-12);
     }
 
+    // One record deleted and one added since: as many records as the
+    // backup holds, not the same ones. Undoing gives back the record added
+    // as it is, and never the one deleted.
+    db.Exec("DELETE FROM TrainingSet WHERE row = 77777");
+    Insert("TrainingSet", 200000, 7, 8, 1);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    EXPECT_EQ(Count("TrainingSet"), kRecords);
+    EXPECT_EQ(Cell("TrainingSet", 200000, 0), 7.0);
+    EXPECT_EQ(Cell("TrainingSet", rows[2], 0), plain[2][0]);
+    EXPECT_EQ(Count("TrainingSet WHERE row = 77777"), 0);
+    ASSERT_EQ(Run(norm::kMinMax, false, -1, 1), datalib::kSuccess);
+
     // A stop once the statistics are being read (past the first fifth of
     // the progress, before the half) leaves the file as it was.
     const std::string normalised = Dump();

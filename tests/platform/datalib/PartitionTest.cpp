@@ -127,6 +127,34 @@ TEST_F(PartitionTest, BackupTwinsFollowTheirRecords)
     EXPECT_EQ((std::vector<double>{500, 600, 700, 800}), Column("TestingSetBackup", 0));
 }
 
+// Enough records for the responses to be read in parts at once: every
+// record must come back from the parts for each method to pick the right ones.
+TEST_F(PartitionTest, ManyRecordsAreSplitAsFewAre)
+{
+    const SplitCase cases[] = {
+        {"partitions", kPartitions, 100000, 50000, Range(1, 100000), Range(100001, 150000)},
+        {"odds and evens", kOddsEvens, 0, 0, {}, {}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make(Records(1, 120000), Records(120001, 150000));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, c.Validation, c.Method));
+        const auto training = Ids("TrainingSet");
+        const auto validation = Ids("TestingSet");
+        if (c.Method == kOddsEvens) {
+            ASSERT_EQ(training.size(), 75000u);
+            for (std::size_t i = 0; i < training.size(); ++i)
+                ASSERT_EQ(training[i], std::int64_t(2 * i + 1)) << i;
+            ASSERT_EQ(validation.size(), 75000u);
+            EXPECT_EQ(validation.back(), 150000);
+        } else {
+            EXPECT_EQ(training, c.TrainingIds);
+            EXPECT_EQ(validation, c.ValidationIds);
+        }
+        std::filesystem::remove(m_path);
+    }
+}
+
 struct RefusalCase {
     const char* Name;
     long Training;
