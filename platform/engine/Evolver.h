@@ -113,12 +113,12 @@ struct RunOutcome {
 // records. Without the first, variants of the best that change nothing it
 // computes took nine tenths of the population within a generation; the
 // second pays for the scoring that distinct programs need (the repeats were
-// scored for nothing). On the Friedman-1 draws of bench/engine the share of
-// runs above R-square 0.92 rose from about 0.4 to 0.8 for a few percent
-// more node evaluations per run.
+// scored for nothing). On the ten Friedman-1 draws of bench/engine the share
+// of runs above R-square 0.92 rose from about 0.4 to 0.7 at the same node
+// evaluations per run (a share of a fifth gave about 0.75 for a tenth more).
 inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
-inline constexpr double kSurvivorShare = 0.2;
+inline constexpr double kSurvivorShare = 0.3;
 inline constexpr std::size_t kScreeningMinRows = 2000;
 // The most programs scored together when DDF steps are batched (each holds
 // its own evaluation scratch: its depth in blocks of at most the data's rows).
