@@ -154,6 +154,14 @@ QByteArray DigestOf(const std::vector<runfile::ParamEntry>& parameters,
     return digest.Result();
 }
 
+void WriteRows(runfile::SqliteDb& db, const std::vector<runfile::ParamEntry>& parameters,
+               const std::vector<runfile::FunctionRow>& functions, std::vector<runfile::StoredModel>& stored)
+{
+    runfile::writer::WriteParameters(db, parameters);
+    runfile::writer::WriteFunctionSet(db, functions);
+    runfile::writer::WriteModels(db, stored);
+}
+
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
 static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
@@ -785,50 +793,51 @@ void Run::OpenFile(const QString& path)
     m_originalPath = path;
 }
 
+bool Run::DataChanged() const
+{
+    return (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
+}
+
+bool Run::FileHolds(const QByteArray& content, runfile::SqliteDb& db) const
+{
+    return m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0 && m_lastWrite.Content == content
+           && m_lastWrite.TotalChanges == db.TotalChanges() && m_lastWrite.DataVersion == db.DataVersion();
+}
+
+void Run::RememberWrite(const QByteArray& content, runfile::SqliteDb& db)
+{
+    m_lastWrite.Content = content;
+    m_lastWrite.OpenId = db.OpenId();
+    m_lastWrite.TotalChanges = db.TotalChanges();
+    m_lastWrite.DataVersion = db.DataVersion();
+}
+
 void Run::WriteAll(runfile::SqliteDb& db)
 {
     const std::vector<runfile::ParamEntry> parameters = m_parameters->ToRows();
     const std::vector<runfile::FunctionRow> functions = m_functions->ToRows();
     auto stored = m_models->ToStored();
-    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
     // A save that would write the rows the file got from the last one, on a
     // file nobody changed since, writes nothing: starting a run saves the run
     // several times in a row, and each write is a full rewrite with a sync.
     // Saves inside an open transaction (a data edit) always write and are
     // not remembered: that transaction may still be rolled back.
     const bool standalone = !db.InTransaction();
-    ContentDigest digest;
-    digest.Add(parameters);
-    digest.Add(functions);
-    digest.Add(stored);
-    const QByteArray content = digest.Result();
-    if (standalone && !dataChanged && m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0
-        && m_lastWrite.Content == content && m_lastWrite.TotalChanges == db.TotalChanges()
-        && m_lastWrite.DataVersion == db.DataVersion()) {
+    if (standalone && !DataChanged() && FileHolds(DigestOf(parameters, functions, stored), db)) {
         ++m_skippedWrites;
     } else {
         m_lastWrite = {};
         Savepoint sp(db);
-        runfile::writer::WriteParameters(db, parameters);
-        runfile::writer::WriteFunctionSet(db, functions);
-        runfile::writer::WriteModels(db, stored);
+        WriteRows(db, parameters, functions, stored);
         if (m_training && m_training->Changed())
             runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
         if (m_validation && m_validation->Changed())
             runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
         sp.Release();
-        if (standalone) {
-            // New models got their ids in the write: the digest of what the
-            // file now holds takes them.
-            ContentDigest written;
-            written.Add(parameters);
-            written.Add(functions);
-            written.Add(stored);
-            m_lastWrite.Content = written.Result();
-            m_lastWrite.OpenId = db.OpenId();
-            m_lastWrite.TotalChanges = db.TotalChanges();
-            m_lastWrite.DataVersion = db.DataVersion();
-        }
+        // New models got their ids in the write: the digest of what the
+        // file now holds takes them.
+        if (standalone)
+            RememberWrite(DigestOf(parameters, functions, stored), db);
     }
     m_models->AdoptIds(stored);
     m_models->SetChanged(false);
@@ -901,9 +910,7 @@ public:
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
             Savepoint sp(db);
-            runfile::writer::WriteParameters(db, Parameters);
-            runfile::writer::WriteFunctionSet(db, Functions);
-            runfile::writer::WriteModels(db, Stored);
+            WriteRows(db, Parameters, Functions, Stored);
             sp.Release();
             // New models got their ids in the write.
             m_writtenContent = DigestOf(Parameters, Functions, Stored);
@@ -947,17 +954,14 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     if (m_readOnly)
         throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
     auto& db = Db();
-    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
-    if (db.InTransaction() || m_inDataEdit || dataChanged)
+    if (db.InTransaction() || m_inDataEdit || DataChanged())
         return nullptr;
     auto save = std::make_unique<BackgroundSave>(*this, std::make_shared<WriteGate>());
     save->Parameters = m_parameters->ToRows();
     save->Functions = m_functions->ToRows();
     save->Stored = m_models->ToStored();
     // The file already holds these rows: Save writes nothing.
-    if (m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0
-        && m_lastWrite.Content == DigestOf(save->Parameters, save->Functions, save->Stored)
-        && m_lastWrite.TotalChanges == db.TotalChanges() && m_lastWrite.DataVersion == db.DataVersion())
+    if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored), db))
         return nullptr;
     for (const auto& model : m_models->Items())
         save->Owners.push_back(model.get());
@@ -990,14 +994,10 @@ void Run::FinishSave(BackgroundSave& save)
         return;
     m_models->AdoptIds(save.Stored);
     auto& db = Db();
-    const bool dataChanged = (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
-    if (dataChanged || db.InTransaction()
+    if (DataChanged() || db.InTransaction()
         || DigestOf(m_parameters->ToRows(), m_functions->ToRows(), m_models->ToStored()) != save.m_writtenContent)
         return;
-    m_lastWrite.Content = save.m_writtenContent;
-    m_lastWrite.OpenId = db.OpenId();
-    m_lastWrite.TotalChanges = db.TotalChanges();
-    m_lastWrite.DataVersion = db.DataVersion();
+    RememberWrite(save.m_writtenContent, db);
     m_models->SetChanged(false);
     m_functions->SetChanged(false);
     m_parameters->SetChanged(false);

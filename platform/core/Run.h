@@ -193,6 +193,12 @@ private:
     // Makes the data sets of a loaded content current.
     void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);
+    // Whether a data set holds changes not in the file yet.
+    bool DataChanged() const;
+    // Whether the file still holds exactly what the last standalone write
+    // left there, whose digest was `content`.
+    bool FileHolds(const QByteArray& content, runfile::SqliteDb& db) const;
+    void RememberWrite(const QByteArray& content, runfile::SqliteDb& db);
     runfile::SqliteDb& Db();
     void BindModel(class Model& model);
     double ParamDouble(const char* key, double fallback) const;
