@@ -60,6 +60,8 @@ public:
     static constexpr long kPooledEngineLifeMs = 120000;
     // Engines waiting in the pool now (tests).
     static std::size_t PooledEngines();
+    // Storage of the DDF cache kept for the next run (tests).
+    static std::size_t PooledCacheStores();
 
     // Registers this class as the engine's provider of user functions.
     static void Register();
