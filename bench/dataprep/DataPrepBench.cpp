@@ -3,7 +3,9 @@
 // response, and normalises its inputs with each type and undoes that, also
 // after repartitioning normalised data; prints
 // the time of each operation.
-//   bench_dataprep [records] [columns] [folder]
+//   bench_dataprep [records] [columns] [folder] [which]
+// `which` is "all" (the default), "partition" (the partitions, merging and
+// discretising) or "normalise" (the normalising steps only).
 
 #include "bench/support/RandomRunFile.h"
 #include "platform/core/runfile/RunFileData.h"
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
     const int columns = argc > 2 ? std::atoi(argv[2]) : 20;
     const std::filesystem::path folder =
         argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path() / "mrvn-bench-dataprep";
+    const std::string which = argc > 4 ? argv[4] : "all";
+    if (which != "all" && which != "partition" && which != "normalise") {
+        std::fprintf(stderr, "which: all, partition or normalise\n");
+        return 2;
+    }
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "bench-run.gep").string();
     std::filesystem::remove(path);
@@ -74,21 +81,30 @@ int main(int argc, char** argv)
     };
     int failures = 0;
     for (const Step& step : steps) {
+        if (which == "normalise")
+            break;
         t0 = Clock::now();
         const long result = datalib::PartitionDataSets(path, step.Training, total - step.Training, step.Method, 7);
         std::printf("  %-45s %.2f s (result %ld)\n", step.Name, Seconds(t0), result);
         failures += result != datalib::kSuccess;
     }
-    t0 = Clock::now();
-    long result = datalib::MergeResponseClassesEx(path, "3", datalib::kMergedPositive, datalib::kMergedNegative);
-    std::printf("  %-45s %.2f s (result %ld)\n", "merge classes around class 3", Seconds(t0), result);
-    failures += result != datalib::kSuccess;
-    std::filesystem::remove(path);
-    MakeRun(path, records, columns);
-    t0 = Clock::now();
-    result = datalib::ChangeDiscretization(path, datalib::kMedian, 0.0);
-    std::printf("  %-45s %.2f s (result %ld)\n", "discretise at the median", Seconds(t0), result);
-    failures += result != datalib::kSuccess;
+    long result = datalib::kSuccess;
+    if (which != "normalise") {
+        t0 = Clock::now();
+        result = datalib::MergeResponseClassesEx(path, "3", datalib::kMergedPositive, datalib::kMergedNegative);
+        std::printf("  %-45s %.2f s (result %ld)\n", "merge classes around class 3", Seconds(t0), result);
+        failures += result != datalib::kSuccess;
+        std::filesystem::remove(path);
+        MakeRun(path, records, columns);
+        t0 = Clock::now();
+        result = datalib::ChangeDiscretization(path, datalib::kMedian, 0.0);
+        std::printf("  %-45s %.2f s (result %ld)\n", "discretise at the median", Seconds(t0), result);
+        failures += result != datalib::kSuccess;
+    }
+    if (which == "partition") {
+        std::filesystem::remove(path);
+        return failures == 0 ? 0 : 1;
+    }
 
     std::filesystem::remove(path);
     MakeRun(path, records, columns);

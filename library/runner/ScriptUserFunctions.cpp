@@ -20,6 +20,10 @@ namespace {
 // Registered when the control library is loaded.
 const bool kRegistered = (ScriptUserFunctions::Register(), true);
 
+// The DDF cache's shards and the numbers each one holds.
+constexpr std::size_t kDdfShards = 16;
+constexpr std::size_t kDdfShardValues = ScriptUserFunctions::kDdfCacheBytes / kDdfShards / sizeof(double);
+
 } // namespace
 
 struct ScriptUserFunctions::Slot {
@@ -28,6 +32,40 @@ struct ScriptUserFunctions::Slot {
     bool Ready = false;
     long LimitMs = kUserFunctionTimeoutMs;
     std::vector<double> Rows; // a UDF's records, row after row
+    // The DDF steps of a batch that go to the script, kept from one batch
+    // to the next to reuse their storage: each step's arguments column
+    // after column (copied before the call, whose output may be written
+    // over its first argument), where they start, and the calls.
+    struct Miss {
+        std::size_t Call = 0;
+        std::uint64_t Hash = 0;
+        std::size_t At = 0;
+    };
+    std::vector<double> Arguments;
+    std::vector<Miss> Misses;
+    std::vector<script::ScriptEngine::ColumnsCall> Batch;
+
+    // Appends the arguments of one step to Arguments; returns where they start.
+    std::size_t CopyArguments(const double* const* args, int arity, std::size_t n)
+    {
+        const std::size_t at = Arguments.size();
+        Arguments.resize(at + static_cast<std::size_t>(arity) * n);
+        for (int j = 0; j < arity; ++j)
+            std::copy_n(args[j], n, Arguments.data() + at + static_cast<std::size_t>(j) * n);
+        return at;
+    }
+    // Lets go of scratch storage a large batch left, before the slot waits
+    // in the pool.
+    void TrimScratch()
+    {
+        if (Arguments.capacity() * sizeof(double) > kKeptScratchBytes)
+            std::vector<double>().swap(Arguments);
+        if (Rows.capacity() * sizeof(double) > kKeptScratchBytes)
+            std::vector<double>().swap(Rows);
+        Misses.clear();
+        Batch.clear();
+    }
+    static constexpr std::size_t kKeptScratchBytes = std::size_t{1} << 20;
 
     void Limit(long ms)
     {
@@ -85,6 +123,7 @@ public:
         // in the pool, not when the next run is starting.
         slot->Engine.Reset();
         slot->Tried = slot->Ready = false;
+        slot->TrimScratch();
         if (!slot->Engine.HasHelper())
             return;
         std::lock_guard<std::mutex> guard(m_lock);
@@ -100,12 +139,53 @@ public:
         return m_idle.size();
     }
 
+    // The storage of a shard of the DDF cache: one a run left, or a new one
+    // (its pages are touched as the cache fills it).
+    std::unique_ptr<double[]> TakeStore()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_stores.empty()) {
+                std::unique_ptr<double[]> store = std::move(m_stores.back().Held);
+                m_stores.pop_back();
+                return store;
+            }
+        }
+        return std::make_unique_for_overwrite<double[]>(kDdfShardValues);
+    }
+
+    // Kept for the next run as the engines are: a run that starts after
+    // another fills pages already in memory, and a run's cache neither
+    // faults in nor gives back tens of megabytes.
+    void GiveStore(std::unique_ptr<double[]> store)
+    {
+        if (!store)
+            return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stores.size() >= kKeptStores)
+            return;
+        m_stores.push_back({std::move(store), Clock::now() + std::chrono::milliseconds(kPooledEngineLifeMs)});
+        m_wake.notify_one();
+    }
+
+    std::size_t Stores()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_stores.size();
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Kept {
         std::unique_ptr<Slot> Held;
         Clock::time_point Until;
     };
+    struct KeptStore {
+        std::unique_ptr<double[]> Held;
+        Clock::time_point Until;
+    };
+    // The stores of one cache.
+    static constexpr std::size_t kKeptStores = kDdfShards;
 
     Pool()
     {
@@ -134,6 +214,7 @@ private:
                 lock.lock();
             }
             std::vector<std::unique_ptr<Slot>> expired;
+            std::vector<std::unique_ptr<double[]>> expiredStores;
             const Clock::time_point now = Clock::now();
             Clock::time_point next = Clock::time_point::max();
             for (auto it = m_idle.begin(); it != m_idle.end();) {
@@ -145,9 +226,19 @@ private:
                     ++it;
                 }
             }
-            if (!expired.empty()) {
+            for (auto it = m_stores.begin(); it != m_stores.end();) {
+                if (it->Until <= now) {
+                    expiredStores.push_back(std::move(it->Held));
+                    it = m_stores.erase(it);
+                } else {
+                    next = std::min(next, it->Until);
+                    ++it;
+                }
+            }
+            if (!expired.empty() || !expiredStores.empty()) {
                 lock.unlock();
                 expired.clear();
+                expiredStores.clear();
                 lock.lock();
                 continue;
             }
@@ -164,31 +255,42 @@ private:
     std::condition_variable m_wake;
     std::vector<std::function<void()>> m_tasks;
     std::vector<Kept> m_idle;
+    std::vector<KeptStore> m_stores;
 };
 
 std::size_t ScriptUserFunctions::PooledEngines() { return Pool::Instance().Idle(); }
+
+std::size_t ScriptUserFunctions::PooledCacheStores() { return Pool::Instance().Stores(); }
 
 // DDF results by their arguments. Many programs of a population apply a DDF
 // to the same arguments (the same variables, or a subtree they share), and
 // a script call costs a round trip to the script's process; a DDF is a
 // function of its arguments, so the values computed once serve them all.
 // Entries are compared in full, not by their hash alone. Shards keep the
-// threads apart; a full shard is emptied.
+// threads apart; a full shard is emptied. Each shard keeps its entries'
+// numbers one after another in a store of fixed size, which outlives the
+// run (Pool::GiveStore): filling the cache allocates nothing.
 struct ScriptUserFunctions::DdfCache {
-    static constexpr std::size_t kShards = 16;
     struct Entry {
         int Index = 0;
         int Arity = 0;
-        std::vector<double> Arguments; // column after column
-        std::vector<double> Values;
+        std::size_t Rows = 0;
+        std::size_t At = 0; // in the store: the arguments column after column, then the values
     };
     struct Shard {
         std::mutex Lock;
         std::unordered_multimap<std::uint64_t, Entry> Entries;
-        std::size_t Bytes = 0;
+        std::unique_ptr<double[]> Store; // taken at the shard's first entry
+        std::size_t Used = 0;
     };
-    Shard Shards[kShards];
+    Shard Shards[kDdfShards];
     std::atomic<std::size_t> Hits{0}, Calls{0};
+
+    ~DdfCache()
+    {
+        for (Shard& shard : Shards)
+            Pool::Instance().GiveStore(std::move(shard.Store));
+    }
 
     static std::uint64_t Hash(int index, const double* const* args, int arity, std::size_t n)
     {
@@ -203,53 +305,50 @@ struct ScriptUserFunctions::DdfCache {
             }
         return h ^ n;
     }
-    static bool Same(const Entry& e, int index, const double* const* args, int arity, std::size_t n)
+    static bool Same(const Entry& e, const double* store, int index, const double* const* args, int arity,
+                     std::size_t n)
     {
-        if (e.Index != index || e.Arity != arity || e.Values.size() != n)
+        if (e.Index != index || e.Arity != arity || e.Rows != n)
             return false;
         // Bit for bit: a NaN argument matches a NaN, 0 and -0 stay apart.
         for (int j = 0; j < arity; ++j)
-            if (std::memcmp(e.Arguments.data() + static_cast<std::size_t>(j) * n, args[j], n * sizeof(double)) != 0)
+            if (std::memcmp(store + e.At + static_cast<std::size_t>(j) * n, args[j], n * sizeof(double)) != 0)
                 return false;
         return true;
     }
     bool Find(std::uint64_t h, int index, const double* const* args, int arity, double* out, std::size_t n)
     {
-        Shard& shard = Shards[h % kShards];
+        Shard& shard = Shards[h % kDdfShards];
         std::lock_guard<std::mutex> guard(shard.Lock);
         const auto [first, last] = shard.Entries.equal_range(h);
         for (auto it = first; it != last; ++it)
-            if (Same(it->second, index, args, arity, n)) {
-                std::copy(it->second.Values.begin(), it->second.Values.end(), out);
+            if (Same(it->second, shard.Store.get(), index, args, arity, n)) {
+                const double* values = shard.Store.get() + it->second.At + static_cast<std::size_t>(arity) * n;
+                std::copy_n(values, n, out);
                 return true;
             }
         return false;
     }
-    // The arguments column after column, copied before the call: its output
-    // may be written over its first argument.
-    static std::vector<double> Arguments(const double* const* args, int arity, std::size_t n)
+    // Keeps the values of a call under its arguments (column after column).
+    void Keep(std::uint64_t h, int index, const double* arguments, int arity, const double* values, std::size_t n)
     {
-        std::vector<double> a(static_cast<std::size_t>(arity) * n);
-        for (int j = 0; j < arity; ++j)
-            std::copy_n(args[j], n, a.data() + static_cast<std::size_t>(j) * n);
-        return a;
-    }
-    void Keep(std::uint64_t h, int index, std::vector<double> arguments, int arity, const double* values, std::size_t n)
-    {
-        Entry e;
-        e.Index = index;
-        e.Arity = arity;
-        e.Arguments = std::move(arguments);
-        e.Values.assign(values, values + n);
-        const std::size_t bytes = (e.Arguments.size() + e.Values.size()) * sizeof(double);
-        Shard& shard = Shards[h % kShards];
+        const std::size_t args = static_cast<std::size_t>(arity) * n;
+        const std::size_t size = args + n;
+        if (size > kDdfShardValues)
+            return;
+        Shard& shard = Shards[h % kDdfShards];
         std::lock_guard<std::mutex> guard(shard.Lock);
-        if (shard.Bytes + bytes > kDdfCacheBytes / kShards) {
+        if (!shard.Store)
+            shard.Store = Pool::Instance().TakeStore();
+        if (shard.Used + size > kDdfShardValues) {
             shard.Entries.clear();
-            shard.Bytes = 0;
+            shard.Used = 0;
         }
-        shard.Entries.emplace(h, std::move(e));
-        shard.Bytes += bytes;
+        double* at = shard.Store.get() + shard.Used;
+        std::copy_n(arguments, args, at);
+        std::copy_n(values, n, at + args);
+        shard.Entries.emplace(h, Entry{index, arity, n, shard.Used});
+        shard.Used += size;
     }
 };
 
@@ -408,13 +507,14 @@ bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int 
         return false;
     slot->Limit(kUserFunctionTimeoutMs);
     ++m_ddfCache->Calls;
-    std::vector<double> arguments = DdfCache::Arguments(args, arity, n);
+    slot->Arguments.clear();
+    slot->CopyArguments(args, arity, n);
     const script::ScriptResult r = slot->Engine.CallColumns(symbol->second, arity, args, out, n);
     if (!r.Ok) {
         NoteError(symbol->second + QStringLiteral(": ") + r.Error);
         return false;
     }
-    m_ddfCache->Keep(h, index, std::move(arguments), arity, out, n);
+    m_ddfCache->Keep(h, index, slot->Arguments.data(), arity, out, n);
     return true;
 }
 
@@ -425,13 +525,10 @@ void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
     // After Interrupt every call fails, answered from the cache or not.
     if (m_interrupted.load())
         return;
-    struct Miss {
-        std::size_t Call;
-        std::uint64_t Hash;
-        std::vector<double> Arguments;
-    };
-    std::vector<Miss> misses;
-    std::vector<script::ScriptEngine::ColumnsCall> batch;
+    // The thread's engine, taken at the first step the cache cannot answer;
+    // without one those steps fail and the cache still answers the others.
+    Slot* slot = nullptr;
+    bool noEngine = false;
     for (std::size_t k = 0; k < calls.size(); ++k) {
         engine::DdfCall& c = calls[k];
         const auto symbol = m_ddfSymbols.find(c.Index);
@@ -443,26 +540,51 @@ void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
             c.Ok = true;
             continue;
         }
-        misses.push_back({k, h, DdfCache::Arguments(c.Args, c.Arity, c.Rows)});
-        batch.push_back({symbol->second, c.Arity, c.Args, c.Out, c.Rows});
+        if (noEngine)
+            continue;
+        if (!slot) {
+            slot = ThisThreadSlot();
+            if (!slot) {
+                noEngine = true;
+                continue;
+            }
+            slot->Arguments.clear();
+            slot->Misses.clear();
+            slot->Batch.clear();
+        }
+        slot->Misses.push_back({k, h, slot->CopyArguments(c.Args, c.Arity, c.Rows)});
+        slot->Batch.push_back({symbol->second, c.Arity, c.Args, c.Out, c.Rows});
     }
-    if (batch.empty())
-        return;
-    Slot* slot = ThisThreadSlot();
-    if (!slot)
+    if (!slot || slot->Batch.empty())
         return;
     slot->Limit(kUserFunctionTimeoutMs);
-    m_ddfCache->Calls += batch.size();
-    const std::vector<script::ScriptResult> results = slot->Engine.CallColumnsMany(batch);
-    for (std::size_t j = 0; j < misses.size() && j < results.size(); ++j) {
-        engine::DdfCall& c = calls[misses[j].Call];
+    m_ddfCache->Calls += slot->Batch.size();
+    const std::vector<script::ScriptResult> results = slot->Engine.CallColumnsMany(slot->Batch);
+    for (std::size_t j = 0; j < slot->Misses.size() && j < results.size(); ++j) {
+        const Slot::Miss& miss = slot->Misses[j];
+        engine::DdfCall& c = calls[miss.Call];
         if (!results[j].Ok) {
-            NoteError(batch[j].Function + QStringLiteral(": ") + results[j].Error);
+            NoteError(slot->Batch[j].Function + QStringLiteral(": ") + results[j].Error);
             break;
         }
         c.Ok = true;
-        m_ddfCache->Keep(misses[j].Hash, c.Index, std::move(misses[j].Arguments), c.Arity, c.Out, c.Rows);
+        m_ddfCache->Keep(miss.Hash, c.Index, slot->Arguments.data() + miss.At, c.Arity, c.Out, c.Rows);
     }
+    slot->Batch.clear();
+}
+
+bool ScriptUserFunctions::KnownDdf(engine::DdfCall& c)
+{
+    c.Ok = false;
+    // After Interrupt nothing is answered (EvaluateDdfs fails the step).
+    if (m_interrupted.load() || c.Arity < 1 || c.Arity > 4 || !m_ddfSymbols.contains(c.Index))
+        return false;
+    const std::uint64_t h = DdfCache::Hash(c.Index, c.Args, c.Arity, c.Rows);
+    if (!m_ddfCache->Find(h, c.Index, c.Args, c.Arity, c.Out, c.Rows))
+        return false;
+    ++m_ddfCache->Hits;
+    c.Ok = true;
+    return true;
 }
 
 bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out)

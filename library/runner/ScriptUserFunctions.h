@@ -31,6 +31,8 @@ public:
     // The cache answers what it can; the rest goes to the thread's script
     // engine in one round trip.
     void EvaluateDdfs(std::span<engine::DdfCall> calls) override;
+    // Answers from the cache.
+    bool KnownDdf(engine::DdfCall& call) override;
     bool EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out) override;
     bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override;
     bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
@@ -60,6 +62,8 @@ public:
     static constexpr long kPooledEngineLifeMs = 120000;
     // Engines waiting in the pool now (tests).
     static std::size_t PooledEngines();
+    // Storage of the DDF cache kept for the next run (tests).
+    static std::size_t PooledCacheStores();
 
     // Registers this class as the engine's provider of user functions.
     static void Register();

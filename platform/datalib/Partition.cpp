@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 #include <sqlite3.h>
 
 namespace datalib {
@@ -19,14 +21,64 @@ namespace {
 
 using namespace workfile;
 
-// The ids of the records that move from one table to the other, each list
-// sorted. SQL asks for them through a function of the connection (a look-up
-// in memory, much cheaper than one in a table): prep_moving(row, 0) is 1 when
-// the record goes to the validation set, prep_moving(row, 1) when it goes to
-// the training set, else 0; NULL for a record without an id.
-struct Moves {
-    std::vector<std::int64_t> ToValidation;
-    std::vector<std::int64_t> ToTraining;
+// Where each record goes, by record id. SQL asks for it through a function
+// of the connection (a look-up in memory, much cheaper than one in a table):
+// prep_moving(row, 0) is 1 when the record goes to the validation set,
+// prep_moving(row, 1) when it goes to the training set, else 0; NULL for a
+// record without an id. Ids that lie close enough together are looked up in
+// a table indexed by id, others in the sorted lists.
+class Moves {
+public:
+    Moves(std::vector<std::int64_t> toValidation, std::vector<std::int64_t> toTraining)
+        : m_toValidation(std::move(toValidation))
+        , m_toTraining(std::move(toTraining))
+    {
+        std::sort(m_toValidation.begin(), m_toValidation.end());
+        std::sort(m_toTraining.begin(), m_toTraining.end());
+        if (m_toValidation.empty() && m_toTraining.empty())
+            return;
+        std::int64_t low = std::numeric_limits<std::int64_t>::max();
+        std::int64_t high = std::numeric_limits<std::int64_t>::min();
+        for (const auto* ids : {&m_toValidation, &m_toTraining}) {
+            if (!ids->empty()) {
+                low = std::min(low, ids->front());
+                high = std::max(high, ids->back());
+            }
+        }
+        const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+        const std::uint64_t moving = m_toValidation.size() + m_toTraining.size();
+        if (span > kDenseSpan && span > 4 * moving)
+            return; // the table would take more room than the lists
+        m_low = low;
+        m_where.assign(span, 0);
+        for (const std::int64_t id : m_toValidation)
+            m_where[static_cast<std::size_t>(id - low)] |= kToValidation;
+        for (const std::int64_t id : m_toTraining)
+            m_where[static_cast<std::size_t>(id - low)] |= kToTraining;
+    }
+
+    // True when the record `id` goes to the validation set (`toTraining`
+    // false) or to the training set (`toTraining` true).
+    bool Goes(std::int64_t id, bool toTraining) const
+    {
+        if (!m_where.empty()) {
+            if (id < m_low || static_cast<std::uint64_t>(id - m_low) >= m_where.size())
+                return false;
+            return (m_where[static_cast<std::size_t>(id - m_low)] & (toTraining ? kToTraining : kToValidation)) != 0;
+        }
+        const auto& ids = toTraining ? m_toTraining : m_toValidation;
+        return std::binary_search(ids.begin(), ids.end(), id);
+    }
+
+private:
+    // Spans of ids up to this many get the table whatever the number moving.
+    static constexpr std::uint64_t kDenseSpan = std::uint64_t{1} << 24;
+    static constexpr std::uint8_t kToValidation = 1;
+    static constexpr std::uint8_t kToTraining = 2;
+    std::vector<std::int64_t> m_toValidation;
+    std::vector<std::int64_t> m_toTraining;
+    std::int64_t m_low = 0;
+    std::vector<std::uint8_t> m_where;
 };
 
 constexpr const char* kMovingFunction = "prep_moving";
@@ -38,8 +90,7 @@ void IsMoving(sqlite3_context* context, int, sqlite3_value** values)
         return;
     }
     const auto& moves = *static_cast<const Moves*>(sqlite3_user_data(context));
-    const auto& ids = sqlite3_value_int(values[1]) == 0 ? moves.ToValidation : moves.ToTraining;
-    sqlite3_result_int(context, std::binary_search(ids.begin(), ids.end(), sqlite3_value_int64(values[0])) ? 1 : 0);
+    sqlite3_result_int(context, moves.Goes(sqlite3_value_int64(values[0]), sqlite3_value_int(values[1]) != 0) ? 1 : 0);
 }
 
 // Registers the function for the life of the object.
@@ -47,8 +98,8 @@ class MovingFunction {
 public:
     MovingFunction(runfile::SqliteDb& db, const Moves& moves) : m_db(db)
     {
-        if (sqlite3_create_function_v2(m_db.Handle(), kMovingFunction, 2, SQLITE_UTF8,
-                                       const_cast<Moves*>(&moves), &IsMoving, nullptr, nullptr, nullptr)
+        if (sqlite3_create_function_v2(m_db.Handle(), kMovingFunction, 2, SQLITE_UTF8, const_cast<Moves*>(&moves),
+                                       &IsMoving, nullptr, nullptr, nullptr)
             != SQLITE_OK)
             throw MrvnError(kFailed, "datalib", "The records could not be regrouped.");
     }
@@ -183,15 +234,14 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
             return kConstantResponse;
     }
 
-    Moves moves;
+    std::vector<std::int64_t> toValidation, toTraining;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (wasTraining[i] && !trains[i])
-            moves.ToValidation.push_back(records[i].Id);
+            toValidation.push_back(records[i].Id);
         else if (!wasTraining[i] && trains[i])
-            moves.ToTraining.push_back(records[i].Id);
+            toTraining.push_back(records[i].Id);
     }
-    std::sort(moves.ToValidation.begin(), moves.ToValidation.end());
-    std::sort(moves.ToTraining.begin(), moves.ToTraining.end());
+    const Moves moves(std::move(toValidation), std::move(toTraining));
     records.clear();
     records.shrink_to_fit();
 

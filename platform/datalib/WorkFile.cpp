@@ -19,7 +19,10 @@ void TuneForBulkWork(runfile::SqliteDb& db)
     // would journal and write every one of them); pages being written anyway
     // are still cleared.
     db.Exec("PRAGMA secure_delete = FAST");
+    MapForReading(db);
 }
+
+void MapForReading(runfile::SqliteDb& db) { db.Exec("PRAGMA mmap_size = " + std::to_string(kMapBytes)); }
 
 int DataColumns(runfile::SqliteDb& db, const char* table)
 {
@@ -218,11 +221,11 @@ bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, c
     std::int64_t first = low;
     try {
         for (int k = 0; k < kReadParts; ++k) {
-            const std::int64_t last =
-                k == kReadParts - 1 ? high : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
+            const std::int64_t last = k == kReadParts - 1 ? high : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
             threads.emplace_back([&, first, last, k] {
                 try {
                     runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+                    MapForReading(db);
                     read(db, first, last, k, stop);
                 } catch (...) {
                     failed = true; // the caller reads the table itself

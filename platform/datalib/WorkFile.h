@@ -27,8 +27,14 @@ struct Record {
 };
 
 // Settings of a connection that replaces large tables: temporary data in
-// memory, freed pages not overwritten one by one.
+// memory, freed pages not overwritten one by one, the file read through a
+// memory map.
 void TuneForBulkWork(runfile::SqliteDb& db);
+// Reading the file through a memory map of up to kMapBytes (SQLite keeps
+// writing through the file itself): no system call and no copy for each page
+// read, which makes scanning and dropping large tables much cheaper.
+inline constexpr std::int64_t kMapBytes = std::int64_t{1} << 31;
+void MapForReading(runfile::SqliteDb& db);
 
 // Number of "d" columns of a table; 0 when it does not exist.
 int DataColumns(runfile::SqliteDb& db, const char* table);
@@ -48,7 +54,10 @@ void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool bac
 // layout.
 // `conflict` says what a record id that comes twice does: Refuse fails the
 // statement, KeepLast keeps the record that comes last.
-enum class Conflict { Refuse, KeepLast };
+enum class Conflict {
+    Refuse,
+    KeepLast
+};
 void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select,
                 Conflict conflict = Conflict::Refuse);
 void TakeFresh(runfile::SqliteDb& db, const char* table);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <set>
 #include <thread>
@@ -195,6 +197,109 @@ TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
     // After Interrupt every call fails, even one the cache could answer.
     user.Interrupt();
     EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
+}
+
+// KnownDdf answers from the cache alone: what a script computed before, never
+// a script call, and nothing after Interrupt.
+TEST(ScriptUserFunctions, KnownDdfAnswersOnlyWhatAScriptComputedBefore)
+{
+    ScriptUserFunctions user(Scripts());
+    const std::vector<double> a{1, 2}, b{5, 6}, c{5, 7};
+    const double* ab[] = {a.data(), b.data()};
+    const double* ac[] = {a.data(), c.data()};
+    std::vector<double> out(2, -1);
+    engine::DdfCall unseen{1001, ab, 2, out.data(), 2, true};
+    EXPECT_FALSE(user.KnownDdf(unseen));
+    EXPECT_FALSE(unseen.Ok);
+    EXPECT_EQ(user.DdfCalls(), 0u) << "no script call";
+    EXPECT_EQ(out, (std::vector<double>{-1, -1}));
+
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, out.data(), 2));
+    std::vector<double> known(2), other(2);
+    engine::DdfCall seen{1001, ab, 2, known.data(), 2, false};
+    EXPECT_TRUE(user.KnownDdf(seen));
+    EXPECT_TRUE(seen.Ok);
+    EXPECT_EQ(known, (std::vector<double>{15, 26}));
+    EXPECT_EQ(user.DdfCacheHits(), 1u);
+    engine::DdfCall differs{1001, ac, 2, other.data(), 2, false};
+    EXPECT_FALSE(user.KnownDdf(differs)) << "one argument differs in one record";
+    engine::DdfCall unknownFunction{1999, ab, 2, other.data(), 2, false};
+    EXPECT_FALSE(user.KnownDdf(unknownFunction));
+    EXPECT_EQ(user.DdfCalls(), 1u);
+
+    user.Interrupt();
+    engine::DdfCall afterStop{1001, ab, 2, known.data(), 2, true};
+    EXPECT_FALSE(user.KnownDdf(afterStop));
+    EXPECT_FALSE(afterStop.Ok);
+}
+
+// More arguments than the cache holds: full shards are emptied and filled
+// again, and every answer, from the script or from the cache, is the
+// function's value for those arguments. The cache's storage outlives the
+// run and serves the next one, which knows none of the earlier answers.
+TEST(ScriptUserFunctions, ACacheFullerThanItsStorageStillAnswersRight)
+{
+    constexpr std::size_t kRows = 1024;
+    constexpr std::size_t kBatch = 64;
+    // Twice what the cache holds, in entries of two argument columns and
+    // one of values.
+    const std::size_t steps = 2 * ScriptUserFunctions::kDdfCacheBytes / (3 * kRows * sizeof(double));
+    std::vector<double> x(steps * kRows), y(kRows);
+    for (std::size_t r = 0; r < kRows; ++r)
+        y[r] = static_cast<double>(r % 17);
+    for (std::size_t k = 0; k < steps; ++k)
+        for (std::size_t r = 0; r < kRows; ++r)
+            x[k * kRows + r] = static_cast<double>(k) + static_cast<double>(r) / 1024;
+    // Evaluates the steps in the order given, a batch at a time; counts
+    // the steps that failed or gave a wrong value.
+    auto evaluate = [&](ScriptUserFunctions& user, const std::vector<std::size_t>& order) {
+        std::size_t wrong = 0;
+        std::vector<const double*> args(2 * kBatch);
+        std::vector<double> out(kBatch * kRows);
+        std::vector<engine::DdfCall> calls(kBatch);
+        for (std::size_t first = 0; first < order.size(); first += kBatch) {
+            const std::size_t n = std::min(kBatch, order.size() - first);
+            for (std::size_t j = 0; j < n; ++j) {
+                args[2 * j] = x.data() + order[first + j] * kRows;
+                args[2 * j + 1] = y.data();
+                calls[j] = {1001, args.data() + 2 * j, 2, out.data() + j * kRows, kRows, false};
+            }
+            user.EvaluateDdfs(std::span<engine::DdfCall>(calls.data(), n));
+            for (std::size_t j = 0; j < n; ++j) {
+                const double* xs = x.data() + order[first + j] * kRows;
+                bool right = calls[j].Ok;
+                for (std::size_t r = 0; right && r < kRows; ++r)
+                    right = out[j * kRows + r] == xs[r] * 10 + y[r];
+                wrong += right ? 0 : 1;
+            }
+        }
+        return wrong;
+    };
+    std::vector<std::size_t> order(steps);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    {
+        ScriptUserFunctions user(Scripts());
+        EXPECT_EQ(evaluate(user, order), 0u) << user.LastError().toStdString();
+        EXPECT_EQ(user.DdfCalls(), steps);
+        // Latest first: the latest steps are answered from the cache, the
+        // earliest were let go with their shards and run again.
+        std::reverse(order.begin(), order.end());
+        EXPECT_EQ(evaluate(user, order), 0u) << user.LastError().toStdString();
+        EXPECT_GT(user.DdfCacheHits(), 0u);
+        EXPECT_GT(user.DdfCalls(), steps);
+        EXPECT_EQ(user.DdfCalls() + user.DdfCacheHits(), 2 * steps);
+    }
+    const std::size_t stores = ScriptUserFunctions::PooledCacheStores();
+    EXPECT_GT(stores, 0u) << "the cache's storage is kept for the next run";
+    engine::UserScripts changed = Scripts();
+    changed.Functions[0].Definition = "{ return x0 - x1; }";
+    ScriptUserFunctions next(changed);
+    const double* first[] = {x.data(), y.data()};
+    std::vector<double> out(kRows);
+    ASSERT_TRUE(next.EvaluateDdf(1001, first, 2, out.data(), kRows)) << next.LastError().toStdString();
+    EXPECT_EQ(next.DdfCacheHits(), 0u);
+    EXPECT_EQ(out[5], x[5] - y[5]) << "the new definition, not an answer the storage held";
+    EXPECT_EQ(ScriptUserFunctions::PooledCacheStores(), stores - 1) << "the new run took a kept store";
 }
 
 // A batch of DDF steps: the cache answers what it has seen, the script the

@@ -155,6 +155,42 @@ TEST_F(PartitionTest, ManyRecordsAreSplitAsFewAre)
     }
 }
 
+// Record ids need not be 1, 2, 3 ...: ids far apart (looked up otherwise
+// than ids close together) must move with their records all the same.
+TEST_F(PartitionTest, RecordsMoveWithTheirIdsHoweverFarApart)
+{
+    const std::int64_t spacings[] = {1, 7, 1000000000000};
+    for (const std::int64_t spacing : spacings) {
+        SCOPED_TRACE(spacing);
+        Make(Records(1, 7), Records(8, 10));
+        {
+            auto db = Open();
+            // Through negative ids, so that no id is taken twice meanwhile.
+            for (const char* table : {"TrainingSet", "TestingSet"}) {
+                db.Exec(std::string("UPDATE ") + table + " SET row = -row");
+                db.Exec(std::string("UPDATE ") + table + " SET row = -row * " + std::to_string(spacing));
+            }
+        }
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 4, 6, kPartitions));
+        const auto scaled = [&](std::int64_t from, std::int64_t to) {
+            auto ids = Range(from, to);
+            for (auto& id : ids)
+                id *= spacing;
+            return ids;
+        };
+        EXPECT_EQ(scaled(1, 4), Ids("TrainingSet"));
+        EXPECT_EQ(scaled(5, 10), Ids("TestingSet"));
+        for (const char* table : {"TrainingSet", "TestingSet"}) {
+            const auto ids = Ids(table);
+            const auto x = Column(table, 0);
+            ASSERT_EQ(ids.size(), x.size());
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                EXPECT_EQ(double(ids[i] / spacing), x[i]) << table << " " << ids[i];
+        }
+        std::filesystem::remove(m_path);
+    }
+}
+
 struct RefusalCase {
     const char* Name;
     long Training;
