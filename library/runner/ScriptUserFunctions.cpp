@@ -573,6 +573,20 @@ void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
     slot->Batch.clear();
 }
 
+bool ScriptUserFunctions::KnownDdf(engine::DdfCall& c)
+{
+    c.Ok = false;
+    // After Interrupt nothing is answered (EvaluateDdfs fails the step).
+    if (m_interrupted.load() || c.Arity < 1 || c.Arity > 4 || !m_ddfSymbols.contains(c.Index))
+        return false;
+    const std::uint64_t h = DdfCache::Hash(c.Index, c.Args, c.Arity, c.Rows);
+    if (!m_ddfCache->Find(h, c.Index, c.Args, c.Arity, c.Out, c.Rows))
+        return false;
+    ++m_ddfCache->Hits;
+    c.Ok = true;
+    return true;
+}
+
 bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out)
 {
     const auto symbol = m_udfSymbols.find(index);

@@ -31,6 +31,8 @@ public:
     // The cache answers what it can; the rest goes to the thread's script
     // engine in one round trip.
     void EvaluateDdfs(std::span<engine::DdfCall> calls) override;
+    // Answers from the cache.
+    bool KnownDdf(engine::DdfCall& call) override;
     bool EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out) override;
     bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override;
     bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,

@@ -96,7 +96,7 @@ bool Evaluator::HasDdfs(const Program& program)
     return std::any_of(program.Ops.begin(), program.Ops.end(), [](const Op& op) { return op.Type == OpType::Ddf; });
 }
 
-void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::size_t count)
+void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::size_t count, IUserFunctions* user)
 {
     const Op* ops = t.Prog->Ops.data();
     const std::size_t nops = t.Prog->Ops.size();
@@ -131,6 +131,15 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
             call.Arity = op.Arity;
             call.Out = t.Buffers.data() + t.Sp * m_stride;
             call.Rows = count;
+            // Values the host already holds need no batch: the steps after
+            // this one go on with them now.
+            call.Args = t.Stack.data() + t.Sp;
+            if (user && user->KnownDdf(call) && call.Ok) {
+                t.Stack[t.Sp++] = call.Out;
+                break;
+            }
+            call.Args = nullptr;
+            call.Ok = false;
             m_argOffsets.push_back(m_argStore.size());
             for (int j = 0; j < op.Arity; ++j)
                 m_argStore.insert(m_argStore.end(), t.Stack[t.Sp + j], t.Stack[t.Sp + j] + count);
@@ -188,7 +197,7 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
             m_argOffsets.clear();
             for (std::size_t i = 0; i < n; ++i)
                 if (!m_tasks[i].Done)
-                    Advance(m_tasks[i], data, first, count);
+                    Advance(m_tasks[i], data, first, count, user);
             if (m_calls.empty())
                 break;
             // The argument lists, now that the copies no longer move.

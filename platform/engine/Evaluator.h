@@ -71,7 +71,8 @@ private:
                                bool untilError);
     // Runs a task until a step needs a DDF result still to come, or to its
     // end; the DDF steps met go to m_calls.
-    void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count);
+    // Steps `user` already knows the values of are answered on the way.
+    void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count, IUserFunctions* user);
 
     std::vector<double> m_buffers;
     std::vector<const double*> m_stack;

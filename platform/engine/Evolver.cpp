@@ -316,6 +316,7 @@ long Evolver::Prepare()
             m_positives = static_cast<std::size_t>(mid - m_rowOrder.begin());
         }
         m_brood.resize(static_cast<std::size_t>(s.Population) * kBroodSize);
+        m_demes = std::max<std::size_t>(1, std::min(kDemes, static_cast<std::size_t>(s.Population) / kMinDemeSize));
         m_broodFitness.assign(m_brood.size(), 0.0);
     }
     return m_prepared = 0;
@@ -497,6 +498,22 @@ double Evolver::FitnessOfOutputs(Worker& w, const Program& prog, const Dataset& 
     return ComputeFitness(*m_fitness, ctx, out, errors, facts);
 }
 
+std::size_t Evolver::DemeOf(std::size_t slot, std::size_t population) const
+{
+    std::size_t d = std::min(m_demes - 1, slot * m_demes / std::max<std::size_t>(1, population));
+    while (d > 0 && DemeStart(d, population) > slot)
+        --d;
+    while (d + 1 < m_demes && DemeStart(d + 1, population) <= slot)
+        ++d;
+    return d;
+}
+
+std::size_t Evolver::DemeBestSlots(std::size_t d, std::size_t population, int bestShare) const
+{
+    const std::size_t size = DemeStart(d + 1, population) - DemeStart(d, population);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(bestShare) * size / std::max<std::size_t>(1, population));
+}
+
 void Evolver::DrawScreeningSample(Rng& rng)
 {
     // A fresh sample every generation: no program is bred to the quirks of
@@ -539,21 +556,31 @@ void Evolver::DrawScreeningSample(Rng& rng)
 void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng)
 {
     // The brood is bred and varied already; slot 0 is the untouched clone.
-    // The fittest parents follow the brood in the ranking (the best left
-    // out: its clone holds slot 0).
+    // The fittest parents of each deme follow its brood in the ranking (the
+    // best left out: its clone holds slot 0).
     DrawScreeningSample(rng);
+    const std::size_t popSize = pop.size(), demes = m_demes, per = static_cast<std::size_t>(kBroodSize);
     std::vector<std::size_t>& parents = m_parentOrder;
     parents.clear();
-    for (std::size_t i = 0; i < pop.size(); ++i)
-        if (i != best)
-            parents.push_back(i);
-    const auto survivors =
-        std::min(parents.size(), static_cast<std::size_t>(kSurvivorShare * static_cast<double>(pop.size())));
-    std::nth_element(parents.begin(), parents.begin() + survivors, parents.end(), [&](std::size_t a, std::size_t b) {
-        return pop[a].Fitness > pop[b].Fitness || (pop[a].Fitness == pop[b].Fitness && a < b);
-    });
-    parents.resize(survivors);
-    const std::size_t n = m_brood.size(), total = n + survivors;
+    std::vector<std::size_t>& firstSurvivor = m_demeSurvivors; // per deme, into parents; then the end
+    firstSurvivor.assign(demes + 1, 0);
+    for (std::size_t d = 0; d < demes; ++d) {
+        const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
+        const std::size_t from = parents.size();
+        firstSurvivor[d] = from;
+        for (std::size_t i = lo; i < hi; ++i)
+            if (i != best)
+                parents.push_back(i);
+        const auto survivors = std::min(parents.size() - from,
+                                        static_cast<std::size_t>(kSurvivorShare * static_cast<double>(hi - lo)));
+        std::nth_element(parents.begin() + from, parents.begin() + from + survivors, parents.end(),
+                         [&](std::size_t a, std::size_t b) {
+                             return pop[a].Fitness > pop[b].Fitness || (pop[a].Fitness == pop[b].Fitness && a < b);
+                         });
+        parents.resize(from + survivors);
+    }
+    firstSurvivor[demes] = parents.size();
+    const std::size_t n = m_brood.size(), total = n + parents.size();
     m_broodFitness.resize(total);
     m_broodKeys.assign(total, 0);
     m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned worker) {
@@ -570,15 +597,35 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
     }
-    const std::size_t keep = next.size() - 1;
-    RankScreened(m_broodFitness, m_broodKeys, keep, rng.Next(), m_broodOrder);
     next[0] = pop[best];
-    for (std::size_t i = 0; i < keep; ++i) {
-        const std::size_t k = m_broodOrder[i];
-        if (k < n)
-            std::swap(next[i + 1], m_brood[k]);
-        else
-            next[i + 1] = pop[parents[k - n]];
+    // Each deme ranks its own brood and survivors, at local indices: 0 the
+    // place of the clone (never ranked), then the brood, then the survivors.
+    for (std::size_t d = 0; d < demes; ++d) {
+        const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
+        const std::size_t broodFirst = std::max<std::size_t>(1, lo * per), broodLast = hi * per;
+        const std::size_t survivorsFirst = firstSurvivor[d], survivorsLast = firstSurvivor[d + 1];
+        const std::size_t broodCount = broodLast - broodFirst;
+        const std::size_t count = 1 + broodCount + (survivorsLast - survivorsFirst);
+        auto member = [&](std::size_t local) { // index into m_broodFitness
+            return local <= broodCount ? broodFirst + local - 1 : n + survivorsFirst + (local - 1 - broodCount);
+        };
+        m_demeScores.resize(count);
+        m_demeKeys.resize(count);
+        m_demeScores[0] = 0;
+        m_demeKeys[0] = 0;
+        for (std::size_t local = 1; local < count; ++local) {
+            m_demeScores[local] = m_broodFitness[member(local)];
+            m_demeKeys[local] = m_broodKeys[member(local)];
+        }
+        const std::size_t first = std::max<std::size_t>(1, lo), keep = hi - first;
+        RankScreened(m_demeScores, m_demeKeys, keep, rng.Next(), m_broodOrder);
+        for (std::size_t i = 0; i < m_broodOrder.size(); ++i) {
+            const std::size_t k = member(m_broodOrder[i]);
+            if (k < n)
+                std::swap(next[first + i], m_brood[k]);
+            else
+                next[first + i] = pop[parents[k - n]];
+        }
     }
 }
 
@@ -1057,6 +1104,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         bool done = accepted && !stopped && StopReached(request, 0, report);
         std::vector<double> cumulative(popSize);
         const int bestShare = BestParentSlots(popSize);
+        std::vector<double> demeTotal(m_demes);
+        std::vector<std::size_t> demeBest(m_demes);
 
         const long period = std::max(1L, s.MiniBatchPeriod);
         while (accepted && !stopped && !done) {
@@ -1069,39 +1118,58 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                 bestFitness = pop[best].Fitness;
             }
             // Fitness-proportional selection over the window (see
-            // SelectionShares); the best goes on unchanged in slot 0 and is
-            // the parent of a fixed share of the other slots.
-            const double total = SelectionShares(pop, cumulative);
+            // SelectionShares), within each deme; the best goes on unchanged
+            // in slot 0, and each deme's best is the parent of a fixed share
+            // of the deme's other slots.
+            const std::size_t demes = m_demes;
+            for (std::size_t d = 0; d < demes; ++d) {
+                const std::size_t lo = DemeStart(d, popSize), n = DemeStart(d + 1, popSize) - lo;
+                const std::span<const Individual> members(pop.data() + lo, n);
+                demeTotal[d] = SelectionShares(members, std::span<double>(cumulative.data() + lo, n));
+                demeBest[d] = demes == 1 ? best : lo + FittestIndex(members);
+            }
             // Each offspring is chosen and varied on its own generator (seed,
             // generation, slot), so the workers can breed in parallel and the
             // outcome does not depend on their number; recombination pairs
-            // offspring and follows on the run's generator.
-            auto breed = [&](std::vector<Individual>& offspring, std::size_t fromBest) {
+            // offspring of a deme and follows on the run's generator.
+            auto breed = [&](std::vector<Individual>& offspring, std::size_t perSlot) {
                 offspring[0] = pop[best];
                 m_pool->ParallelFor(offspring.size() - 1, [&](std::size_t k, unsigned) {
                     const std::size_t i = k + 1;
                     Rng r = Rng::Derive(m_runSeed, 0x6000'0000ull + static_cast<std::uint64_t>(generation), i);
-                    std::size_t pick = best;
-                    if (i >= fromBest) {
-                        if (total > 0) {
-                            const double x = r.Uniform() * total;
-                            pick = std::upper_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin();
-                            pick = std::min<std::size_t>(pick, popSize - 1);
+                    const std::size_t d = DemeOf(i / perSlot, popSize);
+                    const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
+                    const std::size_t fromBest = DemeBestSlots(d, popSize, bestShare) * perSlot;
+                    std::size_t pick = demeBest[d];
+                    if (i - lo * perSlot >= fromBest) {
+                        if (demeTotal[d] > 0) {
+                            const double x = r.Uniform() * demeTotal[d];
+                            pick = std::upper_bound(cumulative.begin() + lo, cumulative.begin() + hi, x)
+                                   - cumulative.begin();
+                            pick = std::min<std::size_t>(pick, hi - 1);
                         } else {
-                            pick = r.Below(static_cast<std::uint32_t>(popSize));
+                            pick = lo + r.Below(static_cast<std::uint32_t>(hi - lo));
                         }
                     }
                     offspring[i] = pop[pick];
-                    VaryOffspring(ctx, offspring[i], pop, pop[best], r);
+                    VaryOffspring(ctx, offspring[i], std::span<const Individual>(pop.data() + lo, hi - lo),
+                                  pop[demeBest[d]], r);
                 });
-                RecombineOffspring(ctx, offspring, rng);
+                for (std::size_t d = 0; d < demes; ++d)
+                    RecombineOffspring(ctx, offspring, std::max<std::size_t>(1, DemeStart(d, popSize) * perSlot),
+                                       DemeStart(d + 1, popSize) * perSlot, rng);
             };
             if (m_screening) {
-                breed(m_brood, static_cast<std::size_t>(bestShare) * kBroodSize);
+                breed(m_brood, static_cast<std::size_t>(kBroodSize));
                 Screen(pop, best, next, rng);
             } else {
-                breed(next, static_cast<std::size_t>(bestShare));
+                breed(next, 1);
             }
+            // Migration: every few generations the best of each deme joins
+            // the next one (a ring), in place of the member ranked last.
+            if (demes > 1 && generation % kMigrationPeriod == 0)
+                for (std::size_t d = 0; d < demes; ++d)
+                    next[DemeStart((d + 1) % demes + 1, popSize) - 1] = pop[demeBest[d]];
             std::swap(pop, next);
             EvaluatePopulation(pop);
             if (m_tuning)

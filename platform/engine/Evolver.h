@@ -120,6 +120,22 @@ inline constexpr int kBroodSize = 4;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr double kSurvivorShare = 0.3;
 inline constexpr std::size_t kScreeningMinRows = 2000;
+// Demes: a screened population of at least kMinDemeSize members per deme
+// breeds as kDemes demes (at most) of neighbouring slots. Each deme selects
+// its parents among its own members, breeds a share from its own best,
+// pairs its own offspring for recombination, and screens its own brood
+// into its own slots; every kMigrationPeriod generations the best of each
+// deme replaces the member ranked last in the next one (a ring). The best
+// of all still holds slot 0 of the first deme.
+// One population converges within a few dozen generations on whatever
+// structure leads early; a better one found later, still unrefined, scores
+// below the refined leader's variants and dies out (on Friedman-1, runs
+// that fell short had built the sine of a product early and lost it by
+// generation 30). Demes converge apart, each on its own structure, and
+// migration brings the best of one to the next once it is refined.
+inline constexpr std::size_t kDemes = 4;
+inline constexpr std::size_t kMinDemeSize = 200;
+inline constexpr long kMigrationPeriod = 10;
 // The most programs scored together when DDF steps are batched (each holds
 // its own evaluation scratch: its depth in blocks of at most the data's rows).
 // Each worker takes one group of its share of the population, so a
@@ -167,10 +183,17 @@ OutputsLikeness LikenessFor(long fitnessId);
 // first 64 values.
 std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likeness);
 
+// The first population slot of deme d of `demes`: slots [DemeStart(d),
+// DemeStart(d + 1)) form deme d.
+inline std::size_t DemeStart(std::size_t d, std::size_t demes, std::size_t population)
+{
+    return d * population / demes;
+}
+
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
 // unchanged clone, then the operators and, on large data sets, screening
-// (kBroodSize). Owns its worker pool and scratch memory; the population is
+// (kBroodSize), within demes where the population is large (kDemes). Owns its worker pool and scratch memory; the population is
 // evaluated on all workers, everything else (selection, operators,
 // callbacks) runs on the calling thread.
 class Evolver final {
@@ -190,6 +213,8 @@ public:
     const Dataset& TestingData() const { return m_test; }
     // True when generations are bred through screening (after Prepare).
     bool Screening() const { return m_screening; }
+    // The demes the population breeds in (after Prepare; see kDemes).
+    std::size_t Demes() const { return m_demes; }
     // True when the training records are drawn anew every few generations.
     bool MiniBatches() const { return m_miniBatch; }
     // Evaluates and scores one individual on the training data (fills its
@@ -236,6 +261,13 @@ private:
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
     void DrawScreeningSample(Rng& rng);
+    std::size_t DemeStart(std::size_t d, std::size_t population) const
+    {
+        return engine::DemeStart(d, m_demes, population);
+    }
+    std::size_t DemeOf(std::size_t slot, std::size_t population) const;
+    // The deme's slots bred from its best, of the population's bestShare.
+    std::size_t DemeBestSlots(std::size_t d, std::size_t population, int bestShare) const;
     // Mini-batches: the training records of the batch that starts at this
     // generation, drawn from all of them; the population is scored anew.
     void NextBatch(long generation, std::vector<Individual>& pop);
@@ -275,6 +307,10 @@ private:
     OutputsLikeness m_likeness = OutputsLikeness::Exact;
     std::vector<std::size_t> m_broodOrder;
     std::vector<std::size_t> m_parentOrder; // the parents' places in the ranking
+    std::size_t m_demes = 1;                // the population's demes (see kDemes)
+    std::vector<std::size_t> m_demeSurvivors;
+    std::vector<double> m_demeScores;
+    std::vector<std::uint64_t> m_demeKeys;
     bool m_tuning = false;
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large

@@ -478,7 +478,7 @@ const std::pair<ConstantOperator, Unary> kConstantOnce[] = {
 
 } // namespace
 
-void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,
+void VaryOffspring(const OperatorContext& c, Individual& ind, std::span<const Individual> parents,
                    const Individual& best, Rng& rng)
 {
     const OperatorRates& r = c.Settings.Rates;
@@ -516,19 +516,26 @@ void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<
 
 void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng)
 {
+    RecombineOffspring(c, std::span<Individual>(offspring), 1, offspring.size(), rng);
+}
+
+void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first,
+                        std::size_t last, Rng& rng)
+{
     const OperatorRates& r = c.Settings.Rates;
-    const int n = static_cast<int>(offspring.size());
-    if (n <= 2)
+    last = std::min(last, offspring.size());
+    if (last <= first + 1)
         return;
+    const auto n = static_cast<std::uint32_t>(last - first);
     // A recombination changes two chromosomes: starting one with half the
     // probability keeps each chromosome's share at rate * kRatePositions (it
     // is the mate of others as often as it starts one itself).
-    for (int i = 1; i < n; ++i)
+    for (std::size_t i = first; i < last; ++i)
         for (const auto& [op, fn] : kBinary)
             if (DrawOnce(r[op] * 0.5, rng)) {
-                int mate = 1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n - 1)));
+                std::size_t mate = first + rng.Below(n);
                 if (mate == i)
-                    mate = mate == n - 1 ? 1 : mate + 1;
+                    mate = mate == last - 1 ? first : mate + 1;
                 fn(c, offspring[i], offspring[mate], rng);
                 offspring[i].Evaluated = false;
                 offspring[mate].Evaluated = false;

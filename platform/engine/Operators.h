@@ -125,9 +125,14 @@ bool DrawOnce(double rate, Rng& rng);
 // and is left alone. An offspring that an operator touched is marked for
 // evaluation. The first step touches one offspring only, so offspring can go
 // through it in parallel, each with its own generator.
-void VaryOffspring(const OperatorContext& c, Individual& ind, const std::vector<Individual>& parents,
+void VaryOffspring(const OperatorContext& c, Individual& ind, std::span<const Individual> parents,
                    const Individual& best, Rng& rng);
 void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offspring, Rng& rng);
+// The second step within offspring[first, last) only: partners come from the
+// same stretch (the whole of it may take part; see RecombineOffspring for
+// the elite).
+void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first,
+                        std::size_t last, Rng& rng);
 // Both steps in turn on one generator.
 void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring,
                     const std::vector<Individual>& parents, const Individual& best, Rng& rng);

@@ -37,6 +37,15 @@ public:
         for (DdfCall& c : calls)
             c.Ok = EvaluateDdf(c.Index, c.Args, c.Arity, c.Out, c.Rows);
     }
+    // Answers one DDF step at once when the host already holds its values
+    // (it computed them for the same arguments before) and sets Ok; false
+    // leaves the step for EvaluateDdfs. Costs no script call: a program
+    // whose step is answered here goes on without waiting for a batch.
+    virtual bool KnownDdf(DdfCall& call)
+    {
+        (void)call;
+        return false;
+    }
     // Values of the static UDF `index` (a derived variable) for every record
     // of the data set; out has data.Rows elements.
     virtual bool EvaluateUdf(int index, const Dataset& data, std::span<double> out) = 0;

@@ -199,6 +199,40 @@ TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
     EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
 }
 
+// KnownDdf answers from the cache alone: what a script computed before, never
+// a script call, and nothing after Interrupt.
+TEST(ScriptUserFunctions, KnownDdfAnswersOnlyWhatAScriptComputedBefore)
+{
+    ScriptUserFunctions user(Scripts());
+    const std::vector<double> a{1, 2}, b{5, 6}, c{5, 7};
+    const double* ab[] = {a.data(), b.data()};
+    const double* ac[] = {a.data(), c.data()};
+    std::vector<double> out(2, -1);
+    engine::DdfCall unseen{1001, ab, 2, out.data(), 2, true};
+    EXPECT_FALSE(user.KnownDdf(unseen));
+    EXPECT_FALSE(unseen.Ok);
+    EXPECT_EQ(user.DdfCalls(), 0u) << "no script call";
+    EXPECT_EQ(out, (std::vector<double>{-1, -1}));
+
+    ASSERT_TRUE(user.EvaluateDdf(1001, ab, 2, out.data(), 2));
+    std::vector<double> known(2), other(2);
+    engine::DdfCall seen{1001, ab, 2, known.data(), 2, false};
+    EXPECT_TRUE(user.KnownDdf(seen));
+    EXPECT_TRUE(seen.Ok);
+    EXPECT_EQ(known, (std::vector<double>{15, 26}));
+    EXPECT_EQ(user.DdfCacheHits(), 1u);
+    engine::DdfCall differs{1001, ac, 2, other.data(), 2, false};
+    EXPECT_FALSE(user.KnownDdf(differs)) << "one argument differs in one record";
+    engine::DdfCall unknownFunction{1999, ab, 2, other.data(), 2, false};
+    EXPECT_FALSE(user.KnownDdf(unknownFunction));
+    EXPECT_EQ(user.DdfCalls(), 1u);
+
+    user.Interrupt();
+    engine::DdfCall afterStop{1001, ab, 2, known.data(), 2, true};
+    EXPECT_FALSE(user.KnownDdf(afterStop));
+    EXPECT_FALSE(afterStop.Ok);
+}
+
 // More arguments than the cache holds: full shards are emptied and filled
 // again, and every answer, from the script or from the cache, is the
 // function's value for those arguments. The cache's storage outlives the

@@ -579,6 +579,91 @@ TEST(Evolver, ScreenedRunsAreTheSameWhateverTheThreads)
     }
 }
 
+// A screened problem whose population breeds in several demes.
+Problem LargeQuadraticInDemes(std::uint64_t seed)
+{
+    Problem p = LargeQuadratic(seed);
+    p.Settings.Population = static_cast<int>(kDemes * kMinDemeSize);
+    return p;
+}
+
+TEST(Evolver, DemesBreedApartBetweenMigrations)
+{
+    // Without variation every offspring is a copy of a parent: a member of
+    // deme d must then be a copy of a member of deme d the generation
+    // before. The exceptions are slot 0 (the best of all) and, every
+    // kMigrationPeriod generations, the last slot of each deme, which takes
+    // the best of the deme before it.
+    Problem p = LargeQuadraticInDemes(12);
+    p.Settings.Rates = OperatorRates{};
+    Evolver evolver(p, nullptr, 3);
+    ASSERT_EQ(evolver.Prepare(), 0);
+    const std::size_t demes = evolver.Demes(), size = static_cast<std::size_t>(p.Settings.Population);
+    ASSERT_GE(demes, 3u);
+    RunRequest request;
+    request.StopValue = static_cast<double>(kMigrationPeriod + 1);
+    std::vector<std::vector<Individual>> before(demes);
+    std::vector<int> bestBefore;
+    long generation = 0;
+    int migrants = 0;
+    auto remember = [&] {
+        const auto pop = evolver.Population();
+        for (std::size_t d = 0; d < demes; ++d)
+            before[d].assign(pop.begin() + DemeStart(d, demes, size), pop.begin() + DemeStart(d + 1, demes, size));
+        bestBefore = pop[evolver.BestIndex()].Codes;
+    };
+    EvolveCallbacks cb;
+    cb.InitUpdateScreen = [&](PopulationReport&, long&) { remember(); };
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        ++generation;
+        const auto pop = evolver.Population();
+        EXPECT_EQ(pop[0].Codes, bestBefore);
+        for (std::size_t d = 0; d < demes; ++d)
+            for (std::size_t i = std::max<std::size_t>(1, DemeStart(d, demes, size)); i < DemeStart(d + 1, demes, size);
+                 ++i) {
+                const bool migrant = generation % kMigrationPeriod == 0 && i + 1 == DemeStart(d + 1, demes, size);
+                const std::vector<Individual>& from = before[migrant ? (d + demes - 1) % demes : d];
+                if (migrant) {
+                    // The best of the deme before: the last of its fittest.
+                    std::size_t best = 0;
+                    for (std::size_t k = 1; k < from.size(); ++k)
+                        if (from[k].Fitness >= from[best].Fitness)
+                            best = k;
+                    EXPECT_EQ(pop[i].Codes, from[best].Codes) << "generation " << generation << ", deme " << d;
+                    EXPECT_EQ(pop[i].Fitness, from[best].Fitness);
+                    ++migrants;
+                    continue;
+                }
+                const bool inherited = std::any_of(from.begin(), from.end(),
+                                                   [&](const Individual& ind) { return ind.Codes == pop[i].Codes; });
+                EXPECT_TRUE(inherited) << "generation " << generation << ", deme " << d << ", slot " << i;
+            }
+        remember();
+    };
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_EQ(generation, kMigrationPeriod + 1);
+    EXPECT_EQ(migrants, static_cast<int>(demes));
+}
+
+TEST(Evolver, RunsInDemesAreTheSameWhateverTheThreads)
+{
+    const Problem p = LargeQuadraticInDemes(13);
+    RunRequest request;
+    request.StopValue = static_cast<double>(kMigrationPeriod + 2);
+    Evolver one(p, nullptr, 1);
+    ASSERT_EQ(one.Prepare(), 0);
+    ASSERT_GT(one.Demes(), 1u);
+    const RunOutcome a = one.Run(request, {});
+    const RunOutcome b = Evolver(p, nullptr, 4).Run(request, {});
+    ASSERT_EQ(a.Code, result::kOk);
+    ASSERT_EQ(a.Models.size(), b.Models.size());
+    for (std::size_t i = 0; i < a.Models.size(); ++i) {
+        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
+        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
+        EXPECT_EQ(a.Models[i].Generation, b.Models[i].Generation);
+    }
+}
+
 TEST(Evolver, ScreeningIsForLargeDataSets)
 {
     Problem large = LargeQuadratic(2);
@@ -590,6 +675,14 @@ TEST(Evolver, ScreeningIsForLargeDataSets)
     Evolver b(small, nullptr, 2);
     ASSERT_EQ(b.Prepare(), 0);
     EXPECT_FALSE(b.Screening()) << small.Training.Rows << " records";
+    // Nor do small data sets breed in demes, however large the population.
+    Problem crowded = Quadratic();
+    crowded.Settings.Population = static_cast<int>(kDemes * kMinDemeSize);
+    Evolver d(crowded, nullptr, 2);
+    ASSERT_EQ(d.Prepare(), 0);
+    EXPECT_EQ(d.Demes(), 1u);
+    // A screened population too small for demes of kMinDemeSize breeds as one.
+    EXPECT_EQ(a.Demes(), 1u) << large.Settings.Population << " members";
 
     // A custom fitness function on a host that is not thread-safe runs on
     // one thread: four times the scripts per generation would be its cost.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 
 #include "platform/engine/Program.h"
@@ -233,6 +235,57 @@ TEST(Operators, RecombinationTouchesEachChromosomeAtItsRate)
             std::count_if(offspring.begin() + 1, offspring.end(), [](const Individual& i) { return i.Evaluated; });
         EXPECT_NEAR(static_cast<double>(untouched) / (offspring.size() - 1), expected, 0.03);
         EXPECT_TRUE(offspring[0].Evaluated);
+    }
+}
+
+TEST(Operators, RecombinationWithinAStretchKeepsToIt)
+{
+    // Recombination only exchanges symbols, so each position holds the same
+    // symbols over the stretch as before; a partner from outside it would
+    // bring symbols of its own there, and take some away.
+    Fixture f(true);
+    f.settings.Rates = OperatorRates{};
+    for (Operator op : {Operator::OnePointRec, Operator::TwoPointRec, Operator::GeneRec, Operator::UniformRecombination,
+                        Operator::UniformGeneRecombination})
+        f.settings.Rates[op] = 2.0 / kRatePositions; // every member starts one of each
+    const struct {
+        std::size_t Size, First, Last;
+    } cases[] = {{40, 0, 10}, {40, 10, 20}, {40, 30, 40}, {40, 1, 40}, {41, 7, 9}, {12, 5, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + ".." + std::to_string(c.Last) + " of " + std::to_string(c.Size));
+        Rng rng(c.Size + c.First);
+        std::vector<Individual> before(c.Size);
+        for (auto& ind : before) {
+            ind = f.Random(rng);
+            ind.Evaluated = true;
+        }
+        auto after = before;
+        RecombineOffspring(f.Context(), std::span<Individual>(after), c.First, c.Last, rng);
+        auto column = [&](const std::vector<Individual>& pop, std::size_t p) {
+            std::multiset<int> symbols;
+            for (std::size_t i = c.First; i < c.Last; ++i)
+                symbols.insert(pop[i].Codes[p]);
+            return symbols;
+        };
+        for (std::size_t p = 0; p < before[0].Codes.size(); ++p)
+            ASSERT_EQ(column(after, p), column(before, p)) << "position " << p;
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < c.Size; ++i) {
+            const bool inside = i >= c.First && i < c.Last;
+            if (!inside) {
+                EXPECT_EQ(after[i].Codes, before[i].Codes) << i;
+                EXPECT_EQ(after[i].Constants, before[i].Constants) << i;
+                EXPECT_TRUE(after[i].Evaluated) << i;
+            } else if (after[i].Codes != before[i].Codes) {
+                ++changed;
+                EXPECT_FALSE(after[i].Evaluated) << i;
+            }
+        }
+        // A stretch of one has no partner for its member.
+        if (c.Last - c.First > 1)
+            EXPECT_GT(changed, 0u);
+        else
+            EXPECT_EQ(changed, 0u);
     }
 }
 

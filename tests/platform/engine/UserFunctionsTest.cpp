@@ -8,6 +8,7 @@
 #include <cmath>
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -317,6 +318,96 @@ TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
         std::vector<double> expected(data.Rows);
         one.Evaluate(*all[i], data, expected, &alone);
         EXPECT_EQ(outs[i], expected) << cases[i].name;
+    }
+}
+
+namespace {
+
+// Batches as BatchingScripts does and remembers the values of every step it
+// answered, by its arguments: a step seen before is answered at once.
+class RememberingScripts final : public FakeScripts {
+public:
+    void EvaluateDdfs(std::span<DdfCall> calls) override
+    {
+        batches.push_back(calls.size());
+        FakeScripts::EvaluateDdfs(calls);
+        for (const DdfCall& c : calls)
+            if (c.Ok)
+                m_known[Key(c)] = std::vector<double>(c.Out, c.Out + c.Rows);
+    }
+    bool KnownDdf(DdfCall& c) override
+    {
+        const auto it = m_known.find(Key(c));
+        if (it == m_known.end())
+            return false;
+        std::copy(it->second.begin(), it->second.end(), c.Out);
+        c.Ok = true;
+        return true;
+    }
+    std::vector<std::size_t> batches;
+
+private:
+    static std::vector<double> Key(const DdfCall& c)
+    {
+        std::vector<double> key{static_cast<double>(c.Index)};
+        for (int j = 0; j < c.Arity; ++j)
+            key.insert(key.end(), c.Args[j], c.Args[j] + c.Rows);
+        return key;
+    }
+    std::map<std::vector<double>, std::vector<double>> m_known;
+};
+
+} // namespace
+
+// A step whose values the host already holds is answered on the way: the
+// program goes on without waiting for a batch, and a chain of DDF steps
+// needs a batch only for the steps the host has not seen.
+TEST(UserFunctions, DdfStepsTheHostKnowsNeedNoBatch)
+{
+    Dataset data;
+    data.Rows = 5;
+    data.Variables = 2;
+    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
+    data.Target.assign(data.Rows, 0.0);
+    const struct {
+        const char* name;
+        std::vector<Program> seen; // evaluated first, with the same host
+        Program program;
+        std::vector<std::size_t> batches;
+    } cases[] = {
+        {"nothing known", {}, Postfix({"x0", "x1", "D", "x1", "D"}), {1, 1}},
+        {"the inner step known", {Postfix({"x0", "x1", "D"})}, Postfix({"x0", "x1", "D", "x1", "D"}), {1}},
+        {"every step known", {Postfix({"x0", "x1", "D", "x1", "D"})}, Postfix({"x0", "x1", "D", "x1", "D"}), {}},
+        {"known over its own argument's storage",
+         {Postfix({"x0", "x1", "F", "x1", "D"})},
+         Postfix({"x0", "x1", "F", "x1", "D", "x0", "D"}),
+         {1}},
+        {"known beside one to come",
+         {Postfix({"x1", "x0", "D"})},
+         Postfix({"x0", "x1", "D", "x1", "x0", "D", "F", "x0", "D"}),
+         {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RememberingScripts host;
+        Evaluator many;
+        std::vector<std::size_t> errors(1);
+        std::vector<double> got(data.Rows);
+        std::vector<double*> outs{got.data()};
+        for (const Program& p : c.seen) {
+            const Program* pp = &p;
+            many.EvaluateMany(std::span<const Program* const>(&pp, 1), data, outs, &host, errors);
+        }
+        host.batches.clear();
+        const Program* p = &c.program;
+        many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &host, errors);
+        EXPECT_EQ(host.batches, c.batches);
+        FakeScripts alone;
+        Evaluator one;
+        std::vector<double> expected(data.Rows);
+        one.Evaluate(c.program, data, expected, &alone);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(errors[0], 0u);
     }
 }
 
