@@ -193,9 +193,10 @@ inline std::size_t DemeStart(std::size_t d, std::size_t demes, std::size_t popul
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
 // unchanged clone, then the operators and, on large data sets, screening
-// (kBroodSize), within demes where the population is large (kDemes). Owns its worker pool and scratch memory; the population is
-// evaluated on all workers, everything else (selection, operators,
-// callbacks) runs on the calling thread.
+// (kBroodSize), within demes where the population is large (kDemes). Owns
+// its worker pool and scratch memory; the population is evaluated on all
+// workers, everything else (selection, operators, callbacks) runs on the
+// calling thread.
 class Evolver final {
 public:
     Evolver(const Problem& problem, IUserFunctions* user, unsigned threads = 0);
