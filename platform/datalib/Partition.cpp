@@ -8,13 +8,18 @@
 #include "platform/datalib/WorkFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <set>
 #include <utility>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace datalib {
 namespace {
@@ -115,31 +120,194 @@ private:
     runfile::SqliteDb& m_db;
 };
 
-// Builds the new `table` from the records that stay in it and those that
-// come from `other` (`toValidation`: the table is the validation set or its
-// twin). False when there is nothing to build from.
+// One table a partition builds anew: `table` from the records that stay in
+// it and those that come from `other` (`toValidation`: the table is the
+// validation set or its twin).
 //
 // A Backup twin is written keyed by record id like its data table, so that
 // normalising again reads it as it is; a record id it holds twice (which
 // only a twin of the older, unkeyed layout can) is kept once. A record
 // without an id passes neither test below and is left out.
-bool Regroup(runfile::SqliteDb& db, const char* table, const char* other, bool toValidation, int columns, bool backup)
+struct NewTable {
+    const char* Table;
+    const char* Other;
+    bool ToValidation;
+    bool Backup;
+    bool HasTable; // whether each exists
+    bool HasOther;
+};
+
+// The records of the new table in record order, from the tables of
+// `schema` (empty: the connection's own), those with ids from `first` to
+// `last` only when `range` is set.
+std::string RegroupSelect(const NewTable& t, int columns, const std::string& schema, bool range = false,
+                          std::int64_t first = 0, std::int64_t last = 0)
 {
     const std::string list = ColumnList(columns) + ", row";
-    const std::string leaving = std::string(kMovingFunction) + (toValidation ? "(row, 1)" : "(row, 0)");
-    const std::string coming = std::string(kMovingFunction) + (toValidation ? "(row, 0)" : "(row, 1)");
+    const std::string leaving = std::string(kMovingFunction) + (t.ToValidation ? "(row, 1)" : "(row, 0)");
+    const std::string coming = std::string(kMovingFunction) + (t.ToValidation ? "(row, 0)" : "(row, 1)");
+    const std::string within =
+        range ? " AND row BETWEEN " + std::to_string(first) + " AND " + std::to_string(last) : std::string();
     std::string select;
-    if (db.TableExists(table))
-        select = "SELECT " + list + " FROM " + runfile::QuoteIdentifier(table) + " WHERE NOT " + leaving;
-    if (db.TableExists(other)) {
+    if (t.HasTable)
+        select =
+            "SELECT " + list + " FROM " + schema + runfile::QuoteIdentifier(t.Table) + " WHERE NOT " + leaving + within;
+    if (t.HasOther) {
         if (!select.empty())
             select += " UNION ALL ";
-        select += "SELECT " + list + " FROM " + runfile::QuoteIdentifier(other) + " WHERE " + coming;
+        select +=
+            "SELECT " + list + " FROM " + schema + runfile::QuoteIdentifier(t.Other) + " WHERE " + coming + within;
     }
-    if (select.empty())
-        return false;
-    BuildFresh(db, table, columns, false, select + " ORDER BY row", backup ? Conflict::KeepLast : Conflict::Refuse);
-    return true;
+    return select.empty() ? select : select + " ORDER BY row";
+}
+
+// Builds the new table beside the old one (BuildFresh).
+void Regroup(runfile::SqliteDb& db, const NewTable& t, int columns)
+{
+    BuildFresh(db, t.Table, columns, false, RegroupSelect(t, columns, {}),
+               t.Backup ? Conflict::KeepLast : Conflict::Refuse);
+}
+
+// Building the new tables of a large run in parts at once. The record ids
+// are cut into BuildParts() ranges of about as many records each; each range of
+// every new table is written by a connection of its own, on a thread of its
+// own, into a scratch file of its own (no journal, no syncing: it is thrown
+// away). The run file's connection then copies the parts into its new tables
+// in record order, which SQLite does record by record without decoding them:
+// of the work of writing the new tables, only that is left to the one writer
+// of the run file. The scratch files go when the object does.
+class PartFiles {
+public:
+    explicit PartFiles(runfile::SqliteDb& db) : m_db(db) {}
+    ~PartFiles()
+    {
+        for (const std::string& schema : m_attached) {
+            try {
+                m_db.Exec("DETACH " + schema);
+            } catch (const MrvnError&) {
+                // Closing the connection lets the file go all the same.
+            }
+        }
+        std::error_code ignored;
+        for (const std::string& path : m_paths)
+            std::filesystem::remove(path, ignored);
+    }
+    PartFiles(const PartFiles&) = delete;
+    PartFiles& operator=(const PartFiles&) = delete;
+
+    // Builds the parts, reading the run file at `path` (which must not be
+    // written meanwhile); `firsts` holds the first id of each range but the
+    // first; `dropped` names the tables the run file loses afterwards. False
+    // when a part could not be built: nothing is attached then.
+    bool Build(const std::string& path, const std::vector<NewTable>& tables, int columns,
+               const std::vector<std::int64_t>& firsts, const Moves& moves, const std::vector<const char*>& dropped)
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(m_error);
+        if (m_error)
+            return false;
+        static std::atomic<unsigned> made{0};
+        const std::string stem = "mrvn-partition-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-";
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> threads;
+        const std::size_t parts = firsts.size() + 1;
+        for (std::size_t k = 0; k < parts; ++k) {
+            m_paths.push_back((folder / (stem + std::to_string(k) + ".db")).string());
+            std::filesystem::remove(m_paths.back(), m_error);
+        }
+        try {
+            for (std::size_t k = 0; k < parts; ++k) {
+                const std::int64_t first = k == 0 ? std::numeric_limits<std::int64_t>::min() : firsts[k - 1];
+                const std::int64_t last = k + 1 == parts ? std::numeric_limits<std::int64_t>::max() : firsts[k] - 1;
+                threads.emplace_back([&, k, first, last] {
+                    try {
+                        BuildPart(m_paths[k], path, tables, columns, first, last, moves);
+                    } catch (...) {
+                        failed = true;
+                    }
+                });
+            }
+        } catch (const std::system_error&) {
+            failed = true; // no thread to be had
+        }
+        // Meanwhile this connection goes once through every page of the
+        // tables it drops afterwards (dropping a table visits each of them),
+        // so that they are at hand when it does.
+        if (!failed) {
+            try {
+                for (const char* table : dropped)
+                    m_db.Exec(std::string("SELECT COUNT(*) FROM ") + runfile::QuoteIdentifier(table));
+            } catch (const MrvnError&) {
+                // Only slower.
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+        if (failed)
+            return false;
+        try {
+            for (std::size_t k = 0; k < parts; ++k) {
+                const std::string schema = "prep_part" + std::to_string(k);
+                auto attach = m_db.Prepare("ATTACH ? AS " + schema);
+                attach.Bind(1, m_paths[k]);
+                attach.Run();
+                m_attached.push_back(schema);
+            }
+        } catch (const MrvnError&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Writes the new table beside the old one (as BuildFresh does) from the
+    // parts; inside the run file's transaction.
+    void CopyInto(const NewTable& t, int columns)
+    {
+        const std::string fresh = std::string("prep_new_") + t.Table;
+        m_db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(fresh));
+        EnsureTable(m_db, fresh.c_str(), columns, false);
+        // Exactly "INSERT INTO a SELECT * FROM b" between tables of the same
+        // layout, for SQLite to copy the records as they are.
+        for (const std::string& schema : m_attached)
+            m_db.Exec("INSERT INTO " + runfile::QuoteIdentifier(fresh) + " SELECT * FROM " + schema + "."
+                      + runfile::QuoteIdentifier(t.Table));
+    }
+
+private:
+    static void BuildPart(const std::string& file, const std::string& source, const std::vector<NewTable>& tables,
+                          int columns, std::int64_t first, std::int64_t last, const Moves& moves)
+    {
+        runfile::SqliteDb part(file, runfile::SqliteDb::Mode::Create);
+        part.Exec("PRAGMA journal_mode = OFF");
+        part.Exec("PRAGMA synchronous = OFF");
+        for (const NewTable& t : tables)
+            EnsureTable(part, t.Table, columns, false);
+        {
+            auto attach = part.Prepare("ATTACH ? AS prep_source");
+            attach.Bind(1, source);
+            attach.Run();
+        }
+        part.Exec("PRAGMA prep_source.mmap_size = " + std::to_string(kMapBytes));
+        const MovingFunction moving(part, moves);
+        runfile::SqliteTransaction transaction(part);
+        for (const NewTable& t : tables) {
+            part.Exec(std::string(t.Backup ? "INSERT OR REPLACE INTO main." : "INSERT INTO main.")
+                      + runfile::QuoteIdentifier(t.Table) + " (" + ColumnList(columns) + ", row) "
+                      + RegroupSelect(t, columns, "prep_source.", true, first, last));
+        }
+        transaction.Commit();
+    }
+
+    runfile::SqliteDb& m_db;
+    std::vector<std::string> m_paths;
+    std::vector<std::string> m_attached;
+    std::error_code m_error;
+};
+
+// Parts the new tables of a large run are built in: one for each core, at
+// least 2 and at most 8 (SQLite attaches only so many files at once).
+std::size_t BuildParts()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
 }
 
 // True when the table exists and holds a record.
@@ -192,6 +360,15 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].Id < records[b].Id; });
     const long total = static_cast<long>(records.size());
+    // The first id of each part but the first, for building the new tables
+    // in parts: about as many records in each.
+    std::vector<std::int64_t> firsts;
+    const std::size_t parts = BuildParts();
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t at = order.size() * k / parts;
+        if (at < order.size())
+            firsts.push_back(records[order[at]].Id);
+    }
 
     // Which records train.
     std::vector<char> trains(records.size(), 0);
@@ -242,6 +419,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
             toTraining.push_back(records[i].Id);
     }
     const Moves moves(std::move(toValidation), std::move(toTraining));
+    const bool inParts = records.size() >= static_cast<std::size_t>(kPartsFrom) && !SharedReadPath(db).empty();
     records.clear();
     records.shrink_to_fit();
 
@@ -249,6 +427,28 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
+    std::vector<NewTable> tables;
+    const auto plan = [&](const char* table, const char* other, bool toValidation, bool backup) {
+        const NewTable t{table, other, toValidation, backup, db.TableExists(table), db.TableExists(other)};
+        if (t.HasTable || t.HasOther)
+            tables.push_back(t);
+    };
+    plan(kTraining, kValidation, false, false);
+    if (validation > 0)
+        plan(kValidation, kTraining, true, false);
+    if (backups) {
+        plan(kTrainingBackup, kValidationBackup, false, true);
+        if (validation > 0)
+            plan(kValidationBackup, kTrainingBackup, true, true);
+    }
+    // Declared before the transaction, so that the scratch files go after it.
+    PartFiles partFiles(db);
+    std::vector<const char*> dropped;
+    for (const char* table : {kTraining, kValidation, kTrainingBackup, kValidationBackup}) {
+        if (db.TableExists(table))
+            dropped.push_back(table);
+    }
+    const bool builtInParts = inParts && partFiles.Build(SharedReadPath(db), tables, columns, firsts, moves, dropped);
     runfile::SqliteTransaction transaction(db);
     const MovingFunction moving(db, moves);
     if (!steps.Next())
@@ -257,17 +457,12 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
         CopyTrainingLabels(db);
     // Both new tables are built from the old ones before either is replaced.
     std::vector<const char*> built;
-    const auto regroup = [&](const char* table, const char* other, bool toValidation, bool backup) {
-        if (Regroup(db, table, other, toValidation, columns, backup))
-            built.push_back(table);
-    };
-    regroup(kTraining, kValidation, false, false);
-    if (validation > 0)
-        regroup(kValidation, kTraining, true, false);
-    if (backups) {
-        regroup(kTrainingBackup, kValidationBackup, false, true);
-        if (validation > 0)
-            regroup(kValidationBackup, kTrainingBackup, true, true);
+    for (const NewTable& t : tables) {
+        if (builtInParts)
+            partFiles.CopyInto(t, columns);
+        else
+            Regroup(db, t, columns);
+        built.push_back(t.Table);
     }
     if (!steps.Next())
         return kFailed;

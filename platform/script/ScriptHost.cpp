@@ -36,6 +36,36 @@ const char* const kColumnLoop = R"JS((function (f, arity, n, buffer) {
   return out.buffer;
 }))JS";
 
+// The same loop over storage the engine keeps: the arguments are read from
+// `input` and the results written to `output`, buffers this host writes and
+// reads in place (see ScriptHost::m_keptIn), so that a call allocates no
+// buffers of records. Those buffers are most of what a call allocates; each
+// collection they caused gave pages back to the system that the next calls
+// took again. Returns the number of records, or `failed` holding what the
+// function threw.
+const char* const kKeptColumnLoop = R"JS((function (input, output, failed) {
+  var a = new Float64Array(input);
+  var out = new Float64Array(output);
+  return function (f, arity, n) {
+    n = n | 0;
+    arity = arity | 0;
+    var i;
+    try {
+      switch (arity) {
+      case 0: for (i = 0; i < n; i++) out[i] = +f(); break;
+      case 1: for (i = 0; i < n; i++) out[i] = +f(a[i]); break;
+      case 2: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i]); break;
+      case 3: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i]); break;
+      default: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i], a[3 * n + i]); break;
+      }
+    } catch (e) {
+      failed.error = e;
+      return failed;
+    }
+    return n;
+  };
+}))JS";
+
 const char* const kTrampoline = R"JS((function (f, args) {
   try { return [false, f.apply(null, args)]; } catch (e) { return [true, e]; }
 }))JS";
@@ -72,6 +102,33 @@ void ScriptHost::NewEngine()
     m_columns = m_engine->evaluate(QString::fromLatin1(kColumnLoop));
     m_trampoline = m_engine->evaluate(QString::fromLatin1(kTrampoline));
     m_rowMaker = m_engine->evaluate(QString::fromLatin1(kRowMaker));
+    KeepColumnBuffers();
+}
+
+// The engine takes a byte array as an array buffer over the same storage
+// (it shares it, as Qt shares the data of copies), and a typed array over
+// that buffer writes to it in place: the kept loop's arguments are written
+// through constData() and its results read from it, never through a
+// non-const call, which would give this side a copy of its own. Whether the
+// engine does share is seen once, with a probe; if not, CallColumns copies
+// the records each call.
+void ScriptHost::KeepColumnBuffers()
+{
+    m_keptIn = QByteArray(static_cast<qsizetype>(4 * kKeptRows * sizeof(double)), '\0');
+    m_keptOut = QByteArray(static_cast<qsizetype>(kKeptRows * sizeof(double)), '\0');
+    m_keptFailed = m_engine->newObject();
+    m_keptColumns = m_engine->evaluate(QString::fromLatin1(kKeptColumnLoop))
+                        .call({m_engine->toScriptValue(m_keptIn), m_engine->toScriptValue(m_keptOut), m_keptFailed});
+    m_columnsKept = false;
+    if (!m_keptColumns.isCallable())
+        return;
+    const double probe[] = {1.5, -2.0};
+    std::memcpy(const_cast<char*>(m_keptIn.constData()), probe, sizeof probe);
+    const QJSValue twice = m_engine->evaluate(QStringLiteral("(function (x) { return 2 * x; })"));
+    const QJSValue n = m_keptColumns.call({twice, QJSValue(1), QJSValue(2)});
+    double values[2] = {0, 0};
+    std::memcpy(values, m_keptOut.constData(), sizeof values);
+    m_columnsKept = n.isNumber() && n.toNumber() == 2 && values[0] == 3.0 && values[1] == -4.0;
 }
 
 // Calls a function through the trampoline, which tells a thrown value from a
@@ -97,6 +154,8 @@ ScriptHost::~ScriptHost()
 void ScriptHost::Reset()
 {
     m_watchdog.Disarm();
+    m_keptColumns = QJSValue();
+    m_keptFailed = QJSValue();
     m_columns = QJSValue();
     m_trampoline = QJSValue();
     m_rowMaker = QJSValue();
@@ -178,6 +237,8 @@ ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::si
         result.ErrorNumber = errors::kTypeError;
         return result;
     }
+    if (m_columnsKept && rows <= kKeptRows)
+        return CallKeptColumns(callee, arity, rows, values, out);
     const QByteArray buffer(values.data(),
                             static_cast<qsizetype>(static_cast<std::size_t>(arity) * rows * sizeof(double)));
     const QJSValueList args{callee, QJSValue(arity), QJSValue(static_cast<double>(rows)),
@@ -201,6 +262,38 @@ ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::si
     out.resize(rows);
     if (rows > 0)
         std::memcpy(out.data(), bytes.constData(), rows * sizeof(double));
+    result.Kind = ValueKind::Empty;
+    result.Text.clear();
+    return result;
+}
+
+ScriptResult ScriptHost::CallKeptColumns(const QJSValue& callee, int arity, std::size_t rows, QByteArrayView values,
+                                         std::vector<double>& out)
+{
+    const std::size_t bytes = static_cast<std::size_t>(arity) * rows * sizeof(double);
+    if (bytes > 0)
+        std::memcpy(const_cast<char*>(m_keptIn.constData()), values.data(), bytes);
+    const QJSValueList args{callee, QJSValue(arity), QJSValue(static_cast<double>(rows))};
+    QJSValue value;
+    ScriptResult result = Guarded([&](bool& threw) {
+        value = m_keptColumns.call(args);
+        if (value.strictlyEquals(m_keptFailed)) {
+            threw = true;
+            return m_keptFailed.property(QStringLiteral("error"));
+        }
+        return value.isError() ? value : QJSValue();
+    });
+    if (!result.Ok)
+        return result;
+    if (!value.isNumber() || value.toNumber() != static_cast<double>(rows)) {
+        result = ScriptResult();
+        result.Error = result.Description = QStringLiteral("The script engine gave no values.");
+        result.ErrorNumber = errors::kEngineFailed;
+        return result;
+    }
+    out.resize(rows);
+    if (rows > 0)
+        std::memcpy(out.data(), m_keptOut.constData(), rows * sizeof(double));
     result.Kind = ValueKind::Empty;
     result.Text.clear();
     return result;

@@ -2,6 +2,7 @@
 #include "ScriptResult.h"
 #include "ScriptWatchdog.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QJSValue>
 #include <QString>
@@ -80,12 +81,23 @@ private:
     template <typename Fill>
     ScriptResult CallArray(const QString& function, quint32 size, Fill fill);
     QJSValue CallGuarded(const QJSValue& function, const QJSValueList& args, bool& threw);
+    void KeepColumnBuffers();
+    ScriptResult CallKeptColumns(const QJSValue& callee, int arity, std::size_t rows, QByteArrayView values,
+                                 std::vector<double>& out);
 
     std::chrono::milliseconds m_timeLimit;
     std::unique_ptr<QJSEngine> m_engine;
     QJSValue m_columns;    // the loop behind CallColumns
     QJSValue m_trampoline; // calls a function and tells a throw from a return
     QJSValue m_rowMaker;   // makes the caller of one row of a CallRows batch
+    // CallColumns of at most kKeptRows records runs over buffers kept with
+    // the engine, when it shares their storage (m_columnsKept).
+    static constexpr std::size_t kKeptRows = 4096;
+    QByteArray m_keptIn;  // up to four columns of arguments
+    QByteArray m_keptOut; // the results
+    QJSValue m_keptColumns;
+    QJSValue m_keptFailed; // what the kept loop returns when the function throws
+    bool m_columnsKept = false;
     ScriptWatchdog m_watchdog;
 };
 

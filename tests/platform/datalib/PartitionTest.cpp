@@ -4,6 +4,9 @@
 #include "platform/datalib/Partition.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <numeric>
 
 namespace {
@@ -238,6 +241,152 @@ TEST_F(PartitionTest, StopHalfWayLeavesTheFileByteForByte)
         EXPECT_EQ(stopAt, asked);
         EXPECT_GT(lastProgress, 0.0);
         EXPECT_TRUE(before == Bytes());
+        std::filesystem::remove(m_path);
+    }
+}
+
+// Large runs have their new tables built in parts at once, in scratch files
+// of the temporary folder (here one of the test's own).
+class PartitionInPartsTest : public PartitionTest {
+protected:
+    void SetUp() override
+    {
+        PartitionTest::SetUp();
+        m_scratch = m_dir / "scratch";
+        std::filesystem::create_directories(m_scratch);
+        if (const char* tmp = std::getenv("TMPDIR"))
+            m_oldTmp = tmp;
+        ::setenv("TMPDIR", m_scratch.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        PartitionTest::TearDown();
+    }
+
+    std::size_t ScratchFiles() const
+    {
+        const auto entries = std::filesystem::directory_iterator(m_scratch);
+        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+    }
+
+    // Records 1 .. kRecords, the first kTraining training; x = id in the data
+    // tables and 100 * id in their Backup twins (keyed by id like their
+    // tables, or of the older unkeyed layout, which may hold an id twice).
+    static constexpr int kRecords = 150000;
+    static constexpr int kTraining = 120000;
+    void MakeLarge(bool keyedBackups)
+    {
+        Make(Records(1, kTraining), Records(kTraining + 1, kRecords));
+        auto db = Open();
+        const char* row = keyedBackups ? "row INTEGER PRIMARY KEY" : "row INTEGER";
+        for (const char* table : {"TrainingSet", "TestingSet"}) {
+            const std::string backup = std::string(table) + "Backup";
+            db.Exec("CREATE TABLE " + backup + " (d0 FLOAT, d1 FLOAT, " + row + ")");
+            db.Exec("INSERT INTO " + backup + " SELECT d0 * 100, d1, row FROM " + table);
+        }
+        if (!keyedBackups) // a record the older layout holds twice: kept once
+            db.Exec("INSERT INTO TestingSetBackup SELECT d0, d1, row FROM TestingSetBackup WHERE row = "
+                    + std::to_string(kRecords));
+    }
+
+    // Every record of both sets and of their twins, with its own values.
+    void ExpectEveryRecordInItsPlace(const std::vector<std::int64_t>& training,
+                                     const std::vector<std::int64_t>& validation)
+    {
+        const std::pair<const char*, double> tables[] = {
+            {"TrainingSet", 1}, {"TestingSet", 1}, {"TrainingSetBackup", 100}, {"TestingSetBackup", 100}};
+        for (const auto& [table, scale] : tables) {
+            SCOPED_TRACE(table);
+            const auto ids = Ids(table);
+            EXPECT_TRUE(ids == (std::string(table).rfind("Training", 0) == 0 ? training : validation));
+            const auto x = Column(table, 0);
+            const auto y = Column(table, 1);
+            ASSERT_EQ(ids.size(), x.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                ASSERT_EQ(double(ids[i]) * scale, x[i]) << ids[i];
+                ASSERT_EQ(ids[i] % 3 == 2 ? 1.0 : 0.0, y[i]) << ids[i];
+            }
+        }
+    }
+
+    std::filesystem::path m_scratch;
+    std::string m_oldTmp;
+};
+
+TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGoes)
+{
+    struct Case {
+        const char* Name;
+        long Method;
+        long Training;
+        bool KeyedBackups;
+    };
+    const Case cases[] = {
+        {"partitions, keyed backups", kPartitions, 100000, true},
+        {"odds and evens, keyed backups", kOddsEvens, 0, true},
+        {"partitions, older unkeyed backups", kPartitions, 130000, false},
+        {"random shuffle, keyed backups", kRandomShuffle, 90000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeLarge(c.KeyedBackups);
+        std::size_t scratchDuring = 0;
+        int asked = 0;
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, kRecords - c.Training, c.Method, 5, {}, [&] {
+                      if (++asked == 2) // the parts are built by now
+                          scratchDuring = ScratchFiles();
+                      return true;
+                  }));
+        EXPECT_GT(scratchDuring, 0u) << "not built in parts";
+        EXPECT_EQ(0u, ScratchFiles());
+        std::vector<std::int64_t> training, validation;
+        if (c.Method == kRandomShuffle) {
+            training = Ids("TrainingSet");
+            validation = Ids("TestingSet");
+            ASSERT_EQ(std::size_t(c.Training), training.size());
+            ASSERT_EQ(std::size_t(kRecords - c.Training), validation.size());
+            std::vector<std::int64_t> all(training);
+            all.insert(all.end(), validation.begin(), validation.end());
+            std::sort(all.begin(), all.end());
+            EXPECT_EQ(Range(1, kRecords), all);
+        } else {
+            for (std::int64_t id = 1; id <= kRecords; ++id) {
+                const bool trains = c.Method == kOddsEvens ? id % 2 == 1 : id <= c.Training;
+                (trains ? training : validation).push_back(id);
+            }
+        }
+        ExpectEveryRecordInItsPlace(training, validation);
+        std::filesystem::remove(m_path);
+    }
+}
+
+// Without a temporary folder to build in, the new tables are built in the
+// run file itself, to the same result.
+TEST_F(PartitionInPartsTest, WithoutScratchTheRecordsEndInTheirSetAllTheSame)
+{
+    MakeLarge(true);
+    ::setenv("TMPDIR", (m_dir / "missing").c_str(), 1);
+    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 100000, kRecords - 100000, kPartitions));
+    ExpectEveryRecordInItsPlace(Range(1, 100000), Range(100001, kRecords));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "missing"));
+}
+
+TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
+{
+    for (int stopAt = 1; stopAt <= 5; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        MakeLarge(true);
+        const std::string before = Bytes();
+        int asked = 0;
+        EXPECT_EQ(kFailed,
+                  PartitionDataSets(m_path, 100000, 50000, kRandomShuffle, 3, {}, [&] { return ++asked < stopAt; }));
+        EXPECT_EQ(stopAt, asked);
+        EXPECT_TRUE(before == Bytes());
+        EXPECT_EQ(0u, ScratchFiles());
         std::filesystem::remove(m_path);
     }
 }

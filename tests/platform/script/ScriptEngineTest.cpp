@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -235,6 +236,75 @@ TEST(ScriptEngine, CallColumnsReadsEveryColumnOfALargeBlockByPosition)
     ASSERT_TRUE(engine.CallColumns("DDF01", 4, args, out.data(), n).Ok);
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_EQ(out[i], columns[0][i] + 10 * columns[1][i] + 100 * columns[2][i] + 1000 * columns[3][i]) << i;
+}
+
+TEST(ScriptEngine, OneEngineGivesEachCallOverColumnsItsOwnValues)
+{
+    // One engine answers calls of every arity and of blocks small and large,
+    // in turn with calls that throw, run out of time or give no number:
+    // each call gets the values of its own arguments, never what an earlier
+    // call left behind, and a failed call writes nothing.
+    ScriptEngine engine(300ms);
+    ASSERT_TRUE(engine
+                    .AddCode("function F0() { return 7; }"
+                             "function F1(a) { return -a; }"
+                             "function F2(a, b) { return a * 3 + b; }"
+                             "function F3(a, b, c) { return a + 10 * b + 100 * c; }"
+                             "function F4(a, b, c, d) { return a - b + c - d; }"
+                             "function Throws(a) { if (a > 2) throw new Error('over two'); return a; }"
+                             "function Spins(a) { if (a > 2) for (;;) {} return a; }"
+                             "function Text(a) { return a > 2 ? 'many' : a; }")
+                    .Ok);
+    auto expected = [](const std::string& f, const std::vector<double>& x) {
+        if (f == "F0")
+            return 7.0;
+        if (f == "F1")
+            return -x[0];
+        if (f == "F2")
+            return x[0] * 3 + x[1];
+        if (f == "F3")
+            return x[0] + 10 * x[1] + 100 * x[2];
+        if (f == "F4")
+            return x[0] - x[1] + x[2] - x[3];
+        return x[0] > 2 ? std::nan("") : x[0];
+    };
+    struct Case {
+        const char* function;
+        int arity;
+        std::size_t rows;
+        std::size_t values; // the arguments run over 0 .. values - 1
+        bool fails;
+    };
+    const Case cases[] = {
+        {"F4", 4, 4096, 5, false}, {"F1", 1, 3, 5, false},     {"F2", 2, 4097, 5, false}, {"Throws", 1, 5, 5, true},
+        {"F3", 3, 2, 5, false},    {"Spins", 1, 4, 5, true},   {"F0", 0, 6, 5, false},    {"Text", 1, 5, 5, false},
+        {"F4", 4, 1, 5, false},    {"Throws", 1, 9, 3, false}, {"F2", 2, 5000, 5, false}, {"F2", 2, 1, 5, false},
+    };
+    double seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " over " + std::to_string(c.rows) + " records");
+        std::vector<std::vector<double>> columns(static_cast<std::size_t>(c.arity));
+        std::vector<const double*> args;
+        for (auto& column : columns) {
+            for (std::size_t i = 0; i < c.rows; ++i)
+                column.push_back(static_cast<double>((i + static_cast<std::size_t>(seed)) % c.values));
+            seed += 1;
+            args.push_back(column.data());
+        }
+        std::vector<double> out(c.rows, -99);
+        const ScriptResult r = engine.CallColumns(c.function, c.arity, args.data(), out.data(), c.rows);
+        ASSERT_EQ(r.Ok, !c.fails) << r.Error.toStdString();
+        for (std::size_t i = 0; i < c.rows; ++i) {
+            std::vector<double> x;
+            for (const auto& column : columns)
+                x.push_back(column[i]);
+            const double want = c.fails ? -99 : expected(c.function, x);
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(out[i])) << i;
+            else
+                ASSERT_EQ(out[i], want) << i;
+        }
+    }
 }
 
 TEST(ScriptEngine, AShortTimeLimitAfterLongOnesStillStopsTheScript)
