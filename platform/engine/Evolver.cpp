@@ -575,8 +575,8 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
         for (std::size_t i = lo; i < hi; ++i)
             if (i != best)
                 parents.push_back(i);
-        const auto survivors = std::min(parents.size() - from,
-                                        static_cast<std::size_t>(kSurvivorShare * static_cast<double>(hi - lo)));
+        const auto survivors =
+            std::min(parents.size() - from, static_cast<std::size_t>(kSurvivorShare * static_cast<double>(hi - lo)));
         std::nth_element(parents.begin() + from, parents.begin() + from + survivors, parents.end(),
                          [&](std::size_t a, std::size_t b) {
                              return pop[a].Fitness > pop[b].Fitness || (pop[a].Fitness == pop[b].Fitness && a < b);
