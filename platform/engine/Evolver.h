@@ -102,9 +102,10 @@ struct RunOutcome {
 // below kScreeningMinRows records (and runs whose scripts must run on one
 // thread) breed one offspring per slot.
 // Screening costs kBroodSize * kScreeningRows / rows of a full scoring per
-// program. In return selection sees four times the variants: on Friedman-1
-// (bench/engine) the median R-square after 100 generations rises from about
-// 0.87 to 0.92 for a fifth more time.
+// program. In return selection sees kBroodSize times the variants: on
+// Friedman-1 (bench/engine) four candidates per slot raised the median
+// R-square after 100 generations from about 0.87 to 0.92 for a fifth more
+// time.
 // Screening keeps distinct programs first: of members whose outputs on the
 // sample are alike (OutputsLikeness), only the best ranked counts, the others
 // come after every distinct member (RankScreened). The fittest
@@ -116,9 +117,15 @@ struct RunOutcome {
 // scored for nothing). On the ten Friedman-1 draws of bench/engine the share
 // of runs above R-square 0.92 rose from about 0.4 to 0.7 at the same node
 // evaluations per run (a share of a fifth gave about 0.75 for a tenth more).
-inline constexpr int kBroodSize = 4;
+// Six candidates per slot with two fifths of the parents staying cost the
+// same node evaluations as four with three tenths (the sample scoring of
+// the larger brood is paid by the fewer new members scored on all
+// records); with demes (kDemes) they gave the better runs: of 150 runs on
+// the ten draws, 123 above R-square 0.92 against 118 (mean 0.952 against
+// 0.947; without demes and with four and three tenths, 114 and 0.945).
+inline constexpr int kBroodSize = 6;
 inline constexpr std::size_t kScreeningRows = 250;
-inline constexpr double kSurvivorShare = 0.3;
+inline constexpr double kSurvivorShare = 0.4;
 inline constexpr std::size_t kScreeningMinRows = 2000;
 // Demes: a screened population of at least kMinDemeSize members per deme
 // breeds as kDemes demes (at most) of neighbouring slots. Each deme selects
@@ -193,9 +200,10 @@ inline std::size_t DemeStart(std::size_t d, std::size_t demes, std::size_t popul
 // One evolution of a problem: windowed roulette selection (SelectionShares),
 // a share of the offspring bred from the best (BestParentSlots) with one
 // unchanged clone, then the operators and, on large data sets, screening
-// (kBroodSize), within demes where the population is large (kDemes). Owns its worker pool and scratch memory; the population is
-// evaluated on all workers, everything else (selection, operators,
-// callbacks) runs on the calling thread.
+// (kBroodSize), within demes where the population is large (kDemes). Owns
+// its worker pool and scratch memory; the population is evaluated on all
+// workers, everything else (selection, operators, callbacks) runs on the
+// calling thread.
 class Evolver final {
 public:
     Evolver(const Problem& problem, IUserFunctions* user, unsigned threads = 0);

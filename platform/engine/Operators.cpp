@@ -519,8 +519,8 @@ void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offsp
     RecombineOffspring(c, std::span<Individual>(offspring), 1, offspring.size(), rng);
 }
 
-void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first,
-                        std::size_t last, Rng& rng)
+void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first, std::size_t last,
+                        Rng& rng)
 {
     const OperatorRates& r = c.Settings.Rates;
     last = std::min(last, offspring.size());

@@ -131,8 +131,8 @@ void RecombineOffspring(const OperatorContext& c, std::vector<Individual>& offsp
 // The second step within offspring[first, last) only: partners come from the
 // same stretch (the whole of it may take part; see RecombineOffspring for
 // the elite).
-void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first,
-                        std::size_t last, Rng& rng);
+void RecombineOffspring(const OperatorContext& c, std::span<Individual> offspring, std::size_t first, std::size_t last,
+                        Rng& rng);
 // Both steps in turn on one generator.
 void ApplyOperators(const OperatorContext& c, std::vector<Individual>& offspring,
                     const std::vector<Individual>& parents, const Individual& best, Rng& rng);
