@@ -118,7 +118,10 @@ public:
 
     void Give(std::unique_ptr<Slot> slot)
     {
-        if (!slot || slot->Engine.Interrupted() || !slot->Engine.HasHelper() || slot->Engine.HelperStarts() != 1)
+        // An engine whose batch was started and never finished still has
+        // its answer to come: it is not kept either.
+        if (!slot || slot->Started || slot->Engine.Interrupted() || !slot->Engine.HasHelper()
+            || slot->Engine.HelperStarts() != 1)
             return; // ended here
         // Reset now: the process makes its new script engine while it waits
         // in the pool, not when the next run is starting.
