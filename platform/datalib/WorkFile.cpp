@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -275,6 +276,8 @@ ScratchParts::~ScratchParts()
     std::error_code ignored;
     for (const std::string& path : m_paths)
         std::filesystem::remove(path, ignored);
+    if (!m_folder.empty())
+        std::filesystem::remove(m_folder, ignored);
 }
 
 bool ScratchParts::Attach(std::size_t parts)
@@ -283,12 +286,16 @@ bool ScratchParts::Attach(std::size_t parts)
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error || parts == 0 || !m_paths.empty())
         return false;
-    static std::atomic<unsigned> made{0};
-    const std::string stem = "mrvn-parts-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-";
+    // The parts go into a folder of their own that only this user can
+    // enter, made under a name nobody else can have taken, so no other
+    // user of the temporary folder can put a file or link in their place.
+    std::string made = (folder / "mrvn-parts-XXXXXX").string();
+    if (!::mkdtemp(made.data()))
+        return false;
+    m_folder = made;
     try {
         for (std::size_t k = 0; k < parts; ++k) {
-            m_paths.push_back((folder / (stem + std::to_string(k) + ".db")).string());
-            std::filesystem::remove(m_paths.back(), error);
+            m_paths.push_back((std::filesystem::path(m_folder) / ("part" + std::to_string(k) + ".db")).string());
             // An empty file is an empty database; the connection, opened
             // without leave to create files, attaches only one that exists.
             if (!std::ofstream(m_paths.back(), std::ios::binary))

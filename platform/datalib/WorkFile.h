@@ -145,6 +145,7 @@ public:
 
 private:
     runfile::SqliteDb& m_db;
+    std::string m_folder;
     std::vector<std::string> m_paths;
     std::vector<std::string> m_attached;
 };

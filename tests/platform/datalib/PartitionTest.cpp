@@ -271,8 +271,9 @@ protected:
     std::uintmax_t ScratchBytes() const
     {
         std::uintmax_t bytes = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(m_scratch))
-            bytes += entry.file_size();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_scratch))
+            if (entry.is_regular_file())
+                bytes += entry.file_size();
         return bytes;
     }
 
