@@ -44,6 +44,7 @@ struct ScriptUserFunctions::Slot {
     std::vector<double> Arguments;
     std::vector<Miss> Misses;
     std::vector<script::ScriptEngine::ColumnsCall> Batch;
+    bool Started = false; // Batch went to the engine, its values still to come
 
     // Appends the arguments of one step to Arguments; returns where they start.
     std::size_t CopyArguments(const double* const* args, int arity, std::size_t n)
@@ -117,7 +118,10 @@ public:
 
     void Give(std::unique_ptr<Slot> slot)
     {
-        if (!slot || slot->Engine.Interrupted() || !slot->Engine.HasHelper() || slot->Engine.HelperStarts() != 1)
+        // An engine whose batch was started and never finished still has
+        // its answer to come: it is not kept either.
+        if (!slot || slot->Started || slot->Engine.Interrupted() || !slot->Engine.HasHelper()
+            || slot->Engine.HelperStarts() != 1)
             return; // ended here
         // Reset now: the process makes its new script engine while it waits
         // in the pool, not when the next run is starting.
@@ -520,6 +524,12 @@ bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int 
 
 void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
 {
+    StartDdfs(calls);
+    FinishDdfs(calls);
+}
+
+void ScriptUserFunctions::StartDdfs(std::span<engine::DdfCall> calls)
+{
     for (engine::DdfCall& c : calls)
         c.Ok = false;
     // After Interrupt every call fails, answered from the cache or not.
@@ -559,9 +569,27 @@ void ScriptUserFunctions::EvaluateDdfs(std::span<engine::DdfCall> calls)
         return;
     slot->Limit(kUserFunctionTimeoutMs);
     m_ddfCache->Calls += slot->Batch.size();
-    const std::vector<script::ScriptResult> results = slot->Engine.CallColumnsMany(slot->Batch);
+    slot->Engine.StartColumnsMany(slot->Batch);
+    slot->Started = true;
+}
+
+void ScriptUserFunctions::FinishDdfs(std::span<engine::DdfCall> calls)
+{
+    Slot* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_slots.find(std::this_thread::get_id());
+        if (it != m_slots.end() && it->second && it->second->Started)
+            slot = it->second.get();
+    }
+    if (!slot)
+        return; // nothing went to a script
+    slot->Started = false;
+    const std::vector<script::ScriptResult> results = slot->Engine.FinishColumnsMany();
     for (std::size_t j = 0; j < slot->Misses.size() && j < results.size(); ++j) {
         const Slot::Miss& miss = slot->Misses[j];
+        if (miss.Call >= calls.size())
+            break;
         engine::DdfCall& c = calls[miss.Call];
         if (!results[j].Ok) {
             NoteError(slot->Batch[j].Function + QStringLiteral(": ") + results[j].Error);

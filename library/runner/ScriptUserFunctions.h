@@ -31,6 +31,10 @@ public:
     // The cache answers what it can; the rest goes to the thread's script
     // engine in one round trip.
     void EvaluateDdfs(std::span<engine::DdfCall> calls) override;
+    // The steps the cache cannot answer are sent to the thread's script
+    // engine; Finish waits for their values.
+    void StartDdfs(std::span<engine::DdfCall> calls) override;
+    void FinishDdfs(std::span<engine::DdfCall> calls) override;
     // Answers from the cache.
     bool KnownDdf(engine::DdfCall& call) override;
     bool EvaluateUdf(int index, const engine::Dataset& data, std::span<double> out) override;

@@ -8,18 +8,13 @@
 #include "platform/datalib/WorkFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <set>
 #include <utility>
 #include <sqlite3.h>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 
 namespace datalib {
 namespace {
@@ -168,148 +163,6 @@ void Regroup(runfile::SqliteDb& db, const NewTable& t, int columns)
                t.Backup ? Conflict::KeepLast : Conflict::Refuse);
 }
 
-// Building the new tables of a large run in parts at once. The record ids
-// are cut into BuildParts() ranges of about as many records each; each range of
-// every new table is written by a connection of its own, on a thread of its
-// own, into a scratch file of its own (no journal, no syncing: it is thrown
-// away). The run file's connection then copies the parts into its new tables
-// in record order, which SQLite does record by record without decoding them:
-// of the work of writing the new tables, only that is left to the one writer
-// of the run file. The scratch files go when the object does.
-class PartFiles {
-public:
-    explicit PartFiles(runfile::SqliteDb& db) : m_db(db) {}
-    ~PartFiles()
-    {
-        for (const std::string& schema : m_attached) {
-            try {
-                m_db.Exec("DETACH " + schema);
-            } catch (const MrvnError&) {
-                // Closing the connection lets the file go all the same.
-            }
-        }
-        std::error_code ignored;
-        for (const std::string& path : m_paths)
-            std::filesystem::remove(path, ignored);
-    }
-    PartFiles(const PartFiles&) = delete;
-    PartFiles& operator=(const PartFiles&) = delete;
-
-    // Builds the parts, reading the run file at `path` (which must not be
-    // written meanwhile); `firsts` holds the first id of each range but the
-    // first; `dropped` names the tables the run file loses afterwards. False
-    // when a part could not be built: nothing is attached then.
-    bool Build(const std::string& path, const std::vector<NewTable>& tables, int columns,
-               const std::vector<std::int64_t>& firsts, const Moves& moves, const std::vector<const char*>& dropped)
-    {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(m_error);
-        if (m_error)
-            return false;
-        static std::atomic<unsigned> made{0};
-        const std::string stem = "mrvn-partition-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-";
-        std::atomic<bool> failed{false};
-        std::vector<std::thread> threads;
-        const std::size_t parts = firsts.size() + 1;
-        for (std::size_t k = 0; k < parts; ++k) {
-            m_paths.push_back((folder / (stem + std::to_string(k) + ".db")).string());
-            std::filesystem::remove(m_paths.back(), m_error);
-        }
-        try {
-            for (std::size_t k = 0; k < parts; ++k) {
-                const std::int64_t first = k == 0 ? std::numeric_limits<std::int64_t>::min() : firsts[k - 1];
-                const std::int64_t last = k + 1 == parts ? std::numeric_limits<std::int64_t>::max() : firsts[k] - 1;
-                threads.emplace_back([&, k, first, last] {
-                    try {
-                        BuildPart(m_paths[k], path, tables, columns, first, last, moves);
-                    } catch (...) {
-                        failed = true;
-                    }
-                });
-            }
-        } catch (const std::system_error&) {
-            failed = true; // no thread to be had
-        }
-        // Meanwhile this connection goes once through every page of the
-        // tables it drops afterwards (dropping a table visits each of them),
-        // so that they are at hand when it does.
-        if (!failed) {
-            try {
-                for (const char* table : dropped)
-                    m_db.Exec(std::string("SELECT COUNT(*) FROM ") + runfile::QuoteIdentifier(table));
-            } catch (const MrvnError&) {
-                // Only slower.
-            }
-        }
-        for (std::thread& t : threads)
-            t.join();
-        if (failed)
-            return false;
-        try {
-            for (std::size_t k = 0; k < parts; ++k) {
-                const std::string schema = "prep_part" + std::to_string(k);
-                auto attach = m_db.Prepare("ATTACH ? AS " + schema);
-                attach.Bind(1, m_paths[k]);
-                attach.Run();
-                m_attached.push_back(schema);
-            }
-        } catch (const MrvnError&) {
-            return false;
-        }
-        return true;
-    }
-
-    // Writes the new table beside the old one (as BuildFresh does) from the
-    // parts; inside the run file's transaction.
-    void CopyInto(const NewTable& t, int columns)
-    {
-        const std::string fresh = std::string("prep_new_") + t.Table;
-        m_db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(fresh));
-        EnsureTable(m_db, fresh.c_str(), columns, false);
-        // Exactly "INSERT INTO a SELECT * FROM b" between tables of the same
-        // layout, for SQLite to copy the records as they are.
-        for (const std::string& schema : m_attached)
-            m_db.Exec("INSERT INTO " + runfile::QuoteIdentifier(fresh) + " SELECT * FROM " + schema + "."
-                      + runfile::QuoteIdentifier(t.Table));
-    }
-
-private:
-    static void BuildPart(const std::string& file, const std::string& source, const std::vector<NewTable>& tables,
-                          int columns, std::int64_t first, std::int64_t last, const Moves& moves)
-    {
-        runfile::SqliteDb part(file, runfile::SqliteDb::Mode::Create);
-        part.Exec("PRAGMA journal_mode = OFF");
-        part.Exec("PRAGMA synchronous = OFF");
-        for (const NewTable& t : tables)
-            EnsureTable(part, t.Table, columns, false);
-        {
-            auto attach = part.Prepare("ATTACH ? AS prep_source");
-            attach.Bind(1, source);
-            attach.Run();
-        }
-        part.Exec("PRAGMA prep_source.mmap_size = " + std::to_string(kMapBytes));
-        const MovingFunction moving(part, moves);
-        runfile::SqliteTransaction transaction(part);
-        for (const NewTable& t : tables) {
-            part.Exec(std::string(t.Backup ? "INSERT OR REPLACE INTO main." : "INSERT INTO main.")
-                      + runfile::QuoteIdentifier(t.Table) + " (" + ColumnList(columns) + ", row) "
-                      + RegroupSelect(t, columns, "prep_source.", true, first, last));
-        }
-        transaction.Commit();
-    }
-
-    runfile::SqliteDb& m_db;
-    std::vector<std::string> m_paths;
-    std::vector<std::string> m_attached;
-    std::error_code m_error;
-};
-
-// Parts the new tables of a large run are built in: one for each core, at
-// least 2 and at most 8 (SQLite attaches only so many files at once).
-std::size_t BuildParts()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
-}
-
 // True when the table exists and holds a record.
 bool HoldsRecords(runfile::SqliteDb& db, const char* table)
 {
@@ -363,7 +216,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     // The first id of each part but the first, for building the new tables
     // in parts: about as many records in each.
     std::vector<std::int64_t> firsts;
-    const std::size_t parts = BuildParts();
+    const std::size_t parts = ScratchParts::Count();
     for (std::size_t k = 1; k < parts; ++k) {
         const std::size_t at = order.size() * k / parts;
         if (at < order.size())
@@ -442,13 +295,24 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
             plan(kValidationBackup, kTrainingBackup, true, true);
     }
     // Declared before the transaction, so that the scratch files go after it.
-    PartFiles partFiles(db);
-    std::vector<const char*> dropped;
-    for (const char* table : {kTraining, kValidation, kTrainingBackup, kValidationBackup}) {
-        if (db.TableExists(table))
-            dropped.push_back(table);
+    ScratchParts scratch(db);
+    bool builtInParts = false;
+    if (inParts) {
+        std::vector<std::string> names;
+        for (const NewTable& t : tables)
+            names.push_back(t.Table);
+        const auto write = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last) {
+            const MovingFunction moving(part, moves);
+            for (const NewTable& t : tables) {
+                part.Exec(std::string(t.Backup ? "INSERT OR REPLACE INTO main." : "INSERT INTO main.")
+                          + runfile::QuoteIdentifier(t.Table) + " (" + ColumnList(columns) + ", row) "
+                          + RegroupSelect(t, columns, std::string(ScratchParts::kSource) + ".", true, first, last));
+            }
+        };
+        builtInParts = scratch.Attach(firsts.size() + 1)
+                       && scratch.Build(SharedReadPath(db), names, columns, firsts, write,
+                                        {kTraining, kValidation, kTrainingBackup, kValidationBackup});
     }
-    const bool builtInParts = inParts && partFiles.Build(SharedReadPath(db), tables, columns, firsts, moves, dropped);
     runfile::SqliteTransaction transaction(db);
     const MovingFunction moving(db, moves);
     if (!steps.Next())
@@ -458,10 +322,14 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     // Both new tables are built from the old ones before either is replaced.
     std::vector<const char*> built;
     for (const NewTable& t : tables) {
-        if (builtInParts)
-            partFiles.CopyInto(t, columns);
-        else
+        if (builtInParts) {
+            const std::string fresh = FreshName(t.Table);
+            db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(fresh));
+            EnsureTable(db, fresh.c_str(), columns, false);
+            scratch.CopyInto(t.Table, fresh);
+        } else {
             Regroup(db, t, columns);
+        }
         built.push_back(t.Table);
     }
     if (!steps.Next())

@@ -1,14 +1,21 @@
 #include "platform/datalib/WorkFile.h"
 
+#include "interfaces/MrvnError.h"
+
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <sqlite3.h>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace datalib::workfile {
 
@@ -101,24 +108,26 @@ void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool bac
     db.Exec(sql);
 }
 
+std::string FreshName(const char* table) { return std::string("prep_new_") + table; }
+
 namespace {
-std::string FreshName(const char* table) { return runfile::QuoteIdentifier(std::string("prep_new_") + table); }
+std::string QuotedFresh(const char* table) { return runfile::QuoteIdentifier(FreshName(table)); }
 } // namespace
 
 void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select,
                 Conflict conflict)
 {
-    const std::string fresh = std::string("prep_new_") + table;
-    db.Exec("DROP TABLE IF EXISTS " + FreshName(table));
+    const std::string fresh = FreshName(table);
+    db.Exec("DROP TABLE IF EXISTS " + QuotedFresh(table));
     EnsureTable(db, fresh.c_str(), columns, backup);
-    db.Exec(std::string(conflict == Conflict::KeepLast ? "INSERT OR REPLACE INTO " : "INSERT INTO ") + FreshName(table)
-            + " (" + ColumnList(columns) + ", row) " + select);
+    db.Exec(std::string(conflict == Conflict::KeepLast ? "INSERT OR REPLACE INTO " : "INSERT INTO ")
+            + QuotedFresh(table) + " (" + ColumnList(columns) + ", row) " + select);
 }
 
 void TakeFresh(runfile::SqliteDb& db, const char* table)
 {
     db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(table));
-    db.Exec("ALTER TABLE " + FreshName(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
+    db.Exec("ALTER TABLE " + QuotedFresh(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
 }
 
 void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select)
@@ -250,6 +259,112 @@ bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, c
     }
     join();
     return !failed.load();
+}
+
+std::size_t ScratchParts::Count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8); }
+
+ScratchParts::~ScratchParts()
+{
+    for (const std::string& schema : m_attached) {
+        try {
+            m_db.Exec("DETACH " + schema);
+        } catch (const MrvnError&) {
+            // Closing the connection lets the file go all the same.
+        }
+    }
+    std::error_code ignored;
+    for (const std::string& path : m_paths)
+        std::filesystem::remove(path, ignored);
+}
+
+bool ScratchParts::Attach(std::size_t parts)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error || parts == 0 || !m_paths.empty())
+        return false;
+    static std::atomic<unsigned> made{0};
+    const std::string stem = "mrvn-parts-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-";
+    try {
+        for (std::size_t k = 0; k < parts; ++k) {
+            m_paths.push_back((folder / (stem + std::to_string(k) + ".db")).string());
+            std::filesystem::remove(m_paths.back(), error);
+            // An empty file is an empty database; the connection, opened
+            // without leave to create files, attaches only one that exists.
+            if (!std::ofstream(m_paths.back(), std::ios::binary))
+                return false;
+            const std::string schema = "prep_part" + std::to_string(k);
+            auto attach = m_db.Prepare("ATTACH ? AS " + schema);
+            attach.Bind(1, m_paths.back());
+            attach.Run();
+            m_attached.push_back(schema);
+        }
+    } catch (const MrvnError&) {
+        return false;
+    }
+    return true;
+}
+
+bool ScratchParts::Build(const std::string& path, const std::vector<std::string>& tables, int columns,
+                         const std::vector<std::int64_t>& firsts, const WritePart& write,
+                         const std::vector<std::string>& visit)
+{
+    const std::size_t parts = firsts.size() + 1;
+    if (path.empty() || m_attached.size() != parts)
+        return false;
+    const auto writePart = [&](std::size_t k, std::int64_t first, std::int64_t last) {
+        runfile::SqliteDb part(m_paths[k], runfile::SqliteDb::Mode::Create);
+        part.Exec("PRAGMA journal_mode = OFF");
+        part.Exec("PRAGMA synchronous = OFF");
+        for (const std::string& table : tables)
+            EnsureTable(part, table.c_str(), columns, false);
+        {
+            auto attach = part.Prepare(std::string("ATTACH ? AS ") + kSource);
+            attach.Bind(1, path);
+            attach.Run();
+        }
+        part.Exec(std::string("PRAGMA ") + kSource + ".mmap_size = " + std::to_string(kMapBytes));
+        runfile::SqliteTransaction transaction(part);
+        write(part, first, last);
+        transaction.Commit();
+    };
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::int64_t first = k == 0 ? std::numeric_limits<std::int64_t>::min() : firsts[k - 1];
+            const std::int64_t last = k + 1 == parts ? std::numeric_limits<std::int64_t>::max() : firsts[k] - 1;
+            threads.emplace_back([&, k, first, last] {
+                try {
+                    writePart(k, first, last);
+                } catch (...) {
+                    failed = true;
+                }
+            });
+        }
+    } catch (const std::system_error&) {
+        failed = true; // no thread to be had
+    }
+    if (!failed) {
+        try {
+            for (const std::string& table : visit) {
+                if (m_db.TableExists(table))
+                    m_db.Exec("SELECT COUNT(*) FROM " + runfile::QuoteIdentifier(table));
+            }
+        } catch (const MrvnError&) {
+            // Only slower.
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return !failed;
+}
+
+void ScratchParts::CopyInto(const std::string& table, const std::string& target)
+{
+    for (const std::string& schema : m_attached)
+        m_db.Exec("INSERT INTO " + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
+                  + runfile::QuoteIdentifier(table));
 }
 
 bool Steps::Next()

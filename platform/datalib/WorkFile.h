@@ -61,6 +61,8 @@ enum class Conflict {
 void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select,
                 Conflict conflict = Conflict::Refuse);
 void TakeFresh(runfile::SqliteDb& db, const char* table);
+// The name of the new table BuildFresh writes for `table` (unquoted).
+std::string FreshName(const char* table);
 // Both steps at once.
 void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);
 // Sets a run parameter "section#name" to a whole number, keeping the type
@@ -91,6 +93,61 @@ using ReadPart = std::function<void(runfile::SqliteDb&, std::int64_t, std::int64
 // False when a part failed (its connection or a statement threw).
 bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, const ReadPart& read,
                  const std::function<void()>& wait);
+
+// Building new tables of a large run in parts at once. The record ids are
+// cut into ranges; each range of every new table is written by a connection
+// of its own, on a thread of its own, into a scratch file of its own in the
+// temporary folder (no journal, no syncing: it is thrown away). The run
+// file's connection then copies the parts into its new tables in record
+// order, which SQLite does record by record without decoding them
+// ("INSERT INTO a SELECT * FROM b" between tables of the same layout): of the
+// work of writing the new tables, only that is left to the one writer of the
+// run file. The parts read the run file as it was last committed, so nothing
+// they read may have changed in the transaction open meanwhile. The scratch
+// files go when the object does; declare it before the run file's
+// transaction, so that it goes after that.
+class ScratchParts {
+public:
+    // Schema name under which a part's connection sees the run file.
+    static constexpr const char* kSource = "prep_source";
+    // Parts to cut the records in: one for each core, at least 2 and at most
+    // 8 (SQLite attaches only so many files at once).
+    static std::size_t Count();
+
+    explicit ScratchParts(runfile::SqliteDb& db) : m_db(db) {}
+    ~ScratchParts();
+    ScratchParts(const ScratchParts&) = delete;
+    ScratchParts& operator=(const ScratchParts&) = delete;
+
+    // Writes one part into the tables of `part` (made beforehand, in the
+    // layout of the new tables: `columns` "d" columns keyed by row): the
+    // records with ids from `first` to `last`, in record order. Runs inside a
+    // transaction of `part`; may throw.
+    using WritePart = std::function<void(runfile::SqliteDb& part, std::int64_t first, std::int64_t last)>;
+    // Names `parts` scratch files and attaches them (empty) to the run
+    // file's connection, which SQLite allows only outside a transaction; false
+    // when it cannot.
+    bool Attach(std::size_t parts);
+    // The files attached.
+    std::size_t Parts() const { return m_attached.size(); }
+    // Builds the parts into the files attached, reading the run file at
+    // `path`; `firsts` holds the first id of each range but the first (one
+    // fewer than the files; ranges without records are fine). Meanwhile the
+    // run file's connection goes once through every page of the tables
+    // `visit` names (those it drops afterwards: dropping a table visits each
+    // of them). False when a part could not be built: the caller then builds
+    // the tables itself.
+    bool Build(const std::string& path, const std::vector<std::string>& tables, int columns,
+               const std::vector<std::int64_t>& firsts, const WritePart& write, const std::vector<std::string>& visit);
+    // Appends the records of `table` of every part, in order, to `target` of
+    // the run file (of the same layout); inside the run file's transaction.
+    void CopyInto(const std::string& table, const std::string& target);
+
+private:
+    runfile::SqliteDb& m_db;
+    std::vector<std::string> m_paths;
+    std::vector<std::string> m_attached;
+};
 
 // Follows an operation's steps: reports progress and asks whether to go on.
 class Steps {

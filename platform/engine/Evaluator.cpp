@@ -161,8 +161,10 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
 }
 
 void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dataset& data,
-                             std::span<double* const> outs, IUserFunctions* user, std::span<std::size_t> errors)
+                             std::span<double* const> outs, IUserFunctions* user, std::span<std::size_t> errors,
+                             const std::function<void()>& meanwhile)
 {
+    bool waiting = static_cast<bool>(meanwhile); // meanwhile still to be called
     const std::size_t n = std::min({programs.size(), outs.size(), errors.size()});
     const std::size_t rows = data.Rows;
     // Each task's scratch holds a block of at most the data's rows: a small
@@ -207,8 +209,14 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
                     m_argPtrs.push_back(m_argStore.data() + m_argOffsets[k] + static_cast<std::size_t>(j) * count);
             for (std::size_t k = 0, at = 0; k < m_calls.size(); at += static_cast<std::size_t>(m_calls[k].Arity), ++k)
                 m_calls[k].Args = m_argPtrs.data() + at;
-            if (user)
-                user->EvaluateDdfs(m_calls);
+            if (user) {
+                user->StartDdfs(m_calls);
+                if (waiting) {
+                    waiting = false;
+                    meanwhile();
+                }
+                user->FinishDdfs(m_calls);
+            }
             for (const DdfCall& c : m_calls)
                 if (!user || !c.Ok)
                     std::fill_n(c.Out, c.Rows, std::numeric_limits<double>::quiet_NaN());
@@ -216,6 +224,8 @@ void Evaluator::EvaluateMany(std::span<const Program* const> programs, const Dat
                 m_tasks[i].PendingTop = -1;
         }
     }
+    if (waiting)
+        meanwhile();
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t e = 0;
         for (std::size_t r = 0; r < rows; ++r)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -48,8 +49,14 @@ public:
     // a host that answers through a script process makes one round trip for
     // all of them instead of one per step. outs[i] (data.Rows values) and
     // errors[i] get what Evaluate gives for programs[i].
+    //
+    // `meanwhile`, when given, is called once: while the first batch is with
+    // the host (StartDdfs), or at the end when no batch went out. It may do
+    // other work on this thread, but no call of `user` and no EvaluateMany
+    // of this evaluator.
     void EvaluateMany(std::span<const Program* const> programs, const Dataset& data, std::span<double* const> outs,
-                      IUserFunctions* user, std::span<std::size_t> errors);
+                      IUserFunctions* user, std::span<std::size_t> errors,
+                      const std::function<void()>& meanwhile = {});
 
     // Whether a program has DDF steps.
     static bool HasDdfs(const Program& program);

@@ -22,6 +22,7 @@ namespace engine {
 // Aligned so that workers never share a cache line.
 struct alignas(64) Evolver::Worker {
     Evaluator Eval;
+    Evaluator Many; // for the programs with DDF steps scored together
     ConstantTuner Tuner;
     Program Prog;
     std::vector<double> Out;
@@ -34,6 +35,9 @@ struct alignas(64) Evolver::Worker {
     std::vector<double*> OutPtrs;
     std::vector<std::size_t> Errors;
     std::vector<std::size_t> Members; // population index of each
+    // Programs of a group without DDF steps, and their population indexes.
+    std::vector<Program> PlainProgs;
+    std::vector<std::size_t> Plain;
 };
 
 namespace {
@@ -751,7 +755,10 @@ void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t fi
     const std::size_t rows = m_train.Rows;
     if (w.Progs.size() < last - first)
         w.Progs.resize(last - first);
+    if (w.PlainProgs.size() < last - first)
+        w.PlainProgs.resize(last - first);
     w.Members.clear();
+    w.Plain.clear();
     for (std::size_t i = first; i < last; ++i) {
         Individual& ind = pop[i];
         if (ind.Evaluated)
@@ -765,20 +772,36 @@ void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t fi
             ind.Evaluated = true;
             continue;
         }
+        ind.ProgramKey = key;
         if (!Evaluator::HasDdfs(prog)) {
-            std::swap(w.Prog, prog);
+            std::swap(w.PlainProgs[w.Plain.size()], prog);
+            w.Plain.push_back(i);
+            continue;
+        }
+        w.Members.push_back(i);
+    }
+    // The programs without DDF steps are scored while the first batch of
+    // the others' steps is with the script host, unless scoring calls
+    // scripts itself (a custom fitness function): the host serves one call
+    // at a time.
+    auto scorePlain = [&] {
+        for (std::size_t k = 0; k < w.Plain.size(); ++k) {
+            Individual& ind = pop[w.Plain[k]];
+            std::swap(w.Prog, w.PlainProgs[k]);
             std::size_t errors = 0;
             ind.Fitness = FitnessOf(w, m_train, m_trainCtx, errors);
             ind.Evaluated = true;
-            ind.ProgramKey = key;
-            continue;
         }
-        ind.ProgramKey = key;
-        w.Members.push_back(i);
-    }
+    };
+    const bool overlap = m_problem.Settings.Fitness.Id != kCustomFitnessId;
+    if (!overlap)
+        scorePlain();
     const std::size_t n = w.Members.size();
-    if (n == 0)
+    if (n == 0) {
+        if (overlap)
+            scorePlain();
         return;
+    }
     w.Outs.resize(n * rows);
     w.ProgPtrs.resize(n);
     w.OutPtrs.resize(n);
@@ -787,7 +810,8 @@ void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t fi
         w.ProgPtrs[k] = &w.Progs[k];
         w.OutPtrs[k] = w.Outs.data() + k * rows;
     }
-    w.Eval.EvaluateMany(w.ProgPtrs, m_train, w.OutPtrs, m_user, w.Errors);
+    w.Many.EvaluateMany(w.ProgPtrs, m_train, w.OutPtrs, m_user, w.Errors,
+                        overlap ? std::function<void()>(scorePlain) : std::function<void()>());
     for (std::size_t k = 0; k < n; ++k) {
         Individual& ind = pop[w.Members[k]];
         ind.Fitness = FitnessOfOutputs(w, w.Progs[k], m_train, m_trainCtx, std::span<const double>(w.OutPtrs[k], rows),

@@ -37,6 +37,14 @@ public:
         for (DdfCall& c : calls)
             c.Ok = EvaluateDdf(c.Index, c.Args, c.Arity, c.Out, c.Rows);
     }
+    // EvaluateDdfs in two halves, for a caller with other work to do while
+    // a host's script process runs the steps: Start may return before the
+    // steps have their values, Finish (on the same thread, with the same
+    // calls) gives them and sets each Ok. Until Finish the calls, their
+    // arguments and outputs stay as they are, and the thread makes no other
+    // call of this interface.
+    virtual void StartDdfs(std::span<DdfCall> calls) { EvaluateDdfs(calls); }
+    virtual void FinishDdfs(std::span<DdfCall> calls) { (void)calls; }
     // Answers one DDF step at once when the host already holds its values
     // (it computed them for the same arguments before) and sets Ok; false
     // leaves the step for EvaluateDdfs. Costs no script call: a program

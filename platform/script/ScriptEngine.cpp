@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -611,16 +612,31 @@ ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const
 
 std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsCall> calls)
 {
+    StartColumnsMany(calls);
+    return FinishColumnsMany();
+}
+
+void ScriptEngine::StartColumnsMany(std::span<const ColumnsCall> calls)
+{
+    m_started = calls;
+    m_startedSent = false;
+    m_startedResults.clear();
     if (calls.empty())
-        return {};
-    if (m_interrupted.load())
-        return {Failure(Wait::Interrupted)};
+        return;
+    if (m_interrupted.load()) {
+        m_startedResults.push_back(Failure(Wait::Interrupted));
+        return;
+    }
     for (const ColumnsCall& c : calls)
-        if (c.Arity < 0 || c.Arity > 4)
-            return {BadArity()};
+        if (c.Arity < 0 || c.Arity > 4) {
+            m_startedResults.push_back(BadArity());
+            return;
+        }
     QString error;
-    if (!EnsureHelper(error))
-        return {NotStarted(error)};
+    if (!EnsureHelper(error)) {
+        m_startedResults.push_back(NotStarted(error));
+        return;
+    }
     // Every argument is in the message before any result is written: a
     // call's output may be the storage of its first argument.
     protocol::Writer& w = *m_request;
@@ -632,9 +648,19 @@ std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsC
         w.I64(static_cast<std::int64_t>(c.Rows));
         w.Columns(c.Args, c.Arity, c.Rows);
     }
+    m_startedWait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    m_startedSent = true;
+}
+
+std::vector<ScriptResult> ScriptEngine::FinishColumnsMany()
+{
+    const std::span<const ColumnsCall> calls = std::exchange(m_started, {});
+    if (!m_startedSent)
+        return std::exchange(m_startedResults, {});
+    m_startedSent = false;
     std::vector<ScriptResult> results;
     results.reserve(calls.size());
-    Wait wait = m_helper->Send(w.Message(), Clock::now() + kStartLimit, m_wakeFd, m_interrupted);
+    Wait wait = m_startedWait;
     bool failed = false;
     // The results come several to a reply; the helper replies at least once
     // per time limit while calls run.

@@ -93,6 +93,13 @@ public:
         std::size_t Rows = 0;
     };
     std::vector<ScriptResult> CallColumnsMany(std::span<const ColumnsCall> calls);
+    // CallColumnsMany in two halves: Start sends the calls and returns while
+    // the helper runs them; Finish waits for them and gives what
+    // CallColumnsMany would (Interrupt stops the wait). The caller may work
+    // in between, but the calls, their arguments and their outputs stay as
+    // they are and this engine is not used for anything else until Finish.
+    void StartColumnsMany(std::span<const ColumnsCall> calls);
+    std::vector<ScriptResult> FinishColumnsMany();
     // Calls a global function once per row of `rows` (rows.size() / width
     // rows), with the row as a new array for its one argument: numbers, or
     // texts as they stand. One round trip for the whole batch (the helper
@@ -152,6 +159,12 @@ private:
     // of a call over blocks of records and the reply's body.
     std::unique_ptr<protocol::Writer> m_request;
     QByteArray m_reply;
+    // The calls StartColumnsMany sent (m_startedSent) and how sending went,
+    // or the results of those that failed before they were sent.
+    std::span<const ColumnsCall> m_started;
+    bool m_startedSent = false;
+    Wait m_startedWait = Wait::Done;
+    std::vector<ScriptResult> m_startedResults;
     std::atomic<bool> m_interrupted{false};
     int m_wakeFd = -1; // an eventfd that Interrupt signals
 };

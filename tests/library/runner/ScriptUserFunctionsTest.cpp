@@ -199,6 +199,40 @@ TEST(ScriptUserFunctions, ADdfRunsOnceForArgumentsItHasSeen)
     EXPECT_FALSE(user.EvaluateDdf(1001, ab, 2, again.data(), 3));
 }
 
+// A batch started and finished apart gives what EvaluateDdfs gives; an
+// engine left with a batch started and never finished is not kept for the
+// next run, whose first answer would otherwise be the old batch's.
+TEST(ScriptUserFunctions, ABatchStartedAndNeverFinishedEndsItsEngine)
+{
+    const std::vector<double> a{1, 2}, b{5, 6};
+    const double* ab[] = {a.data(), b.data()};
+    std::vector<double> out(2, -1);
+    std::vector<engine::DdfCall> calls = {{1001, ab, 2, out.data(), 2, false}};
+    {
+        ScriptUserFunctions user(Scripts());
+        user.StartDdfs(calls);
+        user.FinishDdfs(calls);
+        EXPECT_TRUE(calls[0].Ok) << user.LastError().toStdString();
+        EXPECT_EQ(out, (std::vector<double>{15, 26}));
+    }
+    const std::size_t kept = ScriptUserFunctions::PooledEngines();
+    ASSERT_GE(kept, 1u);
+    {
+        ScriptUserFunctions user(Scripts());
+        std::vector<double> other(2, -1);
+        const std::vector<double> c{7, 8};
+        const double* cb[] = {c.data(), b.data()};
+        std::vector<engine::DdfCall> unfinished = {{1001, cb, 2, other.data(), 2, false}};
+        user.StartDdfs(unfinished);
+        EXPECT_EQ(ScriptUserFunctions::PooledEngines(), kept - 1);
+    }
+    EXPECT_EQ(ScriptUserFunctions::PooledEngines(), kept - 1) << "the engine with an answer to come ended";
+    ScriptUserFunctions next(Scripts());
+    std::vector<double> again(2, -1);
+    ASSERT_TRUE(next.EvaluateDdf(1001, ab, 2, again.data(), 2)) << next.LastError().toStdString();
+    EXPECT_EQ(again, (std::vector<double>{15, 26}));
+}
+
 // KnownDdf answers from the cache alone: what a script computed before, never
 // a script call, and nothing after Interrupt.
 TEST(ScriptUserFunctions, KnownDdfAnswersOnlyWhatAScriptComputedBefore)

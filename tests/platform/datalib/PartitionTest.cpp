@@ -267,6 +267,15 @@ protected:
         PartitionTest::TearDown();
     }
 
+    // What the scratch files hold together.
+    std::uintmax_t ScratchBytes() const
+    {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_scratch))
+            bytes += entry.file_size();
+        return bytes;
+    }
+
     std::size_t ScratchFiles() const
     {
         const auto entries = std::filesystem::directory_iterator(m_scratch);
@@ -334,14 +343,16 @@ TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         MakeLarge(c.KeyedBackups);
-        std::size_t scratchDuring = 0;
+        std::uintmax_t scratchDuring = 0;
         int asked = 0;
         ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, kRecords - c.Training, c.Method, 5, {}, [&] {
                       if (++asked == 2) // the parts are built by now
-                          scratchDuring = ScratchFiles();
+                          scratchDuring = ScratchBytes();
                       return true;
                   }));
-        EXPECT_GT(scratchDuring, 0u) << "not built in parts";
+        // Every record of the sets and their twins in the parts, at more
+        // than 4 bytes a record (a failed part leaves empty tables).
+        EXPECT_GT(scratchDuring, std::uintmax_t{4} * 2 * kRecords) << "not built in parts";
         EXPECT_EQ(0u, ScratchFiles());
         std::vector<std::int64_t> training, validation;
         if (c.Method == kRandomShuffle) {

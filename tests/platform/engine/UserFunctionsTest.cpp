@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/Program.h"
@@ -151,6 +152,83 @@ TEST(UserFunctions, EvolutionUsesThemOnOneThreadUnlessTheHostIsThreadSafe)
     withUdf.Functions.push_back(Udf());
     scripts.failUdf = true;
     EXPECT_EQ(Evolver(withUdf, &scripts, 1).Run(request, {}).Code, result::kUdfTraining);
+}
+
+// A thread-safe host that writes down every call a thread makes while a
+// batch it started is still out (its script process serves one call at a
+// time), and scores a custom fitness by the squared error.
+class OneCallAtATimeScripts final : public FakeScripts {
+public:
+    OneCallAtATimeScripts() { threadSafe = true; }
+    void StartDdfs(std::span<DdfCall> calls) override
+    {
+        Check();
+        ++starts;
+        std::lock_guard lock(m_lock);
+        m_out.insert(std::this_thread::get_id());
+        (void)calls;
+    }
+    void FinishDdfs(std::span<DdfCall> calls) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_out.erase(std::this_thread::get_id());
+        }
+        FakeScripts::EvaluateDdfs(calls);
+    }
+    bool KnownDdf(DdfCall& call) override
+    {
+        Check();
+        return FakeScripts::KnownDdf(call);
+    }
+    bool EvaluateDdf(int index, const double* const* args, int arity, double* out, std::size_t n) override
+    {
+        Check();
+        return FakeScripts::EvaluateDdf(index, args, arity, out, n);
+    }
+    bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
+                                     std::span<const double>, std::span<const double>, double& fitness) override
+    {
+        Check();
+        double sse = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            sse += (outputs[i] - targets[i]) * (outputs[i] - targets[i]);
+        fitness = 1000 / (1 + sse);
+        return true;
+    }
+    std::atomic<int> starts{0}, callsWhileOut{0};
+
+private:
+    void Check()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_out.count(std::this_thread::get_id()) > 0)
+            ++callsWhileOut;
+    }
+    std::mutex m_lock;
+    std::set<std::thread::id> m_out;
+};
+
+// While a worker's batch of DDF steps is with the host, the worker scores
+// other programs, but makes no call of the host: with a custom fitness
+// function, which runs in the host too, it scores them before.
+TEST(UserFunctions, AWorkerMakesNoOtherCallOfTheHostWhileItsBatchIsOut)
+{
+    for (int fitness : {6, kCustomFitnessId}) {
+        SCOPED_TRACE(fitness == kCustomFitnessId ? "custom fitness" : "built-in fitness");
+        Problem p = enginetest::MakeProblem(300, 2, [](const double* x) { return x[0] * x[0] + x[1]; }, {0, 1});
+        p.Functions.push_back(Ddf());
+        p.Settings.Population = 200;
+        p.Settings.Fitness.Id = fitness;
+        OneCallAtATimeScripts scripts;
+        RunRequest request;
+        request.StopCondition = stop::kGenerationNumber;
+        request.StopValue = 10;
+        const RunOutcome out = Evolver(p, &scripts, 4).Run(request, {});
+        ASSERT_EQ(out.Code, result::kOk);
+        EXPECT_GT(scripts.starts.load(), 0);
+        EXPECT_EQ(scripts.callsWhileOut.load(), 0);
+    }
 }
 
 // Answers DDF steps as FakeScripts does and keeps the size of each batch.
@@ -408,6 +486,67 @@ TEST(UserFunctions, DdfStepsTheHostKnowsNeedNoBatch)
         one.Evaluate(c.program, data, expected, &alone);
         EXPECT_EQ(got, expected);
         EXPECT_EQ(errors[0], 0u);
+    }
+}
+
+namespace {
+
+// Answers DDF steps as FakeScripts does, in two halves, and writes down the
+// order of what happens: "start", "finish" and what the caller does between.
+class HalvesScripts final : public FakeScripts {
+public:
+    void StartDdfs(std::span<DdfCall> calls) override
+    {
+        events.push_back("start");
+        m_started = calls.data();
+    }
+    void FinishDdfs(std::span<DdfCall> calls) override
+    {
+        events.push_back(calls.data() == m_started ? "finish" : "finish other calls");
+        FakeScripts::EvaluateDdfs(calls);
+    }
+    std::vector<std::string> events;
+
+private:
+    const DdfCall* m_started = nullptr;
+};
+
+} // namespace
+
+// Work given to EvaluateMany is done once, while the first batch is with the
+// host; with no batch at all, at the end. The values are those of Evaluate.
+TEST(UserFunctions, WorkGivenToEvaluateManyRunsWhileTheFirstBatchIsOut)
+{
+    Dataset data;
+    data.Rows = 5;
+    data.Variables = 2;
+    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
+    data.Target.assign(data.Rows, 0.0);
+    const struct {
+        const char* name;
+        Program program;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"one batch", Postfix({"x0", "x1", "D"}), {"start", "meanwhile", "finish"}},
+        {"two batches", Postfix({"x0", "x1", "D", "x1", "D"}), {"start", "meanwhile", "finish", "start", "finish"}},
+        {"no DDF step", Postfix({"x0", "x1", "F"}), {"meanwhile"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HalvesScripts host;
+        Evaluator many;
+        std::vector<double> got(data.Rows);
+        std::vector<double*> outs{got.data()};
+        std::vector<std::size_t> errors(1);
+        const Program* p = &c.program;
+        many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &host, errors,
+                          [&] { host.events.push_back("meanwhile"); });
+        EXPECT_EQ(host.events, c.events);
+        FakeScripts alone;
+        Evaluator one;
+        std::vector<double> expected(data.Rows);
+        one.Evaluate(c.program, data, expected, &alone);
+        EXPECT_EQ(got, expected);
     }
 }
 

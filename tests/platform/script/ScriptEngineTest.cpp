@@ -485,6 +485,56 @@ TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
     }
 }
 
+TEST(ScriptEngine, ABatchStartedAndFinishedApartGivesWhatOneCallGives)
+{
+    // The caller works between the two halves; the helper has run the calls
+    // by then. A start that cannot send (the engine was stopped) leaves its
+    // failure for the finish, and Stop ends a finish that waits for a call
+    // that never ends.
+    ScriptEngine engine(10s);
+    ASSERT_TRUE(engine.AddCode("function DDF01(a, b) { return a * 2 + b; }"
+                               "function Spin(a) { for (;;) {} }")
+                    .Ok);
+    const std::vector<double> x{1, 2, 3}, y{10, 20, 30};
+    const double* two[] = {x.data(), y.data()};
+    std::vector<double> first(3, -1), second(3, -1);
+    const std::vector<ScriptEngine::ColumnsCall> calls = {{"DDF01", 2, two, first.data(), 3},
+                                                          {"DDF01", 2, two, second.data(), 3}};
+    engine.StartColumnsMany(calls);
+    EXPECT_EQ(first, std::vector<double>(3, -1)) << "nothing is written before the finish";
+    std::this_thread::sleep_for(20ms);
+    const std::vector<ScriptResult> results = engine.FinishColumnsMany();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].Ok && results[1].Ok);
+    EXPECT_EQ(first, (std::vector<double>{12, 24, 36}));
+    EXPECT_EQ(second, first);
+
+    const double* one[] = {x.data()};
+    const std::vector<ScriptEngine::ColumnsCall> endless = {{"Spin", 1, one, first.data(), 3}};
+    engine.StartColumnsMany(endless);
+    std::thread stop([&] {
+        std::this_thread::sleep_for(100ms);
+        engine.Interrupt();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<ScriptResult> stopped = engine.FinishColumnsMany();
+    stop.join();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_FALSE(stopped[0].Ok);
+    EXPECT_EQ(stopped[0].Error, ScriptEngine::InterruptedMessage());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "Stop ends the wait, not the time limit";
+
+    engine.StartColumnsMany(calls);
+    const std::vector<ScriptResult> refused = engine.FinishColumnsMany();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].Ok);
+    engine.Resume();
+    std::fill(second.begin(), second.end(), -1);
+    engine.StartColumnsMany(calls);
+    ASSERT_EQ(engine.FinishColumnsMany().size(), 2u);
+    EXPECT_EQ(second, (std::vector<double>{12, 24, 36})) << "a stopped helper is started again after Resume";
+}
+
 TEST(ScriptEngine, BatchesOfChangingSizesEachGetTheirOwnValues)
 {
     // One engine serves batches large and small in turn, and single calls
