@@ -120,9 +120,10 @@ struct RunOutcome {
 // Six candidates per slot with two fifths of the parents staying cost the
 // same node evaluations as four with three tenths (the sample scoring of
 // the larger brood is paid by the fewer new members scored on all
-// records); with demes (kDemes) they gave the better runs: of 150 runs on
-// the ten draws, 123 above R-square 0.92 against 118 (mean 0.952 against
-// 0.947; without demes and with four and three tenths, 114 and 0.945).
+// records); with four demes (see kDemes) they gave the better runs: of
+// 150 runs on the ten draws, 123 above R-square 0.92 against 118 (mean
+// 0.952 against 0.947; in one population with four and three tenths, 114
+// and 0.945).
 inline constexpr int kBroodSize = 6;
 inline constexpr std::size_t kScreeningRows = 250;
 inline constexpr double kSurvivorShare = 0.4;
@@ -139,9 +140,13 @@ inline constexpr std::size_t kScreeningMinRows = 2000;
 // below the refined leader's variants and dies out (on Friedman-1, runs
 // that fell short had built the sine of a product early and lost it by
 // generation 30). Demes converge apart, each on its own structure, and
-// migration brings the best of one to the next once it is refined.
-inline constexpr std::size_t kDemes = 4;
-inline constexpr std::size_t kMinDemeSize = 200;
+// migration brings the best of one to the next once it is refined. On the
+// ten Friedman-1 draws of bench/engine (seeds 1-15, 150 runs) eight demes
+// of 125 gave 136 runs above R-square 0.92 (mean 0.960), four of 250 gave
+// 123 (0.952), one population 114 (0.945), without migration fewer still;
+// the node evaluations per run fell slightly.
+inline constexpr std::size_t kDemes = 8;
+inline constexpr std::size_t kMinDemeSize = 125;
 inline constexpr long kMigrationPeriod = 10;
 // The most programs scored together when DDF steps are batched (each holds
 // its own evaluation scratch: its depth in blocks of at most the data's rows).
