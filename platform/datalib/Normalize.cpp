@@ -336,11 +336,18 @@ public:
         RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
         if (!restoreOnly) {
             const std::vector<ColumnScale> scales = Scales(type, includeResponse, newMin, newMax);
+            // Every table is built before any old one is dropped: pages freed
+            // in this transaction and taken again in it would have to be read
+            // and journaled, while those freed before are taken as they are.
+            std::vector<const Table*> fresh;
             for (std::size_t i = 0; i < m_tables.size(); ++i) {
-                Rebuild(m_tables[i], scales);
+                if (Rebuild(m_tables[i], scales))
+                    fresh.push_back(&m_tables[i]);
                 Check(kStatisticsEnd
                       + (1.0 - kStatisticsEnd) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
+            for (const Table* t : fresh)
+                workfile::TakeFresh(m_db, t->Name.c_str());
         }
         Check(1.0);
         sp.Release();
@@ -574,8 +581,9 @@ private:
     }
 
     // Writes the table anew from its un-normalised values, scaled; those are
-    // kept in the backup.
-    void Rebuild(const Table& t, const std::vector<ColumnScale>& scales)
+    // kept in the backup. True when it was written beside the table, which
+    // is then to make way for it (workfile::TakeFresh).
+    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales)
     {
         const int columns = static_cast<int>(t.Columns.size());
         // Without the base where it is 0 for every column (standardising, and
@@ -616,8 +624,7 @@ private:
                 insert.Bind(index++, s.Base);
         }
         insert.Run();
-        if (target != t.Name)
-            workfile::TakeFresh(m_db, t.Name.c_str());
+        return target != t.Name;
     }
 
     const ProgressCallback& m_progress;
