@@ -27,14 +27,26 @@ constexpr const char* kTables[] = {"TrainingSet", "TestingSet"};
 
 struct Stopped {};
 
+// Undone unless released. When it opened the transaction, the whole
+// transaction is rolled back, which leaves the file byte for byte as it was
+// (releasing a savepoint rolled back to would commit and count a change).
 class Savepoint {
 public:
-    explicit Savepoint(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("SAVEPOINT datalib_normalize"); }
+    explicit Savepoint(runfile::SqliteDb& db)
+        : m_db(db)
+        , m_outermost(sqlite3_get_autocommit(db.Handle()) != 0)
+    {
+        m_db.Exec("SAVEPOINT datalib_normalize");
+    }
     ~Savepoint()
     {
         if (m_done)
             return;
         try {
+            if (m_outermost) {
+                m_db.Exec("ROLLBACK");
+                return;
+            }
             m_db.Exec("ROLLBACK TO datalib_normalize");
             m_db.Exec("RELEASE datalib_normalize");
         } catch (const MrvnError&) {
@@ -49,6 +61,7 @@ public:
 
 private:
     runfile::SqliteDb& m_db;
+    bool m_outermost;
     bool m_done = false;
 };
 
@@ -60,7 +73,7 @@ std::vector<std::string> DataColumns(runfile::SqliteDb& db, const std::string& t
 {
     static const std::regex dataColumn("d[0-9]+");
     std::vector<std::string> columns;
-    auto s = db.Prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    auto s = db.Prepare("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid");
     s.Bind(1, table);
     bool hasRow = false;
     while (s.Step()) {
@@ -91,7 +104,7 @@ std::string ColumnList(const std::vector<std::string>& columns, const std::strin
 // Each column declared as SQLite reports it, for comparing two tables.
 std::string Layout(runfile::SqliteDb& db, const std::string& table)
 {
-    auto s = db.Prepare("SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?) ORDER BY cid");
+    auto s = db.Prepare("SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?, 'main') ORDER BY cid");
     s.Bind(1, table);
     std::string layout;
     while (s.Step())
@@ -132,6 +145,8 @@ struct Table {
     // layout: the un-normalised values are read from it as it is.
     bool FromBackup = false;
     std::int64_t Records = 0; // records in the table
+    // Its new records are built in scratch parts (Normalizer::BuildInParts).
+    bool InParts = false;
 };
 
 void EnsureBackup(runfile::SqliteDb& db, const Table& t)
@@ -151,7 +166,7 @@ bool IsEmpty(runfile::SqliteDb& db, const std::string& table)
 // True when a table's records are keyed by their id (row is the rowid).
 bool KeyedByRow(runfile::SqliteDb& db, const std::string& table)
 {
-    auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?) WHERE name = 'row'");
+    auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
     s.Bind(1, table);
     return s.Step() && s.GetInt64(0) != 0;
 }
@@ -330,21 +345,32 @@ public:
     {
         if (!FindTables())
             return kFailed;
+        const bool restoreOnly = type == normalization::kNone;
+        // Declared before the savepoint (files are attached only outside a
+        // transaction), so that the scratch files go after it. Until the
+        // parts are built, this connection reads nothing of them (tables
+        // are looked up in "main" only), else it would keep them locked.
+        workfile::ScratchParts scratch(m_db);
+        if (!restoreOnly && WorthParts())
+            scratch.Attach(workfile::ScratchParts::Count());
         Savepoint sp(m_db);
         Check(0.0);
-        const bool restoreOnly = type == normalization::kNone;
         RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
         if (!restoreOnly) {
             const std::vector<ColumnScale> scales = Scales(type, includeResponse, newMin, newMax);
+            double from = kStatisticsEnd;
+            if (BuildInParts(scratch, scales)) {
+                from = kPartsEnd;
+                Check(from);
+            }
             // Every table is built before any old one is dropped: pages freed
             // in this transaction and taken again in it would have to be read
             // and journaled, while those freed before are taken as they are.
             std::vector<const Table*> fresh;
             for (std::size_t i = 0; i < m_tables.size(); ++i) {
-                if (Rebuild(m_tables[i], scales))
+                if (Rebuild(m_tables[i], scales, scratch))
                     fresh.push_back(&m_tables[i]);
-                Check(kStatisticsEnd
-                      + (1.0 - kStatisticsEnd) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
+                Check(from + (1.0 - from) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
             for (const Table* t : fresh)
                 workfile::TakeFresh(m_db, t->Name.c_str());
@@ -360,6 +386,8 @@ private:
     // Shares of the progress: putting back, the statistics, the tables.
     static constexpr double kRestoreShare = 0.2;
     static constexpr double kStatisticsEnd = 0.5;
+    // The end of building the new tables in parts, when they are.
+    static constexpr double kPartsEnd = 0.6;
 
     // Throws Stopped when the caller asks to stop; reports the fraction done.
     void Check(double fraction)
@@ -580,22 +608,121 @@ private:
         return scales;
     }
 
-    // Writes the table anew from its un-normalised values, scaled; those are
-    // kept in the backup. True when it was written beside the table, which
-    // is then to make way for it (workfile::TakeFresh).
-    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales)
+    // Whether the data tables are large enough to be built in parts at once
+    // (a guess from their ids, made before the transaction).
+    bool WorthParts()
     {
-        const int columns = static_cast<int>(t.Columns.size());
-        // Without the base where it is 0 for every column (standardising, and
-        // onto 0..1): one operation less per value, the same values stored.
-        const bool withBase =
-            std::any_of(scales.begin(), scales.end(), [](const ColumnScale& s) { return s.Base != 0.0; });
+        std::int64_t ids = 0;
+        for (const Table& t : m_tables) {
+            std::int64_t low = 0, high = 0;
+            if (workfile::KeyRange(m_db, t.Name, low, high))
+                ids += high - low + 1;
+        }
+        return ids >= workfile::kPartsFrom;
+    }
+
+    // "(b.d0 - ?) * ? [+ ?], ..., b.row": the scaled values of a record of
+    // the un-normalised table "b", the scale of each column bound by Bind.
+    static std::string ScaledValues(const Table& t, const std::vector<ColumnScale>& scales)
+    {
         std::string values;
         for (std::size_t c = 0; c < t.Columns.size(); ++c) {
             const std::string column = "b." + Quoted(t.Columns[c]);
-            values += c < scales.size() ? "(" + column + (withBase ? " - ?) * ? + ?, " : " - ?) * ?, ") : column + ", ";
+            values += c < scales.size() ? "(" + column + (WithBase(scales) ? " - ?) * ? + ?, " : " - ?) * ?, ")
+                                        : column + ", ";
         }
-        values += "b.row";
+        return values + "b.row";
+    }
+
+    // Without the base where it is 0 for every column (standardising, and
+    // onto 0..1): one operation less per value, the same values stored.
+    static bool WithBase(const std::vector<ColumnScale>& scales)
+    {
+        return std::any_of(scales.begin(), scales.end(), [](const ColumnScale& s) { return s.Base != 0.0; });
+    }
+
+    // Binds the scales from parameter 1 on; returns the next parameter.
+    static int Bind(runfile::SqliteStatement& s, const std::vector<ColumnScale>& scales)
+    {
+        int index = 1;
+        for (const ColumnScale& scale : scales) {
+            s.Bind(index++, scale.Offset);
+            s.Bind(index++, scale.Factor);
+            if (WithBase(scales))
+                s.Bind(index++, scale.Base);
+        }
+        return index;
+    }
+
+    // The table the un-normalised values are read from, and whether it is
+    // written beside the table (else the table becomes that backup).
+    static const std::string& Source(const Table& t) { return t.FromBackup ? t.Backup : t.Name; }
+
+    // Writes the new tables of many records in parts at once, each part in a
+    // scratch file of its own (workfile::ScratchParts), reading the
+    // un-normalised values as the run file holds them: only when nothing was
+    // written yet in this transaction. A table that keeps its place (one
+    // something refers to) is left to Rebuild. False when no table is built
+    // so (a part failed: Rebuild then writes every table itself).
+    bool BuildInParts(workfile::ScratchParts& scratch, const std::vector<ColumnScale>& scales)
+    {
+        const std::string path = workfile::SharedReadPath(m_db);
+        if (scratch.Parts() < 2 || path.empty())
+            return false;
+        std::int64_t records = 0, low = std::numeric_limits<std::int64_t>::max(),
+                     high = std::numeric_limits<std::int64_t>::min();
+        std::vector<Table*> tables;
+        for (Table& t : m_tables) {
+            std::int64_t first = 0, last = 0;
+            if (!t.FromBackup && HasDependants(m_db, t.Name))
+                continue;
+            if (!workfile::KeyRange(m_db, Source(t), first, last))
+                continue; // empty, or not keyed by id
+            low = std::min(low, first);
+            high = std::max(high, last);
+            records += t.Records;
+            tables.push_back(&t);
+        }
+        if (tables.empty() || records < workfile::kPartsFrom)
+            return false;
+        // About as many ids in each part.
+        const std::size_t parts = scratch.Parts();
+        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / static_cast<double>(parts);
+        std::vector<std::int64_t> firsts;
+        for (std::size_t k = 1; k < parts; ++k)
+            firsts.push_back(low + static_cast<std::int64_t>(width * static_cast<double>(k)));
+        std::vector<std::string> names, visit;
+        for (const Table* t : tables) {
+            names.push_back(t->Name);
+            if (t->FromBackup)
+                visit.push_back(t->Name); // dropped once its new table is in
+        }
+        const int columns = static_cast<int>(m_tables.front().Columns.size());
+        const auto write = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last) {
+            for (const Table* t : tables) {
+                auto insert = part.Prepare("INSERT INTO main." + Quoted(t->Name) + " (" + ColumnList(t->Columns)
+                                           + ") SELECT " + ScaledValues(*t, scales) + " FROM "
+                                           + workfile::ScratchParts::kSource + "." + Quoted(Source(*t))
+                                           + " b WHERE b.row BETWEEN ? AND ? ORDER BY b.row");
+                const int next = Bind(insert, scales);
+                insert.Bind(next, first).Bind(next + 1, last);
+                insert.Run();
+            }
+        };
+        if (!scratch.Build(path, names, columns, firsts, write, visit))
+            return false;
+        for (Table* t : tables)
+            t->InParts = true;
+        return true;
+    }
+
+    // Writes the table anew from its un-normalised values, scaled; those are
+    // kept in the backup. The new records are copied from the parts when
+    // they were built there. True when it was written beside the table,
+    // which is then to make way for it (workfile::TakeFresh).
+    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales, workfile::ScratchParts& scratch)
+    {
+        const int columns = static_cast<int>(t.Columns.size());
         std::string target = t.Name;
         if (t.FromBackup) {
             // Written beside the table, which then makes way for it.
@@ -614,16 +741,16 @@ private:
                       + ColumnList(t.Columns) + " FROM " + Quoted(t.Name));
             m_db.Exec("DELETE FROM " + Quoted(t.Name));
         }
-        auto insert = m_db.Prepare("INSERT INTO " + Quoted(target) + " (" + ColumnList(t.Columns) + ") SELECT " + values
-                                   + " FROM " + Quoted(t.Backup) + " b ORDER BY b.row");
-        int index = 1;
-        for (const ColumnScale& s : scales) {
-            insert.Bind(index++, s.Offset);
-            insert.Bind(index++, s.Factor);
-            if (withBase)
-                insert.Bind(index++, s.Base);
+        if (t.InParts) {
+            // The new table is of the parts' layout: their records are
+            // copied as they are.
+            scratch.CopyInto(t.Name, target);
+        } else {
+            auto insert = m_db.Prepare("INSERT INTO " + Quoted(target) + " (" + ColumnList(t.Columns) + ") SELECT "
+                                       + ScaledValues(t, scales) + " FROM " + Quoted(t.Backup) + " b ORDER BY b.row");
+            Bind(insert, scales);
+            insert.Run();
         }
-        insert.Run();
         return target != t.Name;
     }
 

@@ -196,7 +196,7 @@ std::string SharedReadPath(runfile::SqliteDb& db)
 bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high)
 {
     {
-        auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?) WHERE name = 'row'");
+        auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
         s.Bind(1, table);
         if (!s.Step() || s.GetInt64(0) == 0)
             return false;
@@ -370,7 +370,7 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
 void ScratchParts::CopyInto(const std::string& table, const std::string& target)
 {
     for (const std::string& schema : m_attached)
-        m_db.Exec("INSERT INTO " + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
+        m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
                   + runfile::QuoteIdentifier(table));
 }
 

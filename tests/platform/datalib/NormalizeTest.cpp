@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,8 +74,10 @@ protected:
         return static_cast<long>(s.GetInt64(0));
     }
 
-    // Every row of the data tables and their backups, as text.
-    std::string Dump()
+    // Every row of the data tables and their backups, as text (each value
+    // exactly).
+    std::string Dump() { return Dump(db); }
+    static std::string Dump(SqliteDb& db)
     {
         std::string text;
         for (const char* table : {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"}) {
@@ -485,6 +493,209 @@ TEST_F(NormalizeTest, AFileWithoutTrainingDataIsRefused)
 {
     db.Exec("DROP TABLE TrainingSet");
     EXPECT_EQ(Run(norm::kUnitRange), datalib::kFailed);
+}
+
+// Large runs have their new tables built in parts at once, in scratch files
+// of the temporary folder (here one of the test's own).
+class NormalizeInPartsTest : public NormalizeTest {
+protected:
+    void SetUp() override
+    {
+        NormalizeTest::SetUp();
+        scratch = dir.Path() / "scratch";
+        std::filesystem::create_directories(scratch);
+        if (const char* tmp = std::getenv("TMPDIR"))
+            oldTmp = tmp;
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        MakeLarge();
+    }
+    void TearDown() override
+    {
+        if (oldTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        NormalizeTest::TearDown();
+    }
+
+    // Training records 1 .. kTraining, validation records up to kRecords:
+    // d0 spread over a large offset, d1 missing in every seventh record, the
+    // response 0/1.
+    static constexpr long kRecords = 150000;
+    static constexpr long kTraining = 120000;
+    void MakeLarge()
+    {
+        db.Exec("DELETE FROM TrainingSet; DELETE FROM TestingSet");
+        db.Exec("BEGIN");
+        for (long row = 1; row <= kRecords; ++row) {
+            auto insert = db.Prepare(std::string("INSERT INTO ") + (row <= kTraining ? "TrainingSet" : "TestingSet")
+                                     + " (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
+            insert.Bind(1, 1e5 + 0.37 * double(row % 1013) - 1e-3 * double(row));
+            if (row % 7 == 0)
+                insert.BindNull(2);
+            else
+                insert.Bind(2, double(row % 89) / 3.0);
+            insert.Bind(3, double(row % 2)).Bind(4, row).Run();
+        }
+        db.Exec("COMMIT");
+    }
+
+    std::uintmax_t ScratchBytes() const
+    {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch))
+            if (entry.is_regular_file())
+                bytes += entry.file_size();
+        return bytes;
+    }
+    std::size_t ScratchEntries() const
+    {
+        const auto entries = std::filesystem::directory_iterator(scratch);
+        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+    }
+    std::string Bytes() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    std::filesystem::path scratch;
+    std::string oldTmp;
+};
+
+// The same steps on a copy of the run without a temporary folder to build in
+// (every table then written by the run file's connection) give the same
+// values, bit for bit.
+TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
+{
+    const std::string plainPath = dir.File("plain.gep");
+    std::filesystem::copy_file(path, plainPath);
+    SqliteDb plain(plainPath, SqliteDb::Mode::ReadWrite);
+    struct Step {
+        const char* Name;
+        long Type; // -1: a random shuffle of the records
+        double Lo, Hi;
+    };
+    const Step steps[] = {
+        {"standardise", norm::kStandardize, 0, 1},      {"min/max from the twins", norm::kMinMax, -1, 1},
+        {"random shuffle", -1, 0, 0},                   {"onto 0..1 after the shuffle", norm::kUnitRange, 0, 1},
+        {"min/max again", norm::kMinMax, -3, 5},        {"undone", norm::kNone, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.Type < 0) {
+            ASSERT_EQ(datalib::PartitionDataSets(path, 100000, kRecords - 100000, datalib::kRandomShuffle, 3),
+                      datalib::kSuccess);
+            ASSERT_EQ(datalib::PartitionDataSets(plainPath, 100000, kRecords - 100000, datalib::kRandomShuffle, 3),
+                      datalib::kSuccess);
+        } else {
+            std::uintmax_t scratchDuring = 0;
+            double reached = 0;
+            ASSERT_EQ(Run(
+                          step.Type, false, step.Lo, step.Hi,
+                          [&] {
+                              if (reached >= 0.5) // the statistics are read, the parts built
+                                  scratchDuring = std::max(scratchDuring, ScratchBytes());
+                              return true;
+                          },
+                          [&](double f) { reached = f; }),
+                      datalib::kSuccess);
+            if (step.Type != norm::kNone) { // every record in the parts, at more than 8 bytes each
+                EXPECT_GT(scratchDuring, std::uintmax_t{8} * kRecords) << "not built in parts";
+            }
+            const char* missing = "/nonexistent-scratch-folder";
+            ::setenv("TMPDIR", missing, 1);
+            EXPECT_EQ(datalib::NormalizeDataSets({}, {}, plain, step.Type, false, step.Lo, step.Hi), datalib::kSuccess);
+            ::setenv("TMPDIR", scratch.c_str(), 1);
+        }
+        EXPECT_EQ(ScratchEntries(), 0u);
+        ASSERT_TRUE(Dump() == Dump(plain));
+    }
+    // Undone: each record has its own values again, wherever it went.
+    for (const long row : {5L, 77777L, kRecords}) {
+        SCOPED_TRACE(row);
+        auto s = db.Prepare("SELECT d0 FROM TrainingSet WHERE row = ?1 UNION ALL SELECT d0 FROM TestingSet WHERE row = ?1");
+        s.Bind(1, row);
+        ASSERT_TRUE(s.Step());
+        EXPECT_EQ(s.GetDouble(0), 1e5 + 0.37 * double(row % 1013) - 1e-3 * double(row));
+    }
+}
+
+// A stop leaves the records as they were; the file byte for byte where it
+// had no free pages (pages taken from the free list are not journaled, so
+// those a stopped operation wrote on stay written, though still free).
+TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoScratch)
+{
+    for (const long from : {norm::kNone, norm::kUnitRange}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(Run(from), datalib::kSuccess);
+        const std::string before = Bytes();
+        const std::string records = Dump();
+        const bool noFreePages = Count("pragma_freelist_count WHERE freelist_count = 0") == 1;
+        EXPECT_TRUE(noFreePages || from != norm::kNone);
+        // Stops at the first question once the statistics are read (the
+        // parts then built), then at the next, ... until it runs through.
+        long result = datalib::kFailed;
+        for (int stopAt = 1; result != datalib::kSuccess && stopAt < 20; ++stopAt) {
+            double reached = 0;
+            int asked = 0;
+            std::uintmax_t scratchAtStop = 0;
+            result = Run(
+                norm::kMinMax, false, -1, 1,
+                [&] {
+                    if (reached < 0.5 || ++asked < stopAt)
+                        return true;
+                    scratchAtStop = ScratchBytes();
+                    return false;
+                },
+                [&](double f) { reached = f; });
+            if (result != datalib::kSuccess) {
+                if (stopAt == 1) { // the first stop comes right after the parts are built
+                    EXPECT_GT(scratchAtStop, std::uintmax_t{8} * kRecords) << "not built in parts";
+                }
+                EXPECT_TRUE(Dump() == records) << "stopped at question " << stopAt;
+                if (noFreePages) {
+                    EXPECT_TRUE(Bytes() == before) << "stopped at question " << stopAt;
+                }
+                EXPECT_EQ(ScratchEntries(), 0u);
+            }
+        }
+        EXPECT_EQ(result, datalib::kSuccess);
+    }
+}
+
+// A part that cannot be built (here its scratch file is overwritten by
+// something that is not a database while the statistics are read): the run
+// file's connection writes every table itself, to the same values.
+TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
+{
+    const std::string plainPath = dir.File("plain.gep");
+    std::filesystem::copy_file(path, plainPath);
+    bool spoiled = false;
+    ASSERT_EQ(Run(
+                  norm::kStandardize, false, 0, 1,
+                  [&] {
+                      if (spoiled)
+                          return true;
+                      for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
+                          if (entry.is_regular_file() && entry.path().filename() == "part1.db") {
+                              std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
+                                  << std::string(8192, 'x');
+                              spoiled = true;
+                          }
+                      }
+                      return true;
+                  }),
+              datalib::kSuccess);
+    ASSERT_TRUE(spoiled) << "no scratch files made";
+    EXPECT_EQ(ScratchEntries(), 0u);
+    SqliteDb plain(plainPath, SqliteDb::Mode::ReadWrite);
+    ::setenv("TMPDIR", "/nonexistent-scratch-folder", 1);
+    ASSERT_EQ(datalib::NormalizeDataSets({}, {}, plain, norm::kStandardize, false, 0, 1), datalib::kSuccess);
+    EXPECT_TRUE(Dump() == Dump(plain));
+    EXPECT_EQ(Count("TrainingSetBackup"), kTraining);
 }
 
 } // namespace
