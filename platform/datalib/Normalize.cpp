@@ -32,9 +32,7 @@ struct Stopped {};
 // (releasing a savepoint rolled back to would commit and count a change).
 class Savepoint {
 public:
-    explicit Savepoint(runfile::SqliteDb& db)
-        : m_db(db)
-        , m_outermost(sqlite3_get_autocommit(db.Handle()) != 0)
+    explicit Savepoint(runfile::SqliteDb& db) : m_db(db), m_outermost(sqlite3_get_autocommit(db.Handle()) != 0)
     {
         m_db.Exec("SAVEPOINT datalib_normalize");
     }
@@ -104,7 +102,8 @@ std::string ColumnList(const std::vector<std::string>& columns, const std::strin
 // Each column declared as SQLite reports it, for comparing two tables.
 std::string Layout(runfile::SqliteDb& db, const std::string& table)
 {
-    auto s = db.Prepare("SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?, 'main') ORDER BY cid");
+    auto s = db.Prepare(
+        "SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?, 'main') ORDER BY cid");
     s.Bind(1, table);
     std::string layout;
     while (s.Step())
@@ -153,8 +152,9 @@ void EnsureBackup(runfile::SqliteDb& db, const Table& t)
 {
     if (db.TableExists(t.Backup) && DataColumns(db, t.Backup) == t.Columns)
         return;
-    // Missing, or left from data of another layout: made anew, empty.
-    db.Exec("DROP TABLE IF EXISTS " + Quoted(t.Backup));
+    // Missing, or left from data of another layout: made anew, empty (in
+    // "main": looking for it in every schema would lock the scratch parts).
+    db.Exec("DROP TABLE IF EXISTS main." + Quoted(t.Backup));
     workfile::EnsureTable(db, t.Backup.c_str(), static_cast<int>(t.Columns.size()), true);
 }
 
@@ -166,7 +166,8 @@ bool IsEmpty(runfile::SqliteDb& db, const std::string& table)
 // True when a table's records are keyed by their id (row is the rowid).
 bool KeyedByRow(runfile::SqliteDb& db, const std::string& table)
 {
-    auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
+    auto s =
+        db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
     s.Bind(1, table);
     return s.Step() && s.GetInt64(0) != 0;
 }
@@ -283,8 +284,8 @@ bool StatisticsInParts(runfile::SqliteDb& db, const std::string& table, const st
         return false;
     std::vector<std::vector<Running>> parts(workfile::kReadParts, std::vector<Running>(columns));
     std::atomic<std::int64_t> done{0};
-    const std::string sql =
-        std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM " + Quoted(table) + " WHERE row BETWEEN ? AND ?";
+    const std::string sql = std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM " + Quoted(table)
+                            + " WHERE row BETWEEN ? AND ?";
     const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
                           const std::atomic<bool>& stop) {
         AddFunction add(part, parts[static_cast<std::size_t>(k)]);
@@ -354,6 +355,7 @@ public:
         if (!restoreOnly && WorthParts())
             scratch.Attach(workfile::ScratchParts::Count());
         Savepoint sp(m_db);
+        m_changesAtStart = m_db.TotalChanges();
         Check(0.0);
         RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
         if (!restoreOnly) {
@@ -592,8 +594,8 @@ private:
             if (!StatisticsInParts(m_db, source, arguments, scaled, training.Records, running, checkRead)) {
                 running.assign(scaled, Running{});
                 AddFunction add(m_db, running);
-                auto s = m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM "
-                                      + Quoted(source));
+                auto s =
+                    m_db.Prepare(std::string("SELECT ") + kAddFunction + "(" + arguments + ") FROM " + Quoted(source));
                 std::int64_t done = 0;
                 while (s.Step()) {
                     if (++done % kStepRows == 0)
@@ -660,15 +662,18 @@ private:
 
     // Writes the new tables of many records in parts at once, each part in a
     // scratch file of its own (workfile::ScratchParts), reading the
-    // un-normalised values as the run file holds them: only when nothing was
-    // written yet in this transaction. A table that keeps its place (one
-    // something refers to) is left to Rebuild. False when no table is built
-    // so (a part failed: Rebuild then writes every table itself).
+    // un-normalised values as the run file last committed holds them: only
+    // when no record was written yet in this transaction (every step that
+    // writes records counts a change; the empty twins made for tables
+    // without any are not read by the parts). A table that keeps its place
+    // (one something refers to) is left to Rebuild. False when no table is
+    // built so (a part failed: Rebuild then writes every table itself).
     bool BuildInParts(workfile::ScratchParts& scratch, const std::vector<ColumnScale>& scales)
     {
-        const std::string path = workfile::SharedReadPath(m_db);
-        if (scratch.Parts() < 2 || path.empty())
+        const char* file = sqlite3_db_filename(m_db.Handle(), "main");
+        if (scratch.Parts() < 2 || file == nullptr || *file == '\0' || m_db.TotalChanges() != m_changesAtStart)
             return false;
+        const std::string path = file;
         std::int64_t records = 0, low = std::numeric_limits<std::int64_t>::max(),
                      high = std::numeric_limits<std::int64_t>::min();
         std::vector<Table*> tables;
@@ -700,10 +705,10 @@ private:
         const int columns = static_cast<int>(m_tables.front().Columns.size());
         const auto write = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last) {
             for (const Table* t : tables) {
-                auto insert = part.Prepare("INSERT INTO main." + Quoted(t->Name) + " (" + ColumnList(t->Columns)
-                                           + ") SELECT " + ScaledValues(*t, scales) + " FROM "
-                                           + workfile::ScratchParts::kSource + "." + Quoted(Source(*t))
-                                           + " b WHERE b.row BETWEEN ? AND ? ORDER BY b.row");
+                auto insert =
+                    part.Prepare("INSERT INTO main." + Quoted(t->Name) + " (" + ColumnList(t->Columns) + ") SELECT "
+                                 + ScaledValues(*t, scales) + " FROM " + workfile::ScratchParts::kSource + "."
+                                 + Quoted(Source(*t)) + " b WHERE b.row BETWEEN ? AND ? ORDER BY b.row");
                 const int next = Bind(insert, scales);
                 insert.Bind(next, first).Bind(next + 1, last);
                 insert.Run();
@@ -758,6 +763,7 @@ private:
     const ContinueCallback& m_goOn;
     runfile::SqliteDb& m_db;
     std::vector<Table> m_tables;
+    std::int64_t m_changesAtStart = 0; // records changed before the transaction
 };
 
 } // namespace

@@ -196,7 +196,8 @@ std::string SharedReadPath(runfile::SqliteDb& db)
 bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high)
 {
     {
-        auto s = db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
+        auto s = db.Prepare(
+            "SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
         s.Bind(1, table);
         if (!s.Step() || s.GetInt64(0) == 0)
             return false;

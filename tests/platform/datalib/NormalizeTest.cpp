@@ -527,9 +527,11 @@ protected:
     {
         db.Exec("DELETE FROM TrainingSet; DELETE FROM TestingSet");
         db.Exec("BEGIN");
+        auto training = db.Prepare("INSERT INTO TrainingSet (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
+        auto validation = db.Prepare("INSERT INTO TestingSet (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
         for (long row = 1; row <= kRecords; ++row) {
-            auto insert = db.Prepare(std::string("INSERT INTO ") + (row <= kTraining ? "TrainingSet" : "TestingSet")
-                                     + " (d0, d1, d2, row) VALUES (?, ?, ?, ?)");
+            auto& insert = row <= kTraining ? training : validation;
+            insert.Reset();
             insert.Bind(1, 1e5 + 0.37 * double(row % 1013) - 1e-3 * double(row));
             if (row % 7 == 0)
                 insert.BindNull(2);
@@ -570,6 +572,8 @@ protected:
 // values, bit for bit.
 TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
 {
+    // Without twins at first: they are made with the first normalisation.
+    db.Exec("DROP TABLE TrainingSetBackup; DROP TABLE TestingSetBackup");
     const std::string plainPath = dir.File("plain.gep");
     std::filesystem::copy_file(path, plainPath);
     SqliteDb plain(plainPath, SqliteDb::Mode::ReadWrite);
@@ -579,9 +583,12 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
         double Lo, Hi;
     };
     const Step steps[] = {
-        {"standardise", norm::kStandardize, 0, 1},      {"min/max from the twins", norm::kMinMax, -1, 1},
-        {"random shuffle", -1, 0, 0},                   {"onto 0..1 after the shuffle", norm::kUnitRange, 0, 1},
-        {"min/max again", norm::kMinMax, -3, 5},        {"undone", norm::kNone, 0, 1},
+        {"standardise", norm::kStandardize, 0, 1},
+        {"min/max from the twins", norm::kMinMax, -1, 1},
+        {"random shuffle", -1, 0, 0},
+        {"onto 0..1 after the shuffle", norm::kUnitRange, 0, 1},
+        {"min/max again", norm::kMinMax, -3, 5},
+        {"undone", norm::kNone, 0, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Name);
@@ -616,7 +623,8 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
     // Undone: each record has its own values again, wherever it went.
     for (const long row : {5L, 77777L, kRecords}) {
         SCOPED_TRACE(row);
-        auto s = db.Prepare("SELECT d0 FROM TrainingSet WHERE row = ?1 UNION ALL SELECT d0 FROM TestingSet WHERE row = ?1");
+        auto s =
+            db.Prepare("SELECT d0 FROM TrainingSet WHERE row = ?1 UNION ALL SELECT d0 FROM TestingSet WHERE row = ?1");
         s.Bind(1, row);
         ASSERT_TRUE(s.Step());
         EXPECT_EQ(s.GetDouble(0), 1e5 + 0.37 * double(row % 1013) - 1e-3 * double(row));
@@ -674,15 +682,13 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
     const std::string plainPath = dir.File("plain.gep");
     std::filesystem::copy_file(path, plainPath);
     bool spoiled = false;
-    ASSERT_EQ(Run(
-                  norm::kStandardize, false, 0, 1,
+    ASSERT_EQ(Run(norm::kStandardize, false, 0, 1,
                   [&] {
                       if (spoiled)
                           return true;
                       for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
                           if (entry.is_regular_file() && entry.path().filename() == "part1.db") {
-                              std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
-                                  << std::string(8192, 'x');
+                              std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
                               spoiled = true;
                           }
                       }
