@@ -18,11 +18,13 @@
 #include "platform/datalib/Partition.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,14 @@ void MakeRun(const std::string& path, int records, int columns)
     benchruns::WriteRandomTable(db, runfile::DataTable::Training, columns, 1, training, rng, 5);
     benchruns::WriteRandomTable(db, runfile::DataTable::Testing, columns, training + 1, records - training, rng, 5);
     t.Commit();
+    // Written without syncing: flushed here, so that the first operation
+    // timed does not pay for writing the whole new file to disk.
+    db.Close();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace

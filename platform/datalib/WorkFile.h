@@ -126,7 +126,9 @@ public:
     using WritePart = std::function<void(runfile::SqliteDb& part, std::int64_t first, std::int64_t last)>;
     // Names `parts` scratch files and attaches them (empty) to the run
     // file's connection, which SQLite allows only outside a transaction; false
-    // when it cannot.
+    // when it cannot. Until Build, a transaction of that connection must not
+    // read them (as a statement naming no schema may: a look-up of a table
+    // in every schema), else it keeps them locked and the parts fail.
     bool Attach(std::size_t parts);
     // The files attached.
     std::size_t Parts() const { return m_attached.size(); }
