@@ -85,6 +85,25 @@ const char* const kRowMaker = R"JS((function (f, data, width, failed) {
   };
 }))JS";
 
+// The end of a column call that succeeded: `rows` values from `values` when
+// the script process gave that many (`complete`), else the engine's failure.
+ScriptResult TakeColumn(ScriptResult result, bool complete, const char* values, std::size_t rows,
+                        std::vector<double>& out)
+{
+    if (!complete) {
+        result = ScriptResult();
+        result.Error = result.Description = QStringLiteral("The script engine gave no values.");
+        result.ErrorNumber = errors::kEngineFailed;
+        return result;
+    }
+    out.resize(rows);
+    if (rows > 0)
+        std::memcpy(out.data(), values, rows * sizeof(double));
+    result.Kind = ValueKind::Empty;
+    result.Text.clear();
+    return result;
+}
+
 } // namespace
 
 const char* ScriptHost::CompatibilityPrelude()
@@ -253,18 +272,8 @@ ScriptResult ScriptHost::CallColumns(const QString& function, int arity, std::si
     if (!result.Ok)
         return result;
     const QByteArray bytes = m_engine->fromScriptValue<QByteArray>(value);
-    if (static_cast<std::size_t>(bytes.size()) != rows * sizeof(double)) {
-        result = ScriptResult();
-        result.Error = result.Description = QStringLiteral("The script engine gave no values.");
-        result.ErrorNumber = errors::kEngineFailed;
-        return result;
-    }
-    out.resize(rows);
-    if (rows > 0)
-        std::memcpy(out.data(), bytes.constData(), rows * sizeof(double));
-    result.Kind = ValueKind::Empty;
-    result.Text.clear();
-    return result;
+    return TakeColumn(result, static_cast<std::size_t>(bytes.size()) == rows * sizeof(double), bytes.constData(), rows,
+                      out);
 }
 
 ScriptResult ScriptHost::CallKeptColumns(const QJSValue& callee, int arity, std::size_t rows, QByteArrayView values,
@@ -285,18 +294,8 @@ ScriptResult ScriptHost::CallKeptColumns(const QJSValue& callee, int arity, std:
     });
     if (!result.Ok)
         return result;
-    if (!value.isNumber() || value.toNumber() != static_cast<double>(rows)) {
-        result = ScriptResult();
-        result.Error = result.Description = QStringLiteral("The script engine gave no values.");
-        result.ErrorNumber = errors::kEngineFailed;
-        return result;
-    }
-    out.resize(rows);
-    if (rows > 0)
-        std::memcpy(out.data(), m_keptOut.constData(), rows * sizeof(double));
-    result.Kind = ValueKind::Empty;
-    result.Text.clear();
-    return result;
+    return TakeColumn(result, value.isNumber() && value.toNumber() == static_cast<double>(rows), m_keptOut.constData(),
+                      rows, out);
 }
 
 template <typename Fill>

@@ -16,6 +16,17 @@ namespace {
 
 using namespace engine;
 
+// Two runs of one problem that must have bred the same models.
+void ExpectSameModels(const RunOutcome& a, const RunOutcome& b)
+{
+    ASSERT_EQ(a.Models.size(), b.Models.size());
+    for (std::size_t i = 0; i < a.Models.size(); ++i) {
+        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
+        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
+        EXPECT_EQ(a.Models[i].Generation, b.Models[i].Generation);
+    }
+}
+
 Problem Quadratic(std::uint64_t seed = 3)
 {
     Problem p = enginetest::MakeProblem(
@@ -569,14 +580,8 @@ TEST(Evolver, ScreenedRunsAreTheSameWhateverTheThreads)
     RunRequest request;
     request.StopValue = 10;
     const RunOutcome a = Evolver(p, nullptr, 1).Run(request, {});
-    const RunOutcome b = Evolver(p, nullptr, 4).Run(request, {});
     ASSERT_EQ(a.Code, result::kOk);
-    ASSERT_EQ(a.Models.size(), b.Models.size());
-    for (std::size_t i = 0; i < a.Models.size(); ++i) {
-        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
-        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
-        EXPECT_EQ(a.Models[i].Generation, b.Models[i].Generation);
-    }
+    ExpectSameModels(a, Evolver(p, nullptr, 4).Run(request, {}));
 }
 
 // A screened problem whose population breeds in several demes.
@@ -654,14 +659,8 @@ TEST(Evolver, RunsInDemesAreTheSameWhateverTheThreads)
     ASSERT_EQ(one.Prepare(), 0);
     ASSERT_GT(one.Demes(), 1u);
     const RunOutcome a = one.Run(request, {});
-    const RunOutcome b = Evolver(p, nullptr, 4).Run(request, {});
     ASSERT_EQ(a.Code, result::kOk);
-    ASSERT_EQ(a.Models.size(), b.Models.size());
-    for (std::size_t i = 0; i < a.Models.size(); ++i) {
-        EXPECT_EQ(a.Models[i].Chromosome, b.Models[i].Chromosome);
-        EXPECT_EQ(a.Models[i].TrainFitness, b.Models[i].TrainFitness);
-        EXPECT_EQ(a.Models[i].Generation, b.Models[i].Generation);
-    }
+    ExpectSameModels(a, Evolver(p, nullptr, 4).Run(request, {}));
 }
 
 TEST(Evolver, ScreeningIsForLargeDataSets)

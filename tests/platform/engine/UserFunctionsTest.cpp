@@ -312,6 +312,27 @@ namespace {
 
 // A program written in postfix: "x0" a variable, "c1.5" a constant, "D" the
 // DDF of two arguments, "F" the catalogue's function 0 of two arguments.
+// Two inputs over five records, no target.
+Dataset FiveRowsOfTwo()
+{
+    Dataset data;
+    data.Rows = 5;
+    data.Variables = 2;
+    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
+    data.Target.assign(data.Rows, 0.0);
+    return data;
+}
+
+// The outputs of a program evaluated alone, each DDF step a call of its own.
+std::vector<double> OneByOne(const Program& program, const Dataset& data)
+{
+    FakeScripts alone;
+    Evaluator one;
+    std::vector<double> out(data.Rows);
+    one.Evaluate(program, data, out, &alone);
+    return out;
+}
+
 Program Postfix(std::initializer_list<const char*> steps)
 {
     Program p;
@@ -347,11 +368,7 @@ Program Postfix(std::initializer_list<const char*> steps)
 // may reuse its arguments' storage without changing what the call gets.
 TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
 {
-    Dataset data;
-    data.Rows = 5;
-    data.Variables = 2;
-    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
-    data.Target.assign(data.Rows, 0.0);
+    const Dataset data = FiveRowsOfTwo();
     const struct {
         const char* name;
         Program program;
@@ -367,17 +384,15 @@ TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         all.push_back(&c.program);
-        FakeScripts alone;
         BatchingScripts together;
-        Evaluator one, many;
-        std::vector<double> expected(data.Rows), got(data.Rows);
-        one.Evaluate(c.program, data, expected, &alone);
+        Evaluator many;
+        std::vector<double> got(data.Rows);
         std::vector<double*> outs{got.data()};
         std::vector<std::size_t> errors(1);
         const Program* p = &c.program;
         many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &together, errors);
         EXPECT_EQ(together.batches.size(), c.batches);
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got, OneByOne(c.program, data));
         EXPECT_EQ(errors[0], 0u);
     }
     // Together, the programs need as many batches as the deepest chain.
@@ -391,11 +406,7 @@ TEST(UserFunctions, IndependentDdfStepsOfAProgramShareABatch)
     many.EvaluateMany(all, data, pointers, &together, errors);
     EXPECT_EQ(together.batches, (std::vector<std::size_t>{6, 3}));
     for (std::size_t i = 0; i < all.size(); ++i) {
-        FakeScripts alone;
-        Evaluator one;
-        std::vector<double> expected(data.Rows);
-        one.Evaluate(*all[i], data, expected, &alone);
-        EXPECT_EQ(outs[i], expected) << cases[i].name;
+        EXPECT_EQ(outs[i], OneByOne(*all[i], data)) << cases[i].name;
     }
 }
 
@@ -442,11 +453,7 @@ private:
 // needs a batch only for the steps the host has not seen.
 TEST(UserFunctions, DdfStepsTheHostKnowsNeedNoBatch)
 {
-    Dataset data;
-    data.Rows = 5;
-    data.Variables = 2;
-    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
-    data.Target.assign(data.Rows, 0.0);
+    const Dataset data = FiveRowsOfTwo();
     const struct {
         const char* name;
         std::vector<Program> seen; // evaluated first, with the same host
@@ -480,11 +487,7 @@ TEST(UserFunctions, DdfStepsTheHostKnowsNeedNoBatch)
         const Program* p = &c.program;
         many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &host, errors);
         EXPECT_EQ(host.batches, c.batches);
-        FakeScripts alone;
-        Evaluator one;
-        std::vector<double> expected(data.Rows);
-        one.Evaluate(c.program, data, expected, &alone);
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got, OneByOne(c.program, data));
         EXPECT_EQ(errors[0], 0u);
     }
 }
@@ -517,11 +520,7 @@ private:
 // host; with no batch at all, at the end. The values are those of Evaluate.
 TEST(UserFunctions, WorkGivenToEvaluateManyRunsWhileTheFirstBatchIsOut)
 {
-    Dataset data;
-    data.Rows = 5;
-    data.Variables = 2;
-    data.Inputs = {1, 2, 3, 4, 5, -1, 0.5, 2, -3, 7};
-    data.Target.assign(data.Rows, 0.0);
+    const Dataset data = FiveRowsOfTwo();
     const struct {
         const char* name;
         Program program;
@@ -542,11 +541,7 @@ TEST(UserFunctions, WorkGivenToEvaluateManyRunsWhileTheFirstBatchIsOut)
         many.EvaluateMany(std::span<const Program* const>(&p, 1), data, outs, &host, errors,
                           [&] { host.events.push_back("meanwhile"); });
         EXPECT_EQ(host.events, c.events);
-        FakeScripts alone;
-        Evaluator one;
-        std::vector<double> expected(data.Rows);
-        one.Evaluate(c.program, data, expected, &alone);
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got, OneByOne(c.program, data));
     }
 }
 
