@@ -814,6 +814,12 @@ TEST_F(RunPresenterTest, OnlyTheModelTheSeriesMadeWithItsOwnProgramIsNew)
     panel.Presenter.Start();
     panel.Presenter.WaitForSeries();
     IModelHistory* models = m_run->Models();
+    // A short run can end with a single model in the history (no better one
+    // turned up after the first generation); a second run adds its own.
+    if (models->Count() < 2) {
+        panel.Presenter.Start();
+        panel.Presenter.WaitForSeries();
+    }
     ASSERT_GT(models->Count(), 1);
     const auto newest = models->CurrentModel();
     EXPECT_TRUE(panel.Presenter.IsNewModel(*newest));
