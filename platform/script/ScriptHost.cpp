@@ -22,17 +22,8 @@ namespace {
 // turning every index into a property name.
 const char* const kColumnLoop = R"JS((function (f, arity, n, buffer) {
   n = n | 0;
-  arity = arity | 0;
-  var a = new Float64Array(buffer);
   var out = new Float64Array(n);
-  var i;
-  switch (arity) {
-  case 0: for (i = 0; i < n; i++) out[i] = +f(); break;
-  case 1: for (i = 0; i < n; i++) out[i] = +f(a[i]); break;
-  case 2: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i]); break;
-  case 3: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i]); break;
-  default: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i], a[3 * n + i]); break;
-  }
+  fillColumns(f, arity, n, new Float64Array(buffer), out);
   return out.buffer;
 }))JS";
 
@@ -48,16 +39,8 @@ const char* const kKeptColumnLoop = R"JS((function (input, output, failed) {
   var out = new Float64Array(output);
   return function (f, arity, n) {
     n = n | 0;
-    arity = arity | 0;
-    var i;
     try {
-      switch (arity) {
-      case 0: for (i = 0; i < n; i++) out[i] = +f(); break;
-      case 1: for (i = 0; i < n; i++) out[i] = +f(a[i]); break;
-      case 2: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i]); break;
-      case 3: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i]); break;
-      default: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i], a[3 * n + i]); break;
-      }
+      fillColumns(f, arity, n, a, out);
     } catch (e) {
       failed.error = e;
       return failed;
@@ -65,6 +48,28 @@ const char* const kKeptColumnLoop = R"JS((function (input, output, failed) {
     return n;
   };
 }))JS";
+
+// What both loops run: out[i] = f(the i-th value of each argument column),
+// the columns one after the other in `a`. Made a function of its own in each
+// loop's scope (see Loop), out of reach of the user's scripts.
+const char* const kFillColumns = R"JS(function fillColumns(f, arity, n, a, out) {
+  arity = arity | 0;
+  var i;
+  switch (arity) {
+  case 0: for (i = 0; i < n; i++) out[i] = +f(); break;
+  case 1: for (i = 0; i < n; i++) out[i] = +f(a[i]); break;
+  case 2: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i]); break;
+  case 3: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i]); break;
+  default: for (i = 0; i < n; i++) out[i] = +f(a[i], a[n + i], a[2 * n + i], a[3 * n + i]); break;
+  }
+})JS";
+
+// The source of a loop above with fillColumns in its scope.
+QString Loop(const char* loop)
+{
+    return QStringLiteral("(function () { ") + QString::fromLatin1(kFillColumns) + QStringLiteral(" return ")
+           + QString::fromLatin1(loop) + QStringLiteral("; })()");
+}
 
 const char* const kTrampoline = R"JS((function (f, args) {
   try { return [false, f.apply(null, args)]; } catch (e) { return [true, e]; }
@@ -118,7 +123,7 @@ void ScriptHost::NewEngine()
 {
     m_engine = std::make_unique<QJSEngine>();
     m_engine->evaluate(QString::fromLatin1(CompatibilityPrelude()));
-    m_columns = m_engine->evaluate(QString::fromLatin1(kColumnLoop));
+    m_columns = m_engine->evaluate(Loop(kColumnLoop));
     m_trampoline = m_engine->evaluate(QString::fromLatin1(kTrampoline));
     m_rowMaker = m_engine->evaluate(QString::fromLatin1(kRowMaker));
     KeepColumnBuffers();
@@ -136,7 +141,7 @@ void ScriptHost::KeepColumnBuffers()
     m_keptIn = QByteArray(static_cast<qsizetype>(4 * kKeptRows * sizeof(double)), '\0');
     m_keptOut = QByteArray(static_cast<qsizetype>(kKeptRows * sizeof(double)), '\0');
     m_keptFailed = m_engine->newObject();
-    m_keptColumns = m_engine->evaluate(QString::fromLatin1(kKeptColumnLoop))
+    m_keptColumns = m_engine->evaluate(Loop(kKeptColumnLoop))
                         .call({m_engine->toScriptValue(m_keptIn), m_engine->toScriptValue(m_keptOut), m_keptFailed});
     m_columnsKept = false;
     if (!m_keptColumns.isCallable())
