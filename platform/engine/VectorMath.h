@@ -2,8 +2,9 @@
 // Sine, cosine and the exponential over eight lanes of double (AVX-512F),
 // written to be inlined into the kernels' loops so that the compiler can
 // overlap neighbouring iterations, which a call into the vector maths library
-// cannot. Each is within about one ulp of the correctly rounded result on the
-// arguments the kernels give it; other arguments go to the scalar functions.
+// cannot. On the arguments the kernels give them, sine and cosine are within
+// two ulp of the correctly rounded result and the exponential within one;
+// other arguments go to the scalar functions.
 //
 // Only for x86-64 with GCC or Clang; the callers check at run time that the
 // processor has AVX-512F.
@@ -18,8 +19,8 @@ namespace engine::vmath {
 // Arguments on which the functions below keep their accuracy.
 // Sine and cosine: |x| <= kTrigMax, reduction by at most 2^15 multiples of pi.
 constexpr double kTrigMax = 65536.0;
-// Exponential: every x whose result is neither zero nor infinite, including
-// subnormal results.
+// Exponential: from where the results are the smallest subnormal numbers up
+// to just short of overflow.
 constexpr double kExpMin = -745.0;
 constexpr double kExpMax = 709.78;
 
@@ -31,9 +32,8 @@ namespace detail {
 constexpr double kRoundShift = 0x1.8p52;
 
 // pi as the unevaluated sum of three doubles: pi = kPi1 + kPi2 + kPi3 with an
-// error below 2^-159. The first two parts are rounded down so that all three
-// are positive: subtracting n * part with n = +0 then keeps the sign of
-// x = -0.
+// error below 2^-159. The second part is rounded down so that all three are
+// positive: subtracting n * part with n = +0 then keeps the sign of x = -0.
 constexpr double kPi1 = 0x1.921fb54442d18p+1;
 constexpr double kPi2 = 0x1.1a62633145c06p-53;
 constexpr double kPi3 = 0x1.c1cd129024e09p-106;
