@@ -604,33 +604,42 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     next[0] = pop[best];
     // Each deme ranks its own brood and survivors, at local indices: 0 the
     // place of the clone (never ranked), then the brood, then the survivors.
-    for (std::size_t d = 0; d < demes; ++d) {
-        const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
-        const std::size_t broodFirst = std::max<std::size_t>(1, lo * per), broodLast = hi * per;
-        const std::size_t survivorsFirst = firstSurvivor[d], survivorsLast = firstSurvivor[d + 1];
-        const std::size_t broodCount = broodLast - broodFirst;
-        const std::size_t count = 1 + broodCount + (survivorsLast - survivorsFirst);
-        auto member = [&](std::size_t local) { // index into m_broodFitness
-            return local <= broodCount ? broodFirst + local - 1 : n + survivorsFirst + (local - 1 - broodCount);
-        };
-        m_demeScores.resize(count);
-        m_demeKeys.resize(count);
-        m_demeScores[0] = 0;
-        m_demeKeys[0] = 0;
-        for (std::size_t local = 1; local < count; ++local) {
-            m_demeScores[local] = m_broodFitness[member(local)];
-            m_demeKeys[local] = m_broodKeys[member(local)];
-        }
-        const std::size_t first = std::max<std::size_t>(1, lo), keep = hi - first;
-        RankScreened(m_demeScores, m_demeKeys, keep, rng.Next(), m_broodOrder);
-        for (std::size_t i = 0; i < m_broodOrder.size(); ++i) {
-            const std::size_t k = member(m_broodOrder[i]);
-            if (k < n)
-                std::swap(next[first + i], m_brood[k]);
-            else
-                next[first + i] = pop[parents[k - n]];
-        }
-    }
+    // The demes rank in parallel; their tie-breaking salts come from the
+    // run's generator in deme order first.
+    m_demeRankings.resize(demes);
+    for (std::size_t d = 0; d < demes; ++d)
+        m_demeRankings[d].Salt = rng.Next();
+    m_pool->ParallelFor(
+        demes,
+        [&](std::size_t d, unsigned) {
+            DemeRanking& ranking = m_demeRankings[d];
+            const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
+            const std::size_t broodFirst = std::max<std::size_t>(1, lo * per), broodLast = hi * per;
+            const std::size_t survivorsFirst = firstSurvivor[d], survivorsLast = firstSurvivor[d + 1];
+            const std::size_t broodCount = broodLast - broodFirst;
+            const std::size_t count = 1 + broodCount + (survivorsLast - survivorsFirst);
+            auto member = [&](std::size_t local) { // index into m_broodFitness
+                return local <= broodCount ? broodFirst + local - 1 : n + survivorsFirst + (local - 1 - broodCount);
+            };
+            ranking.Scores.resize(count);
+            ranking.Keys.resize(count);
+            ranking.Scores[0] = 0;
+            ranking.Keys[0] = 0;
+            for (std::size_t local = 1; local < count; ++local) {
+                ranking.Scores[local] = m_broodFitness[member(local)];
+                ranking.Keys[local] = m_broodKeys[member(local)];
+            }
+            const std::size_t first = std::max<std::size_t>(1, lo), keep = hi - first;
+            RankScreened(ranking.Scores, ranking.Keys, keep, ranking.Salt, ranking.Order);
+            for (std::size_t i = 0; i < ranking.Order.size(); ++i) {
+                const std::size_t k = member(ranking.Order[i]);
+                if (k < n)
+                    std::swap(next[first + i], m_brood[k]);
+                else
+                    next[first + i] = pop[parents[k - n]];
+            }
+        },
+        1);
 }
 
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
@@ -739,10 +748,15 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
             },
             1);
     } else {
-        m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
-            if (!pop[i].Evaluated)
-                ScoreWith(*m_workers[worker], pop[i], true);
-        });
+        // One program at a time: each takes long on the whole training set,
+        // and the last ones handed out then end together.
+        m_pool->ParallelFor(
+            pop.size(),
+            [&](std::size_t i, unsigned worker) {
+                if (!pop[i].Evaluated)
+                    ScoreWith(*m_workers[worker], pop[i], true);
+            },
+            1);
     }
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;
@@ -1179,9 +1193,22 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     VaryOffspring(ctx, offspring[i], std::span<const Individual>(pop.data() + lo, hi - lo),
                                   pop[demeBest[d]], r);
                 });
-                for (std::size_t d = 0; d < demes; ++d)
-                    RecombineOffspring(ctx, offspring, std::max<std::size_t>(1, DemeStart(d, popSize) * perSlot),
-                                       DemeStart(d + 1, popSize) * perSlot, rng);
+                // A single population recombines on the run's generator;
+                // demes recombine in parallel, each on its own generator
+                // (seed, generation, deme).
+                if (demes == 1) {
+                    RecombineOffspring(ctx, offspring, 1, offspring.size(), rng);
+                } else {
+                    m_pool->ParallelFor(
+                        demes,
+                        [&](std::size_t d, unsigned) {
+                            Rng r = Rng::Derive(m_runSeed, 0x7000'0000ull + static_cast<std::uint64_t>(generation), d);
+                            RecombineOffspring(ctx, offspring,
+                                               std::max<std::size_t>(1, DemeStart(d, popSize) * perSlot),
+                                               DemeStart(d + 1, popSize) * perSlot, r);
+                        },
+                        1);
+                }
             };
             if (m_screening) {
                 breed(m_brood, static_cast<std::size_t>(kBroodSize));
