@@ -329,6 +329,7 @@ long Evolver::Prepare()
 void Evolver::SetTrainingRecords(Dataset records)
 {
     m_train = std::move(records);
+    m_reported.Valid = false;
     m_trainCtx = FitnessContext::Make(m_train, m_problem.Settings.Fitness, false);
     m_trainCtx.User = m_user;
     for (auto& w : m_workers)
@@ -864,11 +865,21 @@ void Evolver::BestUsage(std::vector<int>& counts)
 
 void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
 {
-    Worker& w = *m_workers[0];
-    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
-    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+    ReportedBest& cached = m_reported;
+    if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
+        Worker& w = *m_workers[0];
+        Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+        cached.Errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+        cached.Out = w.Out;
+        cached.Size = w.Prog.Size;
+        cached.Codes = best.Codes;
+        cached.Constants = best.Constants;
+        cached.Valid = true;
+    }
+    const std::size_t errors = cached.Errors;
+    const std::vector<double>& out = cached.Out;
     report.BestFitness = best.Fitness;
-    report.BestSize = w.Prog.Size;
+    report.BestSize = cached.Size;
     double sum = 0, sizes = 0;
     for (const auto& ind : pop) {
         sum += ind.Fitness;
@@ -882,10 +893,10 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     report.TargetMin = *std::min_element(m_train.Target.begin(), m_train.Target.begin() + curve);
     report.NumberOfOnes = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.begin() + curve, 1.0));
     if (errors == 0) {
-        const double r = Correlation(m_trainCtx, w.Out);
+        const double r = Correlation(m_trainCtx, out);
         report.Correlation = std::isnan(r) ? -200 : r;
         report.RSquare = std::isnan(r) ? -1 : r * r;
-        const ErrorMeasures e = MeasureErrors(m_trainCtx, w.Out);
+        const ErrorMeasures e = MeasureErrors(m_trainCtx, out);
         report.Mae = e.Mae;
         report.Mse = e.Mse;
         report.Rmse = e.Rmse;
@@ -895,8 +906,8 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     }
     const FitnessSettings& fs = m_problem.Settings.Fitness;
     if (IsClassCategory(m_problem.Settings.ProblemCategory)) {
-        const double thr = RoundingThresholdFor(fs, m_train.Target, w.Out, m_trainCtx.TargetMax);
-        const Confusion c = CountConfusion(m_train.Target, w.Out, thr, m_trainCtx.TargetMax);
+        const double thr = RoundingThresholdFor(fs, m_train.Target, out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, out, thr, m_trainCtx.TargetMax);
         report.RoundingThreshold = thr;
         report.TP = c.TP;
         report.TN = c.TN;
@@ -905,7 +916,7 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.Accuracy = Measure(c).Accuracy;
     }
     if (m_live)
-        PublishLive(pop, w.Out, curve);
+        PublishLive(pop, out, curve);
 }
 
 void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve)
@@ -1057,6 +1068,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             live = nullptr;
         }
     } guard{m_current, m_live};
+    m_reported.Valid = false;
     m_live = cb.Live.get();
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;

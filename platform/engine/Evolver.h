@@ -328,6 +328,17 @@ private:
         std::uint64_t Salt = 0;
     };
     std::vector<DemeRanking> m_demeRankings;
+    // The best program's outputs on the training records, for the reports:
+    // the best seldom changes from one generation to the next.
+    struct ReportedBest {
+        std::vector<int> Codes;
+        std::vector<double> Constants;
+        std::vector<double> Out;
+        std::size_t Errors = 0;
+        int Size = 0;
+        bool Valid = false;
+    };
+    ReportedBest m_reported;
     bool m_tuning = false;
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large
