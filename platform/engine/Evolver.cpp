@@ -69,31 +69,68 @@ std::uint64_t ProgramKey(const Program& prog)
 std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likeness)
 {
     // Enough records to tell programs apart, few enough to cost little
-    // beside the program's evaluation.
-    const std::span<const double> out = outputs.first(std::min<std::size_t>(outputs.size(), 64));
-    std::uint64_t h = 0x243F'6A88'85A3'08D3ull;
-    auto key = [&h] { return h == 0 ? std::uint64_t{1} : h; };
+    // beside the program's evaluation. Four interleaved hash chains and sums
+    // keep the dependency chains short.
+    constexpr std::size_t kRecords = 64, kChains = 4;
+    const std::span<const double> out = outputs.first(std::min<std::size_t>(outputs.size(), kRecords));
+    const std::size_t n = out.size();
+    std::uint64_t bits[kRecords];
     double mean = 0, ss = 0;
-    if (likeness != OutputsLikeness::Exact && !out.empty()) {
-        for (double v : out)
-            mean += v;
-        mean /= static_cast<double>(out.size());
-        for (double v : out)
-            ss += (v - mean) * (v - mean);
+    if (likeness != OutputsLikeness::Exact && n > 0) {
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        std::size_t i = 0;
+        for (; i + kChains <= n; i += kChains) {
+            s0 += out[i];
+            s1 += out[i + 1];
+            s2 += out[i + 2];
+            s3 += out[i + 3];
+        }
+        for (; i < n; ++i)
+            s0 += out[i];
+        mean = ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
+        s0 = s1 = s2 = s3 = 0;
+        for (i = 0; i + kChains <= n; i += kChains) {
+            s0 += (out[i] - mean) * (out[i] - mean);
+            s1 += (out[i + 1] - mean) * (out[i + 1] - mean);
+            s2 += (out[i + 2] - mean) * (out[i + 2] - mean);
+            s3 += (out[i + 3] - mean) * (out[i + 3] - mean);
+        }
+        for (; i < n; ++i)
+            s0 += (out[i] - mean) * (out[i] - mean);
+        ss = (s0 + s1) + (s2 + s3);
     }
     if (likeness == OutputsLikeness::Exact || !std::isfinite(ss)) {
-        for (double v : out)
-            h = Rng::Mix(h ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v));
-        return key();
+        for (std::size_t i = 0; i < n; ++i)
+            bits[i] = std::bit_cast<std::uint64_t>(out[i] == 0 ? 0.0 : out[i]);
+    } else {
+        // Standard scores on a grid of 2^-20: outputs shifted or stretched
+        // land on the same values but for rounding, which a grid this coarse
+        // hides nearly always. The seldom pair it splits is merely kept as
+        // two programs. The scores stay below 2^24 in size (at most the
+        // square root of the record count standard deviations), so rounding
+        // half away from zero by truncation is exact.
+        const double scale = ss > 0 ? 0x1.0p20 / std::sqrt(ss / static_cast<double>(n)) : 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = (out[i] - mean) * scale;
+            auto q = static_cast<std::int64_t>(x);
+            const double rest = x - static_cast<double>(q);
+            q += (rest >= 0.5) - (rest <= -0.5);
+            bits[i] = static_cast<std::uint64_t>(q);
+        }
     }
-    // Standard scores on a grid of 2^-20: outputs shifted or stretched land
-    // on the same values but for rounding, which a grid this coarse hides
-    // nearly always. The seldom pair it splits is merely kept as two
-    // programs.
-    const double scale = ss > 0 ? 0x1.0p20 / std::sqrt(ss / static_cast<double>(out.size())) : 0.0;
-    for (double v : out)
-        h = Rng::Mix(h ^ static_cast<std::uint64_t>(std::llround((v - mean) * scale)));
-    return key();
+    std::uint64_t h0 = 0x243F'6A88'85A3'08D3ull, h1 = 0x1319'8A2E'0370'7344ull, h2 = 0xA409'3822'299F'31D0ull,
+                  h3 = 0x082E'FA98'EC4E'6C89ull;
+    std::size_t i = 0;
+    for (; i + kChains <= n; i += kChains) {
+        h0 = Rng::Mix(h0 ^ bits[i]);
+        h1 = Rng::Mix(h1 ^ bits[i + 1]);
+        h2 = Rng::Mix(h2 ^ bits[i + 2]);
+        h3 = Rng::Mix(h3 ^ bits[i + 3]);
+    }
+    for (; i < n; ++i)
+        h0 = Rng::Mix(h0 ^ bits[i]);
+    const std::uint64_t key = Rng::Mix(h0 ^ Rng::Mix(h1 ^ Rng::Mix(h2 ^ Rng::Mix(h3 ^ n))));
+    return key == 0 ? std::uint64_t{1} : key;
 }
 
 OutputsLikeness LikenessFor(long fitnessId)
