@@ -183,8 +183,9 @@ TEST(LiveRunData, MiniBatchesPublishTheTargetsOfTheCurrentBatch)
         ASSERT_EQ(e.Run(rq, cb).Code, result::kOk);
         ASSERT_EQ(seen.size(), 12u);
         EXPECT_NE(seen[0], seen[2]) << "a new batch, new targets";
-        if (!vary)
+        if (!vary) {
             EXPECT_GT(sameBestNewBatch, 0) << "the case the test is for: one best across a change of batch";
+        }
     }
 }
 
