@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/VectorMath.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -118,10 +119,9 @@ using VecFn = __m256d (*)(__m256d);
 
 // Eight-lane forms of the transcendental functions that evolved programs use
 // most; on processors with AVX-512 they take about half the time per value.
+// Sine, cosine and the exponential are our own (VectorMath.h), inlined into
+// the loop; the logarithm is glibc's.
 extern "C" {
-__m512d _ZGVeN8v_sin(__m512d);
-__m512d _ZGVeN8v_cos(__m512d);
-__m512d _ZGVeN8v_exp(__m512d);
 __m512d _ZGVeN8v_log(__m512d);
 }
 
@@ -151,6 +151,10 @@ constexpr FastRange kExp2Range{-1000.0, 1000.0, 0.0};
 constexpr FastRange kExp10Range{-300.0, 300.0, 0.0};
 constexpr FastRange kLogRange{std::numeric_limits<double>::min(), kMax, 1.0};
 constexpr FastRange kSinCosRange{-65536.0, 65536.0, 0.0};
+static_assert(kSinCosRange.Hi <= vmath::kTrigMax);
+// The eight-lane exponential also takes the arguments whose results are
+// subnormal or close to overflowing.
+constexpr FastRange kExp8Range{vmath::kExpMin, vmath::kExpMax, 0.0};
 
 // The fast range of a vector function, or none where every finite argument
 // is on it as far as we know (the guard is then off).
@@ -307,10 +311,10 @@ __attribute__((target("avx2,fma"))) void ApplyAvx2(int index, double* out, const
         return;
     if (g_haveAvx512) {
         switch (index) {
-        case 5: return UnaryVec8<_ZGVeN8v_exp, false>(*FindCatalogueFunction(index), kExpRange, out, args, n);
+        case 5: return UnaryVec8<vmath::Exp, false>(*FindCatalogueFunction(index), kExp8Range, out, args, n);
         case 6: return UnaryVec8<_ZGVeN8v_log, false>(*FindCatalogueFunction(index), kLogRange, out, args, n);
-        case 10: return UnaryVec8<_ZGVeN8v_sin, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
-        case 11: return UnaryVec8<_ZGVeN8v_cos, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
+        case 10: return UnaryVec8<vmath::Sin, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
+        case 11: return UnaryVec8<vmath::Cos, true>(*FindCatalogueFunction(index), kSinCosRange, out, args, n);
         default: break;
         }
     }

@@ -7,7 +7,8 @@ namespace engine {
 // out[i] = f(args[0][i], ..., args[arity-1][i]). `out` may be the same array
 // as args[0]; other arguments never alias it. Follows the catalogue's
 // definitions: undefined results are NaN and NaN arguments give NaN.
-// Vectorised (AVX2 with glibc's vector math) when the processor has it.
+// Vectorised (AVX2 with glibc's vector math; the common functions in eight
+// lanes on processors with AVX-512) when the processor has it.
 void ApplyFunction(int index, double* out, const double* const* args, std::size_t n);
 
 // Sums over n values of d = x[i] - shift: of d, of d * d and of d * w[i].

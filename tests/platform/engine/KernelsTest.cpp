@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "CatalogueCases.h"
@@ -146,6 +147,118 @@ TEST(Kernels, SineAndCosineAreAccurateOverTheirRange)
                 worst = std::max(worst, std::fabs(out[i] - expected));
             }
             EXPECT_LT(worst, 1e-15) << (index == 10 ? "sin" : "cos") << (vectorised ? "" : " (portable)");
+        }
+    }
+    engine::UseVectorisedKernels(true);
+}
+
+// Distance from `got` to `expected` in units in the last place of `expected`
+// (the gap to the next double away from zero); NaN and a zero of the wrong
+// sign count as far off.
+double UlpError(double got, double expected)
+{
+    constexpr double kFarOff = 1e300;
+    if (got == expected)
+        return std::signbit(got) == std::signbit(expected) ? 0.0 : kFarOff;
+    if (std::isnan(got))
+        return kFarOff;
+    const double a = std::fabs(expected);
+    return std::fabs(got - expected) / (std::nextafter(a, std::numeric_limits<double>::infinity()) - a);
+}
+
+// The doubles next to the multiples of pi/2 up to `limit` in magnitude, a few
+// on each side: there sine or cosine is tiny and its argument reduction must
+// carry pi to well beyond double precision. Long double products are close
+// enough to find them.
+std::vector<double> NextToMultiplesOfHalfPi(double limit)
+{
+    constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
+    constexpr int kSide = 3;
+    std::vector<double> x;
+    const long last = static_cast<long>(limit / 1.5707963267948966);
+    for (long m = -last; m <= last; ++m) {
+        double v = static_cast<double>(m * kHalfPi);
+        for (int k = 0; k < kSide; ++k)
+            v = std::nextafter(v, -limit);
+        for (int k = 0; k <= 2 * kSide; ++k, v = std::nextafter(v, limit))
+            if (std::fabs(v) <= limit)
+                x.push_back(v);
+    }
+    // The double nearest to a multiple of pi/2 in that range (29 pi/2, off
+    // by 2^-60.5) and its doublings.
+    for (double v = 0x1.6c6cbc45dc8dep+5; v <= limit; v *= 2) {
+        x.push_back(v);
+        x.push_back(-v);
+    }
+    return x;
+}
+
+TEST(Kernels, SineCosineAndExponentialStayWithinAFewUlpOfTheCLibrary)
+{
+    // Worst error in ulp of the C library's result, over random arguments in
+    // each band (spread evenly over the exponents) and at the hard points,
+    // through the vector and the portable kernels. Sine and cosine also take
+    // each argument's negative.
+    constexpr double kMaxUlp = 4.0;
+    constexpr int kPerBand = 20000;
+    constexpr double kTrigLimit = 65536.0;
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> trigHard = NextToMultiplesOfHalfPi(kTrigLimit);
+    const std::vector<std::pair<double, double>> trigBands = {
+        {tiny, 1e-300}, {1e-300, 1e-20}, {1e-20, 1e-8}, {1e-8, 1e-3}, {1e-3, 0.5}, {0.5, 1.0},       {1.0, 2.0},
+        {2.0, 4.0},     {4.0, 8.0},      {8.0, 100.0},  {100.0, 1e3}, {1e3, 1e4},  {1e4, kTrigLimit}};
+    const std::vector<double> trigEdges = {0.0, -0.0, tiny, -tiny, 1e-300, kTrigLimit, -kTrigLimit};
+    // Subnormal results at the low end, the largest ones at the top.
+    const std::vector<std::pair<double, double>> expBands = {
+        {-745.0, -708.4}, {-708.4, -100.0}, {-100.0, -1.0}, {-1.0, -1e-3},  {-1e-3, -1e-300}, {1e-300, 1e-3},
+        {1e-3, 0.35},     {0.35, 1.0},      {1.0, 100.0},   {100.0, 700.0}, {700.0, 709.78}};
+    // Zeros, the ends of the range, where the results turn subnormal, and the
+    // points where the reduction moves to the next power of two.
+    const double ln2 = std::log(2.0), lowestNormal = std::log(std::numeric_limits<double>::min());
+    const std::vector<double> expHard = {0.0,    -0.0,  1e-300,    -1e-300,    -745.0,    -744.4, lowestNormal,
+                                         709.78, 709.7, 0.5 * ln2, -0.5 * ln2, 1.5 * ln2, 700.0,  -700.0};
+    const struct {
+        int Index;
+        double (*Expected)(double);
+        bool Symmetric;
+        std::vector<std::pair<double, double>> Bands;
+        std::vector<double> Hard;
+    } cases[] = {
+        {10, [](double v) { return std::sin(v); }, true, trigBands, trigHard},
+        {11, [](double v) { return std::cos(v); }, true, trigBands, trigHard},
+        {5, [](double v) { return std::exp(v); }, false, expBands, expHard},
+    };
+    engine::Rng rng(29);
+    for (const auto& c : cases) {
+        std::vector<double> x = c.Hard;
+        if (c.Symmetric)
+            x.insert(x.end(), trigEdges.begin(), trigEdges.end());
+        for (const auto& [lo, hi] : c.Bands)
+            for (int i = 0; i < kPerBand; ++i) {
+                const double sign = lo < 0 ? -1.0 : 1.0;
+                const double v = sign * std::exp(rng.Uniform(std::log(std::fabs(lo)), std::log(std::fabs(hi))));
+                x.push_back(v);
+                if (c.Symmetric)
+                    x.push_back(-v);
+            }
+        const auto* f = engine::FindCatalogueFunction(c.Index);
+        ASSERT_NE(f, nullptr);
+        for (const bool vectorised : {true, false}) {
+            engine::UseVectorisedKernels(vectorised);
+            std::vector<double> out(x.size());
+            const double* args[1] = {x.data()};
+            engine::ApplyFunction(c.Index, out.data(), args, x.size());
+            double worst = 0;
+            std::size_t worstAt = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double error = UlpError(out[i], c.Expected(x[i]));
+                if (error > worst) {
+                    worst = error;
+                    worstAt = i;
+                }
+            }
+            EXPECT_LE(worst, kMaxUlp) << f->Name << (vectorised ? "" : " (portable)") << " of " << std::hexfloat
+                                      << x[worstAt] << " gave " << out[worstAt] << " for " << c.Expected(x[worstAt]);
         }
     }
     engine::UseVectorisedKernels(true);
