@@ -69,31 +69,68 @@ std::uint64_t ProgramKey(const Program& prog)
 std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likeness)
 {
     // Enough records to tell programs apart, few enough to cost little
-    // beside the program's evaluation.
-    const std::span<const double> out = outputs.first(std::min<std::size_t>(outputs.size(), 64));
-    std::uint64_t h = 0x243F'6A88'85A3'08D3ull;
-    auto key = [&h] { return h == 0 ? std::uint64_t{1} : h; };
+    // beside the program's evaluation. Four interleaved hash chains and sums
+    // keep the dependency chains short.
+    constexpr std::size_t kRecords = 64, kChains = 4;
+    const std::span<const double> out = outputs.first(std::min<std::size_t>(outputs.size(), kRecords));
+    const std::size_t n = out.size();
+    std::uint64_t bits[kRecords];
     double mean = 0, ss = 0;
-    if (likeness != OutputsLikeness::Exact && !out.empty()) {
-        for (double v : out)
-            mean += v;
-        mean /= static_cast<double>(out.size());
-        for (double v : out)
-            ss += (v - mean) * (v - mean);
+    if (likeness != OutputsLikeness::Exact && n > 0) {
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        std::size_t i = 0;
+        for (; i + kChains <= n; i += kChains) {
+            s0 += out[i];
+            s1 += out[i + 1];
+            s2 += out[i + 2];
+            s3 += out[i + 3];
+        }
+        for (; i < n; ++i)
+            s0 += out[i];
+        mean = ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
+        s0 = s1 = s2 = s3 = 0;
+        for (i = 0; i + kChains <= n; i += kChains) {
+            s0 += (out[i] - mean) * (out[i] - mean);
+            s1 += (out[i + 1] - mean) * (out[i + 1] - mean);
+            s2 += (out[i + 2] - mean) * (out[i + 2] - mean);
+            s3 += (out[i + 3] - mean) * (out[i + 3] - mean);
+        }
+        for (; i < n; ++i)
+            s0 += (out[i] - mean) * (out[i] - mean);
+        ss = (s0 + s1) + (s2 + s3);
     }
     if (likeness == OutputsLikeness::Exact || !std::isfinite(ss)) {
-        for (double v : out)
-            h = Rng::Mix(h ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v));
-        return key();
+        for (std::size_t i = 0; i < n; ++i)
+            bits[i] = std::bit_cast<std::uint64_t>(out[i] == 0 ? 0.0 : out[i]);
+    } else {
+        // Standard scores on a grid of 2^-20: outputs shifted or stretched
+        // land on the same values but for rounding, which a grid this coarse
+        // hides nearly always. The seldom pair it splits is merely kept as
+        // two programs. The scores stay below 2^24 in size (at most the
+        // square root of the record count standard deviations), so rounding
+        // half away from zero by truncation is exact.
+        const double scale = ss > 0 ? 0x1.0p20 / std::sqrt(ss / static_cast<double>(n)) : 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = (out[i] - mean) * scale;
+            auto q = static_cast<std::int64_t>(x);
+            const double rest = x - static_cast<double>(q);
+            q += (rest >= 0.5) - (rest <= -0.5);
+            bits[i] = static_cast<std::uint64_t>(q);
+        }
     }
-    // Standard scores on a grid of 2^-20: outputs shifted or stretched land
-    // on the same values but for rounding, which a grid this coarse hides
-    // nearly always. The seldom pair it splits is merely kept as two
-    // programs.
-    const double scale = ss > 0 ? 0x1.0p20 / std::sqrt(ss / static_cast<double>(out.size())) : 0.0;
-    for (double v : out)
-        h = Rng::Mix(h ^ static_cast<std::uint64_t>(std::llround((v - mean) * scale)));
-    return key();
+    std::uint64_t h0 = 0x243F'6A88'85A3'08D3ull, h1 = 0x1319'8A2E'0370'7344ull, h2 = 0xA409'3822'299F'31D0ull,
+                  h3 = 0x082E'FA98'EC4E'6C89ull;
+    std::size_t i = 0;
+    for (; i + kChains <= n; i += kChains) {
+        h0 = Rng::Mix(h0 ^ bits[i]);
+        h1 = Rng::Mix(h1 ^ bits[i + 1]);
+        h2 = Rng::Mix(h2 ^ bits[i + 2]);
+        h3 = Rng::Mix(h3 ^ bits[i + 3]);
+    }
+    for (; i < n; ++i)
+        h0 = Rng::Mix(h0 ^ bits[i]);
+    const std::uint64_t key = Rng::Mix(h0 ^ Rng::Mix(h1 ^ Rng::Mix(h2 ^ Rng::Mix(h3 ^ n))));
+    return key == 0 ? std::uint64_t{1} : key;
 }
 
 OutputsLikeness LikenessFor(long fitnessId)
@@ -329,6 +366,7 @@ long Evolver::Prepare()
 void Evolver::SetTrainingRecords(Dataset records)
 {
     m_train = std::move(records);
+    m_reported.Valid = false;
     m_trainCtx = FitnessContext::Make(m_train, m_problem.Settings.Fitness, false);
     m_trainCtx.User = m_user;
     for (auto& w : m_workers)
@@ -604,33 +642,42 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     next[0] = pop[best];
     // Each deme ranks its own brood and survivors, at local indices: 0 the
     // place of the clone (never ranked), then the brood, then the survivors.
-    for (std::size_t d = 0; d < demes; ++d) {
-        const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
-        const std::size_t broodFirst = std::max<std::size_t>(1, lo * per), broodLast = hi * per;
-        const std::size_t survivorsFirst = firstSurvivor[d], survivorsLast = firstSurvivor[d + 1];
-        const std::size_t broodCount = broodLast - broodFirst;
-        const std::size_t count = 1 + broodCount + (survivorsLast - survivorsFirst);
-        auto member = [&](std::size_t local) { // index into m_broodFitness
-            return local <= broodCount ? broodFirst + local - 1 : n + survivorsFirst + (local - 1 - broodCount);
-        };
-        m_demeScores.resize(count);
-        m_demeKeys.resize(count);
-        m_demeScores[0] = 0;
-        m_demeKeys[0] = 0;
-        for (std::size_t local = 1; local < count; ++local) {
-            m_demeScores[local] = m_broodFitness[member(local)];
-            m_demeKeys[local] = m_broodKeys[member(local)];
-        }
-        const std::size_t first = std::max<std::size_t>(1, lo), keep = hi - first;
-        RankScreened(m_demeScores, m_demeKeys, keep, rng.Next(), m_broodOrder);
-        for (std::size_t i = 0; i < m_broodOrder.size(); ++i) {
-            const std::size_t k = member(m_broodOrder[i]);
-            if (k < n)
-                std::swap(next[first + i], m_brood[k]);
-            else
-                next[first + i] = pop[parents[k - n]];
-        }
-    }
+    // The demes rank in parallel; their tie-breaking salts come from the
+    // run's generator in deme order first.
+    m_demeRankings.resize(demes);
+    for (std::size_t d = 0; d < demes; ++d)
+        m_demeRankings[d].Salt = rng.Next();
+    m_pool->ParallelFor(
+        demes,
+        [&](std::size_t d, unsigned) {
+            DemeRanking& ranking = m_demeRankings[d];
+            const std::size_t lo = DemeStart(d, popSize), hi = DemeStart(d + 1, popSize);
+            const std::size_t broodFirst = std::max<std::size_t>(1, lo * per), broodLast = hi * per;
+            const std::size_t survivorsFirst = firstSurvivor[d], survivorsLast = firstSurvivor[d + 1];
+            const std::size_t broodCount = broodLast - broodFirst;
+            const std::size_t count = 1 + broodCount + (survivorsLast - survivorsFirst);
+            auto member = [&](std::size_t local) { // index into m_broodFitness
+                return local <= broodCount ? broodFirst + local - 1 : n + survivorsFirst + (local - 1 - broodCount);
+            };
+            ranking.Scores.resize(count);
+            ranking.Keys.resize(count);
+            ranking.Scores[0] = 0;
+            ranking.Keys[0] = 0;
+            for (std::size_t local = 1; local < count; ++local) {
+                ranking.Scores[local] = m_broodFitness[member(local)];
+                ranking.Keys[local] = m_broodKeys[member(local)];
+            }
+            const std::size_t first = std::max<std::size_t>(1, lo), keep = hi - first;
+            RankScreened(ranking.Scores, ranking.Keys, keep, ranking.Salt, ranking.Order);
+            for (std::size_t i = 0; i < ranking.Order.size(); ++i) {
+                const std::size_t k = member(ranking.Order[i]);
+                if (k < n)
+                    std::swap(next[first + i], m_brood[k]);
+                else
+                    next[first + i] = pop[parents[k - n]];
+            }
+        },
+        1);
 }
 
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
@@ -739,10 +786,15 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
             },
             1);
     } else {
-        m_pool->ParallelFor(pop.size(), [&](std::size_t i, unsigned worker) {
-            if (!pop[i].Evaluated)
-                ScoreWith(*m_workers[worker], pop[i], true);
-        });
+        // One program at a time: each takes long on the whole training set,
+        // and the last ones handed out then end together.
+        m_pool->ParallelFor(
+            pop.size(),
+            [&](std::size_t i, unsigned worker) {
+                if (!pop[i].Evaluated)
+                    ScoreWith(*m_workers[worker], pop[i], true);
+            },
+            1);
     }
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;
@@ -850,11 +902,21 @@ void Evolver::BestUsage(std::vector<int>& counts)
 
 void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
 {
-    Worker& w = *m_workers[0];
-    Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
-    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+    ReportedBest& cached = m_reported;
+    if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
+        Worker& w = *m_workers[0];
+        Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+        cached.Errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
+        cached.Out = w.Out;
+        cached.Size = w.Prog.Size;
+        cached.Codes = best.Codes;
+        cached.Constants = best.Constants;
+        cached.Valid = true;
+    }
+    const std::size_t errors = cached.Errors;
+    const std::vector<double>& out = cached.Out;
     report.BestFitness = best.Fitness;
-    report.BestSize = w.Prog.Size;
+    report.BestSize = cached.Size;
     double sum = 0, sizes = 0;
     for (const auto& ind : pop) {
         sum += ind.Fitness;
@@ -868,10 +930,10 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     report.TargetMin = *std::min_element(m_train.Target.begin(), m_train.Target.begin() + curve);
     report.NumberOfOnes = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.begin() + curve, 1.0));
     if (errors == 0) {
-        const double r = Correlation(m_trainCtx, w.Out);
+        const double r = Correlation(m_trainCtx, out);
         report.Correlation = std::isnan(r) ? -200 : r;
         report.RSquare = std::isnan(r) ? -1 : r * r;
-        const ErrorMeasures e = MeasureErrors(m_trainCtx, w.Out);
+        const ErrorMeasures e = MeasureErrors(m_trainCtx, out);
         report.Mae = e.Mae;
         report.Mse = e.Mse;
         report.Rmse = e.Rmse;
@@ -881,8 +943,8 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     }
     const FitnessSettings& fs = m_problem.Settings.Fitness;
     if (IsClassCategory(m_problem.Settings.ProblemCategory)) {
-        const double thr = RoundingThresholdFor(fs, m_train.Target, w.Out, m_trainCtx.TargetMax);
-        const Confusion c = CountConfusion(m_train.Target, w.Out, thr, m_trainCtx.TargetMax);
+        const double thr = RoundingThresholdFor(fs, m_train.Target, out, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, out, thr, m_trainCtx.TargetMax);
         report.RoundingThreshold = thr;
         report.TP = c.TP;
         report.TN = c.TN;
@@ -891,7 +953,7 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         report.Accuracy = Measure(c).Accuracy;
     }
     if (m_live)
-        PublishLive(pop, w.Out, curve);
+        PublishLive(pop, out, curve);
 }
 
 void Evolver::PublishLive(const std::vector<Individual>& pop, std::span<const double> bestOutputs, std::size_t curve)
@@ -1043,6 +1105,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             live = nullptr;
         }
     } guard{m_current, m_live};
+    m_reported.Valid = false;
     m_live = cb.Live.get();
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;
@@ -1179,9 +1242,22 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     VaryOffspring(ctx, offspring[i], std::span<const Individual>(pop.data() + lo, hi - lo),
                                   pop[demeBest[d]], r);
                 });
-                for (std::size_t d = 0; d < demes; ++d)
-                    RecombineOffspring(ctx, offspring, std::max<std::size_t>(1, DemeStart(d, popSize) * perSlot),
-                                       DemeStart(d + 1, popSize) * perSlot, rng);
+                // A single population recombines on the run's generator;
+                // demes recombine in parallel, each on its own generator
+                // (seed, generation, deme).
+                if (demes == 1) {
+                    RecombineOffspring(ctx, offspring, 1, offspring.size(), rng);
+                } else {
+                    m_pool->ParallelFor(
+                        demes,
+                        [&](std::size_t d, unsigned) {
+                            Rng r = Rng::Derive(m_runSeed, 0x7000'0000ull + static_cast<std::uint64_t>(generation), d);
+                            RecombineOffspring(ctx, offspring,
+                                               std::max<std::size_t>(1, DemeStart(d, popSize) * perSlot),
+                                               DemeStart(d + 1, popSize) * perSlot, r);
+                        },
+                        1);
+                }
             };
             if (m_screening) {
                 breed(m_brood, static_cast<std::size_t>(kBroodSize));

@@ -318,12 +318,27 @@ private:
     std::vector<double> m_broodFitness;
     std::vector<std::uint64_t> m_broodKeys; // of the brood's sample outputs, 0 where a program fails
     OutputsLikeness m_likeness = OutputsLikeness::Exact;
-    std::vector<std::size_t> m_broodOrder;
     std::vector<std::size_t> m_parentOrder; // the parents' places in the ranking
     std::size_t m_demes = 1;                // the population's demes (see kDemes)
     std::vector<std::size_t> m_demeSurvivors;
-    std::vector<double> m_demeScores;
-    std::vector<std::uint64_t> m_demeKeys;
+    struct DemeRanking { // one deme's ranking of its brood and survivors
+        std::vector<double> Scores;
+        std::vector<std::uint64_t> Keys;
+        std::vector<std::size_t> Order;
+        std::uint64_t Salt = 0;
+    };
+    std::vector<DemeRanking> m_demeRankings;
+    // The best program's outputs on the training records, for the reports:
+    // the best seldom changes from one generation to the next.
+    struct ReportedBest {
+        std::vector<int> Codes;
+        std::vector<double> Constants;
+        std::vector<double> Out;
+        std::size_t Errors = 0;
+        int Size = 0;
+        bool Valid = false;
+    };
+    ReportedBest m_reported;
     bool m_tuning = false;
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large

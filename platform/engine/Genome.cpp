@@ -57,17 +57,6 @@ SymbolSet::SymbolSet(const std::vector<FunctionSetEntry>& functions, std::size_t
         m_terminals.insert(m_terminals.end(), std::max<std::size_t>(1, variables), codes::kConstantTerminal);
 }
 
-int SymbolSet::Arity(int code) const
-{
-    if (code >= 0)
-        return code < static_cast<int>(m_arity.size()) ? m_arity[code] : -1;
-    if (codes::IsVariable(code))
-        return codes::VariableIndex(code) < static_cast<int>(m_variables) ? 0 : -1;
-    if (code == codes::kConstantTerminal)
-        return m_withConstants ? 0 : -1;
-    return -1;
-}
-
 bool SymbolSet::IsDdf(int code) const { return code >= 0 && code < static_cast<int>(m_isDdf.size()) && m_isDdf[code]; }
 
 int SymbolSet::RandomFunction(Rng& rng) const

@@ -39,7 +39,17 @@ public:
 
     int MaxArity() const { return m_maxArity; }
     // Arity of a code; 0 for every terminal. Codes outside the set answer -1.
-    int Arity(int code) const;
+    // Inline: decoding asks it for every symbol of every program.
+    int Arity(int code) const
+    {
+        if (code >= 0)
+            return code < static_cast<int>(m_arity.size()) ? m_arity[code] : -1;
+        if (codes::IsVariable(code))
+            return codes::VariableIndex(code) < static_cast<int>(m_variables) ? 0 : -1;
+        if (code == codes::kConstantTerminal)
+            return m_withConstants ? 0 : -1;
+        return -1;
+    }
     bool IsKnown(int code) const { return Arity(code) >= 0; }
     bool IsTerminal(int code) const { return Arity(code) == 0; }
     bool IsDdf(int code) const;

@@ -1,8 +1,52 @@
 #include "platform/engine/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace engine {
+
+namespace {
+
+// A generation hands its workers several rounds in quick succession, with
+// little serial work between them. Waking a sleeping thread costs the caller
+// a system call per round and the worker tens of microseconds before it
+// runs; so workers, and the caller waiting for them, watch for a while before
+// they sleep, yielding their processor to any thread that waits for one.
+constexpr auto kSpin = std::chrono::microseconds(1000);
+
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Spins until ready() or for kSpin; returns ready().
+template <class Ready>
+bool SpinFor(Ready ready)
+{
+    if (ready())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (ready())
+                return true;
+            Relax();
+        }
+        // A thread waiting for a processor (a worker just woken, or another
+        // program's thread) gets this one meanwhile.
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+} // namespace
 
 ThreadPool::ThreadPool(unsigned threads)
 {
@@ -16,7 +60,7 @@ ThreadPool::~ThreadPool()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_stop = true;
+        m_stop.store(true, std::memory_order_release);
     }
     m_wake.notify_all();
     for (auto& t : m_workers)
@@ -51,18 +95,26 @@ void ThreadPool::WorkerLoop(unsigned worker)
 {
     std::uint64_t seen = 0;
     for (;;) {
-        {
+        auto ready = [&] {
+            return m_stop.load(std::memory_order_acquire) || m_round.load(std::memory_order_acquire) != seen;
+        };
+        if (!SpinFor(ready)) {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_round != seen; });
-            if (m_stop)
-                return;
-            seen = m_round;
+            ++m_sleepers;
+            m_wake.wait(lock, ready);
+            --m_sleepers;
         }
+        if (m_stop.load(std::memory_order_acquire))
+            return;
+        // The round's task fields were written before m_round (release).
+        seen = m_round.load(std::memory_order_acquire);
         RunTasks(worker);
-        {
+        if (m_active.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The last one out: the caller may be asleep. Taking the lock
+            // orders this after its check of m_active.
             std::lock_guard lock(m_mutex);
-            if (--m_active == 0)
-                m_done.notify_all();
+            if (m_callerWaits)
+                m_done.notify_one();
         }
     }
 }
@@ -71,22 +123,33 @@ void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::si
 {
     if (count == 0)
         return;
+    bool sleepers = false;
     {
         std::lock_guard lock(m_mutex);
         m_fn = &fn;
         m_count = count;
         m_chunk = std::max<std::size_t>(chunk, 1);
         m_next.store(0, std::memory_order_relaxed);
-        m_active = static_cast<unsigned>(m_workers.size());
+        m_active.store(static_cast<unsigned>(m_workers.size()), std::memory_order_relaxed);
         m_error = nullptr;
-        ++m_round;
+        m_round.fetch_add(1, std::memory_order_release);
+        // A worker counted here waits on m_wake; one that takes the lock
+        // after this sees the new round before it would sleep.
+        sleepers = m_sleepers > 0;
     }
-    m_wake.notify_all();
+    if (sleepers)
+        m_wake.notify_all();
     RunTasks(0);
+    auto finished = [&] { return m_active.load(std::memory_order_acquire) == 0; };
     std::exception_ptr error;
     {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&] { return m_active == 0; });
+        if (!SpinFor(finished)) {
+            std::unique_lock lock(m_mutex);
+            m_callerWaits = true;
+            m_done.wait(lock, finished);
+            m_callerWaits = false;
+        }
+        std::lock_guard lock(m_mutex);
         m_fn = nullptr;
         error = m_error;
         m_error = nullptr;

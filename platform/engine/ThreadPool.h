@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -44,9 +45,11 @@ private:
     std::size_t m_count = 0;
     std::size_t m_chunk = kDefaultChunk;
     std::atomic<std::size_t> m_next{0};
-    unsigned m_active = 0;
-    std::uint64_t m_round = 0;
-    bool m_stop = false;
+    std::atomic<unsigned> m_active{0};  // workers still in the current round
+    std::atomic<std::uint64_t> m_round{0};
+    std::atomic<bool> m_stop{false};
+    unsigned m_sleepers = 0;    // workers waiting on m_wake (under m_mutex)
+    bool m_callerWaits = false; // the caller waits on m_done (under m_mutex)
     std::exception_ptr m_error;
 };
 

@@ -11,6 +11,7 @@
 
 #include "EngineFixtures.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/Program.h"
 
@@ -132,34 +133,60 @@ TEST(LiveRunData, TheSizesAreThoseOfTheExpressedPrograms)
 
 TEST(LiveRunData, MiniBatchesPublishTheTargetsOfTheCurrentBatch)
 {
-    Problem p = enginetest::MakeProblem(200, 2, [](const double* x) { return x[0] * x[1] + x[0]; }, {0, 1, 2, 3});
-    p.Settings.Population = 20;
-    p.Settings.RowSelection = rows::kRandom;
-    p.Settings.TrainSamples = 40;
-    p.Settings.MiniBatch = true;
-    p.Settings.MiniBatchPeriod = 2;
-    Evolver e(p, nullptr, 2);
-    ASSERT_EQ(e.Prepare(), 0);
-    ASSERT_TRUE(e.MiniBatches());
-    auto live = std::make_shared<LiveRun>();
-    EvolveCallbacks cb;
-    cb.Live = live;
-    std::vector<std::vector<double>> seen;
-    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
-        std::vector<double> targets(40), outputs(40);
-        std::vector<int> indexes(40);
-        ASSERT_EQ(GetTargetValues(*live, 0, 39, targets, indexes), 0);
-        EXPECT_EQ(targets, e.TrainingData().Target);
-        ASSERT_EQ(GetAllData(*live, 0, 39, outputs, targets, indexes), 0);
-        EXPECT_EQ(targets, e.TrainingData().Target) << "the curve's targets are those of its outputs";
-        seen.push_back(targets);
-    };
-    RunRequest rq;
-    rq.StopValue = 6;
-    rq.StopCondition = stop::kGenerationNumber;
-    ASSERT_EQ(e.Run(rq, cb).Code, result::kOk);
-    ASSERT_EQ(seen.size(), 6u);
-    EXPECT_NE(seen[0], seen[2]) << "a new batch, new targets";
+    // Without variation the population soon holds copies of one program,
+    // and the best stays the same program when a new batch comes.
+    for (const bool vary : {true, false}) {
+        Problem p = enginetest::MakeProblem(200, 2, [](const double* x) { return x[0] * x[1] + x[0]; }, {0, 1, 2, 3});
+        p.Settings.Population = 20;
+        p.Settings.RowSelection = rows::kRandom;
+        p.Settings.TrainSamples = 40;
+        p.Settings.MiniBatch = true;
+        p.Settings.MiniBatchPeriod = 2;
+        if (!vary)
+            p.Settings.Rates = OperatorRates{};
+        Evolver e(p, nullptr, 2);
+        ASSERT_EQ(e.Prepare(), 0);
+        ASSERT_TRUE(e.MiniBatches());
+        auto live = std::make_shared<LiveRun>();
+        EvolveCallbacks cb;
+        cb.Live = live;
+        std::vector<std::vector<double>> seen;
+        std::vector<int> lastBest;
+        long sameBestNewBatch = 0;
+        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+            std::vector<double> targets(40), outputs(40);
+            std::vector<int> indexes(40);
+            ASSERT_EQ(GetTargetValues(*live, 0, 39, targets, indexes), 0);
+            EXPECT_EQ(targets, e.TrainingData().Target);
+            ASSERT_EQ(GetAllData(*live, 0, 39, outputs, targets, indexes), 0);
+            EXPECT_EQ(targets, e.TrainingData().Target) << "the curve's targets are those of its outputs";
+            // The best's outputs and errors are those on the current batch.
+            const Individual& best = e.Population()[e.BestIndex()];
+            Program program;
+            Decode(e.Shape(), e.Symbols(), best.Codes, best.Constants, p.Settings.LinkingFunction, program);
+            std::vector<double> expected(40);
+            Evaluator eval;
+            eval.Evaluate(program, e.TrainingData(), expected, nullptr);
+            EXPECT_EQ(outputs, expected) << "generation " << r.Generation;
+            double squares = 0;
+            for (std::size_t i = 0; i < 40; ++i)
+                squares += (expected[i] - targets[i]) * (expected[i] - targets[i]);
+            EXPECT_NEAR(r.Mse, squares / 40, 1e-9 * (1 + squares)) << "generation " << r.Generation;
+            if (!seen.empty() && targets != seen.back() && best.Codes == lastBest)
+                ++sameBestNewBatch;
+            lastBest = best.Codes;
+            seen.push_back(targets);
+        };
+        RunRequest rq;
+        rq.StopValue = 12;
+        rq.StopCondition = stop::kGenerationNumber;
+        ASSERT_EQ(e.Run(rq, cb).Code, result::kOk);
+        ASSERT_EQ(seen.size(), 12u);
+        EXPECT_NE(seen[0], seen[2]) << "a new batch, new targets";
+        if (!vary) {
+            EXPECT_GT(sameBestNewBatch, 0) << "the case the test is for: one best across a change of batch";
+        }
+    }
 }
 
 TEST(LiveRunData, TwoEvolutionsAtOnceEachReadTheirOwnData)

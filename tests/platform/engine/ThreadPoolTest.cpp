@@ -1,0 +1,98 @@
+#include "platform/engine/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using engine::ThreadPool;
+
+TEST(ThreadPool, EveryIndexRunsOnceWhetherTheWorkersWaitAwakeOrAsleep)
+{
+    // Rounds follow each other at once (the workers are still watching),
+    // after a short pause, and after one long enough for them to sleep.
+    ThreadPool pool(4);
+    ASSERT_EQ(pool.Size(), 4u);
+    const std::chrono::microseconds gaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(50),
+                                              std::chrono::milliseconds(5)};
+    for (const auto gap : gaps)
+        for (const std::size_t count : {1u, 3u, 7u, 64u, 1000u})
+            for (const std::size_t chunk : {1u, 4u, 100u})
+                for (int round = 0; round < 5; ++round) {
+                    std::this_thread::sleep_for(gap);
+                    std::vector<std::atomic<int>> calls(count);
+                    std::atomic<bool> badWorker{false};
+                    pool.ParallelFor(
+                        count,
+                        [&](std::size_t i, unsigned worker) {
+                            calls[i].fetch_add(1);
+                            if (worker >= pool.Size())
+                                badWorker = true;
+                        },
+                        chunk);
+                    for (std::size_t i = 0; i < count; ++i)
+                        ASSERT_EQ(calls[i].load(), 1) << "index " << i << " of " << count << ", chunk " << chunk
+                                                      << ", gap " << gap.count() << " us";
+                    EXPECT_FALSE(badWorker);
+                }
+}
+
+TEST(ThreadPool, ResultsWrittenByTheWorkersAreSeenWhenTheRoundReturns)
+{
+    ThreadPool pool(8);
+    std::vector<std::uint64_t> values(20000);
+    for (std::uint64_t round = 1; round <= 50; ++round) {
+        pool.ParallelFor(values.size(), [&](std::size_t i, unsigned) { values[i] = round * 1000003 + i; });
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(values[i], round * 1000003 + i) << "round " << round;
+    }
+}
+
+TEST(ThreadPool, ATaskThatThrowsStopsTheRoundAndThePoolGoesOn)
+{
+    ThreadPool pool(4);
+    for (const auto gap : {std::chrono::milliseconds(0), std::chrono::milliseconds(5)}) {
+        std::this_thread::sleep_for(gap);
+        EXPECT_THROW(pool.ParallelFor(100,
+                                      [](std::size_t i, unsigned) {
+                                          if (i == 37)
+                                              throw std::runtime_error("task failed");
+                                      }),
+                     std::runtime_error);
+        std::atomic<int> calls{0};
+        pool.ParallelFor(100, [&](std::size_t, unsigned) { ++calls; });
+        EXPECT_EQ(calls.load(), 100);
+    }
+}
+
+TEST(ThreadPool, APoolOfOneRunsEverythingOnTheCallingThread)
+{
+    ThreadPool pool(1);
+    ASSERT_EQ(pool.Size(), 1u);
+    const auto caller = std::this_thread::get_id();
+    int calls = 0;
+    pool.ParallelFor(10, [&](std::size_t, unsigned worker) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(worker, 0u);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 10);
+}
+
+TEST(ThreadPool, APoolEndsWhetherItsWorkersWatchOrSleep)
+{
+    for (const auto gap : {std::chrono::milliseconds(0), std::chrono::milliseconds(5)}) {
+        ThreadPool pool(4);
+        std::atomic<int> calls{0};
+        pool.ParallelFor(16, [&](std::size_t, unsigned) { ++calls; });
+        std::this_thread::sleep_for(gap);
+        EXPECT_EQ(calls.load(), 16);
+    } // the destructor joins every worker
+}
+
+} // namespace
