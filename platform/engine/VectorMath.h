@@ -72,6 +72,16 @@ constexpr double kExp12 = 0x1.20433a9d74620p-29;
 
 MRVN_VMATH_INLINE __m512d Set(double v) { return _mm512_set1_pd(v); }
 
+// The polynomial with the given coefficients, highest degree first, at x by
+// Horner's rule: one fused multiply-add per coefficient after the first.
+template <class... Rest>
+MRVN_VMATH_INLINE __m512d Horner(__m512d x, double highest, Rest... rest)
+{
+    __m512d p = Set(highest);
+    ((p = _mm512_fmadd_pd(p, x, Set(rest))), ...);
+    return p;
+}
+
 // The zero-masked forms of intrinsics are used with all lanes on: the plain
 // ones draw a false warning about an uninitialised value from GCC 12.
 constexpr __mmask8 kAllLanes = 0xFF;
@@ -102,13 +112,7 @@ MRVN_VMATH_INLINE __m512d SubtractMultipleOfPi(__m512d x, __m512d n)
 MRVN_VMATH_INLINE __m512d SinReduced(__m512d r, __m512i sign)
 {
     const __m512d z = _mm512_mul_pd(r, r);
-    __m512d p = _mm512_fmadd_pd(Set(kSin17), z, Set(kSin15));
-    p = _mm512_fmadd_pd(p, z, Set(kSin13));
-    p = _mm512_fmadd_pd(p, z, Set(kSin11));
-    p = _mm512_fmadd_pd(p, z, Set(kSin9));
-    p = _mm512_fmadd_pd(p, z, Set(kSin7));
-    p = _mm512_fmadd_pd(p, z, Set(kSin5));
-    p = _mm512_fmadd_pd(p, z, Set(kSin3));
+    const __m512d p = Horner(z, kSin17, kSin15, kSin13, kSin11, kSin9, kSin7, kSin5, kSin3);
     const __m512d y = _mm512_fmadd_pd(_mm512_mul_pd(r, z), p, r);
     // y has the sign of r except that r = -0 gives +0: take the sign bit
     // from r (0xCA: first operand ? second : third, bit by bit).
@@ -158,16 +162,7 @@ MRVN_VMATH_INLINE __m512d Exp(__m512d x)
     __m512d r = _mm512_fnmadd_pd(k, Set(kLn2Hi), x);
     r = _mm512_fnmadd_pd(k, Set(kLn2Lo), r);
     const __m512d r2 = _mm512_mul_pd(r, r);
-    __m512d q = _mm512_fmadd_pd(Set(kExp12), r, Set(kExp11));
-    q = _mm512_fmadd_pd(q, r, Set(kExp10));
-    q = _mm512_fmadd_pd(q, r, Set(kExp9));
-    q = _mm512_fmadd_pd(q, r, Set(kExp8));
-    q = _mm512_fmadd_pd(q, r, Set(kExp7));
-    q = _mm512_fmadd_pd(q, r, Set(kExp6));
-    q = _mm512_fmadd_pd(q, r, Set(kExp5));
-    q = _mm512_fmadd_pd(q, r, Set(kExp4));
-    q = _mm512_fmadd_pd(q, r, Set(kExp3));
-    q = _mm512_fmadd_pd(q, r, Set(0.5));
+    const __m512d q = Horner(r, kExp12, kExp11, kExp10, kExp9, kExp8, kExp7, kExp6, kExp5, kExp4, kExp3, 0.5);
     // 1 + (r + r^2 q): the small terms are summed first.
     const __m512d p = _mm512_add_pd(_mm512_fmadd_pd(r2, q, r), Set(1.0));
     return _mm512_maskz_scalef_pd(kAllLanes, p, k);
