@@ -77,27 +77,22 @@ std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likene
     std::uint64_t bits[kRecords];
     double mean = 0, ss = 0;
     if (likeness != OutputsLikeness::Exact && n > 0) {
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        std::size_t i = 0;
-        for (; i + kChains <= n; i += kChains) {
-            s0 += out[i];
-            s1 += out[i + 1];
-            s2 += out[i + 2];
-            s3 += out[i + 3];
-        }
-        for (; i < n; ++i)
-            s0 += out[i];
-        mean = ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
-        s0 = s1 = s2 = s3 = 0;
-        for (i = 0; i + kChains <= n; i += kChains) {
-            s0 += (out[i] - mean) * (out[i] - mean);
-            s1 += (out[i + 1] - mean) * (out[i + 1] - mean);
-            s2 += (out[i + 2] - mean) * (out[i + 2] - mean);
-            s3 += (out[i + 3] - mean) * (out[i + 3] - mean);
-        }
-        for (; i < n; ++i)
-            s0 += (out[i] - mean) * (out[i] - mean);
-        ss = (s0 + s1) + (s2 + s3);
+        // The sum of f over the outputs, in four running sums.
+        auto sum = [&](auto f) {
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            std::size_t i = 0;
+            for (; i + kChains <= n; i += kChains) {
+                s0 += f(out[i]);
+                s1 += f(out[i + 1]);
+                s2 += f(out[i + 2]);
+                s3 += f(out[i + 3]);
+            }
+            for (; i < n; ++i)
+                s0 += f(out[i]);
+            return (s0 + s1) + (s2 + s3);
+        };
+        mean = sum([](double v) { return v; }) / static_cast<double>(n);
+        ss = sum([mean](double v) { return (v - mean) * (v - mean); });
     }
     if (likeness == OutputsLikeness::Exact || !std::isfinite(ss)) {
         for (std::size_t i = 0; i < n; ++i)

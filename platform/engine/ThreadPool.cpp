@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -141,18 +142,17 @@ void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::si
         m_wake.notify_all();
     RunTasks(0);
     auto finished = [&] { return m_active.load(std::memory_order_acquire) == 0; };
+    const bool done = SpinFor(finished);
     std::exception_ptr error;
     {
-        if (!SpinFor(finished)) {
-            std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (!done) {
             m_callerWaits = true;
             m_done.wait(lock, finished);
             m_callerWaits = false;
         }
-        std::lock_guard lock(m_mutex);
         m_fn = nullptr;
-        error = m_error;
-        m_error = nullptr;
+        error = std::exchange(m_error, nullptr);
     }
     if (error)
         std::rethrow_exception(error);

@@ -3,6 +3,7 @@
 
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "support/ScratchFolder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -502,19 +502,12 @@ protected:
     void SetUp() override
     {
         NormalizeTest::SetUp();
-        scratch = dir.Path() / "scratch";
-        std::filesystem::create_directories(scratch);
-        if (const char* tmp = std::getenv("TMPDIR"))
-            oldTmp = tmp;
-        ::setenv("TMPDIR", scratch.c_str(), 1);
+        scratch.emplace(dir.Path() / "scratch");
         MakeLarge();
     }
     void TearDown() override
     {
-        if (oldTmp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        scratch.reset();
         NormalizeTest::TearDown();
     }
 
@@ -542,19 +535,6 @@ protected:
         db.Exec("COMMIT");
     }
 
-    std::uintmax_t ScratchBytes() const
-    {
-        std::uintmax_t bytes = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch))
-            if (entry.is_regular_file())
-                bytes += entry.file_size();
-        return bytes;
-    }
-    std::size_t ScratchEntries() const
-    {
-        const auto entries = std::filesystem::directory_iterator(scratch);
-        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
-    }
     std::string Bytes() const
     {
         std::ifstream in(path, std::ios::binary);
@@ -563,8 +543,7 @@ protected:
         return bytes.str();
     }
 
-    std::filesystem::path scratch;
-    std::string oldTmp;
+    std::optional<ScratchFolder> scratch;
 };
 
 // The same steps on a copy of the run without a temporary folder to build in
@@ -604,7 +583,7 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
                           step.Type, false, step.Lo, step.Hi,
                           [&] {
                               if (reached >= 0.5) // the statistics are read, the parts built
-                                  scratchDuring = std::max(scratchDuring, ScratchBytes());
+                                  scratchDuring = std::max(scratchDuring, scratch->Bytes());
                               return true;
                           },
                           [&](double f) { reached = f; }),
@@ -615,9 +594,9 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
             const char* missing = "/nonexistent-scratch-folder";
             ::setenv("TMPDIR", missing, 1);
             EXPECT_EQ(datalib::NormalizeDataSets({}, {}, plain, step.Type, false, step.Lo, step.Hi), datalib::kSuccess);
-            ::setenv("TMPDIR", scratch.c_str(), 1);
+            ::setenv("TMPDIR", scratch->Path().c_str(), 1);
         }
-        EXPECT_EQ(ScratchEntries(), 0u);
+        EXPECT_EQ(scratch->Entries(), 0u);
         ASSERT_TRUE(Dump() == Dump(plain));
     }
     // Undone: each record has its own values again, wherever it went.
@@ -655,7 +634,7 @@ TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoS
                 [&] {
                     if (reached < 0.5 || ++asked < stopAt)
                         return true;
-                    scratchAtStop = ScratchBytes();
+                    scratchAtStop = scratch->Bytes();
                     return false;
                 },
                 [&](double f) { reached = f; });
@@ -667,7 +646,7 @@ TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoS
                 if (noFreePages) {
                     EXPECT_TRUE(Bytes() == before) << "stopped at question " << stopAt;
                 }
-                EXPECT_EQ(ScratchEntries(), 0u);
+                EXPECT_EQ(scratch->Entries(), 0u);
             }
         }
         EXPECT_EQ(result, datalib::kSuccess);
@@ -686,7 +665,7 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
                   [&] {
                       if (spoiled)
                           return true;
-                      for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
+                      for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch->Path())) {
                           if (entry.is_regular_file() && entry.path().filename() == "part1.db") {
                               std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
                               spoiled = true;
@@ -696,7 +675,7 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
                   }),
               datalib::kSuccess);
     ASSERT_TRUE(spoiled) << "no scratch files made";
-    EXPECT_EQ(ScratchEntries(), 0u);
+    EXPECT_EQ(scratch->Entries(), 0u);
     SqliteDb plain(plainPath, SqliteDb::Mode::ReadWrite);
     ::setenv("TMPDIR", "/nonexistent-scratch-folder", 1);
     ASSERT_EQ(datalib::NormalizeDataSets({}, {}, plain, norm::kStandardize, false, 0, 1), datalib::kSuccess);

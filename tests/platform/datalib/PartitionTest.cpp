@@ -2,12 +2,13 @@
 
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/datalib/Partition.h"
+#include "support/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -252,35 +253,12 @@ protected:
     void SetUp() override
     {
         PartitionTest::SetUp();
-        m_scratch = m_dir / "scratch";
-        std::filesystem::create_directories(m_scratch);
-        if (const char* tmp = std::getenv("TMPDIR"))
-            m_oldTmp = tmp;
-        ::setenv("TMPDIR", m_scratch.c_str(), 1);
+        m_scratch.emplace(m_dir / "scratch");
     }
     void TearDown() override
     {
-        if (m_oldTmp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        m_scratch.reset();
         PartitionTest::TearDown();
-    }
-
-    // What the scratch files hold together.
-    std::uintmax_t ScratchBytes() const
-    {
-        std::uintmax_t bytes = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_scratch))
-            if (entry.is_regular_file())
-                bytes += entry.file_size();
-        return bytes;
-    }
-
-    std::size_t ScratchFiles() const
-    {
-        const auto entries = std::filesystem::directory_iterator(m_scratch);
-        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
     }
 
     // Records 1 .. kRecords, the first kTraining training; x = id in the data
@@ -323,8 +301,7 @@ protected:
         }
     }
 
-    std::filesystem::path m_scratch;
-    std::string m_oldTmp;
+    std::optional<ScratchFolder> m_scratch;
 };
 
 TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGoes)
@@ -348,13 +325,13 @@ TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGo
         int asked = 0;
         ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, kRecords - c.Training, c.Method, 5, {}, [&] {
                       if (++asked == 2) // the parts are built by now
-                          scratchDuring = ScratchBytes();
+                          scratchDuring = m_scratch->Bytes();
                       return true;
                   }));
         // Every record of the sets and their twins in the parts, at more
         // than 4 bytes a record (a failed part leaves empty tables).
         EXPECT_GT(scratchDuring, std::uintmax_t{4} * 2 * kRecords) << "not built in parts";
-        EXPECT_EQ(0u, ScratchFiles());
+        EXPECT_EQ(0u, m_scratch->Entries());
         std::vector<std::int64_t> training, validation;
         if (c.Method == kRandomShuffle) {
             training = Ids("TrainingSet");
@@ -398,7 +375,7 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
                   PartitionDataSets(m_path, 100000, 50000, kRandomShuffle, 3, {}, [&] { return ++asked < stopAt; }));
         EXPECT_EQ(stopAt, asked);
         EXPECT_TRUE(before == Bytes());
-        EXPECT_EQ(0u, ScratchFiles());
+        EXPECT_EQ(0u, m_scratch->Entries());
         std::filesystem::remove(m_path);
     }
 }
