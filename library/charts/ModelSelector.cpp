@@ -7,6 +7,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/NumericValidationHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "platform/automation/NumberText.h"
 
@@ -266,6 +267,11 @@ void ModelSelector::UpdateReadOut()
     const std::shared_ptr<IModel> model = m_run->Models()->CurrentModel();
     if (!model)
         return;
+    if (foundation::StaleStats::IsStale(m_run.get(), *model, foundation::StaleStats::kTraining)) {
+        m_readOut->setText(QStringLiteral(" ") + foundation::StaleStats::Text());
+        m_readOut->setToolTip(foundation::StaleStats::ToolTip());
+        return;
+    }
     const double r = model->TrainingRSquare();
     if (r == RunHelper::StatMissingNoValue) {
         m_readOut->setText(QStringLiteral(" --"));

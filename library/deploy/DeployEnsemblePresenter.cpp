@@ -6,6 +6,7 @@
 #include "library/deploy/DeploymentData.h"
 #include "library/deploy/ModelSelectionRules.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -101,16 +102,24 @@ void DeployEnsemblePresenter::Fill()
     m_rows.clear();
     unsigned color = kGrey;
     long lastRun = 0;
+    using foundation::StaleStats;
+    const StaleStats::Marks staleTraining(m_run, StaleStats::kTraining);
+    const StaleStats::Marks staleTesting(m_run, StaleStats::kTesting);
     for (const auto& item : m_list) {
         const IModel& model = *item->ItemModel;
         Row row;
         row.cells << item->Name() << QString::number(item->RunNumber()) << QString::number(item->Generation())
-                  << QString::number(item->ProgramSize()) << FitnessText(item->TrainingFitness())
-                  << (m_hasValidation ? FitnessText(item->TestingFitness()) : Dash())
-                  << history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, true), m_statistic)
-                  << (m_hasValidation
-                          ? history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, false), m_statistic)
-                          : Dash());
+                  << QString::number(item->ProgramSize())
+                  << StaleStats::Figure(staleTraining, model, FitnessText(item->TrainingFitness()))
+                  << (m_hasValidation ? StaleStats::Figure(staleTesting, model, FitnessText(item->TestingFitness()))
+                                      : Dash())
+                  << StaleStats::Figure(
+                         staleTraining, model,
+                         history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, true), m_statistic))
+                  << (m_hasValidation ? StaleStats::Figure(staleTesting, model,
+                                                           history::HistoryHelpers::FormatWorkStat(
+                                                               WorkStat(model, m_statistic, false), m_statistic))
+                                      : Dash());
         if (item->RunNumber() != lastRun) {
             lastRun = item->RunNumber();
             color = color != kBlack ? kBlack : kBrown;

@@ -5,6 +5,7 @@
 #include "interfaces/IRun.h"
 #include "library/deploy/DeploymentData.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 
 namespace deploy {
 
@@ -31,6 +32,9 @@ void DeployModelPresenter::Init(IRun& run)
             m_thirdCaption = QStringLiteral("Accuracy");
             m_thirdValue = foundation::RunHelper::FormatPercentVariant(model->TrainingAccuracy());
         }
+        // Figures of data that changed since are not the model's.
+        if (foundation::StaleStats::IsStale(&run, *model, foundation::StaleStats::kTraining))
+            m_fitness = m_thirdValue = foundation::StaleStats::Text();
     }
     m_hasLabels = HasLabels(run);
     // Labels need the embedded code; without labels in the data the choice

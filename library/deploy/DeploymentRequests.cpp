@@ -3,6 +3,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/deploy/DeploymentEnsemblesHelper.h"
 #include "library/deploy/DeploymentModelHelper.h"
@@ -10,6 +11,7 @@
 #include "library/deploy/frmDeployEmsembleToExcel.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/runner/ModelTestingHelper.h"
 
@@ -65,6 +67,25 @@ DeployOptions OptionsOf(const DeployChoices& choices, bool embed)
 
 } // namespace
 
+// A workbook takes a model's training figures (its threshold, averages and
+// fit): figures of data that changed since are refused, with the way out.
+static bool RefusedAsStale(IRun& run, const std::vector<std::shared_ptr<IModel>>& models)
+{
+    QStringList stale;
+    for (const auto& model : models)
+        if (model && foundation::StaleStats::IsStale(&run, *model, foundation::StaleStats::kTraining))
+            stale << QString::number(model->Index());
+    if (stale.isEmpty())
+        return false;
+    foundation::UserPromptLib::PromptInfo(
+        (stale.size() == 1 ? QStringLiteral("The statistics of model ") + stale.front()
+                                 + QStringLiteral(" were computed on data that have changed since. ")
+                           : QStringLiteral("The statistics of models ") + stale.join(QStringLiteral(", "))
+                                 + QStringLiteral(" were computed on data that have changed since. "))
+        + QStringLiteral("Refresh them in the History panel, then deploy again."));
+    return true;
+}
+
 void SetEnsembleDialogHook(EnsembleDialogHook hook) { EnsembleHook() = std::move(hook); }
 
 void SetDialogHook(DialogHook hook) { Hook() = std::move(hook); }
@@ -74,6 +95,8 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
     if (!run)
         return;
     try {
+        if (run->Models() && RefusedAsStale(*run, {run->Models()->CurrentModel()}))
+            return;
         frmDeployModelToExcel dialog(owner);
         dialog.Init(*run);
         if (!Accepted(dialog, Hook()))
@@ -109,12 +132,12 @@ void DeploySelectedEnsembleToExcel(const std::shared_ptr<IRun>& run, QWidget* ow
         dialog.Init(*run);
         if (!Accepted(dialog, EnsembleHook()))
             return;
+        const auto models = dialog.GetSelectedModels();
+        if (models.empty() || RefusedAsStale(*run, models))
+            return;
         const bool embed = dialog.EmbedModels() || run->ProblemCategory() == categories::kTimeSeries;
         const QString path = AskTarget(*run, embed, owner);
         if (path.isEmpty())
-            return;
-        const auto models = dialog.GetSelectedModels();
-        if (models.empty())
             return;
         const DeployOptions options = OptionsOf(dialog.Presenter(), embed);
         if (DeploymentEnsemblesHelper::DeployEnsemble(*run, path, models, options, owner) && dialog.OpenExcel())

@@ -28,6 +28,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/foundation/UserPromptLib.h"
@@ -516,6 +517,7 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
     } else if (outcome.Result != datalib::kSuccess) {
         foundation::UserPromptLib::PromptInfo(QStringLiteral("No records were deleted."));
     } else {
+        ModelFiguresOutdated(foundation::StaleStats::kBoth);
         // Every panel learns that the data sets changed.
         PanelCalls::Call(m_panels[Data], "ReloadModelIndexes");
         PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");

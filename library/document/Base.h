@@ -163,6 +163,10 @@ private:
     void SaveDataStatistics();
     void RefreshDataStatistics();
     void AfterMappingChanged();
+    // The data of the data set (StaleStats: 1, 2 or both) changed under the
+    // run's models: their stored figures are marked stale, and a visible
+    // History panel shows so at once.
+    void ModelFiguresOutdated(int dataSet);
 
     std::array<QWidget*, PanelCount> m_panels{};
     std::shared_ptr<IRun> m_run;

@@ -22,6 +22,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
@@ -185,6 +186,18 @@ void Base::RefreshDataStatistics()
     NotifyDataSetsChanged();
 }
 
+void Base::ModelFiguresOutdated(int dataSet)
+{
+    if (!m_run || !m_run->HasModels())
+        return;
+    foundation::StaleStats::MarkAll(m_run.get(), dataSet);
+    if (VisiblePanel() == m_panels[History])
+        if (IPanel* panel = Panel(History)) {
+            QString status;
+            panel->Restore(m_run->Parameters(), m_run, status);
+        }
+}
+
 void Base::NotifyDataSetsChanged()
 {
     if (!m_run)
@@ -227,6 +240,7 @@ void Base::ShowDataSetPartition()
             QApplication::processEvents();
             CheckRenormalized(Renormalize());
         }
+        ModelFiguresOutdated(foundation::StaleStats::kBoth);
         PanelCalls::Call(m_panels[Settings], "ResetMiniBatchMode");
         NotifyDataSetsChanged();
     });
@@ -239,6 +253,7 @@ void Base::DeleteValidationSet()
         m_run->SetChanged(true);
         m_run->DeleteValidationSet({}, {});
         RunHelper::SetParam(QLatin1String(keys::kUseTestSet), QVariant::fromValue(0L), m_run.get());
+        ModelFiguresOutdated(foundation::StaleStats::kTesting);
         NotifyDataSetsChanged();
     });
 }
@@ -282,6 +297,8 @@ void Base::ChangeDataSet()
         m_run->SetChanged(true);
         if (discardModels)
             ClearHistory(false);
+        else
+            ModelFiguresOutdated(foundation::StaleStats::kBoth);
         PanelCalls::Call(m_panels[Settings], "ResetSamplingToAll");
         RefreshDataStatistics();
     });
@@ -303,6 +320,7 @@ void Base::ShowClassMerging()
         m_run->SetChanged(true);
         RecalculateConfusionMatrixCost();
         m_run->ReloadDataSets();
+        ModelFiguresOutdated(foundation::StaleStats::kBoth);
         RefreshDataStatistics();
     });
 }
@@ -340,6 +358,7 @@ void Base::ShowNormalization()
         }
         const auto* p = dialog.Presenter();
         if (Normalize(p->NormalizationType(), p->NewMin(), p->NewMax()) == datalib::kSuccess) {
+            ModelFiguresOutdated(foundation::StaleStats::kBoth);
             RefreshDataStatistics();
         } else {
             restore();
@@ -364,6 +383,7 @@ void Base::AfterMappingChanged()
     } else {
         SaveDataStatistics();
     }
+    ModelFiguresOutdated(foundation::StaleStats::kBoth);
     RefreshDataStatistics();
 }
 

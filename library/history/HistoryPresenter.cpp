@@ -10,6 +10,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/history/HistoryEngine.h"
 #include "library/history/HistoryHelpers.h"
@@ -187,6 +188,14 @@ std::vector<std::shared_ptr<IModel>> HistoryPresenter::HistoryModels() const
     return models ? models->Items() : std::vector<std::shared_ptr<IModel>>();
 }
 
+std::vector<std::shared_ptr<IModel>> HistoryPresenter::CurrentFigureModels(int dataSet) const
+{
+    const foundation::StaleStats::Marks stale(m_run.get(), dataSet);
+    std::vector<std::shared_ptr<IModel>> models = HistoryModels();
+    std::erase_if(models, [&](const std::shared_ptr<IModel>& m) { return stale.Contains(*m); });
+    return models;
+}
+
 void HistoryPresenter::FillModelList()
 {
     if (!m_run)
@@ -218,6 +227,12 @@ void HistoryPresenter::FillModelList()
             for (const auto& model : history->Items())
                 model->SetSelected(model == current);
 
+    // Figures of data that changed since are not shown, nor do they count
+    // for the best and average values.
+    using foundation::StaleStats;
+    const StaleStats::Marks staleTraining(m_run.get(), StaleStats::kTraining);
+    const StaleStats::Marks staleTesting(m_run.get(), StaleStats::kTesting);
+    bool anyStaleTrain = false, anyStaleTest = false;
     m_rows.clear();
     m_rows.reserve(static_cast<std::size_t>(m_list->Count()));
     unsigned color = rowcolor::kLeading;
@@ -233,27 +248,39 @@ void HistoryPresenter::FillModelList()
         row.Texts[1] = QString::number(item->RunNumber());
         row.Texts[2] = QString::number(item->Generation());
         row.Texts[3] = QString::number(item->ProgramSize());
-        row.Texts[4] = StatText(item->TrainingFitness());
+        const bool trainStale = staleTraining.Contains(model);
+        const bool testStale = staleTesting.Contains(model);
+        anyStaleTrain = anyStaleTrain || trainStale;
+        anyStaleTest = anyStaleTest || (m_hasTesting && testStale);
+        row.Texts[4] = StaleStats::Figure(staleTraining, model, StatText(item->TrainingFitness()));
         HistoryHelpers::CopyStoredWorkStats(model, code);
-        row.Texts[6] = model.TrainingCalcError() != 0 ? QStringLiteral("--")
-                                                      : HistoryHelpers::FormatWorkStat(item->TrainingWorkStats(), code);
+        row.Texts[6] = StaleStats::Figure(staleTraining, model,
+                                          model.TrainingCalcError() != 0
+                                              ? QStringLiteral("--")
+                                              : HistoryHelpers::FormatWorkStat(item->TrainingWorkStats(), code));
         if (m_hasTesting) {
-            row.Texts[5] = StatText(item->TestingFitness());
-            row.Texts[7] = model.TestingCalcError() != 0
-                               ? QStringLiteral("--")
-                               : HistoryHelpers::FormatWorkStat(item->TestingWorkStats(), code);
+            row.Texts[5] = StaleStats::Figure(staleTesting, model, StatText(item->TestingFitness()));
+            row.Texts[7] = StaleStats::Figure(staleTesting, model,
+                                              model.TestingCalcError() != 0
+                                                  ? QStringLiteral("--")
+                                                  : HistoryHelpers::FormatWorkStat(item->TestingWorkStats(), code));
         } else {
             row.Texts[5] = row.Texts[7] = QStringLiteral("--");
         }
-        // Best fitness: a model whose fitness was not computed never wins.
+        row.TrainingStale = trainStale;
+        row.TestingStale = m_hasTesting && testStale;
+        // Best fitness: a model whose fitness was not computed, or was
+        // computed on other data, never wins.
         const double trainFitness = item->TrainingFitness();
-        if (trainFitness != kNotComputed && std::isfinite(trainFitness) && (!anyTrain || trainFitness >= bestTrain)) {
+        if (!trainStale && trainFitness != kNotComputed && std::isfinite(trainFitness)
+            && (!anyTrain || trainFitness >= bestTrain)) {
             anyTrain = true;
             bestTrain = trainFitness;
             bestTrainModel = item->Index();
         }
         const double testFitness = item->TestingFitness();
-        if (testFitness != kNotComputed && std::isfinite(testFitness) && (!anyTest || testFitness >= bestTest)) {
+        if (!testStale && testFitness != kNotComputed && std::isfinite(testFitness)
+            && (!anyTest || testFitness >= bestTest)) {
             anyTest = true;
             bestTest = testFitness;
             bestTestModel = item->Index();
@@ -266,22 +293,25 @@ void HistoryPresenter::FillModelList()
         m_rows.push_back(std::move(row));
     }
 
-    auto bestText = [](bool any, long number, double value) {
-        return any ? QStringLiteral(" Model %1: %2").arg(number).arg(NumberText(value)) : QStringLiteral(" --");
+    const auto bestText = [](bool any, bool anyStale, long number, double value) {
+        if (any)
+            return QStringLiteral(" Model %1: %2").arg(number).arg(NumberText(value));
+        return anyStale ? QStringLiteral(" ") + StaleStats::Text() : QStringLiteral(" --");
     };
-    m_summary.BestFitness[0] = bestText(anyTrain, bestTrainModel, bestTrain);
+    m_summary.BestFitness[0] = bestText(anyTrain, anyStaleTrain, bestTrainModel, bestTrain);
     ShowAverages(1);
     const auto bestWork = [&](int dataSet) {
-        const auto m = FindBestModel(dataSet);
+        const auto m = HistoryHelpers::FindBestModel(CurrentFigureModels(dataSet), code, dataSet);
         if (!m)
-            return QStringLiteral(" UNDEFINED");
+            return (dataSet == 1 ? anyStaleTrain : anyStaleTest) ? QStringLiteral(" ") + StaleStats::Text()
+                                                                 : QStringLiteral(" UNDEFINED");
         return QStringLiteral(" Model %1: %2")
             .arg(m->Index())
             .arg(HistoryHelpers::FormatWorkStat(dataSet == 1 ? m->TrainingWorkStats() : m->TestingWorkStats(), code));
     };
     m_summary.BestWorkStat[0] = bestWork(1);
     if (m_hasTesting) {
-        m_summary.BestFitness[1] = bestText(anyTest, bestTestModel, bestTest);
+        m_summary.BestFitness[1] = bestText(anyTest, anyStaleTest, bestTestModel, bestTest);
         ShowAverages(2);
         m_summary.BestWorkStat[1] = bestWork(2);
     } else {
@@ -298,7 +328,12 @@ void HistoryPresenter::ShowAverages(int dataSet)
     double fitnessSum = 0;
     long fitnessCount = 0;
     std::vector<double> work;
-    for (const auto& model : HistoryModels()) {
+    const auto models = CurrentFigureModels(dataSet);
+    if (models.empty() && !HistoryModels().empty()) {
+        m_summary.AvgFitness[i] = m_summary.AvgWorkStat[i] = QStringLiteral(" ") + foundation::StaleStats::Text();
+        return;
+    }
+    for (const auto& model : models) {
         const double fitness = dataSet == 1 ? model->TrainingFitness() : model->TestingFitness();
         work.push_back(dataSet == 1 ? model->TrainingWorkStats() : model->TestingWorkStats());
         if (fitness != kNotComputed && std::isfinite(fitness)) {
@@ -612,6 +647,9 @@ void HistoryPresenter::TestEnd(IModel& model, std::span<const double> results, l
     const long code = m_workingStatistic;
     const bool training = m_testDataSet == 1;
     auto* stats = dynamic_cast<IModelStats*>(&model);
+    // Either way the model's figures of this data set are no longer those of
+    // earlier data.
+    foundation::StaleStats::MarkCurrent(m_run.get(), model, static_cast<int>(m_testDataSet));
     if (result != 0) {
         // The engine could not test the model here: its statistics say so
         // instead of keeping figures of another data set or run.

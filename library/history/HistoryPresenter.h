@@ -43,6 +43,9 @@ struct HistoryRow {
     std::array<QString, kColumnCount> Texts;
     bool Checked = false;
     unsigned Color = rowcolor::kLeading;
+    // The figures of a data set were computed on data that changed since:
+    // the cells show StaleStats::Text instead.
+    bool TrainingStale = false, TestingStale = false;
 };
 
 // Index 0 training, 1 testing.
@@ -166,6 +169,8 @@ private:
     bool RunHasTestingPass() const;
     bool RefreshPasses(const std::function<std::vector<long>(long dataSet)>& positions);
     std::vector<std::shared_ptr<IModel>> HistoryModels() const;
+    // The models whose figures of the data set describe the present data.
+    std::vector<std::shared_ptr<IModel>> CurrentFigureModels(int dataSet) const;
 
     IHistoryView& m_view;
     IModelBatchTester* m_tester = nullptr;

@@ -8,6 +8,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/document/IPanelHost.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
@@ -519,6 +520,9 @@ void ctlHistory::Refreshed()
             for (int c = 0; c < kColumnCount; ++c) {
                 item->setText(c, row.Texts[static_cast<std::size_t>(c)]);
                 item->setForeground(c, color);
+                // Columns 4 and 6 hold training figures, 5 and 7 testing ones.
+                const bool stale = c >= 4 && (c % 2 == 0 ? row.TrainingStale : row.TestingStale);
+                item->setToolTip(c, stale ? foundation::StaleStats::ToolTip() : QString());
             }
             item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
         }

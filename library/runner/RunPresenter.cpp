@@ -13,6 +13,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/StringHelpers.h"
 #include "library/runner/DLLcomm.h"
@@ -1064,6 +1065,13 @@ void RunPresenter::ShowCurrentModelStats()
     SetLabel(QStringLiteral("lblTrainRsquare"), Label(QStringLiteral("lblVal(2)")));
     SetLabel(QStringLiteral("lblVal(6)"), Spaced(Number(m->TrainingMaxFitness())));
     SetLabel(QStringLiteral("lblTrainMaxFitness"), Label(QStringLiteral("lblVal(6)")));
+    // Figures of data that changed since the model was last tested are
+    // not shown as the model's.
+    using foundation::StaleStats;
+    if (StaleStats::IsStale(run, *m, StaleStats::kTraining))
+        for (const char* name : {"lblVal(1)", "lblVal(2)", "lblVal(10)", "lblVal(6)", "lblTrainFitness",
+                                 "lblTrainRsquare", "lblTrainMaxFitness"})
+            SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
     if (!m_run->HasDataSet(IRun::kValidation)
         || RunHelper::GetParam(Key(k::kTestCalcErrors), run, 0).toLongLong() > 0) {
         SetLabel(QStringLiteral("lblTestFitness"), QStringLiteral(" --"));
@@ -1074,6 +1082,9 @@ void RunPresenter::ShowCurrentModelStats()
                                                        m->TestingAccuracy(), Hits(m->TestingConfusionMatrix()), true))
                                                            : Spaced(RunHelper::FormatStat(m->TestingRSquare())));
         SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m->TestingMaxFitness())));
+        if (StaleStats::IsStale(run, *m, StaleStats::kTesting))
+            for (const char* name : {"lblTestFitness", "lblTestRsquare", "lblTestMaxFitness"})
+                SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
     }
 }
 

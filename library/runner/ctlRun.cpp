@@ -5,6 +5,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
@@ -642,9 +643,13 @@ void ctlRun::ProblemCategoryChanged(const QVariant&)
     if (!m_presenter->Run() || IsRunning())
         return;
     m_category = m_presenter->Run()->ProblemCategory();
+    // The current model is shown for the new category: its figures are
+    // computed again when a view asks for them. Its stored figures stay
+    // (they are saved with the run), marked stale by the conversion.
     if (m_presenter->Run()->HasModels())
         if (const auto model = m_presenter->Run()->Models()->CurrentModel())
-            model->ResetStatistics();
+            if (auto* stats = dynamic_cast<IModelStats*>(model.get()))
+                stats->ResetStats();
     FillStopConditions();
     m_presenter->LoadInputs();
     ShowInputs();
@@ -653,6 +658,8 @@ void ctlRun::ProblemCategoryChanged(const QVariant&)
     InitializeRightCharts();
     ApplyRightChart();
     ShowState();
+    m_selector->GotoCurrent();
+    m_presenter->ShowCurrentModelStats();
     ShowModelStats();
 }
 
@@ -663,6 +670,9 @@ void ctlRun::DataSetSizeChanged()
     UpdateLastCurveIndex();
     InitializeTapestry();
     ResetRightChart();
+    // The model's figures may now be of other data.
+    m_selector->GotoCurrent();
+    m_presenter->ShowCurrentModelStats();
 }
 
 void ctlRun::SamplingChanged(const QVariant&)

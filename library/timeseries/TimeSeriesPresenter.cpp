@@ -14,6 +14,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/results/ResultsText.h"
@@ -840,6 +841,15 @@ void TimeSeriesPresenter::ShowStatistics(std::vector<double> statistics, long en
             else
                 label.Caption = results::ResultsControlHelper::FormatValue(
                     label.Caption, value, true, results::kNoMarker, static_cast<int>(label.DataField));
+        }
+        // The fitness is the model's stored figure: one of data that changed
+        // since is not shown as the model's.
+        if (model) {
+            const bool testing =
+                (entry == tsentry::kPrediction || entry == tsentry::kTesting) && TestingMode();
+            using foundation::StaleStats;
+            if (StaleStats::IsStale(m_run.get(), *model, testing ? StaleStats::kTesting : StaleStats::kTraining))
+                m_labels[stat::kFitness].Caption = StaleStats::Text();
         }
         m_labels[stat::kFitness].Visible = true;
         m_labels[stat::kRSquare].Visible = true;

@@ -812,8 +812,31 @@ void Run::RememberWrite(const QByteArray& content, runfile::SqliteDb& db)
     m_lastWrite.DataVersion = db.DataVersion();
 }
 
+void Run::PruneStaleMarks()
+{
+    // A mark of a model the history no longer holds goes before the write:
+    // the write may give its id to a new model.
+    std::set<long> present;
+    for (const auto& model : m_models->Items())
+        present.insert(model->ModelId());
+    for (const char* key : {runfile::keys::kStaleTrainingStats, runfile::keys::kStaleTestingStats}) {
+        const QString k = QLatin1String(key);
+        if (!m_parameters->Exists(k))
+            continue;
+        const RunParameter entry = m_parameters->ItemByKey(k);
+        const QStringList ids = entry.Value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList kept;
+        for (const QString& id : ids)
+            if (present.count(id.toLong()) > 0)
+                kept << id;
+        if (kept.size() != ids.size())
+            m_parameters->Update(k, entry.Type, kept.join(QLatin1Char(' ')));
+    }
+}
+
 void Run::WriteAll(runfile::SqliteDb& db)
 {
+    PruneStaleMarks();
     const std::vector<runfile::ParamEntry> parameters = m_parameters->ToRows();
     const std::vector<runfile::FunctionRow> functions = m_functions->ToRows();
     auto stored = m_models->ToStored();
@@ -956,6 +979,7 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     auto& db = Db();
     if (db.InTransaction() || m_inDataEdit || DataChanged())
         return nullptr;
+    PruneStaleMarks();
     auto save = std::make_unique<BackgroundSave>(*this, std::make_shared<WriteGate>());
     save->Parameters = m_parameters->ToRows();
     save->Functions = m_functions->ToRows();

@@ -193,6 +193,8 @@ private:
     // Makes the data sets of a loaded content current.
     void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);
+    // Drops the stale-statistics marks of models no longer in the history.
+    void PruneStaleMarks();
     // Whether a data set holds changes not in the file yet.
     bool DataChanged() const;
     // Whether the file still holds exactly what the last standalone write

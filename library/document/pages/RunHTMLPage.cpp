@@ -16,6 +16,7 @@
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "interfaces/IAppPaths.h"
@@ -284,7 +285,7 @@ void RunHTMLPage::FillModelStatistics()
                 Replace(placeholder, QStringLiteral("--"));
         }
     }
-    Replace(QStringLiteral("Model/Settings/TrainFit"), RunHelper::FormatStatText(NumberText(model->TrainingFitness())));
+    Replace(QStringLiteral("Model/Settings/TrainFit"), FitnessText(*model, 1));
     Replace(QStringLiteral("Model/Settings/TrainRS"), FitText(*model, 1));
     Replace(QStringLiteral("Model/Settings/TrainMaxFit"), trainMax);
     Replace(QStringLiteral("Model/Settings/ProgramSize"), QString::number(std::max(0L, model->ProgramSize())));
@@ -295,8 +296,7 @@ void RunHTMLPage::FillModelStatistics()
                                     ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
                                     : m_run->GetDataset(2) != nullptr;
     if (stats && stats->StatsCalculated(2) && hasTestingData) {
-        Replace(QStringLiteral("Model/Settings/TestFit"),
-                RunHelper::FormatStatText(NumberText(model->TestingFitness())));
+        Replace(QStringLiteral("Model/Settings/TestFit"), FitnessText(*model, 2));
         Replace(QStringLiteral("Model/Settings/TestRS"), FitText(*model, 2));
     } else {
         Replace(QStringLiteral("Model/Settings/TestFit"), QStringLiteral("--"));
@@ -332,28 +332,48 @@ void RunHTMLPage::FillCategoryRows()
             Replace(QLatin1String(key), QStringLiteral("--"));
         return;
     }
-    Replace(QStringLiteral("Model/Settings/ForceTrainRS"), RunHelper::FormatStat(current->TrainingRSquare()));
+    const QString staleText = foundation::StaleStats::Text();
+    const bool staleTraining = Stale(*current, 1);
+    Replace(QStringLiteral("Model/Settings/ForceTrainRS"),
+            staleTraining ? staleText : RunHelper::FormatStat(current->TrainingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTrainCC"),
-            RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
+            staleTraining ? staleText : RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
     Replace(QStringLiteral("Model/Result/TrainClassificationError"),
-            RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
+            staleTraining ? staleText : RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
     if (!m_run->HasDataSet(2)) {
         Replace(QStringLiteral("Model/Settings/ForceTestRS"), QStringLiteral("--"));
         Replace(QStringLiteral("Model/Settings/ForceTestCC"), QStringLiteral("--"));
         return;
     }
-    Replace(QStringLiteral("Model/Settings/ForceTestRS"), RunHelper::FormatStat(current->TestingRSquare()));
+    const bool staleTesting = Stale(*current, 2);
+    Replace(QStringLiteral("Model/Settings/ForceTestRS"),
+            staleTesting ? staleText : RunHelper::FormatStat(current->TestingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTestCC"),
-            RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
+            staleTesting ? staleText : RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
     auto* stats = dynamic_cast<IModelStats*>(current.get());
     Replace(QStringLiteral("Model/Result/TestClassificationError"),
-            stats && stats->StatsCalculated(2) && current->TestingAccuracy() != -3
+            staleTesting ? staleText
+            : stats && stats->StatsCalculated(2) && current->TestingAccuracy() != -3
                 ? RunHelper::FormatPercent(100 - current->TestingAccuracy())
                 : QStringLiteral("--"));
 }
 
+bool RunHTMLPage::Stale(const IModel& model, int dataSet) const
+{
+    return foundation::StaleStats::IsStale(m_run.get(), model, dataSet);
+}
+
+QString RunHTMLPage::FitnessText(IModel& model, int dataSet) const
+{
+    if (Stale(model, dataSet))
+        return foundation::StaleStats::Text();
+    return RunHelper::FormatStatText(NumberText(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
+}
+
 QString RunHTMLPage::FitText(IModel& model, int dataSet) const
 {
+    if (Stale(model, dataSet))
+        return foundation::StaleStats::Text();
     if (RunHelper::IsRegressionLike(m_run.get()))
         return RunHelper::FormatStat(dataSet == 1 ? model.TrainingRSquare() : model.TestingRSquare());
     return RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy());
@@ -526,13 +546,13 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     section += Cell(VariableUsageText(model));
     if (classLike)
         section += Cell(NumberText(model.RoundingThreshold()));
-    section += Cell(RunHelper::FormatStatText(NumberText(model.TrainingFitness())));
+    section += Cell(FitnessText(model, 1));
     if (!testing) {
         section += missing;
         section += Cell(WorkingStatisticText(1, model), false);
         section += missing;
     } else if (calculated) {
-        section += Cell(RunHelper::FormatStatText(NumberText(model.TestingFitness())));
+        section += Cell(FitnessText(model, 2));
         section += Cell(WorkingStatisticText(1, model));
         section += Cell(WorkingStatisticText(2, model));
     } else {
@@ -556,6 +576,8 @@ QString RunHTMLPage::WorkingStatisticName() const
 
 QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
 {
+    if (Stale(model, which))
+        return foundation::StaleStats::Text();
     const double value = which == 1 ? model.TrainingWorkStats() : model.TestingWorkStats();
     const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
     return statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value);

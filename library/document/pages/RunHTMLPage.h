@@ -35,6 +35,10 @@ private:
     void FillCategoryRows();
     QString ItemText(const QString& key, bool statistic) const;
     QString FitText(IModel& model, int dataSet) const;
+    // The model's fitness on the data set as shown (1 training, 2 testing).
+    QString FitnessText(IModel& model, int dataSet) const;
+    // The model's figures of the data set were computed on earlier data.
+    bool Stale(const IModel& model, int dataSet) const;
     QString FitnessSettingsRows() const;
     QString LogisticBinsRow() const;
     // The response and the input variables of the training data.

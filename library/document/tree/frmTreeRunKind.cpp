@@ -22,6 +22,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunTypeConversionHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/history/HistoryEngine.h"
@@ -154,6 +155,9 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     // The models' slopes, intercepts and thresholds come back from the file.
     run->Reload();
     run->SetLogisticSetting(0);
+    // Their fitness and accuracy stay as they were, for a fitness function
+    // and classes of the other category: kept, but not shown as current.
+    foundation::StaleStats::MarkAll(run.get());
     AfterCategoryChange(run, categories::kLogisticRegression, commandId, args);
 }
 
@@ -177,6 +181,7 @@ void frmTree::ConvertToClassification(long commandId, IEventArgs& args)
     history::HistoryEngine::CalculateSomeStatsForRunUpgrade(*run);
     run->Reload();
     run->SetChanged(true);
+    foundation::StaleStats::MarkAll(run.get());
     SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));
     AfterCategoryChange(run, categories::kClassification, commandId, args);
 }
@@ -198,6 +203,7 @@ void frmTree::ChangeClassRepresentation()
             return;
         run->Reload();
         run->SetChanged(true);
+        foundation::StaleStats::MarkAll(run.get());
         SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));
         settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
         auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());

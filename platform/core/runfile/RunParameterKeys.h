@@ -188,6 +188,11 @@ inline constexpr const char* kShowCFinPercentages = "run_status#ShowCFinPercenta
 inline constexpr const char* kUsageChart = "run_status#UsageChart";
 inline constexpr const char* kRealTimeChart = "run_status#rtchart";
 inline constexpr const char* kModels = "run_status#Models";
+// The models (by Models.Id, space-separated) whose stored statistics of the
+// training and of the testing data were computed on data that have changed
+// since; written by the library's StaleStats.
+inline constexpr const char* kStaleTrainingStats = "run_status#StaleTrainingStats";
+inline constexpr const char* kStaleTestingStats = "run_status#StaleTestingStats";
 // The size of the active model, refreshed by RunHelper::UpdateChromosomeSize.
 inline constexpr const char* kSubProgLengths = "run_status#SubProgLengths";
 inline constexpr const char* kProgLength = "run_status#ProgLength";

@@ -10,6 +10,8 @@
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
+#include "interfaces/ProblemCategory.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/ctlRun.h"
 #include "library/runner/frmChangeSeed.h"
@@ -178,6 +180,58 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_FALSE(QFile::exists(clone));
     // The run panel shows the model with its new gene.
     EXPECT_EQ(panel->LeftChart(runner::chartcode::kSubProgramSizes)->content().Series(0).PointCount(), genes + 1);
+}
+
+
+// File > Convert > To Logistic Regression on a run with models: the file
+// saved under the new name keeps every model's statistics (the figures of a
+// classification fitness function, marked stale for the new category), and
+// the models get their logistic fit.
+TEST_F(RunPanelShellTest, ConvertingARunWithModelsToLogisticRegressionKeepsTheirStatisticsInTheSavedFile)
+{
+    Start();
+    shell::BaseChild* window = Open(Sample(QStringLiteral("BreastCancer.gep")));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    Evolve(*panel, "10");
+    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+    panel->Presenter().WaitForSeries();
+    QApplication::processEvents();
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    struct Figures {
+        long Index;
+        double TrainingFitness, TrainingAccuracy, TestingFitness, TestingAccuracy;
+    };
+    std::vector<Figures> before;
+    for (const auto& m : run->Models()->Items())
+        before.push_back({m->Index(), m->TrainingFitness(), m->TrainingAccuracy(), m->TestingFitness(),
+                          m->TestingAccuracy()});
+    const long current = run->Models()->CurrentModel()->Index();
+    ASSERT_GT(run->Models()->CurrentModel()->TrainingFitness(), 0);
+
+    const QString target = m_dir.filePath(QStringLiteral("AsLogistic.gep"));
+    m_answers = {7}; // no save of the evolved run under its old name first
+    Send(cmd::kConvertToLogisticRegression, QStringLiteral("MainBar_Convert"), QStringLiteral("NEWPATH"), target);
+
+    std::shared_ptr<IRun> saved = core::RunFiles::OpenRunFile(target);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->ProblemCategory(), categories::kLogisticRegression);
+    ASSERT_EQ(saved->Models()->Count(), static_cast<long>(before.size()));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto m = saved->Models()->Item(static_cast<long>(i) + 1);
+        SCOPED_TRACE(before[i].Index);
+        EXPECT_EQ(m->Index(), before[i].Index);
+        EXPECT_DOUBLE_EQ(m->TrainingFitness(), before[i].TrainingFitness);
+        EXPECT_DOUBLE_EQ(m->TrainingAccuracy(), before[i].TrainingAccuracy);
+        EXPECT_DOUBLE_EQ(m->TestingFitness(), before[i].TestingFitness);
+        EXPECT_DOUBLE_EQ(m->TestingAccuracy(), before[i].TestingAccuracy);
+        EXPECT_NE(m->RoundingThreshold(), IModel::kThresholdRecalculate) << "the logistic fit was computed";
+        EXPECT_TRUE(foundation::StaleStats::IsStale(saved.get(), *m, foundation::StaleStats::kTraining));
+    }
+    ASSERT_TRUE(saved->Models()->HasCurrentModel());
+    EXPECT_EQ(saved->Models()->CurrentModel()->Index(), current) << "the best model stays current";
 }
 
 } // namespace

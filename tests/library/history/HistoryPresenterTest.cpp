@@ -5,6 +5,7 @@
 
 #include "interfaces/IModelStats.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
@@ -425,3 +426,84 @@ TEST_F(HistoryPresenterTest, FunctionFindingHasNoThresholdCommands)
 }
 
 } // namespace
+
+// Figures computed on data that changed since are neither shown nor counted
+// until the model is tested again; the marks travel with the run file.
+TEST_F(HistoryPresenterTest, StaleFiguresShowRefreshUntilTheModelsAreTestedAgain)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    auto* history = sample.Run->Models();
+    for (long k = 1; k <= 3; ++k) {
+        history->Item(k)->SetTrainingFitness(10.0 * k);
+        history->Item(k)->SetTestingFitness(k);
+        history->Item(k)->SetTrainingRSquare(0.1 * k);
+        history->Item(k)->SetTestingRSquare(0.2 * k);
+    }
+    using foundation::StaleStats;
+    StaleStats::MarkAll(sample.Run.get());
+    presenter->FillModelList();
+    const QString stale = StaleStats::Text();
+    for (const auto& row : presenter->Rows()) {
+        for (int column : {4, 5, 6, 7})
+            EXPECT_EQ(row.Texts[static_cast<std::size_t>(column)], stale) << column;
+        EXPECT_TRUE(row.TrainingStale);
+        EXPECT_TRUE(row.TestingStale);
+    }
+    const auto& s = presenter->Summary();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(s.BestFitness[i], QStringLiteral(" ") + stale);
+        EXPECT_EQ(s.BestWorkStat[i], QStringLiteral(" ") + stale);
+        EXPECT_EQ(s.AvgFitness[i], QStringLiteral(" ") + stale);
+    }
+
+    // Saved and opened again: still stale.
+    const QString path = sample.Run->OriginalPath();
+    core::RunFiles::SaveRunAs(*sample.Run, path);
+    auto reopened = sample.OpenCopy(path.toStdString());
+    ASSERT_TRUE(reopened);
+    for (const auto& model : reopened->Models()->Items()) {
+        EXPECT_TRUE(StaleStats::IsStale(reopened.get(), *model, StaleStats::kTraining));
+        EXPECT_TRUE(StaleStats::IsStale(reopened.get(), *model, StaleStats::kTesting));
+    }
+    runner::DLLcomm::ReleaseRun(reopened.get());
+
+    // Refreshing the current model gives it figures of the present data;
+    // the others stay stale, and only the fresh one counts in the summary.
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kRefreshCurrent));
+    const auto current = history->CurrentModel();
+    EXPECT_FALSE(StaleStats::IsStale(sample.Run.get(), *current, StaleStats::kTraining));
+    EXPECT_FALSE(StaleStats::IsStale(sample.Run.get(), *current, StaleStats::kTesting));
+    EXPECT_EQ(StaleStats::AnyStale(sample.Run.get()), true);
+    for (const auto& row : presenter->Rows()) {
+        const bool fresh = row.Texts[0].toLong() == current->Index();
+        EXPECT_EQ(row.Texts[4] == stale, !fresh) << row.Texts[0].toStdString();
+        EXPECT_EQ(row.Texts[5] == stale, !fresh) << row.Texts[0].toStdString();
+    }
+    EXPECT_EQ(presenter->Summary().BestFitness[0],
+              QStringLiteral(" Model %1: %2").arg(current->Index()).arg(100 + current->Index()));
+
+    // Refresh All leaves nothing stale.
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kRefreshAll));
+    EXPECT_FALSE(StaleStats::AnyStale(sample.Run.get()));
+    for (const auto& row : presenter->Rows())
+        EXPECT_NE(row.Texts[4], stale);
+}
+
+// The marks of deleted models go when the run is written: a new model may
+// take a deleted model's id.
+TEST_F(HistoryPresenterTest, StaleMarksOfDeletedModelsGoWithTheNextSave)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    using foundation::StaleStats;
+    StaleStats::MarkAll(sample.Run.get(), StaleStats::kTraining);
+    EXPECT_TRUE(StaleStats::AnyStale(sample.Run.get(), StaleStats::kTraining));
+    EXPECT_FALSE(StaleStats::AnyStale(sample.Run.get(), StaleStats::kTesting));
+    view.ConfirmAnswer = true;
+    presenter->DeleteSelectedModels({1, 2, 3});
+    ASSERT_FALSE(sample.Run->HasModels());
+    ASSERT_TRUE(sample.Run->Save(sample.Run->Path(), 0));
+    SampleRun::AddModels(*sample.Run, 2, 3);
+    ASSERT_TRUE(sample.Run->Save(sample.Run->Path(), 0));
+    for (const auto& model : sample.Run->Models()->Items())
+        EXPECT_FALSE(StaleStats::IsStale(sample.Run.get(), *model, StaleStats::kTraining)) << model->ModelId();
+}

@@ -7,6 +7,7 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StringHelpers.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/RunControlHelpers.h"
@@ -926,3 +927,50 @@ TEST_F(RunPresenterTest, TwoRunsEvolveAtOnceWithoutMixing)
 }
 
 } // namespace
+
+// The best model's figures of a data set that changed since it was tested
+// are shown as stale, training and validation each on its own.
+TEST_F(RunPresenterTest, FiguresOfChangedDataAreShownAsStaleUntilTheModelIsTestedAgain)
+{
+    Panel panel(RealEngine(), m_run);
+    panel.StopAfter(10);
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+    const auto best = m_run->Models()->CurrentModel();
+    ASSERT_TRUE(best);
+    const QString stale = QStringLiteral(" ") + foundation::StaleStats::Text();
+    const char* const training[] = {"lblVal(1)", "lblVal(2)", "lblTrainFitness", "lblTrainRsquare"};
+    const char* const validation[] = {"lblTestFitness", "lblTestRsquare"};
+    const auto shown = [&](const char* name) { return panel.Presenter.Label(QLatin1String(name)); };
+    for (const char* name : training)
+        EXPECT_NE(shown(name), stale) << name;
+    for (const char* name : validation)
+        EXPECT_NE(shown(name), stale) << name;
+
+    using foundation::StaleStats;
+    struct Case {
+        int Marked;
+        bool Training, Validation;
+    };
+    const Case cases[] = {
+        {StaleStats::kTesting, false, true},
+        {StaleStats::kTraining, true, false},
+        {StaleStats::kBoth, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Marked);
+        StaleStats::MarkAll(m_run.get(), c.Marked);
+        panel.Presenter.ShowCurrentModelStats();
+        for (const char* name : training)
+            EXPECT_EQ(shown(name) == stale, c.Training) << name;
+        for (const char* name : validation)
+            EXPECT_EQ(shown(name) == stale, c.Validation) << name;
+        StaleStats::MarkCurrent(m_run.get(), *best, StaleStats::kBoth);
+        panel.Presenter.ShowCurrentModelStats();
+        EXPECT_NE(shown("lblVal(1)"), stale);
+        EXPECT_NE(shown("lblTestFitness"), stale);
+    }
+    // The stored figures themselves were kept.
+    EXPECT_GT(best->TrainingFitness(), 0);
+}
