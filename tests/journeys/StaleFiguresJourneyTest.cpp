@@ -1,0 +1,339 @@
+// The data change under a run's models: after each data operation no view
+// shows a figure computed on the old data as the model's (the figures read
+// "stale: refresh"), History's Refresh All brings figures of the present
+// data back, and a conversion to logistic regression keeps the models'
+// statistics in the file it saves.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
+#include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/StaleStats.h"
+#include "library/runner/ctlRun.h"
+#include "platform/core/RunFiles.h"
+#include "shell/BaseChild.h"
+#include "support/PreparedRunFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace journeys {
+namespace {
+
+using foundation::StaleStats;
+
+enum class Operation {
+    Normalise,
+    UndoNormalisation,
+    Partition,
+    DeleteValidationSet,
+    Discretise,
+    MapCategories,
+    MapMissingValues,
+    DeleteRecords,
+    ConvertToLogisticRegression,
+    ConvertToClassification,
+    InvertClasses,
+};
+
+struct OperationCase {
+    const char* Name;
+    const char* Sample; // empty: the small prepared run with categories and a missing value
+    Operation Op;
+    bool TrainingStale, TestingStale;
+};
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.Name; }
+
+const OperationCase kOperations[] = {
+    {"Normalise", "Diabetes.gep", Operation::Normalise, true, true},
+    {"UndoNormalisation", "Diabetes.gep", Operation::UndoNormalisation, true, true},
+    {"Partition", "BreastCancer.gep", Operation::Partition, true, true},
+    {"DeleteValidationSet", "BreastCancer.gep", Operation::DeleteValidationSet, false, true},
+    {"Discretise", "Diabetes.gep", Operation::Discretise, true, true},
+    {"MapCategories", "", Operation::MapCategories, true, true},
+    {"MapMissingValues", "", Operation::MapMissingValues, true, true},
+    {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true},
+    {"ConvertToLogisticRegression", "BreastCancer.gep", Operation::ConvertToLogisticRegression, true, true},
+    {"ConvertToClassification", "BreastCancerLogistic.gep", Operation::ConvertToClassification, true, true},
+    {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
+};
+
+template <typename T>
+T* Child(QWidget& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
+protected:
+    void TearDown() override
+    {
+        document::Base::ShowDialog() = m_show;
+        document::frmTree::AskClassRepresentation() = m_ask;
+        JourneyFixture::TearDown();
+    }
+
+    shell::BaseChild* Open(const OperationCase& c)
+    {
+        if (*c.Sample)
+            return OpenSample(QLatin1String(c.Sample));
+        const QString path = Folder() + QStringLiteral("/Prepared-") + QLatin1String(c.Name) + QStringLiteral(".gep");
+        prepfixture::WritePreparedRun(path.toStdString());
+        const size_t before = Shell().RunWindows().size();
+        Shell().OpenWithCommand(path);
+        const auto windows = Shell().RunWindows();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+
+    // The next data-preparation dialog is answered by `answer`.
+    void Answer(std::function<void(QDialog&)> answer)
+    {
+        document::Base::ShowDialog() = [answer](QDialog& dialog) {
+            dialog.show();
+            answer(dialog);
+        };
+    }
+
+    void Normalise(long type)
+    {
+        Answer([type](QDialog& dialog) {
+            Child<QRadioButton>(dialog, QStringLiteral("optNorm%1").arg(type).toLatin1().constData())->click();
+            Child<QPushButton>(dialog, "OKButton")->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kNormalize));
+    }
+
+    // Answers the modal dialog of `objectName` with `answer` once it shows.
+    void WhenShown(const QString& objectName, std::function<void(QDialog&)> answer)
+    {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, answer] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (!dialog || !dialog->isVisible() || dialog->objectName() != objectName)
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                answer(*dialog);
+                return;
+            }
+        });
+        timer->start();
+    }
+
+    void Apply(Operation op, shell::BaseChild* window)
+    {
+        const auto run = RunOf(window);
+        switch (op) {
+        case Operation::Normalise: Normalise(2); break;
+        case Operation::UndoNormalisation: Normalise(0); break;
+        case Operation::Partition:
+            Answer([](QDialog& dialog) {
+                Child<QRadioButton>(dialog, "optPartitionType2")->click();
+                Child<QPushButton>(dialog, "OKButton")->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
+            break;
+        case Operation::DeleteValidationSet: EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteValidationSet)); break;
+        case Operation::Discretise:
+            Answer([](QDialog& dialog) {
+                Child<QRadioButton>(dialog, "optType1")->click();
+                auto* kind = Child<QComboBox>(dialog, "cmbThresholdType");
+                kind->setCurrentIndex(0);
+                emit kind->activated(0);
+                Child<QPushButton>(dialog, "OKButton")->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kMergeClasses));
+            break;
+        case Operation::MapCategories:
+            Answer([](QDialog& dialog) {
+                auto* table = Child<QTableWidget>(dialog, "rcMappings");
+                ASSERT_GE(table->rowCount(), 3);
+                table->item(2, 4)->setText(QStringLiteral("7"));
+                Child<QPushButton>(dialog, "OKButton")->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kMapCategories));
+            break;
+        case Operation::MapMissingValues:
+            Answer([](QDialog& dialog) {
+                auto* table = Child<QTableWidget>(dialog, "rcMappings");
+                ASSERT_EQ(table->rowCount(), 1);
+                auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+                ASSERT_NE(type, nullptr);
+                type->setCurrentIndex(1);
+                emit type->activated(1);
+                Child<QPushButton>(dialog, "OKButton")->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+            break;
+        case Operation::DeleteRecords:
+            WhenShown(QStringLiteral("frmDeleteRecord"), [](QDialog& dialog) {
+                Child<QLineEdit>(dialog, "txtMin")->setText(QStringLiteral("1"));
+                Child<QPushButton>(dialog, "OKButton")->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteRecords));
+            break;
+        case Operation::ConvertToLogisticRegression:
+        case Operation::ConvertToClassification:
+            Shell().m_answers = {7}; // not saved under the old name first
+            Shell().m_dialogs->Saves.push_back(Folder() + QStringLiteral("/Converted-") + run->Name()
+                                               + QStringLiteral(".gep"));
+            EXPECT_TRUE(Shell().ClickMenu(op == Operation::ConvertToLogisticRegression
+                                              ? cmd::kConvertToLogisticRegression
+                                              : cmd::kConvertToClassification));
+            break;
+        case Operation::InvertClasses:
+            document::frmTree::AskClassRepresentation() = [](IRun&, QWidget*, bool& invert) {
+                invert = true;
+                return true;
+            };
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kClassRepresentation));
+            break;
+        }
+        QApplication::processEvents();
+    }
+
+    // The figure cells of the History list (columns 4 to 7) that show the
+    // stale text, and those that show a figure.
+    struct HistoryCells {
+        int Stale = 0, Figures = 0, Rows = 0;
+    };
+    HistoryCells ReadHistory(shell::BaseChild* window, int firstColumn, int lastColumn)
+    {
+        HistoryCells cells;
+        EXPECT_TRUE(ShowView(window, QStringLiteral("History")));
+        auto* list = VisiblePanel(window) ? VisiblePanel(window)->findChild<QTreeWidget*>(QStringLiteral("lstModels"))
+                                          : nullptr;
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return cells;
+        cells.Rows = list->topLevelItemCount();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            for (int c = firstColumn; c <= lastColumn; c += 2) {
+                const QString text = list->topLevelItem(r)->text(c);
+                if (text == StaleStats::Text())
+                    ++cells.Stale;
+                else if (text != QLatin1String("--"))
+                    ++cells.Figures;
+            }
+        return cells;
+    }
+
+    std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
+    std::function<bool(IRun&, QWidget*, bool&)> m_ask = document::frmTree::AskClassRepresentation();
+};
+
+TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
+{
+    const OperationCase& c = GetParam();
+    shell::BaseChild* window = Open(c);
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    if (c.Op == Operation::UndoNormalisation)
+        Normalise(2);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    ASSERT_TRUE(run->HasModels());
+    const bool validation = run->HasTestingSet();
+    const QString stale = QStringLiteral(" ") + StaleStats::Text();
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(Label(panel, QStringLiteral("lblVal(1)")), stale);
+
+    Apply(c.Op, window);
+
+    // The Run panel's best of run, training and validation.
+    panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Label(panel, QStringLiteral("lblVal(1)")) == stale, c.TrainingStale);
+    EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")) == stale, c.TrainingStale);
+    if (validation && run->HasTestingSet()) {
+        EXPECT_EQ(Label(panel, QStringLiteral("lblTestFitness")) == stale, c.TestingStale);
+        EXPECT_EQ(Label(panel, QStringLiteral("lblTestRsquare")) == stale, c.TestingStale);
+    } else {
+        EXPECT_EQ(Label(panel, QStringLiteral("lblTestFitness")).trimmed(), QStringLiteral("--"));
+    }
+    // History: the training figures (columns 4 and 6), and the validation
+    // ones (5 and 7) while there is a validation set.
+    const HistoryCells training = ReadHistory(window, 4, 6);
+    ASSERT_GT(training.Rows, 0);
+    if (c.TrainingStale) {
+        EXPECT_EQ(training.Figures, 0) << "a figure of the old data is shown";
+        EXPECT_EQ(training.Stale, 2 * training.Rows);
+    } else {
+        EXPECT_EQ(training.Stale, 0);
+    }
+    if (run->HasTestingSet()) {
+        const HistoryCells testing = ReadHistory(window, 5, 7);
+        EXPECT_EQ(testing.Figures, 0) << "a figure of the old data is shown";
+    }
+
+    // Refresh All: every figure is of the present data again, and the Run
+    // panel shows the model's.
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("Refresh All")));
+    ASSERT_TRUE(Shell().WaitFor([&] { return !StaleStats::AnyStale(run.get(), StaleStats::kTraining); }));
+    const HistoryCells refreshed = ReadHistory(window, 4, 6);
+    EXPECT_EQ(refreshed.Stale, 0);
+    panel = RunPanel(window);
+    EXPECT_NE(Label(panel, QStringLiteral("lblVal(1)")), stale);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDataOperation, StaleFiguresJourney, testing::ValuesIn(kOperations),
+                         [](const testing::TestParamInfo<OperationCase>& info) { return info.param.Name; });
+
+class ConversionJourney : public JourneyFixture {};
+
+// File > Convert > To Logistic Regression after an evolution: the saved file
+// keeps every model's statistics and the best model stays current.
+TEST_F(ConversionJourney, ConvertingToLogisticRegressionKeepsTheModelsStatisticsInTheSavedFile)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    struct Figures {
+        double TrainingFitness, TrainingAccuracy, TestingFitness;
+    };
+    std::vector<Figures> before;
+    for (const auto& m : run->Models()->Items())
+        before.push_back({m->TrainingFitness(), m->TrainingAccuracy(), m->TestingFitness()});
+    const long best = run->Models()->CurrentModel()->Index();
+
+    const QString target = Folder() + QStringLiteral("/BreastCancerAsLogistic.gep");
+    Shell().m_answers = {7};
+    Shell().m_dialogs->Saves.push_back(target);
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kConvertToLogisticRegression));
+
+    const auto saved = core::RunFiles::OpenRunFile(target);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->ProblemCategory(), categories::kLogisticRegression);
+    ASSERT_EQ(saved->Models()->Count(), static_cast<long>(before.size()));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto m = saved->Models()->Item(static_cast<long>(i) + 1);
+        SCOPED_TRACE(m->Index());
+        EXPECT_DOUBLE_EQ(m->TrainingFitness(), before[i].TrainingFitness);
+        EXPECT_DOUBLE_EQ(m->TrainingAccuracy(), before[i].TrainingAccuracy);
+        EXPECT_DOUBLE_EQ(m->TestingFitness(), before[i].TestingFitness);
+        EXPECT_NE(m->RoundingThreshold(), IModel::kThresholdRecalculate);
+    }
+    EXPECT_EQ(saved->Models()->CurrentModel()->Index(), best);
+}
+
+} // namespace
+} // namespace journeys
