@@ -20,11 +20,11 @@
 
 namespace journeys {
 
-std::unique_ptr<shelltest::ShellHarness> JourneyFixture::s_shell;
+std::unique_ptr<shellharness::ShellHarness> JourneyFixture::s_shell;
 
 void JourneyFixture::SetUpTestSuite()
 {
-    s_shell = std::make_unique<shelltest::ShellHarness>();
+    s_shell = std::make_unique<shellharness::ShellHarness>();
     s_shell->Prepare();
     s_shell->Start();
     // A window of a usual size, shown and active, so that keys reach its
@@ -34,7 +34,7 @@ void JourneyFixture::SetUpTestSuite()
     form->resize(1280, 860);
     form->show();
     form->activateWindow();
-    shelltest::ShellHarness::WaitFor([form] { return QApplication::activeWindow() == form; }, 2000);
+    shellharness::ShellHarness::WaitFor([form] { return QApplication::activeWindow() == form; }, 2000);
 }
 
 void JourneyFixture::TearDownTestSuite()
@@ -44,7 +44,7 @@ void JourneyFixture::TearDownTestSuite()
     s_shell.reset();
 }
 
-shelltest::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
+shellharness::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
 
 QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
 

@@ -44,7 +44,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static shelltest::ShellHarness& Shell();
+    static shellharness::ShellHarness& Shell();
 
     // Opens a copy of the sample in the suite's folder with File > Open and
     // answers its run window (nullptr after a test failure).
@@ -84,7 +84,7 @@ protected:
     static QString Folder();
 
 private:
-    static std::unique_ptr<shelltest::ShellHarness> s_shell;
+    static std::unique_ptr<shellharness::ShellHarness> s_shell;
 };
 
 } // namespace journeys

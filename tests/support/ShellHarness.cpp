@@ -35,7 +35,7 @@
 #include <QFile>
 #include <QThread>
 
-namespace shelltest {
+namespace shellharness {
 
 QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, const QString&)
 {
@@ -285,4 +285,4 @@ bool ShellHarness::WaitFor(const std::function<bool()>& condition, int timeoutMs
     }
 }
 
-} // namespace shelltest
+} // namespace shellharness

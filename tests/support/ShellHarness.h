@@ -37,7 +37,7 @@ class Base;
 class frmTree;
 } // namespace document
 
-namespace shelltest {
+namespace shellharness {
 
 class ScriptedDialogs final : public shell::FileDialogs {
 public:
@@ -129,4 +129,4 @@ public:
     QObject m_sender;
 };
 
-} // namespace shelltest
+} // namespace shellharness

@@ -7,11 +7,11 @@
 
 namespace documenttest {
 
-using shelltest::HubSpy;
-using shelltest::Prompt;
-using shelltest::ScriptedDialogs;
+using shellharness::HubSpy;
+using shellharness::Prompt;
+using shellharness::ScriptedDialogs;
 
-class DocumentShellFixture : public testing::Test, public shelltest::ShellHarness {
+class DocumentShellFixture : public testing::Test, public shellharness::ShellHarness {
 protected:
     void SetUp() override { Prepare(); }
     void TearDown() override { Finish(); }
