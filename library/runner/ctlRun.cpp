@@ -667,12 +667,13 @@ void ctlRun::DataSetSizeChanged()
 {
     if (IsRunning())
         return;
+    // The model's figures may now be of other data: shown first, whatever
+    // the charts make of the new records.
+    m_selector->GotoCurrent();
+    m_presenter->ShowCurrentModelStats();
     UpdateLastCurveIndex();
     InitializeTapestry();
     ResetRightChart();
-    // The model's figures may now be of other data.
-    m_selector->GotoCurrent();
-    m_presenter->ShowCurrentModelStats();
 }
 
 void ctlRun::SamplingChanged(const QVariant&)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace journeys {
@@ -22,6 +23,15 @@ namespace {
 
 class SameModelJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
 protected:
+    // Evolves the number of generations from the Run panel's START.
+    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
+    {
+        runner::ctlRun* panel = RunPanel(window);
+        if (!panel)
+            return false;
+        SetGenerations(*panel, generations);
+        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
+    }
     // The number a text shows ("12.5", " 96.88% (31)"); NaN when none.
     static double Shown(const QString& text)
     {
@@ -52,7 +62,7 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     shell::BaseChild* window = OpenSample(QLatin1String(sample.File));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     const auto best = run->Models()->CurrentModel();
     const QString number = QString::number(best->Index());
@@ -90,7 +100,12 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
         ASSERT_TRUE(ShowView(window, view));
         Shell().WaitFor([&] { return !Selected(window, "txCurrentModel").isEmpty(); }, 5000);
         EXPECT_EQ(Selected(window, "txCurrentModel"), number);
-        EXPECT_EQ(Selected(window, "txtRsquare"), readOut);
+        // The selectors show the training R-square or accuracy, each with
+        // its own number of digits.
+        const double shown = Shown(Selected(window, "txtRsquare"));
+        ASSERT_FALSE(std::isnan(shown));
+        EXPECT_NEAR(shown, Shown(readOut), std::max(1e-5, std::abs(shown) * 1e-4))
+            << Selected(window, "txtRsquare").toStdString();
         if (view == QLatin1String("Results")) {
             const bool shown = Shell().WaitFor(
                 [&] { return !std::isnan(Shown(Label(VisiblePanel(window), QStringLiteral("lblStats(1)")))); },
@@ -102,13 +117,11 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCategory, SameModelJourney, testing::ValuesIn(sampleruns::kSamples),
+INSTANTIATE_TEST_SUITE_P(Samples, SameModelJourney, testing::ValuesIn(sampleruns::kSamples),
                          [](const testing::TestParamInfo<sampleruns::SampleCase>& info) {
-                             return std::string(info.param.Name) == "function-finding"      ? "FunctionFinding"
-                                    : std::string(info.param.Name) == "classification"      ? "Classification"
-                                    : std::string(info.param.Name) == "logistic-regression" ? "LogisticRegression"
-                                    : std::string(info.param.Name) == "logic-synthesis"     ? "LogicSynthesis"
-                                                                                            : "TimeSeries";
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 } // namespace

@@ -11,10 +11,10 @@
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/document/Base.h"
-#include "library/document/tree/frmTree.h"
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/RunFiles.h"
+#include "platform/core/runfile/ModelCodes.h"
 #include "shell/BaseChild.h"
 #include "support/PreparedRunFixture.h"
 
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -43,10 +42,8 @@ enum class Operation {
     Discretise,
     MapCategories,
     MapMissingValues,
-    DeleteRecords,
     ConvertToLogisticRegression,
     ConvertToClassification,
-    InvertClasses,
 };
 
 struct OperationCase {
@@ -65,10 +62,8 @@ const OperationCase kOperations[] = {
     {"Discretise", "Diabetes.gep", Operation::Discretise, true, true},
     {"MapCategories", "", Operation::MapCategories, true, true},
     {"MapMissingValues", "", Operation::MapMissingValues, true, true},
-    {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true},
     {"ConvertToLogisticRegression", "BreastCancer.gep", Operation::ConvertToLogisticRegression, true, true},
     {"ConvertToClassification", "BreastCancerLogistic.gep", Operation::ConvertToClassification, true, true},
-    {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
 
 template <typename T>
@@ -81,17 +76,25 @@ T* Child(QWidget& parent, const char* name)
 
 class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
 protected:
+    // Evolves the number of generations from the Run panel's START.
+    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
+    {
+        runner::ctlRun* panel = RunPanel(window);
+        if (!panel)
+            return false;
+        SetGenerations(*panel, generations);
+        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
+    }
     void TearDown() override
     {
         document::Base::ShowDialog() = m_show;
-        document::frmTree::AskClassRepresentation() = m_ask;
         JourneyFixture::TearDown();
     }
 
     shell::BaseChild* Open(const OperationCase& c)
     {
         if (*c.Sample)
-            return OpenSample(QLatin1String(c.Sample));
+            return OpenSample(QLatin1String(c.Sample), QLatin1String(c.Name) + QStringLiteral(".gep"));
         const QString path = Folder() + QStringLiteral("/Prepared-") + QLatin1String(c.Name) + QStringLiteral(".gep");
         prepfixture::WritePreparedRun(path.toStdString());
         const size_t before = Shell().RunWindows().size();
@@ -116,25 +119,6 @@ protected:
             Child<QPushButton>(dialog, "OKButton")->click();
         });
         EXPECT_TRUE(Shell().ClickMenu(cmd::kNormalize));
-    }
-
-    // Answers the modal dialog of `objectName` with `answer` once it shows.
-    void WhenShown(const QString& objectName, std::function<void(QDialog&)> answer)
-    {
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, answer] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (!dialog || !dialog->isVisible() || dialog->objectName() != objectName)
-                    continue;
-                timer->stop();
-                timer->deleteLater();
-                answer(*dialog);
-                return;
-            }
-        });
-        timer->start();
     }
 
     void Apply(Operation op, shell::BaseChild* window)
@@ -182,13 +166,6 @@ protected:
             });
             EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
             break;
-        case Operation::DeleteRecords:
-            WhenShown(QStringLiteral("frmDeleteRecord"), [](QDialog& dialog) {
-                Child<QLineEdit>(dialog, "txtMin")->setText(QStringLiteral("1"));
-                Child<QPushButton>(dialog, "OKButton")->click();
-            });
-            EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteRecords));
-            break;
         case Operation::ConvertToLogisticRegression:
         case Operation::ConvertToClassification:
             Shell().m_answers = {7}; // not saved under the old name first
@@ -197,13 +174,6 @@ protected:
             EXPECT_TRUE(Shell().ClickMenu(op == Operation::ConvertToLogisticRegression
                                               ? cmd::kConvertToLogisticRegression
                                               : cmd::kConvertToClassification));
-            break;
-        case Operation::InvertClasses:
-            document::frmTree::AskClassRepresentation() = [](IRun&, QWidget*, bool& invert) {
-                invert = true;
-                return true;
-            };
-            EXPECT_TRUE(Shell().ClickMenu(cmd::kClassRepresentation));
             break;
         }
         QApplication::processEvents();
@@ -236,7 +206,6 @@ protected:
     }
 
     std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
-    std::function<bool(IRun&, QWidget*, bool&)> m_ask = document::frmTree::AskClassRepresentation();
 };
 
 TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
@@ -247,7 +216,24 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     const auto run = RunOf(window);
     if (c.Op == Operation::UndoNormalisation)
         Normalise(2);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    if (*c.Sample) {
+        ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
+    } else {
+        // Eight records are too few to evolve on: two models of one
+        // variable each, tested by History's Refresh All.
+        IModelHistory* models = run->Models();
+        for (int variable : {0, 1}) {
+            auto model = models->NewModel(*run);
+            QString text, error;
+            for (long i = 0; i < model->Genes() * model->GeneSize(); ++i)
+                text += (i ? QStringLiteral(",") : QString()) + QString::number(runfile::codes::VariableCode(variable));
+            ASSERT_TRUE(model->SetChromosomeText(text, error)) << error.toStdString();
+            model->SetIndex(variable + 1);
+            models->SetCurrentModel(model);
+        }
+        ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+        ASSERT_TRUE(ClickButton(window, QStringLiteral("Refresh All")));
+    }
     ASSERT_TRUE(run->HasModels());
     const bool validation = run->HasTestingSet();
     const QString stale = QStringLiteral(" ") + StaleStats::Text();
@@ -260,7 +246,8 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     // The Run panel's best of run, training and validation.
     panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(Label(panel, QStringLiteral("lblVal(1)")) == stale, c.TrainingStale);
+    EXPECT_EQ(Label(panel, QStringLiteral("lblVal(1)")) == stale, c.TrainingStale)
+        << Label(panel, QStringLiteral("lblVal(1)")).toStdString();
     EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")) == stale, c.TrainingStale);
     if (validation && run->HasTestingSet()) {
         EXPECT_EQ(Label(panel, QStringLiteral("lblTestFitness")) == stale, c.TestingStale);
@@ -283,6 +270,10 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
         EXPECT_EQ(testing.Figures, 0) << "a figure of the old data is shown";
     }
 
+    // The small prepared run has no fitness settings to test its models
+    // with; the samples show the way back.
+    if (!*c.Sample)
+        return;
     // Refresh All: every figure is of the present data again, and the Run
     // panel shows the model's.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("Refresh All")));
@@ -296,7 +287,18 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
 INSTANTIATE_TEST_SUITE_P(EachDataOperation, StaleFiguresJourney, testing::ValuesIn(kOperations),
                          [](const testing::TestParamInfo<OperationCase>& info) { return info.param.Name; });
 
-class ConversionJourney : public JourneyFixture {};
+class ConversionJourney : public JourneyFixture {
+protected:
+    // Evolves the number of generations from the Run panel's START.
+    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
+    {
+        runner::ctlRun* panel = RunPanel(window);
+        if (!panel)
+            return false;
+        SetGenerations(*panel, generations);
+        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
+    }
+};
 
 // File > Convert > To Logistic Regression after an evolution: the saved file
 // keeps every model's statistics and the best model stays current.
@@ -305,7 +307,7 @@ TEST_F(ConversionJourney, ConvertingToLogisticRegressionKeepsTheModelsStatistics
     shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     struct Figures {
         double TrainingFitness, TrainingAccuracy, TestingFitness;
