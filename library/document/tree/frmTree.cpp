@@ -955,7 +955,27 @@ bool frmTree::IsModelPanel(IPanel* panel)
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 {
     // Problem-category, class-representation and logistic-regression
-    // commands of the active run (frmTreeRunKind.cpp).
+    // commands of the active run (frmTreeRunKind.cpp), under the wait
+    // pointer and with the tree off, so that no other run is chosen while
+    // they work. True when the id was one of them.
+    const bool analysisView = id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics;
+    switch (id) {
+    case hubevent::kBeforeConversion:
+    case cmd::kConvertToLogisticRegression:
+    case cmd::kConvertToClassification:
+    case cmd::kClassRepresentation:
+    case cmd::kLogisticAnalysis: break;
+    default:
+        if (!analysisView)
+            return false;
+        break;
+    }
+    foundation::Hourglass wait;
+    m_tree->setEnabled(false);
+    struct Enable {
+        QTreeWidget* Tree;
+        ~Enable() { Tree->setEnabled(true); }
+    } enable{m_tree};
     const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
     switch (id) {
     case hubevent::kBeforeConversion:
@@ -979,12 +999,9 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
         RefreshView();
         break;
     case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
-    default:
-        if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
-            ShowLogisticRegressionAnalysis(id);
-        break;
+    default: ShowLogisticRegressionAnalysis(id); break;
     }
-    return false;
+    return true;
 }
 
 // --- views, help and sessions -----------------------------------------
