@@ -19,6 +19,9 @@
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "platform/shellbase/Hourglass.h"
+#include "interfaces/IHub.h"
+
+#include <QTreeWidget>
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/runner/RunPresenter.h"
