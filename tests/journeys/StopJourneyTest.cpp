@@ -48,12 +48,20 @@ const char* WayName(StopWay way)
     return "";
 }
 
+// Every category, each with two of the ways, so that every way is taken on
+// two categories or more (a case costs about a second).
 std::vector<StopCase> StopCases()
 {
+    const StopWay pairs[][2] = {
+        {StopWay::RunPanelButton, StopWay::EscapeKey}, {StopWay::RunMenu, StopWay::Toolbar},
+        {StopWay::EscapeKey, StopWay::RunPanelButton}, {StopWay::Toolbar, StopWay::RunMenu},
+        {StopWay::RunPanelButton, StopWay::Toolbar},
+    };
+    static_assert(std::size(pairs) == std::size(sampleruns::kSamples));
     std::vector<StopCase> cases;
-    for (const auto& sample : sampleruns::kSamples)
-        for (StopWay way : {StopWay::RunPanelButton, StopWay::RunMenu, StopWay::Toolbar, StopWay::EscapeKey})
-            cases.push_back({sample, way});
+    for (size_t i = 0; i < std::size(sampleruns::kSamples); ++i)
+        for (StopWay way : pairs[i])
+            cases.push_back({sampleruns::kSamples[i], way});
     return cases;
 }
 
