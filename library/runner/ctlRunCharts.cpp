@@ -1037,7 +1037,7 @@ bool ctlRun::DrawTargetOnly()
     std::vector<std::int32_t> records(static_cast<std::size_t>(last + 1));
     for (long i = 0; i <= last; ++i) {
         targets[i] = training->GetItem(training->Columns() - 1, static_cast<int>(i));
-        records[i] = static_cast<std::int32_t>(i + 1);
+        records[i] = static_cast<std::int32_t>(training->GetRowOriginalIndex(static_cast<int>(i)));
     }
     FeedRightChart(CurveParameters{}, targets, targets, records, true);
     return true;
