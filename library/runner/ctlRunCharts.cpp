@@ -1063,10 +1063,15 @@ void ctlRun::DrawModelCurve(bool atSeriesEnd)
         targets = model->ResultTargets();
         sampled = model->ResultFlag();
     }
+    // The sample gives each record's place in the training set; the charts
+    // show its record ID, as every panel does.
+    const auto training = run->GetDataset(IRun::kTraining);
+    const long rows = training ? training->Rows() : 0;
     std::vector<std::int32_t> records;
     records.reserve(sampled.size());
     for (long r : sampled)
-        records.push_back(static_cast<std::int32_t>(r));
+        records.push_back(static_cast<std::int32_t>(
+            r >= 0 && r < rows ? training->GetRowOriginalIndex(static_cast<int>(r)) : r + 1));
     // The sample holds at most 1000 records: the chart takes no more.
     const long n =
         std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()), static_cast<long>(targets.size()),

@@ -6,6 +6,7 @@
 #include "library/deploy/EnsembleSamples.h"
 
 #include "interfaces/IRunPersist.h"
+#include "library/datasets/DVDataset.h"
 #include "library/datasets/frmCalculateModels.h"
 #include "library/deploy/RunDeploymentSource.h"
 #include "library/deploy/WorkbookBuilder.h"
@@ -104,21 +105,27 @@ std::vector<double> ModelColumn(const DeploymentData& d, bool evaluate, QString&
     return p;
 }
 
-// The line b * y + c of the probability in the generated VBA module,
-// applied to the records' outputs x.
+// The line b * y + c of the probability in the generated VBA module (the
+// first two numbers inside its Exp(...), a minus written next to a number
+// belonging to it), applied to the records' outputs x.
 std::vector<double> ModuleLine(const std::string& code, const std::vector<double>& x, QString& error)
 {
-    static const QRegularExpression line(
-        QStringLiteral(R"(Exp\(-\(\(?\(?([-0-9.eE+]+)\s*\*\s*[A-Za-z_][A-Za-z0-9_]*\)?\s*\+\s*\(?([-0-9.eE+]+)\)?)"));
-    const QRegularExpressionMatch m = line.match(QString::fromStdString(code));
-    if (!m.hasMatch()) {
-        error = QStringLiteral("no probability line in the module:\n") + QString::fromStdString(code);
+    const QString text = QString::fromStdString(code);
+    const qsizetype exp = text.indexOf(QStringLiteral("Exp("));
+    static const QRegularExpression number(QStringLiteral(R"((-?)(\d[\d.]*(?:[eE][-+]?\d+)?))"));
+    std::vector<double> line;
+    if (exp >= 0)
+        for (auto it = number.globalMatch(text, exp + 4); it.hasNext() && line.size() < 2;) {
+            const QRegularExpressionMatch m = it.next();
+            line.push_back((m.captured(1).isEmpty() ? 1.0 : -1.0) * m.captured(2).toDouble());
+        }
+    if (line.size() < 2) {
+        error = QStringLiteral("no probability line in the module:\n") + text;
         return {};
     }
-    const double b = m.captured(1).toDouble(), c = m.captured(2).toDouble();
     std::vector<double> p;
     for (int r = 0; r < kChecked; ++r)
-        p.push_back(1.0 / (1.0 + std::exp(-(b * x[std::size_t(r)] + c))));
+        p.push_back(1.0 / (1.0 + std::exp(-(line[0] * x[std::size_t(r)] + line[1]))));
     return p;
 }
 
@@ -146,7 +153,7 @@ TEST(ProbabilityOfClassOne, EveryPathComputesTheSameValue)
 
         // The definition: the outputs standardised by their training
         // average and deviation, centred on the threshold, or the fitted line.
-        std::vector<double> x(std::size_t(n));
+        std::vector<double> x(static_cast<std::size_t>(n));
         for (int r = 0; r < n; ++r)
             x[std::size_t(r)] = training->GetItem(1, r) - training->GetItem(0, r);
         const double a = std::accumulate(x.begin(), x.end(), 0.0) / n;
@@ -180,7 +187,7 @@ TEST(ProbabilityOfClassOne, EveryPathComputesTheSameValue)
 
         // The Data panel's model columns.
         {
-            datasets::frmCalculateModels form;
+            ::datasets::frmCalculateModels form;
             form.Init(&run, training, 0, 1, true);
             form.Run();
             const auto result = form.Result();
@@ -206,7 +213,7 @@ TEST(ProbabilityOfClassOne, EveryPathComputesTheSameValue)
         // as the workbook computes it, and the line of its code module.
         for (const bool embed : {false, true}) {
             DeployOptions options;
-            options.dataSets = datasets::kTraining;
+            options.dataSets = deploy::datasets::kTraining;
             options.outputType = outputtype::kProbability;
             options.embed = embed;
             DeploymentData d;

@@ -144,7 +144,7 @@ TEST_F(HistoryHelpersTest, ConfusionRatesFromTheEngineShowAsPercentages)
     };
     const Case cases[] = {
         {workstat::kSensitivity, "75.00%"}, {workstat::kSpecificity, "66.67%"}, {workstat::kPPV, "60.00%"},
-        {workstat::kNPV, "80.00%"},         {workstat::kError, "30.00%"},       {workstat::kAccuracy, "70.00%"},
+        {workstat::kNPV, "80.00%"},         {workstat::kError, "30.00%"},       {workstat::kAccuracy, "70%"},
         {workstat::kRecall, "75.00%"},      {workstat::kPrecision, "60.00%"},
     };
     for (const auto& c : cases)

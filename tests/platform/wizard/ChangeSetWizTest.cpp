@@ -162,9 +162,9 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
     EXPECT_EQ(QueryOne(runPath, "SELECT d10 FROM TrainingSet WHERE row = 1"), "22.0");
 
     // Too short for the run's window: the default narrows and the models go.
-    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(12, 1));
+    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(10, 1));
     EXPECT_TRUE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter));
-    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "12");
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "10");
     EXPECT_THROW(DataSetChanger::Apply(runPath, 2, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter),
                  MrvnError);
 }

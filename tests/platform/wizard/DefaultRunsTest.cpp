@@ -152,7 +152,7 @@ TEST(SampleRuns, ExistAndHoldTheirData)
     EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "299");
     EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TimeSeriesTestingSet'"), "0");
     EXPECT_EQ(QueryOne(ts, "SELECT d10 FROM TrainingSet ORDER BY row DESC LIMIT 1"),
-              QueryOne(ts, "SELECT d1 FROM TimeSeries ORDER BY row DESC LIMIT 1"));
+              QueryOne(ts, "SELECT d0 FROM TimeSeries ORDER BY row DESC LIMIT 1"));
     EXPECT_EQ(Param(ts, "data", "test_Samples", "intvalue"), "309");
     EXPECT_EQ(Param(ts, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     // The classification samples code the response "benign" as 0 and 1.

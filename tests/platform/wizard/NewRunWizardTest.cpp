@@ -318,7 +318,7 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     // prediction mode) stays on the page.
     form.EmbeddingSpin()->setValue(10);
     form.DelaySpin()->setValue(4);
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records")))
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("The 40 values leave 0 training records")))
         << form.WindowNote().toStdString();
     form.next();
     EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
