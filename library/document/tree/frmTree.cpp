@@ -22,6 +22,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
@@ -153,12 +154,16 @@ frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this
     });
     setAcceptDrops(true);
     // The library's own error handler is the shell's wiring; the pane only
-    // needs the services above. The custom fitness provider is a script in
-    // this build: nothing to load into the engines.
+    // needs the services above. The custom fitness provider (the library's
+    // script host, registered when the library loads) is switched on for the
+    // engines while the pane lives, so that runs scored by a custom fitness
+    // function evolve and test.
+    engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider);
 }
 
 frmTree::~frmTree()
 {
+    engine::UnloadCustomFitnessFunctionProvider();
     if (PaneInstance() == this)
         PaneInstance() = nullptr;
 }
@@ -964,7 +969,27 @@ bool frmTree::IsModelPanel(IPanel* panel)
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 {
     // Problem-category, class-representation and logistic-regression
-    // commands of the active run (frmTreeRunKind.cpp).
+    // commands of the active run (frmTreeRunKind.cpp), under the wait
+    // pointer and with the tree off, so that no other run is chosen while
+    // they work. True when the id was one of them.
+    const bool analysisView = id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics;
+    switch (id) {
+    case hubevent::kBeforeConversion:
+    case cmd::kConvertToLogisticRegression:
+    case cmd::kConvertToClassification:
+    case cmd::kClassRepresentation:
+    case cmd::kLogisticAnalysis: break;
+    default:
+        if (!analysisView)
+            return false;
+        break;
+    }
+    foundation::Hourglass wait;
+    m_tree->setEnabled(false);
+    struct Enable {
+        QTreeWidget* Tree;
+        ~Enable() { Tree->setEnabled(true); }
+    } enable{m_tree};
     const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
     switch (id) {
     case hubevent::kBeforeConversion:
@@ -988,12 +1013,9 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
         RefreshView();
         break;
     case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
-    default:
-        if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
-            ShowLogisticRegressionAnalysis(id);
-        break;
+    default: ShowLogisticRegressionAnalysis(id); break;
     }
-    return false;
+    return true;
 }
 
 // --- views, help and sessions -----------------------------------------
