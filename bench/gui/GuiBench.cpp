@@ -352,9 +352,9 @@ public:
             std::printf("    (no START or STOP button)\n");
             return;
         }
-        Step("START (evolving)", [&] { start->click(); }, [&] { return panel->IsRunning(); }, 60000);
+        Step("START (evolving)", [&] { start->click(); }, [&] { return panel->Presenter().IsRunning(); }, 60000);
         Step("evolving, left alone", [&] { Spin(seconds * 1000); });
-        Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->IsRunning(); });
+        Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->Presenter().IsRunning(); });
     }
 
     void Panel(const char* name, long command, int idleSeconds)

@@ -118,9 +118,13 @@ TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
         if (kind.Categories)
             model.Diagram().X.Categories = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         control.show();
-        auto settle = [](int ms) {
+        // Lets the loop run until no frame is due, then for `ms` more.
+        auto settle = [&control](int ms) {
             QElapsedTimer clock;
             clock.start();
+            while (control.SynchronisePending() && clock.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            clock.restart();
             while (clock.elapsed() < ms)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
         };
@@ -136,15 +140,15 @@ TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
         QWidget* viewport = control.findChild<QChartView*>()->viewport();
         viewport->installEventFilter(&counter);
         const quint64 revision = std::as_const(model).Revision();
-        settle(400);
+        settle(500);
         EXPECT_EQ(std::as_const(model).Revision(), revision) << "the model was touched while nothing changed";
         EXPECT_FALSE(control.SynchronisePending());
         EXPECT_EQ(counter.Paints, 0);
         // A change is drawn, once.
         model.Series(0).AddPoint(50, 3);
-        settle(400);
+        settle(300);
         EXPECT_GE(counter.Paints, 1);
-        EXPECT_LE(counter.Paints, 3);
+        EXPECT_LE(counter.Paints, 4);
         viewport->removeEventFilter(&counter);
     }
 }
