@@ -259,15 +259,20 @@ void frmNewRun::ShowWindow()
     const runfile::TimeSeriesWindow window{m_embedding->value(), m_delay->value(),
                                            RunFileWriter::DefaultWindow(std::max(n, 3)).Held};
     const std::int64_t records = window.Records(n);
+    const QString windows = tr("Each training record takes %1 past values %2 apart and predicts the next value %2 "
+                               "later; the windows move on by one value. ")
+                                .arg(window.Embedding)
+                                .arg(window.Delay);
     m_windowNote->setText(
-        tr("Each training record takes %1 past values %2 apart and predicts the next value %2 later; the windows move "
-           "on by one value. %3 of the %4 values are held back for testing predictions, which leaves %5 training "
-           "records.")
-            .arg(window.Embedding)
-            .arg(window.Delay)
-            .arg(window.Held)
-            .arg(n)
-            .arg(std::max<std::int64_t>(0, records)));
+        windows
+        + (window.Held > 0 ? tr("%1 of the %2 values are held back for testing predictions, which leaves %3 training "
+                                "records.")
+                                 .arg(window.Held)
+                                 .arg(n)
+                                 .arg(std::max<std::int64_t>(0, records))
+                           : tr("The %1 values leave %2 training records.")
+                                 .arg(n)
+                                 .arg(std::max<std::int64_t>(0, records))));
 }
 
 QString frmNewRun::WindowNote() const { return m_windowNote->text(); }

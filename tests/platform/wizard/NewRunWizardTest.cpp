@@ -318,20 +318,21 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     EXPECT_EQ(form.EmbeddingSpin()->value(), 10);
     EXPECT_EQ(form.DelaySpin()->value(), 1);
 
-    // Too wide a window for 40 values (10 held back) stays on the page.
+    // Too wide a window for 40 values (nothing held back: a new run is in
+    // prediction mode) stays on the page.
     form.EmbeddingSpin()->setValue(10);
-    form.DelaySpin()->setValue(3);
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records")))
+    form.DelaySpin()->setValue(4);
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("The 40 values leave 0 training records")))
         << form.WindowNote().toStdString();
     form.next();
     EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
-    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 3 leave 0 training records")))
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 4 leave 0 training records")))
         << form.Message().toStdString();
 
     form.EmbeddingSpin()->setValue(3);
     form.DelaySpin()->setValue(2);
     EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("3 past values 2 apart"))) << form.WindowNote().toStdString();
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 24 training records")))
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("The 40 values leave 34 training records")))
         << form.WindowNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
@@ -340,14 +341,15 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     const QString run = form.CreatedPath();
     EXPECT_EQ(Param(run, "set_gen", "tsEmbeddDim", "intvalue"), "3");
     EXPECT_EQ(Param(run, "set_gen", "tsDelayTime", "intvalue"), "2");
-    EXPECT_EQ(Param(run, "data", "train_Samples", "intvalue"), "24");
+    EXPECT_EQ(Param(run, "data", "train_Samples", "intvalue"), "34");
+    EXPECT_EQ(Param(run, "set_gen", "tsTestSamples", "intvalue"), "0");
     EXPECT_EQ(Query(run, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
               (std::vector<std::string>{"t-6", "t-4", "t-2", "t"}));
     // Records slide by one value; their inputs lie two values apart.
     EXPECT_EQ(
         Query(run,
-              "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 24) ORDER BY row"),
-        (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "529.0 625.0 729.0 841.0"}));
+              "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 34) ORDER BY row"),
+        (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "1089.0 1225.0 1369.0 1521.0"}));
 }
 
 TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
