@@ -8,12 +8,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -363,6 +367,64 @@ TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
     EXPECT_TRUE(note.contains(QStringLiteral("The data preparation can change these mappings later.")))
         << note.toStdString();
     EXPECT_EQ(form.Preview()->item(1, 1)->text(), QStringLiteral("3"));
+}
+
+TEST_F(NewRunWizardTest, TheFileIsReadOnceWhenLeavingItsFieldAndPressingNext)
+{
+    const QString csv = Write(QStringLiteral("once.csv"), "a,b\n1,2\n3,4\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    form.FileEdit()->setText(csv);
+    emit form.FileEdit()->editingFinished(); // the user leaves the field
+    ASSERT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("1"));
+    // Other values of the same size and time: a second reading would show them.
+    const QDateTime written = QFileInfo(csv).lastModified();
+    Write(QStringLiteral("once.csv"), "a,b\n7,8\n9,6\n");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ProblemPage) << form.Message().toStdString();
+    EXPECT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("1"));
+    // Another way to read it reads it again.
+    form.back();
+    form.SeparatorCombo()->setCurrentIndex(form.SeparatorCombo()->findData(QStringLiteral(",")));
+    emit form.SeparatorCombo()->activated(form.SeparatorCombo()->currentIndex());
+    EXPECT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("7"));
+}
+
+TEST_F(NewRunWizardTest, CancelWhileALargeFileIsReadStopsTheReadingAndKeepsThePage)
+{
+    QByteArray text = "x,y,z\n";
+    for (int i = 0; i < 400000; ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number(i % 17) + ".25," + QByteArray::number(i * 3) + '\n';
+    const QString csv = Write(QStringLiteral("large.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    form.FileEdit()->setText(csv);
+    // Cancel as soon as the progress dialog is there (it shows itself when the
+    // reading lasts).
+    QElapsedTimer cancelled;
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (auto* dialog : form.findChildren<QProgressDialog*>())
+            if (auto* cancel = dialog->findChild<QPushButton*>(); cancel && !cancelled.isValid()) {
+                cancelled.start();
+                cancel->click();
+            }
+    });
+    press.start();
+    form.next();
+    press.stop();
+    ASSERT_TRUE(cancelled.isValid()) << "no progress dialog showed";
+    EXPECT_EQ(form.currentId(), frmNewRun::DataPage);
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("cancelled"))) << form.Message().toStdString();
+    EXPECT_EQ(form.Preview()->rowCount(), 0);
+    // Read to the end without Cancel, the same file goes through.
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("400000 records"))) << form.DataNote().toStdString();
 }
 
 TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
