@@ -18,6 +18,7 @@
 #include "platform/core/DataTable.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,7 +147,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         panel.resize(1200, 800);
         panel.show();
     }
@@ -438,7 +439,7 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     auto& registry = DataPanelChartRegistry::Instance();
     const QString name = QString::fromLatin1(ChartClassName(chartslot::kSequentialDistribution));
     const auto previous = registry.FactoryOf(name);
@@ -496,7 +497,7 @@ TEST(ctlDataPanel, CountingLockAndNotifications)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     panel.show();
     QString status;
@@ -546,7 +547,7 @@ TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     IModelHistory* models = sample.Run->Models();
     // A second model, so that there is somewhere to move.
     if (models->Count() < 2) {
@@ -717,7 +718,7 @@ TEST(ctlDataPanel, LinkedUpDownsFollowTheOneTheUserMoved)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     ASSERT_GE(panel.udX->maximum(), 5) << "the sample has too few variables";

@@ -3,6 +3,7 @@
 #include "HistoryFixture.h"
 
 #include "library/settings/AnalysisHelper.h"
+#include "tests/support/MissingSamples.h"
 
 using namespace historytest;
 
@@ -12,7 +13,7 @@ TEST(AnalysisHelperTest, BinaryResponsesAllowTheConversion)
 {
     SampleRun classes;
     if (!classes.Open("BreastCancer.gep", 1))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QString message;
     EXPECT_TRUE(classes.Run->GetDataset(IRun::kTraining)->IsBinaryResponse());
     EXPECT_TRUE(settings::AnalysisHelper::CanConvertToClassification(classes.Run.get(), message));

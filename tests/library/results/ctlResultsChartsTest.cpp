@@ -17,6 +17,7 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         // The user settings of this test are its own.
         shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
         Reopen();

@@ -15,6 +15,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Problem.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ protected:
     void SetUp() override
     {
         if (!m_sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         m_sample.Open();
         m_run = m_sample.Run;
     }
@@ -768,7 +769,7 @@ TEST(RunPresenterOutputs, TheOutputsANewModelBringsAreThoseTheBridgeReadsBack)
     for (const Case& c : cases) {
         SampleRun sample(c.File);
         if (!sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         SetParam(sample.Run, k::kTrainRowSelection, QVariant::fromValue(c.RowSelection));
         Panel panel(RealEngine(), sample.Run);

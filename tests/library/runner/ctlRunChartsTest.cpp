@@ -23,6 +23,7 @@
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/EventArgs.h"
 #include "library/foundation/LibraryServices.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,7 +129,7 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     auto& run = *sample.Run;
     const long records = std::min<long>(1000, run.GetDataset(1)->Rows());
@@ -258,7 +259,7 @@ TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -329,7 +330,7 @@ TEST(ctlRunCharts, ClassificationConfusionMatrixAndTapestry)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -412,7 +413,7 @@ TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFig
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ASSERT_NE(sample.Run->GetDataset(IRun::kValidation), nullptr);
     SmallProgressThreshold threshold;
@@ -505,7 +506,7 @@ TEST(ctlRunCharts, TheCurveDrawnAtTheEndOfARunIsTheOneTheBridgeReadsBack)
     for (const Case& k : cases) {
         SampleRun sample(k.File);
         if (!sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         auto& run = *sample.Run;
         OpenPanel open(sample);
@@ -544,7 +545,7 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -590,7 +591,7 @@ TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     auto& run = *sample.Run;
     OpenPanel open(sample);

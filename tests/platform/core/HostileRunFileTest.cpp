@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,9 @@ struct StructureCase {
     const char* Sql;      // applied to the first model's ModelItems row
     const char* Expected; // part of the message
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.Name; }
 
 class DamagedModelStructure : public HostileRunFileTest, public ::testing::WithParamInterface<StructureCase> {};
 
@@ -197,6 +201,9 @@ struct CellCase {
     const char* Value; // SQL literal
     const char* Kind;  // as the message names it
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.Name; }
 
 class NonNumericCell : public HostileRunFileTest, public ::testing::WithParamInterface<CellCase> {};
 

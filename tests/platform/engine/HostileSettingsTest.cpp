@@ -2,6 +2,7 @@
 // whose data do not fit together: the engine refuses to start with
 // result::kBadSettings and a message that names the setting.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdint>
 #include <filesystem>
@@ -131,6 +132,9 @@ struct SettingCase {
     const char* Expected;
 };
 
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.Name; }
+
 class BadSetting : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(BadSetting, RefusesToStartAndNamesTheSetting)
@@ -186,6 +190,9 @@ struct FunctionCase {
     const char* Sql; // applied to the row of "*"
     const char* Expected;
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.Name; }
 
 class BadFunction : public ::testing::TestWithParam<FunctionCase> {};
 
