@@ -1,4 +1,5 @@
 #include "platform/core/RunFiles.h"
+#include "platform/core/runfile/RunFileProbe.h"
 
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/MrvnError.h"
@@ -194,23 +195,6 @@ bool RunFiles::FileOps::Rename(const QString& from, const QString& to) const
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-int RunFiles::GetRunFileKind(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    QByteArray head;
-    for (int line = 0; line < 2 && !file.atEnd(); ++line)
-        head += file.readLine(4096);
-    if (head.isEmpty())
-        return 0;
-    if (head.contains("<VERSION>2.0</VERSION>") || head.contains("<Kestrin><ZEB"))
-        return 2;
-    if (head.contains("SQLite format 3"))
-        return 4;
-    return 1;
-}
-
 QString RunFiles::GetRunFileVersion(const QString& path)
 {
     runfile::SqliteDb db;
@@ -258,8 +242,7 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     // From here the run owns the working copy: any failure below deletes it
     // when the run goes.
     run->SetOwnedWorkingCopy(working);
-    const int kind = GetRunFileKind(working);
-    if (kind != 4)
+    if (runfile::ProbeFileHead(QFile::encodeName(working).toStdString()) != runfile::FileHead::Sqlite)
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: " + userPath.toStdString());
     const QString version = GetRunFileVersion(working);

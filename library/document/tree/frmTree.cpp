@@ -207,6 +207,15 @@ bool frmTree::eventFilter(QObject* watched, QEvent* event)
             }
             drop->acceptProposedAction();
             return true;
+        } else if (event->type() == QEvent::MouseButtonPress && m_locked && IsAnyRunBusy()) {
+            // The tree is off while a run evolves: say why a click does
+            // nothing, in the status bar.
+            if (IHub* hub = foundation::LibraryServices::Hub()) {
+                auto args = hub->CreateArgs(hubevent::kStatusText, QStringLiteral("0"), QString(),
+                                            QString::fromLatin1(kRunEvolvingText));
+                SendEvent(args);
+            }
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -746,17 +755,15 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         case hubevent::kQueryCheckboxGroupStatus: SendEventToAllPanels(args); break;
         case hubevent::kLockStatusChanged: m_tree->setEnabled(!args.Value().toBool()); break;
         case hubevent::kLockAll:
+            // The tree alone: the run document keeps its panels, which lock
+            // what they must themselves (the Run panel keeps STOP).
             SetRedraw(false);
             m_tree->setEnabled(false);
-            if (QObject* base = GetActiveBase())
-                automation::Let(base, QStringLiteral("Enabled"), false);
             m_locked = true;
             break;
         case hubevent::kUnlock:
             SetRedraw(true);
             m_tree->setEnabled(true);
-            if (QObject* base = GetActiveBase())
-                automation::Let(base, QStringLiteral("Enabled"), true);
             m_locked = false;
             break;
         case hubevent::kSaveSession: SaveSession(); break;
@@ -765,6 +772,8 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         default:
             if (!m_locked)
                 DispatchDefault(args, activeRun);
+            else if (args.EventId() == cmd::kStop)
+                SendPanelEvent(cmd::kStop); // the one command a running evolution takes
             break;
         }
     } catch (const std::exception& e) {
@@ -955,7 +964,27 @@ bool frmTree::IsModelPanel(IPanel* panel)
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 {
     // Problem-category, class-representation and logistic-regression
-    // commands of the active run (frmTreeRunKind.cpp).
+    // commands of the active run (frmTreeRunKind.cpp), under the wait
+    // pointer and with the tree off, so that no other run is chosen while
+    // they work. True when the id was one of them.
+    const bool analysisView = id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics;
+    switch (id) {
+    case hubevent::kBeforeConversion:
+    case cmd::kConvertToLogisticRegression:
+    case cmd::kConvertToClassification:
+    case cmd::kClassRepresentation:
+    case cmd::kLogisticAnalysis: break;
+    default:
+        if (!analysisView)
+            return false;
+        break;
+    }
+    foundation::Hourglass wait;
+    m_tree->setEnabled(false);
+    struct Enable {
+        QTreeWidget* Tree;
+        ~Enable() { Tree->setEnabled(true); }
+    } enable{m_tree};
     const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
     switch (id) {
     case hubevent::kBeforeConversion:
@@ -979,12 +1008,9 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
         RefreshView();
         break;
     case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
-    default:
-        if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
-            ShowLogisticRegressionAnalysis(id);
-        break;
+    default: ShowLogisticRegressionAnalysis(id); break;
     }
-    return false;
+    return true;
 }
 
 // --- views, help and sessions -----------------------------------------

@@ -18,6 +18,10 @@
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
+#include "platform/shellbase/Hourglass.h"
+#include "interfaces/IHub.h"
+
+#include <QTreeWidget>
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/runner/RunPresenter.h"
@@ -646,6 +650,8 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
         SCOPED_TRACE(c.View);
         QString shown;
         int counted = -1;
+        int pointer = -1;
+        bool treeEnabled = true;
         auto* timer = new QTimer(&m_sender);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
@@ -655,6 +661,9 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
                     continue;
                 timer->stop();
                 timer->deleteLater();
+                // The command works under the wait pointer, the run tree off.
+                pointer = shellbase::Hourglass::CurrentPointer();
+                treeEnabled = Pane()->Tree()->isEnabled();
                 auto* views = window->findChild<QTabWidget*>(QStringLiteral("tabViews"));
                 shown = views->tabText(views->currentIndex());
                 auto* quantiles = window->findChild<QTableWidget*>(QStringLiteral("grdQuantiles"));
@@ -671,6 +680,34 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
         delete pending.data(); // when the window never showed
         EXPECT_EQ(shown.toStdString(), c.View);
         EXPECT_EQ(counted, records) << "every training record is in one quantile";
+        EXPECT_EQ(pointer, shellbase::Hourglass::WaitPointer);
+        EXPECT_FALSE(treeEnabled);
+        EXPECT_TRUE(Pane()->Tree()->isEnabled());
+        EXPECT_EQ(shellbase::Hourglass::CurrentPointer(), shellbase::Hourglass::DefaultPointer);
+    }
+}
+
+TEST_F(DataPrepShellTest, RunKindCommandsSayWhetherTheyWereTheirs)
+{
+    Start();
+    auto run = OpenSample("BreastCancer.gep");
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        long Id;
+        bool Dispatched;
+    };
+    // Conversions without a new path do nothing, but are still the pane's
+    // own commands (the analysis views are shown above).
+    const Case cases[] = {{cmd::kConvertToLogisticRegression, true},
+                          {cmd::kConvertToClassification, true},
+                          {cmd::kNormalize, false},
+                          {cmd::kSave, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        auto args = Hub()->CreateArgs(c.Id, QStringLiteral("Test"));
+        EXPECT_EQ(Pane()->ProcessRunKindCommand(c.Id, *args), c.Dispatched);
+        EXPECT_TRUE(Pane()->Tree()->isEnabled());
+        EXPECT_EQ(shellbase::Hourglass::CurrentPointer(), shellbase::Hourglass::DefaultPointer);
     }
 }
 
