@@ -521,7 +521,7 @@ TEST(ctlDataPanel, TheGridScrollsByTheWheelAndFitsItsColumns)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     controls::MRVNFlexGrid* grid = panel.Grid();
@@ -574,7 +574,7 @@ TEST(ctlDataPanel, CopySelectedTakesTheStatisticsValueOnlyWhenOneIsSelected)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     QTreeWidget* tree = panel.pgStatsData;
