@@ -219,6 +219,7 @@ void Run::CloseRun()
     if (!m_ownedWorkingCopy.isEmpty()) {
         QFile::remove(m_ownedWorkingCopy);
         QFile::remove(m_ownedWorkingCopy + QStringLiteral("-journal"));
+        QFile::remove(m_ownedWorkingCopy + QStringLiteral("-wal"));
         m_ownedWorkingCopy.clear();
     }
 }

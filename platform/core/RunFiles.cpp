@@ -237,11 +237,38 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         QFile::remove(working);
         CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
     }
+    // A program killed while it wrote the file leaves the pages it changed
+    // in the file and their old contents in SQLite's journal beside it. The
+    // copy takes the journal along and rolls back there: it opens as the
+    // file was last committed, and the user's file is left to whoever wrote it.
+    bool sideFiles = false;
+    for (const char* side : {"-journal", "-wal"}) {
+        const QString from = userPath + QLatin1String(side);
+        if (!QFileInfo(from).isFile())
+            continue;
+        sideFiles = true;
+        if (!CopyPrivately(from, working + QLatin1String(side))) {
+            for (const char* made : {"", "-journal", "-wal"})
+                QFile::remove(working + QLatin1String(made));
+            CopyFailed(QStringLiteral("Cannot make a working copy of ") + from);
+        }
+    }
 
     auto run = std::make_shared<Run>();
     // From here the run owns the working copy: any failure below deletes it
     // when the run goes.
     run->SetOwnedWorkingCopy(working);
+    if (sideFiles) {
+        try {
+            runfile::SqliteDb db(working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("SELECT count(*) FROM sqlite_master");
+        } catch (const MrvnError&) {
+            throw MrvnError(errors::kNotRunFile, kSource,
+                            "The file is not a run file or is damaged: an interrupted change to it could not be "
+                            "undone: "
+                                + userPath.toStdString());
+        }
+    }
     if (runfile::ProbeFileHead(QFile::encodeName(working).toStdString()) != runfile::FileHead::Sqlite)
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: " + userPath.toStdString());

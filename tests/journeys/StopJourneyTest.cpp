@@ -158,7 +158,7 @@ TEST_F(WhileEvolving, OtherViewsAndClosingSayWhyTheyWait)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(data).center());
     QApplication::processEvents();
     EXPECT_EQ(VisiblePanel(window), static_cast<QWidget*>(panel));
-    EXPECT_EQ(Shell().StatusText(0), QString::fromLatin1(document::frmTree::kRunEvolvingText));
+    EXPECT_EQ(Shell().StatusText(0).toStdString(), document::frmTree::kRunEvolvingText);
 
     // Closing the run window: refused with the busy message, the run goes on.
     Shell().m_prompts.clear();

@@ -22,6 +22,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
@@ -153,12 +154,16 @@ frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this
     });
     setAcceptDrops(true);
     // The library's own error handler is the shell's wiring; the pane only
-    // needs the services above. The custom fitness provider is a script in
-    // this build: nothing to load into the engines.
+    // needs the services above. The custom fitness provider (the library's
+    // script host, registered when the library loads) is switched on for the
+    // engines while the pane lives, so that runs scored by a custom fitness
+    // function evolve and test.
+    engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider);
 }
 
 frmTree::~frmTree()
 {
+    engine::UnloadCustomFitnessFunctionProvider();
     if (PaneInstance() == this)
         PaneInstance() = nullptr;
 }

@@ -371,6 +371,31 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     EXPECT_EQ(again->GetDataset(IRun::kTraining)->Rows(), (total + 1) / 2);
 }
 
+TEST_F(DataPrepShellTest, StoppingAPartitionInItsWaitFormLeavesTheDataSetsAsTheyWere)
+{
+    Start();
+    auto run = OpenSample("BreastCancer.gep");
+    ASSERT_NE(run, nullptr);
+    const Cells training = Read(run->GetDataset(IRun::kTraining));
+    const Cells validation = Read(run->GetDataset(IRun::kValidation));
+    const long trainSamples = Stored(keys::kTrainSamples, run.get());
+    m_prompts.clear();
+    StopTheWaitForm();
+    Answer([](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optPartitionType2")->click();
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    Use(cmd::kPartitionDataSets);
+    EXPECT_TRUE(m_stopped);
+    EXPECT_TRUE(Prompted(QStringLiteral("The partition was cancelled; nothing was changed.")));
+    EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), training);
+    EXPECT_EQ(Read(run->GetDataset(IRun::kValidation)), validation);
+    EXPECT_EQ(Stored(keys::kTrainSamples, run.get()), trainSamples);
+    // The file agrees: what it holds comes back when the sets are read again.
+    run->ReloadDataSets();
+    EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), training);
+}
+
 TEST_F(DataPrepShellTest, ATrainingSetFromATextFileSurvivesSaveAndReopenAndTheNextRunEvolvesOnIt)
 {
     Start();
