@@ -104,9 +104,14 @@ std::string XmlText(const std::string& text)
             cp = (cp << 6) | (byte(i + k) & 0x3Fu);
         }
         const unsigned long min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         if (ok) {
-            out.append(text, i, length);
+            // Well formed; the two noncharacters XML forbids become one
+            // replacement each.
+            if (cp == 0xFFFE || cp == 0xFFFF)
+                out += replacement;
+            else
+                out.append(text, i, length);
             i += length;
         } else {
             out += replacement;
