@@ -116,6 +116,9 @@ private:
 
 std::string Writer::Number(double v) const
 {
+    // A constant that is no number (a damaged run's) is undefined.
+    if (!std::isfinite(v))
+        return g.Get("nan");
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v));
     std::string s(buf, r.ptr);

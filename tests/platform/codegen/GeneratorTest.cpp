@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -294,6 +295,24 @@ TEST(Generator, RefusesModelAndUnitNamesThatAreNotIdentifiers)
         o.UnitName = name;
         EXPECT_THROW(Generate(c, s, o), std::runtime_error) << name;
     }
+}
+
+// Constants that are no number (a damaged run's) are written as the
+// language's NaN, never as text the language cannot read.
+TEST(Generator, ConstantsThatAreNoNumberAreUndefined)
+{
+    const Grammar c = Load("c.grammar");
+    ModelSource s = codegentest::RandomModel(0, 2, {0, 1, 2}, 2, 2, 4, 0, 9);
+    for (double& k : s.Constants)
+        k = 1.2345;
+    ASSERT_NE(Generate(c, s, {}).find("1.2345"), std::string::npos) << "the model reads a constant";
+    for (double& k : s.Constants)
+        k = std::numeric_limits<double>::infinity();
+    s.Constants[1] = std::numeric_limits<double>::quiet_NaN();
+    s.Constants[2] = -std::numeric_limits<double>::infinity();
+    const std::string code = Generate(c, s, {});
+    EXPECT_EQ(code.find("inf"), std::string::npos) << code;
+    EXPECT_EQ(code.find("nan"), std::string::npos) << code;
 }
 
 TEST(Generator, HtmlEscapesEveryText)
