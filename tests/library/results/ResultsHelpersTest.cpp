@@ -275,7 +275,7 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     // Regression: residual, relative error outside the range, undefined.
     s.Category = categories::kFunctionFinding;
     s.FitnessFunction = 42;
-    EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "-0.25"}));
+    EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "0.25"}));
     EXPECT_EQ(state, rowstate::kOrdinary);
     s.FitnessFunction = 0; // relative error with a selection range
     s.SelectionRange = 5;
@@ -289,10 +289,10 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     std::vector<ResultRecord> records{Record(1, 2, 3, 3)};
     s.FitnessFunction = 42;
     EXPECT_EQ(ResultsText(records, 0, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n"));
-    EXPECT_EQ(ResultsText(records, 5, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t3\t1\r\n"));
+    EXPECT_EQ(ResultsText(records, 5, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t3\t-1\r\n"));
     s.Locale = kGerman;
     records[0].Value = 2.5;
-    EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t0,5\r\n"));
+    EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t-0,5\r\n"));
 }
 
 TEST(ResultsTable, MaxValueAndMinMax)
