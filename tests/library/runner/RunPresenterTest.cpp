@@ -403,7 +403,11 @@ TEST_F(RunPresenterTest, ASeriesRunsItsRunsAndStopEndsIt)
     Panel second(engine, m_run);
     second.Presenter.Inputs().EditRuns(QStringLiteral("3"));
     second.Presenter.Start();
-    ASSERT_TRUE(Until([&] { return engine->Calls.size() == 2 && engine->Generation > 3; }));
+    ASSERT_TRUE(Until([&] {
+        // The engine's thread appends to Calls under the lock.
+        std::lock_guard<std::mutex> guard(engine->Lock);
+        return engine->Calls.size() == 2 && engine->Generation > 3;
+    }));
     second.Presenter.Stop();
     second.Presenter.WaitForSeries();
     EXPECT_EQ(engine->Calls.size(), 2u);

@@ -380,6 +380,34 @@ TEST_F(HostileRunFileTest, SettingsOutsideTheirLimitsAreRefusedBeforeARun)
     }
 }
 
+// Structure values far beyond their limits (a number no long holds, a head
+// whose gene length overflows): sizes computed from them stay bounded, and
+// the run is refused before it evolves.
+TEST_F(HostileRunFileTest, StructureValuesBeyondAnyLimitAreBoundedWhenRead)
+{
+    namespace keys = runfile::keys;
+    namespace codes = runfile::codes;
+    for (const double head : {1e300, -1e300, 1e12, -5.0, 4e18}) {
+        SCOPED_TRACE(head);
+        QFile::remove(QString::fromStdString(m_user));
+        fixture::WriteRunFile(m_user);
+        StoreParameter(m_user, keys::kNCuse, runfile::ParamValue::FromBool(true));
+        StoreParameter(m_user, keys::kHead, runfile::ParamValue::FromDouble(head));
+        auto run = RunFiles::OpenRunFile(QString::fromStdString(m_user), m_options);
+        const long size = run->GeneSize();
+        EXPECT_GE(size, 1);
+        EXPECT_LE(size, codes::GeneLength(2, codes::kMaxHead, codes::kMaxArity));
+        QString reason;
+        EXPECT_FALSE(run->ValidateSettings(reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("head size"))) << reason.toStdString();
+        // A model made for the run has a structure within the limits too.
+        core::Model model;
+        model.Init(*run);
+        EXPECT_LE(model.HeadSize(), codes::kMaxHead);
+        EXPECT_GE(model.HeadSize(), 0);
+    }
+}
+
 TEST_F(HostileRunFileTest, AClassificationRunWithFiveClassesIsRefusedBeforeARun)
 {
     Damage("UPDATE TrainingSet SET d2 = row - 1 WHERE row <= 5");
