@@ -22,6 +22,23 @@ set(MRVN_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test folde
 # benchmarks: "cmake --build build --target mrvn_tests".
 add_custom_target(mrvn_tests)
 
+# The test main of the folders that drive real widgets, compiled once for all
+# of them.
+function(mrvn_add_qt_test_main)
+  if(TARGET mrvn_qt_test_main)
+    return()
+  endif()
+  add_library(mrvn_qt_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+  target_link_libraries(mrvn_qt_test_main PUBLIC GTest::gmock Qt6::Widgets)
+  if(MRVN_TEST_CODE_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${MRVN_TEST_CODE_FLAGS}")
+    target_compile_options(mrvn_qt_test_main PRIVATE ${test_flags})
+  endif()
+  if(MRVN_PLAIN_TEST_CODE)
+    target_compile_options(mrvn_qt_test_main PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
 # shallowest first, so each layer or test folder only has to exist to be built.
 function(mrvn_add_subdirectories dir)
@@ -56,16 +73,21 @@ endfunction()
 
 # One test executable per folder, made of every .cpp in it, whose test cases
 # are registered with CTest one by one and run offscreen. QT_APP gives it a main() that owns a QApplication.
-#   mrvn_add_test_folder([QT_APP] LIBS <libs...>)
+# LABELS gives its tests CTest labels: "slow" marks the folders that start the
+# whole shell, build large data sets or run outside tools, so that
+# "ctest -LE slow" runs the quick ones in seconds.
+#   mrvn_add_test_folder([QT_APP] [LABELS <labels...>] LIBS <libs...>)
 function(mrvn_add_test_folder)
-  cmake_parse_arguments(ARG "QT_APP" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_APP" "" "LIBS;LABELS" ${ARGN})
+  if(ARG_QT_APP)
+    mrvn_add_qt_test_main()
+  endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_QT_APP)
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
-    set(main_lib GTest::gmock Qt6::Widgets)
+    set(main_lib mrvn_qt_test_main)
   else()
     set(main_lib GTest::gmock GTest::gtest_main)
   endif()
@@ -93,7 +115,16 @@ function(mrvn_add_test_folder)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "MRVN_BIN_DIR=${MRVN_BIN_DIR};QT_QPA_PLATFORM=offscreen"
       TIMEOUT 1800)
+    if(ARG_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
     return()
+  endif()
+  set(label_properties)
+  if(ARG_LABELS)
+    # One label: a list would be split by the discovery, as above.
+    list(GET ARG_LABELS 0 label)
+    set(label_properties LABELS ${label})
   endif()
   # Each test case is a CTest test of its own ("ctest -R Suite.Name" runs
   # one). The list is read from the executable when CTest starts, so a
@@ -105,6 +136,7 @@ function(mrvn_add_test_folder)
       # One variable per property: a list would be split by the discovery.
       ENVIRONMENT "MRVN_BIN_DIR=${MRVN_BIN_DIR}"
       ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen"
+      ${label_properties}
       TIMEOUT 900)
 endfunction()
 

@@ -5,7 +5,8 @@ class IEventArgs;
 // Members of the run document control ("MRVN5Control.Base") that the run tree
 // pane calls on the active run window's document. The shell reaches the same
 // control only by class name, Init and the Enabled property; everything else
-// travels through the hub. The data-set commands are in IDataSetCommands.
+// travels through the hub. The data-preparation commands are the document's
+// invokable members, called by name (Base::ShowDataSetPartition and the rest).
 class IBaseDocument {
 public:
     virtual ~IBaseDocument() = default;

@@ -7,8 +7,8 @@
 # DEBUG_INFO=-g1 gives the reports' stack traces their line numbers.
 # SCOPE=input builds and runs only the test programs of the layers that read
 # what comes from outside (run files, data files, stored models, user scripts,
-# configuration files, generated code); CI runs that scope. The default is
-# every test program.
+# configuration files, old run databases, workbooks, generated code); CI runs
+# that scope. The default is every test program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +33,7 @@ cmake -S . -B build-asan -G Ninja \
   -DMRVN_TEST_CODE_FLAGS="-O0"
 
 if [ "${SCOPE:-all}" = input ]; then
-  INPUT_TESTS="core core_runfile engine wizard script codegen shellbase"
+  INPUT_TESTS="core core_runfile engine wizard script codegen shellbase oldruns excel"
   TARGETS=""
   for t in $INPUT_TESTS; do TARGETS="$TARGETS test_platform_$t"; done
   SELECT=(-R "^test_platform_(${INPUT_TESTS// /|})\$")

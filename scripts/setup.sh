@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
+  # Keeps rebuilds (and builds of other checkouts) to what changed.
+  ccache
   qt6-base-dev qt6-charts-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtqml-workerscript
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev libgsf-1-dev

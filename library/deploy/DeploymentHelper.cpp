@@ -129,7 +129,9 @@ void LinkRange(const excel::Worksheet& source, excel::Worksheet& target, int fir
             const int tr = targetRow + h, tc = targetColumn + g;
             if (!source.GetValue(sr, sc).Display().empty() || source.Kind(sr, sc) == excel::CellKind::Formula)
                 target.SetFormula(tr, tc, "='" + quoted + "'!" + ColumnLetters(sc) + std::to_string(sr));
-            const excel::Style& style = source.StyleAt(sr, sc);
+            // A copy: setting the target's style may grow the workbook's
+            // style table, which holds the source's styles as well.
+            const excel::Style style = source.StyleAt(sr, sc);
             target.SetFontColor(tr, tc, tr, tc, style.fontColor);
             target.SetBold(tr, tc, tr, tc, style.bold);
             target.SetFill(tr, tc, tr, tc, style.fill);

@@ -661,12 +661,14 @@ void AddSummary(excel::Workbook& book, const EnsembleData& data)
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < rows; ++r) {
                 const int sc = c == 0 ? names : c == 1 ? first : second;
-                const std::string& format = source.StyleAt(r0 + r, sc).numberFormat;
+                // A copy: a new number format may grow the style table
+                // that holds it.
+                const std::string format = source.StyleAt(r0 + r, sc).numberFormat;
                 if (!format.empty())
                     summary->SetNumberFormat(9 + r, k + c, 9 + r, k + c, format);
             }
         for (int r = 0; r < 3; ++r) {
-            const std::string& format = source.StyleAt(r0 + r, x + 1).numberFormat;
+            const std::string format = source.StyleAt(r0 + r, x + 1).numberFormat;
             if (!format.empty())
                 summary->SetNumberFormat(4 + r, k + 2, 4 + r, k + 2, format);
         }

@@ -99,9 +99,30 @@ QString ModelFunctionName(IRun& run, bool useLabels)
     auto training = run.GetDataset(1);
     if (!training)
         return base;
-    if (training->HasLabels() || run.ProblemCategory() == categories::kTimeSeries)
-        return base + foundation::StringHelpers::ToIdentifier(training->GetLabel(training->TerminalCount()));
-    return base;
+    if (!training->HasLabels() && run.ProblemCategory() != categories::kTimeSeries)
+        return base;
+    return ModelFunctionNameOf(training->GetLabel(training->TerminalCount()));
+}
+
+QString ModelFunctionNameOf(const QString& targetLabel)
+{
+    // The name goes into the code module and every model formula: letters,
+    // digits and underscores of ASCII only, whatever the label holds, and
+    // no longer than any language takes.
+    constexpr qsizetype kMaxName = 63;
+    const QString base = QString::fromLatin1(kModelHeader);
+    QString name = base;
+    const QString label = foundation::StringHelpers::ToIdentifier(targetLabel);
+    for (const QChar c : label) {
+        const bool plain = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+        if (plain)
+            name += c;
+        else if (!name.endsWith(QLatin1Char('_')))
+            name += QLatin1Char('_');
+    }
+    while (name.size() > base.size() && name.endsWith(QLatin1Char('_')))
+        name.chop(1);
+    return name.left(kMaxName);
 }
 
 std::vector<double> EngineStatistics(IRun& run, int dataSet)

@@ -17,8 +17,11 @@ struct DeployOptions {
 
 // The name of the model's worksheet function: "gepModel", or "gepModel"
 // followed by the target's label made an identifier when labels are used and
-// the training set has labels (or the run is a time series).
+// the training set has labels (or the run is a time series). An identifier
+// of ASCII letters, digits and underscores, at most 63 characters.
 QString ModelFunctionName(IRun& run, bool useLabels);
+// The same for a target's label.
+QString ModelFunctionNameOf(const QString& targetLabel);
 
 // Fills the deployment data from the run's working file and its current
 // model: the records of the chosen sets (every record the set holds), the

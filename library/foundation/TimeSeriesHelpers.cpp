@@ -4,7 +4,6 @@
 #include "RunHelper.h"
 #include "UserPromptLib.h"
 #include "interfaces/IDataSet.h"
-#include "interfaces/IDataSetRebuild.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
@@ -96,8 +95,6 @@ bool TimeSeriesHelpers::ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddi
         training->SetProperty(QString::number(delayTime), QStringLiteral("DelayTime"));
         if (!training->FormatDataAs(1))
             throw MrvnError(10000, "TimeSeriesHelpers::ApplyTimeSeriesTransform", "");
-        if (auto* rebuild = dynamic_cast<IDataSetRebuild*>(training.get()))
-            rebuild->Rebuild();
         run->SaveDataSets();
         run->CommitDataEdit();
         return true;

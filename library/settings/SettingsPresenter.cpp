@@ -816,6 +816,22 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
     const QString key = QLatin1String(b.Key);
     const QString before = Text(key);
     double value = 0;
+    if (b.PageIndex == OperatorsPage && b.Type == TypeDouble) {
+        // A rate is a probability: a rate above 1 becomes 1 (the box's
+        // rule below); no number, an infinity or a negative rate is refused
+        // and the user is told why.
+        if (!ParseNumber(text, value) || value < 0) {
+            m_texts[key] = before;
+            QString caption = key;
+            for (const RatePosition& p : RatePositions())
+                if (key == QLatin1String(RateKey(p.Rate)))
+                    caption = QString::fromLatin1(p.Caption).trimmed().chopped(1);
+            if (Inform)
+                Inform(QStringLiteral("The %1 rate \"%2\" is refused: a rate must be a number between 0 and 1.")
+                           .arg(caption, text.trimmed()));
+            return false;
+        }
+    }
     if (!ParseNumber(text, value)) {
         // The punishment and the two costs fall back to their usual values;
         // any other unreadable text is never taken.

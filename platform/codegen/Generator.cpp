@@ -11,6 +11,7 @@
 
 #include "interfaces/ProblemCategory.h"
 #include "platform/codegen/Helpers.h"
+#include "platform/codegen/UserFunctionTranslator.h"
 #include "platform/engine/FunctionCatalogue.h"
 
 namespace codegen {
@@ -68,7 +69,13 @@ private:
     std::string Spell(const Expr& e);
     std::string Op(const char* key, const std::vector<std::string>& operands) const;
     void UseHelper(const Function& fn);
-    std::string UserFunction(const engine::FunctionSetEntry& f);
+    // A user function as a helper: its name and, for a static one, the
+    // inputs it takes.
+    struct UserFn {
+        std::string Name;
+        std::vector<int> Inputs;
+    };
+    const UserFn& UserFunction(const engine::FunctionSetEntry& f);
 
     // Functions ----------------------------------------------------------
     std::string EmitFunction(const std::string& prefix, const std::string& name, const std::vector<std::string>& params,
@@ -100,6 +107,7 @@ private:
     std::vector<std::string> labels; // identifiers of the inputs when labels are used
     std::set<int> usedInputs;
     std::set<std::string> taken;
+    std::map<int, UserFn> userFunctions;
     int nodeCount = 0;
     std::string gateGrammar;
     std::string ports; // hardware descriptions: the input ports
@@ -108,6 +116,9 @@ private:
 
 std::string Writer::Number(double v) const
 {
+    // A constant that is no number (a damaged run's) is undefined.
+    if (!std::isfinite(v))
+        return g.Get("nan");
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v));
     std::string s(buf, r.ptr);
@@ -251,6 +262,11 @@ void Writer::EmitStatement(const Stmt& s, const std::string& name, const std::st
             key = "return." + std::to_string(src.Category);
         f["value"] = Spell(s.Value);
         break;
+    case Stmt::Kind::Fail:
+        key = "fail";
+        if (!g.Has(key))
+            throw std::runtime_error("The grammar of " + g.Name() + " has no \"fail\".");
+        break;
     }
     for (const std::string& line : SplitLines(Fill(g.Get(key), {}, f)))
         out.push_back(Wrap(ind + line));
@@ -330,44 +346,49 @@ std::string Writer::Wrap(const std::string& line) const
 std::string Writer::Comment(const std::string& text) const
 {
     std::string out;
-    for (const std::string& line : SplitLines(text))
+    for (const std::string& line : CommentLines(g, text))
         out += Fill(g.Get("comment", "// {text}"), {}, {{"text", line}}) + "\n";
     return out;
 }
 
-std::string Writer::UserFunction(const engine::FunctionSetEntry& f)
+const Writer::UserFn& Writer::UserFunction(const engine::FunctionSetEntry& f)
 {
-    std::string name = f.Symbol;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    name = "user" + name;
-    if (!helperNames.insert(name).second)
-        return name;
-    const bool isStatic = f.Kind == engine::FunctionKind::StaticUdf;
-    if (g.Get("user.native") == "1") {
-        // The language of the user's functions: the definition as it stands.
-        std::string text = "function " + name + (isStatic ? std::string("()") : f.ParamList) + f.Definition + "\n";
-        helperTexts.push_back(text);
-        return name;
-    }
-    std::vector<std::string> params;
-    if (isStatic)
-        params.push_back(g.Get("inputs_name", "d"));
-    else
-        for (int a = 0; a < f.Arity; ++a)
-            params.push_back("x" + std::to_string(a));
-    std::string note = "The user's function " + f.Symbol
-                       + ". Write it in this language; its JavaScript definition:\nfunction " + f.Symbol
-                       + (isStatic ? std::string("()") : f.ParamList) + f.Definition;
-    std::string text = Indent(Comment(note), g.Get("member_indent"));
-    if (isStatic && g.Has("user.static")) {
-        text += Indent(Fill(g.Get("user.static"), {}, {{"name", name}}), g.Get("member_indent"));
+    if (const auto it = userFunctions.find(f.Index); it != userFunctions.end())
+        return it->second;
+    if (g.Get("logic.only") == "1")
+        throw std::runtime_error(g.Name() + " cannot describe the user function " + f.Symbol + ".");
+    UserFn& fn = userFunctions[f.Index];
+    // Checked like a label: the symbol is the user's text.
+    fn.Name = MakeIdentifier(g, "user_" + f.Symbol, taken);
+    TranslatedFunction t;
+    std::string reason;
+    const std::string member = g.Get("member_indent");
+    std::string text;
+    if (TranslateUserFunction(f, src.Variables, fn.Name, t, reason)) {
+        if (t.UsesSelect)
+            UseHelper(SelectHelper());
+        fn.Inputs = t.Inputs;
+        const std::string body = EmitFunction("function", fn.Name, t.Fn.Params, t.Fn.Body, member);
+        text = Indent(Comment("The user function " + f.Symbol + ", translated from its JavaScript definition."),
+                      member)
+               + body;
     } else {
-        text += EmitFunction("function", name, params, {Return(NaN())}, g.Get("member_indent"));
+        // The code must not compute without it: the function stops with a
+        // message that names it.
+        std::vector<std::string> params;
+        if (f.Kind != engine::FunctionKind::StaticUdf)
+            for (int a = 0; a < f.Arity; ++a)
+                params.push_back("x" + std::to_string(a));
+        const std::string note = "The user function " + f.Symbol + " could not be translated (" + reason
+                                 + "). Write " + fn.Name + " in " + g.Name() + " from its JavaScript definition:\n"
+                                 + "function " + f.Symbol
+                                 + (f.Kind == engine::FunctionKind::StaticUdf ? std::string("()") : f.ParamList)
+                                 + f.Definition;
+        text = Indent(Comment(note), member) + EmitFunction("function", fn.Name, params, {Fail()}, member);
+        // A static function reads no inputs until it is written.
     }
     helperTexts.push_back(text);
-    return name;
+    return fn;
 }
 
 Expr Writer::Apply(int code, std::vector<Expr> args)
@@ -386,7 +407,7 @@ Expr Writer::Apply(int code, std::vector<Expr> args)
     }
     for (const auto& f : src.Functions)
         if (f.Index == code)
-            return Call(UserFunction(f), std::move(args));
+            return Call(UserFunction(f).Name, std::move(args));
     throw std::runtime_error("The function " + std::to_string(code) + " is not in the run's function set.");
 }
 
@@ -398,10 +419,13 @@ Expr Writer::NodeExpr(const Node& n)
     case Node::Kind::StaticUdf: {
         for (const auto& f : src.Functions)
             if (f.Index == n.Code) {
-                const std::string name = UserFunction(f);
-                if (g.Get("user.native") == "1")
-                    return Call(name, {});
-                return Call(name, {Name(g.Get("inputs_name", "d"))});
+                const UserFn& fn = UserFunction(f);
+                std::vector<Expr> args;
+                for (int k : fn.Inputs) {
+                    usedInputs.insert(k);
+                    args.push_back(labels.empty() ? Input(k) : Name(labels[static_cast<std::size_t>(k)]));
+                }
+                return Call(fn.Name, std::move(args));
             }
         throw std::runtime_error("The function " + std::to_string(n.Code) + " is not in the run's function set.");
     }
@@ -650,10 +674,202 @@ std::string Writer::Run()
 
 } // namespace
 
+namespace {
+
+// The next code point of UTF-8 text at `i`, moving `i` past it; -1 for a byte
+// that does not start a well-formed sequence (it is skipped alone).
+long NextCodePoint(const std::string& s, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int length = 0;
+    long cp = 0, min = 0;
+    if ((b & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        ++i;
+        return -1;
+    }
+    if (i + static_cast<std::size_t>(length) > s.size()) {
+        ++i;
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char c = byte(i + static_cast<std::size_t>(k));
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return -1;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return -1;
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+bool IsLineBreak(long cp)
+{
+    return cp == '\n' || cp == '\r' || cp == '\v' || cp == '\f' || cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+}
+
+// Characters no comment holds: controls, byte-order marks, noncharacters and
+// the bidirectional controls that make a text read otherwise than it runs.
+bool IsUnfit(long cp)
+{
+    if (cp < 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        return true;
+    if (cp == 0xFEFF || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE)
+        return true;
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E)
+           || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void AppendUtf8(std::string& out, long cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr std::size_t kCommentWidth = 96;
+
+// Breaks a line into pieces of at most kCommentWidth code points, at a blank
+// where one is near the end.
+void AppendBroken(std::vector<std::string>& lines, const std::vector<long>& points)
+{
+    std::size_t start = 0;
+    while (points.size() - start > kCommentWidth) {
+        std::size_t cut = start + kCommentWidth;
+        for (std::size_t k = cut; k > start + kCommentWidth / 2; --k)
+            if (points[k] == ' ') {
+                cut = k;
+                break;
+            }
+        std::string piece;
+        for (std::size_t k = start; k < cut; ++k)
+            AppendUtf8(piece, points[k]);
+        lines.push_back(piece);
+        start = cut;
+        while (start < points.size() && points[start] == ' ')
+            ++start;
+    }
+    std::string piece;
+    for (std::size_t k = start; k < points.size(); ++k)
+        AppendUtf8(piece, points[k]);
+    lines.push_back(piece);
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+} // namespace
+
+std::vector<std::string> CommentLines(const Grammar& grammar, const std::string& text)
+{
+    const bool ascii = grammar.Get("comment.ascii") == "1";
+    const std::vector<std::string> unsafe = Words(grammar.Get("comment.unsafe"));
+    const std::string noEnd = grammar.Get("comment.noend");
+    // Code points per line, line breaks and unfit characters dealt with.
+    std::vector<std::vector<long>> raw(1);
+    for (std::size_t i = 0; i < text.size();) {
+        long cp = NextCodePoint(text, i);
+        if (cp == '\r' && i < text.size() && text[i] == '\n')
+            ++i;
+        if (IsLineBreak(cp)) {
+            raw.emplace_back();
+            continue;
+        }
+        if (cp == '\t')
+            cp = ' ';
+        else if (IsUnfit(cp) || (ascii && cp > 0x7E))
+            cp = '?';
+        raw.back().push_back(cp);
+    }
+    if (raw.size() > 1 && raw.back().empty())
+        raw.pop_back();
+    std::vector<std::string> lines;
+    for (std::vector<long>& points : raw) {
+        // Sequences the language reads inside a comment: a space after their
+        // first character, until none is left.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const std::string& seq : unsafe) {
+                for (std::size_t k = 0; k + seq.size() <= points.size(); ++k) {
+                    bool match = true;
+                    for (std::size_t m = 0; m < seq.size() && match; ++m)
+                        match = points[k + m] == static_cast<unsigned char>(seq[m]);
+                    if (match) {
+                        points.insert(points.begin() + static_cast<std::ptrdiff_t>(k) + 1, ' ');
+                        changed = true;
+                    }
+                }
+            }
+        }
+        while (!points.empty() && points.back() == ' ')
+            points.pop_back();
+        std::vector<std::string> pieces;
+        AppendBroken(pieces, points);
+        for (std::string& piece : pieces) {
+            while (!piece.empty() && piece.back() == ' ')
+                piece.pop_back();
+            if (!piece.empty() && noEnd.find(piece.back()) != std::string::npos)
+                piece += '.';
+            lines.push_back(piece);
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> GateGrammars() { return {kAllGates, kAndOrNotGates, kNandGates, kNorGates}; }
 
 std::string Generate(const Grammar& grammar, const ModelSource& source, const Options& options)
 {
+    const auto plain = [](const std::string& s) {
+        return !s.empty() && s.size() <= 64 && std::isalpha(static_cast<unsigned char>(s[0])) && static_cast<unsigned char>(s[0]) < 128
+               && std::all_of(s.begin(), s.end(), [](char c) {
+                      const auto u = static_cast<unsigned char>(c);
+                      return u < 128 && (std::isalnum(u) || c == '_');
+                  });
+    };
+    if (!plain(options.FunctionName) || !plain(options.UnitName) || grammar.IsReserved(options.FunctionName)
+        || grammar.IsReserved(options.UnitName))
+        throw std::runtime_error("The names of the model's function and unit must be identifiers of " + grammar.Name()
+                                 + ".");
     Options o = options;
     // A language that does not tell case apart cannot name its unit and its
     // function alike.
@@ -681,6 +897,7 @@ std::string ToHtml(const std::string& text)
 
 std::string MakeIdentifier(const Grammar& grammar, const std::string& text, std::set<std::string>& taken)
 {
+    constexpr int kMaxIdentifier = 63;
     std::string id;
     for (unsigned char c : text) {
         if (std::isalnum(c) && c < 128)
@@ -694,8 +911,14 @@ std::string MakeIdentifier(const Grammar& grammar, const std::string& text, std:
         id = "v";
     if (std::isdigit(static_cast<unsigned char>(id[0])))
         id = "v" + id;
-    if (grammar.MaxIdentifier() > 0 && static_cast<int>(id.size()) > grammar.MaxIdentifier() - 4)
-        id.resize(static_cast<std::size_t>(grammar.MaxIdentifier() - 4));
+    // Room for a "_<n>" that tells apart names alike; no language needs more
+    // than 63 characters to be portable (C's significant length, Fortran's
+    // and Matlab's limits).
+    const int max = grammar.MaxIdentifier() > 0 ? std::min(grammar.MaxIdentifier(), kMaxIdentifier) : kMaxIdentifier;
+    if (static_cast<int>(id.size()) > max - 4)
+        id.resize(static_cast<std::size_t>(max - 4));
+    while (!id.empty() && id.back() == '_')
+        id.pop_back();
     auto key = [&](const std::string& s) { return grammar.CaseSensitive() ? s : Lower(s); };
     std::string candidate = id;
     for (int n = 2; grammar.IsReserved(candidate) || taken.count(key(candidate)); ++n)

@@ -36,6 +36,18 @@ std::string Generate(const Grammar& grammar, const ModelSource& source, const Op
 // Text as an HTML fragment: escaped, in a preformatted block.
 std::string ToHtml(const std::string& text);
 
+// `text` as lines that the grammar's comments hold safely, whatever it
+// holds: every kind of line break the language knows ends a line (CR, LF,
+// vertical tab, form feed, U+0085, U+2028, U+2029); other control
+// characters, bytes that are not UTF-8, byte-order marks, noncharacters and
+// bidirectional controls become "?", and every character outside ASCII where
+// the grammar's "comment.ascii" is 1; the sequences of "comment.unsafe" (those
+// that end a comment or splice lines in the language, space-separated) are
+// broken by a space after their first character; a line that would end with
+// a character of "comment.noend" (a line continuation) gets a full stop.
+// Long lines are broken below 100 characters.
+std::vector<std::string> CommentLines(const Grammar& grammar, const std::string& text);
+
 // `text` made into an identifier of the grammar's language: letters, digits
 // and single underscores, starting with a letter, not reserved, not in
 // `taken` (compared as the language compares names); the result is added to

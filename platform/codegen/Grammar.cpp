@@ -118,8 +118,9 @@ bool Grammar::Parse(const std::string& text, std::string& error)
     // Every word the templates write is taken: a label spelled like a
     // function the code calls must not hide it.
     for (const auto& [key, value] : m_values) {
-        if (key == "name" || key == "extension" || key == "comment" || key == "reserved" || key == "categories"
-            || key == "order")
+        // The words of "fail" stand in a message of a function of their own.
+        if (key == "name" || key == "extension" || key.rfind("comment", 0) == 0 || key == "reserved"
+            || key == "categories" || key == "order" || key == "fail")
             continue;
         std::string word;
         int depth = 0;

@@ -49,7 +49,11 @@ struct Stmt {
         Local,
         Assign,
         IfReturn,
-        Return
+        Return,
+        // Stops with a message that names the function to write (the
+        // grammar's "fail"): the code of a function that could not be
+        // written must not give a number.
+        Fail
     };
     Kind Type = Kind::Return;
     std::string Name;
@@ -157,6 +161,13 @@ inline Stmt Return(Expr v)
     Stmt s;
     s.Type = Stmt::Kind::Return;
     s.Value = std::move(v);
+    return s;
+}
+
+inline Stmt Fail()
+{
+    Stmt s;
+    s.Type = Stmt::Kind::Fail;
     return s;
 }
 

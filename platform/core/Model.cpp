@@ -33,6 +33,9 @@ long ParamOr(IRunParameters* params, const char* key, long fallback)
 
 void Model::SetStructure(long genes, long head, long maxArity, long engineKind, long linking, long constantsPerGene)
 {
+    // A run's values, which a damaged file may hold beyond any structure.
+    genes = codes::Bounded(genes, 0, codes::kMaxGenes);
+    head = codes::Bounded(head, 0, codes::kMaxHead);
     m_data.Genes = genes;
     m_data.Head = head;
     m_data.EngineKind = engineKind;

@@ -180,7 +180,10 @@ long RunParameters::GetParamLong(const QString& key) const
     if (i < 0)
         return kMissingLong;
     double d = 0;
-    if (!ToNumber(m_entries[i].Value, d) || !std::isfinite(d))
+    // Beyond the range of a long no setting is meaningful, and the
+    // conversion would be undefined: such a value reads as missing.
+    constexpr double kLimit = 9.0e18;
+    if (!ToNumber(m_entries[i].Value, d) || !std::isfinite(d) || std::fabs(d) > kLimit)
         return kMissingLong;
     return static_cast<long>(automation::NumberText::RoundHalfEven(d));
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "interfaces/ProblemCategory.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/FunctionCatalogue.h"
 
@@ -65,6 +66,12 @@ std::string CheckShape(const Dataset& d, const char* name)
     return {};
 }
 
+std::string RateMessage(const char* name, double rate)
+{
+    return std::string("The rate of the operator ") + name + " is " + NumberText(rate)
+           + ": a rate must be a number between 0 and 1.";
+}
+
 thread_local std::string t_lastMessage;
 
 } // namespace
@@ -85,6 +92,19 @@ std::string CheckProblem(const Problem& problem)
     }
     if (s.EngineKind < 0 || s.EngineKind > 3)
         return "The engine kind " + std::to_string(s.EngineKind) + " is unknown.";
+    if (s.ProblemCategory < categories::kFunctionFinding || s.ProblemCategory > categories::kLogisticRegression)
+        return "The problem category " + std::to_string(s.ProblemCategory) + " is unknown: it must be between "
+               + std::to_string(categories::kFunctionFinding) + " and "
+               + std::to_string(categories::kLogisticRegression) + ".";
+    // A rate is a probability: NaN, an infinity or a negative rate would
+    // make the operators' choices meaningless without a word.
+    for (int op = 0; op < static_cast<int>(Operator::Count); ++op)
+        if (const double rate = s.Rates.Gene[static_cast<std::size_t>(op)]; !(rate >= 0 && rate <= 1))
+            return RateMessage(OperatorKey(static_cast<Operator>(op)), rate);
+    if (s.HasConstants())
+        for (int op = 0; op < static_cast<int>(ConstantOperator::Count); ++op)
+            if (const double rate = s.Rates.Constant[static_cast<std::size_t>(op)]; !(rate >= 0 && rate <= 1))
+                return RateMessage(ConstantOperatorKey(static_cast<ConstantOperator>(op)), rate);
     if (s.HasConstants() && !Within(kConstantsLimit, s.ConstantsPerGene))
         return OutOfLimitMessage(kConstantsLimit, s.ConstantsPerGene);
 

@@ -46,7 +46,7 @@ public:
                                        : style.fill.value);
         }
         if (!style.numberFormat.empty())
-            format_set_num_format(f, style.numberFormat.c_str());
+            format_set_num_format(f, XmlText(style.numberFormat).c_str());
         m_formats.emplace(index, f);
         return f;
     }
@@ -62,22 +62,64 @@ lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell&
     switch (cell.kind) {
     case CellKind::Empty: return format ? worksheet_write_blank(ws, row, col, format) : LXW_NO_ERROR;
     case CellKind::Number: return worksheet_write_number(ws, row, col, cell.number, format);
-    case CellKind::Text: return worksheet_write_string(ws, row, col, cell.text.c_str(), format);
+    case CellKind::Text: return worksheet_write_string(ws, row, col, XmlText(cell.text).c_str(), format);
     case CellKind::Formula:
         switch (cell.cached.kind) {
         case Value::Kind::Number:
         case Value::Kind::Boolean:
         case Value::Kind::Empty:
-            return worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.cached.number);
+            return worksheet_write_formula_num(ws, row, col, XmlText(cell.text).c_str(), format, cell.cached.number);
         case Value::Kind::Text:
         case Value::Kind::Error:
-            return worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, cell.cached.text.c_str());
+            return worksheet_write_formula_str(ws, row, col, XmlText(cell.text).c_str(), format,
+                                               XmlText(cell.cached.text).c_str());
         }
     }
     return LXW_NO_ERROR;
 }
 
 } // namespace
+
+std::string XmlText(const std::string& text)
+{
+    static const std::string replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = byte(i);
+        if (b < 0x80) {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                out += replacement;
+            else
+                out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= text.size();
+        unsigned long cp = length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u;
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            ok = (byte(i + k) & 0xC0) == 0x80;
+            cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+        }
+        const unsigned long min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            // Well formed; the two noncharacters XML forbids become one
+            // replacement each.
+            if (cp == 0xFFFE || cp == 0xFFFF)
+                out += replacement;
+            else
+                out.append(text, i, length);
+            i += length;
+        } else {
+            out += replacement;
+            ++i;
+        }
+    }
+    return out;
+}
 
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error)
 {
@@ -116,7 +158,7 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     Formats formats(wb, book);
     for (int s = 1; s <= book.Count() && status == LXW_NO_ERROR; ++s) {
         const Worksheet& sheet = *book.Sheet(s);
-        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, XmlText(sheet.Name()).c_str());
         if (!ws) {
             status = LXW_ERROR_SHEETNAME_ALREADY_USED;
             error = "the sheet name \"" + sheet.Name() + "\" is not valid";

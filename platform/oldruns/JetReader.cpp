@@ -41,16 +41,21 @@ public:
     {
         m_sql = mdb_sql_init();
         std::string name = path;
-        if (!m_sql || !mdb_sql_open(m_sql, name.data()) || !m_sql->mdb)
+        if (!m_sql || !mdb_sql_open(m_sql, name.data()) || !m_sql->mdb) {
+            // The destructor does not run for a constructor that throws.
+            Close();
             throw MrvnError(42002, kSource, "The old run database cannot be read: it is damaged or not a database.");
+        }
         mdb_set_bind_size(m_sql->mdb, kBindSize);
         m_tables = mdb_read_catalog(m_sql->mdb, MDB_TABLE);
     }
-    ~MdbJetReader() override
+    ~MdbJetReader() override { Close(); }
+    void Close()
     {
         if (m_sql) {
             mdb_sql_reset(m_sql);
             mdb_sql_exit(m_sql);
+            m_sql = nullptr;
         }
     }
     MdbJetReader(const MdbJetReader&) = delete;

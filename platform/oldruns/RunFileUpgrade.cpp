@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -587,16 +589,52 @@ bool UpgradeDatabase(SqliteDb& db, const std::string& sourceVersion, UpgradeOutc
     return true;
 }
 
+namespace {
+
+// What SQLite's error says of the file, without the statement that failed:
+// the text the user reads when a file lacks what the upgrade reads.
+std::string DamageOf(const std::string& description)
+{
+    std::string message = description.substr(0, description.rfind(" ["));
+    const auto after = [&](const char* prefix) -> std::optional<std::string> {
+        const std::string p = prefix;
+        if (message.compare(0, p.size(), p) != 0)
+            return std::nullopt;
+        return message.substr(p.size());
+    };
+    if (const auto table = after("no such table: "))
+        return "it has no table " + *table + ".";
+    if (const auto column = after("no such column: "))
+        return "a table lacks the column " + *column + ".";
+    if (const auto column = after("table ")) {
+        // "table X has no column named Y"
+        const auto has = column->find(" has no column named ");
+        if (has != std::string::npos)
+            return "its table " + column->substr(0, has) + " has no column " + column->substr(has + 21) + ".";
+    }
+    return "its tables cannot be read as a run's tables.";
+}
+
+} // namespace
+
 UpgradeOutcome UpgradeRunFile(const std::string& workingCopy, const std::string& sourceVersion,
                               const UpgradeProgress& progress)
 {
     UpgradeOutcome outcome;
     SqliteDb db(workingCopy, SqliteDb::Mode::ReadWrite);
     runfile::SqliteTransaction transaction(db);
-    Report(progress, 1);
-    outcome.SourceVersion = MarkSourceVersion(db, sourceVersion);
-    Report(progress, 2);
-    outcome.Upgraded = UpgradeDatabase(db, outcome.SourceVersion, outcome, progress);
+    try {
+        Report(progress, 1);
+        outcome.SourceVersion = MarkSourceVersion(db, sourceVersion);
+        Report(progress, 2);
+        outcome.Upgraded = UpgradeDatabase(db, outcome.SourceVersion, outcome, progress);
+    } catch (const MrvnError& e) {
+        // The upgrade's own refusals name the damage already; SQLite's
+        // errors come from a file that lacks a table or column it reads.
+        if (e.Source() == kSource)
+            throw;
+        throw MrvnError(42002, kSource, "The run file is damaged: " + DamageOf(e.Description()));
+    }
     transaction.Commit();
     return outcome;
 }

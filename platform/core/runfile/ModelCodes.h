@@ -23,13 +23,24 @@ constexpr bool IsConstantIndex(int code) { return code <= kConstantBase; }
 constexpr int ConstantIndex(int code) { return kConstantBase - code; }
 constexpr int ConstantCode(int k) { return kConstantBase - k; }
 
+// The largest structure a run holds: a head size, arity or number of genes
+// beyond these comes from a damaged or hand-made file and is bounded where it
+// is read, so that no size computed from it overflows.
+inline constexpr long kMaxHead = 257;
+inline constexpr long kMaxGenes = 65;
+inline constexpr long kMaxArity = 64;
+constexpr long Bounded(long value, long min, long max) { return value < min ? min : value > max ? max : value; }
+
 // Gene lengths: tail = h(n - 1) + 1; kinds 2/3 add a Dc domain as long as
-// the tail.
-constexpr long TailSize(long head, long maxArity) { return head * (maxArity - 1) + 1; }
+// the tail. Head and arity are bounded as above.
+constexpr long TailSize(long head, long maxArity)
+{
+    return Bounded(head, 0, kMaxHead) * (Bounded(maxArity, 1, kMaxArity) - 1) + 1;
+}
 constexpr long GeneLength(long engineKind, long head, long maxArity)
 {
     const long tail = TailSize(head, maxArity);
-    return engineKind >= 2 ? head + 2 * tail : head + tail;
+    return engineKind >= 2 ? Bounded(head, 0, kMaxHead) + 2 * tail : Bounded(head, 0, kMaxHead) + tail;
 }
 
 } // namespace runfile::codes

@@ -72,7 +72,8 @@ bool ParamValue::TryDouble(double& value) const
 bool ParamValue::TryLong(long& value) const
 {
     double d = 0;
-    if (!TryDouble(d) || !std::isfinite(d))
+    // Beyond a long's range the conversion would be undefined.
+    if (!TryDouble(d) || !std::isfinite(d) || std::fabs(d) > 9.0e18)
         return false;
     // nearbyint rounds halves to even in the default rounding mode, as the
     // stored files expect.

@@ -9,6 +9,7 @@
 #include "platform/core/SqliteConnection.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/datalib/Normalize.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QVariant>
 
@@ -65,7 +66,7 @@ protected:
 TEST_F(RecordDeletionTest, DeletingFromANormalisedRunRenormalisesOverTheRecordsLeft)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     NormaliseUnitRange();
     const long training = Count("TrainingSet");
     const long validation = Count("TestingSet");
@@ -104,7 +105,7 @@ TEST_F(RecordDeletionTest, DeletingFromANormalisedRunRenormalisesOverTheRecordsL
 TEST_F(RecordDeletionTest, ARefusalOrAStopChangesNothing)
 {
     if (!Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     NormaliseUnitRange();
     const long training = Count("TrainingSet");
     const auto before = Range("TrainingSet", 0);

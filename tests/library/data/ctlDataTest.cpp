@@ -18,6 +18,7 @@
 #include "platform/core/DataTable.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -149,7 +150,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         panel.resize(1200, 800);
         panel.show();
     }
@@ -462,7 +463,7 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     auto& registry = DataPanelChartRegistry::Instance();
     const QString name = QString::fromLatin1(ChartClassName(chartslot::kSequentialDistribution));
     const auto previous = registry.FactoryOf(name);
@@ -520,7 +521,7 @@ TEST(ctlDataPanel, TheGridScrollsByTheWheelAndFitsItsColumns)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     controls::MRVNFlexGrid* grid = panel.Grid();
@@ -573,7 +574,7 @@ TEST(ctlDataPanel, CopySelectedTakesTheStatisticsValueOnlyWhenOneIsSelected)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     QTreeWidget* tree = panel.pgStatsData;
@@ -608,7 +609,7 @@ TEST(ctlDataPanel, CountingLockAndNotifications)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     panel.show();
     QString status;
@@ -658,7 +659,7 @@ TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     IModelHistory* models = sample.Run->Models();
     // A second model, so that there is somewhere to move.
     if (models->Count() < 2) {
@@ -829,7 +830,7 @@ TEST(ctlDataPanel, LinkedUpDownsFollowTheOneTheUserMoved)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
     ASSERT_GE(panel.udX->maximum(), 5) << "the sample has too few variables";

@@ -8,6 +8,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
+#include "tests/support/MissingSamples.h"
 
 #include <filesystem>
 
@@ -36,7 +37,7 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     TempDir folder;
     const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
     if (!fs::exists(sample))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const fs::path runPath = folder.Path() / "Diabetes.gep";
     fs::copy_file(sample, runPath);
     const std::string run = runPath.string();

@@ -13,6 +13,7 @@
 #include "library/deploy/RequestHooks.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,7 +70,7 @@ TEST(DeployModelDialog, EachCategoryOffersItsChoices)
     for (const auto& c : cases) {
         ModelSample sample;
         if (!sample.Open(c.file) || !sample.SetCategoryProgram())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         frmDeployModelToExcel dialog;
         dialog.Init(*sample.Run);
         EXPECT_EQ(dialog.OutputList()->isVisibleTo(&dialog), c.outputVisible) << c.file;
@@ -97,7 +98,7 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
     Settings settings;
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     {
         frmDeployModelToExcel dialog;
         dialog.Init(*sample.Run);
@@ -152,7 +153,7 @@ TEST(DeployModelDialog, HelpButtonOpensTheDeployPageWithTheContext)
         SCOPED_TRACE(c.file);
         ModelSample sample;
         if (!sample.Open(c.file) || !sample.SetCategoryProgram())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         frmDeployModelToExcel dialog;
         dialog.Init(*sample.Run);
         if (dialog.OutputList()->isVisibleTo(&dialog))
@@ -183,7 +184,7 @@ TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
     deploytest::RequestHooks hooks;
     ModelSample sample;
     if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QTemporaryDir dir;
     QString opened;
     QString proposed;
@@ -235,7 +236,7 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
     PromptRecorder prompts;
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cancer.xlsx"));
     {

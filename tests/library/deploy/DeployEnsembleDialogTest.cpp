@@ -19,6 +19,7 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/Workbook.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,7 +113,7 @@ protected:
 TEST_F(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
 {
     if (!Open("Diabetes.gep", 7))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const long total = sample.Run->Models()->Count();
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
@@ -183,7 +184,7 @@ TEST_F(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
 TEST_F(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 {
     if (!Open("Diabetes.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     frmDeployEmsembleToExcel dialog;
     ASSERT_TRUE(dialog.Init(*sample.Run));
     const long total = sample.Run->Models()->Count();
@@ -259,7 +260,7 @@ TEST_F(DeployEnsembleDialog, UpDownArrowsStepTheNumberWithinItsLimits)
 TEST_F(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
 {
     if (!Open("BreastCancer.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QStringList opened;
     foundation::HelpAddress::SetOpener([&](const QUrl& url) {
         opened << url.toString(QUrl::FullyEncoded);
@@ -300,7 +301,7 @@ TEST_F(DeployEnsembleDialog, HelpButtonOpensTheEnsemblePageWithTheContext)
 TEST_F(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
 {
     if (!Open("BreastCancer.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     DeployEnsemblePresenter p;
     ASSERT_TRUE(p.Init(*sample.Run));
     p.ChooseRule(rules::kRandomN);
@@ -315,7 +316,7 @@ TEST_F(DeployEnsembleDialog, RandomNWithAPastedNonPositiveNumberEnds)
 TEST_F(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
 {
     if (!Open("BreastCancer.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     // Working statistic: accuracy. Stored working figures differ from the
     // accuracies on purpose; the dialog shows the accuracies and writes none.
     const QString key = QLatin1String(keys::kWorkingStatistic);
@@ -352,7 +353,7 @@ TEST_F(DeployEnsembleDialog, OpeningNeverWritesTheModelsStatistics)
 TEST_F(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
 {
     if (!Open("Diabetes.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
     QTreeWidget* list = dialog.ModelList();
@@ -385,7 +386,7 @@ TEST_F(DeployEnsembleDialog, SortingKeepsTheSelectionAndModelsComeInNumberOrder)
 TEST_F(DeployEnsembleDialog, TooFewModelsKeepTheDialogOpen)
 {
     if (!Open("Multiplexer6.gep", 5))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     frmDeployEmsembleToExcel dialog;
     dialog.Init(*sample.Run);
     dialog.show();
@@ -421,7 +422,7 @@ TEST_F(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
         SCOPED_TRACE(c.file);
         ModelSample sample;
         if (!OpenEnsemble(sample, c.file, 5))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         frmDeployEmsembleToExcel dialog;
         dialog.Init(*sample.Run);
         EXPECT_EQ(dialog.OutputList()->isVisibleTo(&dialog), c.outputVisible);
@@ -457,7 +458,7 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
     deploytest::RequestHooks hooks;
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     // One model: the request says so and shows no dialog.
     ASSERT_TRUE(sample.SetCategoryProgram());
     bool shown = false;
@@ -516,7 +517,7 @@ TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
     PromptRecorder prompts;
     ModelSample sample;
     if (!sample.Open("Sunspots.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const auto models = AddEnsemble(sample, 3);
     ASSERT_EQ(models.size(), 3u);
     QTemporaryDir dir;
@@ -563,7 +564,7 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
         SCOPED_TRACE(c.File);
         ModelSample sample;
         if (!OpenEnsemble(sample, c.File, 5))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         const bool classLike =
             c.Category == categories::kClassification || c.Category == categories::kLogisticRegression;
         const std::vector<int> outputs =

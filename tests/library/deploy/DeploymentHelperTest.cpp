@@ -1,6 +1,7 @@
 // The worksheet helpers and the preparation of the model's code module.
 #include "library/deploy/DeploymentData.h"
 #include "library/deploy/DeploymentHelper.h"
+#include "library/deploy/RunDeploymentSource.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,26 @@ TEST(ModelCode, LogicSynthesisReturnsOneOrZeroAndLabelsRenameTheFunction)
     const std::string plain =
         PrepareModelCode("Public Function gepModel(ByRef r As Range) As Double\r\n", "gepModel", false);
     EXPECT_EQ(plain, "Public Function gepModel(ByRef r As Range) As Double\r\n");
+}
+
+// The target's label names the model's function in the code module and in
+// every formula: whatever it holds, the name is a plain identifier.
+TEST(ModelCode, TheFunctionNameFromALabelIsAPlainIdentifier)
+{
+    struct Row {
+        QString label;
+        QString name;
+    } rows[] = {
+        {QStringLiteral("Price"), QStringLiteral("gepModelPrice")},
+        {QStringLiteral("sale price ($)"), QStringLiteral("gepModelsale_price")},
+        {QStringLiteral("x\r\nEnd Function\r\nSub Evil()"), QStringLiteral("gepModelx_End_Function_Sub_Evil")},
+        {QString::fromUtf8("y\xEF\xBF\xBE\x01z"), QStringLiteral("gepModely_z")},
+        {QString::fromUtf8("Temp\xC3\xA9rature"), QStringLiteral("gepModelTemp_rature")},
+        {QStringLiteral("\""), QStringLiteral("gepModel")},
+        {QString(500, QLatin1Char('w')), QStringLiteral("gepModel") + QString(55, QLatin1Char('w'))},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ModelFunctionNameOf(r.label).toStdString(), r.name.toStdString()) << r.label.toStdString();
 }
 
 TEST(WorksheetHelpers, ConstantsBlockAndSquareFormula)

@@ -16,6 +16,7 @@
 #include "platform/codegen/CodeGenerator.h"
 #include "platform/excel/FormulaEvaluator.h"
 #include "platform/script/ScriptEngine.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -143,7 +144,7 @@ TEST(ProbabilityOfClassOne, EveryPathComputesTheSameValue)
         SCOPED_TRACE(c.Sample);
         ModelSample sample;
         if (!sample.Open(c.Sample))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         ASSERT_EQ(sample.Run->ProblemCategory(), c.Category);
         ASSERT_TRUE(sample.SetCategoryProgram()); // d1 - d0; threshold 4; logistic fit 0.5 y - 2
         IRun& run = *sample.Run;

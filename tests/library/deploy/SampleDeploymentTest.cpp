@@ -18,6 +18,7 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/FormulaEvaluator.h"
 #include "platform/excel/WorkbookWriter.h"
+#include "tests/support/MissingSamples.h"
 
 #include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-infile.h>
@@ -304,7 +305,7 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
     for (const SampleCase& c : kSamples) {
         auto sample = std::make_unique<ModelSample>();
         if (!sample->Open(c.File) || !sample->SetCategoryProgram())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         for (bool embed : {false, true}) {
             // Time series are always embedded; one other embedded workbook
             // shows the code module arriving.

@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace documenttest {
 namespace {
@@ -56,6 +57,9 @@ struct SampleRun {
     const char* File;
     long Category;
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const SampleRun& c, std::ostream* os) { *os << c.File; }
 
 class ModelPanelShellTest : public DocumentShellFixture, public testing::WithParamInterface<SampleRun> {
 protected:

@@ -182,8 +182,6 @@ TEST(InterfaceHelpers, LoadSaveAndDisposeToleratesEmptyReferences)
 }
 
 #include "interfaces/IBaseDocument.h"
-#include "interfaces/IDataSetCommands.h"
-#include "interfaces/IDataSetRebuild.h"
 #include "interfaces/IPanel.h"
 
 #include <type_traits>
@@ -191,6 +189,4 @@ TEST(InterfaceHelpers, LoadSaveAndDisposeToleratesEmptyReferences)
 // The document contracts are implemented by later subsystems; here they must
 // at least stand on their own as interfaces.
 static_assert(std::is_abstract_v<IBaseDocument> && std::has_virtual_destructor_v<IBaseDocument>);
-static_assert(std::is_abstract_v<IDataSetCommands> && std::has_virtual_destructor_v<IDataSetCommands>);
-static_assert(std::is_abstract_v<IDataSetRebuild> && std::has_virtual_destructor_v<IDataSetRebuild>);
 static_assert(std::is_abstract_v<IPanel> && std::has_virtual_destructor_v<IPanel>);

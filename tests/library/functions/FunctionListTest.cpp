@@ -4,6 +4,7 @@
 
 #include "library/functions/FunctionList.h"
 #include "platform/core/FunctionSet.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -338,7 +339,7 @@ TEST_F(FunctionListTest, DefaultChoicesListTheNamesOfTheDefaultRuns)
     EXPECT_EQ(list.Count(), 0);
     list.TemplatesFolder = qEnvironmentVariable("MRVN_BIN_DIR") + QStringLiteral("/templates");
     if (!QFile::exists(list.TemplatesFolder + "/FF_1_3.db"))
-        GTEST_SKIP() << "the default runs are not built";
+        MRVN_RUNS_NOT_BUILT("the default runs");
     list.SelectShow(8);
     ASSERT_EQ(list.GetShowChoice(), ShowRegressionDefault);
     EXPECT_TRUE(Names(list).contains("Addition"));

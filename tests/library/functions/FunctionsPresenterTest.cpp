@@ -2,6 +2,7 @@
 
 #include "library/functions/FunctionsPresenter.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -532,7 +533,7 @@ TEST_F(FunctionsPresenterTest, CopyAndHelpFollowTheTab)
 TEST_F(FunctionsPresenterTest, DefaultsAddTheDefaultSetOfTheCategory)
 {
     if (!QFile::exists(qEnvironmentVariable("MRVN_BIN_DIR") + "/templates/FF_1_3.db"))
-        GTEST_SKIP() << "the default runs are not built";
+        MRVN_RUNS_NOT_BUILT("the default runs");
     Start();
     FunctionList& math = presenter.MathFuncs();
     math.DefaultSelection();

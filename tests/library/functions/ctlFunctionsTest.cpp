@@ -16,6 +16,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QFile>
@@ -155,7 +156,7 @@ TEST_F(FunctionsPanelTest, CheckingWeighingAddingAndRemovingReachTheRunFile)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     Open(sample);
     QTreeWidget* tree = panel.MathFuncs()->InnerList();
     ASSERT_GT(tree->topLevelItemCount(), 60);
@@ -226,7 +227,7 @@ TEST_F(FunctionsPanelTest, TheStoredSetSurvivesSaveAndReopenAndTheEngineUsesIt)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     Open(sample);
     KeepOnly({"Addition", "Multiplication", "Subtraction"});
     QTreeWidgetItem* times = RowNamed(panel.MathFuncs()->InnerList(), "Multiplication");
@@ -330,7 +331,7 @@ TEST_F(FunctionsPanelTest, ImportingAFunctionSetFromAnotherRunFile)
     SampleRun sample("Diabetes.gep");
     SampleRun other("Diabetes.gep", "Other.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PrepareOther(other);
     Open(sample);
     QStringList titles;
@@ -390,7 +391,7 @@ TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
     SampleRun sample("Diabetes.gep");
     SampleRun logic("Multiplexer6.gep");
     if (!sample.Exists() || !logic.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     Open(sample);
     const QString before = sample.Run->FunctionSet()->FunctionsXml();
     panel.Presenter().ChooseImportFile = [&](const QString&) { return logic.UserPath(); };
@@ -416,7 +417,7 @@ TEST_F(FunctionsPanelTest, AFailedImportPutsEverythingBack)
     SampleRun sample("Diabetes.gep");
     SampleRun other("Diabetes.gep", "Other.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PrepareOther(other);
     // The other file also names a built-in function this program does not know.
     {
@@ -454,7 +455,7 @@ TEST_F(FunctionsPanelTest, PictureOfThePanel)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     Open(sample);
     EXPECT_EQ(panel.Status(), "0");
     EXPECT_EQ(panel.Context(), "ft=0&fnum=13&arity=4&ddf=0");
@@ -472,7 +473,7 @@ TEST_F(FunctionsPanelTest, TheShellHearsOfCopyStatusAndSelectedFunctions)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ScopedLibraryServices services;
     Open(sample);
     const auto count = [&](long id) {

@@ -4,6 +4,7 @@
 
 #include "library/settings/AnalysisHelper.h"
 #include "platform/core/SqliteConnection.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QVariant>
 
@@ -15,7 +16,7 @@ TEST(AnalysisHelperTest, BinaryResponsesAllowTheConversion)
 {
     SampleRun classes;
     if (!classes.Open("BreastCancer.gep", 1))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QString message;
     EXPECT_TRUE(classes.Run->GetDataset(IRun::kTraining)->IsBinaryResponse());
     EXPECT_TRUE(settings::AnalysisHelper::CanConvertToClassification(classes.Run.get(), message));
@@ -73,7 +74,7 @@ TEST(AnalysisHelperTest, RemovingTheAnalysisEmptiesTheStoredQuantileTablesOfLogi
     for (const Case& c : cases) {
         SampleRun sample;
         if (!sample.Open(c.Sample, 1))
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         const QString path = sample.Run->Path();
         StoreQuantileRows(path);
         ASSERT_EQ(StoredQuantileRows(path), 6) << c.Sample;

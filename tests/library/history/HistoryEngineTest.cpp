@@ -10,6 +10,7 @@
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QLocale>
 
@@ -27,7 +28,7 @@ protected:
 TEST_F(HistoryEngineTest, ResultsInListOrderEqualSingleTests)
 {
     if (!sample.Open("Diabetes.gep", 6))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     auto* run = sample.Run.get();
     const auto models = run->Models()->Items();
     EngineBatchTester tester(4);
@@ -61,7 +62,7 @@ TEST_F(HistoryEngineTest, ResultsInListOrderEqualSingleTests)
 TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)
 {
     if (!sample.Open("Diabetes.gep", 8))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     EngineBatchTester tester(2);
     std::size_t delivered = 0;
     BatchCallbacks callbacks;
@@ -75,7 +76,7 @@ TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)
 TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
 {
     if (!sample.Open("Diabetes.gep", 4))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
     RecordingView view;
     HistoryPresenter presenter(view);
@@ -117,7 +118,7 @@ TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
 TEST_F(HistoryEngineTest, SimpleModelsAreTestedAfterTheyAreAdded)
 {
     if (!sample.Open("Diabetes.gep", 1))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
     RecordingView view;
     HistoryPresenter presenter(view);

@@ -6,6 +6,8 @@
 #include "platform/core/Model.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include <memory>
 #include <vector>
@@ -57,6 +59,9 @@ struct SortCase {
     std::vector<long> Expected;
 };
 
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const SortCase& c, std::ostream* os) { *os << "code " << c.Code << (c.Ascending ? " ascending" : " descending"); }
+
 class HistorySortTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(HistorySortTest, OrdersByTheCodeAndKeepsTies)
@@ -93,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(EveryCode, HistorySortTest,
                                            SortCase{sortcode::kRunNumber, false, {4, 3, 5, 1, 2}},
                                            SortCase{sortcode::kRunNumber, true, {1, 2, 3, 5, 4}},
                                            SortCase{sortcode::kUsedVariables, false, {1, 2, 3, 4, 5}},
-                                           SortCase{12, false, {1, 2, 3, 4, 5}}, SortCase{-1, true, {1, 2, 3, 4, 5}}));
+                                           SortCase{12, false, {1, 2, 3, 4, 5}}, SortCase{-1, true, {1, 2, 3, 4, 5}}),
+                         [](const ::testing::TestParamInfo<SortCase>& info) {
+                             const long code = info.param.Code;
+                             return (code < 0 ? "Minus" + std::to_string(-code) : "Code" + std::to_string(code)) +
+                                    (info.param.Ascending ? "Ascending" : "Descending");
+                         });
 
 TEST(HistoryListTest, OppositeSortsReverseAllButTies)
 {

@@ -9,6 +9,7 @@
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QLocale>
 
@@ -87,7 +88,7 @@ protected:
 
 #define OPEN_OR_SKIP(file, n)                                                                                          \
     if (!Open(file, n))                                                                                                \
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
 
 struct ActionCase {
     int Action;

@@ -8,6 +8,7 @@
 #include "library/history/ImportPresenter.h"
 #include "library/history/SimpleModelsPresenter.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QLocale>
 
@@ -67,7 +68,7 @@ protected:
 TEST_F(ImportTest, SameSampleWithItsOwnModels)
 {
     if (!sample.Open("Diabetes.gep", 2))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString path = sample.MakeImportFile("Diabetes.gep", 3, 4);
     ASSERT_FALSE(path.isEmpty());
     ImportPresenter import(view, sample.Run);
@@ -102,7 +103,7 @@ TEST_F(ImportTest, SameSampleWithItsOwnModels)
 TEST_F(ImportTest, AnotherVariableCountIsRefusedWithTheReason)
 {
     if (!sample.Open("Diabetes.gep", 2))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString path = sample.MakeImportFile("BreastCancer.gep", 2, 0);
     ImportPresenter import(view, sample.Run);
     ASSERT_TRUE(import.Init(path));
@@ -119,7 +120,7 @@ TEST_F(ImportTest, AnotherVariableCountIsRefusedWithTheReason)
 TEST_F(ImportTest, EmptyHistoryAndUnreadableFiles)
 {
     if (!sample.Open("Diabetes.gep", 1))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString empty = sample.MakeImportFile("Diabetes.gep", 0, 0);
     ImportPresenter import(view, sample.Run);
     EXPECT_FALSE(import.Init(empty));
@@ -133,7 +134,7 @@ TEST_F(ImportTest, EmptyHistoryAndUnreadableFiles)
 TEST_F(ImportTest, UserFunctionsAreComparedByDefinition)
 {
     if (!sample.Open("Diabetes.gep", 1))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     auto other = sample.OpenCopy(fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep");
     ASSERT_TRUE(other);
     EXPECT_TRUE(ImportPresenter::CompareFunctionSets(*sample.Run, *other));
@@ -164,7 +165,7 @@ TEST_P(SimpleModelsTest, OneModelPerChosenVariable)
 {
     SampleRun sample;
     if (!sample.Open(GetParam().File, 2))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     auto* run = sample.Run.get();
     SimpleModelsPresenter dialog(sample.Run);
     ASSERT_TRUE(dialog.Init());

@@ -9,6 +9,7 @@
 #include "library/history/HistoryDialogs.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/history/ctlHistory.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ protected:
 TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
 {
     if (!Open(6))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QTreeWidget* list = panel.List();
     ASSERT_EQ(list->topLevelItemCount(), 6);
     EXPECT_EQ(list->headerItem()->text(5), GetParam().Category == categories::kTimeSeries
@@ -105,7 +106,7 @@ TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
 TEST_P(ctlHistoryTest, MenuRulesAndThresholdItems)
 {
     if (!Open(2))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     QMenu* menu = panel.HistoryMenu();
     auto action = [menu](const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); };
     const bool regression =
@@ -127,7 +128,7 @@ TEST_P(ctlHistoryTest, MenuRulesAndThresholdItems)
 TEST_P(ctlHistoryTest, FavoriteStatisticThroughTheDialog)
 {
     if (!Open(3))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     long offered = 0;
     panel.RunDialog = [&](QDialog& dialog) {
         auto& form = static_cast<frmWorkingStatistic&>(dialog);
@@ -145,7 +146,7 @@ TEST_P(ctlHistoryTest, FavoriteStatisticThroughTheDialog)
 TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
 {
     if (!Open(2))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString path = sample.MakeImportFile(GetParam().File, 3, 1);
     panel.AskImportFile = [&] { return path; };
     panel.RunDialog = [](QDialog& dialog) {
@@ -179,7 +180,7 @@ TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
 TEST_P(ctlHistoryTest, KeepDeleteAndRename)
 {
     if (!Open(4))
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     panel.List()->topLevelItem(0)->setSelected(true);
     panel.DeleteSelected();
     EXPECT_EQ(Numbers(), (std::vector<long>{2, 3, 4}));

@@ -7,6 +7,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/model/ctlCode.h"
 #include "platform/controls/CodeEdit.h"
+#include "tests/support/MissingSamples.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -47,7 +48,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File) || !sample.SetCategoryProgram())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         panel.resize(1100, 700);
         panel.show();
         panel.AskSavePathHook = [this](const QString& proposed, const QString&) {
@@ -324,7 +325,7 @@ TEST(ModelPanelWidget, TypedZoomRedrawsTheTreeAndPrintsToAFile)
     QLocale::setDefault(QLocale::c());
     ModelSample sample;
     if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
     ctlCode panel;
     panel.resize(900, 600);
@@ -421,7 +422,7 @@ TEST(ModelPanelRules, ContextOfKarvaKExpressionsAsText)
 {
     ModelSample sample;
     if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
     ModelPresenter p;
     QString view = QStringLiteral("1");
@@ -440,7 +441,7 @@ TEST(ModelPanelRules, OutputTypeOnlyForGeneratedCodeOfClassModels)
 {
     ModelSample sample;
     if (!sample.Open("BreastCancer.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
     ModelPresenter p;
     QString view = QStringLiteral("0");
@@ -481,7 +482,7 @@ TEST(ScoringHelpers, JavaScriptModelScoresARecordAsTheScoringTextCallsIt)
 {
     ModelSample sample;
     if (!sample.Open("Diabetes.gep") || !sample.SetCategoryProgram())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString script = model::ScoringHelpers::GenerateJavaScriptModel(sample.Run, model::outputtype::kRaw);
     ASSERT_TRUE(script.contains(QStringLiteral("gepModel"))) << script.toStdString();
     // bmi * s5 (d2 * d8); the other genes add d0 - d0.

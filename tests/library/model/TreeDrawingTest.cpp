@@ -6,6 +6,7 @@
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/MrvnError.h"
 #include "library/model/TreeDrawing.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QLocale>
 
@@ -53,7 +54,7 @@ TEST_P(TreeExtraction, RecordsOfAHandDecodedGene)
     const long kind = GetParam();
     ModelSample s;
     if (!s.Open("Diabetes.gep", kind))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const int d0 = codes::VariableCode(0), d2 = codes::VariableCode(2), d8 = codes::VariableCode(8);
     const bool constants = kind >= 2;
     if (!constants) {
@@ -135,7 +136,7 @@ protected:
     void SetUp() override
     {
         if (!s.Open("Diabetes.gep") || !s.SetCategoryProgram())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         // Labels one unit of width per character, so the ellipse rule is exact.
         drawing.SetMeasure([](const QString& text, float) { return float(text.size()) * 100; });
     }

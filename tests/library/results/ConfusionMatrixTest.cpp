@@ -7,6 +7,7 @@
 #include "interfaces/IDataSet.h"
 #include "library/results/ResultsCharts.h"
 #include "library/results/ResultsPresenter.h"
+#include "tests/support/MissingSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ TEST_P(ConfusionMatrixTest, CountsAtEachThresholdMatchTheRecords)
 {
     FixedModelSample sample;
     if (!sample.Open(GetParam().File))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const long category = GetParam().Category;
     RecordingView view;
     results::ResultsPresenter presenter(&view);

@@ -14,6 +14,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -162,7 +163,7 @@ protected:
     void SetUp() override
     {
         if (!sample.Open("BreastCancerLogistic.gep"))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         IModelHistory* models = sample.Run->Models();
         for (int i = 0; i < 4; ++i) {
             auto model = models->NewModel(*sample.Run);
@@ -261,7 +262,7 @@ protected:
     void SetUp() override
     {
         if (!sample.Open("BreastCancerLogistic.gep"))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         presenter.InitPanel(sample.Run);
         IRun* run = sample.Run.get();
         foundation::RunHelper::AddParamLong(QLatin1String(keys::kTrainRowSelection), 0, run);
@@ -344,7 +345,7 @@ TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)
 {
     FixedModelSample sample;
     if (!sample.Open("BreastCancerLogistic.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     results::LogisticAnalysisWindow window(sample.Run);
     ASSERT_TRUE(window.Analyse()) << window.Summary().toStdString();
     EXPECT_GT(window.Area(), 0.0);
@@ -379,7 +380,7 @@ TEST(LogisticAnalysisWindow, TheEngineTestsTheModelOnTheDataSetTheRunChooses)
 {
     FixedModelSample sample;
     if (!sample.Open("BreastCancerLogistic.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ASSERT_TRUE(sample.Run->HasTestingSet());
     struct Case {
         long DataSet;

@@ -11,6 +11,7 @@
 #include "library/results/LogisticAnalysis.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         if (!sample.Open("BreastCancerLogistic.gep"))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Model->SetSlope(1);
         sample.Model->SetIntercept(0);
         sample.Model->SetRoundingThreshold(0);

@@ -12,6 +12,7 @@
 #include "library/runner/BridgeFakes.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "platform/core/runfile/RunParameterKeys.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QLocale>
 
@@ -30,7 +31,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(name))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         presenter.SetView(&view);
         presenter.InitPanel(sample.Run);
     }

@@ -12,6 +12,7 @@
 #include "library/results/ResultsText.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/StatsCalculations.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QFile>
 #include <QLocale>
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         presenter.SetView(&view);
     }
 
@@ -370,7 +371,7 @@ TEST(ResultsStatistics, DiabetesAgreesWithAnIndependentComputation)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     RecordingView view;
     ResultsPresenter presenter(&view);
     ASSERT_TRUE(presenter.Restore(sample.Run, QStringLiteral("1042")));
@@ -405,7 +406,7 @@ TEST(ResultsStatistics, BreastCancerAgreesWithAnIndependentComputation)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     RecordingView view;
     ResultsPresenter presenter(&view);
     ASSERT_TRUE(presenter.Restore(sample.Run, QStringLiteral("1042")));

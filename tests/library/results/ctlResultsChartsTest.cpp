@@ -17,6 +17,7 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         // The user settings of this test are its own.
         shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
         Reopen();
@@ -502,7 +503,7 @@ TEST(ctlResultsRecords, OneResidualAndOneRecordIdInEveryTableFileAndCopy)
     PromptRecorder prompts;
     FixedModelSample sample;
     if (!sample.Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
     ctlResults panel;
     panel.resize(1100, 760);

@@ -5,6 +5,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/results/ctlResults.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open(GetParam().File))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         panel.resize(1100, 760);
         panel.show();
         QString status = QString::fromLatin1(results::resultsview::kTableTraining);

@@ -17,6 +17,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/engine/EngineEntry.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,7 +50,7 @@ protected:
     {
         const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
         if (!fs::exists(sample))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         m_folder = fs::temp_directory_path() / ("mrvn-bridge-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_folder / "work");
         fs::create_directories(m_folder / "data");

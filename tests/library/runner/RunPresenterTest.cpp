@@ -16,6 +16,7 @@
 #include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Problem.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -153,7 +154,7 @@ protected:
     void SetUp() override
     {
         if (!m_sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         m_sample.Open();
         m_run = m_sample.Run;
     }
@@ -403,7 +404,11 @@ TEST_F(RunPresenterTest, ASeriesRunsItsRunsAndStopEndsIt)
     Panel second(engine, m_run);
     second.Presenter.Inputs().EditRuns(QStringLiteral("3"));
     second.Presenter.Start();
-    ASSERT_TRUE(Until([&] { return engine->Calls.size() == 2 && engine->Generation > 3; }));
+    ASSERT_TRUE(Until([&] {
+        // The engine's thread appends to Calls under the lock.
+        std::lock_guard<std::mutex> guard(engine->Lock);
+        return engine->Calls.size() == 2 && engine->Generation > 3;
+    }));
     second.Presenter.Stop();
     second.Presenter.WaitForSeries();
     EXPECT_EQ(engine->Calls.size(), 2u);
@@ -769,7 +774,7 @@ TEST(RunPresenterOutputs, TheOutputsANewModelBringsAreThoseTheBridgeReadsBack)
     for (const Case& c : cases) {
         SampleRun sample(c.File);
         if (!sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         SetParam(sample.Run, k::kTrainRowSelection, QVariant::fromValue(c.RowSelection));
         Panel panel(RealEngine(), sample.Run);

@@ -21,6 +21,7 @@
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/SettingsCheck.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -456,7 +457,7 @@ protected:
     {
         const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
         if (!fs::exists(sample))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         m_folder = fs::temp_directory_path() / ("mrvn-user-scripts-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_folder);
         m_run = (m_folder / "run.gep").string();

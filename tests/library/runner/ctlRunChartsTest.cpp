@@ -23,6 +23,7 @@
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/EventArgs.h"
 #include "library/foundation/LibraryServices.h"
+#include "tests/support/MissingSamples.h"
 
 #include <cmath>
 #include <QAction>
@@ -129,7 +130,7 @@ TEST(ctlRunCharts, FunctionFindingListsNavigationAndTheModelOutsideARun)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     auto& run = *sample.Run;
     const long records = std::min<long>(1000, run.GetDataset(1)->Rows());
@@ -259,7 +260,7 @@ TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -346,7 +347,7 @@ TEST(ctlRunCharts, ClassificationConfusionMatrixAndTapestry)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -429,7 +430,7 @@ TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFig
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ASSERT_NE(sample.Run->GetDataset(IRun::kValidation), nullptr);
     SmallProgressThreshold threshold;
@@ -522,7 +523,7 @@ TEST(ctlRunCharts, TheCurveDrawnAtTheEndOfARunIsTheOneTheBridgeReadsBack)
     for (const Case& k : cases) {
         SampleRun sample(k.File);
         if (!sample.Exists())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         auto& run = *sample.Run;
         OpenPanel open(sample);
@@ -561,7 +562,7 @@ TEST(ctlRunCharts, HiddenLeftChartsShowTheNewestPopulationWhenShownStoredOrAtThe
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     OpenPanel open(sample);
     ctlRun& panel = open.panel;
@@ -607,7 +608,7 @@ TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     auto& run = *sample.Run;
     OpenPanel open(sample);

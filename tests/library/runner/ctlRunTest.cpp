@@ -10,6 +10,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/CurveFittingControl.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,7 +62,7 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
 {
     SampleRun sample(GetParam());
     if (!sample.Exists())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ctlRun panel;
     std::vector<QString> messages;

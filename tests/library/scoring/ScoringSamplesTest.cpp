@@ -5,6 +5,7 @@
 
 #include "library/datasel/DataSources.h"
 #include "library/foundation/RunHelper.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ protected:
 TEST_F(ScoringSamples, DiabetesScoresEqualTheEngine)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     EXPECT_FALSE(presenter.OutputTypeEnabled());
     EXPECT_EQ(presenter.OutputType, model::outputtype::kRaw);
     for (unsigned seed : {3u, 11u}) {
@@ -93,7 +94,7 @@ TEST_F(ScoringSamples, DiabetesScoresEqualTheEngine)
 TEST_F(ScoringSamples, BreastCancerScoresEqualTheEngineForEveryOutputType)
 {
     if (!Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     EXPECT_TRUE(presenter.OutputTypeEnabled());
     sample.Model->SetRoundingThreshold(0.5);
     sample.Model->SetSlope(0.25);
@@ -107,7 +108,7 @@ TEST_F(ScoringSamples, BreastCancerScoresEqualTheEngineForEveryOutputType)
 TEST_F(ScoringSamples, AFileWithTheModelsVariablesAmongOthersIsScoredByName)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const auto data = sample.Run->GetDataset(IRun::kTraining);
     const int inputs = data->TerminalCount();
     // The training records with the response first, an extra column, and
@@ -167,7 +168,7 @@ TEST_F(ScoringSamples, AFileWithTheModelsVariablesAmongOthersIsScoredByName)
 TEST_F(ScoringSamples, AFileThatLacksTheModelsVariablesIsRefusedOrMarkedOnEveryLine)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     // Without names the records must hold the inputs alone.
     const QString input = WriteRecords(*sample.Run, Path("with-response.csv"), QStringLiteral(","), false, true);
     presenter.TextSource = TextFile(input, false);
@@ -222,7 +223,7 @@ TEST_F(ScoringSamples, AFileThatLacksTheModelsVariablesIsRefusedOrMarkedOnEveryL
 TEST_F(ScoringSamples, ChecksComeInOrderAndRaiseNothing)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const QString input = WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false);
     struct Step {
         std::function<void()> Change;
@@ -283,7 +284,7 @@ TEST_F(ScoringSamples, ChecksComeInOrderAndRaiseNothing)
 TEST_F(ScoringSamples, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndTheHostMayCancel)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     presenter.TextSource =
         TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
     presenter.OutputPath = Path("old.txt");
@@ -308,7 +309,7 @@ TEST_F(ScoringSamples, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndTheHostMa
 TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
 {
     if (!Open("Diabetes.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     presenter.TextSource =
         TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
     presenter.OutputPath = Path("scores.txt");
@@ -326,7 +327,7 @@ TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
 TEST_F(ScoringSamples, ChoicesAreKeptInTheRun)
 {
     if (!Open("BreastCancer.gep"))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     presenter.OutputPath = Path("kept.txt");
     presenter.Content = scoring::content::kOutputOnly;
     presenter.Separator = sep::kPipe;

@@ -8,6 +8,7 @@
 #include "library/datasel/DataTree.h"
 #include "library/scoring/ctlScoring.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +36,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         if (!sample.Open("Diabetes.gep") || !SetUsableRandomModel(sample, 5))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         ASSERT_TRUE(dir.isValid());
         panel.resize(1100, 640);
         panel.show();

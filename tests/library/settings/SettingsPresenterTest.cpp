@@ -180,7 +180,6 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
         {k::kMiniBatchModePeriod, "0", "1"},
         {k::kMutation, "5", "1"},
         {k::kRandomChromosomes, "5", "1"},
-        {k::kNCdcMutation, "-0.5", "0"},
         {k::kMutation, "1E-3", "0.001"},
         {k::kMutation, "2.5e-2", "0.025"},
         {k::kParsimonyPressureRate, "3", "1"},
@@ -200,6 +199,40 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
         double stored = 0;
         ASSERT_TRUE(SettingsPresenter::ParseNumber(Stored(run, c.Key).toString(), stored)) << c.Key;
         EXPECT_DOUBLE_EQ(stored, QString::fromLatin1(c.Shown).toDouble()) << c.Key << " " << c.Typed;
+    }
+}
+
+// A rate that is no probability (negative, infinite, not a number) is
+// refused with a message naming the operator; the old rate stays.
+TEST_F(SettingsPresenterTest, RatesThatAreNoProbabilityAreRefusedWithAMessage)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Operator;
+    } cases[] = {
+        {k::kNCdcMutation, "-0.5", "Dc Mutation"},
+        {k::kMutation, "-5", "Mutation"},
+        {k::kRandomChromosomes, "inf", "Random Chromosomes"},
+        {k::kMutation, "nan", "Mutation"},
+        {k::kMutation, "1e999", "Mutation"},
+        {k::kLeafMutation, "abc", "Leaf Mutation"},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun();
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        QString informed;
+        presenter.Inform = [&](const QString& message) { informed = message; };
+        const QString key = QLatin1String(c.Key);
+        const QString before = presenter.Text(key);
+        const QVariant stored = Stored(run, c.Key);
+        EXPECT_FALSE(presenter.Edit(key, QLatin1String(c.Typed))) << c.Key << " " << c.Typed;
+        EXPECT_EQ(presenter.Text(key), before) << c.Key << " " << c.Typed;
+        EXPECT_EQ(Stored(run, c.Key), stored) << c.Key << " " << c.Typed;
+        EXPECT_TRUE(informed.startsWith(QStringLiteral("The ") + QLatin1String(c.Operator) + QStringLiteral(" rate \"")))
+            << informed.toStdString();
+        EXPECT_TRUE(informed.contains(QStringLiteral("between 0 and 1"))) << informed.toStdString();
     }
 }
 

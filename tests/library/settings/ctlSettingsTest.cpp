@@ -14,6 +14,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TEST_F(SettingsPanelTest, EditsSurviveSaveAndReopenAndReachTheEngine)
     for (const auto& c : cases) {
         SampleRun sample(c.Sample);
         if (!sample.Exists())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         SettingsPresenter presenter;
         presenter.SetRun(sample.Run);
@@ -136,7 +137,7 @@ TEST_F(SettingsPanelTest, TheEngineEvolvesWithTheSavedStructure)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     SettingsPresenter presenter;
     presenter.SetRun(sample.Run);
@@ -164,7 +165,7 @@ TEST_F(SettingsPanelTest, TheRunAnswersFromTheTableThatLaysOutTheFitnessPage)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     for (long category : {FunctionFinding, Classification, LogicSynthesis, LogisticRegression}) {
         for (const auto& [id, name] : FitnessFunctions(category)) {
@@ -181,7 +182,7 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ctlSettings panel;
     panel.resize(900, 640);
@@ -235,7 +236,7 @@ TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ctlSettings panel;
     panel.resize(900, 640);
@@ -274,7 +275,7 @@ TEST_F(SettingsPanelTest, AFunctionSetChangeReloadsTheStructure)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     document::Base base;
     auto* panel = qobject_cast<ctlSettings*>(base.PanelWidget(document::Base::Settings));
@@ -329,7 +330,7 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     // The cost/gain function, so that its matrix takes typing.
     foundation::RunHelper::SetParam(QLatin1String(k::kErrorType), 23LL, sample.Run.get());
@@ -358,7 +359,7 @@ TEST_F(SettingsPanelTest, TheDefaultButtonAndTheDocumentRecalculateTheMatrix)
 {
     SampleRun sample("BreastCancer.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     foundation::RunHelper::SetParam(QLatin1String(k::kErrorType), 23LL, sample.Run.get());
     foundation::RunHelper::SetParam(QLatin1String(k::kTrainRowSelection), 0LL, sample.Run.get());
@@ -401,7 +402,7 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
 {
     SampleRun sample("Diabetes.gep");
     if (!sample.Exists())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     foundation::RunHelper::SetParam(QLatin1String(k::kTrainRowSelection), 0LL, sample.Run.get());
     ScopedLibraryServices services;
@@ -475,7 +476,7 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
          {"Diabetes.gep", "BreastCancer.gep", "Sunspots.gep", "Multiplexer6.gep", "BreastCancerLogistic.gep"}) {
         SampleRun sample(name);
         if (!sample.Exists())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
         SettingsPresenter presenter;
         presenter.SetRun(sample.Run);

@@ -10,6 +10,7 @@
 #include "library/timeseries/TimeSeriesPresenter.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "tests/support/MissingSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(TimeSeriesSunspots, PredictsTheRecurrenceTwentyStepsPastTheEnd)
 {
     tstest::SunspotsSample sample;
     if (!sample.OpenWithRecurrence())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     IRun* run = sample.Run.get();
     charts::ChartControl chart;
     controls::MRVNFlexGrid grid;
@@ -110,7 +111,7 @@ TEST(TimeSeriesSunspots, TestingModeScoresTheHeldOutPoints)
 {
     tstest::SunspotsSample sample;
     if (!sample.OpenWithRecurrence())
-        GTEST_SKIP() << "sample runs not built";
+        MRVN_SAMPLES_NOT_BUILT();
     IRun* run = sample.Run.get();
     const long testPoints = 10;
     ASSERT_TRUE(foundation::TimeSeriesHelpers::ApplyTimeSeriesTransform(run, int(sample.E), int(sample.D), testPoints));

@@ -7,6 +7,7 @@
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "tests/support/MissingSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (!sample.OpenWithRecurrence())
-            GTEST_SKIP() << "sample runs not built";
+            MRVN_SAMPLES_NOT_BUILT();
         panel.resize(1100, 820);
         panel.show();
     }

@@ -118,6 +118,87 @@ inline codegen::ModelSource RandomModel(int category, int engineKind, const std:
     return s;
 }
 
+// A model of three inputs with one dynamic user function (index 1000, two
+// arguments) and one static user function (index 2000):
+//   d0 * d1 + ddf(d2, udf)
+// Labels name the inputs; the symbols and definitions are the functions'.
+inline codegen::ModelSource UserFunctionModel(const std::vector<std::string>& labels, const std::string& ddfSymbol,
+                                              const std::string& ddfDefinition, const std::string& udfSymbol,
+                                              const std::string& udfDefinition)
+{
+    codegen::ModelSource s;
+    s.Category = categories::kFunctionFinding;
+    s.Variables = 3;
+    s.Labels = labels;
+    s.Functions = Entries({0, 2});
+    engine::FunctionSetEntry ddf;
+    ddf.Index = 1000;
+    ddf.Arity = 2;
+    ddf.Kind = engine::FunctionKind::Ddf;
+    ddf.Symbol = ddfSymbol;
+    ddf.ParamList = "(x0, x1)";
+    ddf.Definition = ddfDefinition;
+    engine::FunctionSetEntry udf;
+    udf.Index = 2000;
+    udf.Arity = 0;
+    udf.Kind = engine::FunctionKind::StaticUdf;
+    udf.Symbol = udfSymbol;
+    udf.ParamList = "()";
+    udf.Definition = udfDefinition;
+    s.Functions.push_back(ddf);
+    s.Functions.push_back(udf);
+    s.Shape = engine::GenomeShape::Make(1, 4, 2, false, 0);
+    namespace codes = runfile::codes;
+    // + * ddf d0 | d1 d2 udf d0 d1
+    s.Codes = {0, 2, 1000, codes::VariableCode(0), codes::VariableCode(1), codes::VariableCode(2), 2000,
+               codes::VariableCode(0), codes::VariableCode(1)};
+    return s;
+}
+
+// Definitions the translator writes in every language, and their values.
+inline constexpr const char* kDdfDefinition = "{\n\t// twice the first, plus the second\n\treturn 2 * x0 + x1;\n}";
+inline constexpr const char* kUdfDefinition = "{\n\treturn terminals[0] - terminals[2];\n}";
+inline double UserFunctionModelValue(const std::vector<double>& d) { return d[0] * d[1] + 2 * d[2] + (d[0] - d[2]); }
+
+// Texts a run may hold in its labels and function symbols, each meant to end
+// a comment or splice a line in some language and run `payload` after it;
+// and texts that make poor identifiers (a reserved word, a NUL, 5,000
+// characters).
+inline std::vector<std::string> HostileTexts(const std::string& payload)
+{
+    const std::string p = payload;
+    return {
+        "a\r" + p,
+        "a\n" + p,
+        "a\r\n" + p + "\r\n",
+        "a\v" + p,
+        "a\f" + p,
+        "a\xC2\x85" + p,         // NEXT LINE
+        "a\xE2\x80\xA8" + p,     // LINE SEPARATOR
+        "a\xE2\x80\xA9" + p,     // PARAGRAPH SEPARATOR
+        "a ?>" + p + "<?php ",
+        "a */ " + p + " /*",
+        "a } " + p + " {",
+        "a *) " + p + " (*",
+        "a \\u000a" + p,         // a Java escape read before comments
+        "a \\u000d" + p,
+        "tail\\",               // splices the next line in C
+        "tail?\?/",               // the same through a trigraph
+        "tail _",                // continues the line in VBA
+        "%{\n" + p + "\n%}",      // a block comment in Matlab
+        "-->" + p,
+        std::string("a\0b", 3) + p,
+        "a\xEF\xBF\xBE\xEF\xBF\xBF" + p, // noncharacters
+        "a\x1b[2J\x7f" + p,
+        "a\xE2\x80\xAE" + p,     // RIGHT-TO-LEFT OVERRIDE
+        "\xff\xfe\xc0\xaf" + p,   // not UTF-8
+        "\"; " + p + "; \"",
+        "class",
+        "end",
+        std::string(5000, 'x'),
+    };
+}
+
 // Every model the cross-language programs hold: random models of function
 // finding (both engine kinds), of classification with its three output
 // types, of logic synthesis in each gate grammar, and one model per

@@ -10,10 +10,14 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "CodegenFixtures.h"
+#include "interfaces/ProblemCategory.h"
 #include "platform/codegen/Grammar.h"
+#include "platform/engine/UserFunctions.h"
 
 namespace {
 
@@ -459,24 +463,44 @@ void PrintTo(const Language& l, std::ostream* os) { *os << l.Name; }
 
 class CrossLanguage : public ::testing::TestWithParam<Language> {};
 
-TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
+// The directory a language's programs are built in.
+fs::path WorkFolder(const Language& lang, const std::string& tag)
 {
-    const Language& lang = GetParam();
-    for (const std::string& tool : lang.Tools)
-        if (!HasTool(tool))
-            GTEST_SKIP() << lang.Name << ": " << tool << " is not installed";
-    codegen::Grammar grammar;
-    std::string error;
-    ASSERT_TRUE(grammar.Load(std::string(MRVN_SOURCE_DIR) + "/grammars/" + lang.GrammarFile, error)) << error;
-    ASSERT_EQ(grammar.Name(), lang.Name);
-
-    const fs::path dir =
-        fs::temp_directory_path()
-        / ("mrvn_codegen_" + std::to_string(::getpid()) + "_" + std::to_string(std::hash<std::string>{}(lang.Name)));
+    const fs::path dir = fs::temp_directory_path()
+                         / ("mrvn_codegen_" + std::to_string(::getpid()) + "_" + tag + "_"
+                            + std::to_string(std::hash<std::string>{}(lang.Name)));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    return dir;
+}
 
-    const std::vector<Case> cases = codegentest::AllCases(lang.LogicOnly);
+bool LoadGrammar(const Language& lang, codegen::Grammar& grammar)
+{
+    std::string error;
+    if (!grammar.Load(std::string(MRVN_SOURCE_DIR) + "/grammars/" + lang.GrammarFile, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    EXPECT_EQ(grammar.Name(), lang.Name);
+    return true;
+}
+
+bool ToolsMissing(const Language& lang, std::string& missing)
+{
+    for (const std::string& tool : lang.Tools)
+        if (!HasTool(tool)) {
+            missing = lang.Name + ": " + tool + " is not installed";
+            return true;
+        }
+    return false;
+}
+
+// Writes every case as a unit of its own, builds them with one driver in one
+// run of the language's tools, runs the program and compares each value with
+// the case's expected one. Answers the program's standard output.
+std::string BuildAndRun(const Language& lang, const codegen::Grammar& grammar, const std::vector<Case>& cases,
+                        const fs::path& dir)
+{
     std::string declare, instantiate, calls, input;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
@@ -487,7 +511,8 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
         try {
             code = codegen::Generate(grammar, c.Source, options);
         } catch (const std::exception& e) {
-            FAIL() << c.Title << ": " << e.what();
+            ADD_FAILURE() << c.Title << ": " << e.what();
+            return {};
         }
         const std::map<std::string, std::string> f{{"unit", options.UnitName}, {"fn", options.FunctionName}};
         Write(dir / Replace(lang.UnitFile, f), code);
@@ -508,22 +533,23 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
           lang.Prologue + declare + lang.MainBegin + instantiate + lang.BodyBegin + calls + lang.Epilogue);
     Write(dir / "input.txt", input);
     const std::string cd = "cd '" + dir.string() + "' && ";
-    if (!lang.Build.empty()) {
-        ASSERT_EQ(std::system((cd + lang.Build + " >build.txt 2>&1").c_str()), 0)
-            << lang.Name << " build failed in " << dir << ":\n"
-            << ReadAll(dir / "build.txt").substr(0, 4000);
+    if (!lang.Build.empty() && std::system((cd + lang.Build + " >build.txt 2>&1").c_str()) != 0) {
+        ADD_FAILURE() << lang.Name << " build failed in " << dir << ":\n" << ReadAll(dir / "build.txt").substr(0, 4000);
+        return {};
     }
-    ASSERT_EQ(std::system((cd + lang.Run + " <input.txt >output.txt 2>errors.txt").c_str()), 0)
-        << ReadAll(dir / "errors.txt").substr(0, 4000);
-
-    std::istringstream out(ReadAll(dir / "output.txt"));
+    if (std::system((cd + lang.Run + " <input.txt >output.txt 2>errors.txt").c_str()) != 0) {
+        ADD_FAILURE() << ReadAll(dir / "errors.txt").substr(0, 4000);
+        return {};
+    }
+    const std::string output = ReadAll(dir / "output.txt");
+    std::istringstream out(output);
     int failures = 0;
     for (const Case& c : cases) {
         for (std::size_t r = 0; r < c.Rows.size(); ++r) {
             std::string line;
             if (!std::getline(out, line)) {
                 ADD_FAILURE() << lang.Name << ": the program stopped before " << c.Title;
-                return;
+                return output;
             }
             if (!Matches(line, c.Expected[r]) && ++failures <= 20) {
                 std::ostringstream args;
@@ -535,8 +561,216 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
         }
     }
     EXPECT_EQ(failures, 0);
+    return output;
+}
+
+TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
+{
+    const Language& lang = GetParam();
+    std::string missing;
+    if (ToolsMissing(lang, missing))
+        GTEST_SKIP() << missing;
+    codegen::Grammar grammar;
+    ASSERT_TRUE(LoadGrammar(lang, grammar));
+    const fs::path dir = WorkFolder(lang, "engine");
+    BuildAndRun(lang, grammar, codegentest::AllCases(lang.LogicOnly), dir);
     if (!HasFailure() && !std::getenv("MRVN_KEEP_CODEGEN"))
         fs::remove_all(dir);
+}
+
+// A statement of the language that prints INJECTED when it runs.
+std::string Payload(const std::string& language)
+{
+    static const std::map<std::string, std::string> payloads = {
+        {"C", "__attribute__((constructor)) static void mrvnInjected(void) { __builtin_printf(\"INJECTED\\n\"); }"},
+        {"C++", "static int mrvnInjected = __builtin_printf(\"INJECTED\\n\");"},
+        {"Python", "print('INJECTED')"},
+        {"Javascript", "console.log('INJECTED');"},
+        {"Java", "static { System.out.println(\"INJECTED\"); }"},
+        {"Perl", "print \"INJECTED\\n\";"},
+        {"PHP", "echo \"INJECTED\\n\";"},
+        {"R", "cat('INJECTED\\n')"},
+        {"Fortran", "print *, 'INJECTED'"},
+        {"Pascal", "begin WriteLn('INJECTED'); end."},
+        {"Ada", "procedure Injected is begin null; end;"},
+        {"Verilog", "initial $display(\"INJECTED\");"},
+    };
+    const auto it = payloads.find(language);
+    return it != payloads.end() ? it->second : "INJECTED();";
+}
+
+// Models whose labels and user-function symbols are the hostile texts, with
+// what they compute.
+std::vector<Case> HostileCases(const std::string& language, bool logic)
+{
+    std::vector<Case> cases;
+    const std::vector<std::string> texts = codegentest::HostileTexts(Payload(language));
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string& t = texts[k];
+        Case c;
+        c.Title = "hostile text " + std::to_string(k);
+        if (logic) {
+            c.Source = codegentest::RandomModel(categories::kLogicSynthesis, 0, {10001, 10002, 10007}, 3, 2, 4, 10002,
+                                                900 + k);
+            c.Source.Labels = {t, t + "b", "c" + t};
+            c.Rows = {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}};
+            c.Expected = codegentest::EngineOutputs(c.Source, c.Rows);
+        } else {
+            c.Source = codegentest::UserFunctionModel({t, t + "b", "c" + t}, t, codegentest::kDdfDefinition,
+                                                      "u" + t, codegentest::kUdfDefinition);
+            c.Rows = {{1, 2, 3}, {-1, 0.5, 4}, {0, 0, 0}};
+            for (const auto& row : c.Rows)
+                c.Expected.push_back(codegentest::UserFunctionModelValue(row));
+        }
+        // The test benches of hardware descriptions wire the inputs by
+        // their plain names.
+        c.Options.UseLabels = !logic;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// Run texts in labels and function symbols, built and run by the language's
+// own tools: the programs build, compute the model and print nothing else.
+TEST_P(CrossLanguage, HostileRunTextsNeverBecomeCode)
+{
+    const Language& lang = GetParam();
+    std::string missing;
+    if (ToolsMissing(lang, missing))
+        GTEST_SKIP() << missing;
+    codegen::Grammar grammar;
+    ASSERT_TRUE(LoadGrammar(lang, grammar));
+    const fs::path dir = WorkFolder(lang, "hostile");
+    const std::string output = BuildAndRun(lang, grammar, HostileCases(lang.Name, lang.LogicOnly), dir);
+    EXPECT_EQ(output.find("INJECTED"), std::string::npos) << output.substr(0, 2000);
+    if (!HasFailure() && !std::getenv("MRVN_KEEP_CODEGEN"))
+        fs::remove_all(dir);
+}
+
+
+// The engine's side of a dynamic user function: what the script host
+// computes for the JavaScript definition below.
+class TwoBranches final : public engine::IUserFunctions {
+public:
+    static double Value(double x0, double x1)
+    {
+        double s = x0 + x1;
+        if (s > 1)
+            s = std::sqrt(s);
+        else
+            s = -s;
+        return x0 > x1 ? std::max(std::max(s, x0), 0.5) : std::pow(s, 2) + std::floor(x1 + 0.5);
+    }
+    bool EvaluateDdf(int, const double* const* args, int, double* out, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = Value(args[0][i], args[1][i]);
+        return true;
+    }
+    bool EvaluateUdf(int, const engine::Dataset&, std::span<double>) override { return false; }
+};
+
+const char* kTwoBranches = R"({
+    /* a local, a conditional statement and a conditional expression */
+    var s = x0 + x1;
+    if (s > 1) {
+        s = Math.sqrt(s);
+    } else
+        s = -s;
+    return x0 > x1 ? Math.max(s, x0, 0.5) : Math.pow(s, 2) + Math.round(x1);
+})";
+
+// d0 * d1 + f(d2, d0) with f the user function `definition`.
+codegen::ModelSource DdfModel(const std::string& definition)
+{
+    codegen::ModelSource s = codegentest::UserFunctionModel({}, "f", definition, "g", codegentest::kUdfDefinition);
+    s.Functions.pop_back();
+    namespace codes = runfile::codes;
+    s.Codes = {0, 2, 1000, codes::VariableCode(0), codes::VariableCode(1), codes::VariableCode(2),
+               codes::VariableCode(0), codes::VariableCode(1), codes::VariableCode(2)};
+    return s;
+}
+
+const Language& LanguageNamed(const std::string& name)
+{
+    static const std::vector<Language> all = Languages();
+    for (const Language& l : all)
+        if (l.Name == name)
+            return l;
+    throw std::runtime_error("no language " + name);
+}
+
+TEST(UserFunctions, TranslatedBodiesComputeWhatTheEngineComputes)
+{
+    Case c;
+    c.Title = "a user function with conditionals";
+    c.Source = DdfModel(kTwoBranches);
+    c.Rows = codegentest::RandomRows(3, 40, 4242);
+    engine::Dataset data;
+    data.Rows = c.Rows.size();
+    data.Variables = 3;
+    data.Inputs.resize(data.Rows * 3);
+    data.Target.assign(data.Rows, 0);
+    for (std::size_t r = 0; r < c.Rows.size(); ++r)
+        for (std::size_t v = 0; v < 3; ++v)
+            data.Inputs[v * data.Rows + r] = c.Rows[r][v];
+    const engine::SymbolSet symbols(c.Source.Functions, 3, false);
+    engine::Program program;
+    engine::Decode(c.Source.Shape, symbols, c.Source.Codes, c.Source.Constants, c.Source.LinkingFunction, program);
+    c.Expected.resize(data.Rows);
+    TwoBranches host;
+    engine::Evaluator().Evaluate(program, data, c.Expected, &host);
+    // The engine really called the function: the values are its own.
+    EXPECT_DOUBLE_EQ(c.Expected[0], c.Rows[0][0] * c.Rows[0][1] + TwoBranches::Value(c.Rows[0][2], c.Rows[0][0]));
+    for (const char* name : {"C", "Python"}) {
+        const Language& lang = LanguageNamed(name);
+        std::string missing;
+        if (ToolsMissing(lang, missing)) {
+            std::cout << "skipped: " << missing << "\n";
+            continue;
+        }
+        codegen::Grammar grammar;
+        ASSERT_TRUE(LoadGrammar(lang, grammar));
+        const fs::path dir = WorkFolder(lang, "udf");
+        BuildAndRun(lang, grammar, {c}, dir);
+        if (!HasFailure())
+            fs::remove_all(dir);
+    }
+}
+
+// A body the generator cannot translate: the C program does not build and
+// the Python one stops, each with a message that names the function to write.
+TEST(UserFunctions, UntranslatedBodiesStopWithTheFunctionsName)
+{
+    const codegen::ModelSource s = DdfModel("{ var t = 0; for (var i = 0; i < 3; i++) t += x0; return t; }");
+    struct Row {
+        const char* language;
+        std::string command; // run in the folder of the unit file "m.<ext>"
+    } rows[] = {
+        {"C", "gcc -std=c99 -c m.c -o m.o"},
+        {"Python", "python3 -c 'import m; print(m.gepModel([1.0, 2.0, 3.0]))'"},
+    };
+    for (const Row& r : rows) {
+        const Language& lang = LanguageNamed(r.language);
+        std::string missing;
+        if (ToolsMissing(lang, missing)) {
+            std::cout << "skipped: " << missing << "\n";
+            continue;
+        }
+        codegen::Grammar grammar;
+        ASSERT_TRUE(LoadGrammar(lang, grammar));
+        const std::string code = codegen::Generate(grammar, s, {});
+        const fs::path dir = WorkFolder(lang, "untranslated");
+        Write(dir / ("m." + grammar.Extension()), code);
+        const int status = std::system(("cd '" + dir.string() + "' && " + r.command + " >out.txt 2>&1").c_str());
+        const std::string out = ReadAll(dir / "out.txt");
+        EXPECT_NE(status, 0) << r.language << ":\n" << out;
+        EXPECT_NE(out.find("The user function user_f is not translated"), std::string::npos)
+            << r.language << ":\n" << out;
+        // The comment says why and shows the definition to write from.
+        EXPECT_NE(code.find("could not be translated (it uses \"for\")"), std::string::npos) << code;
+        fs::remove_all(dir);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CrossLanguage, ::testing::ValuesIn(Languages()),

@@ -1,6 +1,7 @@
 // Languages without a compiler or interpreter on the build machine: their
 // code is compared with reviewed texts. MRVN_UPDATE_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,9 @@ struct Golden {
     const char* file;
     bool logicOnly;
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const Golden& c, std::ostream* os) { *os << c.grammar; }
 
 class GoldenText : public ::testing::TestWithParam<Golden> {};
 

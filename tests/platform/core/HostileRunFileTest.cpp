@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,9 @@ struct StructureCase {
     const char* Sql;      // applied to the first model's ModelItems row
     const char* Expected; // part of the message
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.Name; }
 
 class DamagedModelStructure : public HostileRunFileTest, public ::testing::WithParamInterface<StructureCase> {};
 
@@ -197,6 +201,9 @@ struct CellCase {
     const char* Value; // SQL literal
     const char* Kind;  // as the message names it
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.Name; }
 
 class NonNumericCell : public HostileRunFileTest, public ::testing::WithParamInterface<CellCase> {};
 
@@ -370,6 +377,34 @@ TEST_F(HostileRunFileTest, SettingsOutsideTheirLimitsAreRefusedBeforeARun)
         QString reason;
         EXPECT_FALSE(run->ValidateSettings(reason));
         EXPECT_TRUE(reason.contains(QString::fromLatin1(c.Expected))) << reason.toStdString();
+    }
+}
+
+// Structure values far beyond their limits (a number no long holds, a head
+// whose gene length overflows): sizes computed from them stay bounded, and
+// the run is refused before it evolves.
+TEST_F(HostileRunFileTest, StructureValuesBeyondAnyLimitAreBoundedWhenRead)
+{
+    namespace keys = runfile::keys;
+    namespace codes = runfile::codes;
+    for (const double head : {1e300, -1e300, 1e12, -5.0, 4e18}) {
+        SCOPED_TRACE(head);
+        QFile::remove(QString::fromStdString(m_user));
+        fixture::WriteRunFile(m_user);
+        StoreParameter(m_user, keys::kNCuse, runfile::ParamValue::FromBool(true));
+        StoreParameter(m_user, keys::kHead, runfile::ParamValue::FromDouble(head));
+        auto run = RunFiles::OpenRunFile(QString::fromStdString(m_user), m_options);
+        const long size = run->GeneSize();
+        EXPECT_GE(size, 1);
+        EXPECT_LE(size, codes::GeneLength(2, codes::kMaxHead, codes::kMaxArity));
+        QString reason;
+        EXPECT_FALSE(run->ValidateSettings(reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("head size"))) << reason.toStdString();
+        // A model made for the run has a structure within the limits too.
+        core::Model model;
+        model.Init(*run);
+        EXPECT_LE(model.HeadSize(), codes::kMaxHead);
+        EXPECT_GE(model.HeadSize(), 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Statistics.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_P(ClassificationRuns, TheSampleEvolvesBeyondTheMajorityClassOnItsValidation
 {
     SampleCopy s(GetParam(), 5);
     if (s.Run().empty())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const RunOutcomeSummary r = Evolve(s, 150, 0);
     ASSERT_EQ(r.Code, result::kOk);
     ASSERT_FALSE(r.Models.empty());
@@ -116,7 +117,7 @@ TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
     for (long seed = 1; seed <= 8; ++seed) {
         SampleCopy s("Multiplexer6.gep", seed);
         if (s.Run().empty())
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         // Stop at the maximum fitness or after 300 generations.
         const RunOutcomeSummary r = Evolve(s, 300, 9);
         ASSERT_EQ(r.Code, result::kOk);

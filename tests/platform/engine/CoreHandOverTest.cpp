@@ -13,6 +13,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/Statistics.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(CoreHandOver, TheModelListLoadsTheEnginesResultFile)
 {
     const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
     if (!fs::exists(sample))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const fs::path folder = fs::temp_directory_path() / ("mrvn-handover-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder / "work");
     const fs::path user = folder / "Diabetes.gep";

@@ -15,6 +15,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         m_folder = fs::temp_directory_path() / ("mrvn-engine2-cff-" + std::to_string(std::random_device{}()));
         const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
         if (!fs::exists(sample))
-            GTEST_SKIP() << "the sample runs are not built";
+            MRVN_SAMPLES_NOT_BUILT();
         fs::create_directories(m_folder);
         m_run = (m_folder / "run.gep").string();
         fs::copy_file(sample, m_run);

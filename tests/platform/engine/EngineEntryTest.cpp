@@ -13,6 +13,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Statistics.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(EngineEntry, TheDiabetesSampleEvolvesAndItsBestModelTestsTheSame)
     TempFolder folder;
     const std::string run = DiabetesRun(folder, 11);
     if (run.empty())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     const std::string resultFile = (folder.Path() / "result.txt").string();
 
     double initial = -1, last = -1, testFitness = -1, testCorrelation = 0;
@@ -166,7 +167,7 @@ TEST(EngineEntry, FailuresAreAnsweredAsCodes)
 
     const std::string run = DiabetesRun(folder, 3);
     if (run.empty())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     EXPECT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, run, run, 0, out, stats, chromosome, {}), result::kBadModel)
         << "a chromosome of the wrong length";
     for (double v : stats)
@@ -217,7 +218,7 @@ TEST(EngineEntry, KeepBestModelOnlyWritesOneModel)
     TempFolder folder;
     const std::string run = DiabetesRun(folder, 5);
     if (run.empty())
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     {
         runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
         runfile::writer::WriteParameter(db, {"set_gen", "SaveRunHistory", runfile::ParamValue::FromBool(false)});
@@ -242,7 +243,7 @@ TEST(EngineEntry, TheSunspotsTimeSeriesEvolvesOnItsWindowsAndReportsUpsAndDowns)
 {
     const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Sunspots.gep";
     if (!fs::exists(sample))
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     TempFolder folder;
     const fs::path run = folder.Path() / "Sunspots.gep";
     fs::copy_file(sample, run);

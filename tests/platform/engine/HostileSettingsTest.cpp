@@ -2,7 +2,9 @@
 // whose data do not fit together: the engine refuses to start with
 // result::kBadSettings and a message that names the setting.
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -131,6 +133,9 @@ struct SettingCase {
     const char* Expected;
 };
 
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.Name; }
+
 class BadSetting : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(BadSetting, RefusesToStartAndNamesTheSetting)
@@ -168,7 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"NoConstants", keys::kNCnumconsts, runfile::ParamValue::FromLong(0), true,
                     "Constants per Gene is 0"},
         SettingCase{"HugeConstants", keys::kNCnumconsts, runfile::ParamValue::FromLong(1000000000), true,
-                    "Constants per Gene is 1000000000"}),
+                    "Constants per Gene is 1000000000"},
+        SettingCase{"UnknownCategory", keys::kProblemCategory, runfile::ParamValue::FromLong(77), false,
+                    "The problem category 77 is unknown"},
+        SettingCase{"NegativeCategory", keys::kProblemCategory, runfile::ParamValue::FromLong(-1), false,
+                    "The problem category -1 is unknown"},
+        SettingCase{"InfiniteRate", keys::kGeneOperatorRates[0], runfile::ParamValue::FromDouble(HUGE_VAL), false,
+                    "The rate of the operator Mutation is inf"},
+        SettingCase{"NaNRate", keys::kGeneOperatorRates[6], runfile::ParamValue::FromText("nan"), false,
+                    "The rate of the operator IS is nan"},
+        SettingCase{"NegativeRate", keys::kGeneOperatorRates[20], runfile::ParamValue::FromDouble(-5), false,
+                    "The rate of the operator RandomChromosomes is -5"},
+        SettingCase{"RateAboveOne", keys::kGeneOperatorRates[1], runfile::ParamValue::FromDouble(1.5), false,
+                    "The rate of the operator Inversion is 1.5"},
+        SettingCase{"NegativeConstantRate", keys::kConstantOperatorRates[0], runfile::ParamValue::FromDouble(-0.5),
+                    true, "The rate of the operator NCmutation is -0.5"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BadSetting, ConstantsPerGeneMatterOnlyWhereConstantsAreUsed)
@@ -186,6 +205,9 @@ struct FunctionCase {
     const char* Sql; // applied to the row of "*"
     const char* Expected;
 };
+
+// Names the case in test listings (otherwise its bytes, pointers included).
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.Name; }
 
 class BadFunction : public ::testing::TestWithParam<FunctionCase> {};
 

@@ -18,6 +18,7 @@
 #include "platform/engine/Rng.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/VariableImportance.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(RunUpgradeStats, OutputStatisticsGoIntoModelsExt5)
 {
     RunWithModel run;
     if (run.Path.empty() || run.Model.Id == 0)
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     run.ClearExt5();
     ASSERT_EQ(CalculateSomeStatsForRunUpgrade(run.Path), 0);
     EXPECT_EQ(run.Rows("ModelsExt5"), 1) << "a missing row is added";
@@ -112,7 +113,7 @@ TEST(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
 {
     RunWithModel run;
     if (run.Path.empty() || run.Model.Id == 0)
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     run.ClearExt5();
     const Problem p = LoadProblem(run.Path);
     const LogisticFit fit = FitLogistic(p.Training.Target, run.Model.Results, 1);
@@ -136,7 +137,7 @@ TEST(VariableImportance, ImportancesOfTheUsedVariablesReplaceEarlierRows)
 {
     RunWithModel run;
     if (run.Path.empty() || run.Model.Id == 0)
-        GTEST_SKIP() << "the sample runs are not built";
+        MRVN_SAMPLES_NOT_BUILT();
     ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path), 0);
     const int rows = run.Rows("ModelsVarImp");
     ASSERT_GT(rows, 0);

@@ -4,6 +4,7 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile-msvba.h>
+#include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <pugixml.hpp>
 
 #include <sstream>
 
@@ -132,7 +138,10 @@ TEST(VbaProjectFile, ReadsBackWithLibgsfWithTheModelModule)
     ASSERT_NE(modules, nullptr);
     auto* model = static_cast<const char*>(g_hash_table_lookup(modules, "Model"));
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(std::string(model), "Attribute VB_Name = \"Model\"\r\n" + code);
+    // The module's source is a buffer without a terminating NUL: compared
+    // over the expected text's length, strncmp stops at the first difference.
+    const std::string expected = "Attribute VB_Name = \"Model\"\r\n" + code;
+    EXPECT_EQ(std::strncmp(model, expected.c_str(), expected.size()), 0);
     EXPECT_NE(g_hash_table_lookup(modules, "ThisWorkbook"), nullptr);
     EXPECT_NE(g_hash_table_lookup(modules, "Sheet2"), nullptr);
     g_hash_table_destroy(modules);
@@ -175,4 +184,117 @@ TEST(WorkbookWriter, WritesAWholeFileOrLeavesTheOldOne)
     written.read(magic, 2);
     EXPECT_EQ(std::string(magic, 2), "PK");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
+}
+
+namespace {
+
+// Every XML part of a written package, by name.
+std::map<std::string, std::string> XmlParts(const std::string& path)
+{
+    std::map<std::string, std::string> parts;
+    GError* err = nullptr;
+    GsfInput* input = gsf_input_stdio_new(path.c_str(), &err);
+    if (!input)
+        return parts;
+    GsfInfile* zip = gsf_infile_zip_new(input, &err);
+    g_object_unref(input);
+    if (!zip)
+        return parts;
+    std::function<void(GsfInfile*, const std::string&)> walk = [&](GsfInfile* dir, const std::string& prefix) {
+        for (int i = 0; i < gsf_infile_num_children(dir); ++i) {
+            GsfInput* child = gsf_infile_child_by_index(dir, i);
+            const std::string name = prefix + gsf_input_name(child);
+            if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+                walk(GSF_INFILE(child), name + "/");
+            } else if (name.size() > 4 && (name.ends_with(".xml") || name.ends_with(".rels"))) {
+                std::string text(static_cast<std::size_t>(gsf_input_size(child)), '\0');
+                if (!text.empty())
+                    gsf_input_read(child, text.size(), reinterpret_cast<guint8*>(text.data()));
+                parts[name] = text;
+            }
+            g_object_unref(child);
+        }
+    };
+    walk(zip, "");
+    g_object_unref(zip);
+    return parts;
+}
+
+} // namespace
+
+// Texts from a run (labels, function names) with characters XML forbids, in
+// text cells, formulas and their cached texts: both kinds of workbook read
+// back as well-formed XML that holds the texts with those characters
+// replaced.
+TEST(WorkbookWriter, TextsWithCharactersXmlForbidsStayReadableInBothKinds)
+{
+    const std::vector<std::string> hostile = {
+        "label\xEF\xBF\xBE",          // U+FFFE
+        "label\xEF\xBF\xBF",          // U+FFFF
+        std::string("nul\0in", 6),    // NUL
+        "bell\x07 escape\x1b form\x0c", //
+        "bad utf8 \xff\xc0\xaf",      //
+        "lone \xed\xa0\x80 surrogate", //
+        "<tag attr=\"&amp;\"/>]]>",   // markup stays text
+    };
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "plain");
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(embedded ? "model.xlsm" : "model.xlsx").toStdString();
+        Workbook book;
+        Worksheet& sheet = book.Add();
+        sheet.SetName("Training");
+        for (std::size_t k = 0; k < hostile.size(); ++k) {
+            const int row = static_cast<int>(k) + 1;
+            sheet.SetText(row, 1, hostile[k]);
+            std::string quoted;
+            for (char c : hostile[k])
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            sheet.SetFormula(row, 2, "=\"" + quoted + "\"");
+        }
+        if (embedded)
+            book.AddModule("Model", "Public Function f()\r\nEnd Function\r\n");
+        FormulaEvaluator(book).CalculateAll();
+        std::string error;
+        ASSERT_TRUE(SaveWorkbook(book, path, error)) << error;
+
+        const auto parts = XmlParts(path);
+        ASSERT_TRUE(parts.count("xl/worksheets/sheet1.xml")) << "parts: " << parts.size();
+        for (const auto& [name, text] : parts) {
+            pugi::xml_document doc;
+            const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+            EXPECT_TRUE(parsed) << name << ": " << parsed.description();
+        }
+        pugi::xml_document doc;
+        const std::string& sheetXml = parts.at("xl/worksheets/sheet1.xml");
+        ASSERT_TRUE(doc.load_buffer(sheetXml.data(), sheetXml.size()));
+        for (std::size_t k = 0; k < hostile.size(); ++k) {
+            const std::string row = std::to_string(k + 1);
+            const std::string expected = XmlText(hostile[k]);
+            EXPECT_EQ(expected.find('\0'), std::string::npos);
+            const auto text = doc.select_node(("//*[local-name()='c'][@r='A" + row + "']//*[local-name()='t']").c_str());
+            ASSERT_TRUE(text) << row;
+            EXPECT_EQ(std::string(text.node().child_value()), expected) << row;
+            const auto cached = doc.select_node(("//*[local-name()='c'][@r='B" + row + "']/*[local-name()='v']").c_str());
+            ASSERT_TRUE(cached) << row;
+            EXPECT_EQ(std::string(cached.node().child_value()), expected) << row;
+        }
+    }
+}
+
+TEST(WorkbookWriter, XmlTextReplacesOnlyWhatXmlForbids)
+{
+    struct Row {
+        std::string text, expected;
+    } rows[] = {
+        {"plain caf\xC3\xA9 \xF0\x9F\x98\x80 tab\tline\ncr\r", "plain caf\xC3\xA9 \xF0\x9F\x98\x80 tab\tline\ncr\r"},
+        {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+        {"\x01\x1f", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},   // overlong
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},   // cut short
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // beyond U+10FFFF
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(XmlText(r.text), r.expected) << r.text;
 }

@@ -214,6 +214,12 @@ TEST(RunFileUpgrade, ADamagedFileFailsWholeAndStaysAsItWas)
         {"version is no number", "UPDATE TemplateInfo SET version = 'four'", "not a number"},
         {"testing set of other columns", "DROP TABLE TestingSet; CREATE TABLE TestingSet (d0 FLOAT, row INTEGER)",
          "other columns"},
+        {"no parameters", "DROP TABLE RunParameters", "The run file is damaged: it has no table RunParameters."},
+        {"no models", "DROP TABLE Models", "The run file is damaged: it has no table Models."},
+        {"no template information", "DROP TABLE TemplateInfo",
+         "The run file is damaged: it has no table TemplateInfo."},
+        {"a parameter table of other columns", "DROP TABLE RunParameters; CREATE TABLE RunParameters (x INTEGER)",
+         "The run file is damaged: "},
     };
     for (const auto& damage : damages) {
         OldRun run("4.0");
@@ -229,6 +235,10 @@ TEST(RunFileUpgrade, ADamagedFileFailsWholeAndStaysAsItWas)
         } catch (const MrvnError& e) {
             EXPECT_NE(e.Description().find(damage.Expected), std::string::npos)
                 << damage.Name << ": " << e.Description();
+            // The user reads why, not the statement that failed.
+            for (const char* sql : {"SELECT", "INSERT", "UPDATE", "[", "error"})
+                EXPECT_EQ(e.Description().find(sql), std::string::npos) << damage.Name << ": " << e.Description();
+            EXPECT_TRUE(e.Number() == 42002 || e.Number() == 13) << damage.Name << ": " << e.Number();
         }
         EXPECT_EQ(fixture::ReadAll(Q(old)), before) << damage.Name;
     }
