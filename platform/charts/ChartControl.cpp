@@ -53,18 +53,6 @@ private:
     double& m_costMs;
 };
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` steps.
-double NiceStep(double span, int ticks)
-{
-    if (!(span > 0) || !std::isfinite(span))
-        return 1;
-    const double raw = span / std::max(1, ticks);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / power;
-    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
-    return nice * power;
-}
-
 // Widens [lo, hi] outward to whole steps; a flat range gets some room.
 void NiceBounds(double& lo, double& hi)
 {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSet>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -122,6 +123,28 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
     const QImage tree = panel.Tree()->Picture();
     EXPECT_GT(tree.width(), 50);
     EXPECT_NE(tree.pixel(tree.width() / 4, tree.height() / 8), 0u);
+    // "Use Labels" ticked: the tree writes the variables by their labels.
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    // Nodes written d0, d1, ... (names that are no variable's label).
+    const auto dNames = [&] {
+        QSet<QString> names;
+        for (long i = 0; i < training->TerminalCount(); ++i)
+            names.insert(QStringLiteral("d%1").arg(i));
+        for (long i = 0; i < training->TerminalCount(); ++i)
+            names.remove(training->GetLabel(i));
+        long n = 0;
+        for (const auto& node : p.Tree().Nodes())
+            n += names.contains(node.Text);
+        return n;
+    };
+    if (training && training->HasLabels()) {
+        ASSERT_GT(dNames(), 0);
+        Toggle("chkUseFieldNames");
+        EXPECT_TRUE(Check("chkUseFieldNames")->isChecked());
+        EXPECT_EQ(dNames(), 0);
+        Toggle("chkUseFieldNames");
+        EXPECT_GT(dNames(), 0);
+    }
 
     // Karva, genes then K-expressions, as a page and as text.
     Pick("cmbLang", codelanguage::kKarva);
