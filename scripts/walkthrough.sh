@@ -104,9 +104,9 @@ session() {
   # A short run: the Run panel, Start, a few seconds, pictures while it
   # runs (another panel too), then Esc typed as a user does, and Stop in
   # case the key went astray.
-  ask "command 1050" "wait 500" "command 1065" "wait $((RUN_SECONDS * 500))" "shot 2-during-run" \
-      "command 1041" "wait 700" "shot 2-during-history" "dismiss" "wait 200" \
-      "command 1050" "wait $((RUN_SECONDS * 500))" "shot 2-during-run-later"
+  ask "command 1050" "wait 500" "command 1065" "wait $((RUN_SECONDS * 100))" "shot 2-during-run" \
+      "command 1041" "wait 300" "shot 2-during-history" "dismiss" \
+      "command 1050" "wait $((RUN_SECONDS * 300))" "shot 2-during-run-later"
   key Escape
   ask "wait 1000" "command 1076" "wait 1500" "shot 3-after-stopped"
   shoot_panels 3-after

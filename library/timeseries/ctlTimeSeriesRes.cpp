@@ -163,9 +163,13 @@ void ctlTimeSeriesRes::Build()
     topLayout->addLayout(stats);
     outer->addWidget(top);
 
+    // The statistics pane keeps its text (copied by "Copy Statistics") but
+    // is not shown: the labels above show the same figures, and shown twice
+    // they only took the grid's room.
     m_statsPanel = AddLabel(QStringLiteral("StatsPanel"), this);
     m_statsPanel->setTextFormat(Qt::RichText);
     m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_statsPanel->hide();
     outer->addWidget(m_statsPanel);
 
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -243,10 +247,16 @@ void ctlTimeSeriesRes::Build()
         if (button == kRightButton)
             ChartMenu()->popup(QCursor::pos());
     });
-    connect(m_statsPanel, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_statsMenu->actions().value(0)->setEnabled(m_presenter->CanCopyStatistics());
-        m_statsMenu->popup(m_statsPanel->mapToGlobal(at));
-    });
+    // "Copy Statistics" from the statistics the panel shows.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label != m_statsPanel && !label->objectName().startsWith(QLatin1String("lblStats")))
+            continue;
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(label, &QLabel::customContextMenuRequested, this, [this, label](const QPoint& at) {
+            m_statsMenu->actions().value(0)->setEnabled(m_presenter->CanCopyStatistics());
+            m_statsMenu->popup(label->mapToGlobal(at));
+        });
+    }
 }
 
 QMenu* ctlTimeSeriesRes::ChartMenu()

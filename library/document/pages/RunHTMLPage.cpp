@@ -90,15 +90,18 @@ QString WorkingStatisticLabel(long statistic)
 }
 
 // The model holds figures for the validation (time series: testing) set:
-// computed in this session, or stored with the model and shown by the
-// History panel.
+// computed in this session, or stored with the model by an earlier test
+// and shown by the History panel. A model that was never tested on that set
+// has no maximum fitness for it.
 bool HasTestingFigures(IModel& model)
 {
     auto* stats = dynamic_cast<IModelStats*>(&model);
     if (stats && stats->StatsCalculated(2))
         return true;
     const double fitness = model.TestingFitness();
-    return std::isfinite(fitness) && !RunHelper::IsMissingStat(fitness);
+    const double maximum = model.TestingMaxFitness();
+    return std::isfinite(fitness) && !RunHelper::IsMissingStat(fitness) && std::isfinite(maximum)
+           && !RunHelper::IsMissingStat(maximum) && maximum > 0;
 }
 
 QString Cell(const QString& value, bool space = true)

@@ -148,6 +148,7 @@ TEST(ModelSelector, LabelIsNotCoveredByTheNumberBox)
     EXPECT_GE(label->geometry().width(), needed);
     EXPECT_GE(s.Control.UpDown()->geometry().left(), s.Box().geometry().right());
     EXPECT_GE(s.Control.ReadOut()->geometry().left(), s.Control.UpDown()->geometry().right());
+    s.Control.show();
     s.Control.resize(260, 22);
     EXPECT_EQ(s.Control.ReadOut()->geometry().right(), 259);
 }

@@ -190,7 +190,8 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     const auto tabText = [&] {
         auto* sub = qobject_cast<QMdiSubWindow*>(windows[0]->parentWidget());
         QTabBar* bar = sub ? sub->mdiArea()->findChild<QTabBar*>() : nullptr;
-        return bar && bar->count() > 0 ? bar->tabText(0) : QString();
+        const int tab = sub ? int(sub->mdiArea()->subWindowList(QMdiArea::CreationOrder).indexOf(sub)) : -1;
+        return bar && tab >= 0 && tab < bar->count() ? bar->tabText(tab) : QString();
     };
     // The mark follows the run's flag within a second.
     const auto settle = [](const std::function<bool()>& done) {
@@ -868,7 +869,7 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     EXPECT_EQ(run->OriginalPath(), target);
     EXPECT_FALSE(run->Changed());
     EXPECT_EQ(RunNode(run)->text(0), run->Name());
-    EXPECT_EQ(window->windowTitle(), run->Name());
+    EXPECT_EQ(window->Caption(), run->Name());
     IMRUList* mru = m_module->Context().MruList;
     ASSERT_NE(mru, nullptr);
     QString name, path;

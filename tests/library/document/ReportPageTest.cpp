@@ -111,7 +111,9 @@ TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
     model->SetIndex(7);
     model->SetGeneration(1234);
     model->SetTrainingFitness(912.5);
-    model->SetTestingFitness(874.25); // stored with the model, not tested in this session
+    // Tested in an earlier session: stored with the model, shown by History.
+    model->SetTestingFitness(874.25);
+    model->SetTestingMaxFitness(1000);
     models->SetCurrentModel(model);
 
     QTextBrowser browser;
