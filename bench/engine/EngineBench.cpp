@@ -7,7 +7,12 @@
 // Run it on a quiet machine; nothing here is asserted.
 //
 // Usage: bench_engine [--quick] [section ...], sections: speed, shapes,
-// draws, heldout, scaling, recovery, small (all by default).
+// draws, heldout, scaling, recovery, small (all by default); onecore (whole
+// runs on one core, seeds 1-5, only when named); and wide, the
+// wider recovery benchmark (WideRecovery.cpp; only when named), with
+// --set=wide|outside, --only=NAME[,NAME...] (problems or families),
+// --seeds=N, --generations=N and
+// --jobs=N (runs at once; default all cores).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +31,7 @@
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 #include "interfaces/StopCondition.h"
+#include "WideRecovery.h"
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
@@ -342,6 +348,7 @@ void Recovery(bool quick, unsigned threads)
 namespace {
 void Speed(bool quick, unsigned all);
 void Small();
+void OneCore(bool quick);
 } // namespace
 
 int main(int argc, char** argv)
@@ -349,12 +356,35 @@ int main(int argc, char** argv)
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     bool quick = false;
     std::set<std::string> sections;
+    WideOptions wide;
+    wide.Jobs = all;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--quick")
+        const std::string a = argv[i];
+        auto value = [&](const char* key) {
+            return a.rfind(key, 0) == 0 ? a.substr(std::strlen(key)) : std::string();
+        };
+        if (a == "--quick")
             quick = true;
-        else
-            sections.insert(argv[i]);
+        else if (a.rfind("--set=", 0) == 0)
+            wide.Set = value("--set=");
+        else if (a.rfind("--seeds=", 0) == 0)
+            wide.Seeds = std::max(1, std::atoi(value("--seeds=").c_str()));
+        else if (a.rfind("--generations=", 0) == 0)
+            wide.Generations = std::max(1L, std::atol(value("--generations=").c_str()));
+        else if (a.rfind("--jobs=", 0) == 0)
+            wide.Jobs = static_cast<unsigned>(std::max(1, std::atoi(value("--jobs=").c_str())));
+        else if (a.rfind("--only=", 0) == 0) {
+            std::string list = value("--only=");
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                if (comma > at)
+                    wide.Only.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else
+            sections.insert(a);
     }
+    // The wider recovery benchmark and the one-core runs only when named.
     auto wanted = [&](const char* name) { return sections.empty() || sections.count(name) > 0; };
     std::string cpu = "unknown processor";
     if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
@@ -387,6 +417,10 @@ int main(int argc, char** argv)
         Speed(quick, all);
     if (wanted("small"))
         Small();
+    if (sections.count("onecore") > 0)
+        OneCore(quick);
+    if (sections.count("wide") > 0)
+        WideRecovery(wide);
     return 0;
 }
 
@@ -427,6 +461,25 @@ void Speed(bool quick, unsigned all)
                 generations * seeds / allCores, all);
     std::sort(r2.begin(), r2.end());
     std::printf("Median R2 over %zu seeds after %ld generations: %.4f\n", r2.size(), generations, r2[r2.size() / 2]);
+}
+
+// Whole Friedman-1 runs on one core, seeds 1-5, and nothing else: the
+// process's user time is the figure to compare (outside timers).
+void OneCore(bool quick)
+{
+    Problem p = Friedman1(10000, 20240601);
+    const int seeds = quick ? 1 : 5;
+    double seconds = 0;
+    std::vector<double> r2;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        p.Settings.Seed = static_cast<std::uint64_t>(seed);
+        const RunFigures f = WholeRun(p, 1, 100);
+        seconds += f.Seconds;
+        r2.push_back(f.RSquare);
+        std::printf("  seed %d: %.2f s, %.3g node evaluations, R2 %.6f\n", seed, f.Seconds, static_cast<double>(f.Nodes),
+                    f.RSquare);
+    }
+    std::printf("One core, 100 generations: mean %.2f s per run, median R2 %.4f\n", seconds / seeds, Median(r2));
 }
 
 void Small()

@@ -29,6 +29,7 @@ void Evaluator::EvaluateBlock(const Program& program, const Dataset& data, std::
         const Op& op = ops[k];
         switch (op.Type) {
         case OpType::Variable: m_stack[sp++] = data.Column(op.Arg) + first; break;
+        case OpType::Shared: m_stack[sp++] = m_shared[op.Arg] + first; break;
         case OpType::Constant: {
             double* b = m_buffers.data() + sp * kBlock;
             std::fill_n(b, count, op.Value);
@@ -103,10 +104,11 @@ void Evaluator::Advance(Task& t, const Dataset& data, std::size_t first, std::si
     for (; t.Op < nops; ++t.Op) {
         const Op& op = ops[t.Op];
         // A step that takes a DDF result not yet given waits for the batch.
-        if (op.Type != OpType::Variable && op.Type != OpType::Constant && t.Sp - op.Arity <= t.PendingTop)
+        if (op.Arity > 0 && t.Sp - op.Arity <= t.PendingTop)
             return;
         switch (op.Type) {
         case OpType::Variable: t.Stack[t.Sp++] = data.Column(op.Arg) + first; break;
+        case OpType::Shared: t.Stack[t.Sp++] = m_shared[op.Arg] + first; break;
         case OpType::Constant: {
             double* b = t.Buffers.data() + t.Sp * m_stride;
             std::fill_n(b, count, op.Value);

@@ -37,6 +37,10 @@ public:
     // would.
     std::size_t EvaluateUntilError(const Program& program, const Dataset& data, std::span<double> out,
                                    IUserFunctions* user = nullptr);
+    // The columns that Shared steps read (each as long as the data evaluated),
+    // until changed; the caller keeps them alive.
+    void UseSharedColumns(const double* const* columns) { m_shared = columns; }
+
     // The records the last Evaluate or EvaluateUntilError computed.
     std::size_t RowsDone() const { return m_rowsDone; }
 
@@ -81,6 +85,7 @@ private:
     // Steps `user` already knows the values of are answered on the way.
     void Advance(Task& task, const Dataset& data, std::size_t first, std::size_t count, IUserFunctions* user);
 
+    const double* const* m_shared = nullptr;
     std::vector<double> m_buffers;
     std::vector<const double*> m_stack;
     int m_depth = 0;

@@ -38,6 +38,7 @@ struct alignas(64) Evolver::Worker {
     // Programs of a group without DDF steps, and their population indexes.
     std::vector<Program> PlainProgs;
     std::vector<std::size_t> Plain;
+    Program Sub; // a program with its shared genes read from their columns
 };
 
 namespace {
@@ -48,20 +49,7 @@ namespace {
 // equal keys; different ones collide with odds of about 2^-64.
 std::uint64_t ProgramKey(const Program& prog)
 {
-    std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;
-    auto mix = [&h](std::uint64_t v) {
-        h ^= v + 0x9E37'79B9'7F4A'7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51'AFD7'ED55'8CCDull;
-        h ^= h >> 33;
-    };
-    for (const Op& op : prog.Ops) {
-        mix((static_cast<std::uint64_t>(op.Type) << 40) ^ (static_cast<std::uint64_t>(op.Arity) << 32)
-            ^ static_cast<std::uint32_t>(op.Arg));
-        if (op.Type == OpType::Constant)
-            mix(std::bit_cast<std::uint64_t>(op.Value));
-    }
-    mix(prog.Ops.size());
-    return h == 0 ? 1 : h;
+    return StepsKey(prog, 0, prog.Ops.size());
 }
 
 } // namespace
@@ -320,6 +308,7 @@ long Evolver::Prepare()
     if (usesScripts && m_user)
         m_user->Prestart(m_pool->Size());
     m_batchDdfs = m_symbols.HasDdfs() && m_user;
+    m_shareGenes = !m_symbols.HasDdfs() && m_shape.Genes > 1;
     m_workers.clear();
     for (unsigned w = 0; w < m_pool->Size(); ++w) {
         m_workers.push_back(std::make_unique<Worker>());
@@ -331,6 +320,8 @@ long Evolver::Prepare()
                && TuningErrorFor(s.Fitness.Id, s.ProblemCategory, m_tuningError);
     m_tunedKeys.clear();
     MakeTuningRecords();
+    m_tuneOffspring = m_tuning && m_train.Rows <= kTuningRows;
+    MakeBox();
     // Screening multiplies the programs scored per generation; scripts that
     // must run on one thread would make that the whole run's cost.
     m_screening = m_parallel && !m_miniBatch && m_train.Rows >= kScreeningMinRows && s.Population > 1
@@ -358,6 +349,74 @@ long Evolver::Prepare()
     return m_prepared = 0;
 }
 
+void Evolver::MakeBox()
+{
+    // Points spread at random over the box that the training records span,
+    // drawn the same way for every run on the same data.
+    const Dataset& all = m_problem.Training;
+    m_box = Dataset();
+    m_boxVerdicts.clear();
+    m_boxCheck = false;
+    // A population of one re-evaluates a model: there is no rival to prefer.
+    if (all.Rows == 0 || all.Variables == 0 || m_symbols.HasDdfs() || m_problem.Settings.Population <= 1)
+        return;
+    Rng rng(0xB0C5'5EEDull);
+    m_box.Rows = kBoxPoints;
+    m_box.Variables = all.Variables;
+    m_box.Inputs.resize(kBoxPoints * all.Variables);
+    m_box.Target.assign(kBoxPoints, 0.0);
+    for (std::size_t v = 0; v < all.Variables; ++v) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (std::size_t r = 0; r < all.Rows; ++r) {
+            const double x = all.Inputs[v * all.Rows + r];
+            if (std::isfinite(x)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (lo > hi)
+            lo = hi = 0;
+        for (std::size_t r = 0; r < kBoxPoints; ++r)
+            m_box.Inputs[v * kBoxPoints + r] = lo + (hi - lo) * rng.Uniform();
+    }
+    m_boxCheck = AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_box);
+}
+
+bool Evolver::DefinedOnTrainingBox(const Individual& ind)
+{
+    if (Prepare() < 0 || !m_boxCheck)
+        return true;
+    if (ind.Evaluated && ind.ProgramKey != 0) {
+        const auto known = m_boxVerdicts.find(ind.ProgramKey);
+        if (known != m_boxVerdicts.end())
+            return known->second;
+    }
+    Worker& w = *m_workers[0];
+    Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
+    m_boxOut.resize(m_box.Rows);
+    const bool defined = w.Eval.EvaluateUntilError(w.Prog, m_box, m_boxOut, m_user) == 0;
+    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * w.Eval.RowsDone();
+    if (ind.Evaluated && ind.ProgramKey != 0) {
+        if (m_boxVerdicts.size() >= kTunedKeysKept)
+            m_boxVerdicts.clear();
+        m_boxVerdicts.emplace(ind.ProgramKey, defined);
+    }
+    return defined;
+}
+
+std::size_t Evolver::DefinedBest(std::vector<Individual>& pop)
+{
+    // A program undefined between its training records counts as one that
+    // fails on them: its fitness is 0, and the next fittest is the best.
+    for (;;) {
+        const std::size_t best = FittestIndex(pop);
+        if (!(pop[best].Fitness > 0) || DefinedOnTrainingBox(pop[best]))
+            return best;
+        pop[best].Fitness = 0;
+        pop[best].RawFitness = 0;
+    }
+}
+
 void Evolver::SetTrainingRecords(Dataset records)
 {
     m_train = std::move(records);
@@ -383,13 +442,21 @@ void Evolver::MakeTuningRecords()
     m_tuneData = PickRows(m_train, picked);
 }
 
-bool Evolver::TuneWith(Worker& w, Individual& ind)
+void Evolver::TuneOffspring(Worker& w, Individual& ind)
+{
+    // w.Prog holds the individual's program, just scored.
+    if (!(ind.Fitness > 0) || w.Prog.ConstantUses == 0 || m_tunedKeys.count(ind.ProgramKey) > 0)
+        return;
+    TuneWith(w, ind, kOffspringTuningSteps);
+}
+
+bool Evolver::TuneWith(Worker& w, Individual& ind, int steps)
 {
     const Dataset& records = m_tuneData.Rows > 0 ? m_tuneData : m_train;
     Individual trial = ind;
     const std::uint64_t before = w.Tuner.Nodes();
     const bool changed = w.Tuner.Tune(m_shape, m_symbols, m_problem.Settings.LinkingFunction, records, m_tuningError,
-                                      kTuningSteps, trial, w.Eval);
+                                      steps, trial, w.Eval);
     w.Nodes += w.Tuner.Nodes() - before;
     if (!changed)
         return false;
@@ -409,7 +476,7 @@ bool Evolver::TuneConstantsOf(Individual& ind)
     if (Prepare() < 0 || !m_tuning)
         return false;
     Worker& w = *m_workers[0];
-    const bool kept = TuneWith(w, ind);
+    const bool kept = TuneWith(w, ind, kTuningSteps);
     m_nodeEvaluations += w.Nodes;
     w.Nodes = 0;
     return kept;
@@ -461,7 +528,7 @@ void Evolver::TuneConstants(std::vector<Individual>& pop)
     // Each worker tunes its own individuals: the outcome does not depend on
     // the number of workers.
     m_pool->ParallelFor(picked.size(),
-                        [&](std::size_t k, unsigned worker) { TuneWith(*m_workers[worker], pop[picked[k]]); });
+                        [&](std::size_t k, unsigned worker) { TuneWith(*m_workers[worker], pop[picked[k]], kTuningSteps); });
     for (auto& w : m_workers) {
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
@@ -780,14 +847,21 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
                 ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
             },
             1);
+    } else if (m_shareGenes && m_train.Rows >= kSharedGeneMinRows) {
+        ScoreSharing(pop);
     } else {
         // One program at a time: each takes long on the whole training set,
         // and the last ones handed out then end together.
         m_pool->ParallelFor(
             pop.size(),
             [&](std::size_t i, unsigned worker) {
-                if (!pop[i].Evaluated)
-                    ScoreWith(*m_workers[worker], pop[i], true);
+                if (pop[i].Evaluated)
+                    return;
+                Worker& w = *m_workers[worker];
+                const std::uint64_t before = pop[i].ProgramKey;
+                ScoreWith(w, pop[i], true);
+                if (m_tuneOffspring && pop[i].ProgramKey != before)
+                    TuneOffspring(w, pop[i]);
             },
             1);
     }
@@ -795,6 +869,183 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
     }
+}
+
+void Evolver::ScoreSharing(std::vector<Individual>& pop)
+{
+    // Decoded apart, each with the fingerprints of its genes.
+    const std::size_t n = pop.size(), genes = static_cast<std::size_t>(m_shape.Genes);
+    if (m_progs.size() < n)
+        m_progs.resize(n);
+    m_geneKeys.assign(n * genes, 0);
+    m_toScore.assign(n, 0);
+    m_pool->ParallelFor(n, [&](std::size_t i, unsigned) {
+        Individual& ind = pop[i];
+        if (ind.Evaluated)
+            return;
+        Program& prog = m_progs[i];
+        Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, prog);
+        ind.Size = prog.Size;
+        const std::uint64_t key = ProgramKey(prog);
+        if (key == ind.ProgramKey) {
+            // Only non-coding symbols changed: the fitness still holds.
+            ind.Evaluated = true;
+            return;
+        }
+        ind.ProgramKey = key;
+        m_toScore[i] = 1;
+        GeneKeys(prog, m_geneKeys.data() + i * genes);
+    });
+    ShareGenes(n, m_train);
+    m_pool->ParallelFor(
+        n,
+        [&](std::size_t i, unsigned worker) {
+            if (!m_toScore[i])
+                return;
+            Worker& w = *m_workers[worker];
+            Individual& ind = pop[i];
+            const Program& prog = m_progs[i];
+            const Program& run = WithSharedGenes(prog, m_geneSlots.data() + i * genes, w.Sub);
+            const std::span<double> out(w.Out.data(), m_train.Rows);
+            w.Eval.UseSharedColumns(m_shared.Columns.data());
+            const std::size_t errors = w.Eval.EvaluateUntilError(run, m_train, out, m_user);
+            // The node count holds the steps evaluated on the rows evaluated.
+            w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
+            w.Nodes -= static_cast<std::uint64_t>(prog.Ops.size()) * m_train.Rows;
+            ind.Fitness = FitnessOfOutputs(w, prog, m_train, m_trainCtx, out, errors);
+            ind.Evaluated = true;
+            if (m_tuneOffspring) {
+                w.Prog = prog;
+                TuneOffspring(w, ind);
+            }
+        },
+        1);
+}
+
+void Evolver::GeneKeys(const Program& prog, std::uint64_t* keys) const
+{
+    // Genes without a function cost nothing to evaluate: none is shared.
+    std::size_t first = 0;
+    for (std::size_t g = 0; g < prog.GeneSizes.size(); ++g) {
+        const auto size = static_cast<std::size_t>(prog.GeneSizes[g]);
+        keys[g] = size > 1 ? StepsKey(prog, first, size) : 0;
+        first += size + (g > 0 ? 1 : 0);
+    }
+}
+
+void Evolver::ShareGenes(std::size_t programs, const Dataset& data)
+{
+    // Genes that two or more of the programs to score hold alike, the most
+    // work saved first, as many as the shared storage holds.
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
+    m_geneSlots.assign(programs * genes, -1);
+    const std::size_t slots = std::min<std::size_t>(kSharedGeneBytes / (sizeof(double) * std::max<std::size_t>(1, data.Rows)),
+                                                    programs * genes / 2);
+    if (slots == 0)
+        return;
+    // Open addressing over the keys: the first holder and the count of each.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * programs * genes, 16));
+    m_geneTable.assign(size, GeneEntry{});
+    for (std::size_t at = 0; at < programs * genes; ++at) {
+        const std::uint64_t key = m_geneKeys[at];
+        if (key == 0)
+            continue;
+        std::size_t h = key & (size - 1);
+        while (m_geneTable[h].Count != 0 && m_geneTable[h].Key != key)
+            h = (h + 1) & (size - 1);
+        GeneEntry& e = m_geneTable[h];
+        if (e.Count++ == 0) {
+            e.Key = key;
+            e.First = static_cast<std::uint32_t>(at);
+        }
+    }
+    m_geneChoice.clear();
+    for (std::size_t h = 0; h < size; ++h) {
+        const GeneEntry& e = m_geneTable[h];
+        if (e.Count < 2)
+            continue;
+        const Program& prog = m_progs[e.First / genes];
+        const int g = static_cast<int>(e.First % genes);
+        const std::size_t first = GeneFirstStep(prog, g);
+        int work = 0;
+        for (std::size_t k = first; k < first + static_cast<std::size_t>(prog.GeneSizes[g]); ++k)
+            work += prog.Ops[k].Arity > 0 ? 1 : 0;
+        m_geneChoice.push_back({static_cast<std::uint64_t>(e.Count - 1) * static_cast<std::uint64_t>(work), h});
+    }
+    const std::size_t chosen = std::min(slots, m_geneChoice.size());
+    std::partial_sort(m_geneChoice.begin(), m_geneChoice.begin() + chosen, m_geneChoice.end(),
+                      [&](const auto& a, const auto& b) {
+                          return a.first != b.first ? a.first > b.first
+                                                    : m_geneTable[a.second].First < m_geneTable[b.second].First;
+                      });
+    m_geneChoice.resize(chosen);
+    m_shared.Store.resize(chosen * data.Rows);
+    m_shared.Columns.resize(chosen);
+    if (m_shared.Genes.size() < chosen)
+        m_shared.Genes.resize(chosen);
+    for (std::size_t s = 0; s < chosen; ++s) {
+        GeneEntry& e = m_geneTable[m_geneChoice[s].second];
+        e.Slot = static_cast<std::int32_t>(s);
+        const Program& prog = m_progs[e.First / genes];
+        const int g = static_cast<int>(e.First % genes);
+        const std::size_t first = GeneFirstStep(prog, g);
+        Program& gene = m_shared.Genes[s];
+        gene.Clear();
+        gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                        prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
+        gene.MaxDepth = prog.MaxDepth;
+        m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
+    }
+    if (chosen == 0)
+        return;
+    for (std::size_t at = 0; at < programs * genes; ++at) {
+        const std::uint64_t key = m_geneKeys[at];
+        if (key == 0)
+            continue;
+        std::size_t h = key & (size - 1);
+        while (m_geneTable[h].Key != key)
+            h = (h + 1) & (size - 1);
+        m_geneSlots[at] = m_geneTable[h].Slot;
+    }
+    // Each shared gene once, on every record.
+    m_pool->ParallelFor(
+        chosen,
+        [&](std::size_t s, unsigned worker) {
+            Worker& w = *m_workers[worker];
+            const Program& gene = m_shared.Genes[s];
+            w.Eval.Evaluate(gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
+            w.Nodes += static_cast<std::uint64_t>(gene.Ops.size()) * data.Rows;
+        },
+        1);
+}
+
+const Program& Evolver::WithSharedGenes(const Program& prog, const std::int32_t* slots, Program& sub) const
+{
+    const std::size_t genes = prog.GeneSizes.size();
+    bool any = false;
+    for (std::size_t g = 0; g < genes; ++g)
+        any = any || slots[g] >= 0;
+    if (!any)
+        return prog;
+    sub.Ops.clear();
+    std::size_t first = 0;
+    for (std::size_t g = 0; g < genes; ++g) {
+        const auto size = static_cast<std::size_t>(prog.GeneSizes[g]);
+        if (slots[g] >= 0) {
+            Op op;
+            op.Type = OpType::Shared;
+            op.Arg = slots[g];
+            sub.Ops.push_back(op);
+        } else {
+            sub.Ops.insert(sub.Ops.end(), prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                           prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + size));
+        }
+        first += size;
+        if (g > 0)
+            sub.Ops.push_back(prog.Ops[first++]); // the linking step
+    }
+    sub.MaxDepth = prog.MaxDepth;
+    return sub;
 }
 
 void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t first, std::size_t last)
@@ -1155,7 +1406,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     RandomizeIndividual(m_shape, m_symbols, s, pop[i], r);
                 }
                 EvaluatePopulation(pop);
-                const std::size_t b = FittestIndex(pop);
+                const std::size_t b = DefinedBest(pop);
                 m_current = &pop;
                 m_bestIndex = b;
                 accepted = pop[b].Fitness > 0;
@@ -1171,7 +1422,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         }
 
         long generation = 0;
-        std::size_t best = FittestIndex(pop);
+        std::size_t best = DefinedBest(pop);
         m_current = &pop;
         m_bestIndex = best;
         double bestFitness = pop[best].Fitness;
@@ -1179,7 +1430,9 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         std::vector<runfile::StoredModel> history;
         if (accepted) {
             changes = 1;
-            if (request.SaveHistory)
+            // A seed that fails (on the records or between them) is no model
+            // to keep.
+            if (request.SaveHistory && pop[best].Fitness > 0)
                 history.push_back(MakeModel(pop[best], 0, false));
         }
         bool stopped = keepGoing == 0;
@@ -1196,7 +1449,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             // is judged on it, and the best of it is the one to beat.
             if (m_miniBatch && generation > 1 && (generation - 1) % period == 0) {
                 NextBatch(generation, pop);
-                best = FittestIndex(pop);
+                best = DefinedBest(pop);
                 bestFitness = pop[best].Fitness;
             }
             // Fitness-proportional selection over the window (see
@@ -1269,7 +1522,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             EvaluatePopulation(pop);
             if (m_tuning)
                 TuneConstants(pop);
-            best = FittestIndex(pop);
+            best = DefinedBest(pop);
             m_current = &pop;
             m_bestIndex = best;
             if (pop[best].Fitness > bestFitness) {

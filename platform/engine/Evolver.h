@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -157,6 +158,27 @@ inline constexpr std::size_t kDdfGroup = 256;
 // proportions; each class must bring at least this many records to it.
 inline constexpr std::size_t kScreeningMinClassRows = 25;
 
+// Shared genes: most offspring differ from their parents in one gene, and
+// the fittest parents have many offspring, so the programs a generation
+// scores on all records hold many genes alike. Genes that two or more of
+// them hold are evaluated once into shared columns (as many as
+// kSharedGeneBytes holds, the most work saved first), and the programs read
+// them there. The outputs are the same to the bit. On data sets of fewer
+// than kSharedGeneMinRows records the bookkeeping would cost more than it
+// saves.
+inline constexpr std::size_t kSharedGeneBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kSharedGeneMinRows = 1000;
+
+// Models that hold between their training records: a program that the
+// training records leave defined but that is undefined somewhere inside the
+// box they span (a logarithm or a root of a value that turns negative
+// between them, an exponential that overflows) gives nonsense on new data
+// from the same range. The best of each generation is checked on
+// kBoxPoints points spread at random over that box; one undefined there
+// scores 0, like a program that fails on a training record, and the next
+// fittest takes its place.
+inline constexpr std::size_t kBoxPoints = 512;
+
 // Constant tuning: in runs with random floating-point constants, each
 // generation the fittest programs not tuned before get up to kTuningSteps
 // damped Gauss-Newton steps on their constants (ConstantTuning.h), on at
@@ -169,6 +191,9 @@ inline constexpr std::size_t kScreeningMinClassRows = 25;
 // evaluations that scoring the population costs (at least kTuningMinBudget)
 // pays for.
 inline constexpr int kTuningSteps = 15;
+// On data sets of at most kTuningRows records every new offspring that
+// uses constants also gets kOffspringTuningSteps steps as it is scored.
+inline constexpr int kOffspringTuningSteps = 5;
 inline constexpr std::size_t kTuningRows = 1000;
 inline constexpr double kTuningBudgetShare = 0.25;
 inline constexpr double kTuningMinBudget = 1e6;
@@ -240,6 +265,10 @@ public:
     // the tuned chromosome replaces `ind` (with its fitness) only when the
     // run's fitness rates it higher; answers whether it did.
     bool TuneConstantsOf(Individual& ind);
+    // Whether the individual's program is defined on every point of a sample
+    // spread over the box that the training records span (kBoxPoints). A
+    // run never keeps a program that is not: its fitness becomes 0.
+    bool DefinedOnTrainingBox(const Individual& ind);
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
 
@@ -270,6 +299,17 @@ private:
     // Scores the unscored individuals pop[first, last) together (their DDF
     // steps in batches), as ScoreWith with reuse would one by one.
     void ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t first, std::size_t last);
+    // Scores the unscored individuals as ScoreWith with reuse would, the
+    // genes that several of them hold evaluated once (kSharedGeneBytes).
+    void ScoreSharing(std::vector<Individual>& pop);
+    // The fingerprints of a program's genes (0 for a gene not worth sharing).
+    void GeneKeys(const Program& prog, std::uint64_t* keys) const;
+    // Picks the genes to share among the first `programs` of m_progs (their
+    // keys in m_geneKeys), evaluates them on `data` and fills m_geneSlots.
+    void ShareGenes(std::size_t programs, const Dataset& data);
+    // The program with each gene that has a slot read from its shared column
+    // (`sub` holds it), or the program itself when none has.
+    const Program& WithSharedGenes(const Program& prog, const std::int32_t* slots, Program& sub) const;
     // Fills the next population from the bred and varied brood: the clone of
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
@@ -287,7 +327,13 @@ private:
     void SetTrainingRecords(Dataset records);
     // Tunes the constants of the fittest programs of a scored population.
     void TuneConstants(std::vector<Individual>& pop);
-    bool TuneWith(Worker& w, Individual& ind);
+    // The fittest individual defined on the training box; the fitness of
+    // those fitter but undefined there becomes 0.
+    std::size_t DefinedBest(std::vector<Individual>& pop);
+    void MakeBox();
+    bool TuneWith(Worker& w, Individual& ind, int steps);
+    // The few tuning steps every new offspring gets (kOffspringTuningSteps).
+    void TuneOffspring(Worker& w, Individual& ind);
     void MakeTuningRecords();
     runfile::StoredModel MakeModel(const Individual& ind, long generation, bool withResults);
     void FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report);
@@ -339,7 +385,34 @@ private:
         bool Valid = false;
     };
     ReportedBest m_reported;
+    // Points over the training box (DefinedOnTrainingBox), and the verdicts
+    // on programs checked, by ProgramKey.
+    Dataset m_box;
+    bool m_boxCheck = false;
+    std::vector<double> m_boxOut;
+    std::unordered_map<std::uint64_t, bool> m_boxVerdicts;
+    // Shared genes (ScoreSharing).
+    bool m_shareGenes = false;
+    std::vector<Program> m_progs;
+    std::vector<std::uint64_t> m_geneKeys;
+    std::vector<std::int32_t> m_geneSlots;
+    std::vector<char> m_toScore;
+    struct GeneEntry {
+        std::uint64_t Key = 0;
+        std::uint32_t First = 0; // program * genes + gene of the first holder
+        std::uint32_t Count = 0;
+        std::int32_t Slot = -1;
+    };
+    std::vector<GeneEntry> m_geneTable;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, table place)
+    struct SharedColumns {
+        std::vector<double> Store;
+        std::vector<const double*> Columns;
+        std::vector<Program> Genes;
+    };
+    SharedColumns m_shared;
     bool m_tuning = false;
+    bool m_tuneOffspring = false;
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large
     std::unordered_set<std::uint64_t> m_tunedKeys;

@@ -1,6 +1,7 @@
 #include "platform/engine/Program.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace engine {
 
@@ -104,6 +105,33 @@ void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const 
             out.Ops.push_back(link);
         }
     }
+}
+
+std::size_t GeneFirstStep(const Program& program, int gene)
+{
+    std::size_t first = 0;
+    for (int g = 0; g < gene; ++g)
+        first += static_cast<std::size_t>(program.GeneSizes[g]);
+    return first + static_cast<std::size_t>(std::max(0, gene - 1));
+}
+
+std::uint64_t StepsKey(const Program& program, std::size_t first, std::size_t count)
+{
+    std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E37'79B9'7F4A'7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51'AFD7'ED55'8CCDull;
+        h ^= h >> 33;
+    };
+    for (std::size_t k = first; k < first + count; ++k) {
+        const Op& op = program.Ops[k];
+        mix((static_cast<std::uint64_t>(op.Type) << 40) ^ (static_cast<std::uint64_t>(op.Arity) << 32)
+            ^ static_cast<std::uint32_t>(op.Arg));
+        if (op.Type == OpType::Constant)
+            mix(std::bit_cast<std::uint64_t>(op.Value));
+    }
+    mix(count);
+    return h == 0 ? 1 : h;
 }
 
 void CountVariables(const Program& program, std::size_t variables, std::vector<int>& counts)

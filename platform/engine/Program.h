@@ -11,7 +11,10 @@ enum class OpType : std::uint8_t {
     Variable,
     Constant,
     Function,
-    Ddf
+    Ddf,
+    // Values computed beforehand: column Arg of the evaluator's shared
+    // columns (Evaluator::UseSharedColumns), read in place.
+    Shared
 };
 
 // One step of a flat postfix program: the arguments of a function are the
@@ -45,6 +48,14 @@ int OrfLength(const SymbolSet& symbols, std::span<const int> gene);
 // (see IsValidChromosome).
 void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const int> codes,
             std::span<const double> constants, int linkingFunction, Program& out);
+
+// The first step of gene g in a decoded program: the genes follow one
+// another, each but the first followed by its linking step.
+std::size_t GeneFirstStep(const Program& program, int gene);
+// A 64-bit fingerprint of the steps [first, first + count) of a program
+// (never 0): equal steps give equal keys, others collide with odds of about
+// 2^-64.
+std::uint64_t StepsKey(const Program& program, std::size_t first, std::size_t count);
 
 // Input variables that the program uses, as counts per variable index.
 void CountVariables(const Program& program, std::size_t variables, std::vector<int>& counts);

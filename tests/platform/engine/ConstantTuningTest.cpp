@@ -149,6 +149,34 @@ TEST(ConstantTuning, AKnownModelWithWrongConstantsIsTunedToItsTarget)
     }
 }
 
+TEST(ConstantTuning, TheFewStepsEveryOffspringGetsMakeANearModelExact)
+{
+    // Each new offspring is tuned with kOffspringTuningSteps steps: enough
+    // for constants a mutation left near their values, or for constants
+    // the outputs follow in a straight line from any start.
+    const TuningCase cases[] = {
+        {"line from far", {kPlus, kTimes, kQ, kQ, kX0}, {0, 1}, {-8.0, 9.0},
+         [](double a, double) { return 2.5 * a + 0.7; }, TuningError::Plain, {0.7, 2.5}},
+        {"sine, near", {kSin, kTimes, kQ, kX0}, {0}, {1.6},
+         [](double a, double) { return std::sin(1.7 * a); }, TuningError::Plain, {1.7}},
+        {"exponential, near", {kTimes, kQ, kExp, kTimes, kQ, kX0}, {0, 1}, {1.3, 0.35},
+         [](double a, double) { return 1.5 * std::exp(0.3 * a); }, TuningError::Plain, {1.5, 0.3}},
+        {"scaled sine, near", {kSin, kTimes, kQ, kX0}, {0}, {2.05},
+         [](double a, double) { return 4 * std::sin(2.2 * a) + 1; }, TuningError::AfterLinearScaling, {2.2}},
+    };
+    for (const TuningCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        Model m(t.KExpression, t.Dc, t.Start);
+        const Dataset data = Records(t.Target, 20);
+        ConstantTuner tuner;
+        Evaluator eval;
+        ASSERT_TRUE(tuner.Tune(m.Shape, m.Symbols, 0, data, t.Error, kOffspringTuningSteps, m.Ind, eval));
+        EXPECT_LT(tuner.ErrorAfter(), 1e-20);
+        for (std::size_t j = 0; j < t.Tuned.size(); ++j)
+            EXPECT_NEAR(m.Ind.Constants[j], t.Tuned[j], 1e-9) << "constant " << j;
+    }
+}
+
 TEST(ConstantTuning, NothingToGainLeavesTheChromosomeAsItIs)
 {
     struct Case {

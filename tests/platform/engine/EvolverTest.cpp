@@ -901,3 +901,148 @@ TEST(Evolver, ScreeningShufflesEqualScores)
 }
 
 } // namespace
+
+namespace {
+
+namespace c = engine::codes;
+
+// A one-variable problem of the given training inputs whose target is f.
+Problem OneInput(const std::vector<double>& xs, double (*f)(double), std::vector<int> functions)
+{
+    Problem p = enginetest::MakeProblem(
+        xs.size(), 1, [](const double*) { return 0.0; }, std::move(functions));
+    for (std::size_t r = 0; r < xs.size(); ++r) {
+        p.Training.Inputs[r] = xs[r];
+        p.Training.Target[r] = f(xs[r]);
+    }
+    return p;
+}
+
+// A chromosome of one gene whose K-expression starts as given, the rest x0.
+Individual OneGene(const Evolver& evolver, const std::vector<int>& kexpression)
+{
+    Individual ind;
+    ind.Codes.assign(evolver.Shape().Length(), c::VariableCode(0));
+    std::copy(kexpression.begin(), kexpression.end(), ind.Codes.begin());
+    return ind;
+}
+
+constexpr int kAdd = 0, kSub = 1, kMul = 2, kDiv = 3, kSqrt = 4, kLn = 6;
+
+TEST(Evolver, ProgramsUndefinedInsideTheTrainingBoxAreFound)
+{
+    // Training inputs in [-2, -1.2] and [1.2, 2]: the box is [-2, 2].
+    const std::vector<double> xs = {-2, -1.8, -1.6, -1.4, -1.2, 1.2, 1.4, 1.6, 1.8, 2};
+    Problem p = OneInput(xs, [](double x) { return std::sqrt(x * x - 1); }, {kAdd, kSub, kMul, kDiv, kSqrt, kLn});
+    p.Settings.Genes = 1;
+    p.Settings.Head = 5;
+    Evolver evolver(p, nullptr, 1);
+    ASSERT_EQ(evolver.Prepare(), 0);
+    const int x = c::VariableCode(0);
+    struct Case {
+        const char* Name;
+        std::vector<int> KExpression;
+        bool Defined;
+    } cases[] = {
+        // sqrt(x x - x / x): undefined for |x| < 1, between the records
+        {"root between the records", {kSqrt, kSub, kMul, kDiv, x, x, x, x}, false},
+        // ln(x x): undefined at 0 alone, which no point hits
+        {"log of a square", {kLn, kMul, x, x}, true},
+        // ln(x + x): undefined for x <= 0
+        {"log of a sum", {kLn, kAdd, x, x}, false},
+        // sqrt(x x + x): undefined for -1 < x < 0
+        {"root of a quadratic", {kSqrt, kAdd, kMul, x, x, x}, false},
+        // x x - x / x: defined everywhere but at 0
+        {"polynomial", {kSub, kMul, kDiv, x, x, x, x}, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.Name);
+        Individual ind = OneGene(evolver, t.KExpression);
+        evolver.Score(ind);
+        EXPECT_EQ(evolver.DefinedOnTrainingBox(ind), t.Defined);
+    }
+}
+
+TEST(Evolver, AModelUndefinedBetweenItsTrainingRecordsIsNotKept)
+{
+    // The exact model sqrt(x x - 1) is undefined between the records; a run
+    // that starts from it must end with a rival defined on the whole box.
+    const std::vector<double> xs = {-2, -1.8, -1.6, -1.4, -1.2, 1.2, 1.4, 1.6, 1.8, 2};
+    Problem p = OneInput(xs, [](double x) { return std::sqrt(x * x - 1); }, {kAdd, kSub, kMul, kDiv, kSqrt});
+    p.Settings.Genes = 1;
+    p.Settings.Head = 5;
+    p.Settings.Population = 30;
+    Evolver evolver(p, nullptr, 1);
+    ASSERT_EQ(evolver.Prepare(), 0);
+    const int x = c::VariableCode(0);
+    const Individual exact = OneGene(evolver, {kSqrt, kSub, kMul, kDiv, x, x, x, x});
+    RunRequest request;
+    request.StopValue = 20;
+    request.Continue = true;
+    request.SeedCodes = exact.Codes;
+    const RunOutcome out = evolver.Run(request, {});
+    ASSERT_EQ(out.Code, result::kOk);
+    ASSERT_FALSE(out.Models.empty());
+    // Every model of the history, on a fine grid over the box.
+    Dataset grid;
+    grid.Rows = 4001;
+    grid.Variables = 1;
+    for (std::size_t r = 0; r < grid.Rows; ++r)
+        grid.Inputs.push_back(-2 + 4.0 * static_cast<double>(r) / 4000);
+    grid.Target.assign(grid.Rows, 0.0);
+    for (const runfile::StoredModel& m : out.Models) {
+        EXPECT_NE(m.Chromosome, exact.Codes);
+        Program prog;
+        Decode(evolver.Shape(), evolver.Symbols(), m.Chromosome, m.Constants, 0, prog);
+        std::vector<double> y(grid.Rows);
+        Evaluator eval;
+        const std::size_t undefined = eval.Evaluate(prog, grid, y);
+        EXPECT_LE(undefined, 1u) << "generation " << m.Generation; // x = 0 itself may divide by 0
+    }
+    EXPECT_GT(out.Models.back().TrainFitness, 0);
+}
+
+TEST(Evolver, ProgramsSharingGenesScoreAsAlone)
+{
+    // On a data set large enough, genes that several offspring hold are
+    // evaluated once and read by all: each must score what it scores alone,
+    // also where the shared gene is undefined on some records (ln x0).
+    Problem p = enginetest::MakeProblem(
+        kSharedGeneMinRows + 200, 3, [](const double* x) { return x[0] * x[1] + x[2] * x[2] - x[1]; },
+        {kAdd, kSub, kMul, kDiv, kLn}, 5);
+    p.Settings.Population = 40;
+    p.Settings.Genes = 3;
+    p.Settings.Head = 5;
+    Evolver evolver(p, nullptr, 3);
+    ASSERT_EQ(evolver.Prepare(), 0);
+    ASSERT_FALSE(evolver.Screening());
+    // The start: three genes that every offspring inherits but one: ln x0,
+    // x1 x2 + x0, x2 x2 - x1.
+    Individual seed;
+    seed.Codes.assign(evolver.Shape().Length(), c::VariableCode(0));
+    const int x0 = c::VariableCode(0), x1 = c::VariableCode(1), x2 = c::VariableCode(2);
+    const std::vector<int> genes[] = {{kLn, x0}, {kAdd, kMul, x0, x1, x2}, {kSub, kMul, x1, x2, x2}};
+    for (int g = 0; g < 3; ++g)
+        std::copy(genes[g].begin(), genes[g].end(), seed.Codes.begin() + evolver.Shape().GeneStart(g));
+    RunRequest request;
+    request.StopValue = 6;
+    request.Continue = true;
+    request.SeedCodes = seed.Codes;
+    int checked = 0, failing = 0;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+        for (const Individual& ind : evolver.Population()) {
+            Individual copy = ind;
+            copy.Evaluated = false;
+            evolver.Score(copy);
+            ASSERT_EQ(copy.Fitness, ind.Fitness);
+            ++checked;
+            failing += ind.Fitness == 0;
+        }
+    };
+    ASSERT_EQ(evolver.Run(request, cb).Code, result::kOk);
+    EXPECT_EQ(checked, 6 * 40);
+    EXPECT_GT(failing, 0) << "no offspring kept the undefined gene";
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-#include "DocumentShellFixture.h"
+#include "support/ShellHarness.h"
 #include "support/FixedPathConfiguration.h"
 #include "interfaces/CommandIds.h"
 
@@ -24,11 +24,18 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 
+#include "platform/controls/CommandBar.h"
+#include "platform/controls/StatusBar.h"
+#include "interfaces/IStateManager.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
-namespace documenttest {
+namespace shellharness {
 
 QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, const QString&)
 {
@@ -39,8 +46,10 @@ QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, cons
     return path;
 }
 
-QString ScriptedDialogs::SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&)
+QString ScriptedDialogs::SaveFile(QWidget*, const QString&, const QString&, const QString& folder,
+                                  const QString& fileName)
 {
+    SaveStarts.emplace_back(folder, fileName);
     if (Saves.empty())
         return QString();
     const QString path = Saves.front();
@@ -58,7 +67,7 @@ int HubSpy::Count(long id) const
     return static_cast<int>(std::count_if(Events.begin(), Events.end(), [id](const Seen& s) { return s.Id == id; }));
 }
 
-void DocumentShellFixture::SetUp()
+void ShellHarness::Prepare()
 {
     ASSERT_TRUE(m_dir.isValid());
     QDir().mkpath(m_dir.filePath(QStringLiteral("settings")));
@@ -69,7 +78,7 @@ void DocumentShellFixture::SetUp()
         [this](const QString& text, long flags, const QString&) { return Answer(text, flags); });
 }
 
-long DocumentShellFixture::Answer(const QString& text, long flags)
+long ShellHarness::Answer(const QString& text, long flags)
 {
     m_prompts.push_back({text, flags});
     if (m_answers.empty())
@@ -79,7 +88,7 @@ long DocumentShellFixture::Answer(const QString& text, long flags)
     return answer;
 }
 
-void DocumentShellFixture::TearDown()
+void ShellHarness::Finish()
 {
     if (m_module && Hub())
         Hub()->Unsubscribe(&m_spy);
@@ -88,7 +97,7 @@ void DocumentShellFixture::TearDown()
     foundation::UserPromptLib::ResetPresenter();
 }
 
-void DocumentShellFixture::Start()
+void ShellHarness::Start()
 {
     static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
     shell::StartupFactory factory;
@@ -117,13 +126,13 @@ void DocumentShellFixture::Start()
     Hub()->Subscribe(&m_spy);
 }
 
-shell::MainForm* DocumentShellFixture::Form() const { return m_module ? m_module->Window() : nullptr; }
+shell::MainForm* ShellHarness::Form() const { return m_module ? m_module->Window() : nullptr; }
 
-IHub* DocumentShellFixture::Hub() const { return m_module ? m_module->Context().Hub : nullptr; }
+IHub* ShellHarness::Hub() const { return m_module ? m_module->Context().Hub : nullptr; }
 
-document::frmTree* DocumentShellFixture::Pane() const { return document::frmTree::Pane(); }
+document::frmTree* ShellHarness::Pane() const { return document::frmTree::Pane(); }
 
-QString DocumentShellFixture::Sample(const QString& name, const QString& copyName)
+QString ShellHarness::Sample(const QString& name, const QString& copyName)
 {
     const QString target = m_dir.filePath(copyName.isEmpty() ? name : copyName);
     QFile::remove(target);
@@ -132,7 +141,7 @@ QString DocumentShellFixture::Sample(const QString& name, const QString& copyNam
     return target;
 }
 
-void DocumentShellFixture::Execute(long id)
+void ShellHarness::Execute(long id)
 {
     controls::CommandBars* bars = Form()->MainBar();
     for (int i = 1; i <= bars->Count(); ++i)
@@ -143,14 +152,14 @@ void DocumentShellFixture::Execute(long id)
     ADD_FAILURE() << "no command " << id;
 }
 
-void DocumentShellFixture::OpenWithCommand(const QString& path)
+void ShellHarness::OpenWithCommand(const QString& path)
 {
     m_dialogs->Opens.push_back(path);
     Execute(cmd::kOpen);
     QApplication::processEvents();
 }
 
-std::vector<shell::BaseChild*> DocumentShellFixture::RunWindows() const
+std::vector<shell::BaseChild*> ShellHarness::RunWindows() const
 {
     std::vector<shell::BaseChild*> windows;
     for (QWidget* form : Form()->ChildForms())
@@ -160,18 +169,18 @@ std::vector<shell::BaseChild*> DocumentShellFixture::RunWindows() const
     return windows;
 }
 
-document::Base* DocumentShellFixture::BaseOf(shell::BaseChild* window) const
+document::Base* ShellHarness::BaseOf(shell::BaseChild* window) const
 {
     return window ? qobject_cast<document::Base*>(window->DataSource()) : nullptr;
 }
 
-std::shared_ptr<IRun> DocumentShellFixture::RunOf(shell::BaseChild* window) const
+std::shared_ptr<IRun> ShellHarness::RunOf(shell::BaseChild* window) const
 {
     document::Base* base = BaseOf(window);
     return base ? base->Run() : nullptr;
 }
 
-std::shared_ptr<IEventArgs> DocumentShellFixture::Send(long id, const QString& name, const QString& valueType,
+std::shared_ptr<IEventArgs> ShellHarness::Send(long id, const QString& name, const QString& valueType,
                                                        const QVariant& value, const QVariant& refValue)
 {
     auto args = Hub()->CreateArgs(id, name, valueType, value, refValue);
@@ -179,9 +188,101 @@ std::shared_ptr<IEventArgs> DocumentShellFixture::Send(long id, const QString& n
     return args;
 }
 
-bool DocumentShellFixture::Prompted(const QString& text) const
+bool ShellHarness::Prompted(const QString& text) const
 {
     return std::any_of(m_prompts.begin(), m_prompts.end(), [&](const Prompt& p) { return p.Text.contains(text); });
 }
 
-} // namespace documenttest
+namespace {
+
+// The chain of controls from the bar's top level down to the first control
+// with the id; empty when the bar has none.
+bool PathTo(const controls::CommandBar* bar, long id, std::vector<controls::CommandBarControl*>& path)
+{
+    if (!bar)
+        return false;
+    for (auto* control : bar->Controls()) {
+        path.push_back(control);
+        if (control->Id() == id || PathTo(control->PopupBar(), id, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+bool Usable(const controls::CommandBarControl* control)
+{
+    const QAction* action = control->Action();
+    return control->Enabled() && control->Visible() && (!action || (action->isEnabled() && action->isVisible()));
+}
+
+} // namespace
+
+controls::CommandBarControl* ShellHarness::MenuControl(long id) const
+{
+    std::vector<controls::CommandBarControl*> path;
+    return PathTo(Form()->MainBar()->ActiveMenuBar(), id, path) ? path.back() : nullptr;
+}
+
+bool ShellHarness::MenuReachable(long id) const
+{
+    std::vector<controls::CommandBarControl*> path;
+    if (!PathTo(Form()->MainBar()->ActiveMenuBar(), id, path))
+        return false;
+    return std::all_of(path.begin(), path.end(), Usable);
+}
+
+bool ShellHarness::ClickMenu(long id)
+{
+    if (!MenuReachable(id))
+        return false;
+    MenuControl(id)->Action()->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
+controls::CommandBarControl* ShellHarness::ToolbarControl(long id) const
+{
+    controls::CommandBars* bars = Form()->MainBar();
+    for (int i = 1; i <= bars->Count(); ++i) {
+        controls::CommandBar* bar = bars->Item(i);
+        if (bar == bars->ActiveMenuBar() || bar->BarKind() != controls::CommandBar::Kind::ToolBar)
+            continue;
+        if (auto* control = bar->Find(id, false))
+            return control;
+    }
+    return nullptr;
+}
+
+bool ShellHarness::ClickToolbar(long id)
+{
+    controls::CommandBarControl* control = ToolbarControl(id);
+    if (!control || !Usable(control))
+        return false;
+    control->Action()->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
+QString ShellHarness::StatusText(long pane) const { return Form()->MainBar()->GetStatusBar()->PaneText(pane); }
+
+long ShellHarness::CommandState(long id) const
+{
+    IStateManager* states = m_module ? m_module->Context().StateManager : nullptr;
+    return states ? states->CommandState(id) : -1;
+}
+
+bool ShellHarness::WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return condition();
+        QThread::msleep(2);
+    }
+}
+
+} // namespace shellharness

@@ -1,0 +1,201 @@
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IRun.h"
+#include "interfaces/StopCondition.h"
+#include "library/document/Base.h"
+#include "library/runner/RunPresenter.h"
+#include "library/runner/ctlRun.h"
+#include "interfaces/IEventArgs.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace journeys {
+
+std::unique_ptr<shellharness::ShellHarness> JourneyFixture::s_shell;
+
+void JourneyFixture::SetUpTestSuite()
+{
+    s_shell = std::make_unique<shellharness::ShellHarness>();
+    s_shell->Prepare();
+    s_shell->Start();
+    // A window of a usual size, shown and active, so that keys reach its
+    // shortcuts and the panels lay out as on a desktop.
+    shell::MainForm* form = s_shell->Form();
+    ASSERT_NE(form, nullptr);
+    form->resize(1280, 860);
+    form->show();
+    form->activateWindow();
+    shellharness::ShellHarness::WaitFor([form] { return QApplication::activeWindow() == form; }, 2000);
+}
+
+void JourneyFixture::TearDownTestSuite()
+{
+    if (s_shell)
+        s_shell->Finish();
+    s_shell.reset();
+}
+
+shellharness::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
+
+QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
+
+void JourneyFixture::SetUp()
+{
+    ASSERT_TRUE(s_shell && s_shell->Form()) << "the shell did not start";
+    s_shell->m_prompts.clear();
+    s_shell->m_answers.clear();
+    s_shell->m_dialogs->Opens.clear();
+    s_shell->m_dialogs->Saves.clear();
+    s_shell->m_dialogs->SaveStarts.clear();
+}
+
+void JourneyFixture::TearDown()
+{
+    if (!s_shell || !s_shell->Form())
+        return;
+    // Stop what still runs, then close every run window without a question.
+    for (shell::BaseChild* window : s_shell->RunWindows())
+        if (auto run = RunOf(window); run && run->IsBusy()) {
+            if (auto* panel = qobject_cast<runner::ctlRun*>(
+                    s_shell->BaseOf(window)->PanelWidget(document::Base::RunPanel))) {
+                panel->Presenter().Stop();
+                panel->Presenter().WaitForSeries();
+            }
+        }
+    QApplication::processEvents();
+    for (shell::BaseChild* window : s_shell->RunWindows()) {
+        const QVariant handle = QVariant::fromValue(static_cast<int>(window->hWnd()));
+        s_shell->Send(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), handle);
+        s_shell->Form()->CloseChild(QString::number(window->hWnd()), false, 1);
+    }
+    QApplication::processEvents();
+    s_shell->m_answers.clear();
+}
+
+shell::BaseChild* JourneyFixture::OpenSample(const QString& file, const QString& copyName)
+{
+    const QString copy = s_shell->Sample(file, copyName);
+    const size_t before = s_shell->RunWindows().size();
+    s_shell->OpenWithCommand(copy);
+    const auto windows = s_shell->RunWindows();
+    EXPECT_GT(windows.size(), before) << "the run window of " << file.toStdString() << " did not open";
+    return windows.size() > before ? windows.back() : nullptr;
+}
+
+shell::BaseChild* JourneyFixture::Active() const { return s_shell->Form()->ActiveChild(); }
+
+QWidget* JourneyFixture::VisiblePanel(shell::BaseChild* window) const
+{
+    document::Base* base = s_shell->BaseOf(window);
+    return base ? qobject_cast<QWidget*>(base->GetActivePanel()) : nullptr;
+}
+
+bool JourneyFixture::ShowView(shell::BaseChild* window, const QString& view)
+{
+    document::Base* base = s_shell->BaseOf(window);
+    if (!base)
+        return false;
+    auto args = s_shell->Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
+                              view, ObjectToVariant<IRun>(base->Run()));
+    QApplication::processEvents();
+    return args->RetValue().toString() == QLatin1String("SUCCESS");
+}
+
+runner::ctlRun* JourneyFixture::RunPanel(shell::BaseChild* window)
+{
+    document::Base* base = s_shell->BaseOf(window);
+    if (!base)
+        return nullptr;
+    auto* panel = qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel));
+    if (panel && VisiblePanel(window) != panel)
+        ShowView(window, QStringLiteral("Run"));
+    return panel;
+}
+
+QAbstractButton* JourneyFixture::Button(shell::BaseChild* window, const QString& nameOrText) const
+{
+    QWidget* panel = VisiblePanel(window);
+    if (!panel)
+        return nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        if (button->objectName() == nameOrText)
+            return button;
+        if (QString(button->text()).remove(QLatin1Char('&')).compare(nameOrText, Qt::CaseInsensitive) == 0)
+            return button;
+    }
+    return nullptr;
+}
+
+bool JourneyFixture::ClickButton(shell::BaseChild* window, const QString& nameOrText)
+{
+    QAbstractButton* button = Button(window, nameOrText);
+    if (!button || !button->isEnabled() || !button->isVisible())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    return true;
+}
+
+void JourneyFixture::PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    shell::MainForm* form = s_shell->Form();
+    form->activateWindow();
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form)
+        target = form;
+    QTest::keyClick(target, key, modifiers);
+    QApplication::processEvents();
+}
+
+QString JourneyFixture::Label(QWidget* panel, const QString& name)
+{
+    auto* label = panel ? panel->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QString();
+}
+
+void JourneyFixture::SetGenerations(runner::ctlRun& panel, const QString& generations)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
+    ASSERT_NE(list, nullptr);
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+    ASSERT_GE(index, 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    auto* box = qobject_cast<QLineEdit*>(panel.Control(QStringLiteral("txtStopValue")));
+    ASSERT_NE(box, nullptr);
+    box->setText(generations);
+    emit box->editingFinished();
+}
+
+bool JourneyFixture::StartAndWaitForModel(shell::BaseChild* window, const QString& button)
+{
+    runner::ctlRun* panel = RunPanel(window);
+    if (!panel || !ClickButton(window, button))
+        return false;
+    // The first model: the best fitness label shows a figure.
+    return s_shell->WaitFor([&] {
+        const QString best = Label(panel, QStringLiteral("lblVal(1)")).trimmed();
+        return panel->Presenter().IsRunning() && !best.isEmpty() && best != QLatin1String("--");
+    });
+}
+
+bool JourneyFixture::WaitForRunEnd(shell::BaseChild* window, int timeoutMs)
+{
+    document::Base* base = s_shell->BaseOf(window);
+    auto* panel = base ? qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel)) : nullptr;
+    if (!panel)
+        return false;
+    auto run = base->Run();
+    return s_shell->WaitFor([&] { return !panel->Presenter().SeriesActive() && !run->IsBusy(); }, timeoutMs);
+}
+
+} // namespace journeys

@@ -1,0 +1,90 @@
+#pragma once
+// Journeys: what a user does across the panels, through the real main
+// window and the real control library, offscreen.
+//
+// How to add a journey:
+//  - Write a TEST_F (or a TEST_P over sampleruns::kSamples, one row per
+//    problem category where the journey applies) on a fixture derived from
+//    JourneyFixture, in a file of this folder: every .cpp here is built into
+//    test_journeys.
+//  - The shell is started once per suite (SetUpTestSuite) and shared by its
+//    cases; each case opens the copies it needs (OpenSample) and leaves
+//    nothing behind: TearDown stops any run and closes every run window
+//    without a question, and clears the scripted answers.
+//  - Act as a user does: Shell().ClickMenu / ClickToolbar (refused when the
+//    entry is grey or under a grey menu), ClickButton on the visible panel,
+//    PressKey, ShowView for the tree's views. Read what the widgets show
+//    (Label, Shell().StatusText, Shell().MenuReachable), and the run's model
+//    list where a figure has to be compared.
+//  - Wait with Shell().WaitFor (bounded); never sleep.
+#include "support/SampleRuns.h"
+#include "support/ShellHarness.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class IRun;
+class QAbstractButton;
+class QWidget;
+
+namespace runner {
+class ctlRun;
+}
+
+namespace journeys {
+
+class JourneyFixture : public testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static shellharness::ShellHarness& Shell();
+
+    // Opens a copy of the sample in the suite's folder with File > Open and
+    // answers its run window (nullptr after a test failure).
+    shell::BaseChild* OpenSample(const QString& file, const QString& copyName = QString());
+    // The active run window and its run.
+    shell::BaseChild* Active() const;
+    std::shared_ptr<IRun> RunOf(shell::BaseChild* window) const { return Shell().RunOf(window); }
+    // The panel the run window shows.
+    QWidget* VisiblePanel(shell::BaseChild* window) const;
+    // Shows a view of the run ("Run", "Data", "History", ...) as the run
+    // tree's node does; false when the document refused it.
+    bool ShowView(shell::BaseChild* window, const QString& view);
+    // The Run panel of the window (shown first when it is not in front).
+    runner::ctlRun* RunPanel(shell::BaseChild* window);
+
+    // A button of the visible panel by object name or caption (the "&"
+    // ignored); nullptr when there is none.
+    QAbstractButton* Button(shell::BaseChild* window, const QString& nameOrText) const;
+    // Clicks it with the mouse, as a user does: nothing happens when it is
+    // disabled or hidden, and the answer says whether it could be clicked.
+    bool ClickButton(shell::BaseChild* window, const QString& nameOrText);
+    // A key on the focused widget of the active main window, through the
+    // window's shortcuts as typed keys go.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The text of a label of a panel by object name.
+    static QString Label(QWidget* panel, const QString& name);
+
+    // The Run panel's stop condition: a number of generations.
+    static void SetGenerations(runner::ctlRun& panel, const QString& generations);
+    // START (or CONTINUE) on the Run panel, then waits until the run shows
+    // its first model; false when it did not within the bound.
+    bool StartAndWaitForModel(shell::BaseChild* window, const QString& button = QStringLiteral("cmdStart"));
+    // Waits for the run's series to end (bounded); true when it ended.
+    bool WaitForRunEnd(shell::BaseChild* window, int timeoutMs = 15000);
+
+    // A folder of the suite for copies and outputs.
+    static QString Folder();
+
+private:
+    static std::unique_ptr<shellharness::ShellHarness> s_shell;
+};
+
+} // namespace journeys
