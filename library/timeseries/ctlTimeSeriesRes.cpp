@@ -348,6 +348,7 @@ void ctlTimeSeriesRes::ShowState()
         }
     }
     m_statsPanel->setText(p.StatsText());
+    FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),
                             static_cast<int>(std::max(scroll.Minimum, scroll.Maximum)));
@@ -477,13 +478,8 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_prediction && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(m_prediction, &QLineEdit::selectAll, Qt::QueuedConnection);
-    if (watched == m_grid && event->type() == QEvent::Resize) {
-        // The three value columns share the grid's width.
-        constexpr long kTwipsPerPixel = 15;
-        const long width = (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150;
-        for (long c = 1; c <= 3; ++c)
-            m_grid->SetColWidth(c, std::max(900L, width));
-    }
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        FitGridColumns();
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto* label = qobject_cast<QLabel*>(watched);
             label && label->objectName().startsWith(QLatin1String("lblStats(")))
@@ -493,6 +489,16 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
 }
 
 // --- view ------------------------------------------------------------------------
+
+void ctlTimeSeriesRes::FitGridColumns()
+{
+    // The three value columns share the grid's width.
+    constexpr long kTwipsPerPixel = 15;
+    const long width = (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150;
+    for (long c = 1; c <= 3; ++c)
+        if (m_grid->ColWidth(c) != std::max(900L, width))
+            m_grid->SetColWidth(c, std::max(900L, width));
+}
 
 void ctlTimeSeriesRes::BeginWait(long maximum, const QString& caption, const QString& counterText)
 {
