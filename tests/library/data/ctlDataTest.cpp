@@ -202,8 +202,9 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
         for (int i = 0; i < list->count(); ++i)
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
         EXPECT_GE(list->sizeHint().width(), widest) << list->objectName().toStdString();
-        if (list->isVisible())
+        if (list->isVisible()) {
             EXPECT_GE(list->width(), widest) << list->objectName().toStdString();
+        }
     }
 
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
