@@ -138,6 +138,9 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
         return n;
     };
     if (training && training->HasLabels()) {
+        if (Check("chkUseFieldNames")->isChecked())
+            Toggle("chkUseFieldNames");
+        ASSERT_FALSE(Check("chkUseFieldNames")->isChecked());
         ASSERT_GT(dNames(), 0);
         Toggle("chkUseFieldNames");
         EXPECT_TRUE(Check("chkUseFieldNames")->isChecked());
