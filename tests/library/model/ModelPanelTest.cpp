@@ -141,12 +141,14 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
         if (Check("chkUseFieldNames")->isChecked())
             Toggle("chkUseFieldNames");
         ASSERT_FALSE(Check("chkUseFieldNames")->isChecked());
-        ASSERT_GT(dNames(), 0);
+        // Logic synthesis names its inputs d0, d1, ... itself: nothing to tell apart.
+        const bool named = GetParam().Category != categories::kLogicSynthesis;
+        EXPECT_EQ(dNames() > 0, named);
         Toggle("chkUseFieldNames");
         EXPECT_TRUE(Check("chkUseFieldNames")->isChecked());
         EXPECT_EQ(dNames(), 0);
         Toggle("chkUseFieldNames");
-        EXPECT_GT(dNames(), 0);
+        EXPECT_EQ(dNames() > 0, named);
     }
 
     // Karva, genes then K-expressions, as a page and as text.
