@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class IConfiguration;
 class IStateConsumer;
 
@@ -20,4 +23,11 @@ public:
     virtual void ApplyState(const QString& name) = 0;
     // The current state of a command: 1 enabled, 0 disabled, -1 never set.
     virtual long CommandState(long commandId) const = 0;
+    // The commands a state lists with the state it gives each (1 or 0), in
+    // its order; empty for an unknown state.
+    virtual std::vector<std::pair<long, long>> StateCommands(const QString& name) const
+    {
+        (void)name;
+        return {};
+    }
 };

@@ -11,6 +11,10 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
+  # Qt SQL's drivers for the databases that the Scoring panel reads, and a
+  # PostgreSQL server that the scoring tests start in a scratch folder.
+  libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
+  postgresql
   # Reads run databases of the previous generation (Jet 4) when they are opened.
   mdbtools-dev
   fonts-dejavu-core

@@ -12,8 +12,13 @@
 #include "interfaces/HubEvents.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace shell {
 namespace {
@@ -26,6 +31,15 @@ long NextHandle()
     // across platforms where native window ids are not available.
     static long next = 0x10000;
     return ++next;
+}
+
+// A closed run's data leaves its pages free inside the allocator's heap,
+// where the system cannot have them back; once the run's control and what it
+// deleted later are gone, they are handed back, off the window's thread.
+void ReturnFreedMemory()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 }
 
 QString Describe(const MrvnError& e)
@@ -270,6 +284,7 @@ void BaseChild::ReleaseControl()
         // own hub deliveries.
         if (auto* widget = qobject_cast<QWidget*>(m_control.data()))
             widget->hide();
+        connect(m_control, &QObject::destroyed, QCoreApplication::instance(), &ReturnFreedMemory);
         m_control->deleteLater();
     }
     m_control = nullptr;

@@ -67,6 +67,9 @@ public:
     static constexpr long kMruFirstId = -9000;
     // View > Status Bar.
     static constexpr long kStatusBarCommand = 59393;
+    // The state a document reports while its run evolves: the commands it
+    // switches on stay within reach while the shell is locked (Stop).
+    static constexpr const char* kRunningState = "Running";
     // path, with ".extension" added unless it already ends so (any case).
     static QString WithExtension(const QString& path, const QString& extension);
 
@@ -203,6 +206,10 @@ private:
     void ResyncCommandStates();
     // Notes whether each command is enabled when a lock begins (once per lock).
     void RememberCommandsBeforeLock();
+    // In a lock taken by a running evolution: the commands of the running
+    // state that it switches on, and the menus that lead to them, stay on;
+    // the other entries of those menus are off until the unlock.
+    void KeepRunningCommandsReachable();
     // Every control of every bar, popups included.
     void ForEachCommand(const std::function<void(controls::CommandBarControl*)>& visit) const;
     void AddForm(QWidget* form);

@@ -7,6 +7,7 @@
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IMRUList.h"
+#include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
 #include "platform/controls/CommandBar.h"
 #include "platform/controls/CommandBarControl.h"
@@ -26,6 +27,8 @@
 #include "shell/Utility.h"
 
 #include <QMdiArea>
+#include <algorithm>
+#include <functional>
 #include <QMdiSubWindow>
 
 namespace shell {
@@ -165,9 +168,11 @@ void MainForm::EnableCommands(long state)
     if (state == 1) {
         ApplyStates();
         ResyncCommandStates();
-    } else if (controls::CommandBar* second = m_mainBar->Item(2)) {
-        for (auto* control : second->Controls())
-            controls::XTPHelper::EnableControl(control->Id(), 0, m_mainBar);
+    } else {
+        if (controls::CommandBar* second = m_mainBar->Item(2))
+            for (auto* control : second->Controls())
+                controls::XTPHelper::EnableControl(control->Id(), 0, m_mainBar);
+        KeepRunningCommandsReachable();
     }
     if (m_workspace) {
         QMdiSubWindow* selected = m_workspace->Selected();
@@ -176,6 +181,53 @@ void MainForm::EnableCommands(long state)
             if (item != selected)
                 m_workspace->SetTabEnabled(item, state == 1);
         }
+    }
+}
+
+void MainForm::KeepRunningCommandsReachable()
+{
+    BaseChild* child = ActiveChild();
+    if (!child || !m_context.StateManager)
+        return;
+    const QString running = QLatin1String(kRunningState);
+    if (!child->CurrentStates().contains(running))
+        return;
+    m_context.StateManager->ApplyState(running);
+    std::vector<long> kept;
+    for (const auto& [id, state] : m_context.StateManager->StateCommands(running))
+        if (state == 1)
+            kept.push_back(id);
+    const auto isKept = [&kept](long id) { return std::find(kept.begin(), kept.end(), id) != kept.end(); };
+    // The chain of popups from the menu bar down to the first entry with the
+    // id, the entry last; empty when the menu bar has none.
+    std::function<bool(controls::CommandBar*, long, std::vector<controls::CommandBarControl*>&)> pathTo =
+        [&pathTo](controls::CommandBar* bar, long id, std::vector<controls::CommandBarControl*>& path) {
+            if (!bar)
+                return false;
+            for (auto* control : bar->Controls()) {
+                path.push_back(control);
+                if (control->Id() == id || pathTo(control->PopupBar(), id, path))
+                    return true;
+                path.pop_back();
+            }
+            return false;
+        };
+    std::vector<controls::CommandBarControl*> onPaths;
+    for (long id : kept) {
+        std::vector<controls::CommandBarControl*> path;
+        if (pathTo(m_mainBar->ActiveMenuBar(), id, path))
+            onPaths.insert(onPaths.end(), path.begin(), path.end());
+        controls::XTPHelper::EnableControl(id, 1, m_mainBar);
+    }
+    const auto isOnPath = [&onPaths](controls::CommandBarControl* c) {
+        return std::find(onPaths.begin(), onPaths.end(), c) != onPaths.end();
+    };
+    for (auto* control : onPaths) {
+        control->SetEnabled(true);
+        if (controls::CommandBar* popup = control->PopupBar())
+            for (auto* entry : popup->Controls())
+                if (!isOnPath(entry) && !isKept(entry->Id()))
+                    entry->SetEnabled(false);
     }
 }
 

@@ -1,6 +1,7 @@
 // Opening, creating and saving run files and the windows that show them.
 #include "shell/MainForm.h"
 
+#include "interfaces/IAppPaths.h"
 #include "interfaces/IDocumentCreator.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IFileHelper.h"
@@ -24,6 +25,7 @@
 #include "shell/WindowRegistration.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/CommandIds.h"
+#include "platform/shellbase/SampleCopies.h"
 #include "platform/shellbase/ScopeGuard.h"
 
 #include <QDir>
@@ -33,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -159,11 +162,30 @@ void MainForm::OpenCommandLineFile(const QString& path)
         OpenDocument(path, TypeOfPath(path));
 }
 
-void MainForm::OpenDocument(const QString& path, std::shared_ptr<DocumentType> type)
+void MainForm::OpenDocument(const QString& requested, std::shared_ptr<DocumentType> type)
 {
     shellbase::ScopeGuard busy([this] { SetBusy(true); }, [this] { SetBusy(false); });
     try {
-        m_context.Log(QStringLiteral("OpenDocument"), path);
+        m_context.Log(QStringLiteral("OpenDocument"), requested);
+        // A shipped sample opens as the user's own copy.
+        QString path = requested;
+        if (m_context.AppPaths && shellbase::SampleCopies::IsShippedSample(requested, *m_context.AppPaths)) {
+            QString reason;
+            path = shellbase::SampleCopies::UserPathFor(requested, *m_context.AppPaths, &reason);
+            if (path.isEmpty()) {
+                m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("Sample not copied: ") + reason);
+                if (m_context.Prompt)
+                    m_context.Prompt->PromptInfo(
+                        QStringLiteral("The sample %1 could not be copied to your samples folder %2 (%3).")
+                            .arg(QFileInfo(requested).fileName(), shellbase::SampleCopies::Folder(), reason));
+                return;
+            }
+            if (m_documents.ContainsPath(path)) {
+                if (m_context.Prompt)
+                    m_context.Prompt->PromptInfoRes(QStringLiteral("FILE_ALREADY_OPEN"));
+                return;
+            }
+        }
         const bool exists = m_context.FileHelper ? m_context.FileHelper->FileExists(path) : QFileInfo(path).isFile();
         if (!exists) {
             if (m_context.MruList)
@@ -380,7 +402,15 @@ bool MainForm::NewDocumentSaveAs(QString& path, const QString& proposedName)
     if (m_context.Settings)
         last = m_context.Settings->Get(QStringLiteral("Folders"), QStringLiteral("LASTPATH"),
                                        ShellFolders::GetDefaultFolder(*m_context.Settings, QStringLiteral("*.*")));
-    const QString folder = m_context.FileHelper ? m_context.FileHelper->FolderName(last) : QFileInfo(last).path();
+    QString folder = m_context.FileHelper ? m_context.FileHelper->FolderName(last) : QFileInfo(last).path();
+    // The program's own folders are not the user's: a last path there (a
+    // shipped sample opened by an older version) gives the documents folder.
+    if (m_context.AppPaths) {
+        const QString cleaned = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
+        for (const QString& own : {m_context.AppPaths->AppPath(), m_context.AppPaths->DataPath()})
+            if (!own.isEmpty() && cleaned.startsWith(QDir::cleanPath(own) + QLatin1Char('/')))
+                folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
     for (;;) {
         const QString answer =
             m_context.Dialogs->SaveFile(this, ResourceText(QStringLiteral("SAVEAS")),

@@ -1187,23 +1187,54 @@ void DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
         return;
     const bool timeSeries = IsTimeSeriesView();
     if (m_run->HasModels() && !timeSeries) {
-        const QString key = ModelKey();
-        GetModelOutputsDataSet();
-        const auto value = [&](const std::map<QString, double>& cache) {
-            const auto it = cache.find(key);
-            return it == cache.end() ? kNotAvailable : it->second;
-        };
-        pane->SetModelStats(value(m_modelFitness), value(m_modelRSquare), value(m_modelAccuracy));
-        pane->SetCalculationErrors(static_cast<long>(value(m_calculationErrors)));
-        if (VariablesChoice == variableschoice::kModelVariables) {
-            if (auto model = ActiveModel())
-                pane->SetVariableImportances(model->VariableImportances());
-        } else {
-            pane->SetVariableImportances({});
-        }
+        if (DataChoice != datachoice::kOriginal)
+            GetModelOutputsDataSet();
+        pane->SetModelFigures(ActiveModelFigures());
+        pane->SetVariableFigures(VariablesChoice == variableschoice::kModelVariables ? ModelVariableUse() : nullptr);
     }
     pane->SetExcludeModel(timeSeries);
+    pane->SetTimeSeriesView(timeSeries);
     pane->Calculate(m_shown, false, m_owner);
+}
+
+ModelFigures DataPanelPresenter::ActiveModelFigures() const
+{
+    // The figures as computed for the view; never computed here. The
+    // original data (before preparation) has none.
+    ModelFigures figures;
+    const auto model = ActiveModel();
+    if (!model)
+        return figures;
+    figures.Id = model->Index();
+    figures.RoundingThreshold = model->RoundingThreshold();
+    if (DataChoice == datachoice::kOriginal)
+        return figures;
+    const QString key = ModelKey();
+    const auto value = [&](const std::map<QString, double>& cache) {
+        const auto it = cache.find(key);
+        return it == cache.end() ? kNotAvailable : it->second;
+    };
+    figures.Fitness = value(m_modelFitness);
+    figures.RSquare = value(m_modelRSquare);
+    figures.Accuracy = value(m_modelAccuracy);
+    figures.CalculationErrors = value(m_calculationErrors);
+    return figures;
+}
+
+std::shared_ptr<const ModelVariableFigures> DataPanelPresenter::ModelVariableUse() const
+{
+    const auto model = ActiveModel();
+    if (!model)
+        return nullptr;
+    auto figures = std::make_shared<ModelVariableFigures>();
+    figures->Usages = model->VariableUsages();
+    figures->Importances = model->VariableImportances();
+    figures->UdfImportances = model->UdfImportances();
+    std::vector<long> columns;
+    std::vector<long> udfs;
+    datasets::DataSetModelVars::ReadModelVariables(*model, columns, udfs);
+    figures->VariableColumns = static_cast<int>(columns.size());
+    return figures;
 }
 
 StatsPaneContent DataPanelPresenter::StatisticsContent() const
@@ -1219,16 +1250,10 @@ StatsPaneContent DataPanelPresenter::StatisticsContent() const
         input.Row = record - 1;
         input.ProblemCategory = m_run ? m_run->ProblemCategory() : 0;
         input.IncludeResponse = !scatter || IncludeResponse;
-        // The model's figures as computed for the view; never computed here.
+        input.TimeSeriesView = IsTimeSeriesView();
         ModelFigures figures;
         if (m_run && m_run->HasModels() && !IsTimeSeriesView()) {
-            const QString key = ModelKey();
-            const auto value = [&](const std::map<QString, double>& cache) {
-                const auto it = cache.find(key);
-                return it == cache.end() ? kNotAvailable : it->second;
-            };
-            figures = {value(m_modelFitness), value(m_modelRSquare), value(m_modelAccuracy),
-                       value(m_calculationErrors)};
+            figures = ActiveModelFigures();
             input.Model = &figures;
         }
         return RecordStatsContent(input);
@@ -1247,16 +1272,7 @@ StatsPaneContent DataPanelPresenter::StatisticsContent() const
     return pane->Content(expand);
 }
 
-QString DataPanelPresenter::StatisticsText() const
-{
-    QStringList lines;
-    for (const auto& category : StatisticsContent()) {
-        lines << category.Caption;
-        for (const auto& item : category.Items)
-            lines << item.Caption + QLatin1Char('\t') + item.Value;
-    }
-    return lines.join(QStringLiteral("\r\n"));
-}
+QString DataPanelPresenter::StatisticsText() const { return PaneText(StatisticsContent()); }
 
 void DataPanelPresenter::BuildGrid()
 {

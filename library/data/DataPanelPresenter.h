@@ -166,6 +166,10 @@ public:
     const std::array<ErrorMark, mark::kCount>& Marks() const { return m_marks; }
     StatsPaneContent StatisticsContent() const;
     QString StatisticsText() const;
+    // The active model's figures on the current view, as last computed.
+    ModelFigures ActiveModelFigures() const;
+    // Usages and importances of the active model's variables.
+    std::shared_ptr<const ModelVariableFigures> ModelVariableUse() const;
     // The first grid row to show (the highlighted record), -1 for no change.
     long GridTopRow() const { return m_gridTop; }
     IChartAdapter* ChartAdapter(int slot) const;

@@ -12,6 +12,23 @@
 
 namespace datapanel {
 
+long GridWheelValue(long value, long minimum, long maximum, long rotation)
+{
+    if (rotation < 0)
+        return value < maximum ? value + 1 : value;
+    return value > minimum ? value - 1 : value;
+}
+
+long GridColumnWidth(long longest, double mWidth)
+{
+    if (longest >= 10)
+        return std::lround(mWidth * 1.1);
+    const float w = static_cast<float>(mWidth * 1.5);
+    if (w > 0 && w < 650)
+        return 650;
+    return std::lround(w);
+}
+
 bool IsRegressionLike(long category)
 {
     return category == categories::kFunctionFinding || category == categories::kTimeSeries;

@@ -68,6 +68,16 @@ using ChoiceList = std::vector<Choice>;
 
 bool IsRegressionLike(long category);
 
+// The data grid's first record after one notch of the mouse wheel: one
+// record later for a turn towards the user (negative), one earlier
+// otherwise, within the scroll bar's range, whatever the size of the turn.
+long GridWheelValue(long value, long minimum, long maximum, long rotation);
+// The width of a data-grid column (twips) whose longest text has `longest`
+// characters, mWidth being the width of that many capital M (twips): a
+// tenth more than that for long texts, half more for short ones but never
+// below 650, nothing for an empty column.
+long GridColumnWidth(long longest, double mWidth);
+
 ChoiceList DataChoices(long category); // cmbData
 ChoiceList DataChoicesNoValidation();  // cmbDataNoValidation
 ChoiceList VariablesChoices();

@@ -4,8 +4,10 @@
 #include "interfaces/IRun.h"
 #include "library/data/DataPanelRules.h"
 #include "library/datasets/frmCalculateStats.h"
+#include "library/foundation/RunHelper.h"
 #include "library/results/ResultsControlHelper.h"
 #include "interfaces/ProblemCategory.h"
+#include "platform/automation/NumberText.h"
 #include "platform/engine/EngineStatistics.h"
 
 #include <QLocale>
@@ -81,11 +83,9 @@ void DataStatsPane::Calculate(const std::shared_ptr<IDataSet>& data, bool force,
     m_data = data;
 }
 
-void DataStatsPane::SetModelStats(double fitness, double rsquare, double accuracy)
+void DataStatsPane::SetModelFigures(const ModelFigures& figures)
 {
-    m_fitness = fitness;
-    m_rsquare = rsquare;
-    m_accuracy = accuracy;
+    m_figures = figures;
     m_hasModelStats = true;
 }
 
@@ -102,8 +102,9 @@ double DataStatsPane::Value(long column, long statistic) const
 {
     if (HasImportances()) {
         if (statistic == 1) {
-            const auto it = m_importances.find(static_cast<int>(m_data->GetColumnIndex(static_cast<int>(column))));
-            return it == m_importances.end() ? 0.0 : it->second;
+            const auto& importances = m_variables->Importances;
+            const auto it = importances.find(static_cast<int>(m_data->GetColumnIndex(static_cast<int>(column))));
+            return it == importances.end() ? 0.0 : it->second;
         }
         --statistic;
     }
@@ -131,30 +132,64 @@ QString DataStatsPane::ItemTitle(long statistic) const
     return statistic >= 1 && statistic <= Titles().size() ? Titles()[static_cast<int>(statistic - 1)] : QString();
 }
 
-StatsCategory GeneralCategory(const IDataSet& d, long problemCategory)
+QString PercentOf(double part, double whole)
+{
+    if (whole == 0)
+        return QStringLiteral("--");
+    return foundation::RunHelper::FormatPercent(part * 100.0 / whole);
+}
+
+StatsCategory GeneralCategory(const IDataSet& d, long problemCategory, bool timeSeriesView)
 {
     StatsCategory general{QStringLiteral("General"), {}, true};
     general.Items.push_back({QStringLiteral("Records"), QString::number(d.Rows())});
-    general.Items.push_back({QStringLiteral("Variables"), QString::number(d.TerminalCount())});
-    if (!IsRegressionLike(problemCategory) && d.Rows() > 0) {
-        general.Items.push_back({QStringLiteral("Positive Records"), QString::number(d.GetTargetClassCount(1))});
-        general.Items.push_back({QStringLiteral("Negative Records"), QString::number(d.GetTargetClassCount(0))});
-    }
+    general.Items.push_back(
+        {QStringLiteral("Variables"), timeSeriesView ? QStringLiteral("--") : QString::number(d.Columns())});
+    if (IsRegressionLike(problemCategory) || d.Rows() == 0)
+        return general;
+    const auto classCount = [&](int cls) {
+        const long n = d.GetTargetClassCount(cls);
+        return PercentOf(static_cast<double>(n), d.Rows()) + QStringLiteral(" (%1)").arg(n);
+    };
+    general.Items.push_back({QStringLiteral("Positive Records"), classCount(1)});
+    general.Items.push_back({QStringLiteral("Negative Records"), classCount(0)});
     return general;
 }
 
-StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory)
+StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory, long rows)
 {
     StatsCategory model{QStringLiteral("Active Model"), {}, true};
-    model.Items.push_back({QStringLiteral("Fitness"), FormatStatistic(figures.Fitness, QStringLiteral("UNDEFINED"))});
-    if (IsRegressionLike(problemCategory))
-        model.Items.push_back(
-            {QStringLiteral("R-square"), FormatStatistic(figures.RSquare, QStringLiteral("UNDEFINED"))});
-    else
-        model.Items.push_back(
-            {QStringLiteral("Accuracy"), FormatStatistic(figures.Accuracy, QStringLiteral("UNDEFINED"))});
-    model.Items.push_back({QStringLiteral("Calculation Errors"),
-                           FormatStatistic(figures.CalculationErrors, QStringLiteral("UNDEFINED"))});
+    const auto add = [&](const char* caption, const QString& value) {
+        model.Items.push_back({QLatin1String(caption), value});
+    };
+    const QString none = QStringLiteral("--");
+    const bool classes = !IsRegressionLike(problemCategory);
+    add("ID", QString::number(figures.Id));
+    if (figures.Fitness == kNotAvailable || std::isnan(figures.Fitness)) {
+        for (const char* caption : {"Fitness", "R-square", "Accuracy", "Error"})
+            add(caption, none);
+    } else {
+        add("Fitness", Number(figures.Fitness));
+        const double r = figures.RSquare;
+        add("R-square", r == kNotAvailable || std::isnan(r) ? none : r >= 0 ? Number(r) : QStringLiteral("UNDEFINED"));
+        if (classes) {
+            const double a = figures.Accuracy;
+            if (a == kNotAvailable || std::isnan(a) || rows <= 0) {
+                add("Accuracy", none);
+                add("Error", none);
+            } else {
+                // The records the accuracy stands for, halves to even.
+                const long hits = static_cast<long>(automation::NumberText::RoundHalfEvenToInteger(a / 100.0 * rows));
+                add("Accuracy", foundation::RunHelper::FormatPercent(a) + QStringLiteral(" (%1)").arg(hits));
+                add("Error", PercentOf(static_cast<double>(rows - hits), static_cast<double>(rows))
+                                 + QStringLiteral(" (%1)").arg(rows - hits));
+            }
+        }
+    }
+    if (classes)
+        add("Rounding Threshold", Number(figures.RoundingThreshold));
+    if (figures.CalculationErrors != kNotAvailable && figures.CalculationErrors > 0)
+        add("Calculation Errors", Number(figures.CalculationErrors));
     return model;
 }
 
@@ -165,33 +200,65 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
         return content;
     const IDataSet& d = *m_data;
     const long category = m_run ? m_run->ProblemCategory() : 0;
-    content.push_back(GeneralCategory(d, category));
+    content.push_back(GeneralCategory(d, category, m_timeSeriesView));
     if (m_run && m_run->HasModels() && !m_excludeModel && m_hasModelStats)
-        content.push_back(ActiveModelCategory(
-            {m_fitness, m_rsquare, m_accuracy, static_cast<double>(m_calculationErrors)}, category));
-    for (int c = 0; c < d.TerminalCount(); ++c) {
-        StatsCategory variable{d.GetLongLabel(c), {}, c == expandColumn};
-        const long count = (HasImportances() ? 1 : 0) + Titles().size();
-        for (long s = 1; s <= count; ++s) {
-            const double v = Value(c, s);
-            const bool regression = ItemTitle(s).contains(QLatin1String("vs Response"));
-            variable.Items.push_back(
-                {ItemTitle(s), FormatStatistic(v, regression ? QStringLiteral("UNDEFINED") : QStringLiteral("ERROR"))});
+        content.push_back(ActiveModelCategory(m_figures, category, d.Rows()));
+    if (!m_statistics)
+        return content;
+    // One category per entry: the variables in column order, the response last.
+    const QStringList keys = m_statistics->Keys();
+    const int count = static_cast<int>(keys.size());
+    const QString error = QStringLiteral("ERROR");
+    const QString undefined = QStringLiteral("UNDEFINED");
+    for (int i = 0; i < count; ++i) {
+        const IDataSetStats& s = *m_statistics->Item(keys[i]);
+        StatsCategory variable{d.GetLongLabel(i), {}, i == expandColumn};
+        const auto add = [&](const QString& caption, const QString& value) { variable.Items.push_back({caption, value}); };
+        // The model's output and the response, the last two, have no usage.
+        if (m_variables && i < count - 2) {
+            const ModelVariableFigures& v = *m_variables;
+            const int column = s.ColumnIndex();
+            if (i < v.VariableColumns) {
+                long total = 0;
+                for (const auto& [c, uses] : v.Usages)
+                    total += uses;
+                if (const auto u = v.Usages.find(column); u != v.Usages.end() && total > 0)
+                    add(QStringLiteral("Count"), QStringLiteral("%1 (%2)").arg(u->second).arg(
+                                                     foundation::RunHelper::FormatPercent(u->second * 100.0 / total)));
+                if (const auto m = v.Importances.find(column); m != v.Importances.end())
+                    add(QStringLiteral("Importance"), FormatStatistic(m->second, error));
+            } else if (const auto f = v.UdfImportances.find(column); f != v.UdfImportances.end()) {
+                add(QStringLiteral("Importance"), FormatStatistic(f->second, error));
+            }
+        }
+        for (int t = 0; t < 5; ++t)
+            add(Titles()[t], FormatStatistic(StatOf(s, t), error));
+        if (!m_timeSeriesView) {
+            add(Titles()[5], FormatStatistic(s.SlopeVsResponse(), undefined));
+            add(Titles()[6], FormatStatistic(s.InterceptVsResponse(), undefined));
+            const bool none = s.Correl() == kNotComputed || std::isnan(s.Correl()) || s.RSquare() < 0
+                              || std::isnan(s.RSquare());
+            add(Titles()[7], none ? undefined : FormatStatistic(s.Correl(), undefined));
+            add(Titles()[8], none ? undefined : FormatStatistic(s.RSquare(), undefined));
         }
         content.push_back(variable);
     }
     return content;
 }
 
-QString DataStatsPane::Text(long expandColumn) const
+QString DataStatsPane::Text(long expandColumn) const { return PaneText(Content(expandColumn)); }
+
+QString PaneText(const StatsPaneContent& content)
 {
-    QStringList lines;
-    for (const auto& category : Content(expandColumn)) {
-        lines << category.Caption;
+    QString text;
+    for (const auto& category : content) {
+        text += category.Caption + QStringLiteral("\r\n");
         for (const auto& item : category.Items)
-            lines << item.Caption + QLatin1Char('\t') + item.Value;
+            text += item.Caption + QLatin1Char('\t') + item.Value + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
     }
-    return lines.join(QStringLiteral("\r\n"));
+    text.chop(2);
+    return text;
 }
 
 namespace {
@@ -248,9 +315,9 @@ StatsPaneContent RecordStatsContent(const RecordStatsInput& in)
         || in.Row >= data->Rows())
         return content;
     const int row = static_cast<int>(in.Row);
-    content.push_back(GeneralCategory(*original, in.ProblemCategory));
+    content.push_back(GeneralCategory(*original, in.ProblemCategory, in.TimeSeriesView));
     if (in.Model)
-        content.push_back(ActiveModelCategory(*in.Model, in.ProblemCategory));
+        content.push_back(ActiveModelCategory(*in.Model, in.ProblemCategory, original->Rows()));
 
     // The record's inputs and its response.
     const int count = std::min(data->TerminalCount() + (in.IncludeResponse ? 1 : 0), data->Columns());

@@ -32,10 +32,33 @@ using StatsPaneContent = std::vector<StatsCategory>;
 // for not computed, else the number.
 QString FormatStatistic(double value, const QString& notComputed);
 
+// The active model's figures on a view; kNotAvailable marks a figure not
+// known. Accuracy is in percent.
+struct ModelFigures {
+    double Fitness = kNotAvailable;
+    double RSquare = kNotAvailable;
+    double Accuracy = kNotAvailable;
+    double CalculationErrors = kNotAvailable;
+    long Id = 0;
+    double RoundingThreshold = 0;
+};
+
+// What the model makes of the variables of the "Model Variables" view: how
+// often each input column occurs in the model and its importance, by column
+// index, and the importance of each user function, by function index. The
+// view holds the model's variables first (VariableColumns of them), then
+// the user functions' columns, the model's output and the response.
+struct ModelVariableFigures {
+    std::map<int, long> Usages;
+    std::map<int, double> Importances;
+    std::map<int, double> UdfImportances;
+    int VariableColumns = 0;
+};
+
 // The data statistics pane of one view: size and class balance, the active
-// model's figures, and per variable its descriptive statistics and its
-// regression against the response. Keeps what it computed until the data
-// set changes.
+// model's figures, and per variable (the response last) its descriptive
+// statistics and its regression against the response. Keeps what it
+// computed until the data set changes.
 class DataStatsPane final : public IDataStatsItems {
 public:
     explicit DataStatsPane(IRun* run) : m_run(run) {}
@@ -44,11 +67,17 @@ public:
     // another object than last time, or force). Large data sets show their
     // progress in a window owned by owner.
     void Calculate(const std::shared_ptr<IDataSet>& data, bool force, QWidget* owner);
-    // Model figures; kNotAvailable marks a figure not known.
-    void SetModelStats(double fitness, double rsquare, double accuracy);
-    void SetCalculationErrors(long errors) { m_calculationErrors = errors; }
-    void SetVariableImportances(std::map<int, double> importances) { m_importances = std::move(importances); }
+    // The model's figures on the view; without them the pane shows no
+    // "Active Model" category.
+    void SetModelFigures(const ModelFigures& figures);
+    void ClearModelFigures() { m_hasModelStats = false; }
+    // Usages and importances of the "Model Variables" view; null for the
+    // other views.
+    void SetVariableFigures(std::shared_ptr<const ModelVariableFigures> figures) { m_variables = std::move(figures); }
     void SetExcludeModel(bool exclude) { m_excludeModel = exclude; }
+    // The series of a time-series run: no variable count, no regression
+    // against a response.
+    void SetTimeSeriesView(bool series) { m_timeSeriesView = series; }
 
     StatsPaneContent Content(long expandColumn) const;
     QString Text(long expandColumn) const;
@@ -62,33 +91,32 @@ public:
     QString ItemTitle(long statistic) const override;
 
 private:
-    bool HasImportances() const { return !m_importances.empty(); }
+    bool HasImportances() const { return m_variables && !m_variables->Importances.empty(); }
     double Value(long column, long statistic) const;
 
     IRun* m_run;
     std::shared_ptr<IDataSet> m_data;
     std::shared_ptr<const datasets::ColumnStatisticsCollection> m_statistics;
-    double m_fitness = kNotAvailable; // never invented zeros
-    double m_rsquare = kNotAvailable;
-    double m_accuracy = kNotAvailable;
-    long m_calculationErrors = static_cast<long>(kNotAvailable);
+    ModelFigures m_figures; // never invented zeros
     bool m_hasModelStats = false;
     bool m_excludeModel = false;
-    std::map<int, double> m_importances;
+    bool m_timeSeriesView = false;
+    std::shared_ptr<const ModelVariableFigures> m_variables;
 };
 
-// The active model's figures on a view; kNotAvailable marks a figure not
-// known.
-struct ModelFigures {
-    double Fitness = kNotAvailable;
-    double RSquare = kNotAvailable;
-    double Accuracy = kNotAvailable;
-    double CalculationErrors = kNotAvailable;
-};
+// A pane as text: per category its caption, then a line "caption TAB
+// value" per item, then an empty line; the text ends after the last item's
+// line break. Empty for no categories.
+QString PaneText(const StatsPaneContent& content);
+
+// part x 100 / whole as a percentage text ("25%", "12.5%"); "--" for no whole.
+QString PercentOf(double part, double whole);
 
 // The "General" and "Active Model" categories that open both panes.
-StatsCategory GeneralCategory(const IDataSet& d, long problemCategory);
-StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory);
+// rows: the records of the data the figures are about. timeSeriesView: the
+// series of a time-series run, whose variable count is not shown.
+StatsCategory GeneralCategory(const IDataSet& d, long problemCategory, bool timeSeriesView = false);
+StatsCategory ActiveModelCategory(const ModelFigures& figures, long problemCategory, long rows);
 
 struct RecordStatsInput {
     const IDataSet* Original = nullptr; // the viewed data set: size and prototypes
@@ -97,6 +125,7 @@ struct RecordStatsInput {
     long ProblemCategory = 0;
     const ModelFigures* Model = nullptr; // null: no "Active Model" category
     bool IncludeResponse = true;         // false: the inputs only
+    bool TimeSeriesView = false;         // the series of a time-series run
 };
 
 // The record statistics pane: one record of the shown data set (inputs and

@@ -21,6 +21,7 @@
 #include "platform/controls/MRVNFlexGrid.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -299,7 +300,7 @@ void ctlData::Build()
         tree->setMinimumHeight(140);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,
-                [this, tree](const QPoint& p) { ShowStatsMenu(tree->viewport()->mapToGlobal(p)); });
+                [this, tree](const QPoint& p) { ShowStatsMenu(tree, tree->viewport()->mapToGlobal(p)); });
         side->addWidget(tree);
     }
     cmdCalculateStats = new QPushButton(QStringLiteral("Calculate"), m_chartSide);
@@ -423,6 +424,8 @@ void ctlData::Build()
     connect(txtGoToRecord, &QLineEdit::returnPressed, this, [this] { GoToRecord(); });
     connect(m_grid->Grid(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { ShowGridMenu(m_grid->Grid()->viewport()->mapToGlobal(p)); });
+    connect(m_grid, &controls::MRVNFlexGrid::Scroll, this, [this] { GridDrawn(); });
+    controls::DataGridHelper::HookMouseWheel(this, m_grid->Grid()->viewport());
 }
 
 void ctlData::ReadRanges()
@@ -480,6 +483,7 @@ void ctlData::Sync()
             m_grid->setEnabled(source->Rows() > 0);
             if (p.GridTopRow() > 0)
                 m_grid->SetTopRow(p.GridTopRow());
+            GridDrawn();
         }
         SyncControls();
     } catch (const std::exception& e) {
@@ -690,6 +694,7 @@ QString ctlData::Context() const
 
 void ctlData::Dispose(bool)
 {
+    controls::DataGridHelper::UnhookMouseWheel(m_grid->Grid()->viewport());
     m_grid->SetSource(nullptr);
     m_presenter->Dispose();
 }
@@ -811,19 +816,44 @@ void ctlData::RequestDeleteRecords()
     }
 }
 
+void ctlData::MouseWheel(long, long rotation, long, long)
+{
+    QScrollBar* bar = m_grid->ScrollBar();
+    if (!m_grid->isEnabled() || bar->isHidden())
+        return;
+    bar->setValue(static_cast<int>(GridWheelValue(bar->value(), bar->minimum(), bar->maximum(), rotation)));
+}
+
+void ctlData::GridDrawn()
+{
+    QScrollBar* bar = m_grid->ScrollBar();
+    bar->setToolTip(QStringLiteral("Point %1").arg(bar->isHidden() ? 1 : bar->value() + 1));
+    // Every column but the point numbers fits its longest text on screen.
+    const QFontMetricsF metrics(m_grid->Grid()->font());
+    for (long c = 1; c < m_grid->GridCols(); ++c) {
+        long longest = 0;
+        for (long r = 0; r < m_grid->GridRows(); ++r)
+            longest = std::max<long>(longest, m_grid->GridText(r, c).size());
+        const double mWidth = metrics.horizontalAdvance(QString(static_cast<int>(longest), QLatin1Char('M'))) * 15;
+        m_grid->SetColWidth(c, GridColumnWidth(longest, mWidth));
+    }
+}
+
 void ctlData::ShowGridMenu(const QPoint& at)
 {
     QMenu menu(this);
     QMenu* copy = menu.addMenu(QStringLiteral("&Copy"));
     copy->addAction(QStringLiteral("Copy All Data"), this,
                     [this] { foundation::ClipBoardHelpers::CopyText(m_presenter->CopyAllData()); });
-    copy->addAction(QStringLiteral("Copy Selected Column"), this, [this] {
+    const QModelIndex selected = m_grid->Grid()->currentIndex();
+    QAction* column = copy->addAction(QStringLiteral("Copy Selected Column"), this, [this] {
         const QModelIndex index = m_grid->Grid()->currentIndex();
         const QString header = index.isValid() ? m_grid->GridText(0, index.column()) : QString();
         const QString text = m_presenter->CopyColumn(header);
         if (!text.isEmpty())
             foundation::ClipBoardHelpers::CopyText(text);
     });
+    column->setEnabled(selected.isValid() && !m_grid->GridText(0, selected.column()).isEmpty());
     if (m_presenter->RawCopyVisible()) {
         QAction* raw = copy->addAction(QStringLiteral("Copy Raw Data"), this, [this] {
             const QString text = m_presenter->CopyAllDataRaw(foundation::detail::UserDecimalSeparator());
@@ -888,16 +918,25 @@ void ctlData::ShowChartMenu(const QPoint& at)
     menu.exec(at);
 }
 
-void ctlData::ShowStatsMenu(const QPoint& at)
+void ctlData::ShowStatsMenu(QTreeWidget* clicked, const QPoint& at)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Copy All"), this,
-                   [this] { foundation::ClipBoardHelpers::CopyText(m_presenter->StatisticsText()); });
-    menu.addAction(QStringLiteral("Copy Selected"), this, [this] {
-        QTreeWidget* tree = m_presenter->ChartType == dcdVariables ? pgStatsData : pgStatsRecord;
-        if (QTreeWidgetItem* item = tree->currentItem())
-            foundation::ClipBoardHelpers::CopyText(item->text(0) + QLatin1Char('\t') + item->text(1));
+    menu.addAction(QStringLiteral("Copy All"), this, [this] {
+        const QString text = m_presenter->StatisticsText();
+        if (!text.isEmpty())
+            foundation::ClipBoardHelpers::CopyText(text);
     });
+    // An item is a row with a value; a category row has none to copy.
+    const auto selectedItem = [](QTreeWidget* tree) -> QTreeWidgetItem* {
+        QTreeWidgetItem* item = tree->currentItem();
+        return item && item->isSelected() && item->parent() ? item : nullptr;
+    };
+    QAction* selection = menu.addAction(QStringLiteral("Copy Selected"), this, [this, selectedItem] {
+        QTreeWidget* tree = m_presenter->ChartType == dcdVariables ? pgStatsData : pgStatsRecord;
+        if (QTreeWidgetItem* item = selectedItem(tree))
+            foundation::ClipBoardHelpers::CopyText(item->text(1));
+    });
+    selection->setEnabled(selectedItem(clicked) != nullptr);
     menu.exec(at);
 }
 

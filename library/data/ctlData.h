@@ -4,6 +4,7 @@
 #include "interfaces/IDisposable.h"
 #include "interfaces/IPanel.h"
 #include "library/data/DataPanelPresenter.h"
+#include "platform/controls/DataGridHelper.h"
 
 #include <QMap>
 #include <QPointer>
@@ -41,7 +42,12 @@ inline constexpr int kActiveModelChanged = 1;
 // The Data panel: the run's data sets in a virtual grid, the eight chart
 // kinds, the statistics panes, highlighting and record filters. The widget
 // shows the presenter's state and forwards the user's actions to it.
-class ctlData final : public QWidget, public IPanel, public IClipboard, public IContextHelp, public IDisposable {
+class ctlData final : public QWidget,
+                      public IPanel,
+                      public IClipboard,
+                      public IContextHelp,
+                      public IDisposable,
+                      public controls::IMouseWheelOwner {
     Q_OBJECT
 public:
     explicit ctlData(QWidget* parent = nullptr);
@@ -71,6 +77,9 @@ public:
 
     // IDisposable
     void Dispose(bool isDisposing) override;
+
+    // IMouseWheelOwner: the wheel over the data grid moves it by one record.
+    void MouseWheel(long keys, long rotation, long x, long y) override;
 
     // Notifications of the run document, called by name.
     Q_INVOKABLE void UdfsChanged();
@@ -103,8 +112,10 @@ private:
     void After(const char* source);
     void RaiseActiveModelChanged();
     void ShowGridMenu(const QPoint& at);
+    // After every draw of the grid: column widths and the scroll bar's tip.
+    void GridDrawn();
     void ShowChartMenu(const QPoint& at);
-    void ShowStatsMenu(const QPoint& at);
+    void ShowStatsMenu(QTreeWidget* clicked, const QPoint& at);
     void ReadRanges();
     void GoToRecord();
     // Moves the active model when "Sync Active Model" asks for it.

@@ -293,8 +293,13 @@ bool PartitionPresenter::Ok(QString& message)
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
-    const long result = datalib::PartitionDataSets(m_run->Path().toStdString(), training, validation,
-                                                   m_method == OddsEvens ? datalib::kOddsEvens : m_method);
+    const std::string path = m_run->Path().toStdString();
+    const long method = m_method == OddsEvens ? datalib::kOddsEvens : m_method;
+    const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        return datalib::PartitionDataSets(path, training, validation, method, 0, progress, goOn);
+    };
+    const long result = m_runner ? m_runner(work) : work({}, {});
+
     if (result == datalib::kConstantResponse) {
         message = ConstantResponseMessage(m_run->ProblemCategory());
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class IRun;
 
 namespace dataprep {
@@ -53,6 +55,13 @@ public:
     // Carries out the split. False with `message` set when the dialog stays
     // open (message empty: nothing happens, as for a box that is not a number).
     bool Ok(QString& message);
+    // How the split itself runs: given the work (which reports its share done
+    // and asks whether to go on), it answers the work's result. The dialog
+    // runs it off the window's thread behind a wait form; by default it runs
+    // here and now.
+    using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
+    using Runner = std::function<long(const Work&)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
 
     // Results read after OK.
     bool Normalized() const { return m_normalized; }
@@ -75,6 +84,7 @@ private:
     void AdjustSampling(int set, long before);
 
     IRun* m_run;
+    Runner m_runner;
     long m_variables = 0;
     long m_max = 0;
     long m_value = 0;

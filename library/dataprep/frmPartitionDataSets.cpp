@@ -2,8 +2,9 @@
 
 #include "library/dataprep/DialogCommon.h"
 #include "library/foundation/HelpControl.h"
-#include "library/foundation/Hourglass.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,13 +232,32 @@ void frmPartitionDataSets::PressOk()
     QString message;
     bool done = false;
     {
-        foundation::Hourglass wait;
         SetControlsEnabled(false);
+        // The split runs off the window's thread behind the wait form, whose
+        // Cancel rolls it back.
+        bool cancelled = false;
+        m_presenter->SetRunner([&](const PartitionPresenter::Work& work) {
+            foundation::frmWait* wait = nullptr;
+            foundation::WaitHelpers::ShowWait(wait, 0, 100, tr("Partitioning"), QString(), this);
+            long result = 0;
+            try {
+                result = foundation::WaitHelpers::RunOffWindow(wait, work);
+            } catch (...) {
+                foundation::WaitHelpers::HideWait(wait);
+                throw;
+            }
+            cancelled = wait && wait->StopSel();
+            foundation::WaitHelpers::HideWait(wait);
+            return result;
+        });
         try {
             done = m_presenter->Ok(message);
         } catch (const std::exception& error) {
             message = QString::fromUtf8(error.what());
         }
+        m_presenter->SetRunner({});
+        if (cancelled && !done)
+            message = tr("The partition was cancelled; nothing was changed.");
         SetControlsEnabled(true);
     }
     Show();

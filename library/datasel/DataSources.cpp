@@ -1,6 +1,32 @@
 #include "library/datasel/DataSources.h"
 
+#include <QSqlDatabase>
+
 namespace datasel {
+
+QString DatabaseConnection::Describe() const
+{
+    if (IsFile())
+        return Database;
+    QString where = Host.isEmpty() ? QStringLiteral("localhost") : Host;
+    if (Port > 0)
+        where += QStringLiteral(":%1").arg(Port);
+    for (const DriverChoice& d : DatabaseDrivers())
+        if (Driver == QLatin1String(d.Name))
+            return QStringLiteral("%1: %2 on %3").arg(QLatin1String(d.Caption), Database, where);
+    return Database;
+}
+
+const std::vector<DriverChoice>& DatabaseDrivers()
+{
+    static const std::vector<DriverChoice> drivers{{driver::kSqlite, "SQLite file"},
+                                                   {driver::kPostgreSql, "PostgreSQL"},
+                                                   {driver::kMySql, "MariaDB / MySQL"},
+                                                   {driver::kOdbc, "ODBC data source"}};
+    return drivers;
+}
+
+bool DriverAvailable(const QString& name) { return QSqlDatabase::isDriverAvailable(name); }
 
 QString SeparatorToString(int code)
 {

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // What the data-selection controls hand out: the chosen source and the chosen
 // columns, and the separator codes their text sources share with the scoring
@@ -32,6 +34,39 @@ namespace layout {
 inline constexpr long kRecordsInRows = 1, kRecordsInColumns = 2;
 } // namespace layout
 
+// Where a database source lives, for Qt SQL: the driver (driver::kSqlite,
+// kPostgreSql, kMySql, kOdbc), and either the database file (SQLite) or the
+// server's database with its host, port and account. For ODBC, Database is
+// the data source name or a connection string of unixODBC.
+namespace driver {
+inline constexpr const char* kSqlite = "QSQLITE";
+inline constexpr const char* kPostgreSql = "QPSQL";
+inline constexpr const char* kMySql = "QMYSQL"; // MariaDB as well
+inline constexpr const char* kOdbc = "QODBC";
+} // namespace driver
+
+struct DatabaseConnection {
+    QString Driver = QLatin1String(driver::kSqlite);
+    QString Database;
+    QString Host; // a folder: the server's local socket (PostgreSQL, MariaDB)
+    int Port = -1; // -1: the driver's own
+    QString User;
+    QString Password;
+
+    bool IsFile() const { return Driver == QLatin1String(driver::kSqlite); }
+    // What the user sees of it: the file, or driver, host and database.
+    QString Describe() const;
+};
+
+// The drivers a database source may use, with their captions, in the order
+// they are offered; Available tells whether Qt SQL has the driver here.
+struct DriverChoice {
+    const char* Name;
+    const char* Caption;
+};
+const std::vector<DriverChoice>& DatabaseDrivers();
+bool DriverAvailable(const QString& name);
+
 // The source a data-selection control has chosen.
 class ISourceDescriptor {
 public:
@@ -45,6 +80,22 @@ public:
     virtual void GetSeparator(long& code) const = 0;
     // Databases: the chosen table.
     virtual QString TableName() const = 0;
+    // Databases: where the database lives (by default the SQLite file FilePath).
+    virtual DatabaseConnection Connection() const
+    {
+        DatabaseConnection c;
+        c.Database = FilePath();
+        return c;
+    }
+    // Rows held in memory (kind kMemoryRows): lines separated by LF, the
+    // first line the names, values separated by tabs; the names alone in
+    // header, separated by tabs. False for other sources.
+    virtual bool GetMemoryData(QString& data, QString& header) const
+    {
+        data.clear();
+        header.clear();
+        return false;
+    }
 };
 
 // The columns a data-selection control has chosen, in order.
@@ -63,12 +114,25 @@ struct SourceDescriptor final : ISourceDescriptor {
     bool Names = false;
     long Separator = separator::kComma;
     QString Table;
+    std::optional<DatabaseConnection> Database; // none: the SQLite file Path
+    QString MemoryData;
+    QString MemoryHeader;
 
     long Kind() const override { return SourceKind; }
     QString FilePath() const override { return Path; }
     bool HasNames() const override { return Names; }
     void GetSeparator(long& code) const override { code = Separator; }
     QString TableName() const override { return Table; }
+    DatabaseConnection Connection() const override
+    {
+        return Database ? *Database : ISourceDescriptor::Connection();
+    }
+    bool GetMemoryData(QString& data, QString& header) const override
+    {
+        data = MemoryData;
+        header = MemoryHeader;
+        return SourceKind == sourcekind::kMemoryRows;
+    }
 };
 
 struct ColumnSelection final : IColumnSelection {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -14,11 +15,13 @@ class QTreeWidgetItem;
 
 namespace datasel {
 
-// Chooses a table of an SQLite database and the columns of it to read: the
+// Chooses a table of a database and the columns of it to read: an SQLite
+// file, or a PostgreSQL, MariaDB/MySQL or ODBC database through Qt SQL. The
 // database's tables are the branches of a tree, their columns the leaves,
 // each with a check box. Columns are read in the order they are checked in
 // the tree (top to bottom); checking a column of another table unchecks the
-// first table's.
+// first table's. Rows pasted from the clipboard (a names line, then records,
+// values separated by tabs) are a source too: rows held in memory.
 class DataTree final : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +33,16 @@ public:
     // Opens a database and lists its tables; false with a reason when it is
     // no database.
     bool OpenDatabase(const QString& path, QString& error);
-    QString DatabasePath() const { return m_database; }
+    bool OpenDatabase(const DatabaseConnection& database, QString& error);
+    QString DatabasePath() const { return m_connection.Database; }
+    const DatabaseConnection& Database() const { return m_connection; }
+    // Takes rows held in memory: LF-separated lines, the first one the
+    // names, values separated by tabs; false with a reason when there is no
+    // names line or no record.
+    bool SetMemoryRows(const QString& text, QString& error);
+    // Rows in memory: the lines (the first one the names) and the names, as
+    // the scoring reads them. False when the source is no rows in memory.
+    bool GetMemoryData(QString& data, QString& header) const;
     // The chosen table, or null before one is chosen.
     std::shared_ptr<ISourceDescriptor> Source() const;
     // The checked columns, or null when none is checked.
@@ -46,6 +58,9 @@ public:
 
     QTreeWidget* Tree() const { return m_tree; }
     QPushButton* BrowseButton() const { return m_browse; }
+    QComboBox* DriverBox() const { return m_driver; }
+    QPushButton* ConnectButton() const { return m_connect; }
+    QPushButton* PasteButton() const { return m_paste; }
 
 signals:
     void SelectionChanged();
@@ -54,15 +69,29 @@ signals:
 
 private:
     void Browse();
+    void ConnectToServer();
+    void PasteRows();
+    void ShowDriverFields();
+    DatabaseConnection ServerFields() const;
     void ItemChanged(QTreeWidgetItem* item);
     void Expand(QTreeWidgetItem* table);
     QTreeWidgetItem* TableItem(const QString& table) const;
 
     QString m_settingsKey;
-    QString m_database;
+    DatabaseConnection m_connection; // Database empty: none open
+    QString m_memoryData;            // rows in memory instead of a database
     QString m_table;
+    QComboBox* m_driver = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
+    QWidget* m_server = nullptr;
+    QLineEdit* m_host = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_paste = nullptr;
     QTreeWidget* m_tree = nullptr;
     bool m_filling = false;
 };

@@ -7,11 +7,6 @@
 
 #include <memory>
 
-namespace runfile {
-class SqliteDb;
-class SqliteStatement;
-} // namespace runfile
-
 namespace datasel {
 
 // Reads the records of a source one at a time, so that memory does not grow
@@ -60,27 +55,47 @@ bool ReadFirstDataLine(const QString& path, bool hasNames, QString& line);
 // written.
 void TransposeTextFile(const QString& source, int separatorCode, const QString& target);
 
-// The chosen columns of a table of an SQLite database, row by row, values as
-// text: whole numbers as digits, real numbers in their shortest exact form,
-// texts as they stand, a null (or a blob) as empty text. The table and the
-// columns must exist in the database: names are checked against its own list
-// and quoted, never pasted as given.
+// The chosen columns of a table of a database, row by row, values as text:
+// whole numbers as digits, real numbers in their shortest exact form, texts
+// as they stand, a null (or binary data) as empty text. The table and the
+// columns must exist in the database: names are checked against its own
+// lists and quoted by the driver, never pasted as given. The reader opens a
+// connection of its own and must be used on the thread that made it.
 class TableRecordReader final : public IRecordReader {
 public:
     // Raises MrvnError when the database cannot be opened or a name is unknown.
+    TableRecordReader(const DatabaseConnection& database, const QString& table, const QStringList& columns);
+    // An SQLite database file.
     TableRecordReader(const QString& databasePath, const QString& table, const QStringList& columns);
     ~TableRecordReader() override;
     QStringList Names() const override { return m_columns; }
     bool Next(QStringList& values) override;
 
     // The tables and views of a database, and the columns of one of them.
+    // Raise MrvnError when the database cannot be opened.
+    static QStringList Tables(const DatabaseConnection& database);
+    static QStringList Columns(const DatabaseConnection& database, const QString& table);
     static QStringList Tables(const QString& databasePath);
     static QStringList Columns(const QString& databasePath, const QString& table);
 
 private:
-    std::unique_ptr<runfile::SqliteDb> m_db;
-    std::unique_ptr<runfile::SqliteStatement> m_rows;
+    class Connection;
+    std::unique_ptr<Connection> m_connection;
     QStringList m_columns;
+};
+
+// Rows held in memory: the text of lines separated by LF (CR LF too), whose
+// first line holds the names; values separated by tabs.
+class MemoryRecordReader final : public IRecordReader {
+public:
+    MemoryRecordReader(const QString& data, const QString& header);
+    QStringList Names() const override { return m_names; }
+    bool Next(QStringList& values) override;
+
+private:
+    QStringList m_lines;
+    QStringList m_names;
+    qsizetype m_next = 1; // the first line is no record
 };
 
 } // namespace datasel

@@ -12,6 +12,7 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/RecordProgressRelay.h"
+#include "platform/core/runfile/ModelProbability.h"
 
 #include <cmath>
 
@@ -180,7 +181,6 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
 {
     const bool classifier =
         problemCategory == categories::kClassification || problemCategory == categories::kLogisticRegression;
-    const double avg = model.TrainAverage();
     const double sd = model.TrainStdev();
     const double thr = model.RoundingThreshold();
     const double slope = model.Slope();
@@ -195,8 +195,8 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
             if (problemCategory == categories::kClassification) {
                 if (sd == 0.0)
                     return false;
-                const double z = (output - avg) / sd - (thr - avg) / sd;
-                if (!Exp(-z, e))
+                const runfile::ProbabilityLine line = runfile::ClassificationLine(sd, thr);
+                if (!Exp(-(line.Slope * output + line.Intercept), e))
                     return false;
             } else if (!Exp(-(slope * output + intercept), e)) {
                 return false;

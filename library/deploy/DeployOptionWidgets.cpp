@@ -49,6 +49,10 @@ DeployOptionWidgets::DeployOptionWidgets(QDialog* dialog, DeployChoices& choices
     }
 
     embed = new QCheckBox(embedCaption, dialog);
+    embedNote = new QLabel(dialog);
+    embedNote->setObjectName(QStringLiteral("lblEmbedNote"));
+    embedNote->setWordWrap(true);
+    embedNote->setStyleSheet(QStringLiteral("color: palette(mid);"));
     outputLabel = new QLabel(QStringLiteral("Model Output:"), dialog);
     output = new QComboBox(dialog);
     output->addItem(QStringLiteral("Raw"), outputtype::kRaw);
@@ -94,6 +98,8 @@ void DeployOptionWidgets::Show(const DeployChoices& p)
     embed->setVisible(p.EmbedVisible());
     embed->setEnabled(p.EmbedEnabled());
     embed->setChecked(p.Embedded());
+    embedNote->setText(p.EmbedNote());
+    embedNote->setVisible(p.EmbedVisible() && !embedNote->text().isEmpty());
     for (int i = 0; i < 3; ++i) {
         dataSet[i]->setEnabled(i == 0 || p.ValidationChoicesEnabled());
         dataSet[i]->setChecked(p.DataSetsToDeployResults() == i);

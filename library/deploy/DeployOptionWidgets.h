@@ -46,6 +46,7 @@ public:
     QWidget* dataSets = nullptr; // the group of the three options
     QRadioButton* dataSet[3] = {};
     QCheckBox* embed = nullptr;
+    QLabel* embedNote = nullptr; // what an embedded model needs
     QLabel* outputLabel = nullptr;
     QComboBox* output = nullptr;
     QCheckBox* labels = nullptr;

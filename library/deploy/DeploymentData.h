@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/ProblemCategory.h"
+#include "platform/core/runfile/ModelProbability.h"
 
 #include <cmath>
 #include <functional>
@@ -95,6 +96,12 @@ struct DeploymentData {
     {
         return category == categories::kClassification || category == categories::kLogisticRegression;
     }
+    // The line of Probability[1] of the model (runfile::ProbabilityLine).
+    runfile::ProbabilityLine ProbabilityLine() const
+    {
+        return category == categories::kClassification ? runfile::ClassificationLine(trainStdev, threshold)
+                                                       : runfile::LogisticLine(slope, intercept);
+    }
 };
 
 // What the model function of the workbook returns for a raw output, by the
@@ -106,7 +113,7 @@ inline double ModelFunctionValue(const DeploymentData& d, double raw)
     if (!d.IsClassLike())
         return raw;
     switch (d.outputType) {
-    case outputtype::kProbability: return 1.0 / (1.0 + std::exp(-(d.slope * raw + d.intercept)));
+    case outputtype::kProbability: return runfile::ProbabilityOfOne(d.ProbabilityLine(), raw);
     case outputtype::kMostLikelyClass: return raw - d.threshold > -1e-14 ? 1.0 : 0.0;
     default: return raw;
     }

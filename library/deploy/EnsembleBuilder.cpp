@@ -439,6 +439,8 @@ double ModelValue(const DeploymentData& base, const EnsembleModel& model, double
     d.category = base.category;
     d.outputType = base.outputType;
     d.threshold = model.threshold;
+    d.trainAverage = model.trainAverage;
+    d.trainStdev = model.trainStdev;
     d.slope = model.slope;
     d.intercept = model.intercept;
     return ModelFunctionValue(d, raw);

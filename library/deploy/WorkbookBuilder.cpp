@@ -151,12 +151,7 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
         if (d.IsClassLike() && d.outputType == outputtype::kMostLikelyClass) {
             v = x >= d.threshold ? 1.0 : 0.0;
         } else if (d.IsClassLike() && d.outputType == outputtype::kProbability) {
-            if (d.category == categories::kClassification) {
-                const double a = d.trainAverage, sd = d.trainStdev, t = d.threshold;
-                v = 1.0 / (1.0 + std::exp(-((x - a) / sd - (t - a) / sd)));
-            } else {
-                v = 1.0 / (1.0 + std::exp(-(d.slope * x + d.intercept)));
-            }
+            v = runfile::ProbabilityOfOne(d.ProbabilityLine(), x);
         }
         if (std::isfinite(v))
             sheet.SetNumber(static_cast<int>(k) + 2, s, v);

@@ -37,6 +37,7 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
     top->addWidget(m_options.timeSeries);
     top->addWidget(m_options.dataSets);
     top->addWidget(m_options.embed);
+    top->addWidget(m_options.embedNote);
     top->addWidget(m_options.outputLabel);
     top->addWidget(m_options.output);
     top->addWidget(m_options.labels);

@@ -43,6 +43,7 @@ frmDeployModelToExcel::frmDeployModelToExcel(QWidget* owner)
     outputRow->addWidget(m_options.output, 1);
     layout->addLayout(outputRow);
     layout->addWidget(m_options.embed);
+    layout->addWidget(m_options.embedNote);
     layout->addWidget(m_options.timeSeries);
     layout->addWidget(m_options.dataSets);
     layout->addWidget(m_options.labels);

@@ -429,6 +429,9 @@ QStringList Base::GetStatus()
     states << (m_run->HasModels() ? QStringLiteral("ModelReady") : QStringLiteral("ModelNotReady"));
     if (!m_run->HasTestingSet())
         states << QStringLiteral("NoTestingSet");
+    // Last, so that it wins: while the run evolves only Stop runs it.
+    if (m_run->IsBusy())
+        states << QString::fromLatin1(foundation::StateHelper::kRunningState);
     return states;
 }
 

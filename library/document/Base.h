@@ -40,6 +40,10 @@ class Base final : public QWidget,
                    public IPanelHost {
     Q_OBJECT
     Q_PROPERTY(QObject* MDIParent READ MDIParent WRITE SetMDIParentObject)
+    // What the run window sets while the shell is locked. It is only kept:
+    // each panel decides through its own LockAll what it disables, so that
+    // the Run panel's STOP stays usable during a run.
+    Q_PROPERTY(bool Enabled READ EnabledFlag WRITE SetEnabledFlag)
 public:
     // The fixed panel order used by every visit of all panels.
     enum PanelIndex {
@@ -61,6 +65,8 @@ public:
     ~Base() override;
 
     Q_INVOKABLE void Init();
+    bool EnabledFlag() const { return m_enabledFlag; }
+    void SetEnabledFlag(bool value) { m_enabledFlag = value; }
     QObject* MDIParent() const { return m_mdiParent; }
     void SetMDIParentObject(QObject* parent) { SetMDIParent(parent); }
     Q_INVOKABLE void SetMDIParent(QObject* parent);
@@ -169,6 +175,7 @@ private:
     QPointer<QObject> m_mdiParent;
     std::map<QString, QString> m_lastStatuses;
     bool m_busy = false;
+    bool m_enabledFlag = true;
     QString m_key;
     long m_lastSequence = 0;
     QTimer* m_delayChangeView;

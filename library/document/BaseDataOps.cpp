@@ -137,17 +137,15 @@ long Base::Normalize(long type, double newMin, double newMax)
     foundation::frmWait* wait = nullptr;
     foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
     foundation::WaitHelpers::SetWaitForm(wait);
-    std::int32_t position = 0;
     long result = datalib::kFailed;
     try {
-        result =
-            datalib::NormalizeDataSets([&](double fraction) { position = static_cast<std::int32_t>(fraction * 100); },
-                                       [&] {
-                                           std::int32_t stop = 0;
-                                           foundation::WaitHelpers::OnDataPrepContinue(position, &stop);
-                                           return stop == 0;
-                                       },
-                                       m_run->Path().toStdString(), type, includeResponse, newMin, newMax);
+        // The data library works on the working file through a connection of
+        // its own, off the window's thread; a stop rolls it back.
+        const std::string path = m_run->Path().toStdString();
+        result = foundation::WaitHelpers::RunOffWindow(
+            wait, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                return datalib::NormalizeDataSets(progress, goOn, path, type, includeResponse, newMin, newMax);
+            });
     } catch (...) {
         foundation::WaitHelpers::HideWait(wait);
         throw;

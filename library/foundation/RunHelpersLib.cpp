@@ -4,7 +4,12 @@
 #include "interfaces/IConfiguration.h"
 #include "interfaces/MrvnError.h"
 
+#include "platform/core/runfile/RunFileProbe.h"
+
 #include <QFile>
+#include <QLocale>
+
+#include <cmath>
 
 #include <array>
 
@@ -160,22 +165,15 @@ const char* const kParsimonySuffix = " with Parsimony Pressure";
 
 // The probe reads at most the first two lines; a binary file may have no line
 // break for a long way, so the read is capped.
-constexpr qint64 kProbeLimit = 64 * 1024;
+
 
 // Only version-3 run databases were kept in the Jet format.
-constexpr short kJetRunFileVersion = 3;
 
-QByteArray ReadFirstTwoLines(const QString& path)
+
+RunHelpersLib::JetOpener& InstalledJetOpener()
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray text;
-    for (int line = 0; line < 2 && !file.atEnd() && text.size() < kProbeLimit; ++line)
-        text += file.readLine(kProbeLimit - text.size() + 1);
-    return text;
+    static RunHelpersLib::JetOpener opener;
+    return opener;
 }
 
 } // namespace
@@ -214,14 +212,26 @@ QString RunHelpersLib::GetReferenceModelName(long id, long variableIndex)
     }
 }
 
-bool RunHelpersLib::IsJetDatabaseFile(const QString& path)
+void RunHelpersLib::SetJetOpener(JetOpener opener) { InstalledJetOpener() = std::move(opener); }
+
+std::unique_ptr<oldruns::IJetReader> RunHelpersLib::OpenJetDatabase(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19);
-    static const QByteArray kJetHead = QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB";
-    return head == kJetHead;
+    const std::string native = QFile::encodeName(path).toStdString();
+    return InstalledJetOpener() ? InstalledJetOpener()(native) : oldruns::OpenJetDatabase(native);
+}
+
+std::optional<oldruns::JetTable> RunHelpersLib::ExecuteJetQuery(const QString& sql, const QString& path)
+{
+    try {
+        if (runfile::ProbeFileHead(QFile::encodeName(path).toStdString()) != runfile::FileHead::JetDatabase)
+            return std::nullopt;
+        auto reader = OpenJetDatabase(path);
+        if (!reader)
+            return std::nullopt;
+        return reader->RunSelect(sql.toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 QString RunHelpersLib::JetDatabasePassword()
@@ -234,18 +244,28 @@ QString RunHelpersLib::JetDatabasePassword()
 
 short RunHelpersLib::GetRunFileFormat(const QString& path)
 {
-    const QByteArray head = ReadFirstTwoLines(path);
-    if (head.isEmpty())
+    if (path.isEmpty())
         return FileFormatUnknown;
-    if (head.contains("<VERSION>2.0</VERSION>") || head.contains("<Kestrin><ZEB"))
-        return FileFormatXml;
-    if (head.contains("SQLite format 3"))
-        return FileFormatSqlite;
-    // An old run database keeps its version in TemplateInfo, which only the
-    // Jet provider can read; the header is enough to know it is one.
-    if (IsJetDatabaseFile(path))
-        return kJetRunFileVersion;
-    return FileFormatUnknown;
+    switch (runfile::ProbeFileHead(QFile::encodeName(path).toStdString())) {
+    case runfile::FileHead::OldXml: return FileFormatXml;
+    case runfile::FileHead::Sqlite: return FileFormatSqlite;
+    case runfile::FileHead::JetDatabase: break;
+    default: return FileFormatUnknown;
+    }
+    // An old run database: the version it keeps, read through the reader.
+    const auto versions = ExecuteJetQuery(QStringLiteral("SELECT version FROM TemplateInfo"), path);
+    if (!versions || versions->Rows.empty())
+        return FileFormatUnknown;
+    const int column = versions->Column("version");
+    if (column < 0 || !versions->Rows.front()[static_cast<std::size_t>(column)])
+        return FileFormatUnknown;
+    bool ok = false;
+    const double version =
+        QLocale::c().toDouble(QString::fromStdString(*versions->Rows.front()[static_cast<std::size_t>(column)]).trimmed(),
+                              &ok);
+    if (!ok || !std::isfinite(version) || std::abs(version) > 32767)
+        return FileFormatUnknown;
+    return static_cast<short>(std::nearbyint(version));
 }
 
 } // namespace foundation

@@ -1,5 +1,11 @@
 #pragma once
+#include "platform/oldruns/JetReader.h"
+
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace foundation {
 
@@ -21,13 +27,22 @@ public:
     static QString GetRoundingThresholdName(long id);
     static QString GetReferenceModelName(long id, long variableIndex);
 
-    // 2 old XML run file, 4 SQLite 3 run file, the stored version of an old
-    // Jet run database (3), 0 when not recognised. Never fails.
+    // The one probe of a run file's kind before it is opened: 2 old XML run
+    // file, 4 SQLite 3 run file, for an old run database the version stored
+    // in its TemplateInfo rounded to a whole number (halves to even; 3 for
+    // the databases of version 3), 0 when not recognised: a missing, empty or
+    // unreadable file, or an old database whose version cannot be read.
+    // Never fails.
     static short GetRunFileFormat(const QString& path);
 
-    // True when the file starts with the page header of a Jet database. Only
-    // the header is read: opening such a database is the converter's work.
-    static bool IsJetDatabaseFile(const QString& path);
+    // Runs one SELECT on an old run database (read with libmdb); nothing when
+    // the file is no such database or the query fails.
+    static std::optional<oldruns::JetTable> ExecuteJetQuery(const QString& sql, const QString& path);
+    // Opens old run databases for ExecuteJetQuery and the converter; tests
+    // put a reader of their own in place (empty: libmdb).
+    using JetOpener = std::function<std::unique_ptr<oldruns::IJetReader>(const std::string& path)>;
+    static void SetJetOpener(JetOpener opener);
+    static std::unique_ptr<oldruns::IJetReader> OpenJetDatabase(const QString& path);
     // The password of the old Jet run databases, from the configuration key
     // "Jet.DatabasePassword". Raises when the library has no configuration or
     // the key is missing. Never log or show it.

@@ -113,6 +113,8 @@ void StateHelper::UpdateRunStates(IRun* run)
     manager->ApplyState(modelReady ? QStringLiteral("ModelReady") : QStringLiteral("ModelNotReady"));
     if (!run->GetDataset(IRun::kValidation))
         manager->ApplyState(QStringLiteral("NoTestingSet"));
+    if (run->IsBusy())
+        manager->ApplyState(QString::fromLatin1(kRunningState));
 }
 
 void StateHelper::UpdateRunKindStates(QObject* sender, IRun* run)

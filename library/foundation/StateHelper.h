@@ -17,11 +17,15 @@ public:
 
     static constexpr long EventProcessAction = -1008;
     static constexpr long EventStatusText = -1009;
+    // The state of a run that evolves: Stop on; Start, Continue and the
+    // other commands that would start the engine off.
+    static constexpr const char* kRunningState = "Running";
 
     // "CanCopy"/"CannotCopy" and "CanPrint"/"CannotPrint" for the panel.
     static void UpdateClipboardStates(IPanel* panel);
     // "Default" without a run; else "FileOpen", "ModelReady" or
-    // "ModelNotReady", and "NoTestingSet" when there is no testing set.
+    // "ModelNotReady", "NoTestingSet" when there is no testing set, and
+    // "Running" last while the run evolves.
     static void UpdateRunStates(IRun* run);
     // The action contexts of the run's category and settings, in order.
     static void UpdateRunKindStates(QObject* sender, IRun* run);

@@ -3,7 +3,14 @@
 #include "library/foundation/frmWait.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace foundation::WaitHelpers {
 
@@ -68,6 +75,50 @@ void OnDataPrepContinue(std::int32_t position, std::int32_t* stop)
     const bool goOn = form ? static_cast<IFeedback*>(form)->Continue(position, QString()) : true;
     if (stop)
         *stop = goOn ? 0 : 1;
+}
+
+long RunOffWindow(frmWait* form, const ProgressWork& work)
+{
+    // The bar's share in thousandths; the form shows it on its own scale.
+    constexpr int kScale = 1000;
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    long result = 0;
+    std::exception_ptr error;
+    QPointer<frmWait> shown(form);
+    QEventLoop loop;
+    QTimer frame;
+    frame.setInterval(30);
+    QObject::connect(&frame, &QTimer::timeout, &loop, [&] {
+        if (!shown)
+            return;
+        if (shown->StopSel())
+            stop = true;
+        const long low = shown->MinValue(), high = shown->MaxValue();
+        shown->SetCounter(low + (high - low) * done.load() / kScale);
+    });
+    // A stop asked for before the work starts stops it at its first step.
+    QCoreApplication::processEvents();
+    if (shown) {
+        if (shown->StopSel())
+            stop = true;
+        QObject::connect(shown.data(), &frmWait::StopRequested, &loop, [&] { stop = true; });
+    }
+    std::thread worker([&] {
+        try {
+            result = work([&](double fraction) { done = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kScale); },
+                          [&] { return !stop.load(); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    frame.start();
+    loop.exec();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    return result;
 }
 
 } // namespace foundation::WaitHelpers

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -32,6 +33,19 @@ void OnDataPrepProgress(std::int32_t count, std::int32_t phase);
 // Continue callback: moves the bar to position; *stop becomes 0 to go on and 1
 // when the user asked to stop.
 void OnDataPrepContinue(std::int32_t position, std::int32_t* stop);
+
+// Work that tells the share of it done (0 to 1) and asks whether to go on;
+// it answers a result code.
+using ProgressWork =
+    std::function<long(const std::function<void(double)>& progress, const std::function<bool()>& goOn)>;
+
+// Runs work on a thread of its own while the window's thread keeps turning
+// its event loop, so the window repaints and answers throughout. The wait
+// form (may be null) shows the share done, and its Cancel becomes the work's
+// answer to "go on?" within a frame. Returns the work's result and rethrows
+// what it threw. The work must touch no widget and nothing the window's
+// thread uses meanwhile.
+long RunOffWindow(frmWait* form, const ProgressWork& work);
 
 } // namespace WaitHelpers
 } // namespace foundation

@@ -160,6 +160,7 @@ void frmWait::OnStopClicked()
 {
     m_stopSel = true;
     m_continue = 0;
+    emit StopRequested();
 }
 
 } // namespace foundation

@@ -68,6 +68,10 @@ public:
     void Reset() override;
     void SetMaxValue(long pMaxValue) override;
 
+signals:
+    // Cancel was clicked or Esc pressed.
+    void StopRequested();
+
 protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -241,6 +241,11 @@ ChartData RocData(std::span<const ResultRecord> records, long processed, long li
     return d;
 }
 
+long RocPositives(const ChartData& data, double targetMax)
+{
+    return long(std::count(data.Y.begin(), data.Y.end(), targetMax));
+}
+
 QString RocQuantityText(long samples, long limit)
 {
     if (samples <= limit)

@@ -140,6 +140,9 @@ ChartData ScatterData(std::span<const ResultRecord> records, Page page);
 // The ROC curve's records: the first processed records, at most the limit,
 // without those whose model output could not be computed.
 ChartData RocData(std::span<const ResultRecord> records, long processed, long limit = kRocRecordLimit);
+// The positive records of the curve's data (target at targetMax): the count
+// the curve is drawn with, so records left out of the data are left out of it.
+long RocPositives(const ChartData& data, double targetMax);
 // The note under the curve: "Showing All Records" or "Showing N Records".
 QString RocQuantityText(long samples, long limit = kRocRecordLimit);
 

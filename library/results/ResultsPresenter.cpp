@@ -23,6 +23,7 @@
 #include "library/runner/DLLcomm.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/ModelTestingHelper.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QSaveFile>
@@ -573,6 +574,14 @@ void ResultsPresenter::ComputeResults()
         m_intercept = model->Intercept();
         m_threshold = model->RoundingThreshold();
         m_stopped = false;
+        // The engine numbers the records of the set from 0; the panel shows
+        // each record's ID, as the Data panel does.
+        m_recordIds.clear();
+        if (const auto data = set != 0 ? m_run->GetDataset(int(set)) : nullptr) {
+            m_recordIds.resize(std::size_t(std::max(0, data->Rows())));
+            for (int row = 0; row < data->Rows(); ++row)
+                m_recordIds[std::size_t(row)] = std::int32_t(data->GetRowOriginalIndex(row));
+        }
         runner::TestingPanel panel;
         panel.Results = this;
         runner::DLLcomm::Bind(0, panel, m_run.get(), set);
@@ -622,7 +631,8 @@ void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double val
     if (i < 0 || std::size_t(i) >= m_results->size())
         return;
     ResultRecord& r = (*m_results)[std::size_t(i)];
-    r.RecordId = std::int32_t(recordId);
+    r.RecordId = recordId >= 0 && std::size_t(recordId) < m_recordIds.size() ? m_recordIds[std::size_t(recordId)]
+                                                                             : std::int32_t(recordId + 1);
     r.Position = std::int32_t(i);
     r.Target = target;
     if (calcError != 0) {
@@ -632,7 +642,7 @@ void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double val
         r.RawModel = rawModel;
         r.CalcError = 0;
         if (m_isLogistic) {
-            r.Probability = 1.0 / (1.0 + std::exp(-(rawModel * m_slope + m_intercept)));
+            r.Probability = runfile::ProbabilityOfOne(runfile::LogisticLine(m_slope, m_intercept), rawModel);
             r.Value = foundation::MathHelper::IsGreaterOrEqualTol(value, m_threshold, kClassTolerance) ? 1.0 : 0.0;
         }
     }

@@ -295,6 +295,7 @@ private:
     bool m_stopped = false;
     // Shared with the grid while it shows them in the order of arrival.
     std::shared_ptr<std::vector<ResultRecord>> m_results = std::make_shared<std::vector<ResultRecord>>();
+    std::vector<std::int32_t> m_recordIds; // of the tested set's records, by the engine's record number
     mutable std::shared_ptr<std::vector<ResultRecord>> m_sorted;
     bool m_resultsDimensioned = false;
     bool m_hasErrors = false;

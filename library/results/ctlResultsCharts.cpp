@@ -588,10 +588,12 @@ bool ctlResults::DrawRocChart()
         }
         const auto& s = m_presenter->Statistics();
         const double targetMax = s.size() > 24 ? s[24] : 0;
-        const double ones = s.size() > 25 ? s[25] : 0;
-        m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), targetMax);
-        m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"), ones);
         const ResultsCharts::ChartData d = ResultsCharts::RocData(m_presenter->Results(), processed);
+        // The positives of the curve's own data: the statistics count those
+        // with calculation errors too, which the data leaves out.
+        m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), targetMax);
+        m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"),
+                                static_cast<qlonglong>(ResultsCharts::RocPositives(d, targetMax)));
         if (auto model = CurrentModelOf(run)) {
             const ConfusionMatrix m = m_presenter->DataSetIndex() == resultsset::kTraining
                                           ? model->TrainingConfusionMatrix()

@@ -1,4 +1,5 @@
 #include "library/runner/EvolutionWorker.h"
+#include "platform/engine/ThreadPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -67,6 +68,9 @@ void EvolutionWorker::Stop()
 
 void EvolutionWorker::Body(EvolveArguments arguments)
 {
+    // This thread is the engine's first worker: it yields to the window as
+    // the pool's own workers do.
+    engine::LowerThreadPriority();
     // Nothing may leave a callback: the engine is told to stop instead.
     auto guarded = [this](auto&& step) {
         try {

@@ -73,6 +73,9 @@ RunResultMessage ResultMessage(long code, bool several, long tries, bool regress
         error(QStringLiteral("There was an error in the run (") + QString::number(code) + QStringLiteral(").")
               + kLineBreak + QStringLiteral("Restart the application before continuing."));
         break;
+    case runresult::kCustomFitnessFailed:
+        info(engineReason.isEmpty() ? QStringLiteral("The custom fitness function failed.") : engineReason);
+        break;
     case runresult::kStartupFailed:
         if (!several)
             info(QStringLiteral("It wasn't possible to start the run after <TRIES> tries using the current settings. "

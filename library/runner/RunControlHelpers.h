@@ -21,6 +21,7 @@ inline constexpr long kBadSettings = -10;
 inline constexpr long kNoMemoryForSamples = -12003;
 inline constexpr long kShowModel = -12004;
 inline constexpr long kStartupFailed = -12006;
+inline constexpr long kCustomFitnessFailed = -13; // the engine's reason names the script's error
 inline constexpr long kOutOfMemory = -2147024882;
 } // namespace runresult
 

@@ -722,6 +722,13 @@ void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)
             s.Outputs.clear();
             s.Targets.clear();
             s.Indexes.clear();
+        } else if (const auto training = m_run->GetDataset(IRun::kTraining)) {
+            // The engine gives each record's place in the training set; the
+            // charts show its record ID, as every panel does.
+            for (int& index : s.Indexes)
+                index = index >= 0 && index < training->Rows()
+                            ? static_cast<int>(training->GetRowOriginalIndex(index))
+                            : index + 1;
         }
     }
     s.Threshold = r.RoundingThreshold;
@@ -991,6 +998,10 @@ void RunPresenter::ReportRunResult(long code, const QString& engineReason)
     if (RunControlHelpers::CompletedRun(code)) {
         RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
         RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
+        // The engine ended the run itself (a custom fitness function at its
+        // time-out) and says why; the models so far are kept.
+        if (!engineReason.isEmpty())
+            Tell(engineReason);
         return;
     }
     const bool several = m_runCount > 1 && !m_inComplexityChain;

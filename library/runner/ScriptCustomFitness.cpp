@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "library/runner/CustomFitnessScript.h"
 #include "platform/engine/CustomFitness.h"
 #include "platform/engine/CustomFitnessProvider.h"
 
@@ -43,21 +44,44 @@ bool ScriptCustomFitness::Declare(script::ScriptEngine& engine, const std::strin
     return r.Ok;
 }
 
+engine::IUserFunctions::ScriptFailure ScriptCustomFitness::Failure(const script::ScriptResult& r,
+                                                                   std::chrono::milliseconds limit)
+{
+    ScriptFailure f;
+    f.TimedOut = r.TimedOut || r.ErrorNumber == script::errors::kTimedOut;
+    if (f.TimedOut)
+        f.Message = QStringLiteral("The custom fitness function did not finish within its time-out of %1 ms.")
+                        .arg(limit.count())
+                        .toStdString();
+    else if (r.Ok)
+        f.Message = "The custom fitness function gave no number.";
+    else
+        f.Message = ("The custom fitness function failed: "
+                     + CustomFitnessScript::ErrorText(r.ErrorNumber, r.Line,
+                                                      r.Description.isEmpty() ? r.Error : r.Description))
+                        .toStdString();
+    return f;
+}
+
 bool ScriptCustomFitness::Call(script::ScriptEngine& engine, std::span<const double> targets,
                                std::span<const double> outputs, std::span<const double> parameters,
-                               std::span<const double> modelInfo, double& fitness, QString& error)
+                               std::span<const double> modelInfo, double& fitness, QString& error,
+                               ScriptFailure& failure)
 {
     engine.SetGlobalArray(QStringLiteral("mrvnTarget"), targets);
     engine.SetGlobalArray(QStringLiteral("mrvnOutput"), outputs);
     engine.SetGlobalArray(QStringLiteral("mrvnParams"), parameters);
     engine.SetGlobalArray(QStringLiteral("mrvnModelInfo"), modelInfo);
     const script::ScriptResult r = engine.Evaluate(QString::fromLatin1(kCall));
-    if (!r.Ok || !r.IsNumber) {
-        error = r.Ok ? QStringLiteral("The custom fitness function gave no number.") : r.Error;
-        return false;
+    if (r.Ok && r.IsNumber) {
+        fitness = r.Number;
+        return true;
     }
-    fitness = r.Number;
-    return true;
+    error = r.Ok ? QStringLiteral("The custom fitness function gave no number.") : r.Error;
+    // The user's Stop is no fault of the script.
+    if (failure.Message.empty() && !engine.Interrupted())
+        failure = Failure(r, engine.TimeLimit());
+    return false;
 }
 
 bool ScriptCustomFitness::CustomFitness(std::span<const double> targets, std::span<const double> outputs,
@@ -72,9 +96,10 @@ bool ScriptCustomFitness::CustomFitnessWithParameters(std::span<const double> ta
                                                       std::span<const double> parameters,
                                                       std::span<const double> modelInfo, double& fitness)
 {
-    if (!m_ready)
+    // After a time-out every call fails at once: the run is ending.
+    if (!m_ready || m_failure.TimedOut)
         return false;
-    return Call(m_engine, targets, outputs, parameters, modelInfo, fitness, m_error);
+    return Call(m_engine, targets, outputs, parameters, modelInfo, fitness, m_error, m_failure);
 }
 
 void ScriptCustomFitness::Register()

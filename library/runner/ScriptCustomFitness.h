@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,16 +33,22 @@ public:
     // Stops a running script at once, from any thread; this and every later
     // call fail.
     void Interrupt() override { m_engine.Interrupt(); }
+    ScriptFailure CustomFitnessFailure() const override { return m_failure; }
 
     // Declares the wrapped custom fitness code in an engine; false with the
     // script's error when it does not compile.
     static bool Declare(script::ScriptEngine& engine, const std::string& code, const std::string& runPath,
                         QString& error);
     // Runs the declared CustomFitness on the arrays; NaN parameters and
-    // model information reach the script as empty (undefined) values.
+    // model information reach the script as empty (undefined) values. A
+    // failed call sets `error` to the script's error and `failure` (its
+    // first failure is kept) unless the user's Stop interrupted it.
     static bool Call(script::ScriptEngine& engine, std::span<const double> targets, std::span<const double> outputs,
                      std::span<const double> parameters, std::span<const double> modelInfo, double& fitness,
-                     QString& error);
+                     QString& error, ScriptFailure& failure);
+    // The failure of a call, as the user reads it: the script's error as the
+    // custom fitness test words it, or the time-out that stopped it.
+    static ScriptFailure Failure(const script::ScriptResult& result, std::chrono::milliseconds limit);
 
     // Registers this class as the engine's built-in custom fitness provider.
     static void Register();
@@ -50,6 +57,7 @@ private:
     script::ScriptEngine m_engine;
     bool m_ready = false;
     QString m_error;
+    ScriptFailure m_failure;
 };
 
 } // namespace runner

@@ -430,6 +430,9 @@ bool ScriptUserFunctions::Prepare(Slot& slot)
         QString error;
         if (!ScriptCustomFitness::Declare(slot.Engine, m_scripts.CustomFitnessCode, m_scripts.RunPath, error)) {
             NoteError(error);
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_fitnessFailure.Message.empty())
+                m_fitnessFailure.Message = ("The custom fitness function failed: " + error).toStdString();
             return false;
         }
     }
@@ -665,15 +668,34 @@ bool ScriptUserFunctions::CustomFitnessWithParameters(std::span<const double> ta
 {
     if (!m_scripts.WithCustomFitness)
         return false;
+    {
+        // After a time-out every call fails at once: the run is ending.
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_fitnessFailure.TimedOut)
+            return false;
+    }
     Slot* slot = ThisThreadSlot();
     if (!slot)
         return false;
     slot->Limit(m_scripts.TimeoutMs);
     QString error;
-    const bool ok = ScriptCustomFitness::Call(slot->Engine, targets, outputs, parameters, modelInfo, fitness, error);
+    ScriptFailure failure;
+    const bool ok =
+        ScriptCustomFitness::Call(slot->Engine, targets, outputs, parameters, modelInfo, fitness, error, failure);
     if (!ok)
         NoteError(error);
+    if (!ok && !failure.Message.empty()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_fitnessFailure.Message.empty() || (failure.TimedOut && !m_fitnessFailure.TimedOut))
+            m_fitnessFailure = failure;
+    }
     return ok;
+}
+
+engine::IUserFunctions::ScriptFailure ScriptUserFunctions::CustomFitnessFailure() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fitnessFailure;
 }
 
 void ScriptUserFunctions::Interrupt()

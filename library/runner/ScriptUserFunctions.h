@@ -48,6 +48,7 @@ public:
     void Prestart(unsigned threads) override;
     void Interrupt() override;
     bool IsThreadSafe() const override { return true; }
+    ScriptFailure CustomFitnessFailure() const override;
 
     // The DDF blocks answered from the cache and those the scripts ran.
     std::size_t DdfCacheHits() const;
@@ -91,6 +92,7 @@ private:
     std::vector<std::unique_ptr<Slot>> m_spare; // started, not yet given to a thread
     std::atomic<bool> m_interrupted{false};
     QString m_lastError;
+    ScriptFailure m_fitnessFailure; // of the custom fitness function
     std::unique_ptr<DdfCache> m_ddfCache;
 };
 

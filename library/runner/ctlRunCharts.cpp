@@ -1037,7 +1037,7 @@ bool ctlRun::DrawTargetOnly()
     std::vector<std::int32_t> records(static_cast<std::size_t>(last + 1));
     for (long i = 0; i <= last; ++i) {
         targets[i] = training->GetItem(training->Columns() - 1, static_cast<int>(i));
-        records[i] = static_cast<std::int32_t>(i + 1);
+        records[i] = static_cast<std::int32_t>(training->GetRowOriginalIndex(static_cast<int>(i)));
     }
     FeedRightChart(CurveParameters{}, targets, targets, records, true);
     return true;
@@ -1063,10 +1063,15 @@ void ctlRun::DrawModelCurve(bool atSeriesEnd)
         targets = model->ResultTargets();
         sampled = model->ResultFlag();
     }
+    // The sample gives each record's place in the training set; the charts
+    // show its record ID, as every panel does.
+    const auto training = run->GetDataset(IRun::kTraining);
+    const long rows = training ? training->Rows() : 0;
     std::vector<std::int32_t> records;
     records.reserve(sampled.size());
     for (long r : sampled)
-        records.push_back(static_cast<std::int32_t>(r));
+        records.push_back(static_cast<std::int32_t>(
+            r >= 0 && r < rows ? training->GetRowOriginalIndex(static_cast<int>(r)) : r + 1));
     // The sample holds at most 1000 records: the chart takes no more.
     const long n =
         std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()), static_cast<long>(targets.size()),

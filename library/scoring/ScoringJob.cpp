@@ -68,6 +68,18 @@ QString ScoringJob::OutputLine(const QStringList& values, int inputCount, bool e
     return line + separator + outcome.Output;
 }
 
+QStringList ScoringJob::PickColumns(const QStringList& values, const std::vector<int>& columns)
+{
+    QStringList picked;
+    picked.reserve(static_cast<qsizetype>(columns.size()));
+    for (int c : columns) {
+        if (c < 0 || c >= values.size())
+            break;
+        picked.append(values[c]);
+    }
+    return picked;
+}
+
 void ScoringJob::NormalizeLogicValues(QStringList& values)
 {
     for (QString& v : values) {
@@ -107,7 +119,12 @@ ScoringOutcome ScoringJob::RunSource()
     QTemporaryDir transposed;
     bool hasNames = true;
     if (m_setup.SourceKind == datasel::sourcekind::kDatabaseTable) {
-        reader = std::make_unique<datasel::TableRecordReader>(m_setup.SourcePath, m_setup.Table, m_setup.Columns);
+        datasel::DatabaseConnection database = m_setup.Database;
+        if (database.Database.isEmpty())
+            database.Database = m_setup.SourcePath;
+        reader = std::make_unique<datasel::TableRecordReader>(database, m_setup.Table, m_setup.Columns);
+    } else if (m_setup.SourceKind == datasel::sourcekind::kMemoryRows) {
+        reader = std::make_unique<datasel::MemoryRecordReader>(m_setup.MemoryData, m_setup.MemoryHeader);
     } else {
         QString path = m_setup.SourcePath;
         if (m_setup.Layout == datasel::layout::kRecordsInColumns) {
@@ -119,7 +136,8 @@ ScoringOutcome ScoringJob::RunSource()
         hasNames = m_setup.HasNames;
         reader = std::make_unique<datasel::TextRecordReader>(path, m_setup.SourceSeparator, m_setup.HasNames);
     }
-    const QStringList names = reader->Names();
+    const bool pick = !m_setup.SourceColumns.empty();
+    const QStringList names = pick ? PickColumns(reader->Names(), m_setup.SourceColumns) : reader->Names();
     {
         std::lock_guard lock(m_mutex);
         if (!echo || m_setup.InputCount > m_setup.PreviewColumns) {
@@ -166,6 +184,8 @@ ScoringOutcome ScoringJob::RunSource()
         batch.clear();
         QStringList values;
         while (static_cast<int>(batch.size()) < batchSize && (more = reader->Next(values))) {
+            if (pick)
+                values = PickColumns(values, m_setup.SourceColumns);
             if (m_setup.LogicValues)
                 NormalizeLogicValues(values);
             batch.push_back(values);

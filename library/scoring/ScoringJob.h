@@ -1,4 +1,5 @@
 #pragma once
+#include "library/datasel/DataSources.h"
 #include "library/scoring/RecordScorer.h"
 
 #include <QLocale>
@@ -21,8 +22,8 @@ inline constexpr int kInputsAndOutput = 0, kOutputOnly = 1;
 // Everything one scoring run needs; the model is already written as a
 // program, so a run touches no run object and may run on a thread of its own.
 struct ScoringSetup {
-    // The source: a text file (datasel::sourcekind::kTextFile) or a table of
-    // a database (kDatabaseTable).
+    // The source: a text file (datasel::sourcekind::kTextFile), a table of
+    // a database (kDatabaseTable) or rows held in memory (kMemoryRows).
     long SourceKind = 1;
     QString SourcePath;
     int SourceSeparator = 2;
@@ -30,6 +31,15 @@ struct ScoringSetup {
     long Layout = 1; // datasel::layout
     QString Table;
     QStringList Columns;
+    // Databases: where the table lives; without a database name, the SQLite
+    // file SourcePath.
+    datasel::DatabaseConnection Database;
+    // Rows in memory: the lines (the first one the names) and the names.
+    QString MemoryData;
+    QString MemoryHeader;
+    // Text files and rows in memory: the columns (from 0) that hold the model's inputs, in the
+    // order of the inputs; empty when the records hold the inputs alone.
+    std::vector<int> SourceColumns;
 
     QString OutputPath;
     int Content = content::kInputsAndOutput;
@@ -99,6 +109,9 @@ public:
     // last input position, then the separator and the output.
     static QString OutputLine(const QStringList& values, int inputCount, bool echo, const QString& separator,
                               const RecordOutcome& outcome);
+    // The values of the given columns, in that order; a column beyond the
+    // values ends the list, so that a short record stays short.
+    static QStringList PickColumns(const QStringList& values, const std::vector<int>& columns);
     // Logic synthesis: 0 and 1 as whole numbers, the words true and false
     // (any case, blanks around) as 1 and 0, anything else "INVALID SAMPLE".
     static void NormalizeLogicValues(QStringList& values);

@@ -49,6 +49,9 @@ const std::map<QString, QString>& Fallbacks()
          QStringLiteral("The records of the file must hold one value: the model takes one input.")},
         {QStringLiteral("CALC_MSG_005_TXT"),
          QStringLiteral("The records of the file must hold {0} values: the model takes {0} inputs.")},
+        {QStringLiteral("CALC_MSG_013"),
+         QStringLiteral("The file does not hold the model's variables {0}. Name the variables in the file's first "
+                        "line, or give its records exactly {1} values in the order of the model's inputs.")},
         {QStringLiteral("CALC_MSG_006"), QStringLiteral("Choose the content of the output file.")},
         {QStringLiteral("CALC_MSG_007"), QStringLiteral("Choose the separator of the output file.")},
         {QStringLiteral("CALC_MSG_008"),
@@ -246,25 +249,93 @@ void ScoringPresenter::Prompt(const QString& key, const QVariantList& arguments)
     m_view.PromptInfo(Text(key, arguments));
 }
 
+bool ScoringPresenter::MatchSourceColumns(const QStringList& fileNames, int fileColumns, const QStringList& inputs,
+                                          std::vector<int>& columns, QStringList& missing)
+{
+    columns.clear();
+    missing.clear();
+    if (!fileNames.isEmpty()) {
+        std::vector<int> found;
+        for (const QString& input : inputs) {
+            qsizetype at = fileNames.indexOf(input);
+            for (qsizetype i = 0; at < 0 && i < fileNames.size(); ++i)
+                if (fileNames[i].trimmed().compare(input.trimmed(), Qt::CaseInsensitive) == 0)
+                    at = i;
+            if (at < 0)
+                missing.append(input);
+            else
+                found.push_back(static_cast<int>(at));
+        }
+        if (missing.isEmpty()) {
+            // The inputs alone, in their order: nothing to pick.
+            bool inOrder = fileColumns == inputs.size();
+            for (std::size_t i = 0; inOrder && i < found.size(); ++i)
+                inOrder = found[i] == static_cast<int>(i);
+            if (!inOrder)
+                columns = std::move(found);
+            return true;
+        }
+    }
+    // Records of the inputs alone, whatever their names.
+    if (fileColumns == inputs.size()) {
+        missing.clear();
+        return true;
+    }
+    if (fileNames.isEmpty())
+        missing = inputs;
+    return false;
+}
+
 bool ScoringPresenter::ValidateTextSource()
 {
+    m_sourceColumns.clear();
     if (TextLayout == datasel::layout::kRecordsInColumns)
         return true;
     if (!TextSource || !QFileInfo::exists(TextSource->FilePath()))
         return false;
-    QString line;
-    if (!datasel::ReadFirstDataLine(TextSource->FilePath(), TextSource->HasNames(), line))
-        line.clear();
     long code = datasel::separator::kComma;
     TextSource->GetSeparator(code);
-    const int parts = int(datasel::SplitLine(line, int(code)).size());
-    const int inputs = InputCount();
-    if (parts == inputs)
+    QStringList names;
+    QStringList first;
+    try {
+        datasel::TextRecordReader reader(TextSource->FilePath(), int(code), TextSource->HasNames());
+        names = reader.Names();
+        reader.Next(first);
+    } catch (const std::exception&) {
+        first.clear();
+    }
+    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    QStringList inputs;
+    for (int i = 0; training && i < training->TerminalCount(); ++i)
+        inputs.append(training->GetLabel(i));
+    QStringList missing;
+    const int columns = int(std::max(first.size(), names.size()));
+    if (MatchSourceColumns(names, columns, inputs, m_sourceColumns, missing))
         return true;
-    if (inputs == 1)
+    const int n = int(inputs.size());
+    if (!names.isEmpty())
+        Prompt(QStringLiteral("CALC_MSG_013"), {missing.join(QStringLiteral(", ")), n});
+    else if (n == 1)
         Prompt(QStringLiteral("CALC_MSG_004_TXT"));
     else
-        Prompt(QStringLiteral("CALC_MSG_005_TXT"), {inputs});
+        Prompt(QStringLiteral("CALC_MSG_005_TXT"), {n});
+    return false;
+}
+
+bool ScoringPresenter::ValidateMemorySource()
+{
+    m_sourceColumns.clear();
+    QString data, header;
+    DatabaseSource->GetMemoryData(data, header);
+    const QStringList names = header.isEmpty() ? QStringList() : header.split(QLatin1Char('\t'));
+    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    QStringList inputs;
+    for (int i = 0; training && i < training->TerminalCount(); ++i)
+        inputs.append(training->GetLabel(i));
+    QStringList missing;
+    if (MatchSourceColumns(names, int(names.size()), inputs, m_sourceColumns, missing))
+        return true;
+    Prompt(QStringLiteral("CALC_MSG_013"), {missing.join(QStringLiteral(", ")), int(inputs.size())});
     return false;
 }
 
@@ -284,6 +355,9 @@ bool ScoringPresenter::Check()
     const int n = training ? training->Columns() - 1 : 0;
     if (text) {
         if (!ValidateTextSource())
+            return false;
+    } else if (DatabaseSource && DatabaseSource->Kind() == datasel::sourcekind::kMemoryRows) {
+        if (!ValidateMemorySource())
             return false;
     } else if (!DatabaseSource || !DatabaseColumns || DatabaseColumns->Count() != n) {
         if (n == 1)
@@ -309,7 +383,7 @@ bool ScoringPresenter::Check()
         return false;
     }
     const auto source = text ? TextSource : DatabaseSource;
-    if (source && SamePath(OutputPath, source->FilePath())) {
+    if (source && !source->FilePath().isEmpty() && SamePath(OutputPath, source->FilePath())) {
         Prompt(QStringLiteral("CALC_MSG_008"));
         return false;
     }
@@ -360,7 +434,7 @@ bool ScoringPresenter::Start()
     ScoringSetup setup;
     const bool text = Tab == sourcetab::kTextFiles;
     const auto source = text ? TextSource : DatabaseSource;
-    setup.SourceKind = text ? datasel::sourcekind::kTextFile : datasel::sourcekind::kDatabaseTable;
+    setup.SourceKind = text ? datasel::sourcekind::kTextFile : source->Kind();
     setup.SourcePath = source->FilePath();
     long code = datasel::separator::kComma;
     source->GetSeparator(code);
@@ -370,6 +444,16 @@ bool ScoringPresenter::Start()
     setup.Table = source->TableName();
     if (!text && DatabaseColumns)
         setup.Columns = DatabaseColumns->Names();
+    if (!text) {
+        setup.Database = source->Connection();
+        QString data, header;
+        if (source->GetMemoryData(data, header)) {
+            setup.MemoryData = data;
+            setup.MemoryHeader = header;
+        }
+    }
+    if (text || setup.SourceKind == datasel::sourcekind::kMemoryRows)
+        setup.SourceColumns = m_sourceColumns;
     setup.OutputPath = QFileInfo(OutputPath).absoluteFilePath();
     setup.Content = Content;
     setup.Separator = Separator;

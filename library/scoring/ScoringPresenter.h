@@ -119,12 +119,20 @@ public:
     // resources are not wired.
     static QString Text(const QString& key, const QVariantList& arguments = {});
     static int ConfigInt(const char* key, int fallback);
+    // The columns of a text file that hold the model's inputs, in the order
+    // of the inputs: found by name when the file has names (exactly, else
+    // ignoring case and blanks around), else the records must hold the
+    // inputs alone. Empty columns: the records are taken as they stand.
+    // False, with the inputs the file lacks, when neither way fits.
+    static bool MatchSourceColumns(const QStringList& fileNames, int fileColumns, const QStringList& inputs,
+                                   std::vector<int>& columns, QStringList& missing);
     // Whether two paths name the same file (canonical paths, links followed).
     static bool SamePath(const QString& a, const QString& b);
 
 private:
     bool Check();
     bool ValidateTextSource();
+    bool ValidateMemorySource();
     void Finish();
     void Prompt(const QString& key, const QVariantList& arguments = {});
 
@@ -137,6 +145,7 @@ private:
     ScoringOutcome m_jobOutcome;
     ScoringOutcome m_outcome;
     int m_maxRows = 0;
+    std::vector<int> m_sourceColumns; // of the text file checked last
     bool m_outputOnlyPreview = false;
 };
 

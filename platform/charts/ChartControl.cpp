@@ -266,7 +266,9 @@ public:
     // on its number and left out where it would run into the one before.
     void PaintCategories(QPainter& painter, const QRectF& plot)
     {
-        const ChartAxis& x = m_control->m_model.Diagram().X;
+        // Read only: reaching the model for writing counts as a change, and a
+        // change asks for the next frame, whose paint would ask again.
+        const ChartAxis& x = std::as_const(m_control->m_model).Diagram().X;
         if (x.Categories.empty() || !x.Visible)
             return;
         painter.save();

@@ -12,6 +12,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/StoredModelOutputs.h"
 
@@ -118,15 +119,18 @@ ModelSource CodeGenerator::SourceOf(IRun& run, const IModel& model)
     }
     const double threshold = model.RoundingThreshold();
     s.Threshold = std::isfinite(threshold) && threshold != IModel::kThresholdRecalculate ? threshold : 0.5;
-    const double slope = model.Slope(), intercept = model.Intercept();
-    if (std::isfinite(slope) && std::isfinite(intercept) && slope != 0) {
-        s.Slope = slope;
-        s.Intercept = intercept;
-    } else {
-        // Without a logistic fit: the probability is one half at the threshold.
-        s.Slope = 1;
-        s.Intercept = -s.Threshold;
+    // Probability[1] as the rest of the program computes it
+    // (runfile::ProbabilityLine): classification standardises the output by
+    // the deviation of the training outputs around the threshold; logistic
+    // regression takes the model's fitted line.
+    runfile::ProbabilityLine line = runfile::ClassificationLine(model.TrainStdev(), s.Threshold);
+    if (s.Category == categories::kLogisticRegression) {
+        const double slope = model.Slope(), intercept = model.Intercept();
+        if (std::isfinite(slope) && std::isfinite(intercept))
+            line = runfile::LogisticLine(slope, intercept);
     }
+    s.Slope = line.Slope;
+    s.Intercept = line.Intercept;
     return s;
 }
 

@@ -43,7 +43,8 @@ struct ModelSource {
     std::vector<std::string> Labels; // input labels (empty: none)
     std::string TargetLabel;
     // Classification and logistic regression: the rounding threshold of the
-    // class output and the logistic fit of the probability output.
+    // class output and the line of the probability output
+    // (runfile::ProbabilityLine).
     double Threshold = 0.5;
     double Slope = 1;
     double Intercept = 0;

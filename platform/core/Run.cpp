@@ -1,4 +1,5 @@
 #include "platform/core/Run.h"
+#include "platform/core/runfile/RunFileProbe.h"
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreDataSet.h"
@@ -218,6 +219,7 @@ void Run::CloseRun()
     if (!m_ownedWorkingCopy.isEmpty()) {
         QFile::remove(m_ownedWorkingCopy);
         QFile::remove(m_ownedWorkingCopy + QStringLiteral("-journal"));
+        QFile::remove(m_ownedWorkingCopy + QStringLiteral("-wal"));
         m_ownedWorkingCopy.clear();
     }
 }
@@ -680,9 +682,10 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
     if (content->Version.empty())
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: it names no run-file version.");
-    if (content->Version != "5.0") {
-        bool ok = false;
-        const double value = QLocale::c().toDouble(QString::fromStdString(content->Version), &ok);
+    // A version that reads as this library's ("5.00") is current as well.
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString::fromStdString(content->Version), &ok);
+    if (content->Version != "5.0" && !(ok && value == runfile::schema::kLibraryVersion)) {
         if (ok && value > runfile::schema::kLibraryVersion)
             throw MrvnError(errors::kNewerVersion, kSource, errors::kNewerVersionMessage);
         throw MrvnError(errors::kOlderVersion, kSource,
@@ -771,13 +774,15 @@ ISqliteConnection* Run::DataStore()
 void Run::OpenFile(const QString& path)
 {
     SettleWrite();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         throw MrvnError(53, kSource, "File not found: " + path.toStdString());
-    const QByteArray head = file.read(16);
-    file.close();
-    if (!head.startsWith("SQLite format 3"))
+    switch (runfile::ProbeFileHead(QFile::encodeName(path).toStdString())) {
+    case runfile::FileHead::Sqlite: break;
+    case runfile::FileHead::JetDatabase:
         throw MrvnError(errors::kOldDatabase, kSource, "The file was made by version 3.0 or earlier.");
+    default:
+        throw MrvnError(errors::kNotRunFile, kSource, "The file is not a run file or is damaged: " + path.toStdString());
+    }
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);

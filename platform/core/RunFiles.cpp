@@ -1,4 +1,5 @@
 #include "platform/core/RunFiles.h"
+#include "platform/core/runfile/RunFileProbe.h"
 
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/MrvnError.h"
@@ -194,23 +195,6 @@ bool RunFiles::FileOps::Rename(const QString& from, const QString& to) const
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-int RunFiles::GetRunFileKind(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    QByteArray head;
-    for (int line = 0; line < 2 && !file.atEnd(); ++line)
-        head += file.readLine(4096);
-    if (head.isEmpty())
-        return 0;
-    if (head.contains("<VERSION>2.0</VERSION>") || head.contains("<Kestrin><ZEB"))
-        return 2;
-    if (head.contains("SQLite format 3"))
-        return 4;
-    return 1;
-}
-
 QString RunFiles::GetRunFileVersion(const QString& path)
 {
     runfile::SqliteDb db;
@@ -253,13 +237,39 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         QFile::remove(working);
         CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
     }
+    // A program killed while it wrote the file leaves the pages it changed
+    // in the file and their old contents in SQLite's journal beside it. The
+    // copy takes the journal along and rolls back there: it opens as the
+    // file was last committed, and the user's file is left to whoever wrote it.
+    bool sideFiles = false;
+    for (const char* side : {"-journal", "-wal"}) {
+        const QString from = userPath + QLatin1String(side);
+        if (!QFileInfo(from).isFile())
+            continue;
+        sideFiles = true;
+        if (!CopyPrivately(from, working + QLatin1String(side))) {
+            for (const char* made : {"", "-journal", "-wal"})
+                QFile::remove(working + QLatin1String(made));
+            CopyFailed(QStringLiteral("Cannot make a working copy of ") + from);
+        }
+    }
 
     auto run = std::make_shared<Run>();
     // From here the run owns the working copy: any failure below deletes it
     // when the run goes.
     run->SetOwnedWorkingCopy(working);
-    const int kind = GetRunFileKind(working);
-    if (kind != 4)
+    if (sideFiles) {
+        try {
+            runfile::SqliteDb db(working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("SELECT count(*) FROM sqlite_master");
+        } catch (const MrvnError&) {
+            throw MrvnError(errors::kNotRunFile, kSource,
+                            "The file is not a run file or is damaged: an interrupted change to it could not be "
+                            "undone: "
+                                + userPath.toStdString());
+        }
+    }
+    if (runfile::ProbeFileHead(QFile::encodeName(working).toStdString()) != runfile::FileHead::Sqlite)
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: " + userPath.toStdString());
     const QString version = GetRunFileVersion(working);

@@ -30,9 +30,6 @@ public:
         Upgrader Upgrade;   // empty: older files are refused
     };
 
-    // 4 run file (SQLite), 2 old XML run file, 1 any other file, 0 missing,
-    // empty or unreadable.
-    static int GetRunFileKind(const QString& path);
     // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
     static QString GetRunFileVersion(const QString& path);
 

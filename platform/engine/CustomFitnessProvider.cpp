@@ -72,6 +72,7 @@ public:
     {
         return m_inner->CustomFitnessWithParameters(targets, outputs, parameters, modelInfo, fitness);
     }
+    ScriptFailure CustomFitnessFailure() const override { return m_inner->CustomFitnessFailure(); }
     void Prestart(unsigned threads) override { m_inner->Prestart(threads); }
     void Interrupt() override { m_inner->Interrupt(); }
     bool IsThreadSafe() const override { return m_inner->IsThreadSafe(); }

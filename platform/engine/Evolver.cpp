@@ -15,6 +15,7 @@
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
+#include "platform/engine/SettingsCheck.h"
 #include "platform/engine/UserFunctions.h"
 
 namespace engine {
@@ -285,6 +286,7 @@ long Evolver::Prepare()
         if (m_miniBatch)
             m_allTrain = std::move(m_train);
         m_train = std::move(selected);
+        m_trainPositions = picked;
         m_miniBatch = m_miniBatch && m_train.Rows < m_allTrain.Rows;
     }
     // The validation records the settings pick, drawn once.
@@ -417,9 +419,10 @@ std::size_t Evolver::DefinedBest(std::vector<Individual>& pop)
     }
 }
 
-void Evolver::SetTrainingRecords(Dataset records)
+void Evolver::SetTrainingRecords(Dataset records, std::vector<std::size_t> positions)
 {
     m_train = std::move(records);
+    m_trainPositions = std::move(positions);
     m_reported.Valid = false;
     m_trainCtx = FitnessContext::Make(m_train, m_problem.Settings.Fitness, false);
     m_trainCtx.User = m_user;
@@ -427,7 +430,7 @@ void Evolver::SetTrainingRecords(Dataset records)
         w->Out.resize(m_train.Rows);
     MakeTuningRecords();
     if (m_live)
-        m_live->PublishTargets(m_train.Target);
+        m_live->PublishTargets(m_train.Target, m_trainPositions);
 }
 
 void Evolver::MakeTuningRecords()
@@ -547,7 +550,7 @@ void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
     const std::vector<std::size_t> picked =
         SelectRows(m_allTrain, s.RowSelection, s.TrainSamples,
                    Rng::Mix(s.Seed ^ 0x5E1EC7ull ^ (static_cast<std::uint64_t>(generation) << 20)));
-    SetTrainingRecords(PickRows(m_allTrain, picked));
+    SetTrainingRecords(PickRows(m_allTrain, picked), picked);
     // Fitnesses of the last batch mean nothing on this one, nor do the
     // constants tuned to it.
     m_tunedKeys.clear();
@@ -1357,6 +1360,24 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         outcome.Code = code;
         return outcome;
     }
+    const bool customFitness = m_problem.Settings.Fitness.Id == kCustomFitnessId;
+    if (customFitness && !m_user) {
+        SetLastResultMessage("The custom fitness function cannot run: no script engine was made for it.");
+        outcome.Code = result::kCustomFitnessFailed;
+        return outcome;
+    }
+    // A call of the custom fitness function stopped at its time-out ends the
+    // run: every later call would wait as long. The later calls fail at once.
+    auto fitnessTimedOut = [&] {
+        if (!customFitness)
+            return false;
+        const IUserFunctions::ScriptFailure f = m_user->CustomFitnessFailure();
+        if (!f.TimedOut)
+            return false;
+        SetLastResultMessage(f.Message);
+        m_user->Interrupt();
+        return true;
+    };
     try {
         const EvolutionSettings& s = m_problem.Settings;
         m_runSeed = s.Seed;
@@ -1371,7 +1392,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             return outcome;
         };
         if (m_live) // the targets the panel asks for in the callback below
-            m_live->PublishTargets(m_train.Target);
+            m_live->PublishTargets(m_train.Target, m_trainPositions);
         if (!Invoke(cb.SetTrainingTarget))
             return fail(result::kCallbackFailed);
 
@@ -1406,6 +1427,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     RandomizeIndividual(m_shape, m_symbols, s, pop[i], r);
                 }
                 EvaluatePopulation(pop);
+                if (fitnessTimedOut())
+                    return fail(result::kCustomFitnessFailed);
                 const std::size_t b = DefinedBest(pop);
                 m_current = &pop;
                 m_bestIndex = b;
@@ -1416,6 +1439,13 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     return fail(result::kCallbackFailed);
                 if (keepGoing == 0)
                     break;
+                // No model scored and the custom fitness function failed:
+                // more tries would fail the same way; its error says why.
+                if (!accepted && customFitness)
+                    if (const std::string why = m_user->CustomFitnessFailure().Message; !why.empty()) {
+                        SetLastResultMessage(why);
+                        return fail(result::kCustomFitnessFailed);
+                    }
             }
             if (!accepted && keepGoing != 0)
                 return fail(result::kStartupFailed);
@@ -1520,6 +1550,14 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     next[DemeStart((d + 1) % demes + 1, popSize) - 1] = pop[demeBest[d]];
             std::swap(pop, next);
             EvaluatePopulation(pop);
+            // The models so far are kept, as after the user's Stop: the
+            // last generation that was scored in full stays the population.
+            if (fitnessTimedOut()) {
+                std::swap(pop, next);
+                m_current = &pop;
+                stopped = true;
+                break;
+            }
             if (m_tuning)
                 TuneConstants(pop);
             best = DefinedBest(pop);

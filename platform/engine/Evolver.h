@@ -34,6 +34,7 @@ inline constexpr long kBadSettings =
 inline constexpr long kBadModel = -11;         // a chromosome that does not fit the run
 inline constexpr long kResultFileFailed = -12; // the result file cannot be written
 inline constexpr long kStartupFailed = -12006; // no viable initial population within the tries
+inline constexpr long kCustomFitnessFailed = -13; // the custom fitness function failed (LastResultMessage says why)
 } // namespace result
 
 // The values the two population callbacks receive, in the order of their
@@ -324,7 +325,7 @@ private:
     // Mini-batches: the training records of the batch that starts at this
     // generation, drawn from all of them; the population is scored anew.
     void NextBatch(long generation, std::vector<Individual>& pop);
-    void SetTrainingRecords(Dataset records);
+    void SetTrainingRecords(Dataset records, std::vector<std::size_t> positions);
     // Tunes the constants of the fittest programs of a scored population.
     void TuneConstants(std::vector<Individual>& pop);
     // The fittest individual defined on the training box; the fitness of
@@ -349,6 +350,7 @@ private:
     SymbolSet m_symbols;
     Dataset m_train, m_test; // with the static UDF columns after the inputs
     Dataset m_allTrain;      // mini-batches: every training record, m_train the current batch
+    std::vector<std::size_t> m_trainPositions; // places of m_train's records in the training set; empty: all
     bool m_miniBatch = false;
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;

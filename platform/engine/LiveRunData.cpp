@@ -13,11 +13,17 @@ bool Fits(long first, long last, std::size_t available)
 
 } // namespace
 
-void LiveRun::PublishTargets(std::span<const double> targets)
+void LiveRun::PublishTargets(std::span<const double> targets, std::span<const std::size_t> positions)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_targets.assign(targets.begin(), targets.end());
+    m_positions.assign(positions.begin(), positions.end());
     m_ready = true;
+}
+
+int LiveRun::Position(std::size_t i) const
+{
+    return static_cast<int>(i < m_positions.size() ? m_positions[i] : i);
 }
 
 void LiveRun::Publish(LiveRunData& data)
@@ -32,6 +38,7 @@ void LiveRun::Clear()
     std::lock_guard<std::mutex> guard(m_lock);
     m_data = LiveRunData();
     m_targets.clear();
+    m_positions.clear();
     m_ready = false;
 }
 
@@ -58,7 +65,7 @@ long GetTargetValues(const LiveRun& live, long first, long last, std::span<doubl
         return -1;
     for (long i = first; i <= last; ++i) {
         targets[i] = live.m_targets[i];
-        indexes[i] = static_cast<int>(i);
+        indexes[i] = live.Position(static_cast<std::size_t>(i));
     }
     return 0;
 }
@@ -73,7 +80,7 @@ long GetAllData(const LiveRun& live, long first, long last, std::span<double> ou
     for (long i = first; i <= last; ++i) {
         outputs[i] = live.m_data.BestOutputs[i];
         targets[i] = static_cast<std::size_t>(i) < live.m_targets.size() ? live.m_targets[i] : 0.0;
-        indexes[i] = static_cast<int>(i);
+        indexes[i] = live.Position(static_cast<std::size_t>(i));
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -26,8 +27,10 @@ struct LiveRunData {
 class LiveRun {
 public:
     // Replaces the training targets: once per run, and again when the
-    // training records change (mini-batches).
-    void PublishTargets(std::span<const double> targets);
+    // training records change (mini-batches). `positions`: the place of each
+    // record in the run's training set (from 0) when the settings pick some
+    // of its records; empty when they are the whole set, in order.
+    void PublishTargets(std::span<const double> targets, std::span<const std::size_t> positions = {});
     // Replaces the generation's data by exchanging buffers: `data` comes
     // back holding the previous generation's vectors, so the engine refills
     // them without allocating.
@@ -44,9 +47,13 @@ private:
     friend long GetAllSizes(const LiveRun&, long, long, std::span<int>);
     friend long GetAllFitnesses(const LiveRun&, long, std::span<double>);
 
+    // The place in the run's training set of record i (under the lock).
+    int Position(std::size_t i) const;
+
     mutable std::mutex m_lock;
     bool m_ready = false;
-    std::vector<double> m_targets; // every training target
+    std::vector<double> m_targets;        // every training target
+    std::vector<std::size_t> m_positions; // their places in the training set; empty: 0, 1, 2, ...
     LiveRunData m_data;
 };
 // The sizes and fitnesses of an evaluated population, for the live data.
@@ -57,11 +64,12 @@ void MeasurePopulation(std::span<const Individual> population, std::vector<int>&
 // array's end.
 
 // The fit records' targets before any generation: record i of the
-// training data at place i, i = first..last (indexes[i] = i, as GetAllData
-// numbers them). Published when the run has read its data, before the
+// training data at place i, i = first..last (indexes[i] = its place in the
+// run's training set, from 0, as GetAllData numbers them). Published when the run has read its data, before the
 // callback that asks for them.
 long GetTargetValues(const LiveRun& live, long first, long last, std::span<double> targets, std::span<int> indexes);
-// The best model's fit records first..last: outputs, targets, record numbers.
+// The best model's fit records first..last: outputs, targets, and their places
+// in the run's training set (from 0).
 long GetAllData(const LiveRun& live, long first, long last, std::span<double> outputs, std::span<double> targets,
                 std::span<int> indexes);
 // Gene sizes of the best model and the population's average program size.

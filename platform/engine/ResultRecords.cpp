@@ -77,7 +77,7 @@ double CalculateError(double target, double value, double selectionRange, double
     } else if (absolute) {
         e = std::fabs(value - target);
     } else {
-        return value - target;
+        return target - value; // the residual, as the residuals plot draws it
     }
     const double limit = (fitnessId == 0 || fitnessId == 2) ? selectionRange : precision;
     outside = e > limit ? 1 : 0;

@@ -1,8 +1,12 @@
 #include "platform/engine/ThreadPool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -47,7 +51,29 @@ bool SpinFor(Ready ready)
     }
 }
 
+// How far below a normal thread the engine's threads run. Five steps give a
+// waking window thread about three times the weight of a busy worker.
+constexpr int kNiceSteps = 5;
+
 } // namespace
+
+void LowerThreadPriority()
+{
+#if defined(__linux__)
+    // On Linux a thread id names one thread to PRIO_PROCESS, and the process
+    // id its first thread, the window's. Measured from that one, so a thread
+    // made by an already lowered one is not lowered twice.
+    errno = 0;
+    const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const id_t self = static_cast<id_t>(gettid());
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (errno != 0)
+        return;
+    const int wanted = std::min(normal + kNiceSteps, 19);
+    if (wanted > current)
+        setpriority(PRIO_PROCESS, self, wanted);
+#endif
+}
 
 ThreadPool::ThreadPool(unsigned threads)
 {
@@ -94,6 +120,7 @@ void ThreadPool::RunTasks(unsigned worker)
 
 void ThreadPool::WorkerLoop(unsigned worker)
 {
+    LowerThreadPriority();
     std::uint64_t seen = 0;
     for (;;) {
         auto ready = [&] {

@@ -11,12 +11,20 @@
 
 namespace engine {
 
+// Moves the calling thread below the process's first thread (a few steps of
+// niceness above it), so that a window sharing the process
+// gets a core at once when the engine has all of them. Only the threads of
+// this process compete at this level: other programs see the process's
+// share as before. Never fails; a system that refuses keeps the priority.
+void LowerThreadPriority();
+
 // The engine's own workers for evaluating a population. The calling thread
 // takes part as worker 0, so a pool of one thread runs everything inline.
 // One ParallelFor at a time; not reentrant.
 class ThreadPool final {
 public:
-    // threads == 0 uses every core.
+    // threads == 0 uses every core. The pool's own workers run below the
+    // caller's priority (LowerThreadPriority).
     explicit ThreadPool(unsigned threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;

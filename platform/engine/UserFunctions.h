@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "platform/engine/Problem.h"
 
@@ -76,6 +77,16 @@ public:
         (void)modelInfo;
         return CustomFitness(targets, outputs, fitness);
     }
+    // What went wrong with the custom fitness function, once one of its calls
+    // failed (empty while every call answered): the script's error, and
+    // whether the call was stopped at the run's time-out. A run ends at a
+    // time-out, as every further call would wait as long, and names the
+    // error when no model could be scored.
+    struct ScriptFailure {
+        std::string Message;
+        bool TimedOut = false;
+    };
+    virtual ScriptFailure CustomFitnessFailure() const { return {}; }
     // Called before a run with the number of threads that will call the
     // functions above: a host that sets up something per calling thread (a
     // script process) may set all of it up now, at once, instead of at each

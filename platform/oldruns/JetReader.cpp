@@ -1,4 +1,5 @@
 #include "platform/oldruns/JetReader.h"
+#include "platform/core/runfile/RunFileProbe.h"
 
 #include "interfaces/MrvnError.h"
 
@@ -131,13 +132,7 @@ int JetTable::Column(const std::string& name) const
 
 bool HasJetSignature(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char head[19] = {};
-    if (!in.read(head, sizeof head))
-        return false;
-    const std::string text(head + 4, 15);
-    return head[0] == 0 && head[1] == 1 && head[2] == 0 && head[3] == 0
-           && (text == "Standard Jet DB" || text == "Standard ACE DB");
+    return runfile::ProbeFileHead(path) == runfile::FileHead::JetDatabase;
 }
 
 bool IsSingleSelect(const std::string& query)

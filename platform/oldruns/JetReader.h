@@ -30,7 +30,8 @@ public:
     virtual JetTable RunSelect(const std::string& query) = 0;
 };
 
-// True when the file begins with the signature of a Jet database.
+// True when the file begins with the signature of a Jet database (Access 97
+// to 2003; runfile::ProbeFileHead).
 bool HasJetSignature(const std::string& path);
 
 // Opens the database at path (a copy of the user's file: the reader keeps it

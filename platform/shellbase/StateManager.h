@@ -22,6 +22,10 @@ public:
     void Unregister(IStateConsumer* consumer) override;
     void ApplyState(const QString& name) override;
     long CommandState(long commandId) const override;
+    std::vector<std::pair<long, long>> StateCommands(const QString& name) const override
+    {
+        return m_states.value(name);
+    }
 
     bool HasState(const QString& name) const { return m_states.contains(name); }
 

@@ -22,6 +22,8 @@ namespace wizard {
 namespace {
 
 constexpr long kReadError = 5001;
+// Progress is told after every 8,192 records (a mask).
+constexpr std::int64_t kProgressRecords = 8191;
 const char* const kSource = "MRVN5RunWizard.DataFileReader";
 constexpr qint64 kBlockSize = 1 << 20;       // bytes read at a time
 constexpr std::size_t kSampleSize = 1 << 20; // bytes the detection looks at
@@ -793,8 +795,18 @@ RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 total
                      .arg(firstLine)
                      .arg(width));
     };
+    // The caller hears of the progress every few thousand records (a rescan
+    // of the file, rarely needed, starts the count again).
+    auto report = [&](const Tokenizer& t) {
+        if (options.Progress && totalBytes > 0
+            && !options.Progress(std::min(1.0, double(t.Consumed()) / double(totalBytes))))
+            Fail(DataFileReader::Cancelled, QStringLiteral("The reading of the file was cancelled."));
+    };
+    std::int64_t counted = 0;
     bool more = table.HasHeader ? tokenizer.Next(record) : true;
     for (; more; more = tokenizer.Next(record)) {
+        if ((++counted & kProgressRecords) == 0)
+            report(tokenizer);
         check(record);
         if (preview.size() < static_cast<std::size_t>(DataFileReader::PreviewRows)) {
             preview.emplace_back();
@@ -813,8 +825,11 @@ RawTable ReadSource(ByteSource& source, const ReadOptions& options, qint64 total
         builder.StartRescan();
         if (table.HasHeader)
             again.Next(record);
-        while (again.Next(record))
+        while (again.Next(record)) {
+            if ((++counted & kProgressRecords) == 0)
+                report(again);
             builder.Rescan(record);
+        }
     }
 
     bool invalid = builder.InvalidUtf8;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ struct ReadOptions {
     std::optional<QChar> Separator;
     std::optional<QChar> DecimalPoint;
     std::optional<bool> HasHeader;
+    // Told now and then how much of the file is read (0 to 1); answering
+    // false stops the reading, which then raises MrvnError Cancelled. Called
+    // on the reading thread.
+    std::function<bool(double)> Progress;
 };
 
 // Reads comma, semicolon, tab or blank separated text files with or without a
@@ -70,6 +75,8 @@ class DataFileReader final {
 public:
     static constexpr int MaxColumns = 100000;
     static constexpr int PreviewRows = 20;
+    // The error number of a reading stopped through ReadOptions::Progress.
+    static constexpr long Cancelled = 5010;
 
     static RawTable Read(const QString& path, const ReadOptions& options = {});
     static RawTable Parse(const QString& text, const ReadOptions& options = {});

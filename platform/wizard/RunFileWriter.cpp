@@ -264,8 +264,11 @@ void WriteOriginalMetaData(Database& db, int n, int m, bool withValidation)
     }
 }
 
+// A new run starts in prediction mode, which trains on the whole series and
+// holds nothing back: the values held back for testing predictions come with
+// the testing mode, when the user switches to it in the settings.
 struct TimeSeriesWindow {
-    runfile::TimeSeriesWindow Window{10, 1, 10}; // embedding, delay, values held back for testing predictions
+    runfile::TimeSeriesWindow Window{10, 1, 0}; // embedding, delay, values held back for testing predictions
     int Records = 0;                             // training records the window leaves
 };
 

@@ -30,8 +30,9 @@ struct NewRunData {
 class RunFileWriter final {
 public:
     // The window a new time-series run of n values gets when the user sets
-    // none: embedding dimension 10 and 10 values held back, narrowed for
-    // short series; delay time as given while it leaves records.
+    // none: embedding dimension 10, narrowed for short series, and nothing
+    // held back (a new run is in prediction mode); delay time as given while
+    // it leaves records.
     static runfile::TimeSeriesWindow DefaultWindow(int values, int delay = 1);
 
     static void Create(const QString& templatePath, const QString& targetPath, const NewRunData& data);

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -17,26 +19,78 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace wizard {
 
 namespace {
 
-// The wait cursor while a file is read or a run written.
-class WaitCursor final {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// Runs work on a thread of its own behind a modal progress dialog, which
+// shows how far the work got (when it tells) and offers Cancel (when it can
+// stop), while the window keeps repainting and answering. The work hears of
+// Cancel through its progress callback's answer. Returns the failure's
+// message, empty when the work was done.
+using ProgressWork = std::function<void(const std::function<bool(double)>& progress)>;
+QString RunOffThread(QWidget* owner, const QString& text, bool cancellable, const ProgressWork& work)
+{
+    constexpr int kSteps = 1000;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> done{0};
+    QString error;
+    QProgressDialog dialog(text, QString(), 0, kSteps, owner);
+    dialog.setObjectName(QStringLiteral("frmReadProgress"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(250);
+    if (cancellable)
+        dialog.setCancelButton(new QPushButton(QObject::tr("Cancel"), &dialog));
+    else
+        dialog.setCancelButton(nullptr);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+        cancel = true;
+        dialog.setLabelText(QObject::tr("Cancelling..."));
+    });
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (dialog.wasCanceled())
+            cancel = true;
+        if (!cancel)
+            dialog.setValue(std::clamp(done.load(), 0, kSteps - 1));
+    });
+    std::thread worker([&] {
+        try {
+            work([&](double fraction) {
+                done = static_cast<int>(fraction * kSteps);
+                return !cancel.load();
+            });
+        } catch (const MrvnError& e) {
+            error = QString::fromStdString(e.Description());
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    tick.start();
+    loop.exec();
+    worker.join();
+    return error;
+}
 
 QLabel* MakeMessageLabel(QWidget* parent)
 {
@@ -211,15 +265,20 @@ void frmNewRun::ShowWindow()
     const runfile::TimeSeriesWindow window{m_embedding->value(), m_delay->value(),
                                            RunFileWriter::DefaultWindow(std::max(n, 3)).Held};
     const std::int64_t records = window.Records(n);
+    const QString windows = tr("Each training record takes %1 past values %2 apart and predicts the next value %2 "
+                               "later; the windows move on by one value. ")
+                                .arg(window.Embedding)
+                                .arg(window.Delay);
     m_windowNote->setText(
-        tr("Each training record takes %1 past values %2 apart and predicts the next value %2 later; the windows move "
-           "on by one value. %3 of the %4 values are held back for testing predictions, which leaves %5 training "
-           "records.")
-            .arg(window.Embedding)
-            .arg(window.Delay)
-            .arg(window.Held)
-            .arg(n)
-            .arg(std::max<std::int64_t>(0, records)));
+        windows
+        + (window.Held > 0 ? tr("%1 of the %2 values are held back for testing predictions, which leaves %3 training "
+                                "records.")
+                                 .arg(window.Held)
+                                 .arg(n)
+                                 .arg(std::max<std::int64_t>(0, records))
+                           : tr("The %1 values leave %2 training records.")
+                                 .arg(n)
+                                 .arg(std::max<std::int64_t>(0, records))));
 }
 
 QString frmNewRun::WindowNote() const { return m_windowNote->text(); }
@@ -305,17 +364,41 @@ bool frmNewRun::LoadData()
         options.DecimalPoint = d.front();
     if (m_headerChosen)
         options.HasHeader = m_header->isChecked();
+    // The file is read once: leaving its field and pressing Next read it
+    // again only when it or the way to read it changed.
+    const QString path = m_fileEdit->text().trimmed();
+    const QFileInfo info(path);
+    const QString key = QStringList{path, options.Separator ? QString(*options.Separator) : QString(),
+                                    options.DecimalPoint ? QString(*options.DecimalPoint) : QString(),
+                                    options.HasHeader ? QString::number(*options.HasHeader) : QString(),
+                                    QString::number(info.size()),
+                                    QString::number(info.lastModified().toMSecsSinceEpoch())}
+                            .join(QLatin1Char('\n'));
+    if (m_builder.HasData() && key == m_loadedKey)
+        return true;
+    // The progress dialog takes the focus from the path field, which then
+    // asks for the same reading again.
+    if (m_reading)
+        return false;
+    m_reading = true;
+    m_loadedKey.clear();
     m_preview->clear();
     m_preview->setRowCount(0);
     m_preview->setColumnCount(0);
     m_dataNote->clear();
-    const WaitCursor wait;
-    try {
-        m_builder.LoadFile(m_fileEdit->text().trimmed(), options);
-    } catch (const MrvnError& e) {
-        ShowMessage(DataPage, QString::fromStdString(e.Description()));
+    const QString error =
+        RunOffThread(this, tr("Reading %1...").arg(info.fileName()), true,
+                     [&](const std::function<bool(double)>& progress) {
+                         ReadOptions reading = options;
+                         reading.Progress = progress;
+                         m_builder.LoadFile(path, reading);
+                     });
+    m_reading = false;
+    if (!error.isEmpty()) {
+        ShowMessage(DataPage, error);
         return false;
     }
+    m_loadedKey = key;
     ShowMessage(DataPage, QString());
     const RawTable& table = m_builder.Table();
     int missing = 0;
@@ -441,11 +524,11 @@ bool frmNewRun::CreateRun()
     }
     CollectChoices();
     const QString path = QDir(m_outputFolder).filePath(RunName() + QStringLiteral(".gep"));
-    const WaitCursor wait;
-    try {
-        m_builder.Create(TemplateFile::DefaultFolder(), path);
-    } catch (const MrvnError& e) {
-        ShowMessage(NamePage, QString::fromStdString(e.Description()));
+    const QString templates = TemplateFile::DefaultFolder();
+    const QString error = RunOffThread(this, tr("Writing the run %1...").arg(RunName()), false,
+                                       [&](const std::function<bool(double)>&) { m_builder.Create(templates, path); });
+    if (!error.isEmpty()) {
+        ShowMessage(NamePage, error);
         return false;
     }
     m_createdPath = path;

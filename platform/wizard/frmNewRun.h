@@ -104,6 +104,8 @@ private:
     QDoubleSpinBox* m_share = nullptr;
     QLineEdit* m_name = nullptr;
     bool m_headerChosen = false;
+    QString m_loadedKey; // the file and reading options of the data read
+    bool m_reading = false;
     bool m_noInputs = false;
 };
 

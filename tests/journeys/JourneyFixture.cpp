@@ -73,9 +73,10 @@ void JourneyFixture::TearDown()
         }
     QApplication::processEvents();
     for (shell::BaseChild* window : s_shell->RunWindows()) {
-        const QVariant handle = QVariant::fromValue(static_cast<int>(window->hWnd()));
-        s_shell->Send(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), handle);
-        s_shell->Form()->CloseChild(QString::number(window->hWnd()), false, 1);
+        // "No" to saving the changes.
+        s_shell->m_answers = {7};
+        EXPECT_TRUE(s_shell->Form()->CloseChild(QString::number(window->hWnd()), false, 1))
+            << "a run window stayed open";
     }
     QApplication::processEvents();
     s_shell->m_answers.clear();
@@ -186,6 +187,15 @@ bool JourneyFixture::StartAndWaitForModel(shell::BaseChild* window, const QStrin
         const QString best = Label(panel, QStringLiteral("lblVal(1)")).trimmed();
         return panel->Presenter().IsRunning() && !best.isEmpty() && best != QLatin1String("--");
     });
+}
+
+bool JourneyFixture::Evolve(shell::BaseChild* window, const QString& generations)
+{
+    runner::ctlRun* panel = RunPanel(window);
+    if (!panel)
+        return false;
+    SetGenerations(*panel, generations);
+    return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
 }
 
 bool JourneyFixture::WaitForRunEnd(shell::BaseChild* window, int timeoutMs)

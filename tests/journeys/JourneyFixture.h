@@ -77,6 +77,9 @@ protected:
     // START (or CONTINUE) on the Run panel, then waits until the run shows
     // its first model; false when it did not within the bound.
     bool StartAndWaitForModel(shell::BaseChild* window, const QString& button = QStringLiteral("cmdStart"));
+    // A short run from the Run panel's START: that many generations, then
+    // waits for its end; true when it ended.
+    bool Evolve(shell::BaseChild* window, const QString& generations = QStringLiteral("5"));
     // Waits for the run's series to end (bounded); true when it ended.
     bool WaitForRunEnd(shell::BaseChild* window, int timeoutMs = 15000);
 

@@ -3,7 +3,11 @@
 #include "shell/BaseChild.h"
 #include "shell/Document.h"
 #include "shell/MainForm.h"
+#include "shell/MainModule.h"
+#include "shell/ShellContext.h"
+#include "shell/UserSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,6 +75,32 @@ TEST_F(NewDocumentSaveAs, RefusesAFileOpenInTheShell)
     EXPECT_EQ(m_messages[0].Text,
               QStringLiteral("This file already exists and is open. Please choose a different name."));
     EXPECT_EQ(Read(open), QByteArray("SQLite format 3"));
+}
+
+TEST_F(NewDocumentSaveAs, NeverStartsInTheProgramFolder)
+{
+    // The last path used was a sample in the program's folder (as an older
+    // version opened them): the dialog starts in the user's documents
+    // instead. A last path of the user's own is kept.
+    const QString program = QDir::cleanPath(QStringLiteral(MRVN_BIN_DIR));
+    const struct {
+        QString Last;
+        bool InProgramFolder;
+    } cases[] = {
+        {program + QStringLiteral("/samples/Diabetes.gep"), true},
+        {m_dir.filePath(QStringLiteral("mine/Run.gep")), false},
+    };
+    for (const auto& c : cases) {
+        m_module->Context().Settings->Save(QStringLiteral("Folders"), QStringLiteral("LASTPATH"), c.Last);
+        QString path = MakeRunFile(QStringLiteral("new.tmp"), "NEW");
+        EXPECT_FALSE(Form()->NewDocumentSaveAs(path, QStringLiteral("X.gep")));
+        ASSERT_FALSE(m_dialogs->SaveFolders.isEmpty());
+        const QString start = QDir::cleanPath(m_dialogs->SaveFolders.back());
+        EXPECT_FALSE(start == program || start.startsWith(program + QLatin1Char('/'))) << start.toStdString();
+        if (!c.InProgramFolder) {
+            EXPECT_EQ(start, QFileInfo(c.Last).path());
+        }
+    }
 }
 
 TEST_F(NewDocumentSaveAs, CancelledDialogAnswersFalse)

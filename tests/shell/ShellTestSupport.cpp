@@ -258,10 +258,12 @@ QString ScriptedDialogs::OpenFile(QWidget*, const QString&, const QString&, cons
     return path;
 }
 
-QString ScriptedDialogs::SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString& fileName)
+QString ScriptedDialogs::SaveFile(QWidget*, const QString&, const QString&, const QString& folder,
+                                  const QString& fileName)
 {
     ++SaveAsked;
     SaveProposals << fileName;
+    SaveFolders << folder;
     if (Saves.empty())
         return QString();
     QString path = Saves.front();

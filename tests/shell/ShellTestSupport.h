@@ -178,6 +178,8 @@ public:
     int OpenAsked = 0;
     int SaveAsked = 0;
     QStringList SaveProposals;
+    // The folder each save dialog was to start in.
+    QStringList SaveFolders;
 };
 
 struct Message {

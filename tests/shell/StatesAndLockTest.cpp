@@ -2,6 +2,9 @@
 #include "interfaces/HubEvents.h"
 
 #include "interfaces/IHub.h"
+#include "interfaces/IStateManager.h"
+#include "shell/MainModule.h"
+#include "shell/ShellContext.h"
 #include "platform/controls/CommandBar.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
@@ -145,13 +148,12 @@ TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
 
 TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
 {
-    // Record deletion from the menu and deployment are still to come.
-    const long unbuilt[] = {1160, 50012, 1143, 1144};
-    // The data set operations work on any open run.
-    const long dataSets[] = {1152, 1153, 1154, 1155, 1156, 1157, 1158};
-    // Seed model and neutral genes need the current model.
-    const long modelEdits[] = {1022, 1208, 1087, 1207};
-    shell::BaseChild* run = OpenRun(QStringLiteral("Unbuilt.gep"));
+    // The data set operations and record deletion work on any open run.
+    const long dataSets[] = {1152, 1153, 1154, 1155, 1156, 1157, 1158, 1160};
+    // Seed model, neutral genes and deployment to a workbook (the File menu's
+    // Deploy to Excel and its two entries) need the current model.
+    const long modelEdits[] = {1022, 1208, 1087, 1207, 50012, 1143, 1144};
+    shell::BaseChild* run = OpenRun(QStringLiteral("Data.gep"));
     ASSERT_NE(run, nullptr);
     struct Case {
         QStringList States;
@@ -169,14 +171,14 @@ TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
         Form()->ApplyStates();
         Send(-1006, QStringLiteral("LockAll"));
         Send(-1007, QStringLiteral("Unlock"));
-        for (long id : unbuilt) {
+        for (long id : dataSets) {
             ASSERT_NE(Control(id), nullptr) << id;
-            EXPECT_FALSE(Control(id)->Enabled()) << id << " with " << states;
-        }
-        for (long id : dataSets)
             EXPECT_TRUE(Control(id)->Enabled()) << id << " with " << states;
-        for (long id : modelEdits)
+        }
+        for (long id : modelEdits) {
+            ASSERT_NE(Control(id), nullptr) << id;
             EXPECT_EQ(Control(id)->Enabled(), c.ModelReady) << id << " with " << states;
+        }
         EXPECT_TRUE(Control(1021)->Enabled());
         EXPECT_TRUE(Control(50006)->Enabled());
     }
@@ -236,4 +238,53 @@ TEST_F(StatesAndLock, BusyRunRefusesCloseWithMessage)
     EXPECT_EQ(Form()->Documents().Count(), 1);
     EXPECT_EQ(Pane()->Count(-1013), 0);
     EXPECT_EQ(Hub()->RegisteredWindows(), 0);
+}
+
+TEST_F(StatesAndLock, ARunningEvolutionKeepsStopWithinReachAndOnlyStop)
+{
+    shell::BaseChild* run = OpenRun(QStringLiteral("Evolving.gep"));
+    ASSERT_NE(run, nullptr);
+    TestBaseControl& document = *TestBaseControl::Instances.back();
+    document.States = {QStringLiteral("ModelReady")};
+    Form()->ApplyStates();
+    const auto idle = CommandSnapshot(Form()->MainBar());
+    EXPECT_FALSE(Control(1076)->Enabled()) << "Stop is off while nothing runs";
+    controls::CommandBar* runBar = Form()->MainBar()->Item(3);
+    ASSERT_NE(runBar, nullptr);
+    ASSERT_NE(runBar->Find(1076, false), nullptr);
+
+    // A run starts: the document says it is running, then locks the shell.
+    document.States = {QStringLiteral("ModelReady"), QStringLiteral("Running")};
+    Send(hubevent::kLockAll, QStringLiteral("LockAll"));
+    EXPECT_EQ(m_module->Context().StateManager->CommandState(1076), 1);
+    for (long id : {1065L, 1066L, 1067L, 1186L})
+        EXPECT_EQ(m_module->Context().StateManager->CommandState(id), 0) << id;
+    // Run > Stop and the toolbar's Stop are on, and so is the Run menu that
+    // leads to Stop; its other entries, the other menus and the other
+    // toolbar's buttons are off.
+    EXPECT_TRUE(Control(50004)->Enabled());
+    EXPECT_TRUE(Control(1076)->Enabled());
+    EXPECT_TRUE(runBar->Find(1076, false)->Enabled());
+    for (long id : {1050L, 1065L, 1066L, 1067L, 1186L, 1110L, 50041L, 50044L, 1183L})
+        EXPECT_FALSE(Control(id)->Enabled()) << id;
+    for (long id : {1065L, 1066L})
+        EXPECT_FALSE(runBar->Find(id, false)->Enabled()) << id;
+    for (long id : {50001L, 50002L, 50003L, 50005L, 50006L})
+        EXPECT_FALSE(Control(id)->Enabled()) << id;
+    EXPECT_FALSE(Form()->MainBar()->Item(2)->Control(1)->Enabled());
+
+    // The run ends: every command is as it was before the run.
+    document.States = {QStringLiteral("ModelReady")};
+    Send(hubevent::kUnlock, QStringLiteral("Unlock"));
+    EXPECT_EQ(CommandSnapshot(Form()->MainBar()), idle);
+    EXPECT_EQ(m_module->Context().StateManager->CommandState(1076), 0);
+    EXPECT_EQ(m_module->Context().StateManager->CommandState(1065), 1);
+    EXPECT_EQ(m_module->Context().StateManager->CommandState(1066), 1);
+
+    // A lock that is not a run's (a view switch) leaves Stop off.
+    Send(hubevent::kLockAll, QStringLiteral("LockAll"));
+    EXPECT_FALSE(Control(1076)->Enabled());
+    EXPECT_FALSE(Control(50004)->Enabled());
+    Send(hubevent::kUnlock, QStringLiteral("Unlock"));
+    EXPECT_EQ(CommandSnapshot(Form()->MainBar()), idle);
 }

@@ -1,4 +1,5 @@
 #include "library/document/runfile/RunLoadHelper.h"
+#include "library/foundation/RunHelpersLib.h"
 
 #include "interfaces/IFeedback.h"
 #include "interfaces/IRun.h"
@@ -17,6 +18,7 @@
 #include "library/runner/ModelTestingHelper.h"
 #include "library/settings/SettingsPresenter.h"
 #include "platform/core/CoreErrors.h"
+#include "platform/core/runfile/RunFileProbe.h"
 #include "platform/core/ModelsExt5Reader.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -56,12 +58,6 @@ QStringList& LastNotices()
 {
     static QStringList notices;
     return notices;
-}
-
-RunLoadHelper::JetOpener& InstalledJetOpener()
-{
-    static RunLoadHelper::JetOpener opener;
-    return opener;
 }
 
 QString& ConversionTemplateOverride()
@@ -162,8 +158,7 @@ QString ConvertOldDatabase(const QString& path, TempFiles& temps)
     const QString converted = PrivateCopy(templatePath, temps);
     oldruns::ConversionOutcome outcome;
     try {
-        const std::string native = QFile::encodeName(copy).toStdString();
-        auto reader = InstalledJetOpener() ? InstalledJetOpener()(native) : oldruns::OpenJetDatabase(native);
+        auto reader = foundation::RunHelpersLib::OpenJetDatabase(copy);
         outcome = oldruns::ConvertOldRun(*reader, QFile::encodeName(converted).toStdString(), NativeFunctions());
     } catch (const MrvnError& e) {
         outcome.Ok = false;
@@ -237,7 +232,16 @@ QString LoadFailureCause(const QString& path, long errorNumber)
         return QStringLiteral("There is not enough memory to open this run.");
     if (IsDataFile(path))
         return QStringLiteral("This is a data file, not a run. To make a run of it, use File > New Run.");
-    const int kind = core::RunFiles::GetRunFileKind(path);
+    const int kind = RunLoadHelper::GetRunFileKind(path);
+    if (runfile::ProbeFileHead(QFile::encodeName(path).toStdString()) == runfile::FileHead::JetDatabase) {
+        if (kind == 0)
+            return QStringLiteral("The file is an old run database whose version cannot be read: it is damaged or "
+                                  "no run database.");
+        if (kind != RunLoadHelper::kOldDatabaseVersion)
+            return QStringLiteral("The file is an old database of version %1; only run databases of version 3 "
+                                  "can be converted.")
+                .arg(kind);
+    }
     if (errorNumber == RunLoadHelper::kConversionFailed)
         return QStringLiteral("It wasn't possible to convert this run.\n") + LastDetail();
     if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty()
@@ -256,13 +260,13 @@ QString LoadFailureCause(const QString& path, long errorNumber)
 
 QStringList RunLoadHelper::LastLoadNotices() { return LastNotices(); }
 
-void RunLoadHelper::SetJetOpener(JetOpener opener) { InstalledJetOpener() = std::move(opener); }
+void RunLoadHelper::SetJetOpener(JetOpener opener) { foundation::RunHelpersLib::SetJetOpener(std::move(opener)); }
 
 void RunLoadHelper::SetConversionTemplate(const QString& path) { ConversionTemplateOverride() = path; }
 
 void RunLoadHelper::SetUpgrader(Upgrader upgrader) { InstalledUpgrader() = std::move(upgrader); }
 
-int RunLoadHelper::GetRunFileKind(const QString& path) { return core::RunFiles::GetRunFileKind(path); }
+int RunLoadHelper::GetRunFileKind(const QString& path) { return foundation::RunHelpersLib::GetRunFileFormat(path); }
 
 QString RunLoadHelper::GetRunFileVersion(const QString& path) { return core::RunFiles::GetRunFileVersion(path); }
 
@@ -279,7 +283,9 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
         TempFiles temps;
         QString openPath = path;
         std::string source;
-        const bool converting = oldruns::HasJetSignature(QFile::encodeName(path).toStdString());
+        // Only a database of version 3 is converted; any other kind is
+        // opened as a run file, which tells what is wrong with it.
+        const bool converting = GetRunFileKind(path) == kOldDatabaseVersion;
         if (converting) {
             Log(QStringLiteral("Converting an old run database"));
             source = oldruns::kConvertedSource;

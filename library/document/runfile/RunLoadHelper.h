@@ -41,7 +41,9 @@ public:
     // became logistic regression, data sets that could not be converted).
     static QStringList LastLoadNotices();
 
-    // 4 run file, 2 old XML run file, other numbers old databases, 0 missing.
+    // 4 run file, 2 old XML run file, other numbers old databases (3: the
+    // version that is converted), 0 missing or not recognised.
+    static constexpr int kOldDatabaseVersion = 3;
     static int GetRunFileKind(const QString& path);
     static QString GetRunFileVersion(const QString& path);
 

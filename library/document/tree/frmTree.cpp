@@ -22,6 +22,7 @@
 #include "interfaces/IRunTreeStore.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "platform/engine/CustomFitnessProvider.h"
 #include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
@@ -153,12 +154,16 @@ frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this
     });
     setAcceptDrops(true);
     // The library's own error handler is the shell's wiring; the pane only
-    // needs the services above. The custom fitness provider is a script in
-    // this build: nothing to load into the engines.
+    // needs the services above. The custom fitness provider (the library's
+    // script host, registered when the library loads) is switched on for the
+    // engines while the pane lives, so that runs scored by a custom fitness
+    // function evolve and test.
+    engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider);
 }
 
 frmTree::~frmTree()
 {
+    engine::UnloadCustomFitnessFunctionProvider();
     if (PaneInstance() == this)
         PaneInstance() = nullptr;
 }
@@ -206,6 +211,15 @@ bool frmTree::eventFilter(QObject* watched, QEvent* event)
                 Log(QStringLiteral("tvTree_OLEDragDrop"), Describe(e));
             }
             drop->acceptProposedAction();
+            return true;
+        } else if (event->type() == QEvent::MouseButtonPress && m_locked && IsAnyRunBusy()) {
+            // The tree is off while a run evolves: say why a click does
+            // nothing, in the status bar.
+            if (IHub* hub = foundation::LibraryServices::Hub()) {
+                auto args = hub->CreateArgs(hubevent::kStatusText, QStringLiteral("0"), QString(),
+                                            QString::fromLatin1(kRunEvolvingText));
+                SendEvent(args);
+            }
             return true;
         }
     }
@@ -746,17 +760,15 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         case hubevent::kQueryCheckboxGroupStatus: SendEventToAllPanels(args); break;
         case hubevent::kLockStatusChanged: m_tree->setEnabled(!args.Value().toBool()); break;
         case hubevent::kLockAll:
+            // The tree alone: the run document keeps its panels, which lock
+            // what they must themselves (the Run panel keeps STOP).
             SetRedraw(false);
             m_tree->setEnabled(false);
-            if (QObject* base = GetActiveBase())
-                automation::Let(base, QStringLiteral("Enabled"), false);
             m_locked = true;
             break;
         case hubevent::kUnlock:
             SetRedraw(true);
             m_tree->setEnabled(true);
-            if (QObject* base = GetActiveBase())
-                automation::Let(base, QStringLiteral("Enabled"), true);
             m_locked = false;
             break;
         case hubevent::kSaveSession: SaveSession(); break;
@@ -765,6 +777,8 @@ void frmTree::Handle(QObject* sender, IEventArgs& args)
         default:
             if (!m_locked)
                 DispatchDefault(args, activeRun);
+            else if (args.EventId() == cmd::kStop)
+                SendPanelEvent(cmd::kStop); // the one command a running evolution takes
             break;
         }
     } catch (const std::exception& e) {
@@ -955,7 +969,27 @@ bool frmTree::IsModelPanel(IPanel* panel)
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 {
     // Problem-category, class-representation and logistic-regression
-    // commands of the active run (frmTreeRunKind.cpp).
+    // commands of the active run (frmTreeRunKind.cpp), under the wait
+    // pointer and with the tree off, so that no other run is chosen while
+    // they work. True when the id was one of them.
+    const bool analysisView = id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics;
+    switch (id) {
+    case hubevent::kBeforeConversion:
+    case cmd::kConvertToLogisticRegression:
+    case cmd::kConvertToClassification:
+    case cmd::kClassRepresentation:
+    case cmd::kLogisticAnalysis: break;
+    default:
+        if (!analysisView)
+            return false;
+        break;
+    }
+    foundation::Hourglass wait;
+    m_tree->setEnabled(false);
+    struct Enable {
+        QTreeWidget* Tree;
+        ~Enable() { Tree->setEnabled(true); }
+    } enable{m_tree};
     const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
     switch (id) {
     case hubevent::kBeforeConversion:
@@ -979,12 +1013,9 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
         RefreshView();
         break;
     case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
-    default:
-        if (id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics)
-            ShowLogisticRegressionAnalysis(id);
-        break;
+    default: ShowLogisticRegressionAnalysis(id); break;
     }
-    return false;
+    return true;
 }
 
 // --- views, help and sessions -----------------------------------------

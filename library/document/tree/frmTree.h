@@ -43,6 +43,10 @@ class frmTree final : public QWidget,
     Q_PROPERTY(bool Redraw READ Redraw WRITE SetRedraw)
     Q_PROPERTY(long hWnd READ hWnd)
 public:
+    // The status text when the tree is clicked while a run evolves.
+    static constexpr const char* kRunEvolvingText =
+        "The run is evolving: stop it (Run > Stop, the STOP button or Esc) before opening another view.";
+
     explicit frmTree(QWidget* parent = nullptr);
     ~frmTree() override;
 

@@ -1,6 +1,9 @@
-// The record statistics pane: one record against the data set's prototypes,
-// with figures checked against values worked out by hand.
+// The statistics panes: the data pane's size, class balance, model figures
+// and per-variable statistics, and one record against the data set's
+// prototypes, with figures checked against values worked out by hand or by
+// plain formulas in the test.
 #include "MemoryDataSet.h"
+#include "library/foundation/FakeRun.h"
 
 #include "interfaces/ProblemCategory.h"
 #include "library/data/DataPanelStats.h"
@@ -9,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <vector>
 
 using namespace datapanel;
@@ -85,7 +91,7 @@ TEST_F(RecordStatsPane, RecordAgainstTheGlobalPrototypesMatchesHandFigures)
 
     const StatsCategory* general = Find(content, QStringLiteral("General"));
     EXPECT_EQ(Item(general, QStringLiteral("Records")), QStringLiteral("3"));
-    EXPECT_EQ(Item(general, QStringLiteral("Variables")), QStringLiteral("3"));
+    EXPECT_EQ(Item(general, QStringLiteral("Variables")), QStringLiteral("4"));
 
     const StatsCategory* point = Find(content, QStringLiteral("Point 2"));
     ASSERT_NE(point, nullptr);
@@ -165,7 +171,7 @@ TEST_F(RecordStatsPane, CategoriesFollowThePrototypesAndTheRunKind)
             data.SetPrototypes(Global());
         else if (c.Prototypes == 2)
             data.SetPrototypes(WithClasses());
-        ModelFigures figures{0.5, kNotAvailable, 0.75, 0};
+        ModelFigures figures{0.5, kNotAvailable, 75, 0, 4, 0.5};
         RecordStatsInput input{&data, &data, 1, c.Category, c.Model ? &figures : nullptr};
         const StatsPaneContent content = RecordStatsContent(input);
         EXPECT_EQ(Captions(content), c.Expected);
@@ -175,7 +181,9 @@ TEST_F(RecordStatsPane, CategoriesFollowThePrototypesAndTheRunKind)
                   c.Prototypes == 0);
         if (c.Model) {
             const StatsCategory* model = Find(content, QStringLiteral("Active Model"));
-            EXPECT_EQ(Item(model, QStringLiteral("Accuracy")), QStringLiteral("0.75"));
+            // Three records: 75% of them is 2.25, shown as 2.
+            EXPECT_EQ(Item(model, QStringLiteral("Accuracy")), QStringLiteral("75% (2)"));
+            EXPECT_EQ(Item(model, QStringLiteral("ID")), QStringLiteral("4"));
             EXPECT_EQ(Item(model, QStringLiteral("Fitness")), QStringLiteral("0.5"));
         }
     }
@@ -195,8 +203,8 @@ TEST_F(RecordStatsPane, ClassPrototypesAreMeasuredAgainstTheGlobalCentroid)
     EXPECT_DOUBLE_EQ(Number(m0, QStringLiteral("Maximum")), 2);
     // The general category counts the classes of the viewed data.
     const StatsCategory* general = Find(content, QStringLiteral("General"));
-    EXPECT_EQ(Item(general, QStringLiteral("Positive Records")), QStringLiteral("2"));
-    EXPECT_EQ(Item(general, QStringLiteral("Negative Records")), QStringLiteral("1"));
+    EXPECT_EQ(Item(general, QStringLiteral("Positive Records")), QStringLiteral("66.67% (2)"));
+    EXPECT_EQ(Item(general, QStringLiteral("Negative Records")), QStringLiteral("33.33% (1)"));
 }
 
 TEST_F(RecordStatsPane, SizesComeFromTheViewedDataAndTheRecordFromTheShownOne)
@@ -226,6 +234,295 @@ TEST_F(RecordStatsPane, NothingForARowOutsideTheDataOrAMissingDataSet)
     RecordStatsInput series{&data, &data, 0, categories::kTimeSeries};
     EXPECT_EQ(Item(Find(RecordStatsContent(series), QStringLiteral("Point 1")), QStringLiteral("Response")),
               QStringLiteral("<no item>"));
+}
+
+// ---------------------------------------------------------------- data pane
+
+// Plain formulas, written out here and not shared with the program.
+struct Reference {
+    double Min, Max, Average, Median, Sd, Slope, Intercept, Correl;
+};
+
+Reference Describe(std::vector<double> x, const std::vector<double>& y)
+{
+    const double n = static_cast<double>(x.size());
+    const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n;
+    const double my = std::accumulate(y.begin(), y.end(), 0.0) / n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    Reference r{};
+    r.Average = mx;
+    r.Sd = std::sqrt(sxx / (n - 1));
+    r.Slope = sxy / sxx;
+    r.Intercept = my - r.Slope * mx;
+    r.Correl = sxy / std::sqrt(sxx * syy);
+    std::sort(x.begin(), x.end());
+    r.Min = x.front();
+    r.Max = x.back();
+    r.Median = x.size() % 2 ? x[x.size() / 2] : (x[x.size() / 2 - 1] + x[x.size() / 2]) / 2;
+    return r;
+}
+
+class DataStatsPaneTest : public testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+
+    // A run of the category with one model (index 7) and the pane on data.
+    StatsPaneContent Show(MemoryDataSet& data, long category, const ModelFigures* figures,
+                          std::shared_ptr<const ModelVariableFigures> variables = nullptr, bool series = false)
+    {
+        run.Category = category;
+        if (run.History->Models.empty())
+            run.AddModel(3, 7);
+        pane = std::make_unique<DataStatsPane>(&run);
+        if (figures)
+            pane->SetModelFigures(*figures);
+        pane->SetVariableFigures(std::move(variables));
+        pane->SetExcludeModel(series);
+        pane->SetTimeSeriesView(series);
+        shared = std::shared_ptr<IDataSet>(&data, [](IDataSet*) {});
+        pane->Calculate(shared, true, nullptr);
+        return pane->Content(-1);
+    }
+
+    FakeRun run;
+    std::unique_ptr<DataStatsPane> pane;
+    std::shared_ptr<IDataSet> shared;
+};
+
+// Five records: two inputs and a class response 0 1 1 0 1.
+MemoryDataSet FiveRecords()
+{
+    return MemoryDataSet({{1, 2, 3, 4, 5}, {2, 1, 4, 3, 10}, {0, 1, 1, 0, 1}});
+}
+
+// n records whose response holds `positives` ones first, then zeros.
+MemoryDataSet Classes(int n, int positives)
+{
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[static_cast<std::size_t>(i)] = i;
+        y[static_cast<std::size_t>(i)] = i < positives ? 1 : 0;
+    }
+    return MemoryDataSet({x, y});
+}
+
+TEST_F(DataStatsPaneTest, ActiveModelItemsFollowTheFiguresAndTheRunKind)
+{
+    const QString none = QStringLiteral("--");
+    const QString absent = QStringLiteral("<no item>");
+    struct Case {
+        const char* Name;
+        long Category;
+        int Rows;
+        ModelFigures Figures;
+        // ID, Fitness, R-square, Accuracy, Error, Rounding Threshold, Calculation Errors
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"80% of 101 records is 80.8, shown as 81",
+         categories::kClassification,
+         101,
+         {912.5, 0.36, 80, 0, 7, 0.5},
+         {"7", "912.5", "0.36", "80% (81)", "19.8% (20)", "0.5", absent}},
+        {"half a record rounds to even",
+         categories::kLogisticRegression,
+         5,
+         {1.25, 0.2, 50, 0, 7, 0.25},
+         {"7", "1.25", "0.2", "50% (2)", "60% (3)", "0.25", absent}},
+        {"a negative R-square is undefined",
+         categories::kClassification,
+         4,
+         {10, -0.5, 75, 2, 7, 1},
+         {"7", "10", "UNDEFINED", "75% (3)", "25% (1)", "1", "2"}},
+        {"an R-square of exactly 0 is a number",
+         categories::kFunctionFinding,
+         4,
+         {10, 0, kNotAvailable, 0, 7, 0.5},
+         {"7", "10", "0", absent, absent, absent, absent}},
+        {"an unknown R-square",
+         categories::kTimeSeries,
+         4,
+         {3, kNotAvailable, kNotAvailable, 1, 7, 0.5},
+         {"7", "3", none, absent, absent, absent, "1"}},
+        {"an unknown fitness, classification",
+         categories::kClassification,
+         4,
+         {kNotAvailable, 0.5, 80, 0, 7, 0.75},
+         {"7", none, none, none, none, "0.75", absent}},
+        {"an unknown fitness, regression",
+         categories::kFunctionFinding,
+         4,
+         {kNotAvailable, 0.5, 80, 0, 7, 0.75},
+         {"7", none, none, none, none, absent, absent}},
+        {"every record right",
+         categories::kClassification,
+         4,
+         {1000, 1, 100, 0, 7, 0.5},
+         {"7", "1000", "1", "100% (4)", "0% (0)", "0.5", absent}},
+    };
+    const QStringList items{QStringLiteral("ID"),       QStringLiteral("Fitness"),
+                            QStringLiteral("R-square"), QStringLiteral("Accuracy"),
+                            QStringLiteral("Error"),    QStringLiteral("Rounding Threshold"),
+                            QStringLiteral("Calculation Errors")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoryDataSet data = Classes(c.Rows, 2);
+        const StatsPaneContent content = Show(data, c.Category, &c.Figures);
+        const StatsCategory* model = Find(content, QStringLiteral("Active Model"));
+        ASSERT_NE(model, nullptr);
+        QStringList shown;
+        for (const QString& item : items)
+            shown << Item(model, item);
+        EXPECT_EQ(shown, c.Expected);
+        // The items come in this order, those left out aside.
+        QStringList order;
+        for (const auto& item : model->Items)
+            order << item.Caption;
+        QStringList expectedOrder;
+        for (int i = 0; i < items.size(); ++i)
+            if (c.Expected[i] != absent)
+                expectedOrder << items[i];
+        EXPECT_EQ(order, expectedOrder);
+    }
+}
+
+TEST_F(DataStatsPaneTest, GeneralCategoryCountsRecordsVariablesAndClasses)
+{
+    struct Case {
+        const char* Name;
+        long Category;
+        int Rows, Positives;
+        bool Series;
+        QStringList Expected; // Records, Variables, Positive Records, Negative Records
+    };
+    const QString absent = QStringLiteral("<no item>");
+    const Case cases[] = {
+        {"a quarter positive", categories::kClassification, 120, 30, false, {"120", "2", "25% (30)", "75% (90)"}},
+        {"one in three", categories::kLogisticRegression, 3, 1, false, {"3", "2", "33.33% (1)", "66.67% (2)"}},
+        {"logic synthesis counts classes", categories::kLogicSynthesis, 8, 4, false, {"8", "2", "50% (4)", "50% (4)"}},
+        {"regression has no classes", categories::kFunctionFinding, 10, 5, false, {"10", "2", absent, absent}},
+        {"the series of a time-series run", categories::kTimeSeries, 10, 5, true, {"10", "--", absent, absent}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoryDataSet data = Classes(c.Rows, c.Positives);
+        const StatsPaneContent content = Show(data, c.Category, nullptr, nullptr, c.Series);
+        const StatsCategory* general = Find(content, QStringLiteral("General"));
+        QStringList shown;
+        for (const char* item : {"Records", "Variables", "Positive Records", "Negative Records"})
+            shown << Item(general, QLatin1String(item));
+        EXPECT_EQ(shown, c.Expected);
+    }
+}
+
+TEST_F(DataStatsPaneTest, EveryVariableAndTheResponseGetTheirStatistics)
+{
+    MemoryDataSet data = FiveRecords();
+    ModelFigures figures{0.5, 0.25, 60, 0, 7, 0.5};
+    const StatsPaneContent content = Show(data, categories::kClassification, &figures);
+    QStringList captions;
+    for (const auto& c : content)
+        captions << c.Caption;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("General"), QStringLiteral("Active Model"), QStringLiteral("d0"),
+                                     QStringLiteral("d1"), QStringLiteral("y")}));
+    const std::vector<double> y{0, 1, 1, 0, 1};
+    const std::vector<std::vector<double>> columns{{1, 2, 3, 4, 5}, {2, 1, 4, 3, 10}, y};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const StatsCategory* variable = &content[i + 2];
+        SCOPED_TRACE(variable->Caption.toStdString());
+        const Reference r = Describe(columns[i], y);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Minimum")), r.Min, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Maximum")), r.Max, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Average")), r.Average, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Median")), r.Median, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Standard Deviation")), r.Sd, 1e-8);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Slope (vs Response)")), r.Slope, 1e-8);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Intercept (vs Response)")), r.Intercept, 1e-8);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Correl (vs Response)")), r.Correl, 1e-8);
+        EXPECT_NEAR(Number(variable, QStringLiteral("R-square (vs Response)")), r.Correl * r.Correl, 1e-8);
+        EXPECT_EQ(Item(variable, QStringLiteral("Count")), QStringLiteral("<no item>"));
+    }
+    // The response against itself.
+    EXPECT_NEAR(Number(&content[4], QStringLiteral("Correl (vs Response)")), 1.0, 1e-12);
+}
+
+TEST_F(DataStatsPaneTest, AConstantVariableHasNoRegressionAgainstTheResponse)
+{
+    MemoryDataSet data({{7, 7, 7, 7}, {1, 2, 3, 5}});
+    const StatsPaneContent content = Show(data, categories::kFunctionFinding, nullptr);
+    const StatsCategory* constant = Find(content, QStringLiteral("d0"));
+    EXPECT_EQ(Item(constant, QStringLiteral("Correl (vs Response)")), QStringLiteral("UNDEFINED"));
+    EXPECT_EQ(Item(constant, QStringLiteral("R-square (vs Response)")), QStringLiteral("UNDEFINED"));
+    EXPECT_DOUBLE_EQ(Number(constant, QStringLiteral("Standard Deviation")), 0);
+    // No model figures were given: no model category.
+    EXPECT_EQ(Find(content, QStringLiteral("Active Model")), nullptr);
+}
+
+TEST_F(DataStatsPaneTest, TheSeriesOfATimeSeriesRunHasNoRegressionItems)
+{
+    MemoryDataSet data({{1, 2, 3, 5}, {1, 2, 3, 5}});
+    ModelFigures figures{0.5, 0.25, kNotAvailable, 0, 7, 0.5};
+    const StatsPaneContent content = Show(data, categories::kTimeSeries, &figures, nullptr, true);
+    EXPECT_EQ(Find(content, QStringLiteral("Active Model")), nullptr);
+    const StatsCategory* series = Find(content, QStringLiteral("d0"));
+    ASSERT_NE(series, nullptr);
+    QStringList captions;
+    for (const auto& item : series->Items)
+        captions << item.Caption;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Minimum"), QStringLiteral("Maximum"), QStringLiteral("Average"),
+                                     QStringLiteral("Median"), QStringLiteral("Standard Deviation")}));
+}
+
+TEST_F(DataStatsPaneTest, ModelVariablesShowTheirUsageAndImportance)
+{
+    // The view of a model's variables: two inputs, a user function's
+    // column (function 2), the model's output and the response.
+    MemoryDataSet data({{1, 2, 3, 4}, {4, 3, 1, 2}, {2, 2, 3, 1}, {0.5, 0.25, 1, 2}, {1, 0, 1, 0}});
+    auto variables = std::make_shared<ModelVariableFigures>();
+    variables->Usages = {{0, 3}, {1, 1}};
+    variables->Importances = {{0, 0.7}, {1, 0.3}};
+    variables->UdfImportances = {{0, 0.9}, {2, 0.4}}; // function 0 has no column here
+    variables->VariableColumns = 2;
+    ModelFigures figures{0.5, 0.25, 75, 0, 7, 0.5};
+    const StatsPaneContent content = Show(data, categories::kClassification, &figures, variables);
+    struct Case {
+        const char* Column;
+        QStringList Head; // the items before "Minimum"
+    };
+    const Case cases[] = {
+        {"d0", {"Count\t3 (75%)", "Importance\t0.7"}},
+        {"d1", {"Count\t1 (25%)", "Importance\t0.3"}},
+        {"d2", {"Importance\t0.4"}},
+        {"d3", {}}, // the model's output
+        {"y", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Column);
+        const StatsCategory* column = Find(content, QLatin1String(c.Column));
+        ASSERT_NE(column, nullptr);
+        QStringList head;
+        for (const auto& item : column->Items) {
+            if (item.Caption == QLatin1String("Minimum"))
+                break;
+            head << item.Caption + QLatin1Char('\t') + item.Value;
+        }
+        EXPECT_EQ(head, c.Head);
+    }
+}
+
+TEST(DataStatsText, CategoriesAreSeparatedByAnEmptyLine)
+{
+    const StatsPaneContent content{
+        {QStringLiteral("General"), {{QStringLiteral("Records"), QStringLiteral("120")}, {QStringLiteral("Variables"), QStringLiteral("6")}}, true},
+        {QStringLiteral("x"), {{QStringLiteral("Minimum"), QStringLiteral("1")}}, false},
+    };
+    EXPECT_EQ(PaneText(content), QStringLiteral("General\r\nRecords\t120\r\nVariables\t6\r\n\r\nx\r\nMinimum\t1\r\n"));
+    EXPECT_EQ(PaneText({}), QString());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QTableView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QRegularExpression>
+#include <QWheelEvent>
 
 using namespace resultstest;
 using namespace datapanel;
@@ -189,6 +192,27 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("General"), QStringLiteral("Records")),
               QString::number(rows));
     EXPECT_FALSE(StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Fitness")).isEmpty());
+    // The active model is named, and a class's run shows its threshold and
+    // its hits among the records shown.
+    EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("ID")),
+              QString::number(sample.Model->Index()));
+    if (!IsRegressionLike(category)) {
+        EXPECT_EQ(StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Rounding Threshold")),
+                  QLocale().toString(sample.Model->RoundingThreshold(), 'g', 10));
+        const QString accuracy = StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Accuracy"));
+        const QString error = StatsValue(panel.pgStatsData, QStringLiteral("Active Model"), QStringLiteral("Error"));
+        const QRegularExpression form(QStringLiteral("^([0-9.]+)% \\(([0-9]+)\\)$"));
+        const auto a = form.match(accuracy);
+        const auto e = form.match(error);
+        ASSERT_TRUE(a.hasMatch() && e.hasMatch()) << accuracy.toStdString() << " / " << error.toStdString();
+        EXPECT_EQ(a.captured(2).toLong() + e.captured(2).toLong(), rows);
+        EXPECT_NEAR(a.captured(1).toDouble() + e.captured(1).toDouble(), 100.0, 0.011);
+        EXPECT_NEAR(a.captured(1).toDouble() * rows / 100.0, a.captured(2).toDouble(), 0.51);
+    }
+    // The response has its own category, after the inputs.
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    QTreeWidgetItem* last = panel.pgStatsData->topLevelItem(panel.pgStatsData->topLevelItemCount() - 1);
+    EXPECT_EQ(last->text(0), training->GetLongLabel(training->TerminalCount()));
     EXPECT_TRUE(panel.Supports(1));
     EXPECT_FALSE(panel.Supports(2));
     EXPECT_EQ(panel.GetCaption(2), QString());
@@ -501,6 +525,94 @@ TEST(ctlDataPanel, DrivesARegisteredAdapterThroughTheChartProtocol)
     RecordingAdapter::Log = nullptr;
     registry.Register(name, previous);
     registry.Register(histogram, previousHistogram);
+}
+
+TEST(ctlDataPanel, TheGridScrollsByTheWheelAndFitsItsColumns)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("BreastCancer.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    ctlData panel;
+    ShowTraining(panel, sample);
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    QScrollBar* bar = grid->ScrollBar();
+    ASSERT_FALSE(bar->isHidden()) << grid->Rows() << " rows, " << grid->GridRows() << " grid rows, height "
+                                  << grid->height() << ", visible " << grid->isVisible();
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Point 1"));
+    QWidget* viewport = grid->Grid()->viewport();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        QApplication::processEvents();
+    };
+    // One record per notch, whatever the size of the turn.
+    struct Step {
+        int Delta;
+        long Top;
+    };
+    const Step steps[] = {{120, 0}, {-120, 1}, {-360, 2}, {-1, 3}, {120, 2}, {240, 1}, {120, 0}, {120, 0}};
+    for (const Step& step : steps) {
+        wheel(step.Delta);
+        EXPECT_EQ(grid->TopRow(), step.Top) << step.Delta;
+        EXPECT_EQ(grid->GridText(1, 0), QString::number(step.Top + 1));
+        EXPECT_EQ(bar->toolTip(), QStringLiteral("Point %1").arg(step.Top + 1));
+    }
+    // At the end of the bar a further notch changes nothing.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    wheel(-120);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Point %1").arg(bar->maximum() + 1));
+
+    // Each column fits its longest text: a tenth more than as many capital
+    // M for ten characters or more, half more (but at least 650 twips) below.
+    const QFontMetricsF metrics(grid->Grid()->font());
+    for (long c = 1; c < grid->GridCols(); ++c) {
+        long longest = 0;
+        for (long r = 0; r < grid->GridRows(); ++r)
+            longest = std::max<long>(longest, grid->GridText(r, c).size());
+        const double m = metrics.horizontalAdvance(QString(int(longest), QLatin1Char('M'))) * 15;
+        const double expected = longest >= 10 ? m * 1.1 : std::max(650.0, m * 1.5);
+        // Widths are kept in whole pixels.
+        EXPECT_NEAR(grid->ColWidth(c), expected, 15.0) << grid->GridText(0, c).toStdString();
+    }
+}
+
+TEST(ctlDataPanel, CopySelectedTakesTheStatisticsValueOnlyWhenOneIsSelected)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("BreastCancer.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    ctlData panel;
+    ShowTraining(panel, sample);
+    QTreeWidget* tree = panel.pgStatsData;
+    const auto popUp = [&] { emit tree->customContextMenuRequested(QPoint(5, 5)); };
+    tree->setCurrentItem(nullptr);
+    tree->clearSelection();
+    auto picked = popupmenus::Pick(popUp, {QStringLiteral("Copy Selected")});
+    ASSERT_TRUE(picked.Found);
+    EXPECT_FALSE(picked.Enabled);
+    EXPECT_EQ(picked.Entries, (QStringList{QStringLiteral("Copy All"), QStringLiteral("Copy Selected")}));
+    // A category has no value to copy.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_FALSE(popupmenus::Pick(popUp, {QStringLiteral("Copy Selected")}).Enabled);
+    // "Records" of the general category: its value alone.
+    QTreeWidgetItem* records = tree->topLevelItem(0)->child(0);
+    ASSERT_EQ(records->text(0), QStringLiteral("Records"));
+    tree->setCurrentItem(records);
+    QApplication::clipboard()->clear();
+    picked = popupmenus::Pick(popUp, {QStringLiteral("Copy Selected")});
+    EXPECT_TRUE(picked.Enabled);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::number(sample.TrainingRows()));
+    // Copy All: the pane as text, categories apart by an empty line.
+    QApplication::clipboard()->clear();
+    popupmenus::Pick(popUp, {QStringLiteral("Copy All")});
+    const QString all = QApplication::clipboard()->text();
+    EXPECT_TRUE(all.startsWith(QStringLiteral("General\r\nRecords\t%1\r\n").arg(sample.TrainingRows())));
+    EXPECT_TRUE(all.contains(QStringLiteral("\r\n\r\nActive Model\r\nID\t")));
 }
 
 TEST(ctlDataPanel, CountingLockAndNotifications)

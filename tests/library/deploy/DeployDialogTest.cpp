@@ -78,6 +78,14 @@ TEST(DeployModelDialog, EachCategoryOffersItsChoices)
         EXPECT_EQ(dialog.OutputList()->isVisibleTo(&dialog), c.outputVisible) << c.file;
         EXPECT_EQ(dialog.OutputType(), c.output) << c.file;
         EXPECT_EQ(dialog.EmbedBox()->isEnabled(), c.embedEnabled) << c.file;
+        // An embedded model says what it needs of the program that opens it.
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisibleTo(&dialog), dialog.EmbedModel()) << c.file;
+        if (dialog.EmbedModel()) {
+            EXPECT_TRUE(note->text().contains(QStringLiteral("macros enabled"))) << c.file;
+            EXPECT_TRUE(note->text().contains(QStringLiteral("LibreOffice Calc does not run the code"))) << c.file;
+        }
         EXPECT_EQ(dialog.ModelNumberLabel()->text().toLong(), sample.Model->Index()) << c.file;
         EXPECT_EQ(dialog.Presenter().ThirdCaption(), c.third) << c.file;
         const bool validation = sample.Run->HasTestingSet() && sample.Run->ProblemCategory() != categories::kTimeSeries;
@@ -100,7 +108,10 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
             GTEST_SKIP();
         dialog.DataSetOption(0)->click();
         dialog.OutputList()->setCurrentIndex(0);
-        dialog.EmbedBox()->click(); // off: labels off and disabled
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
+        ASSERT_TRUE(note->isVisibleTo(&dialog));
+        dialog.EmbedBox()->click(); // off: labels off and disabled, no note
+        EXPECT_FALSE(note->isVisibleTo(&dialog));
         EXPECT_FALSE(dialog.LabelsBox()->isEnabled());
         EXPECT_FALSE(dialog.UseLabels());
         dialog.OpenBox()->setChecked(false);

@@ -71,6 +71,8 @@ EnsembleData Make(long category, int outputType, bool embed, int dataSets, int m
         m.threshold = 0.5 * i;
         m.slope = 1.0 + 0.5 * i;
         m.intercept = -0.25 * i;
+        m.trainAverage = 0.3 * i;
+        m.trainStdev = 2.0 + i;
         const long k = i + 1;
         auto outputs = [&](const RecordSet& r) {
             std::vector<double> out;
@@ -114,6 +116,10 @@ double Expected(const EnsembleData& e, int i, double raw)
         return raw;
     if (d.outputType == outputtype::kMostLikelyClass)
         return raw >= m.threshold ? 1.0 : 0.0;
+    // Probability[1]: classification standardises the output around the
+    // threshold, logistic regression takes the fitted line.
+    if (d.outputType == outputtype::kProbability && d.category == categories::kClassification)
+        return 1.0 / (1.0 + std::exp(-((raw - m.trainAverage) / m.trainStdev - (m.threshold - m.trainAverage) / m.trainStdev)));
     if (d.outputType == outputtype::kProbability)
         return 1.0 / (1.0 + std::exp(-(m.slope * raw + m.intercept)));
     return raw;

@@ -18,6 +18,10 @@
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
+#include "platform/shellbase/Hourglass.h"
+#include "interfaces/IHub.h"
+
+#include <QTreeWidget>
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/runner/RunPresenter.h"
@@ -367,6 +371,31 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     EXPECT_EQ(again->GetDataset(IRun::kTraining)->Rows(), (total + 1) / 2);
 }
 
+TEST_F(DataPrepShellTest, StoppingAPartitionInItsWaitFormLeavesTheDataSetsAsTheyWere)
+{
+    Start();
+    auto run = OpenSample("BreastCancer.gep");
+    ASSERT_NE(run, nullptr);
+    const Cells training = Read(run->GetDataset(IRun::kTraining));
+    const Cells validation = Read(run->GetDataset(IRun::kValidation));
+    const long trainSamples = Stored(keys::kTrainSamples, run.get());
+    m_prompts.clear();
+    StopTheWaitForm();
+    Answer([](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optPartitionType2")->click();
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    Use(cmd::kPartitionDataSets);
+    EXPECT_TRUE(m_stopped);
+    EXPECT_TRUE(Prompted(QStringLiteral("The partition was cancelled; nothing was changed.")));
+    EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), training);
+    EXPECT_EQ(Read(run->GetDataset(IRun::kValidation)), validation);
+    EXPECT_EQ(Stored(keys::kTrainSamples, run.get()), trainSamples);
+    // The file agrees: what it holds comes back when the sets are read again.
+    run->ReloadDataSets();
+    EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), training);
+}
+
 TEST_F(DataPrepShellTest, ATrainingSetFromATextFileSurvivesSaveAndReopenAndTheNextRunEvolvesOnIt)
 {
     Start();
@@ -646,6 +675,8 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
         SCOPED_TRACE(c.View);
         QString shown;
         int counted = -1;
+        int pointer = -1;
+        bool treeEnabled = true;
         auto* timer = new QTimer(&m_sender);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
@@ -655,6 +686,9 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
                     continue;
                 timer->stop();
                 timer->deleteLater();
+                // The command works under the wait pointer, the run tree off.
+                pointer = shellbase::Hourglass::CurrentPointer();
+                treeEnabled = Pane()->Tree()->isEnabled();
                 auto* views = window->findChild<QTabWidget*>(QStringLiteral("tabViews"));
                 shown = views->tabText(views->currentIndex());
                 auto* quantiles = window->findChild<QTableWidget*>(QStringLiteral("grdQuantiles"));
@@ -671,6 +705,34 @@ TEST_F(DataPrepShellTest, EachAnalysisCommandOpensItsViewOfTheCurrentModel)
         delete pending.data(); // when the window never showed
         EXPECT_EQ(shown.toStdString(), c.View);
         EXPECT_EQ(counted, records) << "every training record is in one quantile";
+        EXPECT_EQ(pointer, shellbase::Hourglass::WaitPointer);
+        EXPECT_FALSE(treeEnabled);
+        EXPECT_TRUE(Pane()->Tree()->isEnabled());
+        EXPECT_EQ(shellbase::Hourglass::CurrentPointer(), shellbase::Hourglass::DefaultPointer);
+    }
+}
+
+TEST_F(DataPrepShellTest, RunKindCommandsSayWhetherTheyWereTheirs)
+{
+    Start();
+    auto run = OpenSample("BreastCancer.gep");
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        long Id;
+        bool Dispatched;
+    };
+    // Conversions without a new path do nothing, but are still the pane's
+    // own commands (the analysis views are shown above).
+    const Case cases[] = {{cmd::kConvertToLogisticRegression, true},
+                          {cmd::kConvertToClassification, true},
+                          {cmd::kNormalize, false},
+                          {cmd::kSave, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        auto args = Hub()->CreateArgs(c.Id, QStringLiteral("Test"));
+        EXPECT_EQ(Pane()->ProcessRunKindCommand(c.Id, *args), c.Dispatched);
+        EXPECT_TRUE(Pane()->Tree()->isEnabled());
+        EXPECT_EQ(shellbase::Hourglass::CurrentPointer(), shellbase::Hourglass::DefaultPointer);
     }
 }
 

@@ -139,7 +139,8 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
     EXPECT_EQ(fixture::ReadAll(path), before);
 }
 
-// A database the conversion cannot read is refused with the reason.
+// A database whose version cannot be read, or of another version than 3,
+// is refused with the reason and left as it was.
 TEST_F(OlderRunShellTest, AnOldRunDatabaseThatCannotBeConvertedIsRefusedWithTheReason)
 {
     Start();
@@ -148,7 +149,45 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseThatCannotBeConvertedIsRefusedWithTheR
         << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\x11');
     const QByteArray before = fixture::ReadAll(path);
     EXPECT_EQ(Open(path), nullptr);
-    EXPECT_TRUE(Prompted(QStringLiteral("It wasn't possible to convert this run.")));
+    EXPECT_TRUE(Prompted(QStringLiteral("The file is an old run database whose version cannot be read")));
+    EXPECT_EQ(fixture::ReadAll(path), before);
+
+    document::RunLoadHelper::SetJetOpener([](const std::string&) {
+        auto old = std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun());
+        old->Tables["TemplateInfo"].Rows.front()[2] = "2.0";
+        return old;
+    });
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_TRUE(Prompted(QStringLiteral("The file is an old database of version 2; only run databases of version 3 "
+                                        "can be converted.")));
+    EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+// A version text that reads as this version ("5.00") is not the current
+// text: the file is marked with the tables it has, loaded as it is, neither
+// upgraded nor refused, and the user's file is left alone.
+TEST_F(OlderRunShellTest, ARunFileOfVersionFiveWrittenLongIsMarkedAndOpened)
+{
+    Start();
+    const QString path = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("long-version.gep"));
+    std::string marked;
+    {
+        runfile::SqliteDb db(Native(path), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TemplateInfo SET version = '5.00'");
+        marked = !db.TableExists("ModelsExt") ? "4.0" : db.TableExists("ModelItems") ? "4.3.1" : "4.3";
+    }
+    const QByteArray before = fixture::ReadAll(path);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the run opens";
+    std::shared_ptr<IRun> run = RunOf(window);
+    EXPECT_GT(run->GetDataset(1)->Rows(), 0);
+    EXPECT_FALSE(run->Converted());
+    runfile::SqliteDb working(Native(run->Path()), runfile::SqliteDb::Mode::ReadOnly);
+    auto info = working.Prepare("SELECT version, description FROM TemplateInfo");
+    ASSERT_TRUE(info.Step());
+    EXPECT_EQ(info.GetText(0), "5.00") << "not upgraded";
+    EXPECT_EQ(info.GetText(1), marked) << "marked with the tables it has";
+    EXPECT_TRUE(working.TableExists("ModelsExt5"));
     EXPECT_EQ(fixture::ReadAll(path), before);
 }
 

@@ -9,7 +9,13 @@
 #include "interfaces/IRunTreeStore.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/runner/ModelTestingHelper.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IFeedback.h"
+#include "interfaces/IRunPersist.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/ctlRun.h"
 #include "library/runner/frmChangeSeed.h"
@@ -26,6 +32,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +55,20 @@ protected:
         Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),
              QStringLiteral("Run"), ObjectToVariant<IRun>(base->Run()));
         return qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel));
+    }
+    // Scores the run by a custom fitness function with the given body.
+    static void UseCustomFitness(IRun& run, const QString& code, long timeoutMs)
+    {
+        using foundation::RunHelper;
+        namespace keys = runfile::keys;
+        RunHelper::SetParam(QLatin1String(keys::kErrorType), qlonglong(runfile::fitness::kCustom), &run);
+        RunHelper::SetParam(QLatin1String(keys::kCustomFitnessFunction), code, &run);
+        RunHelper::SetParam(QLatin1String(keys::kCFFTimeout), qlonglong(timeoutMs), &run);
+        RunHelper::SetParam(QLatin1String(keys::kCFFTrainMaxFitness), 1000.0, &run);
+        RunHelper::SetParam(QLatin1String(keys::kCFFTestMaxFitness), 1000.0, &run);
+        ASSERT_EQ(RunHelper::GetParam(QLatin1String(keys::kErrorType), &run, 0).toLongLong(),
+                  runfile::fitness::kCustom);
+        ASSERT_EQ(RunHelper::GetParam(QLatin1String(keys::kCustomFitnessFunction), &run, QString()).toString(), code);
     }
     static void Evolve(runner::ctlRun& panel, const char* generations)
     {
@@ -178,6 +200,105 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_FALSE(QFile::exists(clone));
     // The run panel shows the model with its new gene.
     EXPECT_EQ(panel->LeftChart(runner::chartcode::kSubProgramSizes)->content().Series(0).PointCount(), genes + 1);
+}
+
+
+// The hits of a model within 50 of the target, as the custom fitness below
+// counts them.
+const char* const kHitsWithin50 =
+    "var hits = 0;\r\n"
+    "for (var i = 0; i < aOutputTarget.length; i++)\r\n"
+    "    if (Math.abs(aOutputModel[i] - aOutputTarget[i]) <= 50) hits++;\r\n"
+    "return hits;\r\n";
+
+class GoOn final : public IFeedback {
+public:
+    bool Continue(long, const QString&) override { return true; }
+    void SetMaxValue(long) override {}
+};
+
+// A run scored by a custom fitness function evolves in the program: the best
+// model's fitness is its hit count, worked out here from its outputs; testing
+// the model gives the same fitness, and Continue goes on from it.
+TEST_F(RunPanelShellTest, ACustomFitnessFunctionScoresTheEvolutionTheTestAndContinue)
+{
+    Start();
+    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    UseCustomFitness(*run, QString::fromLatin1(kHitsWithin50), 5000);
+    Evolve(*panel, "5");
+    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+    panel->Presenter().WaitForSeries();
+    QApplication::processEvents();
+    EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run")));
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    const double best = run->Models()->CurrentModel()->TrainingFitness();
+
+    // The hits of the best model, from its outputs on the training records.
+    ASSERT_TRUE(foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run.get()), run->Path(),
+                                                      foundation::InterfaceHelpers::SaveDocument));
+    const auto training = run->GetDataset(IRun::kTraining);
+    const long rows = training->Rows();
+    GoOn feedback;
+    ASSERT_TRUE(runner::ModelTestingHelper::TestModelRecords(IRun::kTraining, rows, run.get(), &feedback, nullptr,
+                                                             true));
+    const std::vector<double>& outputs = runner::ModelTestingHelper::ModelOutputs();
+    ASSERT_EQ(long(outputs.size()), rows);
+    long hits = 0;
+    for (long r = 0; r < rows; ++r)
+        if (std::abs(outputs[std::size_t(r)] - training->GetItem(training->TerminalCount(), int(r))) <= 50)
+            ++hits;
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(best, double(hits));
+    EXPECT_EQ(run->Models()->CurrentModel()->TrainingFitness(), double(hits)) << "the test scores it the same";
+
+    // Continue starts from the best model, which has a fitness.
+    const long count = run->Models()->Count();
+    Send(cmd::kContinue, QStringLiteral("MainBar_Continue"), QStringLiteral("HWND"), run->HashCode());
+    panel->Presenter().WaitForSeries();
+    QApplication::processEvents();
+    EXPECT_FALSE(Prompted(QStringLiteral("zero fitness")));
+    EXPECT_GE(run->Models()->Count(), count);
+    EXPECT_GE(run->Models()->CurrentModel()->TrainingFitness(), best);
+}
+
+// A custom fitness function that fails during the run (it passes the test,
+// whose outputs are the targets) is reported with its own error; one that
+// loops ends the run at its time-out, which the message names.
+TEST_F(RunPanelShellTest, AFailingCustomFitnessFunctionIsReportedWithItsOwnError)
+{
+    Start();
+    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    struct Case {
+        const char* Code;
+        long TimeoutMs;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"if (aOutputModel[0] != aOutputTarget[0]) throw new Error('no model may differ');\r\nreturn 1;\r\n", 5000,
+         "no model may differ"},
+        {"if (aOutputModel[0] != aOutputTarget[0]) while (true) {}\r\nreturn 1;\r\n", 300,
+         "did not finish within its time-out of 300 ms"},
+    };
+    for (const Case& c : cases) {
+        m_prompts.clear();
+        UseCustomFitness(*run, QString::fromLatin1(c.Code), c.TimeoutMs);
+        Evolve(*panel, "5");
+        qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
+        panel->Presenter().WaitForSeries();
+        QApplication::processEvents();
+        EXPECT_TRUE(Prompted(QString::fromLatin1(c.Said))) << c.Said;
+        EXPECT_TRUE(Prompted(QStringLiteral("custom fitness function"))) << c.Said;
+        EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run"))) << c.Said;
+        EXPECT_FALSE(run->IsBusy());
+    }
 }
 
 } // namespace

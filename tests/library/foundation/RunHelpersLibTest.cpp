@@ -1,4 +1,5 @@
 #include "library/foundation/RunHelpersLib.h"
+#include "platform/oldruns/FakeJetReader.h"
 #include "library/foundation/RunTypeConversionHelper.h"
 #include "library/foundation/Utility.h"
 
@@ -233,11 +234,58 @@ TEST_F(RunFileProbe, KindsByHead)
         {"header.gep", QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\x01'), 4},
         {"xmlAfterTwoLines.gep", "line one\nline two\n<VERSION>2.0</VERSION>", 0},
         {"text.gep", "just some text\n", 0},
-        {"jet.mdb", jet, 3},
         {"random.bin", random, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunHelpersLib::GetRunFileFormat(Write(c.name, c.bytes)), c.kind) << c.name;
+}
+
+// An old run database is known by the version it keeps, read through the
+// database reader, never by its header alone.
+TEST_F(RunFileProbe, AnOldDatabaseIsTheVersionItKeeps)
+{
+    QByteArray jet(2048, '\0');
+    jet.replace(0, 19, QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB");
+    QByteArray ace = jet;
+    ace.replace(4, 15, "Standard ACE DB");
+    struct Case {
+        const char* Name;
+        QByteArray Head;
+        std::optional<std::string> Version; // none: no TemplateInfo table
+        short Kind;
+        bool ReaderOpened;
+    };
+    const Case cases[] = {
+        {"version 3", jet, "3.0", 3, true},
+        {"version 3 written short", jet, "3", 3, true},
+        {"version 4 of the old format", jet, "4.0", 4, true},
+        {"halves to even, down", jet, "2.5", 2, true},
+        {"halves to even, up", jet, "3.5", 4, true},
+        {"no version table", jet, std::nullopt, 0, true},
+        {"a version that is no number", jet, "three", 0, true},
+        {"an Access 2007 file is no old run database", ace, "3.0", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool opened = false;
+        RunHelpersLib::SetJetOpener([&](const std::string&) {
+            opened = true;
+            auto reader = std::make_unique<oldfixture::FakeJetReader>();
+            if (c.Version)
+                reader->Tables["TemplateInfo"] = {{"name", "version"}, {{std::string("old"), *c.Version}}};
+            return reader;
+        });
+        EXPECT_EQ(RunHelpersLib::GetRunFileFormat(Write("old.mdb", c.Head)), c.Kind);
+        EXPECT_EQ(opened, c.ReaderOpened);
+        const auto versions = RunHelpersLib::ExecuteJetQuery(QStringLiteral("SELECT version FROM TemplateInfo"),
+                                                             m_dir.filePath("old.mdb"));
+        EXPECT_EQ(versions.has_value(), c.ReaderOpened && c.Version.has_value());
+    }
+    RunHelpersLib::SetJetOpener({});
+    // Without a reader of its own: libmdb, which finds no database in a bare header.
+    EXPECT_EQ(RunHelpersLib::GetRunFileFormat(Write("bare.mdb", jet)), 0);
+    EXPECT_FALSE(RunHelpersLib::ExecuteJetQuery(QStringLiteral("SELECT version FROM TemplateInfo"),
+                                                m_dir.filePath("bare.mdb")));
 }
 
 TEST_F(RunFileProbe, MissingFileIsNotRecognised)

@@ -3,6 +3,8 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/history/HistoryHelpers.h"
 #include "platform/core/Model.h"
+#include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/Statistics.h"
 
 #include <QLocale>
 
@@ -121,12 +123,34 @@ TEST_F(HistoryHelpersTest, DisplayTexts)
         {-0.5, workstat::kMatthews, "-0.5"},
         {-11111, workstat::kMSE, "UNDEFINED"},
         {12.6, workstat::kHits, "13"},
-        {3.5, workstat::kSensitivity, "3.50%"},
         {7, 26, ""},
         {7, 44, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hh::FormatWorkStat(c.Value, c.Code).toStdString(), c.Text) << "code " << c.Code;
+}
+
+// The rates as the engine computes them for a model, shown as percentages:
+// 10 records with TP 3, FN 1, FP 2, TN 4 at the threshold 0.5.
+TEST_F(HistoryHelpersTest, ConfusionRatesFromTheEngineShowAsPercentages)
+{
+    const std::vector<double> targets{1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    const std::vector<double> outputs{0.9, 0.8, 0.7, 0.1, 0.6, 0.9, 0.2, 0.3, 0.1, 0.0};
+    std::vector<double> stats(engine::stat::kCount, 0.0);
+    engine::FillClassificationStatistics(targets, outputs, 1.0, 0.5, stats);
+    struct Case {
+        long Code;
+        const char* Text; // TP/(TP+FN), TN/(TN+FP), TP/(TP+FP), TN/(TN+FN), FP+FN of 10
+    };
+    const Case cases[] = {
+        {workstat::kSensitivity, "75.00%"}, {workstat::kSpecificity, "66.67%"}, {workstat::kPPV, "60.00%"},
+        {workstat::kNPV, "80.00%"},         {workstat::kError, "30.00%"},       {workstat::kAccuracy, "70%"},
+        {workstat::kRecall, "75.00%"},      {workstat::kPrecision, "60.00%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hh::FormatWorkStat(stats[static_cast<std::size_t>(c.Code)], c.Code).toStdString(), c.Text)
+            << "code " << c.Code;
+    EXPECT_EQ(hh::FormatWorkStat(-11111, workstat::kSensitivity).toStdString(), "UNDEFINED");
 }
 
 TEST_F(HistoryHelpersTest, OfferedStatisticsPerCategory)

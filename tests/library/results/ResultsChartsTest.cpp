@@ -187,6 +187,25 @@ TEST(ResultsCharts, ScatterAndRocDataLeaveOutRecordsWithoutOutput)
     EXPECT_EQ(rc::RocQuantityText(600000), QStringLiteral("Showing 500000 Records"));
 }
 
+// The curve is drawn with the positives of its own data: a positive record
+// whose model output failed is in neither.
+TEST(ResultsCharts, RocPositivesLeaveOutRecordsWithCalculationErrors)
+{
+    struct Case {
+        std::vector<ResultRecord> Records;
+        long Positives;
+    };
+    const Case cases[] = {
+        {{Record(1, 1, 0.9), Record(2, 1, 0, 0, 1), Record(3, 0, 0.1), Record(4, 1, 0.8)}, 2},
+        {{Record(1, 1, 0, 0, 1), Record(2, 1, 0, 0, 1), Record(3, 0, 0.4)}, 0},
+        {{Record(1, 0, 0.2), Record(2, 1, 0.7), Record(3, 1, 0.1)}, 2},
+    };
+    for (const Case& c : cases) {
+        const auto data = rc::RocData(c.Records, long(c.Records.size()));
+        EXPECT_EQ(rc::RocPositives(data, 1.0), c.Positives);
+    }
+}
+
 TEST(ResultsCharts, TapestryBlocks)
 {
     std::vector<ResultRecord> records{

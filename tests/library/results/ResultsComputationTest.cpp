@@ -67,7 +67,7 @@ TEST_F(ResultsComputation, ClassificationValueAtTheThresholdTolerance)
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(r[std::size_t(i)].Value, values[i]) << i;
         EXPECT_EQ(r[std::size_t(i)].Position, i);
-        EXPECT_EQ(r[std::size_t(i)].RecordId, i);
+        EXPECT_EQ(r[std::size_t(i)].RecordId, i + 1) << "the record IDs of the training set count from 1";
     }
     // The record with a calculation error keeps its target and position only.
     EXPECT_EQ(r[4].CalcError, 1);

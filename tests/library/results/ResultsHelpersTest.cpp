@@ -275,7 +275,7 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     // Regression: residual, relative error outside the range, undefined.
     s.Category = categories::kFunctionFinding;
     s.FitnessFunction = 42;
-    EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "-0.25"}));
+    EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "0.25"}));
     EXPECT_EQ(state, rowstate::kOrdinary);
     // A residual shows the decimals of its target and model, not the noise
     // of the subtraction.
@@ -283,10 +283,10 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
         double target, model;
         const char* residual;
     } residuals[] = {
-        {12.5, 17.49958, "4.99958"},
-        {0.3, 0.1, "-0.2"},
-        {1e20, 1.5e20, "5E+19"},
-        {-2.75, 1.125, "3.875"},
+        {12.5, 17.49958, "-4.99958"},
+        {0.3, 0.1, "0.2"},
+        {1e20, 1.5e20, "-5E+19"},
+        {-2.75, 1.125, "-3.875"},
         {100, 100, "0"},
     };
     for (const auto& c : residuals)
@@ -307,10 +307,10 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     std::vector<ResultRecord> records{Record(1, 2, 3, 3)};
     s.FitnessFunction = 42;
     EXPECT_EQ(ResultsText(records, 0, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n"));
-    EXPECT_EQ(ResultsText(records, 5, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t3\t1\r\n"));
+    EXPECT_EQ(ResultsText(records, 5, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t3\t-1\r\n"));
     s.Locale = kGerman;
     records[0].Value = 2.5;
-    EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t0,5\r\n"));
+    EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t-0,5\r\n"));
 }
 
 TEST(ResultsTable, MaxValueAndMinMax)

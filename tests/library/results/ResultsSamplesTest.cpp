@@ -83,6 +83,7 @@ TEST_P(ResultsSamples, ComputesEveryRecordOfTheTrainingSet)
     for (long i = 0; i < rows; ++i) {
         const ResultRecord& r = presenter.Results()[std::size_t(i)];
         ASSERT_EQ(r.Position, i);
+        EXPECT_EQ(r.RecordId, i + 1) << "record IDs count from 1, as the Data panel shows them";
         if (Classes()) {
             EXPECT_TRUE(r.Value == 0.0 || r.Value == 1.0) << i;
             const bool reached = std::abs(r.RawModel - 4.0) < 1e-14 || r.RawModel > 4.0;
@@ -205,6 +206,9 @@ TEST_P(ResultsSamples, ValidationSetUsesTheTestPrefix)
     IRun* run = sample.Run.get();
     EXPECT_EQ(presenter.DataSetIndex(), results::resultsset::kValidation);
     EXPECT_EQ(presenter.ProcessedCount(), long(sample.Run->GetDataset(IRun::kValidation)->Rows()));
+    // The validation records follow the training records in the run.
+    for (long i = 0; i < presenter.ProcessedCount(); ++i)
+        ASSERT_EQ(presenter.Results()[std::size_t(i)].RecordId, sample.TrainingRows() + i + 1) << i;
     EXPECT_EQ(Param(run, QLatin1String(runfile::keys::kResultsDataSet)).toLongLong(), 2);
     EXPECT_EQ(Param(run, QLatin1String(runfile::keys::kTestFitness)).toString(), presenter.Stat(1).Caption);
     EXPECT_DOUBLE_EQ(sample.Model->TestingFitness(), S()[1]);

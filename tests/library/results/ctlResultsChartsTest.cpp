@@ -35,6 +35,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numeric>
 
@@ -471,5 +472,82 @@ INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSampl
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+} // namespace
+
+#include "library/data/DataPanelPresenter.h"
+
+namespace {
+
+// One line of a tab-separated text per record ID: the numbers after the ID.
+std::map<long, std::vector<double>> LinesById(const QString& text)
+{
+    std::map<long, std::vector<double>> lines;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        std::vector<double> numbers;
+        for (const QString& f : fields.mid(1))
+            numbers.push_back(QLocale::c().toDouble(f));
+        lines[fields.front().toLong()] = numbers;
+    }
+    return lines;
+}
+
+// The residual is target - model in the table, the results file and the
+// residuals plot's data; each names a record by the ID the Data panel shows
+// for it. Model (bmi * s5) and target come from the records themselves.
+TEST(ctlResultsRecords, OneResidualAndOneRecordIdInEveryTableFileAndCopy)
+{
+    QLocale::setDefault(QLocale::c());
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
+    ctlResults panel;
+    panel.resize(1100, 760);
+    panel.show();
+    QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    const datapanel::DataGridSource dataGrid(training, {});
+    std::map<long, double> residual; // by the ID the Data panel shows
+    for (int r = 0; r < training->Rows(); ++r) {
+        const double model = training->GetItem(2, r) * training->GetItem(8, r);
+        residual[dataGrid.Text(r, 0).toLong()] = training->GetItem(training->TerminalCount(), r) - model;
+    }
+    ASSERT_EQ(residual.size(), std::size_t(training->Rows()));
+    EXPECT_EQ(residual.begin()->first, 1) << "record IDs count from 1";
+
+    const auto check = [&](const char* where, const QString& text, std::size_t column, std::size_t minimum) {
+        EXPECT_TRUE(text.section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral("Residual"))) << where;
+        const auto lines = LinesById(text);
+        EXPECT_GE(lines.size(), minimum) << where;
+        for (const auto& [id, numbers] : lines) {
+            ASSERT_TRUE(residual.count(id)) << where << ": record " << id;
+            ASSERT_GT(numbers.size(), column) << where;
+            EXPECT_NEAR(numbers[column], residual[id], 1e-9 * std::max(1.0, std::abs(residual[id])))
+                << where << ": record " << id;
+        }
+    };
+    check("results file", panel.Presenter().FileText(), 2, residual.size());
+    check("table copy", panel.Presenter().TableText(), 2, residual.size());
+
+    // The residuals plot and its Copy Chart Data.
+    auto* charts = qobject_cast<QRadioButton*>(panel.Control(QStringLiteral("optMode(1)")));
+    charts->setChecked(true);
+    QApplication::processEvents();
+    const auto kinds = rc::ChartList(categories::kFunctionFinding);
+    const auto residuals = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kResiduals; });
+    ASSERT_NE(residuals, kinds.end());
+    panel.SelectChart(int(residuals - kinds.begin()));
+    QApplication::processEvents();
+    QApplication::clipboard()->clear();
+    panel.CopyChartData();
+    check("residuals plot", QApplication::clipboard()->text(), 1, 10);
+    shellbase::SettingsStore::SetRoot(QString());
+}
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "platform/shellbase/EventArgs.h"
 #include "library/foundation/LibraryServices.h"
 
+#include <cmath>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -320,7 +321,23 @@ TEST(ctlRunCharts, MenusShareLegendAndMarkersAndFollowTheCategory)
     QApplication::clipboard()->clear();
     panel.MenuFor(panel.ShownRightChart());
     panel.MenuItem(QStringLiteral("mnuCopyChartData"))->trigger();
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Record ID\tModel\tResidual")));
+    const QString residuals = QApplication::clipboard()->text();
+    EXPECT_TRUE(residuals.startsWith(QStringLiteral("Record ID\tModel\tResidual")));
+    // Each line names a training record by its ID (from 1, as the Data panel
+    // shows it) and its residual is that record's target less the model.
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    const QStringList lines = residuals.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t"))) << lines[1].toStdString();
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 3) << line.toStdString();
+        const int row = f[0].toInt() - 1;
+        ASSERT_TRUE(row >= 0 && row < training->Rows()) << line.toStdString();
+        const double target = training->GetItem(training->TerminalCount(), row);
+        EXPECT_NEAR(f[2].toDouble(), target - f[1].toDouble(), 1e-6 * std::max(1.0, std::abs(target)))
+            << line.toStdString();
+    }
     panel.MenuItem(QStringLiteral("mnuCopySlopeIntercept"))->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Slope\tIntercept")));
 }

@@ -1,18 +1,27 @@
 // Scoring runs with small hand-written model programs: records of text files
 // and database tables, failures per record, the time limit, stops and the
 // output file that appears only when the run is complete.
+#include "PostgresCluster.h"
+
 #include "library/datasel/DataSources.h"
 #include "library/datasel/RecordReaders.h"
 #include "library/scoring/RecordScorer.h"
 #include "library/scoring/ScoringJob.h"
 #include "platform/core/runfile/SqliteDb.h"
 
+#include "interfaces/MrvnError.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <thread>
 
 using namespace scoring;
 namespace sep = datasel::separator;
@@ -223,6 +232,110 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfADatabaseTable)
     const ScoringOutcome refused = ScoringJob(s).Run();
     EXPECT_FALSE(refused.Completed);
     EXPECT_TRUE(refused.Error.contains(QStringLiteral("has no column"))) << refused.Error.toStdString();
+}
+
+TEST_F(ScoringJobTest, ScoresRowsHeldInMemoryMatchedByName)
+{
+    ScoringSetup s = Text(QString(), 2, true);
+    s.SourceKind = datasel::sourcekind::kMemoryRows;
+    // The names line is no record; the model's inputs are x and y, in that order.
+    s.MemoryData = QStringLiteral("id\ty\tx\r\n1\t2\t0.5\n2\t\t1\n\n3\t4\t1.5\n");
+    s.MemoryHeader = QStringLiteral("id\ty\tx");
+    s.SourceColumns = {2, 1};
+    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    EXPECT_EQ(Read(s.OutputPath), "x;y;OUTPUT\r\n0.5;2;2.5\r\n1;;#ERROR: INVALID SAMPLE\r\n1.5;4;5.5\r\n");
+}
+
+// Through Qt SQL's PostgreSQL driver against a real server started for the
+// test. Outside CI a machine without the server skips it; under CI it fails.
+TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAPostgreSqlTable)
+{
+    const bool ci = !qEnvironmentVariable("CI").isEmpty();
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kPostgreSql))) {
+        if (ci)
+            FAIL() << "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
+        GTEST_SKIP() << "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
+    }
+    scoringtest::PostgresCluster server;
+    std::string error;
+    if (!server.Start(error)) {
+        if (ci || !scoringtest::PostgresCluster::BinFolder().isEmpty())
+            FAIL() << "the PostgreSQL server did not start: " << error;
+        GTEST_SKIP() << "no PostgreSQL server here: " << error;
+    }
+    datasel::DatabaseConnection database;
+    database.Driver = QLatin1String(datasel::driver::kPostgreSql);
+    database.Host = server.Host();
+    database.Port = server.Port;
+    database.Database = QStringLiteral("postgres");
+    database.User = QStringLiteral("postgres");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(database.Driver, QStringLiteral("setup"));
+        db.setHostName(database.Host);
+        db.setPort(database.Port);
+        db.setDatabaseName(database.Database);
+        db.setUserName(database.User);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE \"My Data\" (id integer, \"X\" double precision, "
+                                          "y numeric, note text)")))
+            << q.lastError().text().toStdString();
+        // The values are bound, as any value from outside.
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO \"My Data\" VALUES (?, ?, ?, ?)")));
+        const QVariantList rows[] = {{1, 0.1, 2, QStringLiteral("a'; DROP TABLE x; --")},
+                                     {2, 1.5, QVariant(), QStringLiteral("b")},
+                                     {3, 2.0, 3, QStringLiteral("c")}};
+        for (const QVariantList& row : rows) {
+            for (int i = 0; i < row.size(); ++i)
+                q.bindValue(i, row[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
+    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
+              (QStringList{"id", "X", "y", "note"}));
+    ScoringSetup s = Text(QString(), 2, true);
+    s.SourceKind = datasel::sourcekind::kDatabaseTable;
+    s.Database = database;
+    s.Table = QStringLiteral("My Data");
+    s.Columns = QStringList{"y", "X"};
+    // The job reads on a thread of its own, with a connection of its own.
+    ScoringOutcome outcome;
+    std::thread job([&] { outcome = ScoringJob(s).Run(); });
+    job.join();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
+    // Names the table does not hold are refused, never pasted into a statement.
+    struct Bad {
+        QString Table;
+        QStringList Columns;
+        const char* Reason;
+    };
+    const Bad bad[] = {
+        {QStringLiteral("My Data"), {"X", "X\" FROM pg_authid --"}, "has no column"},
+        {QStringLiteral("My Data\"; DROP TABLE \"My Data"), {"X"}, "has no table"},
+        {QStringLiteral("my data"), {"X"}, "has no table"},
+    };
+    for (const Bad& b : bad) {
+        s.Table = b.Table;
+        s.Columns = b.Columns;
+        const ScoringOutcome refused = ScoringJob(s).Run();
+        EXPECT_FALSE(refused.Completed) << b.Reason;
+        EXPECT_TRUE(refused.Error.contains(QLatin1String(b.Reason))) << refused.Error.toStdString();
+    }
+    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")).size(), 4);
+    // A server that is not there: the driver's reason, no crash.
+    database.Port = server.Port + 1;
+    try {
+        datasel::TableRecordReader::Tables(database);
+        ADD_FAILURE() << "no error";
+    } catch (const MrvnError& e) {
+        EXPECT_NE(e.Description().find("cannot be opened"), std::string::npos) << e.Description();
+    }
 }
 
 } // namespace

@@ -158,4 +158,40 @@ TEST(ScoringRules, PathsAreComparedCanonically)
     EXPECT_FALSE(ScoringPresenter::SamePath(file, dir.filePath(QStringLiteral("new.csv"))));
 }
 
+TEST(ScoringRules, TheModelsInputsAreFoundInTheFileByName)
+{
+    const QStringList inputs{QStringLiteral("age"), QStringLiteral("bmi"), QStringLiteral("bp")};
+    struct Case {
+        const char* Name;
+        QStringList FileNames; // empty: the file has no names line
+        int FileColumns;
+        bool Accepted;
+        std::vector<int> Columns;
+        QStringList Missing;
+    };
+    const Case cases[] = {
+        {"the inputs alone, in order", {"age", "bmi", "bp"}, 3, true, {}, {}},
+        {"the inputs and the response", {"age", "bmi", "bp", "y"}, 4, true, {0, 1, 2}, {}},
+        {"another order among other columns", {"id", "bp", "y", "age", "bmi"}, 5, true, {3, 4, 1}, {}},
+        {"case and blanks around", {" AGE", "Bmi ", "bp"}, 3, true, {}, {}},
+        {"names of its own, as many as the inputs", {"a", "b", "c"}, 3, true, {}, {}},
+        {"a variable missing", {"age", "bp", "y", "z"}, 4, false, {}, {"bmi"}},
+        {"no names, the inputs alone", {}, 3, true, {}, {}},
+        {"no names and a column more", {}, 4, false, {}, {"age", "bmi", "bp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> columns{99};
+        QStringList missing{QStringLiteral("stale")};
+        EXPECT_EQ(ScoringPresenter::MatchSourceColumns(c.FileNames, c.FileColumns, inputs, columns, missing),
+                  c.Accepted);
+        EXPECT_EQ(columns, c.Columns);
+        EXPECT_EQ(missing, c.Missing);
+    }
+    // Picking keeps a short record short.
+    const QStringList record{QStringLiteral("7"), QStringLiteral("8")};
+    EXPECT_EQ(ScoringJob::PickColumns(record, {1, 0}), (QStringList{QStringLiteral("8"), QStringLiteral("7")}));
+    EXPECT_EQ(ScoringJob::PickColumns(record, {1, 2, 0}), (QStringList{QStringLiteral("8")}));
+}
+
 } // namespace

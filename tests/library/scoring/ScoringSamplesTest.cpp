@@ -104,22 +104,101 @@ TEST_F(ScoringSamples, BreastCancerScoresEqualTheEngineForEveryOutputType)
     EXPECT_EQ(view.Events, (std::vector<int>{1, 2, 1, 2, 1, 2}));
 }
 
-TEST_F(ScoringSamples, ARecordsFileWithTheResponseIsRefusedOrMarkedOnEveryLine)
+TEST_F(ScoringSamples, AFileWithTheModelsVariablesAmongOthersIsScoredByName)
 {
     if (!Open("Diabetes.gep"))
         GTEST_SKIP() << "the sample runs are not built";
-    const QString input = WriteRecords(*sample.Run, Path("with-response.csv"), QStringLiteral(","), true, true);
-    presenter.TextSource = TextFile(input, true);
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    const int inputs = data->TerminalCount();
+    // The training records with the response first, an extra column, and
+    // the inputs in reverse order.
+    const QString shuffled = Path("shuffled.csv");
+    {
+        QFile f(shuffled);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QStringList names{data->GetLabel(inputs), QStringLiteral("note")};
+        for (int c = inputs - 1; c >= 0; --c)
+            names.append(data->GetLabel(c));
+        f.write((names.join(u',') + QStringLiteral("\n")).toUtf8());
+        for (int r = 0; r < data->Rows(); ++r) {
+            QStringList cells{QString::number(data->GetItem(inputs, r), 'g', 17), QStringLiteral("x")};
+            for (int c = inputs - 1; c >= 0; --c)
+                cells.append(QString::number(data->GetItem(c, r), 'g', 17));
+            f.write((cells.join(u',') + QStringLiteral("\n")).toUtf8());
+        }
+    }
+    presenter.TextSource = TextFile(shuffled, true);
+    presenter.OutputPath = Path("scores.txt");
+    presenter.Content = scoring::content::kInputsAndOutput;
+    presenter.Separator = sep::kTab;
+    ASSERT_TRUE(presenter.Start()) << view.Messages.join(u'|').toStdString();
+    presenter.Wait();
+    ASSERT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+    const QStringList lines = ReadLines(presenter.OutputPath);
+    const std::vector<double> engine = EngineOutputs(*sample.Run, model::outputtype::kRaw);
+    ASSERT_EQ(lines.size(), qsizetype(engine.size() + 1));
+    // The header and the echoed values are the model's inputs, in its order.
+    QStringList header;
+    for (int c = 0; c < inputs; ++c)
+        header.append(data->GetLabel(c));
+    EXPECT_EQ(lines[0], header.join(u'\t') + QStringLiteral("\tOUTPUT"));
+    for (std::size_t r = 0; r < engine.size(); ++r) {
+        const QStringList cells = lines[qsizetype(r + 1)].split(u'\t');
+        ASSERT_EQ(cells.size(), inputs + 1) << r;
+        EXPECT_DOUBLE_EQ(cells[0].toDouble(), data->GetItem(0, int(r)));
+        if (!std::isnan(engine[r])) {
+            EXPECT_LE(std::abs(cells.last().toDouble() - engine[r]), 1e-12 * std::max(1.0, std::abs(engine[r])))
+                << "record " << r + 1;
+        }
+    }
+
+    // The sample's own data file, the response among its columns.
+    const QString csv = QString::fromStdString(sample.Folder()) + QStringLiteral("/data/diabetes.csv");
+    ASSERT_TRUE(QFileInfo::exists(csv));
+    presenter.TextSource = TextFile(csv, true);
+    presenter.OutputPath = Path("diabetes-scores.txt");
+    ASSERT_TRUE(presenter.Start()) << view.Messages.join(u'|').toStdString();
+    presenter.Wait();
+    EXPECT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+    EXPECT_EQ(presenter.LastOutcome().Failed, 0);
+    EXPECT_EQ(ReadLines(presenter.OutputPath).size(), 443); // the names line and 442 records
+}
+
+TEST_F(ScoringSamples, AFileThatLacksTheModelsVariablesIsRefusedOrMarkedOnEveryLine)
+{
+    if (!Open("Diabetes.gep"))
+        GTEST_SKIP() << "the sample runs are not built";
+    // Without names the records must hold the inputs alone.
+    const QString input = WriteRecords(*sample.Run, Path("with-response.csv"), QStringLiteral(","), false, true);
+    presenter.TextSource = TextFile(input, false);
     presenter.OutputPath = Path("scores.txt");
     EXPECT_FALSE(presenter.Start());
     EXPECT_EQ(view.Messages.value(0), "The records of the file must hold 10 values: the model takes 10 inputs.");
+    // With names, the variables the file lacks are named.
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    const QString lacking = Path("lacking.csv");
+    {
+        QFile f(lacking);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QStringList names;
+        for (int c = 1; c < data->Columns(); ++c)
+            names.append(data->GetLabel(c));
+        names.append(QStringLiteral("other"));
+        f.write((names.join(u',') + QStringLiteral("\n")).toUtf8());
+        f.write(QStringLiteral("1,2,3,4,5,6,7,8,9,10,11\n").toUtf8());
+    }
+    presenter.TextSource = TextFile(lacking, true);
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Messages.value(1),
+              QStringLiteral("The file does not hold the model's variables %1. Name the variables in the file's first "
+                             "line, or give its records exactly 10 values in the order of the model's inputs.")
+                  .arg(data->GetLabel(0)));
     EXPECT_TRUE(view.Events.empty());
     // Records in columns skip the check: every line then says why it has no score.
     const QString transposed = Path("columns.csv");
     {
         QFile f(transposed);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto data = sample.Run->GetDataset(IRun::kTraining);
         for (int c = 0; c < data->Columns(); ++c) {
             QStringList cells;
             for (int r = 0; r < 5; ++r)

@@ -175,6 +175,47 @@ TEST_F(ctlScoringTest, ScoresTheCheckedColumnsOfADatabaseTable)
     }
 }
 
+TEST_F(ctlScoringTest, ScoresRowsPastedIntoTheDatabaseTabByName)
+{
+    Show(QStringLiteral("0"));
+    // The database kinds offered, whichever drivers are installed.
+    QComboBox* drivers = panel.Tree()->DriverBox();
+    QStringList offered;
+    for (int i = 0; i < drivers->count(); ++i)
+        offered << drivers->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"SQLite file", "PostgreSQL", "MariaDB / MySQL", "ODBC data source"}));
+    // Rows copied from a spreadsheet: a record ID first, the response last.
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    QStringList names{QStringLiteral("id")};
+    for (int c = 0; c <= data->TerminalCount(); ++c)
+        names.append(data->GetLabel(c));
+    QString text = names.join(u'\t') + QStringLiteral("\r\n");
+    for (int r = 0; r < 15; ++r) {
+        QStringList cells{QString::number(r + 1)};
+        for (int c = 0; c <= data->TerminalCount(); ++c)
+            cells.append(QString::number(data->GetItem(c, r), 'g', 17));
+        text += cells.join(u'\t') + QStringLiteral("\r\n");
+    }
+    QApplication::clipboard()->setText(text);
+    panel.Tree()->PasteButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(panel.Tree()->Source());
+    EXPECT_EQ(panel.Tree()->Source()->Kind(), datasel::sourcekind::kMemoryRows);
+    Get<QComboBox>("cmbPath")->setEditText(dir.filePath("pasted-scores.txt"));
+    RunToEnd();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    const QStringList lines = ReadLines(dir.filePath("pasted-scores.txt"));
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], "age sex bmi bp s1 s2 s3 s4 s5 s6 OUTPUT");
+    const std::vector<double> engine = EngineOutputs(*sample.Run, 0);
+    for (int r = 0; r < 15; ++r) {
+        const double b = engine[std::size_t(r)];
+        if (std::isfinite(b)) {
+            EXPECT_NEAR(lines[r + 1].section(u' ', 10).toDouble(), b, 1e-12 * std::max(1.0, std::abs(b)));
+        }
+    }
+}
+
 TEST_F(ctlScoringTest, RemembersTheTabAndTheChoices)
 {
     Show(QStringLiteral("1"));

@@ -47,8 +47,8 @@ TEST(TimeSeriesGrid, PredictionModeRowsAndCopy)
     EXPECT_EQ(g.grid.GridBackColor(6, 2), g.adapter.PredictColour());
     EXPECT_EQ(g.grid.GridBackColor(3, 2), g.grid.RowColour(MRVNFlexGrid::StatusCalculationError));
     EXPECT_EQ(g.adapter.CopyText(),
-              "Record ID\tTarget\tModel\tResidual\r\n1\t10\t10.5\t0.5\r\n2\t11\t11.5\t0.5\r\n3\t12\tERROR\t--\r\n"
-              "4\t13\t13.5\t0.5\r\n5\t14\t14.5\t0.5\r\n1\t--\t20.5\t--\r\n2\t--\tERROR\t--\r\n3\t--\t22.5\t--");
+              "Record ID\tTarget\tModel\tResidual\r\n1\t10\t10.5\t-0.5\r\n2\t11\t11.5\t-0.5\r\n3\t12\tERROR\t--\r\n"
+              "4\t13\t13.5\t-0.5\r\n5\t14\t14.5\t-0.5\r\n1\t--\t20.5\t--\r\n2\t--\tERROR\t--\r\n3\t--\t22.5\t--");
     QApplication::clipboard()->clear();
     g.adapter.Copy(true);
     EXPECT_EQ(QApplication::clipboard()->text(), g.adapter.CopyText());

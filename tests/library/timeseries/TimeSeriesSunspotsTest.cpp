@@ -118,6 +118,9 @@ TEST(TimeSeriesSunspots, TestingModeScoresTheHeldOutPoints)
     foundation::RunHelper::SetParam(QLatin1String(keys::kTsTestSamples), qlonglong(testPoints), run);
     ASSERT_TRUE(foundation::TimeSeriesHelpers::IsTimeSeriesTesting(run));
     auto training = run->GetDataset(IRun::kTraining);
+    // The sample holds nothing back in prediction mode; the testing mode's
+    // window leaves fewer records, as the Settings panel then stores.
+    foundation::RunHelper::SetParam(QLatin1String(keys::kTrainSamples), qlonglong(training->Rows()), run);
     auto* series = dynamic_cast<IDataSetSeries*>(training.get());
     ASSERT_NE(series, nullptr);
     ASSERT_GE(series->WindowCount(), testPoints);

@@ -95,6 +95,66 @@ TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
         EXPECT_EQ(control.OnScreenPointCount(s), 1001) << s;
 }
 
+// A chart left alone does no work: no frame is asked for and nothing is
+// painted until its content or its size changes.
+TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
+{
+    struct Kind {
+        const char* Name;
+        SeriesKind Series;
+        bool Categories;
+    };
+    const Kind kinds[] = {
+        {"lines", SeriesKind::Line, false},
+        {"bars with named categories", SeriesKind::Bar, true},
+        {"painted points", SeriesKind::Points, false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        ChartControl control;
+        control.resize(600, 400);
+        ChartModel& model = control.Content();
+        ChartSeries& s = model.AddSeries(QStringLiteral("S"), kind.Series);
+        for (int i = 0; i < 50; ++i)
+            s.AddPoint(i, (i * 37) % 11);
+        if (kind.Categories)
+            model.Diagram().X.Categories = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        control.show();
+        // Lets the loop run until no frame is due, then for `ms` more.
+        auto settle = [&control](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (control.SynchronisePending() && clock.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            clock.restart();
+            while (clock.elapsed() < ms)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        settle(300);
+        struct PaintCounter : QObject {
+            int Paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                Paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        QWidget* viewport = control.findChild<QChartView*>()->viewport();
+        viewport->installEventFilter(&counter);
+        const quint64 revision = std::as_const(model).Revision();
+        settle(500);
+        EXPECT_EQ(std::as_const(model).Revision(), revision) << "the model was touched while nothing changed";
+        EXPECT_FALSE(control.SynchronisePending());
+        EXPECT_EQ(counter.Paints, 0);
+        // A change is drawn, once.
+        model.Series(0).AddPoint(50, 3);
+        settle(300);
+        EXPECT_GE(counter.Paints, 1);
+        EXPECT_LE(counter.Paints, 4);
+        viewport->removeEventFilter(&counter);
+    }
+}
+
 TEST(ChartControl, LargeSeriesAreThinnedOnScreenButKeptWhole)
 {
     ChartControl control;

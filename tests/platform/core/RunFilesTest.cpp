@@ -11,6 +11,7 @@
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+#include "platform/core/runfile/RunFileProbe.h"
 #include "platform/core/runfile/ResultFile.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,7 +312,7 @@ TEST_F(RunFilesTest, OpenFileReadsAnotherRunForImportAndRefusesOldOnes)
     {
         QFile f(QString::fromStdString(old));
         f.open(QIODevice::WriteOnly);
-        f.write("Standard Jet DB");
+        f.write(QByteArray("\0\1\0\0Standard Jet DB", 19)); // the head of a Jet database
     }
     core::Run oldRun;
     EXPECT_EQ(ErrorOf([&] { oldRun.OpenFile(QString::fromStdString(old)); }), errors::kOldDatabase);
@@ -319,26 +322,33 @@ TEST_F(RunFilesTest, OpenFileReadsAnotherRunForImportAndRefusesOldOnes)
 
 TEST_F(RunFilesTest, RunFileKinds)
 {
+    using runfile::FileHead;
+    const std::string jet("\0\1\0\0Standard Jet DB\0\0", 21);
+    const std::string ace("\0\1\0\0Standard ACE DB\0\0", 21);
     const struct {
         const char* name;
-        const char* content;
-        int kind;
+        std::string content;
+        FileHead kind;
     } cases[] = {
-        {"xml1", "<VERSION>2.0</VERSION>\n", 2},
-        {"xml2", "junk\n<Kestrin><ZEB>\n", 2},
-        {"other", "hello\n", 1},
-        {"empty", "", 0},
+        {"xml1", "<VERSION>2.0</VERSION>\n", FileHead::OldXml},
+        {"xml2", "junk\n<Kestrin><ZEB>\n", FileHead::OldXml},
+        {"xml3", "one\ntwo\n<Kestrin><ZEB>\n", FileHead::Other},
+        {"jet", jet, FileHead::JetDatabase},
+        {"ace", ace, FileHead::Other},
+        {"other", "hello\n", FileHead::Other},
+        {"empty", "", FileHead::Unreadable},
     };
     for (const auto& c : cases) {
-        const QString p = QString::fromStdString(m_dir.File(c.name));
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(c.content);
-        f.close();
-        EXPECT_EQ(RunFiles::GetRunFileKind(p), c.kind) << c.name;
+        std::ofstream(m_dir.File(c.name), std::ios::binary) << c.content;
+        EXPECT_EQ(runfile::ProbeFileHead(m_dir.File(c.name)), c.kind) << c.name;
     }
-    EXPECT_EQ(RunFiles::GetRunFileKind(m_user), 4);
-    EXPECT_EQ(RunFiles::GetRunFileKind(QString::fromStdString(m_dir.File("none"))), 0);
+    EXPECT_EQ(runfile::ProbeFileHead(m_user.toStdString()), FileHead::Sqlite);
+    EXPECT_EQ(runfile::ProbeFileHead(m_dir.File("none")), FileHead::Unreadable);
+    // Opening refuses each kind that is no run file for what it is.
+    core::Run run;
+    EXPECT_EQ(ErrorOf([&] { run.OpenFile(QString::fromStdString(m_dir.File("jet"))); }), errors::kOldDatabase);
+    EXPECT_EQ(ErrorOf([&] { run.OpenFile(QString::fromStdString(m_dir.File("ace"))); }), errors::kNotRunFile);
+    EXPECT_EQ(ErrorOf([&] { run.OpenFile(QString::fromStdString(m_dir.File("other"))); }), errors::kNotRunFile);
 }
 
 TEST_F(RunFilesTest, TablesTheRunDoesNotHoldSurviveSaveAs)

@@ -81,8 +81,8 @@ TEST(ResultRecords, ErrorsAndTheirFlags)
         {0, 1, 10, 1, 117, 0, 0, 1},   // zero target missed: undefined
         {10, 12, 1.5, 3, 2, 2, 1, 0},  // absolute 2 beyond the range 1.5
         {10, 12, 1.5, 3, 3, 2, 0, 0},  // absolute hits within the precision 3
-        {10, 12, 1, 1, 5, 2, 0, 0},    // other functions: the residual
-        {10, 7, 1, 1, 53, -3, 0, 0},   {10, NAN, 1, 1, 5, 0, 0, 1},
+        {10, 12, 1, 1, 5, -2, 0, 0},   // other functions: the residual, target - model
+        {10, 7, 1, 1, 53, 3, 0, 0},    {10, NAN, 1, 1, 5, 0, 0, 1},
     };
     for (const Case& c : cases) {
         long outside = -1, undefined = -1;

@@ -31,10 +31,24 @@ public:
     JetTable RunSelect(const std::string& query) override
     {
         QueriesRun.push_back(query);
-        const std::string prefix = "SELECT * FROM ";
-        if (!oldruns::IsSingleSelect(query) || query.rfind(prefix, 0) != 0 || !HasTable(query.substr(prefix.size())))
+        // "SELECT * FROM t" or "SELECT c FROM t": one table, all columns or one.
+        const std::string select = "SELECT ";
+        const std::string from = " FROM ";
+        const std::size_t at = query.find(from);
+        if (!oldruns::IsSingleSelect(query) || query.rfind(select, 0) != 0 || at == std::string::npos
+            || !HasTable(query.substr(at + from.size())))
             throw MrvnError(42002, "FakeJetReader", "not a plain select");
-        return Tables[query.substr(prefix.size())];
+        const JetTable& table = Tables[query.substr(at + from.size())];
+        const std::string columns = query.substr(select.size(), at - select.size());
+        if (columns == "*")
+            return table;
+        const int column = table.Column(columns);
+        if (column < 0)
+            throw MrvnError(42002, "FakeJetReader", "no column " + columns);
+        JetTable one{{table.Columns[static_cast<std::size_t>(column)]}, {}};
+        for (const auto& row : table.Rows)
+            one.Rows.push_back({row[static_cast<std::size_t>(column)]});
+        return one;
     }
 };
 

@@ -161,7 +161,7 @@ TEST(JetReader, TheSignatureIsCheckedBeforeTheFileIsRead)
         bool Jet;
     } cases[] = {
         {std::string("\0\1\0\0Standard Jet DB\0", 20), true},
-        {std::string("\0\1\0\0Standard ACE DB\0", 20), true},
+        {std::string("\0\1\0\0Standard ACE DB\0", 20), false}, // Access 2007: no old run database
         {std::string("SQLite format 3\0", 16), false},
         {std::string("\0\1\0\0Standard Jet", 17), false},
         {"", false},

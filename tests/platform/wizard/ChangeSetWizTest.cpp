@@ -156,15 +156,15 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
     const QString longer = wizardtest::WriteText(dir, QStringLiteral("longer.csv"), series(60, 2));
     EXPECT_FALSE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(longer, DataSource::TextFile), longer));
     EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "60");
-    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "40"); // 60 - 10 held back - 10
-    EXPECT_EQ(Param(runPath, "data", "train_Samples", "intvalue"), "40");
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TrainingSet"), "50"); // 60 - 10, nothing held back
+    EXPECT_EQ(Param(runPath, "data", "train_Samples", "intvalue"), "50");
     EXPECT_EQ(Param(runPath, "data", "test_Samples", "intvalue"), "60");
     EXPECT_EQ(QueryOne(runPath, "SELECT d10 FROM TrainingSet WHERE row = 1"), "22.0");
 
     // Too short for the run's window: the default narrows and the models go.
-    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(12, 1));
+    const QString shorter = wizardtest::WriteText(dir, QStringLiteral("short.csv"), series(10, 1));
     EXPECT_TRUE(DataSetChanger::Apply(runPath, 1, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter));
-    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "12");
+    EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "10");
     EXPECT_THROW(DataSetChanger::Apply(runPath, 2, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter),
                  MrvnError);
 }

@@ -22,7 +22,7 @@ TEST(RunFiles, OpenThroughTheRunLibrary)
         {"templates/CL_1_3.db", 1, 1, 0, false},        {"templates/TS_1_5.db", 2, 1, 0, false},
         {"templates/LS_1_3.db", 3, 1, 0, false},        {"samples/Diabetes.gep", 0, 10, 354, true},
         {"samples/BreastCancer.gep", 1, 30, 455, true}, {"samples/BreastCancerLogistic.gep", 4, 30, 455, true},
-        {"samples/Sunspots.gep", 2, 10, 289, false},    {"samples/Multiplexer6.gep", 3, 6, 64, false},
+        {"samples/Sunspots.gep", 2, 10, 299, false},    {"samples/Multiplexer6.gep", 3, 6, 64, false},
     };
     QTemporaryDir dir;
     for (const auto& r : runs) {

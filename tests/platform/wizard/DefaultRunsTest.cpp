@@ -141,11 +141,18 @@ TEST(SampleRuns, ExistAndHoldTheirData)
         }
         EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), QueryOne(path, "SELECT COUNT(*) FROM TrainingSet"));
     }
-    // The sunspot series: 309 values, windows of 10 past values, 10 held back.
+    // The sunspot series: 309 values (1700 to 2008), windows of 10 past
+    // values. The sample is in prediction mode, which holds nothing back: its
+    // last record predicts the last value, so the predictions beyond the data
+    // start after 2008.
     const QString ts = wizardtest::BinDir() + QStringLiteral("/samples/Sunspots.gep");
     EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeries"), "309");
-    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "289");
-    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TimeSeriesTestingSet"), "10");
+    EXPECT_EQ(Param(ts, "set_gen", "tsIsTesting", "intvalue"), "0");
+    EXPECT_EQ(Param(ts, "set_gen", "tsTestSamples", "intvalue"), "0");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM TrainingSet"), "299");
+    EXPECT_EQ(QueryOne(ts, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TimeSeriesTestingSet'"), "0");
+    EXPECT_EQ(QueryOne(ts, "SELECT d10 FROM TrainingSet ORDER BY row DESC LIMIT 1"),
+              QueryOne(ts, "SELECT d0 FROM TimeSeries ORDER BY row DESC LIMIT 1"));
     EXPECT_EQ(Param(ts, "data", "test_Samples", "intvalue"), "309");
     EXPECT_EQ(Param(ts, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     // The classification samples code the response "benign" as 0 and 1.

@@ -8,12 +8,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -323,20 +327,21 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     EXPECT_EQ(form.EmbeddingSpin()->value(), 10);
     EXPECT_EQ(form.DelaySpin()->value(), 1);
 
-    // Too wide a window for 40 values (10 held back) stays on the page.
+    // Too wide a window for 40 values (nothing held back: a new run is in
+    // prediction mode) stays on the page.
     form.EmbeddingSpin()->setValue(10);
-    form.DelaySpin()->setValue(3);
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 0 training records")))
+    form.DelaySpin()->setValue(4);
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("The 40 values leave 0 training records")))
         << form.WindowNote().toStdString();
     form.next();
     EXPECT_EQ(form.currentId(), frmNewRun::ProblemPage);
-    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 3 leave 0 training records")))
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("delay time of 4 leave 0 training records")))
         << form.Message().toStdString();
 
     form.EmbeddingSpin()->setValue(3);
     form.DelaySpin()->setValue(2);
     EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("3 past values 2 apart"))) << form.WindowNote().toStdString();
-    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("leaves 24 training records")))
+    EXPECT_TRUE(form.WindowNote().contains(QStringLiteral("The 40 values leave 34 training records")))
         << form.WindowNote().toStdString();
     form.next();
     ASSERT_EQ(form.currentId(), frmNewRun::ValidationPage) << form.Message().toStdString();
@@ -345,14 +350,15 @@ TEST_F(NewRunWizardTest, OffersTheTimeSeriesWindowAndWritesIt)
     const QString run = form.CreatedPath();
     EXPECT_EQ(Param(run, "set_gen", "tsEmbeddDim", "intvalue"), "3");
     EXPECT_EQ(Param(run, "set_gen", "tsDelayTime", "intvalue"), "2");
-    EXPECT_EQ(Param(run, "data", "train_Samples", "intvalue"), "24");
+    EXPECT_EQ(Param(run, "data", "train_Samples", "intvalue"), "34");
+    EXPECT_EQ(Param(run, "set_gen", "tsTestSamples", "intvalue"), "0");
     EXPECT_EQ(Query(run, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY column"),
               (std::vector<std::string>{"t-6", "t-4", "t-2", "t"}));
     // Records slide by one value; their inputs lie two values apart.
     EXPECT_EQ(
         Query(run,
-              "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 24) ORDER BY row"),
-        (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "529.0 625.0 729.0 841.0"}));
+              "SELECT d0 || ' ' || d1 || ' ' || d2 || ' ' || d3 FROM TrainingSet WHERE row IN (1, 2, 34) ORDER BY row"),
+        (std::vector<std::string>{"0.0 4.0 16.0 36.0", "1.0 9.0 25.0 49.0", "1089.0 1225.0 1369.0 1521.0"}));
 }
 
 TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
@@ -370,6 +376,64 @@ TEST_F(NewRunWizardTest, DataPageSaysWhatItDidWithTheFile)
     EXPECT_TRUE(note.contains(QStringLiteral("The data preparation can change these mappings later.")))
         << note.toStdString();
     EXPECT_EQ(form.Preview()->item(1, 1)->text(), QStringLiteral("3"));
+}
+
+TEST_F(NewRunWizardTest, TheFileIsReadOnceWhenLeavingItsFieldAndPressingNext)
+{
+    const QString csv = Write(QStringLiteral("once.csv"), "a,b\n1,2\n3,4\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    form.FileEdit()->setText(csv);
+    emit form.FileEdit()->editingFinished(); // the user leaves the field
+    ASSERT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("1"));
+    // Other values of the same size and time: a second reading would show them.
+    const QDateTime written = QFileInfo(csv).lastModified();
+    Write(QStringLiteral("once.csv"), "a,b\n7,8\n9,6\n");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::ProblemPage) << form.Message().toStdString();
+    EXPECT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("1"));
+    // Another way to read it reads it again.
+    form.back();
+    form.SeparatorCombo()->setCurrentIndex(form.SeparatorCombo()->findData(QStringLiteral(",")));
+    emit form.SeparatorCombo()->activated(form.SeparatorCombo()->currentIndex());
+    EXPECT_EQ(form.Preview()->item(0, 0)->text(), QStringLiteral("7"));
+}
+
+TEST_F(NewRunWizardTest, CancelWhileALargeFileIsReadStopsTheReadingAndKeepsThePage)
+{
+    QByteArray text = "x,y,z\n";
+    for (int i = 0; i < 400000; ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number(i % 17) + ".25," + QByteArray::number(i * 3) + '\n';
+    const QString csv = Write(QStringLiteral("large.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    form.FileEdit()->setText(csv);
+    // Cancel as soon as the progress dialog is there (it shows itself when the
+    // reading lasts).
+    QElapsedTimer cancelled;
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (auto* dialog : form.findChildren<QProgressDialog*>())
+            if (auto* cancel = dialog->findChild<QPushButton*>(); cancel && !cancelled.isValid()) {
+                cancelled.start();
+                cancel->click();
+            }
+    });
+    press.start();
+    form.next();
+    press.stop();
+    ASSERT_TRUE(cancelled.isValid()) << "no progress dialog showed";
+    EXPECT_EQ(form.currentId(), frmNewRun::DataPage);
+    EXPECT_TRUE(form.Message().contains(QStringLiteral("cancelled"))) << form.Message().toStdString();
+    EXPECT_EQ(form.Preview()->rowCount(), 0);
+    // Read to the end without Cancel, the same file goes through.
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("400000 records"))) << form.DataNote().toStdString();
 }
 
 TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)

@@ -164,9 +164,12 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
     QString text = QStringLiteral("v\n");
     for (int i = 1; i <= 20; ++i)
         text += QString::number(i * i) + QLatin1Char('\n');
-    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path,
-                          MakeRun(text, ProblemCategory::kTimeSeries));
-    // 20 values, 5 held back (a quarter), embedding 10: 5 records.
+    NewRunData testing = MakeRun(text, ProblemCategory::kTimeSeries);
+    testing.Embedding = 10;
+    testing.Delay = 1;
+    testing.Predictions = 5;
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), path, testing);
+    // 20 values, 5 held back, embedding 10: 5 records.
     EXPECT_EQ(Param(path, "set_gen", "tsEmbeddDim", "intvalue"), "10");
     EXPECT_EQ(Param(path, "set_gen", "tsTestSamples", "intvalue"), "5");
     EXPECT_EQ(Param(path, "data", "train_Samples", "intvalue"), "5");
@@ -180,6 +183,18 @@ TEST(RunFileWriter, WindowsATimeSeriesAsTheRunDoes)
     EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM TimeSeries"), "20");
     EXPECT_EQ(Query(path, "SELECT label FROM DataSetLabels WHERE SetId = 1 ORDER BY Id").front(), "t-10");
     EXPECT_EQ(QueryOne(path, "SELECT OriginalLabel FROM DataSetColumn"), "v");
+
+    // A new run is in prediction mode: unless told, it holds nothing back,
+    // so its last record predicts the series' last value and predictions
+    // beyond the data start after it.
+    const QString whole = dir.filePath(QStringLiteral("whole.gep"));
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("TS_1_5.db")), whole,
+                          MakeRun(text, ProblemCategory::kTimeSeries));
+    EXPECT_EQ(Param(whole, "set_gen", "tsIsTesting", "intvalue"), "0");
+    EXPECT_EQ(Param(whole, "set_gen", "tsTestSamples", "intvalue"), "0");
+    EXPECT_EQ(Param(whole, "data", "train_Samples", "intvalue"), "10");
+    EXPECT_EQ(QueryOne(whole, "SELECT d10 FROM TrainingSet ORDER BY row DESC LIMIT 1"), "400.0");
+    EXPECT_EQ(QueryOne(whole, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TimeSeriesTestingSet'"), "0");
 
     // The shortest series the importer takes (3 values) still leaves records.
     const QString shortPath = dir.filePath(QStringLiteral("short.gep"));

@@ -1,0 +1,428 @@
+// The real main window, offscreen, driven through its commands as a user
+// drives it, on a function-finding run of 1,000,000 records x 20 columns and
+// a classification run of 200,000 records. For each step it prints the time,
+// the longest gap between two turns of the window's event loop (a probe timer
+// asks every 5 ms; a step done on the window's thread shows as one long gap),
+// and the process's peak memory during the step; for each panel left alone,
+// the processor the whole process used over 5 s.
+//
+//   bench_gui [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
+//
+// The figures of a shared machine move with its load: compare medians of
+// runs taken in alternation.
+#include "bench/support/RandomRunFile.h"
+#include "interfaces/CommandIds.h"
+#include "interfaces/IRun.h"
+#include "library/document/Base.h"
+#include "library/runner/ctlRun.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/controls/CommandBarControl.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/XTPHelper.h"
+#include "platform/shellbase/AppPaths.h"
+#include "platform/shellbase/FileHelper.h"
+#include "platform/shellbase/RecentDocumentList.h"
+#include "platform/shellbase/Resources.h"
+#include "platform/shellbase/SettingsStore.h"
+#include "platform/shellbase/StateManager.h"
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+#include "shell/BaseChild.h"
+#include "shell/FileDialogs.h"
+#include "shell/Hub.h"
+#include "shell/MainForm.h"
+#include "shell/MainModule.h"
+#include "tests/support/FixedPathConfiguration.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Dialogs final : public shell::FileDialogs {
+public:
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return Next(Opens); }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return Next(Saves);
+    }
+    bool Print(QWidget*, QPrinter&, int&) override { return false; }
+    std::deque<QString> Opens, Saves;
+
+private:
+    static QString Next(std::deque<QString>& queue)
+    {
+        if (queue.empty())
+            return {};
+        QString path = queue.front();
+        queue.pop_front();
+        return path;
+    }
+};
+
+// The longest wait between two turns of the event loop while it runs.
+class GapProbe final {
+public:
+    GapProbe()
+    {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+    }
+    void Start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    // The longest gap in ms, beyond the probe's own interval.
+    qint64 Stop()
+    {
+        m_longest = std::max(m_longest, m_clock.elapsed());
+        m_timer.stop();
+        return std::max<qint64>(0, m_longest - m_timer.interval());
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// Counts the events the window's thread handles, by receiver and kind: what
+// keeps an idle window busy.
+class EventCounter final : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        std::string name = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            name += "(" + receiver->objectName().toStdString() + ")";
+        if (const QObject* parent = receiver->parent())
+            name += " in " + std::string(parent->metaObject()->className());
+        ++m_counts[name + " " + std::to_string(event->type())];
+        return false;
+    }
+    void Clear() { m_counts.clear(); }
+    // The busiest few, "name count" joined.
+    std::string Top(int few) const
+    {
+        std::vector<std::pair<long, std::string>> all;
+        for (const auto& [what, count] : m_counts)
+            all.emplace_back(count, what);
+        std::sort(all.rbegin(), all.rend());
+        std::string text;
+        for (int i = 0; i < few && i < static_cast<int>(all.size()); ++i)
+            text += (i ? ", " : "") + all[i].second + " x" + std::to_string(all[i].first);
+        return text;
+    }
+
+private:
+    std::map<std::string, long> m_counts;
+};
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the loop run until done() or the time is up; false when it is up.
+bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+double Mb(long kb) { return kb / 1024.0; }
+
+// Writes a run made from the default run of its kind and random data:
+// `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
+// few inputs (function finding) or a class from their sign (classification).
+void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes)
+{
+    wizard::NewRunData run;
+    run.Category = classes ? wizard::ProblemCategory::kClassification : wizard::ProblemCategory::kFunctionFinding;
+    run.TrainingSource = QStringLiteral("bench.csv");
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    auto data = [&](int rows) {
+        wizard::ImportedData d;
+        d.Rows = rows;
+        d.Columns.resize(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            d.Columns[c].Label = c + 1 == columns ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
+            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
+            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
+            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c + 1 < columns; ++c)
+                d.Columns[c].Values[r] = value(rng);
+            const double y = d.Columns[0].Values[r] + 0.5 * d.Columns[1].Values[r] - d.Columns[2].Values[r];
+            d.Columns.back().Values[r] = classes ? (y > 0 ? 1.0 : 0.0) : y;
+        }
+        if (classes)
+            d.Columns.back().Categories = {{QStringLiteral("0"), 0, 0}, {QStringLiteral("1"), 1, 0}};
+        return d;
+    };
+    const int validation = records / 10;
+    run.Training = data(records - validation);
+    run.Validation = data(validation);
+    wizard::RunFileWriter::Create(templatePath, path, run);
+}
+
+class Bench {
+public:
+    explicit Bench(const QString& folder) : m_folder(folder) {}
+
+    bool Start()
+    {
+        static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), m_folder);
+        shell::StartupFactory factory;
+        factory.CreateConfiguration = [] {
+            return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
+        };
+        factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
+        factory.CreateResources = [] {
+            return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config"));
+        };
+        factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
+        factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
+        factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
+        factory.AppPaths = &paths;
+        factory.FileHelper = &shellbase::FileHelper::Instance();
+        factory.CreateDialogs = [this] {
+            auto dialogs = std::make_unique<Dialogs>();
+            m_dialogs = dialogs.get();
+            return dialogs;
+        };
+        // Every question gets its first answer (OK, Yes).
+        factory.MessagePresenter = [](const QString& text, long, const QString&) {
+            std::printf("    (asked: %s)\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            return 1L;
+        };
+        m_module = std::make_unique<shell::MainModule>(std::move(factory));
+        if (m_module->Main({}) != 0)
+            return false;
+        m_module->Window()->resize(1400, 900);
+        m_module->Window()->show();
+        QApplication::processEvents();
+        return true;
+    }
+
+    void Finish() { m_module.reset(); }
+
+    bool Execute(long id)
+    {
+        controls::CommandBars* bars = m_module->Window()->MainBar();
+        for (int i = 1; i <= bars->Count(); ++i)
+            if (auto* control = controls::XTPHelper::FindControl(id, bars->Item(i))) {
+                m_module->Window()->Execute(control);
+                return true;
+            }
+        std::printf("    (no command %ld)\n", id);
+        return false;
+    }
+
+    std::vector<shell::BaseChild*> RunWindows() const
+    {
+        std::vector<shell::BaseChild*> windows;
+        for (QWidget* form : m_module->Window()->ChildForms())
+            if (auto* child = qobject_cast<shell::BaseChild*>(form); child && !child->IsUnloading())
+                if (qobject_cast<document::Base*>(child->DataSource()))
+                    windows.push_back(child);
+        return windows;
+    }
+
+    std::shared_ptr<IRun> CurrentRun() const
+    {
+        const auto windows = RunWindows();
+        auto* base = windows.empty() ? nullptr : qobject_cast<document::Base*>(windows.back()->DataSource());
+        return base ? base->Run() : nullptr;
+    }
+
+    // Runs one step and prints its figures; `done` is waited for afterwards.
+    void Step(const char* name, const std::function<void()>& act, const std::function<bool()>& done = {},
+              int timeoutMs = 600000)
+    {
+        QApplication::processEvents();
+        benchruns::ResetPeak();
+        GapProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.Start();
+        act();
+        bool finished = true;
+        if (done)
+            finished = SpinUntil(done, timeoutMs);
+        QApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        const qint64 gap = probe.Stop();
+        std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", name, ms / 1000.0,
+                    static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
+        std::fflush(stdout);
+    }
+
+    // The processor the process uses while the window is left alone.
+    void Idle(const char* panel, int seconds)
+    {
+        Spin(1000); // what the last step left to do
+        EventCounter counter;
+        qApp->installEventFilter(&counter);
+        const double before = ProcessorSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        Spin(seconds * 1000);
+        const double used = ProcessorSeconds() - before;
+        qApp->removeEventFilter(&counter);
+        const double share = 100.0 * used / (clock.elapsed() / 1000.0);
+        std::printf("  idle, %-28s %6.1f %% of a core over %.1f s\n", panel, share, clock.elapsed() / 1000.0);
+        if (share >= 1.0)
+            std::printf("    busiest events: %s\n", counter.Top(8).c_str());
+        std::fflush(stdout);
+    }
+
+    void Open(const QString& path)
+    {
+        const std::size_t before = RunWindows().size();
+        Step("open", [&] {
+            m_dialogs->Opens.push_back(path);
+            Execute(cmd::kOpen);
+        }, [&] { return RunWindows().size() > before; });
+    }
+
+    void Close()
+    {
+        const std::size_t before = RunWindows().size();
+        Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before; });
+        Spin(1500); // deferred deletes and the memory handed back meanwhile
+        std::printf("  after close: resident %7.0f MB\n", Mb(benchruns::StatusKb("VmRSS")));
+    }
+
+    runner::ctlRun* RunPanel() const
+    {
+        const auto windows = RunWindows();
+        auto* base = windows.empty() ? nullptr : qobject_cast<document::Base*>(windows.back()->DataSource());
+        return base ? qobject_cast<runner::ctlRun*>(base->PanelWidget(document::Base::RunPanel)) : nullptr;
+    }
+
+    // START and STOP clicked on the Run panel, as the user clicks them.
+    void Evolve(int seconds)
+    {
+        runner::ctlRun* panel = RunPanel();
+        auto* start = panel ? qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart"))) : nullptr;
+        auto* stop = panel ? qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStop"))) : nullptr;
+        if (!start || !stop) {
+            std::printf("    (no START or STOP button)\n");
+            return;
+        }
+        Step("START (evolving)", [&] { start->click(); }, [&] { return panel->Presenter().IsRunning(); }, 60000);
+        Step("evolving, left alone", [&] { Spin(seconds * 1000); });
+        Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->Presenter().IsRunning(); });
+    }
+
+    void Panel(const char* name, long command, int idleSeconds)
+    {
+        Step(name, [&] { Execute(command); });
+        if (idleSeconds > 0)
+            Idle(name, idleSeconds);
+    }
+
+private:
+    QString m_folder;
+    std::unique_ptr<shell::MainModule> m_module;
+    Dialogs* m_dialogs = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
+        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int columns = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int classRecords = argc > 3 ? std::atoi(argv[3]) : 200000;
+    const int evolveSeconds = argc > 4 ? std::atoi(argv[4]) : 8;
+    const int idleSeconds = argc > 5 ? std::atoi(argv[5]) : 5;
+
+    const fs::path folder = fs::temp_directory_path() / ("mrvn-bench-gui-" + std::to_string(getpid()));
+    fs::create_directories(folder / "settings");
+    const QString dir = QString::fromStdString(folder.string());
+    shellbase::SettingsStore::SetRoot(dir + QStringLiteral("/settings"));
+    qputenv("MRVN_LOG_DIR", (folder / "settings").string().c_str());
+
+    const QString large = dir + QStringLiteral("/large.gep");
+    const QString classes = dir + QStringLiteral("/classes.gep");
+    QElapsedTimer making;
+    making.start();
+    MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
+    MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
+    std::printf("runs made in %.1f s: %d x %d function finding (raw data %.0f MB), %d x 11 classification\n",
+                making.elapsed() / 1000.0, records, columns, records * double(columns) * 8 / 1048576.0, classRecords);
+
+    Bench bench(dir);
+    if (!bench.Start()) {
+        std::fprintf(stderr, "the main window did not start\n");
+        return 1;
+    }
+    bench.Idle("empty window", idleSeconds);
+    for (const QString& path : {large, classes}) {
+        std::printf("%s\n", qPrintable(QFileInfo(path).fileName()));
+        bench.Open(path);
+        bench.Idle("report", idleSeconds);
+        bench.Panel("Run panel", cmd::kRunPanel, idleSeconds);
+        bench.Panel("Data panel (training)", cmd::kTrainingData, idleSeconds);
+        bench.Panel("Run panel again", cmd::kRunPanel, 0);
+        bench.Evolve(evolveSeconds);
+        bench.Idle("Run panel after a run", idleSeconds);
+        bench.Panel("History", cmd::kHistory, idleSeconds);
+        bench.Panel("Results (training)", cmd::kTrainingResults, idleSeconds);
+        bench.Panel("Results (validation)", cmd::kTestingResults, 0);
+        bench.Panel("Model", cmd::kModel, idleSeconds);
+        bench.Panel("Scoring", cmd::kScoring, 0);
+        bench.Close();
+    }
+    bench.Finish();
+    fs::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// A sample opened from the home page is the user's own copy: saving it
+// writes the copy in the user's samples folder and never the shipped file.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/document/pages/HomePage.h"
+#include "platform/core/RunFiles.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWidget>
+
+namespace journeys {
+namespace {
+
+QByteArray Checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+class SampleCopyJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
+protected:
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        m_userFolder = QDir(Folder()).filePath(QStringLiteral("my-samples"));
+        qputenv("MRVN_SAMPLES_DIR", m_userFolder.toUtf8());
+    }
+    void TearDown() override
+    {
+        JourneyFixture::TearDown();
+        qunsetenv("MRVN_SAMPLES_DIR");
+    }
+
+    document::HomePage* Home() const
+    {
+        for (QWidget* form : Shell().Form()->ChildForms())
+            if (auto* child = qobject_cast<shell::BaseChild*>(form); child && child->Caption() == QLatin1String("Home"))
+                return child->findChild<document::HomePage*>();
+        return nullptr;
+    }
+    // The home screen's link to the sample file, clicked with the mouse.
+    bool ClickSampleLink(const QString& file)
+    {
+        document::HomePage* home = Home();
+        if (!home || !home->Screen())
+            return false;
+        Shell().Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                     QStringLiteral("Home"));
+        QApplication::processEvents();
+        for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
+            if (item->isVisible() && QFileInfo(item->property("tag").toString()).fileName() == file) {
+                QQuickWidget* view = home->View();
+                const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
+                QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &press);
+                QApplication::sendEvent(view, &release);
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+
+    QString m_userFolder;
+};
+
+TEST_P(SampleCopyJourney, SavingASampleWritesTheUsersCopyNeverTheShippedFile)
+{
+    const QString file = QLatin1String(GetParam().File);
+    const QString shipped = QStringLiteral(MRVN_BIN_DIR "/samples/") + file;
+    const QByteArray shippedSum = Checksum(shipped);
+    ASSERT_FALSE(shippedSum.isEmpty()) << "the samples are not built";
+
+    ASSERT_TRUE(ClickSampleLink(file)) << "no link to " << file.toStdString() << " on the home screen";
+    ASSERT_FALSE(Shell().RunWindows().empty());
+    shell::BaseChild* window = Shell().RunWindows().back();
+    auto run = RunOf(window);
+    const QString copy = QDir(m_userFolder).filePath(file);
+    // Asserted before anything is changed: a failure here writes nothing.
+    ASSERT_EQ(QFileInfo(run->OriginalPath()).absoluteFilePath(), QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(Checksum(copy), shippedSum) << "the copy starts as the sample";
+
+    // A change, then File > Save.
+    ASSERT_TRUE(Evolve(window));
+    const long models = run->Models()->Count();
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kSave));
+    EXPECT_FALSE(run->Changed());
+
+    EXPECT_EQ(Checksum(shipped), shippedSum) << "the shipped sample was written";
+    EXPECT_NE(Checksum(copy), shippedSum);
+    auto saved = core::RunFiles::OpenRunFile(copy);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Models()->Count(), models) << "the copy holds the change";
+
+    // The same link again: the copy is open already, nothing else opens.
+    const size_t windows = Shell().RunWindows().size();
+    ASSERT_TRUE(ClickSampleLink(file));
+    EXPECT_EQ(Shell().RunWindows().size(), windows);
+    EXPECT_EQ(Checksum(shipped), shippedSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleCopyJourney, testing::ValuesIn(sampleruns::kSamples),
+                         [](const testing::TestParamInfo<sampleruns::SampleCase>& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace journeys

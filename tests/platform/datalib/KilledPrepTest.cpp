@@ -1,0 +1,215 @@
+// A data-preparation operation whose process is killed (SIGKILL) in the middle
+// of its work on a run of 100,000 records leaves a run file that opens, through
+// the program's own opening, with its data as they were before or as the
+// finished operation leaves them: never anything between.
+#include "DataFileFixture.h"
+
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/datalib/Normalize.h"
+#include "platform/datalib/Partition.h"
+
+#include <QString>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using datalibtest::DataFile;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTrainingRecords = 80000;
+constexpr int kValidationRecords = 20000;
+constexpr int kColumns = 10;
+
+// An operation on the run file at a path, reporting its progress.
+using Operation = std::function<long(const std::string& path, const datalib::ProgressCallback& progress)>;
+
+struct Case {
+    const char* Name;
+    Operation Run;
+};
+
+const Case kOperations[] = {
+    {"normalising",
+     [](const std::string& path, const datalib::ProgressCallback& progress) {
+         return datalib::NormalizeDataSets(progress, {}, path, datalib::normalization::kStandardize, true, 0, 1);
+     }},
+    {"partitioning",
+     [](const std::string& path, const datalib::ProgressCallback& progress) {
+         return datalib::PartitionDataSets(path, 60000, 40000, datalib::kRandomShuffle, 7, progress, {});
+     }},
+};
+
+// What a run file holds, whatever order its rows are stored in: per table
+// (and index) its definition, its row count and a sum of its rows' hashes.
+std::string Content(const std::string& path)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    std::string problem;
+    EXPECT_TRUE(db.QuickCheck(problem)) << problem;
+    std::vector<std::pair<std::string, std::string>> tables;
+    auto list = db.Prepare("SELECT name, type, sql FROM sqlite_master ORDER BY name");
+    std::string content;
+    while (list.Step()) {
+        content += list.GetText(1) + " " + list.GetText(0) + ": " + (list.IsNull(2) ? "" : list.GetText(2)) + "\n";
+        if (list.GetText(1) == "table")
+            tables.emplace_back(list.GetText(0), "");
+    }
+    for (const auto& [name, unused] : tables) {
+        auto rows = db.Prepare("SELECT * FROM " + runfile::QuoteIdentifier(name));
+        std::uint64_t count = 0, sum = 0;
+        std::string row;
+        while (rows.Step()) {
+            row.clear();
+            for (int c = 0; c < rows.ColumnCount(); ++c) {
+                row += std::to_string(rows.ColumnType(c)) + ":";
+                if (rows.ColumnType(c) == 2) {
+                    const double v = rows.GetDouble(c);
+                    row.append(reinterpret_cast<const char*>(&v), sizeof v);
+                } else if (!rows.IsNull(c)) {
+                    row += rows.GetText(c);
+                }
+                row += '|';
+            }
+            ++count;
+            sum += std::hash<std::string>{}(row);
+        }
+        content += name + " rows " + std::to_string(count) + " sum " + std::to_string(sum) + "\n";
+    }
+    return content;
+}
+
+// Opens the file as the program opens a run (a working copy of it, loaded)
+// and gives what the working copy holds.
+std::string OpenedContent(const std::string& path)
+{
+    try {
+        const auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path));
+        return Content(run->Path().toStdString());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the run did not open: " << e.what();
+    }
+    return {};
+}
+
+// How the parent stops the child: when the child reports its `progressCall`-th
+// progress (the child then waits inside the operation), or when `afterMs` have
+// passed since it started.
+struct KillPoint {
+    int ProgressCall = 0;
+    double AfterMs = 0;
+};
+
+// Runs the operation on the file in a child process and kills the child at
+// the point given. True when the child was killed, false when it ended first.
+bool RunAndKill(const Operation& operation, const std::string& path, const KillPoint& point)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int calls = 0;
+        const char go = 'g';
+        (void)!::write(pipeFds[1], &go, 1);
+        operation(path, [&](double) {
+            if (++calls == point.ProgressCall) {
+                const char here = 'p';
+                (void)!::write(pipeFds[1], &here, 1);
+                for (;;)
+                    ::pause();
+            }
+        });
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char mark = 0;
+    EXPECT_EQ(1, ::read(pipeFds[0], &mark, 1));
+    if (point.ProgressCall > 0)
+        (void)!::read(pipeFds[0], &mark, 1); // the child waits in its progress call (or has ended)
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(point.AfterMs));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class KilledPrepTest : public DataFile {
+protected:
+    // The run: ten columns of varied values, 80,000 training records and
+    // 20,000 validation ones.
+    void MakeLargeRun()
+    {
+        std::mt19937_64 rng(11);
+        std::normal_distribution<double> value(50.0, 20.0);
+        auto rows = [&](int count) {
+            std::vector<std::vector<double>> r(static_cast<std::size_t>(count), std::vector<double>(kColumns));
+            for (auto& row : r)
+                for (double& v : row)
+                    v = value(rng);
+            return r;
+        };
+        Make(rows(kTrainingRecords), rows(kValidationRecords));
+    }
+};
+
+TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween)
+{
+    MakeLargeRun();
+    const std::string original = (m_dir / "original.gep").string();
+    fs::copy_file(m_path, original);
+    const std::string before = Content(original);
+
+    for (const Case& op : kOperations) {
+        SCOPED_TRACE(op.Name);
+        // The finished operation: what "after" holds, its progress calls
+        // and its time.
+        const std::string finished = (m_dir / "finished.gep").string();
+        fs::copy_file(original, finished, fs::copy_options::overwrite_existing);
+        int calls = 0;
+        const auto start = Clock::now();
+        ASSERT_EQ(datalib::kSuccess, op.Run(finished, [&](double) { ++calls; }));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const std::string after = Content(finished);
+        ASSERT_NE(before, after);
+        ASSERT_GT(calls, 1);
+
+        // Inside its steps (the child waits there), and at moments of its
+        // run that may fall anywhere, the commit included.
+        const KillPoint points[] = {
+            {1, 0}, {calls / 2, 0}, {calls - 1, 0}, {0, ms * 0.5}, {0, ms * 0.95},
+        };
+        int killed = 0, unchanged = 0;
+        for (const KillPoint& point : points) {
+            SCOPED_TRACE(point.ProgressCall > 0 ? "at progress call " + std::to_string(point.ProgressCall)
+                                                : "after " + std::to_string(point.AfterMs) + " ms");
+            fs::copy_file(original, m_path, fs::copy_options::overwrite_existing);
+            fs::remove(m_path + "-journal");
+            killed += RunAndKill(op.Run, m_path, point) ? 1 : 0;
+            const std::string opened = OpenedContent(m_path);
+            EXPECT_TRUE(opened == before || opened == after) << "the run holds neither its old nor its new data";
+            unchanged += opened == before ? 1 : 0;
+            if (point.ProgressCall == 1) {
+                EXPECT_EQ(before, opened) << "killed at its first step, the operation changed the run";
+            }
+        }
+        EXPECT_GE(killed, 3) << "the operation ended before it could be killed";
+        EXPECT_GE(unchanged, 1);
+    }
+}
+
+} // namespace
