@@ -15,17 +15,20 @@ Rectangle {
         property url icon
         signal activated()
         width: 300
-        height: 64
+        // The card grows with its texts, which wrap inside it.
+        height: Math.max(64, texts.implicitHeight + 20)
         radius: 6
         color: hovered ? "#e3ecf7" : "#ffffff"
         border.color: "#cfd9e3"
         property bool hovered: false
         Image { x: 12; anchors.verticalCenter: parent.verticalCenter; width: 40; height: 40; source: parent.icon }
         Column {
+            id: texts
             x: 64
+            width: parent.width - 64 - 10
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: title; font.pixelSize: 16; font.bold: true; color: "#1f3b5a" }
-            Text { text: note; font.pixelSize: 12; color: "#5a6b7d" }
+            Text { objectName: "ActionTitle"; width: parent.width; text: title; font.pixelSize: 16; font.bold: true; color: "#1f3b5a"; wrapMode: Text.WordWrap }
+            Text { objectName: "ActionNote"; width: parent.width; text: note; font.pixelSize: 12; color: "#5a6b7d"; wrapMode: Text.WordWrap }
         }
         MouseArea {
             anchors.fill: parent

@@ -26,6 +26,9 @@ PACKAGES=(
   # Recalculates the deployed workbooks in the deployment tests (skipped
   # when missing).
   libreoffice-calc-nogui
+  # A virtual display and a keyboard for the walk-through pictures
+  # (scripts/walkthrough.sh).
+  xvfb xdotool
 )
 
 missing=()

@@ -66,7 +66,12 @@ public:
     long LastSequence() const { return m_lastSequence; }
     long hWnd() const { return m_hWnd; }
     int hWndInt() const { return static_cast<int>(m_hWnd); }
-    QString Caption() const { return windowTitle(); }
+    // The title without the unsaved-changes mark "[*]".
+    QString Caption() const
+    {
+        QString caption = windowTitle();
+        return caption.remove(QStringLiteral("[*]"));
+    }
     QLabel* LoadingLabel() const { return m_lblLoading; }
 
     void SetCloseHandler(CloseHandler handler) { m_closeHandler = std::move(handler); }

@@ -79,6 +79,8 @@ void MainForm::LoadCommandBars()
     }
     auto* exit = filePopup->Add(false, cmd::kExit, ResourceText(QStringLiteral("EXIT")));
     exit->SetBeginGroup(true);
+    // The desktop's usual key for leaving a program.
+    exit->SetShortcut(QStringLiteral("Ctrl+Q"));
 
     LoadWorkspace();
     if (Setting(QStringLiteral("MainBar.MDIControlBox")).compare(QLatin1String("HIDE"), Qt::CaseInsensitive) == 0) {

@@ -8,7 +8,9 @@
 #include "platform/shellbase/StateManager.h"
 #include "shell/FileDialogs.h"
 #include "shell/Hub.h"
+#include "shell/MainForm.h"
 #include "shell/MainModule.h"
+#include "shell/SnapshotRequests.h"
 
 #include <QApplication>
 #include <QLibrary>
@@ -60,5 +62,6 @@ int main(int argc, char* argv[])
     const int code = module.Main(QApplication::arguments().mid(1));
     if (code != 0)
         return code;
+    shell::SnapshotRequests::StartFromEnvironment(module.Window());
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "library/foundation/LocalizationLib.h"
 #include "platform/automation/NumberText.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <limits>
@@ -114,6 +115,13 @@ std::optional<std::vector<QString>> ReadRtChart(const QString& text)
     if (!Walk(text, onStart, onEnd))
         return std::nullopt;
     return series;
+}
+
+std::int64_t ReadRtChartLastGeneration(const QString& text)
+{
+    static const QRegularExpression head(QStringLiteral("^<rtchart [^>]*lastgeneration='([0-9]{1,15})'"));
+    const QRegularExpressionMatch match = head.match(text);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 QString SimpleBarChartHead() { return QStringLiteral("<SimpleBarChart "); }

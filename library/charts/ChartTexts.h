@@ -22,6 +22,9 @@ QString WriteRtChart(std::int64_t lastGeneration, const std::vector<std::vector<
 // The texts of the elements matched by //rtchart/dataseries/series, in
 // document order; nothing when the text is not well-formed or not allowed.
 std::optional<std::vector<QString>> ReadRtChart(const QString& text);
+// The "lastgeneration" of an "rtchart" text's head, or -1 when it has none
+// (or not a whole number).
+std::int64_t ReadRtChartLastGeneration(const QString& text);
 
 // "<SimpleBarChart name='' type='' valuestype='' hmargins='' corner=''>
 // <datapoints Columns='N' MaxValue='M'><datapoint value='V'/>...

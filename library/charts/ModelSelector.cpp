@@ -1,5 +1,7 @@
 #include "library/charts/ModelSelector.h"
 
+#include <algorithm>
+
 #include "interfaces/IErrorHandler.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -67,10 +69,14 @@ ModelSelector::ModelSelector(QWidget* parent)
     m_number->setObjectName(QStringLiteral("txCurrentModel"));
     m_upDown->setObjectName(QStringLiteral("updCurrentModel"));
     m_readOut->setObjectName(QStringLiteral("txtRsquare"));
-    m_label->setGeometry(kLabelRect);
-    m_number->setGeometry(kNumberRect);
-    m_upDown->setGeometry(kUpDownRect);
-    m_readOut->setGeometry(kReadOutRect);
+    // The label takes the room its text needs in the font in use; the boxes
+    // follow it, so the number box never covers the label.
+    const int labelWidth = std::max(kLabelRect.width(), m_label->sizeHint().width());
+    m_shift = labelWidth - kLabelRect.width();
+    m_label->setGeometry(kLabelRect.adjusted(0, 0, m_shift, 0));
+    m_number->setGeometry(kNumberRect.translated(m_shift, 0));
+    m_upDown->setGeometry(kUpDownRect.translated(m_shift, 0));
+    m_readOut->setGeometry(kReadOutRect.translated(m_shift, 0));
     m_readOut->setReadOnly(true);
     m_label->setAutoFillBackground(false);
 
@@ -83,7 +89,7 @@ ModelSelector::ModelSelector(QWidget* parent)
     connect(m_number, &QLineEdit::textChanged, this, &ModelSelector::ValidateNumberBox);
     connect(m_upDown, &QSpinBox::valueChanged, this, &ModelSelector::OnUpDownChanged);
     m_number->installEventFilter(this);
-    resize(161, 22);
+    resize(161 + m_shift, 22);
 }
 
 ModelSelector::~ModelSelector() = default;
@@ -322,8 +328,8 @@ bool ModelSelector::eventFilter(QObject* watched, QEvent* event)
 void ModelSelector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_readOut->setGeometry(kReadOutRect.left(), kReadOutRect.top(), std::max(0, width() - kReadOutRect.left()),
-                           kReadOutRect.height());
+    const int left = kReadOutRect.left() + m_shift;
+    m_readOut->setGeometry(left, kReadOutRect.top(), std::max(0, width() - left), kReadOutRect.height());
 }
 
 } // namespace chartsui

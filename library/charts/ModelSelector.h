@@ -71,6 +71,8 @@ private:
     QLineEdit* m_number;
     QSpinBox* m_upDown;
     QLineEdit* m_readOut;
+    // How much wider than its designed width the label is in the font in use.
+    int m_shift = 0;
     std::shared_ptr<IRun> m_run;
     bool m_busy = false;
     bool m_loading = false;

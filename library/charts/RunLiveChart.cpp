@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace chartsui {
@@ -25,6 +27,30 @@ using automation::NumberText;
 constexpr int kFitnessAverage = 0;
 constexpr int kFitnessBest = 1;
 constexpr int kFitnessThird = 2;
+
+// Axis steps: about five ticks; a new window spans at least ten generations
+// so that its first points do not stretch over the whole width.
+constexpr int kAxisTicks = 5;
+constexpr double kMinGenerationSpan = 10;
+
+// [lo, hi] widened outward to whole steps of about kAxisTicks ticks.
+void ToWholeSteps(double& lo, double& hi, double minimumSpan)
+{
+    const double step = charts::NiceStep(std::max(hi - lo, minimumSpan), kAxisTicks);
+    lo = std::floor(lo / step + 1e-9) * step;
+    hi = std::ceil(hi / step - 1e-9) * step;
+    if (hi - lo < minimumSpan)
+        hi = lo + std::ceil(minimumSpan / step - 1e-9) * step;
+    if (!(hi > lo))
+        hi = lo + step;
+}
+
+void SetRange(charts::AxisRange& range, double lo, double hi)
+{
+    range.Automatic = false;
+    range.Minimum = lo;
+    range.Maximum = hi;
+}
 
 struct CategoryLook {
     const char* seriesName;
@@ -73,15 +99,27 @@ void RunLiveChart::AddPoint(std::int32_t series, double value)
     charts::ChartModel& content = Content();
     if (series < 0 || series >= static_cast<std::int32_t>(m_prefixes.size()))
         throw MrvnError(9, m_styleName, "Subscript out of range: series " + std::to_string(series));
-    if (m_generation >= MaxGenerations)
-        Reset();
-    content.Series(series).AddPoint(m_generation, value,
+    if (m_generation >= MaxGenerations) {
+        // The window moves on: its first position is the next generation.
+        const std::int64_t next = m_windowStart + m_generation;
+        ClearPoints();
+        m_windowStart = next;
+    }
+    content.Series(series).AddPoint(static_cast<double>(m_windowStart + m_generation), value,
                                     m_prefixes[static_cast<size_t>(series)] + NumberText::FormatUser(value));
 }
 
 void RunLiveChart::Reset()
 {
+    ClearPoints();
+    if (m_host)
+        FitAxes();
+}
+
+void RunLiveChart::ClearPoints()
+{
     m_generation = 0;
+    m_windowStart = 0;
     if (!m_host)
         return;
     charts::ChartModel& content = m_host->content();
@@ -89,6 +127,38 @@ void RunLiveChart::Reset()
         if (series < content.SeriesCount())
             content.Series(series).RemoveAllPoints();
     }
+}
+
+void RunLiveChart::Next()
+{
+    ++m_generation;
+    if (m_host)
+        FitAxes();
+}
+
+void RunLiveChart::FitAxes()
+{
+    charts::ChartModel& content = m_host->content();
+    bool any = false;
+    double first = 0, last = 0;
+    for (int series : m_order) {
+        if (series >= content.SeriesCount())
+            continue;
+        const charts::ChartSeries& s = std::as_const(content).Series(series);
+        if (s.PointCount() == 0)
+            continue;
+        first = any ? std::min(first, s.MinArgument()) : s.MinArgument();
+        last = any ? std::max(last, s.MaxArgument()) : s.MaxArgument();
+        any = true;
+    }
+    if (!any) {
+        first = static_cast<double>(m_windowStart);
+        last = first;
+    }
+    ToWholeSteps(first, last, kMinGenerationSpan);
+    const charts::AxisRange& now = std::as_const(content).Diagram().X.Range;
+    if (now.Automatic || now.Minimum != first || now.Maximum != last)
+        SetRange(content.Diagram().X.Range, first, last);
 }
 
 QString RunLiveChart::ToString() const
@@ -129,6 +199,12 @@ void RunLiveChart::FromString(const QString& text)
         // Older texts skipped every generation whose average was 0 on reading;
         // such a generation is a real one and is restored like the others.
         const QStringList& test = lists.at(static_cast<size_t>(m_testElement));
+        // The points go back to the generations they were drawn at when the
+        // text says which (its last generation); a text that does not (or
+        // says too little) starts at generation 0.
+        const std::int64_t last = ChartTexts::ReadRtChartLastGeneration(text);
+        if (last >= test.size() - 1 && !test.isEmpty())
+            m_windowStart = last - (test.size() - 1);
         for (qsizetype i = 0; i < test.size(); ++i) {
             for (size_t k = 0; k < m_order.size(); ++k) {
                 if (i >= lists[k].size())
@@ -236,7 +312,9 @@ void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
     } else if (name == QLatin1String("ShowLegend")) {
         SetLegend(ChartTexts::ToBoolean(value));
     } else if (name == QLatin1String("MaxFitness")) {
-        SetPrimaryMaximum(ChartTexts::ToDouble(value));
+        m_maxFitness = ChartTexts::ToDouble(value);
+        SetPrimaryMaximum(m_maxFitness);
+        FitAxes();
     } else if (name == QLatin1String("ProblemCategory")) {
         const std::int32_t category = ChartTexts::ToLong(value);
         if (category < 0 || category > 4)
@@ -255,6 +333,35 @@ void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
             content.AddTitle();
         content.Title(0).Text = QString::fromLatin1(look.title);
     }
+}
+
+void RunDynamicsChart::FitAxes()
+{
+    RunLiveChart::FitAxes();
+    charts::ChartModel& content = Content();
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (int series : {kFitnessAverage, kFitnessBest}) {
+        const charts::ChartSeries& s = std::as_const(content).Series(series);
+        if (s.PointCount() == 0)
+            continue;
+        lo = any ? std::min(lo, s.MinValue()) : s.MinValue();
+        hi = any ? std::max(hi, s.MaxValue()) : s.MaxValue();
+        any = true;
+    }
+    const bool bounded = m_maxFitness > 0 && std::isfinite(m_maxFitness);
+    if (!any || !std::isfinite(lo) || !std::isfinite(hi)) {
+        if (bounded)
+            SetRange(content.Diagram().Y.Range, 0, m_maxFitness);
+        return;
+    }
+    const double highest = hi;
+    ToWholeSteps(lo, hi, 0);
+    if (bounded && hi > m_maxFitness && highest <= m_maxFitness && m_maxFitness > lo)
+        hi = m_maxFitness;
+    const charts::AxisRange& now = std::as_const(content).Diagram().Y.Range;
+    if (now.Automatic || now.Minimum != lo || now.Maximum != hi)
+        SetRange(content.Diagram().Y.Range, lo, hi);
 }
 
 // --- RunSizesChartAdapter ----------------------------------------------------

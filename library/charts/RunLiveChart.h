@@ -19,6 +19,12 @@ namespace chartsui {
 // the wrap after 1001 generations, the "rtchart" text and the table copied
 // to the clipboard. The series, their names and axes come from the style
 // loaded by Init.
+//
+// The points stand at the run's own generation numbers: the window of at
+// most 1001 generations that the chart keeps moves on at each wrap (the
+// first window shows generations 0 to 1000, the second 1001 to 2001, ...),
+// and the generation axis spans the generations in the window, so a run at
+// generation 10,114 is not drawn as if at 114.
 class RunLiveChart : public IDynamicChartAdapter, public ISimpleSerializable, public IDisposable {
 public:
     // The chart keeps at most this many generations and then starts again.
@@ -33,7 +39,7 @@ public:
     void PrintPreview() override;
     void PrintChart(QPrinter* printer) override;
     void Reset() override;
-    void Next() override { ++m_generation; }
+    void Next() override;
 
     QString ToString() const override;
     // Restores every stored generation, zeros included, at x = 0, 1, 2, ...
@@ -43,7 +49,10 @@ public:
 
     void Dispose(bool isDisposing) override;
 
+    // The position of the next point in the window (0 to 1000) and the
+    // generation number of the window's first position.
     std::int32_t Generation() const { return m_generation; }
+    std::int64_t WindowStart() const { return m_windowStart; }
     ChartWrapper* Host() const { return m_host; }
 
 protected:
@@ -58,14 +67,20 @@ protected:
     void SetMarkers(bool visible);
     void SetLegend(bool visible);
     void SetPrimaryMaximum(double maximum);
+    // Brings the axes in line with the points drawn: the generation axis
+    // here; the value axes are the charts' own.
+    virtual void FitAxes();
 
 private:
+    void ClearPoints();
+
     const char* m_styleName;
     std::vector<int> m_order;
     int m_testElement;
     std::vector<QString> m_prefixes;
     QPointer<ChartWrapper> m_host;
     std::int32_t m_generation = 0;
+    std::int64_t m_windowStart = 0;
 };
 
 // The fitness chart of a run: series 0 average fitness, 1 best fitness and
@@ -76,6 +91,15 @@ public:
     // "ShowMarkers", "ShowLegend", "MaxFitness", "ProblemCategory".
     void SetProperty(const QString& name, const QVariant& value) override;
     QVariant GetProperty(const QString&) override { return {}; }
+
+protected:
+    // The fitness axis spans the fitnesses drawn, on whole steps, and never
+    // runs past the maximum fitness; with nothing drawn it runs from 0 to
+    // the maximum fitness.
+    void FitAxes() override;
+
+private:
+    double m_maxFitness = 0;
 };
 
 // The program-size chart of a run: series 0 average size, 1 best size.

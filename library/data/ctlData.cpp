@@ -181,6 +181,10 @@ void ctlData::Build()
     cmbCharts->setObjectName(QStringLiteral("cmbCharts"));
     cmbChartsRecords = new QComboBox(m_chartSide);
     cmbChartsRecords->setObjectName(QStringLiteral("cmbChartsRecords"));
+    // The lists are filled after the panel is first shown: they grow to
+    // their longest chart name then, instead of keeping the empty width.
+    for (QComboBox* list : {cmbCharts, cmbChartsRecords})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     kinds->addWidget(cmbCharts);
     kinds->addWidget(cmbChartsRecords);
     kinds->addStretch();

@@ -1,6 +1,9 @@
 #include "library/deploy/TargetWorkbook.h"
 
-#include <QDesktopServices>
+#include "library/foundation/DesktopOpener.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -72,7 +75,18 @@ void OpenInExcel(const QString& path)
         Open()(path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString name = QDir::toNativeSeparators(path);
+    foundation::DesktopOpener::Open(QUrl::fromLocalFile(path), [name](const QString& reason) {
+        foundation::Logger::Log(QStringLiteral("OpenInExcel"), QStringLiteral("Workbook not opened: ") + reason);
+        try {
+            foundation::UserPromptLib::PromptInfo(foundation::DesktopOpener::FailureMessage(
+                QStringLiteral("The workbook was written to ") + name + QStringLiteral(", but it"), reason,
+                QStringLiteral("No spreadsheet program seems to be set up for this kind of file. Open the "
+                               "workbook in Excel or LibreOffice Calc yourself.")));
+        } catch (const std::exception&) {
+            // Without a hub the line in the log is all that can be done.
+        }
+    });
 }
 
 } // namespace TargetWorkbook

@@ -28,7 +28,8 @@ QString Extension(bool embedModel);
 bool IsFileLocked(const QString& path);
 
 // Opens the workbook with the desktop's handler for its type; nothing when
-// there is no file.
+// there is no file. When the desktop has no program for it the user is
+// told, with the workbook's path.
 void OpenInExcel(const QString& path);
 
 // Tests replace the dialog and the desktop call.

@@ -90,6 +90,10 @@ IPanelHost* FindPanelHost(QObject* panel)
     return nullptr;
 }
 
+namespace {
+constexpr int kChangeMarkMs = 400;
+} // namespace
+
 Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this))
 {
     m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
@@ -104,9 +108,30 @@ Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this
         }
     });
     CreatePanels();
+    // The run has no change signal of its own; its flag is read a few times
+    // a second, which costs nothing.
+    m_changeMark = new QTimer(this);
+    m_changeMark->setObjectName(QStringLiteral("ChangeMark"));
+    m_changeMark->setInterval(kChangeMarkMs);
+    connect(m_changeMark, &QTimer::timeout, this, &Base::ShowChangeMark);
+    m_changeMark->start();
 }
 
 Base::~Base() = default;
+
+void Base::ShowChangeMark()
+{
+    QWidget* window = parentWidget();
+    if (!m_run || !window)
+        return;
+    // The "[*]" shows as "*" in the tab while the run has unsaved changes.
+    const QString title = m_run->Name() + QStringLiteral("[*]");
+    if (!m_run->Name().isEmpty() && window->windowTitle() != title)
+        window->setWindowTitle(title);
+    const bool changed = m_run->Changed();
+    if (window->isWindowModified() != changed)
+        window->setWindowModified(changed);
+}
 
 void Base::CreatePanels()
 {

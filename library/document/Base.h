@@ -183,6 +183,10 @@ private:
     QString m_key;
     long m_lastSequence = 0;
     QTimer* m_delayChangeView;
+    // Keeps the run window's title, the run's name, marked "[*]" and the
+    // window's modified state in line with the run's unsaved changes.
+    QTimer* m_changeMark;
+    void ShowChangeMark();
 };
 
 } // namespace document

@@ -2,11 +2,12 @@
 
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
+#include "library/foundation/DesktopOpener.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,7 +19,26 @@ namespace foundation::HelpAddress {
 
 namespace {
 
-bool DesktopOpen(const QUrl& url) { return QDesktopServices::openUrl(url); }
+// The help page in the desktop's browser; when there is none, the user is
+// told which page to open.
+bool DesktopOpen(const QUrl& url)
+{
+    const QString page = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    // A failure is the user's to hear of here, so the caller does not
+    // report the help as missing as well.
+    DesktopOpener::Open(url, [page](const QString& reason) {
+        Logger::Log(QStringLiteral("HelpAddress"), QStringLiteral("Help not opened: ") + reason);
+        try {
+            UserPromptLib::PromptInfo(DesktopOpener::FailureMessage(
+                QStringLiteral("The help page ") + page, reason,
+                QStringLiteral("No web browser seems to be set up on this computer. Open the page in a browser "
+                               "of your choice.")));
+        } catch (const std::exception&) {
+            // Without a hub the line in the log is all that can be done.
+        }
+    });
+    return true;
+}
 
 Opener& CurrentOpener()
 {

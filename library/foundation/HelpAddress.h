@@ -28,7 +28,8 @@ QUrl Build(const QString& baseAddress, const QString& context);
 // unless set (an empty folder puts that back).
 void SetLocalRoot(const QString& folder);
 
-// Opens a URL; the default asks the desktop (QDesktopServices::openUrl).
+// Opens a URL; the default asks the desktop's opener (DesktopOpener) and
+// tells the user, naming the page, when no browser opened it.
 using Opener = std::function<bool(const QUrl&)>;
 void SetOpener(Opener opener);
 void ResetOpener();

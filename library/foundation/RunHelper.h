@@ -110,7 +110,8 @@ public:
     static bool CanAddNeutralGene(IRun* run);
     static void LimitChromosomeLength(IRun* run, bool keepHead);
     static void AdjustMaxComplexity(IRun* run);
-    // Sum of the weights of the selected functions; -1 when it fails.
+    // The number of selected (ticked) functions, static user functions left
+    // out; -1 when it fails.
     static long CountSelectedFunctions(IRun* run);
     // A warning box with the run's reason when the settings are wrong.
     static bool ValidateSettings(IRun* run);

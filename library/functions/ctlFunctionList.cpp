@@ -65,7 +65,9 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     auto* selection = new QGroupBox(QStringLiteral(" Function Selection "));
     selection->setObjectName(QStringLiteral("frAuto"));
     auto* grid = new QGridLayout(selection);
-    const char* captions[] = {"Functions:", "Max Arity:"};
+    // The first box is the number of draws Random makes (a function drawn
+    // again gains weight), not a count of the ticked functions.
+    const char* captions[] = {"Random Draws:", "Max Arity:"};
     for (int box = 0; box < 2; ++box) {
         m_captions[box] = new QLabel(QLatin1String(captions[box]));
         m_values[box] = new QLineEdit;

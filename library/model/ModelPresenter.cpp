@@ -200,8 +200,8 @@ void ModelPresenter::UpdateControlStates()
     }
     const int language = SelectedLanguage();
     if (language == codelanguage::kExpressionTree) {
+        // The tree writes its variables by their labels when asked to.
         m_grammars.Enabled = false;
-        m_useLabels.Enabled = false;
         m_textOnly.Enabled = false;
     } else if (language == codelanguage::kKarva) {
         m_grammars.Enabled = true;
@@ -287,6 +287,7 @@ void ModelPresenter::DrawExpressionTree(long zoom)
     m_treeMessage.clear();
     try {
         m_tree.Init(float(zoom) / 100.0f);
+        m_tree.SetUseLabels(m_useLabels.Checked);
         m_tree.DrawTree(m_run);
     } catch (const std::exception& e) {
         Logger::Log(QStringLiteral("DrawExpressionTree"), QString::fromUtf8(e.what()));

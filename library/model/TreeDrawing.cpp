@@ -147,6 +147,18 @@ QString TreeDrawing::NodeLabel(const TreeNodeRecord& node) const
     switch (node.NodeType) {
     case treenode::kTerminal:
         if (node.SymbolIndex < kFirstUserFunction) {
+            if (m_useLabels && run) {
+                try {
+                    auto data = run->GetDataset(IRun::kTraining);
+                    if (data && data->HasLabels() && node.SymbolIndex < data->TerminalCount()) {
+                        const QString label = data->GetLabel(node.SymbolIndex);
+                        if (!label.trimmed().isEmpty())
+                            return label;
+                    }
+                } catch (const std::exception&) {
+                    // The d-name below.
+                }
+            }
             const auto model = CurrentModelOf(run);
             return model ? model->VariableName(node.SymbolIndex)
                          : QStringLiteral("d") + QString::number(node.SymbolIndex);

@@ -63,6 +63,11 @@ public:
         m_originY = y;
     }
     void SetMeasure(MeasureText measure) { m_measure = std::move(measure); }
+    // Variables are written by their labels in the training data (the
+    // "Use Labels" choice) instead of d0, d1, ...; a variable without a
+    // label keeps its d-name.
+    void SetUseLabels(bool useLabels) { m_useLabels = useLabels; }
+    bool UseLabels() const { return m_useLabels; }
 
     // The label and the tooltip of a node record; error 27500 for a node
     // type other than terminal, function or constant.
@@ -103,6 +108,7 @@ private:
     float Measure(const QString& text) const;
 
     std::shared_ptr<IRun> m_run;
+    bool m_useLabels = false;
     std::vector<TreeNodeRecord> m_positions;
     std::vector<DrawnNode> m_nodes;
     std::vector<LinkLine> m_links;

@@ -201,8 +201,13 @@ void ctlCode::Build()
     QPalette band = top->palette();
     band.setColor(QPalette::Window, QColor(0xE8, 0xE9, 0xEE));
     top->setPalette(band);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(6, 4, 6, 4);
+    // Two rows: the code's choices, then the zoom, the save button and the
+    // model. On one row they were squeezed over each other.
+    auto* rows = new QVBoxLayout(top);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(4);
+    auto* topLayout = new QHBoxLayout;
+    rows->addLayout(topLayout);
     const auto add = [&](QWidget* w) {
         m_controls[w->objectName()] = w;
         topLayout->addWidget(w);
@@ -238,6 +243,8 @@ void ctlCode::Build()
     m_textOnly->setObjectName(QStringLiteral("chkTextOnly"));
     add(m_textOnly);
     topLayout->addStretch(1);
+    topLayout = new QHBoxLayout;
+    rows->addLayout(topLayout);
     m_zoomLabel = new QLabel(QStringLiteral("Zoom:"), top);
     m_zoomLabel->setObjectName(QStringLiteral("lblZoom"));
     add(m_zoomLabel);
@@ -257,6 +264,7 @@ void ctlCode::Build()
     m_selector->SetBackColor(QColor(0xE8, 0xE9, 0xEE));
     m_selector->SetRSquareNumDigits(12);
     m_selector->setMinimumWidth(290);
+    topLayout->addStretch(1);
     add(m_selector);
     outer->addWidget(top);
     m_controls[top->objectName()] = top;

@@ -103,6 +103,30 @@ bool IsClassificationLike(long category)
     return category == categories::kClassification || category == categories::kLogisticRegression;
 }
 
+// Decimals of a value in its general form (15 significant digits), or -1
+// when that form has an exponent.
+int ShownDecimals(double value)
+{
+    const QString text = QString::number(value, 'g', 15);
+    if (text.contains(QLatin1Char('e')))
+        return -1;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// A difference of target and model at the decimals they show: 17.49958 -
+// 12.5 reads 4.99958, not the 4.99958000000001 of the floating-point
+// subtraction. A ratio (relative error), or operands in exponent form, keep
+// the general form.
+QString DifferenceText(double difference, double target, double model, bool ratio, const QLocale& locale)
+{
+    const int a = ShownDecimals(target);
+    const int b = ShownDecimals(model);
+    if (ratio || a < 0 || b < 0 || !std::isfinite(difference))
+        return GeneralText(difference, locale);
+    return GeneralText(RoundHalfEven(difference, std::max(a, b)), locale);
+}
+
 const QString& MatchText(bool correct, bool positiveTarget)
 {
     static const QString tp = QStringLiteral("OK (TP)"), tn = QStringLiteral("OK (TN)"),
@@ -560,7 +584,8 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
             cells[3] = kUndefined;
             return rowstate::kUndefined;
         }
-        cells[3] = GeneralText(e, locale);
+        cells[3] = DifferenceText(e, r.Target, r.Value,
+                                  FitnessFunctionHelpers::IsRelativeErrorFitness(s.FitnessFunction), locale);
         return outside == 1 ? rowstate::kWrong : rowstate::kOrdinary;
     }
     }

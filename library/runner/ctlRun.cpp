@@ -120,37 +120,45 @@ void ctlRun::Build()
     m_simplify = button("cmdSimplify", "Simplify");
     m_complexify = button("cmdComplexify", "Complexify");
     m_stop = button("cmdStop", "STOP");
-    top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("Evolve until:")));
+    // The run's inputs on a row of their own under the buttons: on one row
+    // with the buttons and the model selector they were squeezed until the
+    // lists and boxes were cut.
+    auto* inputs = new QHBoxLayout;
+    inputs->addWidget(new QLabel(QStringLiteral("Evolve until:")));
     m_condition = new QComboBox;
     m_condition->setObjectName(QStringLiteral("cmbStopCondition"));
+    m_condition->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_controls[QStringLiteral("cmbStopCondition")] = m_condition;
-    top->addWidget(m_condition);
+    inputs->addWidget(m_condition);
     auto edit = [&](const char* name, const QString& tip) {
         auto* e = new QLineEdit;
         e->setObjectName(QLatin1String(name));
         e->setToolTip(tip);
-        e->setMaximumWidth(90);
+        e->setMaximumWidth(110);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("100000000")) + 12);
         m_controls[QLatin1String(name)] = e;
-        top->addWidget(e);
+        inputs->addWidget(e);
         return e;
     };
     m_value = edit("txtStopValue", QStringLiteral("Stop value"));
     m_from = edit("txtFrom", QStringLiteral("Lower Bound"));
     m_to = edit("txtTo", QStringLiteral("Upper Bound"));
-    top->addWidget(new QLabel(QStringLiteral("Runs:")));
+    inputs->addSpacing(12);
+    inputs->addWidget(new QLabel(QStringLiteral("Runs:")));
     m_runs = edit("txtRuns", QStringLiteral("Number of runs"));
-    top->addWidget(AddLabel(QStringLiteral("lblRuns")));
+    inputs->addWidget(AddLabel(QStringLiteral("lblRuns")));
+    inputs->addSpacing(12);
     m_updateCharts = new QCheckBox(QStringLiteral("Update Charts"));
     m_updateCharts->setObjectName(QStringLiteral("chlUpdateCharts"));
     m_controls[QStringLiteral("chlUpdateCharts")] = m_updateCharts;
-    top->addWidget(m_updateCharts);
+    inputs->addWidget(m_updateCharts);
+    inputs->addStretch();
     top->addStretch();
     // The model of the history the panel shows outside a run.
     m_selector = new chartsui::ModelSelector;
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
     m_controls[QStringLiteral("ctlModelSelector")] = m_selector;
-    m_selector->setFixedSize(200, 22);
+    m_selector->setFixedSize(std::max(200, m_selector->width()), 22);
     top->addWidget(m_selector);
     connect(m_selector, &chartsui::ModelSelector::ModelChanged, this, [this] {
         if (IsRunning())
@@ -277,6 +285,7 @@ void ctlRun::Build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
+    layout->addLayout(inputs);
     layout->addLayout(body, 1);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });

@@ -339,6 +339,8 @@ QWidget* ctlSettings::BuildFitnessPage()
     grid->addWidget(m_costGain, 1, 1);
 
     auto* rounding = new QGroupBox(QStringLiteral("Rounding Threshold"));
+    rounding->setObjectName(QStringLiteral("frRoundingThreshold"));
+    m_rounding = rounding;
     form = new QFormLayout(rounding);
     AddList(form, k::kThresholdType, QStringLiteral("Threshold Type:"));
     AddNumber(form, k::kThreshold, QStringLiteral("Rounding Threshold:"));
@@ -527,6 +529,8 @@ void ctlSettings::Show()
     showRow(k::kThreshold, layout.RoundingThreshold && !buckets);
     ControlFor(QLatin1String(k::kThreshold))->setEnabled(layout.ThresholdEnabled && thresholdType == 0);
     showRow(ks::kBuckets, layout.RoundingThreshold && buckets);
+    // Regression has no rounding threshold: no empty frame for it.
+    m_rounding->setVisible(layout.RoundingThreshold);
 
     // Sampling: a time series keeps all its records in order; the validation
     // count needs a validation set; a scheme that fixes the count locks it.

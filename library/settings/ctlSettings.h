@@ -114,6 +114,7 @@ private:
     QGroupBox* m_timeSeries = nullptr;
     QGroupBox* m_costGain = nullptr;
     QGroupBox* m_bounds = nullptr;
+    QGroupBox* m_rounding = nullptr;
     QPushButton* m_customFitness = nullptr;
     QPushButton* m_defaults = nullptr;
     QGroupBox* m_parameters = nullptr;

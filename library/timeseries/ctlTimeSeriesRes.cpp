@@ -163,9 +163,13 @@ void ctlTimeSeriesRes::Build()
     topLayout->addLayout(stats);
     outer->addWidget(top);
 
+    // The statistics pane keeps its text (copied by "Copy Statistics") but
+    // is not shown: the labels above show the same figures, and shown twice
+    // they only took the grid's room.
     m_statsPanel = AddLabel(QStringLiteral("StatsPanel"), this);
     m_statsPanel->setTextFormat(Qt::RichText);
     m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_statsPanel->hide();
     outer->addWidget(m_statsPanel);
 
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -243,10 +247,16 @@ void ctlTimeSeriesRes::Build()
         if (button == kRightButton)
             ChartMenu()->popup(QCursor::pos());
     });
-    connect(m_statsPanel, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_statsMenu->actions().value(0)->setEnabled(m_presenter->CanCopyStatistics());
-        m_statsMenu->popup(m_statsPanel->mapToGlobal(at));
-    });
+    // "Copy Statistics" from the statistics the panel shows.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label != m_statsPanel && !label->objectName().startsWith(QLatin1String("lblStats")))
+            continue;
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(label, &QLabel::customContextMenuRequested, this, [this, label](const QPoint& at) {
+            m_statsMenu->actions().value(0)->setEnabled(m_presenter->CanCopyStatistics());
+            m_statsMenu->popup(label->mapToGlobal(at));
+        });
+    }
 }
 
 QMenu* ctlTimeSeriesRes::ChartMenu()
@@ -338,6 +348,7 @@ void ctlTimeSeriesRes::ShowState()
         }
     }
     m_statsPanel->setText(p.StatsText());
+    FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),
                             static_cast<int>(std::max(scroll.Minimum, scroll.Maximum)));
@@ -467,13 +478,8 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_prediction && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(m_prediction, &QLineEdit::selectAll, Qt::QueuedConnection);
-    if (watched == m_grid && event->type() == QEvent::Resize) {
-        // The three value columns share the grid's width.
-        constexpr long kTwipsPerPixel = 15;
-        const long width = (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150;
-        for (long c = 1; c <= 3; ++c)
-            m_grid->SetColWidth(c, std::max(900L, width));
-    }
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        FitGridColumns();
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto* label = qobject_cast<QLabel*>(watched);
             label && label->objectName().startsWith(QLatin1String("lblStats(")))
@@ -483,6 +489,16 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
 }
 
 // --- view ------------------------------------------------------------------------
+
+void ctlTimeSeriesRes::FitGridColumns()
+{
+    // The three value columns share the grid's width.
+    constexpr long kTwipsPerPixel = 15;
+    const long width = (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150;
+    for (long c = 1; c <= 3; ++c)
+        if (m_grid->ColWidth(c) != std::max(900L, width))
+            m_grid->SetColWidth(c, std::max(900L, width));
+}
 
 void ctlTimeSeriesRes::BeginWait(long maximum, const QString& caption, const QString& counterText)
 {

@@ -117,6 +117,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitGridColumns();
     void Build();
     void ShowState();
     void InitPanel(const std::shared_ptr<IRun>& run, const QString& status);

@@ -53,18 +53,6 @@ private:
     double& m_costMs;
 };
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` steps.
-double NiceStep(double span, int ticks)
-{
-    if (!(span > 0) || !std::isfinite(span))
-        return 1;
-    const double raw = span / std::max(1, ticks);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / power;
-    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
-    return nice * power;
-}
-
 // Widens [lo, hi] outward to whole steps; a flat range gets some room.
 void NiceBounds(double& lo, double& hi)
 {
@@ -96,11 +84,11 @@ QString LabelFormatText(LabelFormat format, int precision, double step)
 }
 
 void ApplyAxis(QValueAxis* axis, const ChartAxis& style, double lo, double hi, double scale, bool titles,
-               const QColor& text, const QColor& grid, const QString& dockedTitle = {})
+               const QColor& text, const QColor& grid, const QString& dockedTitle = {}, int ticks = 5)
 {
     const double a = lo * scale;
     const double b = hi * scale;
-    const double step = NiceStep(b - a, 5);
+    const double step = NiceStep(b - a, ticks);
     // The interval first: a wide range under the old, fine interval would
     // lay out thousands of ticks for nothing.
     axis->setTickType(QValueAxis::TicksDynamic);
@@ -599,7 +587,8 @@ void ChartControl::Synchronise()
         anyInLegend = anyInLegend || (s.ShowInLegend && s.Visible);
         SyncSeriesPoints(i, m_x0, m_x1);
     }
-    m_chart->legend()->setVisible(model.LegendVisible() && anyInLegend);
+    // A small chart gives its legend's room to the plot and its numbers.
+    m_chart->legend()->setVisible(model.LegendVisible() && anyInLegend && !IsCompact());
     m_overlay->PlotAreaChanged();
     m_overlay->update();
     m_syncCostMs = cost.nsecsElapsed() / 1e6;
@@ -693,17 +682,23 @@ void ChartControl::SyncAxes()
         }
         return QString();
     };
-    ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, m_axisTitles, text, grid, docked(TitleDock::AxisX));
+    // A small chart keeps its numbers readable: fewer ticks, and no axis
+    // titles to take their room (Qt would cut every label to "...").
+    const bool compact = IsCompact();
+    const bool titles = m_axisTitles && !compact;
+    const int xTicks = isVisible() ? std::clamp(width() / kPixelsPerXTick, 2, 5) : 5;
+    const int yTicks = isVisible() ? std::clamp(height() / kPixelsPerYTick, 2, 5) : 5;
+    ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, titles, text, grid, docked(TitleDock::AxisX), xTicks);
     // Named categories stand where the numbers would: the numbers keep
     // their room but are not seen.
     if (!diagram.X.Categories.empty())
         m_axisX->setLabelsColor(Qt::transparent);
-    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, m_axisTitles, text, grid, docked(TitleDock::AxisY));
+    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, titles, text, grid, docked(TitleDock::AxisY), yTicks);
     bool secondaryUsed = false;
     for (int i = 0; i < model.SeriesCount(); ++i)
         secondaryUsed = secondaryUsed || (model.Series(i).SecondaryAxis && !Painted(model.Series(i).Kind));
     const double scale = diagram.SecondaryY.Format == LabelFormat::Percent ? 100 : 1;
-    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, m_axisTitles, text, grid);
+    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, titles, text, grid, {}, yTicks);
     m_axisY2->setGridLineVisible(false);
     m_axisY2->setVisible(secondaryUsed && diagram.SecondaryY.Visible);
     if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)
@@ -712,6 +707,13 @@ void ChartControl::SyncAxes()
 }
 
 QRectF ChartControl::PlotArea() const { return m_chart->plotArea(); }
+
+bool ChartControl::IsCompact() const
+{
+    // The size of a chart that is not on screen (printed, copied) says
+    // nothing about the room its labels will have.
+    return isVisible() && (width() < kCompactWidth || height() < kCompactHeight);
+}
 
 void ChartControl::UpdateOverlay() { m_overlay->update(); }
 

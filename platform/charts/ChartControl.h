@@ -79,6 +79,14 @@ public:
     // What is on screen, for the tests: the Qt chart and the number of
     // points of the on-screen copy of a series (-1 for a painted series).
     QChart* Chart() const { return m_chart; }
+    // Below this size a chart draws without axis titles and legend, so its
+    // numbers keep their room.
+    static constexpr int kCompactWidth = 360;
+    static constexpr int kCompactHeight = 240;
+    bool IsCompact() const;
+    // About one axis tick per this many pixels, at most five.
+    static constexpr int kPixelsPerXTick = 90;
+    static constexpr int kPixelsPerYTick = 45;
     int OnScreenPointCount(int seriesIndex) const;
     // Ranges in force after the last Synchronise: shown minimum and maximum.
     QPointF ShownRange(AxisId axis) const;

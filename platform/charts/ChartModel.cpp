@@ -3,6 +3,7 @@
 #include "interfaces/MrvnError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace charts {
@@ -13,6 +14,17 @@ namespace {
     throw MrvnError(9, "ChartModel", std::string("Subscript out of range: ") + what + " " + std::to_string(index));
 }
 } // namespace
+
+double NiceStep(double span, int ticks)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    const double raw = span / std::max(1, ticks);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    return nice * power;
+}
 
 const ChartPoint& ChartSeries::Point(int index) const
 {

@@ -51,6 +51,10 @@ enum class LabelFormat {
     Scientific = 20
 };
 
+// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` steps
+// over `span`; 1 for an empty or endless span.
+double NiceStep(double span, int ticks);
+
 struct ChartPoint {
     double Argument = 0;
     double Value = 0;

@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QPixmap>
+#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -98,6 +101,33 @@ bool CommandBar::Visible() const
 
 void CommandBar::SetVisible(bool visible) { m_widget->setVisible(visible); }
 
+QIcon CommandBar::HelpIcon()
+{
+    // The style's own help picture is missing from many desktop themes,
+    // and the fallback it then draws reads as a red cross. A blue disc
+    // with a question mark says "help" everywhere.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x1F, 0x4E, 0x8C), std::max(1.0, size / 16.0)));
+        painter.setBrush(QColor(0x2F, 0x6F, 0xC3));
+        const double margin = size / 16.0;
+        painter.drawEllipse(QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(8, size * 11 / 16));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 void CommandBar::ApplyIcon(CommandBarControl* control)
 {
     // The designer file names icons by number; these map onto the platform's
@@ -130,7 +160,8 @@ void CommandBar::ApplyIcon(CommandBarControl* control)
         action->setIcon(QIcon());
         return;
     }
-    action->setIcon(QApplication::style()->standardIcon(icons[id]));
+    constexpr int kHelpIcon = 5;
+    action->setIcon(id == kHelpIcon ? HelpIcon() : QApplication::style()->standardIcon(icons[id]));
 }
 
 } // namespace controls

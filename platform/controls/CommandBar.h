@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     void SetVisible(bool visible);
 
     void ApplyIcon(CommandBarControl* control);
+    // The picture of icon 5 (help): a blue disc with a white question mark.
+    static QIcon HelpIcon();
 
 private:
     Kind m_kind;

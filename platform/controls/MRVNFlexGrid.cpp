@@ -359,8 +359,11 @@ void MRVNFlexGrid::DrawRows()
                     continue;
                 if (back.isValid())
                     cell.Back = back;
+                // Texts of a tinted row (ERROR, UNDEFINED, a match) stand at
+                // the right like the numbers, and in the middle of the row
+                // like every other cell, not at its bottom edge.
                 if (!IsNumericText(text) && sourceStatus != StatusHighlight)
-                    cell.Alignment = AlignRightBottom;
+                    cell.Alignment = AlignRightCenter;
             }
         }
     } catch (...) {

@@ -10,6 +10,7 @@ namespace controls {
 StatusBar::StatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), m_bar(bar), m_idle(new QLabel(bar))
 {
     m_idle->setObjectName(QStringLiteral("IdleText"));
+    m_idle->setTextFormat(Qt::PlainText);
     m_bar->addWidget(m_idle, 1);
 }
 
@@ -30,6 +31,8 @@ void StatusBar::AddPane(long id)
     Pane pane;
     pane.Label = new QLabel(m_bar);
     pane.Label->setObjectName(QStringLiteral("Pane%1").arg(id));
+    // Run names and other texts are shown as written, never as markup.
+    pane.Label->setTextFormat(Qt::PlainText);
     pane.Label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_bar->addPermanentWidget(pane.Label);
     m_panes[id] = pane;

@@ -1,6 +1,7 @@
 #include "platform/controls/TabWorkspace.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -19,7 +20,10 @@ TabWorkspace::TabWorkspace(QMdiArea* area, QObject* parent) : QObject(parent), m
     m_area->setDocumentMode(true);
     // The tab bar rebuilds its buttons when tabs come and go; put the
     // per-window switches back each time.
-    connect(m_area, &QMdiArea::subWindowActivated, this, [this] { ReapplyFlags(); });
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this] {
+        ReapplyFlags();
+        RefreshTabTexts();
+    });
 }
 
 QTabBar* TabWorkspace::TabBar() const { return m_area->findChild<QTabBar*>(); }
@@ -27,11 +31,42 @@ QTabBar* TabWorkspace::TabBar() const { return m_area->findChild<QTabBar*>(); }
 QMdiSubWindow* TabWorkspace::AddWindow(QWidget* window)
 {
     QMdiSubWindow* item = m_area->addSubWindow(window);
+    item->installEventFilter(this);
     item->setProperty(kClosable, true);
     item->setProperty(kTabEnabled, true);
     emit NewItem(item);
     ReapplyFlags();
+    RefreshTabTexts();
     return item;
+}
+
+QString TabWorkspace::TabText(const QWidget* window)
+{
+    QString title = window ? window->windowTitle() : QString();
+    title.replace(QStringLiteral("[*]"), window && window->isWindowModified() ? QStringLiteral("*") : QString());
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
+{
+    // The area writes the tab's text itself when a title or the modified
+    // mark changes; ours follows once it has.
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange)
+        QMetaObject::invokeMethod(this, &TabWorkspace::RefreshTabTexts, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void TabWorkspace::RefreshTabTexts()
+{
+    QTabBar* bar = TabBar();
+    if (!bar)
+        return;
+    const auto list = m_area->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < list.size() && i < bar->count(); ++i) {
+        const QString text = TabText(list[i]);
+        if (bar->tabText(i) != text)
+            bar->setTabText(i, text);
+    }
 }
 
 int TabWorkspace::Count() const { return static_cast<int>(m_area->subWindowList().size()); }

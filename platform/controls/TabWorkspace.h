@@ -45,10 +45,20 @@ public:
 
     QTabBar* TabBar() const;
 
+    // The tab's caption for a window: its title as written ("&" is no
+    // keyboard mark), with "[*]" shown as "*" while the window has unsaved
+    // changes and left out otherwise.
+    static QString TabText(const QWidget* window);
+
 signals:
     void NewItem(QMdiSubWindow* item);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void RefreshTabTexts();
+
     int TabIndex(QMdiSubWindow* item) const;
     void ApplyLook();
     void ReapplyFlags();

@@ -121,10 +121,15 @@ QWizardPage* frmNewRun::MakeDataPage()
 {
     auto* page = new QWizardPage(this);
     page->setTitle(tr("Data"));
-    page->setSubTitle(tr("Choose the text file that holds the records: one record per line, the values separated by "
-                         "commas, semicolons, tabs or blanks. Values in double quotes may hold separators and line "
-                         "breaks; lines that start with # are comments and are skipped. UTF-8, UTF-16 and Latin-1 "
-                         "files are read."));
+    page->setSubTitle(tr("Choose the text file that holds the records."));
+    // The file's form in full, on the page: the wizard's header keeps two
+    // lines only and cut this text in the middle of a sentence.
+    auto* format = new QLabel(tr("One record per line, the values separated by commas, semicolons, tabs or blanks. "
+                                 "Values in double quotes may hold separators and line breaks; lines that start with "
+                                 "# are comments and are skipped. UTF-8, UTF-16 and Latin-1 files are read."),
+                              page);
+    format->setObjectName(QStringLiteral("lblDataFormat"));
+    format->setWordWrap(true);
     m_fileEdit = new QLineEdit(page);
     auto* browse = new QPushButton(tr("&Browse..."), page);
     m_separator = new QComboBox(page);
@@ -153,6 +158,7 @@ QWizardPage* frmNewRun::MakeDataPage()
     form->addRow(tr("Decimal point:"), m_decimal);
     form->addRow(QString(), m_header);
     auto* layout = new QVBoxLayout(page);
+    layout->addWidget(format);
     layout->addLayout(form);
     layout->addWidget(m_preview, 1);
     layout->addWidget(m_dataNote);

@@ -179,7 +179,7 @@ TEST_F(Menus, UsualKeysRunTheirCommandsAndNoKeyIsGivenTwice)
         const char* key;
     } cases[] = {
         {57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {57603, "Ctrl+S"}, {57607, "Ctrl+P"},
-        {1047, "F1"},      {1065, "F5"},      {1076, "Esc"},
+        {1047, "F1"},      {1065, "F5"},      {1076, "Esc"},    {cmd::kExit, "Ctrl+Q"},
     };
     for (const auto& c : cases) {
         QAction* action = Control(c.id)->Action();

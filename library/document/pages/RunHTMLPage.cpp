@@ -35,7 +35,11 @@ namespace {
 
 using foundation::RunHelper;
 
-const QString kFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
+// The report's text is set at 13 pixels (about 10 points): the smaller
+// size of older reports is hard to read on today's screens.
+const QString kFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Tahoma,sans-serif'>");
+const QString kUntestedFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Tahoma,sans-serif' color='Red'>");
+const QString kCodeFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Courier,monospace'>");
 // The value beside a label: close to it, not pushed to the page's edge.
 const QString kValueCell = QStringLiteral("<td style='padding-left: 24px'>");
 
@@ -67,7 +71,7 @@ bool IsUpDownKey(const QString& key)
 // One row of the fitness settings; value is HTML already.
 QString SettingsRowText(const QString& id, const QString& label, const QString& value)
 {
-    const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
+    const QString& font = kFont;
     return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td>") + font + label
            + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
 }
@@ -84,6 +88,21 @@ QString WorkingStatisticLabel(long statistic)
     case 5: return QStringLiteral("Accuracy");
     default: return QStringLiteral("Statistic");
     }
+}
+
+// The model holds figures for the validation (time series: testing) set:
+// computed in this session, or stored with the model by an earlier test
+// and shown by the History panel. A model that was never tested on that set
+// has no maximum fitness for it.
+bool HasTestingFigures(IModel& model)
+{
+    auto* stats = dynamic_cast<IModelStats*>(&model);
+    if (stats && stats->StatsCalculated(2))
+        return true;
+    const double fitness = model.TestingFitness();
+    const double maximum = model.TestingMaxFitness();
+    return std::isfinite(fitness) && !RunHelper::IsMissingStat(fitness) && std::isfinite(maximum)
+           && !RunHelper::IsMissingStat(maximum) && maximum > 0;
 }
 
 QString Cell(const QString& value, bool space = true)
@@ -291,11 +310,10 @@ void RunHTMLPage::FillModelStatistics()
     Replace(QStringLiteral("Model/Settings/ProgramSize"), QString::number(std::max(0L, model->ProgramSize())));
     Replace(QStringLiteral("Model/Settings/Literals"), QString::number(std::max(0L, model->NoLiterals())));
     Replace(QStringLiteral("Model/Settings/Usage"), VariableUsageText(*model));
-    auto* stats = dynamic_cast<IModelStats*>(model.get());
     const bool hasTestingData = m_run->ProblemCategory() == categories::kTimeSeries
                                     ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get())
                                     : m_run->GetDataset(2) != nullptr;
-    if (stats && stats->StatsCalculated(2) && hasTestingData) {
+    if (HasTestingFigures(*model) && hasTestingData) {
         Replace(QStringLiteral("Model/Settings/TestFit"), FitnessText(*model, 2));
         Replace(QStringLiteral("Model/Settings/TestRS"), FitText(*model, 2));
     } else {
@@ -350,10 +368,9 @@ void RunHTMLPage::FillCategoryRows()
             staleTesting ? staleText : RunHelper::FormatStat(current->TestingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTestCC"),
             staleTesting ? staleText : RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
-    auto* stats = dynamic_cast<IModelStats*>(current.get());
     Replace(QStringLiteral("Model/Result/TestClassificationError"),
             staleTesting ? staleText
-            : stats && stats->StatsCalculated(2) && current->TestingAccuracy() != -3
+            : HasTestingFigures(*current) && current->TestingAccuracy() != -3
                 ? RunHelper::FormatPercent(100 - current->TestingAccuracy())
                 : QStringLiteral("--"));
 }
@@ -509,8 +526,7 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
     }
     if (untested)
         section.prepend(
-            QStringLiteral(
-                "<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>")
+            QStringLiteral("<p align='center'>") + kUntestedFont
             + (category == categories::kTimeSeries
                    ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
                    : QStringLiteral("To evaluate the performance on the validation set, test all the "))
@@ -532,11 +548,13 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         headers << QStringLiteral("Rounding Threshold");
     headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness")
             << QStringLiteral("Training ") + w << other + QStringLiteral(" ") + w;
+    // The headings are a row of their own above the model's values.
+    section += QStringLiteral("<tr>");
     for (const QString& header : headers)
-        section += QStringLiteral("<th nowrap>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
+        section += QStringLiteral("<th>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
+    section += QStringLiteral("</tr>");
 
-    auto* stats = dynamic_cast<IModelStats*>(&model);
-    const bool calculated = stats && stats->StatsCalculated(2);
+    const bool calculated = HasTestingFigures(model);
     const QString missing = QStringLiteral("<td>") + kFont + QStringLiteral("--</font></td>");
     section +=
         QStringLiteral("<tr><td>") + kFont + QString::number(model.Index()) + QStringLiteral("&nbsp;</font></td>");
@@ -556,15 +574,13 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         section += Cell(WorkingStatisticText(1, model));
         section += Cell(WorkingStatisticText(2, model));
     } else {
-        section += QStringLiteral(
-            "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
+        section += QStringLiteral("<td>") + kUntestedFont + QStringLiteral("ne</font></td>");
         section += Cell(WorkingStatisticText(1, model));
-        section += QStringLiteral(
-            "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>");
+        section += QStringLiteral("<td>") + kUntestedFont + QStringLiteral("ne</font></td>");
         untested = true;
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
-               + QStringLiteral("'><font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>")
+               + QStringLiteral("'>") + kCodeFont
                + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
 }
 

@@ -1420,9 +1420,10 @@ void frmTree::SaveActiveRunAs(IEventArgs& args)
     if (m_mdiParent) {
         if (auto* active = automation::Get(m_mdiParent, QStringLiteral("ActiveForm")).value<QObject*>())
             if (auto* window = qobject_cast<QWidget*>(active)) {
-                window->setWindowTitle(run->Name());
+                // "[*]": the tab marks unsaved changes of the run.
+                window->setWindowTitle(run->Name() + QStringLiteral("[*]"));
                 if (window->parentWidget())
-                    window->parentWidget()->setWindowTitle(run->Name());
+                    window->parentWidget()->setWindowTitle(run->Name() + QStringLiteral("[*]"));
             }
     }
     if (QTreeWidgetItem* runNode = RunTreeHelper::GetRunNode(SelectedNode()))

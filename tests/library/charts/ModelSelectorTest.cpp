@@ -137,6 +137,22 @@ TEST(ModelSelector, InitShowsTheCurrentModelAndTheRange)
     EXPECT_EQ(s.Run->History.Sets, 0);
 }
 
+// The label's text fits beside the boxes in the font in use: the number box
+// does not cover it, and the read-out keeps the rest of the width.
+TEST(ModelSelector, LabelIsNotCoveredByTheNumberBox)
+{
+    Selector s(0, kFiveModels, 3);
+    QLabel* label = s.Control.Label();
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_GE(s.Box().geometry().left(), label->geometry().left() + needed);
+    EXPECT_GE(label->geometry().width(), needed);
+    EXPECT_GE(s.Control.UpDown()->geometry().left(), s.Box().geometry().right());
+    EXPECT_GE(s.Control.ReadOut()->geometry().left(), s.Control.UpDown()->geometry().right());
+    s.Control.show();
+    s.Control.resize(260, 22);
+    EXPECT_EQ(s.Control.ReadOut()->geometry().right(), 259);
+}
+
 TEST(ModelSelector, TypingBeyondTheRangeIsCorrectedAndEnterAppliesIt)
 {
     Selector s(0, kFiveModels, 3);

@@ -120,7 +120,84 @@ TEST_F(Fixture, WrapsAfter1001Generations)
     fitness.AddPoint(1, 7);
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(F().Series(s).PointCount(), s == 1 ? 1 : 0) << s;
-    EXPECT_EQ(F().Series(1).Point(0).Argument, 0);
+    // The window moves on: the new first point is generation 1001.
+    EXPECT_EQ(F().Series(1).Point(0).Argument, 1001);
+    EXPECT_EQ(fitness.Generation(), 0);
+    EXPECT_EQ(fitness.WindowStart(), 1001);
+    fitness.Reset();
+    EXPECT_EQ(fitness.WindowStart(), 0);
+}
+
+// The axes follow what is drawn: a regression run at generation 10,114
+// whose fitnesses lie between 17 and 60 (of 1000) is not a flat line on a
+// 0-1000 axis over generations 0-100.
+TEST_F(Fixture, AxesSpanTheGenerationsAndFitnessesDrawn)
+{
+    fitness.SetProperty("ProblemCategory", 0);
+    fitness.SetProperty("MaxFitness", 1000.0);
+    const charts::ChartDiagram& d = F().Diagram();
+    EXPECT_FALSE(d.Y.Range.Automatic);
+    EXPECT_EQ(d.Y.Range.Minimum, 0); // nothing drawn: up to the maximum fitness
+    EXPECT_EQ(d.Y.Range.Maximum, 1000);
+    for (int g = 0; g <= 10114; ++g) {
+        const double best = 17 + 43.0 * g / 10114;
+        Generation(best, best - (g % 7), 0.5);
+    }
+    // Ten windows of 1001 generations went by; the eleventh holds 10,010 to 10,114.
+    EXPECT_EQ(F().Series(0).PointCount(), 105);
+    EXPECT_EQ(F().Series(0).Point(0).Argument, 10010);
+    EXPECT_EQ(F().Series(0).Point(104).Argument, 10114);
+    EXPECT_FALSE(d.X.Range.Automatic);
+    EXPECT_EQ(d.X.Range.Minimum, 10000);
+    EXPECT_EQ(d.X.Range.Maximum, 10150);
+    EXPECT_EQ(d.Y.Range.Minimum, 52); // the window's fitnesses: 53.6 to 60
+    EXPECT_EQ(d.Y.Range.Maximum, 60);
+    EXPECT_EQ(d.SecondaryY.Range.Minimum, 0); // R-square keeps 0..1
+    EXPECT_EQ(d.SecondaryY.Range.Maximum, 1);
+
+    // Over a whole run the axis spans every fitness drawn, 17 to 60.
+    fitness.Reset();
+    for (int g = 0; g <= 1000; ++g)
+        Generation(17 + 43.0 * g / 1000, 17, 0.5);
+    EXPECT_EQ(d.X.Range.Minimum, 0);
+    EXPECT_EQ(d.X.Range.Maximum, 1000);
+    EXPECT_EQ(d.Y.Range.Minimum, 10);
+    EXPECT_EQ(d.Y.Range.Maximum, 60);
+
+    // Near the maximum the axis stops at it instead of the next whole step.
+    fitness.SetProperty("MaxFitness", 354.0);
+    fitness.Reset();
+    Generation(352, 200, 0.9);
+    EXPECT_EQ(d.Y.Range.Minimum, 200);
+    EXPECT_EQ(d.Y.Range.Maximum, 354);
+    // A first generation does not stretch over the whole width.
+    EXPECT_EQ(d.X.Range.Minimum, 0);
+    EXPECT_EQ(d.X.Range.Maximum, 10);
+
+    // The size chart shares the generation axis.
+    for (int g = 0; g < 1005; ++g) {
+        sizes.AddPoint(0, 20);
+        sizes.AddPoint(1, 30);
+        sizes.Next();
+    }
+    EXPECT_EQ(S().Diagram().X.Range.Minimum, 1000);
+    EXPECT_EQ(S().Diagram().X.Range.Maximum, 1010);
+}
+
+// A stored chart comes back at the generations it was drawn at.
+TEST_F(Fixture, RestoredChartKeepsItsGenerations)
+{
+    for (int g = 0; g < 1010; ++g)
+        Generation(40 + g % 3, 20, 0.5);
+    const QString text = fitness.ToString();
+    EXPECT_TRUE(text.startsWith("<rtchart seriescount='2' lastgeneration='1009' linevalue=''>"));
+    RunDynamicsChart other;
+    ChartWrapper otherHost;
+    other.Init(&otherHost);
+    other.FromString(text);
+    EXPECT_EQ(Arguments(otherHost.content(), 0), (std::vector<double>{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008,
+                                                                     1009}));
+    EXPECT_EQ(otherHost.content().Diagram().X.Range.Minimum, 1000);
 }
 
 TEST_F(Fixture, ZeroAveragesAreRestored)

@@ -219,6 +219,18 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     EXPECT_EQ(panel.GetCaption(2), QString());
     EXPECT_EQ(panel.Context(), QStringLiteral("data=0&variables=1&charttype=1&chart=1&highlight=0&highlighttype=0"));
     EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('|')).toStdString();
+    // The chart lists show their chart names whole ("Sequential
+    // Distribution", not "Sequenti").
+    QApplication::processEvents();
+    for (QComboBox* list : {panel.cmbCharts, panel.cmbChartsRecords}) {
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        EXPECT_GE(list->sizeHint().width(), widest) << list->objectName().toStdString();
+        if (list->isVisible()) {
+            EXPECT_GE(list->width(), widest) << list->objectName().toStdString();
+        }
+    }
 
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {

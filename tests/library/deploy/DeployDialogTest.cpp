@@ -7,6 +7,7 @@
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
+#include "library/foundation/DesktopOpener.h"
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
@@ -16,6 +17,8 @@
 #include "tests/support/MissingSamples.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -262,4 +265,27 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
     EXPECT_EQ(kept.readAll(), QByteArray("the user's earlier workbook"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, {}, reason), DeployStatus::Saved);
+}
+
+// "Open file after deployment" on a computer with no program for workbooks:
+// the user hears where the workbook was written.
+TEST(DeployRequest, WorkbookThatCannotBeOpenedIsNamedToTheUser)
+{
+    PromptRecorder prompts;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model of run.xlsx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    foundation::DesktopOpener::SetCommand(
+        {"sh", "-c", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", "opener"});
+    TargetWorkbook::OpenInExcel(path);
+    QDeadlineTimer deadline(5000);
+    while (prompts.Shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    foundation::DesktopOpener::SetCommand({});
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_TRUE(prompts.Shown.front().startsWith("The workbook was written to " + path + ", but it could not be opened"))
+        << prompts.Shown.front().toStdString();
+    EXPECT_TRUE(prompts.Shown.front().contains("LibreOffice Calc"));
 }

@@ -45,7 +45,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTabBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextDocument>
+#include <functional>
 #include <QTextTable>
 #include <QUrl>
 #include <QTreeWidget>
@@ -179,6 +185,32 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     // The same file again is refused by the shell and opens nothing.
     OpenWithCommand(path);
     EXPECT_EQ(RunWindows().size(), 1u);
+
+    // The tab names the run and marks unsaved changes with "*".
+    const auto tabText = [&] {
+        auto* sub = qobject_cast<QMdiSubWindow*>(windows[0]->parentWidget());
+        QTabBar* bar = sub ? sub->mdiArea()->findChild<QTabBar*>() : nullptr;
+        const int tab = sub ? int(sub->mdiArea()->subWindowList(QMdiArea::CreationOrder).indexOf(sub)) : -1;
+        return bar && tab >= 0 && tab < bar->count() ? bar->tabText(tab) : QString();
+    };
+    // The mark follows the run's flag within a second.
+    const auto settle = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(1500);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    const QString name = QString(run->Name()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    settle([&] { return tabText() == name; });
+    EXPECT_EQ(windows[0]->Caption(), run->Name());
+    EXPECT_EQ(tabText(), name);
+    run->SetChanged(true);
+    settle([&] { return tabText() == name + QLatin1Char('*'); });
+    EXPECT_TRUE(windows[0]->isWindowModified());
+    EXPECT_EQ(tabText(), name + QLatin1Char('*'));
+    EXPECT_EQ(windows[0]->Caption(), run->Name()) << "the mark is no part of the caption";
+    run->SetChanged(false);
+    settle([&] { return tabText() == name; });
+    EXPECT_FALSE(windows[0]->isWindowModified());
 }
 
 TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
@@ -837,7 +869,7 @@ TEST_F(DocumentTest, SaveAndSaveAsCommandsWriteTheUsersFiles)
     EXPECT_EQ(run->OriginalPath(), target);
     EXPECT_FALSE(run->Changed());
     EXPECT_EQ(RunNode(run)->text(0), run->Name());
-    EXPECT_EQ(window->windowTitle(), run->Name());
+    EXPECT_EQ(window->Caption(), run->Name());
     IMRUList* mru = m_module->Context().MruList;
     ASSERT_NE(mru, nullptr);
     QString name, path;

@@ -626,6 +626,32 @@ TEST_F(MarkupScreenTest, ShowsRecentRunsAsGivenAndCallsNothingFromTheirNames)
     EXPECT_TRUE(page.Registered());
 }
 
+// The texts of the start cards ("Reopen Last Session" and its note among
+// them) stay inside their cards.
+TEST_F(MarkupScreenTest, CardTextsStayInsideTheirCards)
+{
+    document::HomePage page;
+    Show(page);
+    int cards = 0;
+    for (const char* name : {"NewRun", "OpenRun", "LastSession"}) {
+        // Hidden cards too (the last session's when there is none).
+        for (QQuickItem* card : page.Screen()->findChildren<QQuickItem*>(QLatin1String(name))) {
+            ++cards;
+            for (QQuickItem* text : card->findChildren<QQuickItem*>()) {
+                if (text->objectName() != QLatin1String("ActionTitle")
+                    && text->objectName() != QLatin1String("ActionNote"))
+                    continue;
+                const QRectF inCard = text->mapRectToItem(card, QRectF(0, 0, text->property("contentWidth").toReal(),
+                                                                       text->property("contentHeight").toReal()));
+                EXPECT_LE(inCard.right(), card->width()) << name << " " << text->property("text").toString().toStdString();
+                EXPECT_LE(inCard.bottom(), card->height()) << name;
+                EXPECT_GE(inCard.top(), 0) << name;
+            }
+        }
+    }
+    EXPECT_GE(cards, 3);
+}
+
 TEST_F(MarkupScreenTest, ElementsSendTheirRequests)
 {
     document::HomePage page;

@@ -12,6 +12,10 @@
 #include "shell/BaseChild.h"
 
 #include <QFile>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 
 using namespace documenttest;
 
@@ -77,7 +81,7 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
     const QString full = Page(run, true);
     EXPECT_EQ(full.count(QStringLiteral("<table width='100%' border='1'")), 2);
     EXPECT_EQ(full.count(QStringLiteral("bgcolor='#FFFFDD'")), 1) << "the checked model is highlighted";
-    EXPECT_TRUE(full.contains(QStringLiteral("color='Red' size='1'>ne</font>")));
+    EXPECT_TRUE(full.contains(QStringLiteral("color='Red'>ne</font>")));
     EXPECT_TRUE(full.contains(QStringLiteral(
         "To evaluate the performance on the validation set, test all the models in the History Panel.")));
     EXPECT_FALSE(full.contains(QStringLiteral("<ModelHistory/>")));
@@ -92,6 +96,57 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
     foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
                                               QStringLiteral("1"));
     EXPECT_TRUE(document::WebBrowserEx::IsFullReportChecked());
+}
+
+// The model history as the panel's browser lays it out: the headings in one
+// row above the model's values, the validation figures the model holds
+// (as the History panel shows them), and text of a readable size.
+TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->HasTestingSet());
+    IModelHistory* models = run->Models();
+    auto model = models->NewModel(*run);
+    model->SetIndex(7);
+    model->SetGeneration(1234);
+    model->SetTrainingFitness(912.5);
+    // Tested in an earlier session: stored with the model, shown by History.
+    model->SetTestingFitness(874.25);
+    model->SetTestingMaxFitness(1000);
+    models->SetCurrentModel(model);
+
+    QTextBrowser browser;
+    browser.resize(1200, 800);
+    browser.setHtml(Page(run, false));
+    QTextDocument* page = browser.document();
+    QTextCursor heading = page->find(QStringLiteral("Model Id"));
+    ASSERT_FALSE(heading.isNull());
+    QTextTable* table = heading.currentTable();
+    ASSERT_NE(table, nullptr);
+    const QTextTableCell first = table->cellAt(heading);
+    const auto cellText = [&](int row, int column) {
+        QTextCursor at = table->cellAt(row, column).firstCursorPosition();
+        at.setPosition(table->cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return at.selectedText().trimmed().remove(QChar(0xA0));
+    };
+    ASSERT_GE(table->columns(), 9);
+    const QStringList headings{"Model Id", "Generation", "Program Size", "Literals", "Used Variables",
+                               "Training Fitness", "Validation Fitness"};
+    for (int c = 0; c < headings.size(); ++c)
+        EXPECT_EQ(cellText(first.row(), first.column() + c), headings[c]) << "heading " << c;
+    EXPECT_EQ(cellText(first.row() + 1, first.column()), QStringLiteral("7"));
+    EXPECT_EQ(cellText(first.row() + 1, first.column() + 1), QStringLiteral("1234"));
+    EXPECT_EQ(cellText(first.row() + 1, first.column() + 5), QLocale().toString(912.5));
+    EXPECT_EQ(cellText(first.row() + 1, first.column() + 6), QLocale().toString(874.25)) << "not \"ne\"";
+    EXPECT_FALSE(page->toPlainText().contains(QStringLiteral("test all the models in the History Panel")));
+    // Text of about 10 points (13 pixels), not 7.
+    QTextCursor value = table->cellAt(first.row() + 1, first.column() + 1).firstCursorPosition();
+    value.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    const QTextCharFormat format = value.charFormat();
+    const int pixels = format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize)
+                                                                      : int(format.fontPointSize() * 96 / 72);
+    EXPECT_GE(pixels, 12);
 }
 
 TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)

@@ -1,11 +1,14 @@
 #include "library/foundation/HelpControl.h"
 
 #include "library/foundation/HelpAddress.h"
+#include "library/foundation/DesktopOpener.h"
+#include "PromptRecorder.h"
 #include "library/foundation/HelpIcon.h"
 #include "library/foundation/LibraryServices.h"
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "library/foundation/frmID.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
@@ -180,5 +183,76 @@ TEST(HelpAddress, LocalHelpOpensThePageOfTheLocationOrTheStartPage)
     for (const auto& c : cases)
         EXPECT_EQ(HelpAddress::Build(c.base, c.context).toString(QUrl::FullyEncoded), c.expected)
             << c.base.toStdString() << " + " << c.context;
+    HelpAddress::SetLocalRoot(QString());
+}
+
+namespace {
+
+// Lets the window's thread run until `done` or five seconds passed.
+template <typename Done> bool RunUntil(Done done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// A desktop opener that fails as xdg-open does without a browser, or one
+// that succeeds.
+struct StandInOpener {
+    explicit StandInOpener(bool works)
+    {
+        DesktopOpener::SetCommand(
+            works ? QStringList{"sh", "-c", "exit 0", "opener"}
+                  : QStringList{"sh", "-c", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
+                                "opener"});
+    }
+    ~StandInOpener() { DesktopOpener::SetCommand({}); }
+};
+
+} // namespace
+
+// F1 on a computer without a browser: the user is told which page to open,
+// not a line on the terminal.
+TEST(HelpAddress, NoBrowserTellsTheUserWhichPage)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("help");
+    for (const char* name : {"help/index.html", "help/Data.html"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    HelpAddress::SetLocalRoot(dir.path());
+    HelpAddress::SetBaseSource([] { return QStringLiteral("help/index.html?"); });
+    const QString page = dir.filePath("help/Data.html");
+    for (bool works : {false, true}) {
+        SCOPED_TRACE(works);
+        PromptRecorder prompts;
+        StandInOpener opener(works);
+        EXPECT_TRUE(HelpAddress::Open("location=Data"));
+        if (works) {
+            // The stand-in ends at once; nothing is said when it opened the page.
+            QDeadlineTimer settle(300);
+            while (!settle.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(prompts.Shown.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(RunUntil([&] { return !prompts.Shown.isEmpty(); }));
+        EXPECT_TRUE(prompts.Shown.front().startsWith("The help page " + page + " could not be opened: no method "
+                                                     "available for opening"))
+            << prompts.Shown.front().toStdString();
+        EXPECT_TRUE(prompts.Shown.front().contains("browser"));
+    }
+    // An opener that is not there at all is told at once.
+    {
+        PromptRecorder prompts;
+        DesktopOpener::SetCommand({dir.filePath("no-such-opener")});
+        EXPECT_TRUE(HelpAddress::Open("location=Data")); // handled: the help is there
+        ASSERT_EQ(prompts.Shown.size(), 1);
+        EXPECT_TRUE(prompts.Shown.front().contains(page));
+        DesktopOpener::SetCommand({});
+    }
+    HelpAddress::SetBaseSource({});
     HelpAddress::SetLocalRoot(QString());
 }

@@ -550,7 +550,8 @@ TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
     EXPECT_THROW(RunHelper::GetMinClassProportion(&m_run, 1), MrvnError);
 }
 
-TEST_F(RunHelperRuns, SelectedFunctionsCountWeights)
+// One per ticked function, whatever its weight: the panel's check marks.
+TEST_F(RunHelperRuns, SelectedFunctionsCountTheTickedFunctions)
 {
     auto item = [](long weight, bool selected, long type) {
         FunctionItem f;
@@ -560,7 +561,7 @@ TEST_F(RunHelperRuns, SelectedFunctionsCountWeights)
         return f;
     };
     m_run.Functions.Items = {item(1, true, 0), item(4, true, 0), item(2, false, 0), item(3, true, 1), item(5, true, 2)};
-    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 8);
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 3);
     m_run.Functions.Fail = true;
     EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), -1);
     EXPECT_EQ(RunHelper::CountSelectedFunctions(nullptr), -1);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSet>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -123,6 +124,33 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
     const QImage tree = panel.Tree()->Picture();
     EXPECT_GT(tree.width(), 50);
     EXPECT_NE(tree.pixel(tree.width() / 4, tree.height() / 8), 0u);
+    // "Use Labels" ticked: the tree writes the variables by their labels.
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    // Nodes written d0, d1, ... (names that are no variable's label).
+    const auto dNames = [&] {
+        QSet<QString> names;
+        for (long i = 0; i < training->TerminalCount(); ++i)
+            names.insert(QStringLiteral("d%1").arg(i));
+        for (long i = 0; i < training->TerminalCount(); ++i)
+            names.remove(training->GetLabel(i));
+        long n = 0;
+        for (const auto& node : p.Tree().Nodes())
+            n += names.contains(node.Text);
+        return n;
+    };
+    if (training && training->HasLabels()) {
+        if (Check("chkUseFieldNames")->isChecked())
+            Toggle("chkUseFieldNames");
+        ASSERT_FALSE(Check("chkUseFieldNames")->isChecked());
+        // Logic synthesis names its inputs d0, d1, ... itself: nothing to tell apart.
+        const bool named = GetParam().Category != categories::kLogicSynthesis;
+        EXPECT_EQ(dNames() > 0, named);
+        Toggle("chkUseFieldNames");
+        EXPECT_TRUE(Check("chkUseFieldNames")->isChecked());
+        EXPECT_EQ(dNames(), 0);
+        Toggle("chkUseFieldNames");
+        EXPECT_EQ(dNames() > 0, named);
+    }
 
     // Karva, genes then K-expressions, as a page and as text.
     Pick("cmbLang", codelanguage::kKarva);

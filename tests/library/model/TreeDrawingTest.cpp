@@ -253,6 +253,23 @@ TEST_F(TreeLayoutTwips, ScrollingMovesTheTreesNotTheCaptionsAndWidthNeverShrinks
     EXPECT_FLOAT_EQ(drawing.ImageWidth(), width) << "a narrow tree keeps the wide picture";
 }
 
+// "Use Labels": the variables by the training data's labels, d-names without.
+TEST_F(TreeLayoutTwips, VariablesByTheirLabelsWhenAsked)
+{
+    auto training = s.Run->GetDataset(IRun::kTraining);
+    ASSERT_TRUE(training && training->HasLabels());
+    const TreeNodeRecord variable = Node(0, treenode::kTerminal, 0, 2, 0, 0);
+    drawing.Init(1);
+    drawing.DrawPositions(s.Run, {variable});
+    EXPECT_EQ(drawing.NodeLabel(variable), QStringLiteral("d2"));
+    drawing.SetUseLabels(true);
+    drawing.DrawPositions(s.Run, {variable});
+    EXPECT_EQ(drawing.NodeLabel(variable), training->GetLabel(2));
+    ASSERT_EQ(drawing.Nodes().size(), 1u);
+    EXPECT_EQ(drawing.Nodes()[0].Text, training->GetLabel(2));
+    EXPECT_NE(training->GetLabel(2), QStringLiteral("d2"));
+}
+
 TEST_F(TreeLayoutTwips, AnUnknownNodeTypeHasNoLabel)
 {
     drawing.Init(1);

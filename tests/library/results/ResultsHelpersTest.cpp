@@ -277,6 +277,24 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     s.FitnessFunction = 42;
     EXPECT_EQ(Row(Record(17, 3.5, 3.25, 3.25), s, true, &state), (QStringList{"17", "3.5", "3.25", "0.25"}));
     EXPECT_EQ(state, rowstate::kOrdinary);
+    // A residual shows the decimals of its target and model, not the noise
+    // of the subtraction.
+    const struct {
+        double target, model;
+        const char* residual;
+    } residuals[] = {
+        {12.5, 17.49958, "-4.99958"},
+        {0.3, 0.1, "0.2"},
+        {1e20, 1.5e20, "-5E+19"},
+        {-2.75, 1.125, "-3.875"},
+        {100, 100, "0"},
+    };
+    for (const auto& c : residuals)
+        EXPECT_EQ(Row(Record(1, c.target, c.model, c.model), s, true)[3], QString::fromLatin1(c.residual))
+            << c.target << " " << c.model;
+    s.FitnessFunction = 3; // absolute error: the same decimals
+    EXPECT_EQ(Row(Record(1, 12.5, 17.49958, 17.49958), s, true)[3], QStringLiteral("4.99958"));
+    s.FitnessFunction = 42;
     s.FitnessFunction = 0; // relative error with a selection range
     s.SelectionRange = 5;
     EXPECT_EQ(Row(Record(1, 10, 12, 12), s, true, &state)[3], QStringLiteral("20"));

@@ -212,6 +212,10 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
     ASSERT_TRUE(matrix);
     EXPECT_TRUE(matrix->isVisibleTo(&panel));
     EXPECT_EQ(sample.Run->FitnessFunction(), 23);
+    // Classification chooses its rounding threshold in its own frame.
+    auto* rounding = panel.findChild<QGroupBox*>(QStringLiteral("frRoundingThreshold"));
+    ASSERT_TRUE(rounding);
+    EXPECT_TRUE(rounding->isVisibleTo(&panel));
     EXPECT_EQ(fitness->count(), 53);
     EXPECT_TRUE(panel.Context().startsWith(QStringLiteral("panel=1&pp=")));
     EXPECT_EQ(panel.Status(), QStringLiteral("1"));
@@ -250,6 +254,10 @@ TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)
     auto* embedding = panel.findChild<QLineEdit*>(QLatin1String(k::kTsEmbeddDim));
     ASSERT_TRUE(embedding);
     EXPECT_FALSE(embedding->isVisibleTo(&panel));
+    // Nor an empty "Rounding Threshold" frame where the threshold would be.
+    auto* rounding = panel.findChild<QGroupBox*>(QStringLiteral("frRoundingThreshold"));
+    ASSERT_TRUE(rounding);
+    EXPECT_FALSE(rounding->isVisibleTo(&panel));
     auto* fitness = panel.findChild<QComboBox*>(QLatin1String(k::kErrorType));
     EXPECT_EQ(fitness->count(), 50);
     EXPECT_EQ(fitness->currentData().toLongLong(), sample.Run->FitnessFunction());

@@ -107,6 +107,10 @@ TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
     const long rows = sample.TrainingRows();
     EXPECT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 20));
     EXPECT_NE(panel.Control("lblStats(16)")->property("text").toString(), "--");
+    // The statistics are shown once: the labels, not the pane beside them.
+    EXPECT_TRUE(panel.Control("lblStats(16)")->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.Control("StatsPanel")->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.Presenter().StatsText().isEmpty()) << "kept for Copy Statistics";
     Picture(panel, "predictions-all");
 
     // The grid pages with the wheel.

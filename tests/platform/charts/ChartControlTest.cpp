@@ -9,10 +9,12 @@
 #include <QPrinter>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QLegend>
 #include <QValueAxis>
 #include <QChartView>
 #include <gtest/gtest.h>
 #include <array>
+#include <cmath>
 #include <vector>
 
 using namespace charts;
@@ -384,4 +386,40 @@ TEST(ChartControl, CategoriesAreWrittenUnderTheBarsAndLabelsOverThem)
     EXPECT_GT(inkUnder(named), inkUnder(blank) + 20) << inkUnder(named) << " " << inkUnder(blank);
     EXPECT_EQ(bars.Point(1).Label, QStringLiteral("twenty"));
     EXPECT_THROW(bars.SetLabel(3, QStringLiteral("none")), MrvnError);
+}
+
+// A chart in a small window keeps its numbers readable: no axis titles or
+// legend to take their room, and fewer ticks; full size brings both back.
+TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& s = model.AddSeries("Best Fitness");
+    for (int g = 10000; g <= 10120; ++g)
+        s.AddPoint(g, 17 + (g % 43));
+    model.Diagram().X.Title = QStringLiteral("Generation");
+    model.Diagram().Y.Title = QStringLiteral("Fitness");
+    const auto* x = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Horizontal).first());
+    const auto* y = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Vertical).first());
+    const struct {
+        QSize size;
+        bool titles;
+        int maxXTicks;
+    } cases[] = {
+        {{800, 500}, true, 6},
+        {{180, 130}, false, 3},
+        {{700, 200}, false, 6},
+    };
+    control.show();
+    for (const auto& c : cases) {
+        control.resize(c.size);
+        QApplication::processEvents();
+        control.Synchronise();
+        EXPECT_EQ(control.IsCompact(), !c.titles) << c.size.width();
+        EXPECT_EQ(x->isTitleVisible(), c.titles) << c.size.width();
+        EXPECT_EQ(y->isTitleVisible(), c.titles) << c.size.width();
+        EXPECT_EQ(control.Chart()->legend()->isVisible(), c.titles) << c.size.width();
+        const int xTicks = int(std::floor((x->max() - x->min()) / x->tickInterval() + 1e-9)) + 1;
+        EXPECT_LE(xTicks, c.maxXTicks) << c.size.width();
+    }
 }

@@ -7,6 +7,8 @@
 #include "platform/controls/XTPHelper.h"
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -206,4 +208,32 @@ TEST_F(Fixture, MenuBarFlags)
     EXPECT_TRUE(bars.MenuBarDockable());
     bars.SetFlags(bars.ActiveMenuBar(), CommandBars::kFlagNoDocking, 0);
     EXPECT_FALSE(bars.MenuBarDockable());
+}
+
+// The help command's picture reads as help: mostly blue, with no red in it
+// (the style's fallback for a missing help icon is a red cross).
+TEST_F(Fixture, HelpIconIsABlueQuestionMarkNotARedCross)
+{
+    CommandBarControl* c = XTPHelper::FindControl(57601, bars.ActiveMenuBar());
+    XTPHelper::ApplyControlProperty(QStringLiteral("5"), ControlProperty::IconId, c);
+    for (int size : {16, 24, 32}) {
+        const QImage picture = c->Action()->icon().pixmap(size, size).toImage();
+        ASSERT_FALSE(picture.isNull());
+        int blue = 0, red = 0, drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                if (colour.alpha() < 128)
+                    continue;
+                ++drawn;
+                const int hue = colour.hslHue();
+                if (colour.hslSaturation() > 100 && hue >= 190 && hue <= 250)
+                    ++blue;
+                if (colour.hslSaturation() > 100 && (hue < 20 || hue > 340))
+                    ++red;
+            }
+        EXPECT_GT(drawn, size * size / 3) << size;
+        EXPECT_GT(blue, drawn / 2) << size;
+        EXPECT_EQ(red, 0) << size;
+    }
 }

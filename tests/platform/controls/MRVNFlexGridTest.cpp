@@ -248,17 +248,21 @@ TEST(MRVNFlexGrid, StatusTintsDataCellsAndAlignsTextCells)
     EXPECT_FALSE(grid.GridBackColor(1, 1).isValid());
     EXPECT_FALSE(grid.GridBackColor(6, 1).isValid());
     EXPECT_EQ(grid.GridText(6, 1), QStringLiteral("r5c0"));
-    // "UNDEFINED" (row index 3) and the other texts are aligned right-bottom;
+    // "UNDEFINED" (row index 3) and the other texts are aligned right and
+    // centred in the row like the numbers, not at the row's bottom edge;
     // numbers keep the grid's alignment.
     EXPECT_EQ(grid.GridText(4, 2), QStringLiteral("UNDEFINED"));
-    EXPECT_EQ(grid.GridAlignment(4, 2), MRVNFlexGrid::AlignRightBottom);
-    EXPECT_EQ(grid.GridAlignment(2, 1), MRVNFlexGrid::AlignRightBottom);
+    EXPECT_EQ(grid.GridAlignment(4, 2), MRVNFlexGrid::AlignRightCenter);
+    EXPECT_EQ(grid.GridAlignment(2, 1), MRVNFlexGrid::AlignRightCenter);
     EXPECT_EQ(grid.GridText(2, 2), QStringLiteral("0.5"));
     EXPECT_EQ(grid.GridAlignment(2, 2), MRVNFlexGrid::AlignGeneral);
     // The view paints the tint.
     EXPECT_EQ(grid.Grid()->model()->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(250, 10, 20));
     EXPECT_EQ(grid.Grid()->model()->index(4, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignRight | Qt::AlignBottom);
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(grid.Grid()->model()->index(2, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter)
+        << "the number beside it";
 }
 
 TEST(MRVNFlexGrid, WithoutStatusEveryDataColumnIsShownUntinted)

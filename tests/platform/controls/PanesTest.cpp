@@ -4,6 +4,7 @@
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabWorkspace.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -34,6 +35,12 @@ TEST(StatusBar, PanesByIdWidthStyleAndText)
     EXPECT_EQ(window.statusBar()->findChild<QLabel*>(QStringLiteral("IdleText"))->text(), QStringLiteral("Ready"));
     bar.SetVisible(false);
     EXPECT_FALSE(bar.Visible());
+    // A run named with markup or an ampersand is shown as written.
+    bar.SetPaneText(0, QStringLiteral("FF Run: <i>R&D</i>"));
+    auto* pane = window.statusBar()->findChild<QLabel*>(QStringLiteral("Pane0"));
+    EXPECT_EQ(pane->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pane->text(), QStringLiteral("FF Run: <i>R&D</i>"));
+    EXPECT_EQ(window.statusBar()->findChild<QLabel*>(QStringLiteral("IdleText"))->textFormat(), Qt::PlainText);
 }
 
 TEST(DockingPaneManager, PanesDockBesideNeighbourAndLayoutRoundTrips)
@@ -97,4 +104,23 @@ TEST(TabWorkspace, NewItemClosableAndEnabledTabs)
     EXPECT_TRUE(bar->isTabEnabled(0));
     workspace.SetTabEnabled(b, true);
     EXPECT_TRUE(bar->isTabEnabled(1));
+
+    // Tab captions: "&" is no keyboard mark, and "[*]" marks unsaved changes.
+    const struct {
+        QString title;
+        bool modified;
+        QString tab;
+    } cases[] = {
+        {"R&D <i>run</i>[*]", false, "R&&D <i>run</i>"},
+        {"R&D <i>run</i>[*]", true, "R&&D <i>run</i>*"},
+        {"Diabetes[*]", true, "Diabetes*"},
+        {"Plain", true, "Plain"},
+    };
+    for (const auto& c : cases) {
+        b->widget()->setWindowTitle(c.title);
+        b->widget()->setWindowModified(c.modified);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->tabText(1), c.tab) << c.title.toStdString() << " " << c.modified;
+        EXPECT_EQ(b->isWindowModified(), c.modified) << "the sub-window follows its widget";
+    }
 }

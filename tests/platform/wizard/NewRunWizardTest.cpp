@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace wizard;
@@ -80,6 +81,14 @@ TEST_F(NewRunWizardTest, CreatesAFunctionFindingRunFromACsvWithAHeader)
                               "height,water,sun,growth\n1,2,3,4.5\n2,3,4,6\n3,5,1,2.25\n4,1,1,9\n5,2,2,3\n");
     frmNewRun form(m_out.path());
     form.show();
+    // The first page says the file's form whole, in a label that wraps
+    // (the header's two lines cut it after "separators and line").
+    auto* format = form.currentPage()->findChild<QLabel*>(QStringLiteral("lblDataFormat"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_TRUE(format->wordWrap());
+    EXPECT_TRUE(format->isVisible());
+    EXPECT_TRUE(format->text().endsWith(QStringLiteral("UTF-8, UTF-16 and Latin-1 files are read.")));
+    EXPECT_GE(format->height(), format->heightForWidth(format->width()));
     ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
     EXPECT_TRUE(form.HeaderCheck()->isChecked());
     EXPECT_EQ(form.Preview()->columnCount(), 4);

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Photographs the program as a user sees it: under a virtual display it
+# starts build/bin/Morvane5 on a copy of every sample run and saves a picture
+# of every panel before, during and after a short run, in
+# build/walkthrough/<sample>/ (not kept in the repository).
+#
+# The program is driven by its own menu commands (through the walk-through
+# requests that MRVN_SNAPSHOT_DIR switches on, see shell/SnapshotRequests.h)
+# and by keys typed with xdotool (F5 starts a run, Esc stops it).
+#
+#   scripts/walkthrough.sh [sample ...]     e.g. scripts/walkthrough.sh Diabetes
+# Needs xvfb-run and xdotool (scripts/setup.sh installs both).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BIN="$ROOT/build/bin"
+OUT="$ROOT/build/walkthrough"
+[ -x "$BIN/Morvane5" ] || { echo "build/bin/Morvane5 is missing: build first (scripts/setup.sh)" >&2; exit 1; }
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh installs it" >&2; exit 1; }
+done
+
+SAMPLES=("$@")
+[ ${#SAMPLES[@]} -gt 0 ] || SAMPLES=(Diabetes BreastCancer Sunspots Multiplexer6 BreastCancerLogistic)
+RUN_SECONDS=${RUN_SECONDS:-6}
+
+# Menu command ids (config/MainBar.xml) of the panels, with a name each.
+PANELS=(
+  "1079 report"
+  "1205 data"
+  "1032 settings-general"
+  "1033 settings-fitness"
+  "1037 settings-operators"
+  "1038 functions"
+  "1050 run"
+  "1041 history"
+  "1042 results"
+  "1085 results-statistics"
+  "1091 model"
+  "1044 model-tree"
+  "1046 scoring"
+)
+
+mkdir -p "$OUT"
+
+# The session: one virtual display per sample, run by xvfb-run.
+session() {
+  local sample=$1 dir=$2
+  local work; work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  cp "$BIN/samples/$sample.gep" "$work/"
+  cp -r "$BIN/samples/data" "$work/" 2>/dev/null || true
+  local snaps="$dir"
+  mkdir -p "$snaps"
+  rm -f "$snaps"/*.png "$snaps/requests" "$snaps/requests.done"
+  export MRVN_SNAPSHOT_DIR="$snaps"
+  # The user's settings, logs and copies stay in the scratch folder.
+  export MRVN_SETTINGS_DIR="$work/settings" MRVN_LOG_DIR="$work/log" XDG_DATA_HOME="$work/data-home"
+  export XDG_CONFIG_HOME="$work/config-home"
+  "$BIN/Morvane5" "$work/$sample.gep" >"$snaps/program.log" 2>&1 &
+  local pid=$!
+
+  # Waits until the program has carried out every request written so far.
+  ask() {
+    rm -f "$snaps/requests.done"
+    printf '%s\n' "$@" >"$snaps/requests.tmp"
+    mv "$snaps/requests.tmp" "$snaps/requests"
+    local n=0
+    until [ -e "$snaps/requests.done" ]; do
+      sleep 0.2
+      n=$((n + 1))
+      if [ $n -gt 900 ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "  $sample: the program did not answer ($*)" >&2
+        return 1
+      fi
+    done
+  }
+  window() { xdotool search --sync --onlyvisible --name 'Morvane' 2>/dev/null | head -1; }
+  # No window manager runs on the virtual display: focus the window, then type.
+  key() {
+    local w; w=$(window)
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key --clearmodifiers "$@" 2>/dev/null || true
+  }
+
+  sleep 1
+  local w; w=$(window)
+  [ -n "$w" ] || { echo "  $sample: no window" >&2; kill "$pid"; return 1; }
+  xdotool windowsize "$w" 1280 800 windowmove "$w" 0 0 2>/dev/null || true
+  ask "wait 1500" "shot 00-opened"
+
+  shoot_panels() {
+    local stage=$1 requests=()
+    for entry in "${PANELS[@]}"; do
+      set -- $entry
+      # A panel that needs a model says so in a message box: photographed,
+      # then closed.
+      requests+=("command $1" "wait 700" "shot $stage-$2" "dismiss" "wait 200")
+    done
+    ask "${requests[@]}"
+  }
+
+  shoot_panels 1-before
+  # A short run: the Run panel, Start, a few seconds, pictures while it
+  # runs (another panel too), then Esc typed as a user does, and Stop in
+  # case the key went astray.
+  ask "command 1050" "wait 500" "command 1065" "wait $((RUN_SECONDS * 100))" "shot 2-during-run" \
+      "command 1041" "wait 300" "shot 2-during-history" "dismiss" \
+      "command 1050" "wait $((RUN_SECONDS * 300))" "shot 2-during-run-later"
+  key Escape
+  ask "wait 1000" "command 1076" "wait 1500" "shot 3-after-stopped"
+  shoot_panels 3-after
+  # A small window: the charts and panels at 800 x 560.
+  xdotool windowsize "$w" 800 560 2>/dev/null || true
+  ask "command 1050" "wait 1000" "shot 4-small-run" "command 1042" "wait 700" "shot 4-small-results"
+
+  # Last, as they leave the run's window: the home page and the new-run
+  # wizard's first page, at the full size again.
+  xdotool windowsize "$w" 1280 800 2>/dev/null || true
+  ask "command 1059" "wait 1200" "shot 5-home" "command 57600" "wait 1500" "shot 5-wizard" "dismiss" "wait 500"
+
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+if [ -z "${MRVN_WALKTHROUGH_INNER:-}" ]; then
+  # Every sample in its own virtual display.
+  for sample in "${SAMPLES[@]}"; do
+    echo "== $sample"
+    MRVN_WALKTHROUGH_INNER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$sample"
+  done
+  echo "Pictures in $OUT"
+  exit 0
+fi
+
+for sample in "${SAMPLES[@]}"; do
+  session "$sample" "$OUT/$sample"
+  ls "$OUT/$sample"/*.png | wc -l | xargs echo "  pictures:"
+done
