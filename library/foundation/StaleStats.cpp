@@ -24,7 +24,9 @@ QString KeyOf(int dataSet)
 std::set<long> Read(IRun* run, int dataSet)
 {
     std::set<long> ids;
-    if (!run)
+    // A run without parameters (a model shown before its run is wired) has no
+    // marks.
+    if (!run || !run->Parameters())
         return ids;
     const QString text = RunHelper::GetParam(KeyOf(dataSet), run, QString()).toString();
     for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

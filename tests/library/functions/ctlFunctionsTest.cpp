@@ -409,7 +409,9 @@ TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
     panel.Presenter().ChooseImportFile = [&](const QString&) { return junk; };
     panel.Presenter().ImportFunctionSetCommand();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Unable to import function sets directly from version 3.0 or earlier."));
+    EXPECT_TRUE(messages[0].startsWith(
+        "The function set could not be imported: The file is not a run file or is damaged"))
+        << messages[0].toStdString();
 }
 
 TEST_F(FunctionsPanelTest, AFailedImportPutsEverythingBack)
