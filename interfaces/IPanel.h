@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 class IEventArgs;
@@ -31,27 +32,36 @@ enum PanelEventId : long {
 // What every panel of the run document offers its host. The host shows a
 // panel by setting IsActive, passing panelevent::kShowStatus with the status
 // to ProcessCommand, then calling Restore; it reads Status when it leaves it.
+// A panel names its feature and handles Restore and ProcessCommand; the rest
+// has defaults that most panels keep: the shown flag and the event
+// suspension count are kept here, no model is required, the status is empty
+// and Clear does nothing.
 class IPanel {
 public:
     virtual ~IPanel() = default;
 
-    virtual bool IsActive() const = 0;
-    virtual void SetIsActive(bool value) = 0;
+    virtual bool IsActive() const { return m_active; }
+    virtual void SetIsActive(bool value) { m_active = value; }
     // The host refuses to show the panel while the run has no usable model.
-    virtual bool ModelRequired() const = 0;
+    virtual bool ModelRequired() const { return false; }
     // The panel's current sub-view; empty for panels without sub-views.
-    virtual QString Status() const = 0;
+    virtual QString Status() const { return {}; }
     // The fixed key that starts every view name selecting the panel
     // ("Data", "Settings", "Run", "History", ...).
     virtual QString FeatureName() const = 0;
-    // Nests: every True needs its False (InterfaceHelpers::StepLockCount).
-    virtual bool SuspendEvents() const = 0;
-    virtual void SetSuspendEvents(bool value) = 0;
-    virtual void Clear() = 0;
+    // Nests: every True needs its False; a False with none pending is
+    // ignored.
+    virtual bool SuspendEvents() const { return m_suspend > 0; }
+    virtual void SetSuspendEvents(bool value) { m_suspend = value ? m_suspend + 1 : std::max(0, m_suspend - 1); }
+    virtual void Clear() {}
     // Fills the panel from the run for the given sub-view. Reports no failure
     // to the host: what goes wrong stays inside the panel.
     virtual void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) = 0;
     // A command or notification addressed to the panel; unknown ids are
     // ignored.
     virtual void ProcessCommand(PanelSender sender, long id, QString& value) = 0;
+
+private:
+    bool m_active = false;
+    int m_suspend = 0;
 };

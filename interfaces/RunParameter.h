@@ -2,16 +2,7 @@
 #include <QString>
 #include <QVariant>
 
-// Type codes of run parameters (variant type numbers). Codes outside this
-// list (26 to 29, the data fields of result labels) are stored and returned
-// unchanged.
-enum RunParameterType : long {
-    kParamInteger = 2,
-    kParamLong = 3,
-    kParamDouble = 5,
-    kParamString = 8,
-    kParamBoolean = 11,
-};
+#include "interfaces/RunParameterType.h"
 
 // A parameter's address: section ("set_gen") and name ("Genes"); written as
 // one key set_gen#Genes.

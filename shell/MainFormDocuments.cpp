@@ -18,6 +18,7 @@
 #include "shell/FileDialogs.h"
 #include "shell/InterfaceHelpers.h"
 #include "shell/MDIParentHelper.h"
+#include "shell/MsgBoxHelper.h"
 #include "shell/PipelineModule.h"
 #include "shell/ShellContext.h"
 #include "shell/ShellFolders.h"
@@ -240,7 +241,10 @@ QString MainForm::CompleteSaveName(const QString& answer, const QString& extensi
     if (completed == answer || !QFileInfo::exists(completed) || !m_context.Prompt)
         return completed;
     const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(completed);
-    return m_context.Prompt->PromptShow(question, 4 + 48) == 6 ? completed : QString();
+    return m_context.Prompt->PromptShow(question, MsgBoxHelper::YesNo + MsgBoxHelper::Exclamation)
+                   == MsgBoxHelper::AnswerYes
+               ? completed
+               : QString();
 }
 
 QString MainForm::SaveDocumentAs(bool skipOpenTest)
@@ -432,7 +436,9 @@ bool MainForm::NewDocumentSaveAs(QString& path, const QString& proposedName)
             MoveReplacing(path, chosen);
         } catch (const MrvnError& e) {
             m_context.Log(QStringLiteral("NewDocumentSaveAs"), QString::fromStdString(e.Description()));
-            if (m_context.Prompt && m_context.Prompt->PromptShowRes(QStringLiteral("SAVEAS_ERROR"), 4) == 6)
+            if (m_context.Prompt
+                && m_context.Prompt->PromptShowRes(QStringLiteral("SAVEAS_ERROR"), MsgBoxHelper::YesNo)
+                       == MsgBoxHelper::AnswerYes)
                 continue;
             return false;
         }

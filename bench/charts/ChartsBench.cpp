@@ -17,6 +17,7 @@
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/ScatterPlotControl.h"
+#include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
 #include <QImage>
@@ -55,10 +56,7 @@ void Report(const char* name, int repetitions, const std::function<void()>& setu
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
-        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
 

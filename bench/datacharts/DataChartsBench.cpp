@@ -12,6 +12,7 @@
 #include "library/data/IDataPanelChartAdapter.h"
 #include "library/datacharts/DataChartAdapter.h"
 #include "platform/charts/ChartControl.h"
+#include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
 #include <QImage>
@@ -102,10 +103,7 @@ datapanel::DataChartSettings Settings(std::initializer_list<std::pair<int, long>
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
-        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     BenchData records(100000);

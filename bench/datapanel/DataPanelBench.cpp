@@ -13,8 +13,10 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
 
@@ -50,10 +52,7 @@ void MakeRun(const std::string& path, int records, int columns)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
-        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int columns = argc > 2 ? std::atoi(argv[2]) : 20;

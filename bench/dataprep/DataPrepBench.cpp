@@ -11,7 +11,6 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/Classes.h"
 #include "platform/datalib/Normalize.h"

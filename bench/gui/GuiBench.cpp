@@ -33,6 +33,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 #include "tests/support/FixedPathConfiguration.h"
+#include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -374,10 +375,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
-        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int columns = argc > 2 ? std::atoi(argv[2]) : 20;

@@ -14,6 +14,7 @@
 #include "library/results/ResultsCharts.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/RocChartControl.h"
+#include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
 #include <QImage>
@@ -65,10 +66,7 @@ std::vector<results::ResultRecord> Records(long n)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
-        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
+    benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
 

@@ -13,7 +13,7 @@
 #include "interfaces/IEventArgs.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/EngineEntry.h"
 
 #include <QApplication>

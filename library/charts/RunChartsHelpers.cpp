@@ -8,7 +8,7 @@
 #include "library/foundation/RunHelper.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/ModelChartText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <algorithm>
 #include <vector>

@@ -18,6 +18,7 @@
 #include "library/datasets/frmCalculateModels.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/results/ResultsControlHelper.h"
+#include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/core/DataTable.h"
@@ -81,7 +82,7 @@ public:
     double GetItem(int column, int row) const override { return m_data.At(Checked(column, row), row); }
     QString GetItemString(int column, int row) const override
     {
-        return QLocale().toString(GetItem(column, row), 'g', 15);
+        return automation::NumberText::FormatUser(GetItem(column, row));
     }
     QString GetLabel(int column) const override
     {

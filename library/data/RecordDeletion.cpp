@@ -6,7 +6,7 @@
 #include "library/data/DataPanelRules.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/SqliteConnection.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/Normalize.h"
 
 #include <QVariant>

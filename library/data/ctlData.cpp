@@ -10,7 +10,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/FoundationLocale.h"
@@ -781,7 +781,7 @@ long ctlData::HighlightRecordNumber() const { return m_presenter->Highlight.Valu
 
 void ctlData::RaiseActiveModelChanged()
 {
-    if (auto* host = document::FindPanelHost(this)) {
+    if (auto* host = FindPanelHost(this)) {
         QVariantList arguments;
         host->PanelEvent(this, dataevent::kActiveModelChanged, arguments);
     }
@@ -868,18 +868,6 @@ void ctlData::ShowGridMenu(const QPoint& at)
         menu.addAction(QStringLiteral("Delete Records..."), this, [this] { RequestDeleteRecords(); });
     }
     menu.exec(at);
-}
-
-void ctlData::RunChartMenuEntry(long index)
-{
-    try {
-        DataChartMenu entries = m_presenter->ChartMenu();
-        m_presenter->ChartMenuCommand(index, entries);
-    } catch (const std::exception& e) {
-        foundation::Logger::Log(QStringLiteral("Data_ChartControl_MouseDown_%1").arg(m_presenter->ChartKind()),
-                                QString::fromUtf8(e.what()));
-    }
-    Sync();
 }
 
 void ctlData::ShowChartMenu(const QPoint& at)

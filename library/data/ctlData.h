@@ -54,9 +54,6 @@ public:
     ~ctlData() override;
 
     // IPanel
-    bool IsActive() const override { return m_isActive; }
-    void SetIsActive(bool value) override { m_isActive = value; }
-    bool ModelRequired() const override { return false; }
     QString Status() const override { return QStringLiteral("Ready"); }
     QString FeatureName() const override { return QStringLiteral("Data"); }
     bool SuspendEvents() const override { return m_presenter->EventsSuspended(); }
@@ -96,8 +93,6 @@ public:
     DataPanelPresenter& Presenter() { return *m_presenter; }
     controls::MRVNFlexGrid* Grid() const { return m_grid; }
     chartsui::ChartWrapper* ChartHost(int slot) const;
-    // The chart menu as the panel pops it up; Command runs entry index.
-    void RunChartMenuEntry(long index);
     // "Delete Records...": asks the run document, through the hub.
     void RequestDeleteRecords();
 
@@ -122,7 +117,6 @@ private:
     void SyncActiveModel(const Range& changed);
 
     std::unique_ptr<DataPanelPresenter> m_presenter;
-    bool m_isActive = false;
     bool m_syncing = false;
     QMap<QWidget*, bool> m_locked;
     int m_lockDepth = 0;

@@ -1,6 +1,7 @@
 #include "library/datacharts/DataChartMaths.h"
 
 #include "library/foundation/MathHelper.h"
+#include "platform/automation/NumberText.h"
 #include "platform/charts/ModelChartText.h"
 
 #include <algorithm>
@@ -114,34 +115,19 @@ std::int32_t IndexOfRecord(std::int64_t record, std::span<const std::int32_t> nu
     return it == numbers.end() ? -1 : static_cast<std::int32_t>(it - numbers.begin());
 }
 
-double RoundHalfEven(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return value;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    if (!std::isfinite(scaled))
-        return value;
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(scaled) / scale;
-    std::fesetround(mode);
-    return rounded;
-}
-
 QString NumberText(double value) { return charts::ModelChartText::UserNumber(value); }
 
-QString CaptionNumber(double value) { return NumberText(RoundHalfEven(value, 6)); }
+QString CaptionNumber(double value) { return NumberText(automation::NumberText::RoundHalfEven(value, 6)); }
 
 double StatsLabelValue(double value)
 {
     const double m = std::abs(value);
     if (m >= 0.001 && m < 1)
-        return RoundHalfEven(value, 5);
+        return automation::NumberText::RoundHalfEven(value, 5);
     if (m >= 1 && m < 1000)
-        return RoundHalfEven(value, 3);
+        return automation::NumberText::RoundHalfEven(value, 3);
     if (m >= 1000 && m < 10000)
-        return RoundHalfEven(value, 2);
+        return automation::NumberText::RoundHalfEven(value, 2);
     return value;
 }
 

@@ -88,8 +88,6 @@ std::int32_t IndexOfRecord(std::int64_t record, std::span<const std::int32_t> nu
 
 // --- Numbers and texts ----------------------------------------------------------
 
-// v rounded to `decimals` places, halves to the even neighbour.
-double RoundHalfEven(double value, int decimals);
 // A number as the charts write it: the user's decimal separator, up to 15
 // significant digits.
 QString NumberText(double value);

@@ -9,7 +9,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/Classes.h"
 
 #include <algorithm>

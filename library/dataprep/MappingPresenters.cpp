@@ -7,7 +7,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QStringList>
 #include <algorithm>

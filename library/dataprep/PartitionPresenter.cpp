@@ -11,7 +11,8 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
 #include "platform/datalib/Partition.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 namespace dataprep {
 namespace {

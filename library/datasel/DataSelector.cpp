@@ -92,22 +92,6 @@ std::shared_ptr<ISourceDescriptor> DataSelector::Source() const
 
 long DataSelector::Layout() const { return long(m_layout->currentData().toLongLong()); }
 
-void DataSelector::SetLayout(long value)
-{
-    const int index = m_layout->findData(qlonglong(value));
-    if (index >= 0)
-        m_layout->setCurrentIndex(index);
-}
-
-void DataSelector::SetSeparator(int code)
-{
-    const int index = m_separator->findData(code);
-    if (index >= 0)
-        m_separator->setCurrentIndex(index);
-}
-
-void DataSelector::SetHasNames(bool value) { m_names->setChecked(value); }
-
 void DataSelector::Browse()
 {
     const QString path =

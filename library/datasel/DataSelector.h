@@ -30,9 +30,6 @@ public:
     std::shared_ptr<ISourceDescriptor> Source() const;
     // layout::kRecordsInRows or kRecordsInColumns.
     long Layout() const;
-    void SetLayout(long value);
-    void SetSeparator(int code);
-    void SetHasNames(bool value);
     // Chooses a file as the "..." button does; false when it cannot be read.
     bool ChooseFile(const QString& path);
     // Asks for the file; the default shows the open-file dialog.

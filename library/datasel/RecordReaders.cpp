@@ -67,26 +67,6 @@ bool TextRecordReader::Next(QStringList& values)
     return true;
 }
 
-bool ReadFirstDataLine(const QString& path, bool hasNames, QString& line)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.peek(3) == QByteArray("\xEF\xBB\xBF", 3))
-        file.read(3);
-    long wanted = hasNames ? 2 : 1;
-    while (!file.atEnd()) {
-        const QString text = DecodeLine(file.readLine());
-        if (text.trimmed().isEmpty())
-            continue;
-        if (--wanted == 0) {
-            line = text;
-            return true;
-        }
-    }
-    return false;
-}
-
 void TransposeTextFile(const QString& source, int separatorCode, const QString& target)
 {
     TextRecordReader reader(source, separatorCode, false);

@@ -45,10 +45,6 @@ private:
     long m_line = 0;
 };
 
-// The first line and the first data line of a text file (the data line is
-// the second non-blank line when the file has a names line).
-bool ReadFirstDataLine(const QString& path, bool hasNames, QString& line);
-
 // Writes a transposed copy of a text file whose records stand in columns:
 // each column of the file becomes a line, cells joined by the same separator.
 // The copy goes to `target`. Raises MrvnError when a file cannot be read or

@@ -7,7 +7,8 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/TimeSeriesHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 
 namespace deploy {
 

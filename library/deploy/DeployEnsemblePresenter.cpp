@@ -9,7 +9,8 @@
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "library/deploy/ModelSelectionRules.h"
+#include "platform/automation/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@ namespace deploy {
 namespace ModelSelectionRules {
 
 namespace {
-long RoundEven(double x) { return static_cast<long>(std::nearbyint(x)); }
+long RoundEven(double x) { return static_cast<long>(automation::NumberText::RoundHalfEvenToInteger(x)); }
 } // namespace
 
 QStringList Captions()

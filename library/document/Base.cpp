@@ -82,14 +82,6 @@ bool InRoutingSet(int panel, long id)
 
 } // namespace
 
-IPanelHost* FindPanelHost(QObject* panel)
-{
-    for (QObject* o = panel ? panel->parent() : nullptr; o; o = o->parent())
-        if (auto* host = dynamic_cast<IPanelHost*>(o))
-            return host;
-    return nullptr;
-}
-
 namespace {
 constexpr int kChangeMarkMs = 400;
 } // namespace

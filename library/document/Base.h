@@ -5,7 +5,7 @@
 #include "interfaces/IEventSink.h"
 #include "interfaces/IEventSuspend.h"
 #include "interfaces/IStateProvider.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 
 #include <QPointer>
 #include <QString>

@@ -27,7 +27,7 @@
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/DataLib.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/wizard/ChangeSetWiz.h"

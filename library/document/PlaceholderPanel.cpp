@@ -25,8 +25,6 @@ PlaceholderPanel::PlaceholderPanel(const QString& typeName, const QString& featu
 
 QString PlaceholderPanel::Text() const { return m_label->text(); }
 
-void PlaceholderPanel::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
-
 void PlaceholderPanel::Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString& status)
 {
     ++m_restores;

@@ -29,14 +29,9 @@ public:
     QString LastCommandValue() const { return m_lastCommandValue; }
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return m_modelRequired; }
     QString Status() const override { return m_status; }
     QString FeatureName() const override { return m_featureName; }
-    bool SuspendEvents() const override { return m_suspend > 0; }
-    void SetSuspendEvents(bool value) override;
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -48,9 +43,7 @@ private:
     QString m_typeName;
     QString m_featureName;
     bool m_modelRequired;
-    bool m_active = false;
     QString m_status;
-    std::int32_t m_suspend = 0;
     int m_restores = 0;
     long m_lastCommand = 0;
     QString m_lastCommandValue;

@@ -3,6 +3,9 @@
 #include "library/foundation/LibraryServices.h"
 #include "platform/shellbase/LogWriter.h"
 
+#include "interfaces/MrvnError.h"
+
+#include <exception>
 #include <memory>
 
 namespace foundation {
@@ -27,6 +30,23 @@ void Logger::Log(const QString& source, const QString& message)
     if (!writer.Initialised() && !writer.Configuration())
         writer.SetConfiguration(LibraryServices::Configuration());
     writer.Log(source, message);
+}
+
+void Logger::LogCurrentException(const QString& source)
+{
+    QString message = QStringLiteral("unknown error");
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const MrvnError& e) {
+            message =
+                QString::fromStdString(e.Source()) + QStringLiteral(" - ") + QString::fromStdString(e.Description());
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+    }
+    Log(source, message);
 }
 
 void Logger::SetConfiguration(const IConfiguration* configuration) { Writer().SetConfiguration(configuration); }

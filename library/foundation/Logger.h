@@ -20,6 +20,11 @@ public:
     Logger() = delete;
 
     static void Log(const QString& source, const QString& message);
+    // Logs the exception being handled (call it inside a catch block): an
+    // MrvnError as "source - description", another std::exception by its
+    // what(), anything else as "unknown error". For failures a caller has
+    // decided to go on after, so that they are not lost unseen.
+    static void LogCurrentException(const QString& source);
     // A configuration other than the library's shared one.
     static void SetConfiguration(const IConfiguration* configuration);
 

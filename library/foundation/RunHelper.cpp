@@ -19,7 +19,9 @@
 #include "interfaces/MrvnError.h"
 #include "platform/automation/ClassRegistry.h"
 #include "interfaces/CommandIds.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QObject>
 #include <QSet>

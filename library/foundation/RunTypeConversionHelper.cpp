@@ -1,13 +1,17 @@
 #include "RunTypeConversionHelper.h"
 
+#include "platform/core/runfile/FitnessCatalogue.h"
+
 namespace foundation {
+
+namespace fid = runfile::fitness;
 
 std::int32_t RunTypeConversionHelper::ConvertFitnessFunctionId(std::int32_t id)
 {
     switch (id) {
-    case 112: return 114; // Maximum Likelihood
-    case 113: return 115; // Logistic RMSE
-    case 124: return 125; // Hinge Loss
+    case fid::kClassMaximumLikelihood: return fid::kLogRegMaximumLikelihood;
+    case fid::kClassLogisticRMSE: return fid::kLogRegLogisticRMSE;
+    case fid::kClassHingeLoss: return fid::kLogRegHingeLoss;
     default: return id;
     }
 }
@@ -15,16 +19,16 @@ std::int32_t RunTypeConversionHelper::ConvertFitnessFunctionId(std::int32_t id)
 std::int32_t RunTypeConversionHelper::MapFitnessFunctionGroup(std::int32_t id)
 {
     switch (id) {
-    case 59:
-    case 61:
-    case 69:
-    case 114:
-    case 115:
-    case 125: return 15; // Positive Correl
-    case 60:
-    case 62:
-    case 63:
-    case 70: return 27; // Bounded Positive Correl
+    case fid::kLogRegRSquare:
+    case fid::kLogRegQuantileSpread:
+    case fid::kLogRegSymmetricRoc:
+    case fid::kLogRegMaximumLikelihood:
+    case fid::kLogRegLogisticRMSE:
+    case fid::kLogRegHingeLoss: return fid::kClassPositiveCorrel;
+    case fid::kLogRegBoundedRSquare:
+    case fid::kLogRegBoundedQuantileSpread:
+    case fid::kLogRegQuantileSpreadWithMSE:
+    case fid::kLogRegBoundedSymmetricRoc: return fid::kClassBoundedPositiveCorrel;
     default: return id;
     }
 }

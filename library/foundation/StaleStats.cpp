@@ -7,7 +7,7 @@
 #include "interfaces/RunParameter.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QStringList>
 

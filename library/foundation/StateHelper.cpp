@@ -15,7 +15,9 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 namespace foundation {
 

@@ -7,7 +7,8 @@
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,8 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/CustomFitnessScript.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/CustomFitnessProvider.h"
 
 #include <QLocale>

@@ -24,7 +24,8 @@
 #include "platform/core/FunctionSet.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/RunParameterType.h"
+#include "platform/core/runfile/keys/Functions.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/shellbase/ScopeGuard.h"
 #include "platform/wizard/TemplateFile.h"
@@ -36,8 +37,8 @@ namespace {
 
 namespace k = runfile::keys;
 
-constexpr long kTypeLong = 3;
-constexpr long kTypeBoolean = 11;
+constexpr long kParamLong = 3;
+constexpr long kParamBoolean = 11;
 constexpr long kLogicSynthesis = 3;
 // Largest arity of an imported DDF when the current set has no DDFs.
 constexpr long kAnyArity = 100;
@@ -61,6 +62,7 @@ void Report(const char* source, const std::exception& error)
         try {
             handler->HandleError(error, QLatin1String(source), 0, keep);
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("FunctionsPresenter::Report"));
         }
     }
 }
@@ -354,17 +356,17 @@ void FunctionsPresenter::WriteFunctionSet()
     if (!m_parameters)
         return;
     using foundation::ParamsSharedLib;
-    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUseMathFunctions), m_useMath, kTypeBoolean, m_parameters);
-    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUseUDFs), m_useUdfs, kTypeBoolean, m_parameters);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUseMathFunctions), m_useMath, kParamBoolean, m_parameters);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUseUDFs), m_useUdfs, kParamBoolean, m_parameters);
     const auto asLong = [](long value) { return QVariant::fromValue(static_cast<qlonglong>(value)); };
-    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorMaxArity), asLong(m_math.SelectorMaxArity()), kTypeLong,
+    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorMaxArity), asLong(m_math.SelectorMaxArity()), kParamLong,
                                     m_parameters);
-    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorFunctions), asLong(m_math.SelectorFunctions()), kTypeLong,
-                                    m_parameters);
+    ParamsSharedLib::AddUpdateParam(QLatin1String(k::kSelectorFunctions), asLong(m_math.SelectorFunctions()),
+                                    kParamLong, m_parameters);
     ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUdfSelectorMaxArity), asLong(m_udfs.SelectorMaxArity()),
-                                    kTypeLong, m_parameters);
+                                    kParamLong, m_parameters);
     ParamsSharedLib::AddUpdateParam(QLatin1String(k::kUdfSelectorFunctions), asLong(m_udfs.SelectorFunctions()),
-                                    kTypeLong, m_parameters);
+                                    kParamLong, m_parameters);
     IFunctionSet* set = Set();
     if (!set)
         return;

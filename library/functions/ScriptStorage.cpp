@@ -5,7 +5,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/LocalizationLib.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <algorithm>
 #include <cmath>

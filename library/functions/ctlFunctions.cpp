@@ -6,7 +6,7 @@
 #include "interfaces/IHub.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/LibraryServices.h"
@@ -178,7 +178,7 @@ void ctlFunctions::Render()
 
 void ctlFunctions::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -37,14 +37,10 @@ public:
     QCheckBox* UseUdfsBox() const { return m_useUdfs; }
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
     QString Status() const override { return m_presenter.Status(); }
     QString FeatureName() const override { return QStringLiteral("Functions"); }
     bool SuspendEvents() const override { return m_presenter.AreEventsSuspended(); }
     void SetSuspendEvents(bool value) override { m_presenter.SetEventsSuspended(value); }
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -78,7 +74,6 @@ private:
     ctlFunctionList* m_udfFuncs;
     QCheckBox* m_useMath;
     QCheckBox* m_useUdfs;
-    bool m_active = false;
     bool m_rendering = false;
 };
 

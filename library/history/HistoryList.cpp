@@ -54,7 +54,6 @@ double HistoryListItem::TestingWorkStats() const { return ItemModel->TestingWork
 double HistoryListItem::TrainingCorrelationCoefficient() const { return ItemModel->TrainingCorrelationCoefficient(); }
 void HistoryListItem::SetTrainingCorrelationCoefficient(double v) { ItemModel->SetTrainingCorrelationCoefficient(v); }
 double HistoryListItem::TestingCorrelationCoefficient() const { return ItemModel->TestingCorrelationCoefficient(); }
-void HistoryListItem::SetCorrelationCoefficient(double v) { ItemModel->SetTestingCorrelationCoefficient(v); }
 
 HistoryList::ItemPtr HistoryList::AddModel(const std::shared_ptr<IModel>& model)
 {

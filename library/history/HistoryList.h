@@ -58,8 +58,6 @@ public:
     double TrainingCorrelationCoefficient() const;
     void SetTrainingCorrelationCoefficient(double v);
     double TestingCorrelationCoefficient() const;
-    // Writes the testing correlation coefficient.
-    void SetCorrelationCoefficient(double v);
 
 private:
     long m_usedVariables = 0;

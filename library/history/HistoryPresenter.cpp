@@ -12,6 +12,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
+#include "library/foundation/Logger.h"
 #include "library/history/HistoryEngine.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsText.h"
@@ -21,7 +22,11 @@
 #include "library/runner/StatsCalculations.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/core/ModelsExt5Reader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QStringList>
 
@@ -434,6 +439,7 @@ void HistoryPresenter::NotifyModelSelected()
         foundation::StateHelper::UpdateRunStates(m_run.get());
         foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
     } catch (...) {
+        foundation::Logger::LogCurrentException(QStringLiteral("HistoryPresenter::NotifyModelSelected"));
     }
 }
 
@@ -445,6 +451,7 @@ void HistoryPresenter::NotifyModelsChanged()
         Raise(historyevent::kModelsChanged, {ObjectToVariant<IRun>(m_run)});
         m_run->SetChanged(true);
     } catch (...) {
+        foundation::Logger::LogCurrentException(QStringLiteral("HistoryPresenter::NotifyModelsChanged"));
     }
 }
 

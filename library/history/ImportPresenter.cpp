@@ -15,7 +15,11 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Functions.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include <QUrl>
 

@@ -6,7 +6,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
 
 namespace history {
 

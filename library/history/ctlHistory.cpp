@@ -7,7 +7,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -425,7 +425,7 @@ void ctlHistory::AddSimpleModels()
 
 void ctlHistory::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -64,10 +64,7 @@ public:
     std::function<QString()> AskImportFile;
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return true; }
-    QString Status() const override { return {}; }
     QString FeatureName() const override { return QStringLiteral("History"); }
     bool SuspendEvents() const override { return m_presenter->SuspendEvents(); }
     void SetSuspendEvents(bool value) override { m_presenter->SetSuspendEvents(value); }
@@ -144,7 +141,6 @@ private:
     QMenu* m_summaryMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
     QObject* m_mdiParent = nullptr;
-    bool m_active = false;
     bool m_filling = false;
 };
 

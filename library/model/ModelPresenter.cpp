@@ -16,8 +16,11 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/shFolderWrapper.h"
 #include "library/model/ScoringHelpers.h"
+#include "platform/automation/NumberText.h"
 #include "platform/codegen/CodeGenerator.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/RunParameterType.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/shellbase/ScopeGuard.h"
 
 #include <QDir>
@@ -35,10 +38,6 @@ using foundation::Logger;
 using foundation::RunHelper;
 
 namespace {
-
-// Stored types of the run parameters.
-constexpr long kTypeLong = 3;
-constexpr long kTypeBoolean = 11;
 
 const QString kExpressionTreeCaption = QStringLiteral("Expression Tree");
 const QString kKarvaCaption = QStringLiteral("Karva");
@@ -379,18 +378,18 @@ bool ModelPresenter::SaveSettings()
         const QVariant old = RunHelper::GetParam(Key(key), run, QVariant());
         const bool same =
             old.isValid()
-            && (type == kTypeBoolean ? old.toBool() == value.toBool() : old.toLongLong() == value.toLongLong());
+            && (type == kParamBoolean ? old.toBool() == value.toBool() : old.toLongLong() == value.toLongLong());
         if (!same) {
             RunHelper::StoreParam(Key(key), value, type, run);
             changed = true;
         }
     };
-    store(keys::kCodeLanguage, qlonglong(m_languages.Selected), kTypeLong);
-    store(keys::kCodeGrammarType, qlonglong(m_grammars.Selected), kTypeLong);
-    store(keys::kCodeOutputType, qlonglong(m_outputTypes.Selected), kTypeLong);
-    store(keys::kCodeUseFieldNames, m_useLabels.Checked, kTypeBoolean);
-    store(keys::kCodeTextOnly, m_textOnly.Checked, kTypeBoolean);
-    store(keys::kCodeTreeZoom, qlonglong(GetZoom(m_zoomText)), kTypeLong);
+    store(keys::kCodeLanguage, qlonglong(m_languages.Selected), kParamLong);
+    store(keys::kCodeGrammarType, qlonglong(m_grammars.Selected), kParamLong);
+    store(keys::kCodeOutputType, qlonglong(m_outputTypes.Selected), kParamLong);
+    store(keys::kCodeUseFieldNames, m_useLabels.Checked, kParamBoolean);
+    store(keys::kCodeTextOnly, m_textOnly.Checked, kParamBoolean);
+    store(keys::kCodeTreeZoom, qlonglong(GetZoom(m_zoomText)), kParamLong);
     return changed;
 }
 
@@ -424,7 +423,9 @@ void ModelPresenter::LoadSettings()
     const QVariant zoom = RunHelper::GetParam(Key(keys::kCodeTreeZoom), run, QVariant());
     double value = 0;
     if (zoom.isValid() && ParseNumber(zoom.toString().remove(QLatin1Char('%')), value) && value > 0)
-        m_zoomText = QString::number(std::min<long>(kMaxZoom, long(std::nearbyint(value)))) + QLatin1Char('%');
+        m_zoomText =
+            QString::number(std::min<long>(kMaxZoom, long(automation::NumberText::RoundHalfEvenToInteger(value))))
+            + QLatin1Char('%');
 }
 
 void ModelPresenter::CommitSettings()
@@ -634,7 +635,7 @@ long ModelPresenter::GetZoom(const QString& text)
     double value = 0;
     if (!ParseNumber(t, value))
         return 100;
-    const double rounded = std::nearbyint(value); // halves to even
+    const double rounded = automation::NumberText::RoundHalfEven(value);
     return rounded > kMaxZoom ? kMaxZoom : long(rounded);
 }
 
@@ -645,7 +646,7 @@ QString ModelPresenter::ConfirmZoomEntry(const QString& text)
     double value = 0;
     if (!ParseNumber(t, value))
         return QStringLiteral("100");
-    const long whole = long(std::nearbyint(value));
+    const long whole = long(automation::NumberText::RoundHalfEvenToInteger(value));
     if (whole == 0)
         return QStringLiteral("1");
     if (whole < 0)

@@ -4,7 +4,7 @@
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/charts/ModelSelector.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/StateHelper.h"
@@ -505,7 +505,7 @@ void ctlCode::Dispose(bool) { m_presenter->Hide(); }
 
 void ctlCode::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -86,10 +86,7 @@ public:
     std::function<QString(const QString& proposed, const QString& folder)> AskSavePathHook;
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return true; }
-    QString Status() const override { return QString(); }
     QString FeatureName() const override { return QStringLiteral("Model"); }
     bool SuspendEvents() const override { return m_presenter->SuspendEvents(); }
     void SetSuspendEvents(bool value) override { m_presenter->SetSuspendEvents(value); }
@@ -158,7 +155,6 @@ private:
     QTextBrowser* m_browser = nullptr;
     controls::CodeEdit* m_code = nullptr;
     QMenu* m_treeMenu = nullptr;
-    bool m_active = false;
     bool m_updating = false;
 };
 

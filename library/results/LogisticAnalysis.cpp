@@ -14,9 +14,10 @@
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
 #include "interfaces/CommandIds.h"
+#include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/RocChartControl.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
 #include "platform/logreg/AnalysisViews.h"
@@ -85,7 +86,7 @@ charts::ChartControl* NewChart(QWidget* parent, const char* name, const QString&
     return chart;
 }
 
-QString Figure(double value) { return GeneralText(RoundHalfEven(value, 4)); }
+QString Figure(double value) { return GeneralText(automation::NumberText::RoundHalfEven(value, 4)); }
 
 void SetRow(QTableWidget* table, int row, const QStringList& cells)
 {
@@ -741,10 +742,10 @@ bool LogisticAnalysisWindow::Analyse()
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const ProbabilityBucket& b = rows[std::size_t(r)];
-        const QStringList cells{QStringLiteral("%1 - %2").arg(GeneralText(b.Low), GeneralText(b.High)),
-                                QString::number(b.Records),
-                                b.Records ? GeneralText(RoundHalfEven(b.MeanProbability, 4)) : QStringLiteral("--"),
-                                b.Records ? GeneralText(RoundHalfEven(b.ObservedRate, 4)) : QStringLiteral("--")};
+        const QStringList cells{
+            QStringLiteral("%1 - %2").arg(GeneralText(b.Low), GeneralText(b.High)), QString::number(b.Records),
+            b.Records ? GeneralText(automation::NumberText::RoundHalfEven(b.MeanProbability, 4)) : QStringLiteral("--"),
+            b.Records ? GeneralText(automation::NumberText::RoundHalfEven(b.ObservedRate, 4)) : QStringLiteral("--")};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

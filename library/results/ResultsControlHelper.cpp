@@ -11,7 +11,9 @@
 #include "library/foundation/RunHelper.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/FitnessFunctionHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/automation/NumberText.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,7 @@ QString PercentText(double percent, const QLocale& locale)
 // The text of a whole number without a negative zero.
 QString WholeText(double value, const QLocale& locale)
 {
-    const double rounded = RoundHalfEven(value);
+    const double rounded = automation::NumberText::RoundHalfEven(value);
     return GeneralText(rounded == 0 ? 0.0 : rounded, locale);
 }
 
@@ -73,7 +75,7 @@ QString SnapSpecial(const QString& text, std::initializer_list<double> specials,
     double back = 0;
     if (!ReadNumber(text, back, locale))
         return text;
-    back = RoundHalfEven(back, 15);
+    back = automation::NumberText::RoundHalfEven(back, 15);
     for (double special : specials) {
         if (back == special)
             return GeneralText(special, locale);
@@ -124,7 +126,7 @@ QString DifferenceText(double difference, double target, double model, bool rati
     const int b = ShownDecimals(model);
     if (ratio || a < 0 || b < 0 || !std::isfinite(difference))
         return GeneralText(difference, locale);
-    return GeneralText(RoundHalfEven(difference, std::max(a, b)), locale);
+    return GeneralText(automation::NumberText::RoundHalfEven(difference, std::max(a, b)), locale);
 }
 
 const QString& MatchText(bool correct, bool positiveTarget)
@@ -154,14 +156,14 @@ QString FormatValue(const QString& caption, double value, bool negativeUndefined
     case formatcode::kWhole: text = WholeText(value, locale); break;
     case formatcode::kPlain: text = GeneralText(value, locale); break;
     case formatcode::kLong:
-        if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10)
+        if (GeneralText(automation::NumberText::RoundHalfEven(value, 5), locale).size() > 10)
             text = ScientificText(value, locale);
         else
             text = GroupedText(value, 15, locale);
         text = SnapSpecial(text, {0.0, -1.0, 1.0}, locale);
         break;
     case formatcode::kPercent: {
-        const double rounded = RoundHalfEven(value, 15);
+        const double rounded = automation::NumberText::RoundHalfEven(value, 15);
         if (rounded == 100)
             text = QStringLiteral("100%");
         else if (rounded == 0)
@@ -188,7 +190,7 @@ QString FormatPercentValue(double value, long mode, bool negativeUndefined, long
     case percentmode::kPlain: text = GeneralText(value, locale); break;
     case percentmode::kWhole: text = WholeText(value, locale); break;
     case percentmode::kDecimal: {
-        if (GeneralText(RoundHalfEven(value, 5), locale).size() > 10) {
+        if (GeneralText(automation::NumberText::RoundHalfEven(value, 5), locale).size() > 10) {
             text = GeneralText(value, locale);
         } else {
             text = GroupedText(value, 15, locale);
@@ -207,7 +209,7 @@ QString FormatPercentValue(double value, long mode, bool negativeUndefined, long
         break;
     }
     case percentmode::kPercent: {
-        const double rounded = RoundHalfEven(value, 15);
+        const double rounded = automation::NumberText::RoundHalfEven(value, 15);
         if (rounded == 100)
             text = QStringLiteral("100%");
         else if (rounded == 0)
@@ -362,7 +364,7 @@ bool NeedsResultsProgress(IRun* run, long dataSet)
     const QString key = QLatin1String(dataSet == IRun::kTraining ? keys::kTrainRowSelection : keys::kTestRowSelection);
     const long selection = RunHelper::GetParam(key, run, 0).toLongLong();
     if (selection >= kSampledSelectionFirst && selection <= kSampledSelectionLast)
-        threshold = static_cast<long long>(RoundHalfEven(double(threshold) / 2));
+        threshold = static_cast<long long>(automation::NumberText::RoundHalfEven(double(threshold) / 2));
     return static_cast<long long>(data->Rows()) * data->TerminalCount() > threshold;
 }
 

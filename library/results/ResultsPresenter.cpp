@@ -23,14 +23,15 @@
 #include "library/runner/DLLcomm.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/ModelTestingHelper.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/runfile/ModelProbability.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QSaveFile>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <cmath>
 #include <functional>
@@ -54,26 +55,9 @@ const char* const kSource = "Varnholt_ctlResults_";
 
 QString Text(double value) { return GeneralText(value); }
 
-long Whole(double value) { return std::isfinite(value) ? long(RoundHalfEven(value)) : 0; }
+long Whole(double value) { return std::isfinite(value) ? long(automation::NumberText::RoundHalfEven(value)) : 0; }
 
 double At(const std::vector<double>& s, std::size_t k) { return k < s.size() ? s[k] : std::nan(""); }
-
-// The results of a large set are backed by large pages where the system
-// offers them: far fewer page faults while the engine fills them.
-void AdviseLargePages(void* data, std::size_t bytes)
-{
-#if defined(__linux__)
-    constexpr std::uintptr_t kLarge = 2u << 20;
-    if (bytes < 4 * kLarge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data, (void)bytes;
-#endif
-}
 
 double FractionAsPercent(double v) { return v >= 0 ? v * 100.0 : v; }
 
@@ -463,8 +447,6 @@ void ResultsPresenter::ModelSelectorChanged()
 
 // Computation -------------------------------------------------------------
 
-IDataSet* ResultsPresenter::SelectedDataSet() const { return m_dataSet.get(); }
-
 void ResultsPresenter::ReadRecordCount()
 {
     if (!m_run || !m_run->Parameters())
@@ -491,7 +473,7 @@ void ResultsPresenter::DimensionResults()
         return;
     auto results = std::make_shared<std::vector<ResultRecord>>();
     results->reserve(std::size_t(m_recordCount));
-    AdviseLargePages(results->data(), std::size_t(m_recordCount) * sizeof(ResultRecord));
+    runfile::AdviseLargePages(results->data(), std::size_t(m_recordCount) * sizeof(ResultRecord));
     results->resize(std::size_t(m_recordCount));
     m_results = std::move(results);
     m_sorted.reset();
@@ -536,7 +518,8 @@ void ResultsPresenter::ComputeResults()
         EnableCommands();
     };
     try {
-        m_progressStep = m_recordCount < 100 ? 1 : long(RoundHalfEven(double(m_recordCount) / 10));
+        m_progressStep =
+            m_recordCount < 100 ? 1 : long(automation::NumberText::RoundHalfEven(double(m_recordCount) / 10));
         DisableCommands();
         m_computing = true;
         // The engine reads the working file: a run that could not be saved
@@ -792,7 +775,8 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
     Guarded([&] {
         auto model = CurrentModel(run);
         const QString threshold =
-            model ? GeneralText(RoundHalfEven(model->RoundingThreshold(), 15)) : QStringLiteral("--");
+            model ? GeneralText(automation::NumberText::RoundHalfEven(model->RoundingThreshold(), 15))
+                  : QStringLiteral("--");
         const double correct = At(s, 11) + At(s, 14);
         if (c == categories::kLogicSynthesis) {
             m_statNames[4] = QStringLiteral("Correct:");
@@ -1349,21 +1333,6 @@ void ResultsPresenter::CopyTable()
 {
     if (m_view)
         m_view->SetClipboardText(TableText());
-}
-
-QStringList ResultsPresenter::CopyCommands()
-{
-    return {QStringLiteral("mnuCopyTargetAndModel"),
-            QStringLiteral("mnuCopyTarget"),
-            QStringLiteral("mnuCopyModelOutput"),
-            QStringLiteral("mnuCopyTargetAndRawModel"),
-            QStringLiteral("mnuCopyTargetProbabilityOne"),
-            QStringLiteral("mnuCopyTargetAndPredClass"),
-            QStringLiteral("mnuCopyRawModel"),
-            QStringLiteral("mnuCopyProbabilityOne"),
-            QStringLiteral("mnuCopyPredictedClass"),
-            QStringLiteral("mnuCopyTargetClass"),
-            QStringLiteral("mnuCopyMatch")};
 }
 
 bool ResultsPresenter::CopyColumns(const QString& command)

@@ -231,7 +231,6 @@ public:
     // The column copies of the grid's menu, by the menu item's name
     // ("mnuCopyTarget", "mnuCopyMatch", ...); false for an unknown name.
     bool CopyColumns(const QString& command);
-    static QStringList CopyCommands();
 
     // Logistic regression ----------------------------------------------------
     // The analysis window: shown with the run and the row selections the
@@ -266,7 +265,6 @@ private:
     void DrawResults(bool& notDrawn, bool& hasErrors);
     void SetAllStats(const QString& caption);
     void UpdateConfusionCells();
-    IDataSet* SelectedDataSet() const;
     void Raise(int event, QVariantList arguments = {});
     void Changed();
     long Category() const;

@@ -64,15 +64,4 @@ bool ReadNumber(const QString& text, double& value, const QLocale& locale)
     return ok;
 }
 
-double RoundHalfEven(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return value;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    if (!std::isfinite(scaled))
-        return value;
-    return std::nearbyint(scaled) / scale;
-}
-
 } // namespace results

@@ -19,7 +19,5 @@ QString GroupedText(double value, int decimals, const QLocale& locale = QLocale(
 QString ScientificText(double value, const QLocale& locale = QLocale());
 // Reads a text in the locale (grouping allowed); false when it is no number.
 bool ReadNumber(const QString& text, double& value, const QLocale& locale = QLocale());
-// Rounds halves to the even neighbour.
-double RoundHalfEven(double value, int decimals = 0);
 
 } // namespace results

@@ -5,12 +5,15 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/FileHelpers.h"
+#include "platform/automation/NumberText.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/FitnessFunctionHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QFile>
 
@@ -46,7 +49,7 @@ long Whole(double v)
 {
     if (!std::isfinite(v))
         return 0;
-    return static_cast<long>(RoundHalfEven(v));
+    return static_cast<long>(automation::NumberText::RoundHalfEvenToInteger(v));
 }
 
 QString Plain(double v) { return GeneralText(v); }

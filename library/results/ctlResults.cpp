@@ -7,7 +7,7 @@
 #include "library/charts/ModelSelector.h"
 #include "library/charts/ResultsChartAdapters.h"
 #include "library/charts/RunChartAdapters.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -557,7 +557,7 @@ void ctlResults::PromptInfo(const QString& message) { foundation::UserPromptLib:
 
 void ctlResults::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

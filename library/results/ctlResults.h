@@ -87,8 +87,6 @@ public:
     void SetInitialized(bool value) { m_presenter->SetInitialized(value); }
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return true; }
     QString Status() const override { return QString::fromLatin1(resultsview::kLastStatus); }
     QString FeatureName() const override { return QStringLiteral("Results"); }
@@ -237,7 +235,6 @@ private:
     QMenu* m_gridMenu = nullptr;
     QMenu* m_statsMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
-    bool m_active = false;
     bool m_updating = false;
 
     // Charts.

@@ -22,7 +22,7 @@
 #include "platform/charts/RocChartControl.h"
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/charts/StackedDistributionControl.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QAction>
 #include <QApplication>

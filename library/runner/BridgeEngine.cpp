@@ -2,6 +2,7 @@
 
 #include "ScriptCustomFitness.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/FitnessCalculation.h"
 #include "platform/engine/TimeSeriesPrediction.h"
 #include "platform/engine/TreeLayout.h"
@@ -13,8 +14,6 @@
 namespace runner {
 
 namespace {
-
-constexpr long kCustomFitnessId = 13;
 
 class EvolutionEngine final : public IBridgeEngine {
 public:
@@ -68,7 +67,7 @@ public:
                           long timeoutMs) override
     {
         std::unique_ptr<ScriptCustomFitness> custom;
-        if (fitnessId == kCustomFitnessId) {
+        if (fitnessId == runfile::fitness::kCustom) {
             custom = std::make_unique<ScriptCustomFitness>(customFitnessCode, runFilePath, timeoutMs);
             if (!custom->IsReady())
                 return -1;

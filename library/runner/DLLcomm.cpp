@@ -15,7 +15,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/engine/Problem.h"
 
 #include <QObject>
@@ -266,6 +266,7 @@ void DLLcomm::OnTestRecord(long record, double& target, double& model, long isEr
     } catch (...) {
         // A panel's failure never reaches the engine; the engine's value of
         // keepGoing stands.
+        foundation::Logger::LogCurrentException(QStringLiteral("DLLcomm::RelayRecord"));
     }
 }
 
@@ -379,6 +380,7 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
             if (counter == m)
                 keepGoing = 0;
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("DLLcomm::OnRecordTested"));
         }
     };
     const long kind = run->EngineKind();

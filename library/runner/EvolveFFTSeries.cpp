@@ -12,7 +12,9 @@
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <algorithm>
 
@@ -92,7 +94,7 @@ bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare
             return false;
         const double testFitness = failed != 0 ? kFailedPrediction : statistics[statid::kFitness];
         const double testRSquare = failed != 0 ? kFailedPrediction : statistics[statid::kRSquare];
-        const double testMax = FitnessFunctionHelpers::GetFitnessFunctionId(run) == fitnessid::kCustom
+        const double testMax = FitnessFunctionHelpers::GetFitnessFunctionId(run) == runfile::fitness::kCustom
                                    ? RunHelper::GetParam(QLatin1String(keys::kCFFTestMaxFitness), run, 0).toDouble()
                                    : statistics[statid::kMaxFitness];
         fitness = testFitness;

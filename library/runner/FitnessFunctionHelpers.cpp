@@ -18,7 +18,9 @@
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/FitnessCalculation.h"
 
 #include <QMessageBox>
@@ -426,7 +428,7 @@ bool FitnessFunctionHelpers::ValidateCustomFitness(IRun* run, QVariant& result)
         WarnBox(kWrongSettings + QStringLiteral("The run has no fitness function."));
         return false;
     }
-    if (GetFitnessFunctionId(run) != fitnessid::kCustom)
+    if (GetFitnessFunctionId(run) != runfile::fitness::kCustom)
         return true;
     const auto present = [parameters](const char* key) { return parameters->Exists(QLatin1String(key)); };
     if (present(keys::kCustomFitnessFunction)
@@ -485,7 +487,7 @@ bool FitnessFunctionHelpers::ValidateReward(IRun* run)
 
 bool FitnessFunctionHelpers::ValidateBins(IRun* run)
 {
-    if (RunOf(run).FitnessFunction() != fitnessid::kQuantileMse)
+    if (RunOf(run).FitnessFunction() != runfile::fitness::kQuantileMSE)
         return true;
     const long bins = ParamLong(run, keys::kBins);
     const long records = ParamLong(run, keys::kTrainSamples);
@@ -517,16 +519,16 @@ bool FitnessFunctionHelpers::ValidateFunctionCount(IRun* run)
 bool FitnessFunctionHelpers::IsRelativeErrorFitness(long id)
 {
     namespace f = runfile::fitness;
-    static const std::set<long> ids = {f::kRelativeErrorWithSR, f::kRelativeErrorHits, f::kFirstHitsWithReference,
-                                       f::kFirstHitsWithReference + 1, f::kFirstHitsWithReference + 2};
+    static const std::set<long> ids = {f::kRelativeErrorWithSR, f::kRelativeErrorHits, f::kRelativeHitsWithRMSE,
+                                       f::kRelativeHitsWithRRSE, f::kRelativeHitsWithRRSE2};
     return ids.count(id) != 0;
 }
 
 bool FitnessFunctionHelpers::IsAbsoluteErrorFitness(long id)
 {
     namespace f = runfile::fitness;
-    static const std::set<long> ids = {f::kAbsoluteErrorWithSR, f::kAbsoluteErrorHits, f::kLastHitsWithReference - 2,
-                                       f::kLastHitsWithReference - 1, f::kLastHitsWithReference};
+    static const std::set<long> ids = {f::kAbsoluteErrorWithSR, f::kAbsoluteErrorHits, f::kAbsoluteHitsWithRMSE,
+                                       f::kAbsoluteHitsWithRRSE, f::kAbsoluteHitsWithRRSE2};
     return ids.count(id) != 0;
 }
 

@@ -14,12 +14,6 @@ class IRun;
 
 namespace runner {
 
-// Fitness-function ids the checks and the calculation single out.
-namespace fitnessid {
-inline constexpr long kCustom = runfile::fitness::kCustom;
-inline constexpr long kQuantileMse = 87; // "Quantile MSE", the only one with Bins
-} // namespace fitnessid
-
 // Modes of the fitness calculation: the training settings and arrays, or
 // (any other value) the testing ones.
 namespace fitnessmode {

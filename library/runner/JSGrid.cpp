@@ -96,7 +96,6 @@ JSGrid::JSGrid(QWidget* parent) : QWidget(parent)
 
 // ----------------------------------------------------------------- properties
 
-bool JSGrid::GridEnabled() const { return m_grid->isEnabled(); }
 void JSGrid::SetGridEnabled(bool enabled)
 {
     m_grid->setEnabled(enabled);
@@ -190,11 +189,6 @@ void JSGrid::SetRow(long row)
 
 long JSGrid::col() const { return m_grid->currentColumn(); }
 
-void JSGrid::SetCol(long column)
-{
-    m_grid->setCurrentCell(std::max(0, m_grid->currentRow()), static_cast<int>(column));
-}
-
 long JSGrid::ColumnType(long column) const
 {
     return column >= 0 && static_cast<std::size_t>(column) < m_types.size() ? m_types[static_cast<std::size_t>(column)]
@@ -230,12 +224,6 @@ void JSGrid::SetFixedCols(long cols)
 }
 
 long JSGrid::FixedRows() const { return m_fixedRows; }
-
-void JSGrid::SetFixedRows(long rows)
-{
-    m_fixedRows = std::max(0L, rows);
-    SetRows(Rows());
-}
 
 QLineEdit* JSGrid::ActiveCell() const { return BoxShown() ? m_box : nullptr; }
 

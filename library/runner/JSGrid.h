@@ -36,7 +36,6 @@ public:
 
     explicit JSGrid(QWidget* parent = nullptr);
 
-    bool GridEnabled() const;
     void SetGridEnabled(bool enabled);
     int ColAlignment(long column) const;
     void SetColAlignment(long column, int alignment);
@@ -53,7 +52,6 @@ public:
     long Row() const;
     void SetRow(long row);
     long col() const;
-    void SetCol(long column);
     long ColumnType(long column) const;
     void SetColumnType(long column, long type);
     bool ColumnReadOnly(long column) const;
@@ -61,7 +59,6 @@ public:
     long FixedCols() const;
     void SetFixedCols(long cols);
     long FixedRows() const;
-    void SetFixedRows(long rows);
     // The editor box while a cell is edited, otherwise null.
     QLineEdit* ActiveCell() const;
 

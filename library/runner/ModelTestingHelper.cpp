@@ -19,8 +19,9 @@
 #include "library/foundation/StringHelpers.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
+#include "library/foundation/Logger.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QWidget>
 
@@ -90,6 +91,7 @@ public:
             if (m_exists)
                 RunHelper::SetParam(m_key, m_saved, m_run);
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::RestoreRowSelection"));
         }
     }
     RowSelectionScope(const RowSelectionScope&) = delete;
@@ -116,6 +118,7 @@ public:
             if (m_locked)
                 SendHubEvent(m_parent, hubevent::kUnlock, "Unlock");
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::Unlock"));
         }
     }
     LockScope(const LockScope&) = delete;
@@ -140,6 +143,7 @@ void OnRecordTested(long record, double& /*target*/, double& model, long isError
         if (s.Step > 0 && s.Counter % s.Step == 0 && s.Feedback)
             keepGoing = s.Feedback->Continue(record, kRecordText) ? 1 : 0;
     } catch (...) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::OnRecordTested"));
     }
 }
 
@@ -324,6 +328,7 @@ void ModelTestingHelper::StoreModelStats(long dataSet, IModel* model, std::span<
             if (static_cast<std::size_t>(id) < statistics.size())
                 setter(statistics[static_cast<std::size_t>(id)]);
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::StoreModelStats"));
         }
     };
     const auto count = [statistics](int id) {
@@ -344,6 +349,7 @@ void ModelTestingHelper::StoreModelStats(long dataSet, IModel* model, std::span<
             model->SetConfusionMatrix(static_cast<int>(dataSet), count(statid::kTP), count(statid::kTN),
                                       count(statid::kFP), count(statid::kFN));
     } catch (...) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::StoreModelStats"));
     }
     if (!training)
         return;

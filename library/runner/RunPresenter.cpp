@@ -21,7 +21,10 @@
 #include "library/runner/RunControlHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/engine/EngineEntry.h"
 
 #include <QCoreApplication>

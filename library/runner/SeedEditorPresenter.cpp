@@ -9,7 +9,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -27,10 +27,6 @@ constexpr long kNandLinking = 10003, kNorLinking = 10004;
 constexpr long kFirstConstantCode = -50000;
 
 QString Number(long value) { return QString::number(value); }
-
-// The default text of a double: up to 15 significant digits, the user's
-// decimal separator.
-QString DoubleText(double value) { return QLocale().toString(value, 'g', 15); }
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
@@ -114,7 +110,7 @@ SeedEditorPresenter::Outcome SeedEditorPresenter::TestSeed(const QString& text)
         outcome.Message = error;
         return outcome;
     }
-    outcome.Message = QStringLiteral("Seed is correct. Fitness: ") + DoubleText(fitness);
+    outcome.Message = QStringLiteral("Seed is correct. Fitness: ") + automation::NumberText::FormatUser(fitness);
     outcome.ProgramSize = size;
     return outcome;
 }
@@ -151,7 +147,8 @@ std::vector<std::pair<QString, QString>> SeedEditorPresenter::GeneConstantRows(l
     auto model = Model();
     std::vector<std::pair<QString, QString>> rows;
     for (long k = 0; k < model->ConstantsPerGene(); ++k)
-        rows.emplace_back(QStringLiteral("c") + Number(k), DoubleText(model->Constant(gene, kFirstConstantCode - k)));
+        rows.emplace_back(QStringLiteral("c") + Number(k),
+                          automation::NumberText::FormatUser(model->Constant(gene, kFirstConstantCode - k)));
     return rows;
 }
 
@@ -173,7 +170,7 @@ QString SeedEditorPresenter::GeneConstantsText(long gene) const
 {
     QString text;
     for (double v : Model()->GeneConstants(gene))
-        text += DoubleText(v) + QStringLiteral("\r\n");
+        text += automation::NumberText::FormatUser(v) + QStringLiteral("\r\n");
     return text;
 }
 

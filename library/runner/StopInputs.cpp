@@ -1,4 +1,5 @@
 #include "library/runner/StopInputs.h"
+#include "platform/automation/NumberText.h"
 
 #include <cmath>
 
@@ -12,10 +13,6 @@ bool ParseNumber(const QString& text, double& value)
     value = t.toDouble(&ok);
     return ok && std::isfinite(value);
 }
-
-long RoundHalfEven(double value) { return static_cast<long>(std::nearbyint(value)); }
-
-QString NumberText(double value) { return QString::number(value, 'g', 15); }
 
 std::vector<std::pair<long, QString>> StopInputs::Conditions(bool regressionLike)
 {
@@ -83,11 +80,6 @@ bool StopInputs::ShowsRange() const
     return m_condition >= stop::kRandomGenerationNumber && m_condition <= stop::kRandomAccuracyThreshold;
 }
 
-bool StopInputs::ValueTakesDigitsOnly() const
-{
-    return m_condition == stop::kGenerationNumber || m_condition == stop::kGenerationOrMaximumFitness;
-}
-
 void StopInputs::EditValue(const QString& text)
 {
     m_value = text;
@@ -111,7 +103,7 @@ void StopInputs::EditValue(const QString& text)
     case stop::kFitnessThreshold:
     case stop::kMaximumFitness:
         if (v > MaxFitness())
-            m_value = NumberText(MaxFitness());
+            m_value = automation::NumberText::FormatFixed(MaxFitness());
         break;
     default: break;
     }
@@ -145,7 +137,7 @@ long StopInputs::RunCount()
     if (!ParseNumber(m_runs, v))
         m_runs = QStringLiteral("1");
     ParseNumber(m_runs, v);
-    return RoundHalfEven(v);
+    return automation::NumberText::RoundHalfEvenToInteger(v);
 }
 
 void StopInputs::AdjustStopValue()
@@ -155,13 +147,13 @@ void StopInputs::AdjustStopValue()
     switch (m_condition) {
     case stop::kFitnessThreshold:
         if (numeric && v > MaxFitness())
-            m_value = NumberText(MaxFitness());
+            m_value = automation::NumberText::FormatFixed(MaxFitness());
         break;
     case stop::kRSquareThreshold:
         if (m_value.isEmpty() || (numeric && v > 1))
             m_value = QStringLiteral("1");
         break;
-    case stop::kMaximumFitness: m_value = NumberText(MaxFitness()); break;
+    case stop::kMaximumFitness: m_value = automation::NumberText::FormatFixed(MaxFitness()); break;
     case stop::kAccuracyThreshold:
         if (m_value.isEmpty() || (numeric && v > 100))
             m_value = QStringLiteral("100");
@@ -188,14 +180,14 @@ void StopInputs::AdjustStopValue()
 void StopInputs::AdjustRandomRange(double lowerDefault, double upperDefault)
 {
     if (m_from.isEmpty())
-        m_from = NumberText(lowerDefault);
+        m_from = automation::NumberText::FormatFixed(lowerDefault);
     if (m_to.isEmpty())
-        m_to = NumberText(upperDefault);
+        m_to = automation::NumberText::FormatFixed(upperDefault);
     double from = 0, to = 0;
     if (ParseNumber(m_from, from) && from < 0)
-        m_from = NumberText(lowerDefault);
+        m_from = automation::NumberText::FormatFixed(lowerDefault);
     if (ParseNumber(m_to, to) && to > upperDefault)
-        m_to = NumberText(upperDefault);
+        m_to = automation::NumberText::FormatFixed(upperDefault);
     if (ParseNumber(m_from, from) && ParseNumber(m_to, to) && to < from)
         std::swap(m_from, m_to);
 }
@@ -226,13 +218,13 @@ double StopInputs::StopConditionValue()
     case stop::kFitnessThreshold: return std::min(v, MaxFitness());
     case stop::kMaximumFitness: return MaxFitness();
     case stop::kRSquareThreshold:
-        if (RoundHalfEven(v) > 1 || RoundHalfEven(v) < 0) {
+        if (const double whole = automation::NumberText::RoundHalfEven(v); whole > 1 || whole < 0) {
             m_value = QStringLiteral("1");
             v = 1;
         }
         return v;
     case stop::kAccuracyThreshold:
-        if (RoundHalfEven(v) > 100) {
+        if (automation::NumberText::RoundHalfEven(v) > 100) {
             m_value = QStringLiteral("100");
             v = 100;
         }
@@ -241,7 +233,7 @@ double StopInputs::StopConditionValue()
     case stop::kRandomFitnessThreshold: return draw(0, MaxFitness());
     case stop::kRandomRSquareThreshold: return draw(0, 1);
     case stop::kRandomAccuracyThreshold: return draw(0, 100);
-    default: return static_cast<double>(RoundHalfEven(v));
+    default: return automation::NumberText::RoundHalfEven(v);
     }
 }
 

@@ -49,8 +49,6 @@ public:
     // Which boxes the condition shows: the value or the two bounds.
     bool ShowsRange() const;
     bool ValueEnabled() const { return m_condition != stop::kMaximumFitness; }
-    // Digits only for generation counts.
-    bool ValueTakesDigitsOnly() const;
     bool RangeTakesDigitsOnly() const { return m_condition == stop::kRandomGenerationNumber; }
 
     // The value given to the engine; -1 after a message when the text is
@@ -83,8 +81,5 @@ private:
 // Text to number in the fixed form ("." decimal point); false when the text
 // is not a number.
 bool ParseNumber(const QString& text, double& value);
-// The platform's conversion to a whole number: halves to even.
-long RoundHalfEven(double value);
-QString NumberText(double value);
 
 } // namespace runner

@@ -21,14 +21,14 @@
 #include "library/charts/RunChartSizesValues.h"
 #include "library/charts/RunGeneSizesAdapter.h"
 #include "library/charts/RunLiveChart.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -332,8 +332,6 @@ QWidget* ctlRun::Control(const QString& name) const
     auto it = m_controls.find(name);
     return it == m_controls.end() ? nullptr : it->second;
 }
-
-void ctlRun::SetSuspendEvents(bool value) { m_suspended = std::max(0, m_suspended + (value ? 1 : -1)); }
 
 void ctlRun::FillStopConditions()
 {
@@ -779,7 +777,7 @@ void ctlRun::SaveChartSelections()
 
 void ctlRun::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -98,14 +98,7 @@ public:
     QProgressDialog* ValidationWindow() const { return m_validation; }
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
-    QString Status() const override { return {}; }
     QString FeatureName() const override { return QStringLiteral("Run"); }
-    bool SuspendEvents() const override { return m_suspended > 0; }
-    void SetSuspendEvents(bool value) override;
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -301,8 +294,6 @@ private:
     QStringList m_confusionShown;
     QString m_statusText;
     long m_category = 0;
-    bool m_active = false;
-    int m_suspended = 0;
     bool m_showing = false;
     bool m_wasRunning = false;
 };

@@ -34,7 +34,8 @@
 #include "platform/charts/RocChartControl.h"
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/charts/StackedDistributionControl.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/SortHelpers.h"
 
 #include <QAction>

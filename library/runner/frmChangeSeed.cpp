@@ -110,6 +110,7 @@ SeedEditorDialog::SeedEditorDialog(bool withConstants, QWidget* parent)
             if (m_presenter)
                 HelpControl->SetContextText(m_presenter->HelpQuery());
         } catch (...) {
+            foundation::Logger::LogCurrentException(QStringLiteral("frmChangeSeed::HelpContext"));
         }
     });
     connect(cmdTest, &QPushButton::clicked, this, &SeedEditorDialog::OnTest);

@@ -14,7 +14,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/model/ScoringHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "interfaces/IRun.h"
 #include "library/datasel/DataSelector.h"
 #include "library/datasel/DataTree.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/MruList.h"
@@ -219,8 +219,6 @@ QWidget* ctlScoring::Control(const QString& name) const { return findChild<QWidg
 
 QString ctlScoring::Status() const { return QString::number(m_initialised ? m_tabs->currentIndex() : 0); }
 
-void ctlScoring::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
-
 bool ctlScoring::Init(QVariantList& arguments)
 {
     auto run = VariantToObject<IRun>(arguments.value(0));
@@ -294,7 +292,7 @@ void ctlScoring::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QStr
     } else if (status == QLatin1String("1") || status == QLatin1String("0")) {
         m_tabs->setCurrentIndex(status.toInt());
     }
-    m_active = true;
+    SetIsActive(true);
 }
 
 void ctlScoring::TabChanged(int tab)
@@ -432,7 +430,7 @@ bool ctlScoring::PromptQuestion(const QString& message)
 
 void ctlScoring::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -66,13 +66,9 @@ public:
     Q_INVOKABLE void UnlockAll() {}
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return true; }
     QString Status() const override;
     QString FeatureName() const override { return QStringLiteral("Scoring"); }
-    bool SuspendEvents() const override { return m_suspend > 0; }
-    void SetSuspendEvents(bool value) override;
     void Clear() override;
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
@@ -131,9 +127,7 @@ private:
     QMenu* m_gridMenu = nullptr;
     QTimer* m_poll = nullptr;
     std::unique_ptr<foundation::MruList> m_recent;
-    std::int32_t m_suspend = 0;
     bool m_initialised = false;
-    bool m_active = false;
     bool m_enabled = true;
     int m_shownRows = 0;
 };

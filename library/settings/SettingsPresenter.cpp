@@ -14,7 +14,11 @@
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/settings/AnalysisHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/RunParameterType.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/SettingsCheck.h"
 
@@ -30,6 +34,7 @@ namespace {
 
 namespace k = runfile::keys;
 namespace ks = runfile::keys;
+namespace f = runfile::fitness;
 using foundation::RunHelper;
 
 constexpr double kNoMin = 1;
@@ -83,69 +88,69 @@ std::vector<Binding> MakeBindings()
     std::vector<Binding> b = {
         // General Settings
         // The engine refuses these outside the same limits.
-        {k::kGenes, TypeLong, GeneralPage, BoxGenes, engine::kGenesLimit.Min, engine::kGenesLimit.Max},
-        {k::kHead, TypeLong, GeneralPage, BoxHead, engine::kHeadLimit.Min, engine::kHeadLimit.Max},
-        {k::kChromosomes, TypeLong, GeneralPage, BoxChromosomes, engine::kPopulationLimit.Min,
+        {k::kGenes, kParamLong, GeneralPage, BoxGenes, engine::kGenesLimit.Min, engine::kGenesLimit.Max},
+        {k::kHead, kParamLong, GeneralPage, BoxHead, engine::kHeadLimit.Min, engine::kHeadLimit.Max},
+        {k::kChromosomes, kParamLong, GeneralPage, BoxChromosomes, engine::kPopulationLimit.Min,
          engine::kPopulationLimit.Max},
-        {k::kLinkingFunction, TypeLong, GeneralPage, NoBox, kNoMin, kNoMax},
-        {k::kACIEnabled, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
-        {ks::kACIGenerations, TypeLong, GeneralPage, BoxACIGenerations, 1, 32767},
-        {ks::kACICycles, TypeLong, GeneralPage, BoxACICycles, 1, 32767},
-        {k::kACIMaxComplexity, TypeLong, GeneralPage, BoxMaxComplexity, 1, 65},
-        {k::kTsEmbeddDim, TypeLong, GeneralPage, BoxEmbedding, 1, 32767},
-        {k::kTsDelayTime, TypeLong, GeneralPage, BoxDelay, 1, 32767},
-        {k::kTsTestSamples, TypeLong, GeneralPage, BoxTestingPredictions, 0, 32767},
-        {k::kTsIsTesting, TypeInteger, GeneralPage, NoBox, 0, 1},
-        {k::kSaveRunHistory, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
-        {k::kAppendToHistory, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
-        {ks::kAppendOptimizations, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
-        {k::kTrainSamples, TypeLong, GeneralPage, BoxTrainSamples, 1, kBig},
-        {k::kTestSamples, TypeLong, GeneralPage, BoxTestSamples, 0, kBig},
-        {k::kTrainRowSelection, TypeInteger, GeneralPage, NoBox, 0, 10},
-        {k::kTestRowSelection, TypeInteger, GeneralPage, NoBox, 0, 10},
-        {ks::kMiniBatchMode, TypeBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
-        {ks::kMiniBatchModePeriod, TypeLong, GeneralPage, BoxMiniBatchPeriod, 1, 32767},
+        {k::kLinkingFunction, kParamLong, GeneralPage, NoBox, kNoMin, kNoMax},
+        {k::kACIEnabled, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
+        {ks::kACIGenerations, kParamLong, GeneralPage, BoxACIGenerations, 1, 32767},
+        {ks::kACICycles, kParamLong, GeneralPage, BoxACICycles, 1, 32767},
+        {k::kACIMaxComplexity, kParamLong, GeneralPage, BoxMaxComplexity, 1, 65},
+        {k::kTsEmbeddDim, kParamLong, GeneralPage, BoxEmbedding, 1, 32767},
+        {k::kTsDelayTime, kParamLong, GeneralPage, BoxDelay, 1, 32767},
+        {k::kTsTestSamples, kParamLong, GeneralPage, BoxTestingPredictions, 0, 32767},
+        {k::kTsIsTesting, kParamInteger, GeneralPage, NoBox, 0, 1},
+        {k::kSaveRunHistory, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
+        {k::kAppendToHistory, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
+        {ks::kAppendOptimizations, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
+        {k::kTrainSamples, kParamLong, GeneralPage, BoxTrainSamples, 1, kBig},
+        {k::kTestSamples, kParamLong, GeneralPage, BoxTestSamples, 0, kBig},
+        {k::kTrainRowSelection, kParamInteger, GeneralPage, NoBox, 0, 10},
+        {k::kTestRowSelection, kParamInteger, GeneralPage, NoBox, 0, 10},
+        {ks::kMiniBatchMode, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
+        {ks::kMiniBatchModePeriod, kParamLong, GeneralPage, BoxMiniBatchPeriod, 1, 32767},
         // Fitness Function
-        {k::kErrorType, TypeInteger, FitnessPage, NoBox, kNoMin, kNoMax},
-        {k::kWithParsimony, TypeBoolean, FitnessPage, NoBox, kNoMin, kNoMax},
-        {ks::kParsimonyPressureRate, TypeDouble, FitnessPage, BoxParsimony, 0, 1},
-        {ks::kWithVariablePressureRate, TypeBoolean, FitnessPage, NoBox, kNoMin, kNoMax},
-        {ks::kVariablePressureRate, TypeDouble, FitnessPage, BoxVariablePressure, 0, 1},
-        {k::kSelectionRange, TypeDouble, FitnessPage, BoxSelectionRange, 0, kBig},
-        {k::kPrecision, TypeDouble, FitnessPage, BoxPrecision, 0, kBig},
-        {ks::kBetaFMeasure, TypeDouble, FitnessPage, BoxBeta, 0, kBig},
-        {ks::kBins, TypeLong, FitnessPage, BoxBins, 1, kBig},
-        {k::kIncrement, TypeDouble, FitnessPage, BoxIncrement, 0, kBig},
-        {ks::kInnerMargin, TypeDouble, FitnessPage, BoxInnerMargin, 0, kBig},
-        {ks::kOuterMargin, TypeDouble, FitnessPage, BoxOuterMargin, 0, kBig},
-        {k::kReward, TypeDouble, FitnessPage, BoxReward, 0, kBig},
-        {k::kPunishment, TypeDouble, FitnessPage, BoxPunishment, kNoMin, kNoMax},
-        {k::kLowerBound, TypeDouble, FitnessPage, BoxLowerBound, kNoMin, kNoMax},
-        {k::kUpperBound, TypeDouble, FitnessPage, BoxUpperBound, kNoMin, kNoMax},
-        {k::kCostGainTP, TypeDouble, FitnessPage, BoxCostTP, 0, kBig},
-        {k::kCostGainTN, TypeDouble, FitnessPage, BoxCostTN, 0, kBig},
-        {k::kCostGainFP, TypeDouble, FitnessPage, BoxCostFP, kNoMin, kNoMax},
-        {k::kCostGainFN, TypeDouble, FitnessPage, BoxCostFN, kNoMin, kNoMax},
-        {k::kThresholdType, TypeInteger, FitnessPage, NoBox, kNoMin, kNoMax},
-        {k::kRelativeSimpleModel, TypeInteger, FitnessPage, NoBox, kNoMin, kNoMax},
-        {k::kPredictorVariableIndex, TypeLong, FitnessPage, BoxPredictor, 0, kBig},
-        {k::kThreshold, TypeDouble, FitnessPage, BoxThreshold, kNoMin, kNoMax},
-        {ks::kBuckets, TypeLong, FitnessPage, BoxBuckets, 2, kBig},
+        {k::kErrorType, kParamInteger, FitnessPage, NoBox, kNoMin, kNoMax},
+        {k::kWithParsimony, kParamBoolean, FitnessPage, NoBox, kNoMin, kNoMax},
+        {ks::kParsimonyPressureRate, kParamDouble, FitnessPage, BoxParsimony, 0, 1},
+        {ks::kWithVariablePressureRate, kParamBoolean, FitnessPage, NoBox, kNoMin, kNoMax},
+        {ks::kVariablePressureRate, kParamDouble, FitnessPage, BoxVariablePressure, 0, 1},
+        {k::kSelectionRange, kParamDouble, FitnessPage, BoxSelectionRange, 0, kBig},
+        {k::kPrecision, kParamDouble, FitnessPage, BoxPrecision, 0, kBig},
+        {ks::kBetaFMeasure, kParamDouble, FitnessPage, BoxBeta, 0, kBig},
+        {ks::kBins, kParamLong, FitnessPage, BoxBins, 1, kBig},
+        {k::kIncrement, kParamDouble, FitnessPage, BoxIncrement, 0, kBig},
+        {ks::kInnerMargin, kParamDouble, FitnessPage, BoxInnerMargin, 0, kBig},
+        {ks::kOuterMargin, kParamDouble, FitnessPage, BoxOuterMargin, 0, kBig},
+        {k::kReward, kParamDouble, FitnessPage, BoxReward, 0, kBig},
+        {k::kPunishment, kParamDouble, FitnessPage, BoxPunishment, kNoMin, kNoMax},
+        {k::kLowerBound, kParamDouble, FitnessPage, BoxLowerBound, kNoMin, kNoMax},
+        {k::kUpperBound, kParamDouble, FitnessPage, BoxUpperBound, kNoMin, kNoMax},
+        {k::kCostGainTP, kParamDouble, FitnessPage, BoxCostTP, 0, kBig},
+        {k::kCostGainTN, kParamDouble, FitnessPage, BoxCostTN, 0, kBig},
+        {k::kCostGainFP, kParamDouble, FitnessPage, BoxCostFP, kNoMin, kNoMax},
+        {k::kCostGainFN, kParamDouble, FitnessPage, BoxCostFN, kNoMin, kNoMax},
+        {k::kThresholdType, kParamInteger, FitnessPage, NoBox, kNoMin, kNoMax},
+        {k::kRelativeSimpleModel, kParamInteger, FitnessPage, NoBox, kNoMin, kNoMax},
+        {k::kPredictorVariableIndex, kParamLong, FitnessPage, BoxPredictor, 0, kBig},
+        {k::kThreshold, kParamDouble, FitnessPage, BoxThreshold, kNoMin, kNoMax},
+        {ks::kBuckets, kParamLong, FitnessPage, BoxBuckets, 2, kBig},
         // Genetic Operators
-        {ks::kStrategies, TypeInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
-        {ks::kStrategiesNoRand, TypeInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
+        {ks::kStrategies, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
+        {ks::kStrategiesNoRand, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
     };
     for (const char* key : ks::kGeneOperatorRates)
-        b.push_back({key, TypeDouble, OperatorsPage, NoBox, 0, 1});
+        b.push_back({key, kParamDouble, OperatorsPage, NoBox, 0, 1});
     for (const char* key : ks::kConstantOperatorRates)
-        b.push_back({key, TypeDouble, OperatorsPage, NoBox, 0, 1});
+        b.push_back({key, kParamDouble, OperatorsPage, NoBox, 0, 1});
     // Numerical Constants
-    b.push_back({k::kNCuse, TypeBoolean, ConstantsPage, NoBox, kNoMin, kNoMax});
-    b.push_back({k::kNCnumconsts, TypeLong, ConstantsPage, NoBox, static_cast<double>(engine::kConstantsLimit.Min),
+    b.push_back({k::kNCuse, kParamBoolean, ConstantsPage, NoBox, kNoMin, kNoMax});
+    b.push_back({k::kNCnumconsts, kParamLong, ConstantsPage, NoBox, static_cast<double>(engine::kConstantsLimit.Min),
                  static_cast<double>(engine::kConstantsLimit.Max)});
-    b.push_back({k::kNCtype, TypeInteger, ConstantsPage, NoBox, 0, 1});
-    b.push_back({k::kNClbound, TypeDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
-    b.push_back({k::kNCubound, TypeDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
+    b.push_back({k::kNCtype, kParamInteger, ConstantsPage, NoBox, 0, 1});
+    b.push_back({k::kNClbound, kParamDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
+    b.push_back({k::kNCubound, kParamDouble, ConstantsPage, NoBox, kNoMin, kNoMax});
     return b;
 }
 
@@ -168,27 +173,27 @@ struct Default {
     double Value;
 };
 constexpr Default kFitnessDefaults[] = {
-    {k::kPredictorVariableIndex, TypeLong, 0},
-    {k::kReward, TypeDouble, 1},
-    {k::kPunishment, TypeDouble, -2},
-    {ks::kInnerMargin, TypeDouble, 0.1},
-    {ks::kOuterMargin, TypeDouble, 0.25},
-    {k::kIncrement, TypeDouble, 1},
-    {k::kWithParsimony, TypeBoolean, 0},
-    {ks::kParsimonyPressureRate, TypeDouble, 0.15},
-    {ks::kWithVariablePressureRate, TypeBoolean, 0},
-    {ks::kVariablePressureRate, TypeDouble, 0.01},
-    {k::kSelectionRange, TypeDouble, 10},
-    {k::kPrecision, TypeDouble, 0.1},
-    {ks::kBetaFMeasure, TypeDouble, 1},
-    {k::kLowerBound, TypeDouble, -1e300},
-    {k::kUpperBound, TypeDouble, 1e300},
-    {k::kThresholdType, TypeInteger, 1},
-    {k::kRelativeSimpleModel, TypeInteger, 0},
-    {k::kThreshold, TypeDouble, 0.5},
-    {ks::kBuckets, TypeLong, 10},
-    {ks::kMiniBatchMode, TypeBoolean, 0},
-    {ks::kMiniBatchModePeriod, TypeLong, 1},
+    {k::kPredictorVariableIndex, kParamLong, 0},
+    {k::kReward, kParamDouble, 1},
+    {k::kPunishment, kParamDouble, -2},
+    {ks::kInnerMargin, kParamDouble, 0.1},
+    {ks::kOuterMargin, kParamDouble, 0.25},
+    {k::kIncrement, kParamDouble, 1},
+    {k::kWithParsimony, kParamBoolean, 0},
+    {ks::kParsimonyPressureRate, kParamDouble, 0.15},
+    {ks::kWithVariablePressureRate, kParamBoolean, 0},
+    {ks::kVariablePressureRate, kParamDouble, 0.01},
+    {k::kSelectionRange, kParamDouble, 10},
+    {k::kPrecision, kParamDouble, 0.1},
+    {ks::kBetaFMeasure, kParamDouble, 1},
+    {k::kLowerBound, kParamDouble, -1e300},
+    {k::kUpperBound, kParamDouble, 1e300},
+    {k::kThresholdType, kParamInteger, 1},
+    {k::kRelativeSimpleModel, kParamInteger, 0},
+    {k::kThreshold, kParamDouble, 0.5},
+    {ks::kBuckets, kParamLong, 10},
+    {ks::kMiniBatchMode, kParamBoolean, 0},
+    {ks::kMiniBatchModePeriod, kParamLong, 1},
 };
 
 // Presets of the strategies for the 32 rate positions, in the order of the
@@ -244,6 +249,63 @@ CodedList Named(std::initializer_list<long> codes)
         list.emplace_back(code, foundation::RunHelpersLib::GetFitnessFunctionName(code));
     return list;
 }
+
+// The same from runs of codes, in order.
+CodedList Named(std::initializer_list<std::initializer_list<long>> runs)
+{
+    CodedList list;
+    for (const auto& run : runs)
+        for (long code : run)
+            list.emplace_back(code, foundation::RunHelpersLib::GetFitnessFunctionName(code));
+    return list;
+}
+
+// Runs of the fitness lists that classification and logistic regression share.
+constexpr std::initializer_list<long> kRoc = {f::kClassRocMeasure, f::kClassBoundedRoc, f::kClassRocWithMSE};
+constexpr std::initializer_list<long> kMargins = {f::kClassDualMargin,
+                                                  f::kClassMarginWithPenalty,
+                                                  f::kClassTripleMargin,
+                                                  f::kClassBoundedTripleMargin,
+                                                  f::kClassEnhancedTripleMargin,
+                                                  f::kClassBoundedEnhancedTripleMargin,
+                                                  f::kClassEntropy,
+                                                  f::kClassEntropyWithMSE,
+                                                  f::kClassPurity,
+                                                  f::kClassPurityWithMSE};
+constexpr std::initializer_list<long> kSharedTail = {f::kClassPositiveCorrel,
+                                                     f::kClassPositiveCorrelWithMSE,
+                                                     f::kClassBoundedPositiveCorrel,
+                                                     f::kClassVariation,
+                                                     f::kClassMSE,
+                                                     f::kClassRMSE,
+                                                     f::kClassMAE,
+                                                     f::kClassRSE,
+                                                     f::kClassRRSE,
+                                                     f::kClassRAE,
+                                                     f::kClassRSE2,
+                                                     f::kClassRRSE2,
+                                                     f::kClassRAE2,
+                                                     f::kClassEnhancedMSE,
+                                                     f::kClassEnhancedMAE,
+                                                     f::kClassEnhancedRSE,
+                                                     f::kClassEnhancedRAE,
+                                                     f::kClassEnhancedRSE2,
+                                                     f::kClassEnhancedRAE2,
+                                                     f::kClassHitsWithPunishment,
+                                                     f::kClassCostGainMatrix,
+                                                     f::kClassSensitivitySpecificity,
+                                                     f::kClassPpvNpv,
+                                                     f::kClassSSPN,
+                                                     f::kClassFMeasure,
+                                                     f::kClassJaccardSimilarity,
+                                                     f::kClassMatthewsCorrel,
+                                                     f::kClassMatthewsCorrelWithMSE,
+                                                     f::kClassFalseBalance,
+                                                     f::kClassEnhancedFalseBalance,
+                                                     f::kClassRelativeFalseBalance,
+                                                     f::kClassEnhancedRelativeFalseBalance,
+                                                     f::kClassUnsupervisedFeatures,
+                                                     f::kCustom};
 
 } // namespace
 
@@ -325,19 +387,94 @@ CodedList FitnessFunctions(long category)
 {
     switch (category) {
     case Classification:
-        return Named({71,  72,  73, 74, 75,  76, 112, 124, 113, 24, 25, 49,  50,  51,  52,  17,  65, 20,
-                      66,  15,  77, 27, 126, 53, 54,  55,  56,  57, 58, 105, 106, 107, 16,  18,  19, 21,
-                      108, 109, 11, 23, 12,  14, 22,  122, 93,  67, 68, 129, 130, 131, 132, 127, 13});
+        return Named({kRoc,
+                      {f::kClassRankMeasure, f::kClassBoundedRank, f::kClassRankWithMSE, f::kClassMaximumLikelihood,
+                       f::kClassHingeLoss, f::kClassLogisticRMSE},
+                      kMargins,
+                      kSharedTail});
     case LogicSynthesis:
-        return Named({34, 35, 40, 41, 42, 123, 94, 44, 64, 36, 38, 37, 39, 43, 78, 45, 46, 47, 48, 110, 111, 13});
+        return Named({f::kLogicHitsWithPunishment,
+                      f::kLogicCostGainMatrix,
+                      f::kLogicSensitivitySpecificity,
+                      f::kLogicPpvNpv,
+                      f::kLogicSSPN,
+                      f::kLogicFMeasure,
+                      f::kLogicJaccardSimilarity,
+                      f::kLogicMatthewsCorrel,
+                      f::kLogicMatthewsCorrelWithMSE,
+                      f::kLogicEntropy,
+                      f::kLogicEntropyWithMSE,
+                      f::kLogicPurity,
+                      f::kLogicPurityWithMSE,
+                      f::kLogicPositiveCorrel,
+                      f::kLogicPositiveCorrelWithMSE,
+                      f::kLogicEnhancedMSE,
+                      f::kLogicEnhancedMAE,
+                      f::kLogicEnhancedRSE,
+                      f::kLogicEnhancedRAE,
+                      f::kLogicEnhancedRSE2,
+                      f::kLogicEnhancedRAE2,
+                      f::kCustom});
     case LogisticRegression:
-        return Named({71, 72, 73, 69,  70,  74, 75, 76, 61, 62,  63,  114, 125, 115, 24,  25,  49,  50,  51,  52,
-                      17, 65, 20, 66,  59,  60, 15, 77, 27, 126, 53,  54,  55,  56,  57,  58,  105, 106, 107, 16,
-                      18, 19, 21, 108, 109, 11, 23, 12, 14, 22,  122, 93,  67,  68,  129, 130, 131, 132, 127, 13});
+        return Named({kRoc,
+                      {f::kLogRegSymmetricRoc, f::kLogRegBoundedSymmetricRoc, f::kClassRankMeasure,
+                       f::kClassBoundedRank, f::kClassRankWithMSE, f::kLogRegQuantileSpread,
+                       f::kLogRegBoundedQuantileSpread, f::kLogRegQuantileSpreadWithMSE, f::kLogRegMaximumLikelihood,
+                       f::kLogRegHingeLoss, f::kLogRegLogisticRMSE},
+                      kMargins,
+                      {f::kLogRegRSquare, f::kLogRegBoundedRSquare},
+                      kSharedTail});
     default:
-        return Named({116, 117, 118, 119, 120, 121, 0,  1,  2,  3,  79, 86, 103, 104, 5,   6,  7,
-                      8,   9,   10,  95,  96,  97,  80, 81, 82, 83, 84, 85, 98,  99,  100, 28, 30,
-                      31,  33,  101, 102, 87,  88,  89, 90, 91, 92, 4,  29, 26,  32,  128, 13});
+        return Named({f::kRelativeHitsWithRMSE,
+                      f::kRelativeHitsWithRRSE,
+                      f::kRelativeHitsWithRRSE2,
+                      f::kAbsoluteHitsWithRMSE,
+                      f::kAbsoluteHitsWithRRSE,
+                      f::kAbsoluteHitsWithRRSE2,
+                      f::kRelativeErrorWithSR,
+                      f::kRelativeErrorHits,
+                      f::kAbsoluteErrorWithSR,
+                      f::kAbsoluteErrorHits,
+                      f::kTrendsWithPunishment,
+                      f::kBoundedTrends,
+                      f::kTrendsR2WithPunishment,
+                      f::kBoundedTrendsR2,
+                      f::kMSE,
+                      f::kRMSE,
+                      f::kMAE,
+                      f::kRSE,
+                      f::kRRSE,
+                      f::kRAE,
+                      f::kRSE2,
+                      f::kRRSE2,
+                      f::kRAE2,
+                      f::kWeightedMSE,
+                      f::kWeightedRMSE,
+                      f::kWeightedMAE,
+                      f::kWeightedRSE,
+                      f::kWeightedRRSE,
+                      f::kWeightedRAE,
+                      f::kWeightedRSE2,
+                      f::kWeightedRRSE2,
+                      f::kWeightedRAE2,
+                      f::kEnhancedMSE,
+                      f::kEnhancedMAE,
+                      f::kEnhancedRSE,
+                      f::kEnhancedRAE,
+                      f::kEnhancedRSE2,
+                      f::kEnhancedRAE2,
+                      f::kQuantileMSE,
+                      f::kQuantileRMSE,
+                      f::kQuantileMAE,
+                      f::kQuantileRSE,
+                      f::kQuantileRRSE,
+                      f::kQuantileRAE,
+                      f::kRSquare,
+                      f::kBoundedRSquare,
+                      f::kPositiveCorrel,
+                      f::kBoundedPositiveCorrel,
+                      f::kUnsupervisedFeatures,
+                      f::kCustom});
     }
 }
 
@@ -409,7 +546,6 @@ CodedList StrategyList(bool withConstants)
 
 FitnessLayout LayoutFor(long fitnessId, long category)
 {
-    namespace f = runfile::fitness;
     const long c = fitnessId;
     const auto in = [c](std::initializer_list<long> ids) { return std::find(ids.begin(), ids.end(), c) != ids.end(); };
     const bool classes = category == Classification || category == LogisticRegression;
@@ -429,14 +565,18 @@ FitnessLayout LayoutFor(long fitnessId, long category)
     layout.BoundsEnabled = layout.Bounds;
     if (layout.CostGainMatrix || layout.Bounds || layout.Increment)
         layout.Defaults = true;
-    layout.ThresholdEnabled = category == Classification && !in({112, 113, 124});
-    if (in({f::kFMeasure, f::kFMeasureLogistic}))
+    layout.ThresholdEnabled =
+        category == Classification && !in({f::kClassMaximumLikelihood, f::kClassLogisticRMSE, f::kClassHingeLoss});
+    if (in({f::kClassFMeasure, f::kLogicFMeasure}))
         layout.Beta = layout.Defaults = true;
     if (in({f::kRelativeErrorWithSR, f::kAbsoluteErrorWithSR}))
         layout.SelectionRange = layout.Precision = layout.Defaults = true;
-    if (in({1, 3, 116, 117, 118, 119, 120, 121}))
+    if (in({f::kRelativeErrorHits, f::kAbsoluteErrorHits, f::kRelativeHitsWithRMSE, f::kRelativeHitsWithRRSE,
+            f::kRelativeHitsWithRRSE2, f::kAbsoluteHitsWithRMSE, f::kAbsoluteHitsWithRRSE, f::kAbsoluteHitsWithRRSE2}))
         layout.Precision = layout.Defaults = true;
-    if (in({11, 34, 79, 86, 103, 104, 4, 5, 6, 7, 8, 9, 10, 26}))
+    if (in({f::kClassHitsWithPunishment, f::kLogicHitsWithPunishment, f::kTrendsWithPunishment, f::kBoundedTrends,
+            f::kTrendsR2WithPunishment, f::kBoundedTrendsR2, f::kRSquare, f::kMSE, f::kRMSE, f::kMAE, f::kRSE, f::kRRSE,
+            f::kRAE, f::kPositiveCorrel}))
         layout.Defaults = true;
     if (c == f::kCustom) {
         layout.CostGainShown = layout.CostGainEnabled = classes || category == LogicSynthesis;
@@ -444,14 +584,15 @@ FitnessLayout LayoutFor(long fitnessId, long category)
         layout.BoundsEnabled = layout.BoundsShown;
         layout.Defaults = true;
     }
-    if (in({f::kDualMargin, f::kMarginWithPenalty})) {
+    if (in({f::kClassDualMargin, f::kClassMarginWithPenalty})) {
         layout.InnerMargin = layout.Defaults = true;
-        layout.OuterMargin = c == f::kDualMargin;
+        layout.OuterMargin = c == f::kClassDualMargin;
     }
     // These take the matrix only when the engine says so; the page shows it.
-    if (in({59, 64, 68, 69, 77, 78}))
+    if (in({f::kLogRegRSquare, f::kLogicMatthewsCorrelWithMSE, f::kClassMatthewsCorrelWithMSE, f::kLogRegSymmetricRoc,
+            f::kClassPositiveCorrelWithMSE, f::kLogicPositiveCorrelWithMSE}))
         layout.CostGainShown = true;
-    if (c >= 87 && c <= 92)
+    if (c >= f::kQuantileMSE && c <= f::kQuantileRAE)
         layout.Bins = layout.Defaults = true;
     return layout;
 }
@@ -578,22 +719,22 @@ void SettingsPresenter::UpgradeFitnessParameters(IRun* run)
     };
     for (const Default& d : kFitnessDefaults) {
         add(d.Key,
-            d.Type == TypeDouble    ? QVariant(d.Value)
-            : d.Type == TypeBoolean ? QVariant(d.Value != 0)
-                                    : QVariant(static_cast<qlonglong>(d.Value)),
+            d.Type == kParamDouble    ? QVariant(d.Value)
+            : d.Type == kParamBoolean ? QVariant(d.Value != 0)
+                                      : QVariant(static_cast<qlonglong>(d.Value)),
             d.Type);
     }
     const long trainSamples = std::max(0L, RunHelper::GetParamLong(QLatin1String(k::kTrainSamples), run));
-    add(ks::kBins, static_cast<qlonglong>(trainSamples / 3), TypeLong);
+    add(ks::kBins, static_cast<qlonglong>(trainSamples / 3), kParamLong);
     // A sample smaller than its data set was drawn from the top of it.
     const auto rows = [run](int code) -> long {
         auto data = run->HasDataSet(code) ? run->GetDataset(code) : nullptr;
         return data ? data->Rows() : 0;
     };
-    add(k::kTrainRowSelection, static_cast<qlonglong>(trainSamples < rows(1) ? 1 : 0), TypeInteger);
+    add(k::kTrainRowSelection, static_cast<qlonglong>(trainSamples < rows(1) ? 1 : 0), kParamInteger);
     if (run->HasTestingSet()) {
         const long testSamples = std::max(0L, RunHelper::GetParamLong(QLatin1String(k::kTestSamples), run));
-        add(k::kTestRowSelection, static_cast<qlonglong>(testSamples < rows(2) ? 1 : 0), TypeInteger);
+        add(k::kTestRowSelection, static_cast<qlonglong>(testSamples < rows(2) ? 1 : 0), kParamInteger);
     }
     const long category = run->ProblemCategory();
     const bool classes = category == Classification || category == LogicSynthesis || category == LogisticRegression;
@@ -602,10 +743,10 @@ void SettingsPresenter::UpgradeFitnessParameters(IRun* run)
     double matrix[4] = {0, 0, 0, 0};
     if (classes)
         CostGainFromClasses(run, -1, matrix);
-    add(k::kCostGainTP, matrix[0], TypeDouble);
-    add(k::kCostGainTN, matrix[1], TypeDouble);
-    add(k::kCostGainFP, matrix[2], TypeDouble);
-    add(k::kCostGainFN, matrix[3], TypeDouble);
+    add(k::kCostGainTP, matrix[0], kParamDouble);
+    add(k::kCostGainTN, matrix[1], kParamDouble);
+    add(k::kCostGainFP, matrix[2], kParamDouble);
+    add(k::kCostGainFN, matrix[3], kParamDouble);
 }
 
 void SettingsPresenter::Reload()
@@ -640,7 +781,7 @@ void SettingsPresenter::LoadValue(const Binding& b)
         return;
     const QVariant value = RunHelper::GetParamSafe(key, m_run.get());
     QString text;
-    if (b.Type == TypeBoolean) {
+    if (b.Type == kParamBoolean) {
         const QString raw = value.toString().trimmed().toLower();
         text = (raw == QLatin1String("true") || (raw != QLatin1String("false") && value.toDouble() != 0))
                    ? QStringLiteral("1")
@@ -653,7 +794,7 @@ void SettingsPresenter::LoadValue(const Binding& b)
             if (!ok)
                 return;
         }
-        text = b.Type == TypeDouble ? FormatNumber(number) : QString::number(std::llround(number));
+        text = b.Type == kParamDouble ? FormatNumber(number) : QString::number(std::llround(number));
     }
     m_texts[key] = text;
 }
@@ -685,7 +826,7 @@ void SettingsPresenter::SetText(const char* key, const QString& text) { m_texts[
 void SettingsPresenter::SetNumber(const char* key, double value)
 {
     const Binding* b = FindBinding(QLatin1String(key));
-    SetText(key, b && b->Type == TypeDouble ? FormatNumber(value) : QString::number(std::llround(value)));
+    SetText(key, b && b->Type == kParamDouble ? FormatNumber(value) : QString::number(std::llround(value)));
 }
 
 long SettingsPresenter::Category() const { return m_run ? m_run->ProblemCategory() : FunctionFinding; }
@@ -750,9 +891,9 @@ void SettingsPresenter::Store(const Binding& b)
     if (!ParseNumber(it->second, number))
         return; // never store a text that is no number
     QVariant value;
-    if (b.Type == TypeBoolean)
+    if (b.Type == kParamBoolean)
         value = number != 0;
-    else if (b.Type == TypeDouble)
+    else if (b.Type == kParamDouble)
         value = number;
     else
         value = static_cast<qlonglong>(std::llround(number));
@@ -816,7 +957,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
     const QString key = QLatin1String(b.Key);
     const QString before = Text(key);
     double value = 0;
-    if (b.PageIndex == OperatorsPage && b.Type == TypeDouble) {
+    if (b.PageIndex == OperatorsPage && b.Type == kParamDouble) {
         // A rate is a probability: a rate above 1 becomes 1 (the box's
         // rule below); no number, an infinity or a negative rate is refused
         // and the user is told why.
@@ -844,7 +985,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
             return false;
         }
     }
-    if (b.Type != TypeDouble)
+    if (b.Type != kParamDouble)
         value = static_cast<double>(std::llround(value));
     if (b.Box == BoxTrainSamples || b.Box == BoxTestSamples)
         return EditSamples(b, value);
@@ -883,7 +1024,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
         FitChromosome(b.Box == BoxHead);
     else if (b.Box == BoxMaxComplexity)
         AdjustMaxComplexity();
-    if (b.PageIndex == OperatorsPage && b.Type == TypeDouble)
+    if (b.PageIndex == OperatorsPage && b.Type == kParamDouble)
         SelectCustomStrategy();
     StoreAll();
     return true;
@@ -968,9 +1109,10 @@ void SettingsPresenter::LayoutFitnessParameters()
         m_keep[KeepIncrement] = true;
     if (layout.Beta)
         m_keep[KeepBeta] = true;
-    if (c == runfile::fitness::kRelativeErrorHits)
+    if (c == f::kRelativeErrorHits)
         m_keep[KeepHits] = true;
-    for (long id : {11L, 34L, 79L, 86L, 103L, 104L})
+    for (long id : {f::kClassHitsWithPunishment, f::kLogicHitsWithPunishment, f::kTrendsWithPunishment,
+                    f::kBoundedTrends, f::kTrendsR2WithPunishment, f::kBoundedTrendsR2})
         if (c == id)
             m_keep[KeepReward] = true;
 }
@@ -982,7 +1124,7 @@ void SettingsPresenter::WriteDefault(const char* key, double value)
     const Binding* b = FindBinding(QLatin1String(key));
     if (!b)
         return;
-    if (b->Type != TypeDouble)
+    if (b->Type != kParamDouble)
         value = static_cast<double>(std::llround(value));
     SetNumber(key, BoxRule(*b, value));
     MarkKept(b->Box);
@@ -1048,7 +1190,7 @@ void SettingsPresenter::LoadBoundsDefaults(long fitnessId)
     const int target = data->TerminalCount();
     const double min = data->GetMin(target, 0, 0);
     const double max = data->GetMax(target, 0, 0);
-    if (fitnessId == 128) {
+    if (fitnessId == f::kUnsupervisedFeatures) {
         WriteDefault(k::kLowerBound, std::floor(static_cast<float>(min)));
         WriteDefault(k::kUpperBound, std::ceil(static_cast<float>(max)));
     } else {
@@ -1072,9 +1214,9 @@ void SettingsPresenter::LoadFitnessDefaults(bool resetRates)
         if (Checked(QLatin1String(ks::kWithVariablePressureRate)))
             WriteDefault(ks::kVariablePressureRate, 0.01);
     }
-    if (runfile::fitness::UsesCostGainMatrix(c))
+    if (f::UsesCostGainMatrix(c))
         LoadCostGainDefaults();
-    if (runfile::fitness::UsesBounds(c))
+    if (f::UsesBounds(c))
         LoadBoundsDefaults(c);
 
     auto data = m_run->GetDataset(1);
@@ -1091,51 +1233,53 @@ void SettingsPresenter::LoadFitnessDefaults(bool resetRates)
         WriteDefault(k::kReward, 1);
         WriteDefault(k::kPunishment, punishment);
     };
-    if (c == 0) {
+    if (c == f::kRelativeErrorWithSR) {
         if (!m_keep[KeepSelectionRange]) {
             WriteDefault(k::kSelectionRange, 10);
             WriteDefault(k::kPrecision, 0.1);
         }
-    } else if (in({1, 116, 117, 118})) {
+    } else if (in({f::kRelativeErrorHits, f::kRelativeHitsWithRMSE, f::kRelativeHitsWithRRSE,
+                   f::kRelativeHitsWithRRSE2})) {
         if (!m_keep[KeepHits]) {
             WriteDefault(k::kPrecision, 25);
             rewardAndPunishment(-2);
         }
-    } else if (c == 2) {
+    } else if (c == f::kAbsoluteErrorWithSR) {
         WriteDefault(k::kSelectionRange, (max - min) / 10);
         WriteDefault(k::kPrecision, (max - min) / 100);
         rewardAndPunishment(-2);
-    } else if (in({3, 119, 120, 121})) {
+    } else if (in({f::kAbsoluteErrorHits, f::kAbsoluteHitsWithRMSE, f::kAbsoluteHitsWithRRSE,
+                   f::kAbsoluteHitsWithRRSE2})) {
         WriteDefault(k::kPrecision, (max - min) / 5);
         rewardAndPunishment(-2);
-    } else if (in({11, 34})) {
+    } else if (in({f::kClassHitsWithPunishment, f::kLogicHitsWithPunishment})) {
         if (!m_keep[KeepReward])
             rewardAndPunishment(-2);
-    } else if (c == runfile::fitness::kCustom) {
+    } else if (c == f::kCustom) {
         if (p == Classification || p == LogisticRegression) {
             LoadCostGainDefaults();
             LoadBoundsDefaults(c);
         } else if (p == LogicSynthesis) {
             LoadCostGainDefaults();
         }
-    } else if (in({runfile::fitness::kDualMargin, runfile::fitness::kMarginWithPenalty})) {
+    } else if (in({f::kClassDualMargin, f::kClassMarginWithPenalty})) {
         const double inner = inputs > 5 ? std::ceil(static_cast<float>(inputs) / 10.0f) : 0.1;
         WriteDefault(ks::kInnerMargin, inner);
-        if (c == runfile::fitness::kDualMargin)
+        if (c == f::kClassDualMargin)
             WriteDefault(ks::kOuterMargin, inputs > 5 ? inner * 2.5 : 0.25);
-    } else if (in({79, 86, 103, 104})) {
+    } else if (in({f::kTrendsWithPunishment, f::kBoundedTrends, f::kTrendsR2WithPunishment, f::kBoundedTrendsR2})) {
         if (!m_keep[KeepReward])
             rewardAndPunishment(series ? -n : -10);
-    } else if (c >= 80 && c <= 85) {
+    } else if (c >= f::kWeightedMSE && c <= f::kWeightedRAE) {
         if (!m_keep[KeepIncrement])
             WriteDefault(k::kIncrement, series ? n : 1);
-    } else if (c >= 87 && c <= 92) {
+    } else if (c >= f::kQuantileMSE && c <= f::kQuantileRAE) {
         if (!m_keep[KeepBins])
             WriteDefault(ks::kBins, series ? 11 * (Number(k::kTsEmbeddDim) + 1) : std::nearbyint(n / 3));
-    } else if (in({112, 113, 124})) {
+    } else if (in({f::kClassMaximumLikelihood, f::kClassLogisticRMSE, f::kClassHingeLoss})) {
         WriteDefault(k::kThreshold, 0);
         SetNumber(k::kThresholdType, 0);
-    } else if (in({runfile::fitness::kFMeasure, runfile::fitness::kFMeasureLogistic})) {
+    } else if (in({f::kClassFMeasure, f::kLogicFMeasure})) {
         if (!m_keep[KeepBeta])
             WriteDefault(ks::kBetaFMeasure, 1);
     }
@@ -1186,7 +1330,7 @@ void SettingsPresenter::ResetBuckets()
         buckets = std::min(buckets, records);
     }
     SetNumber(ks::kBuckets, static_cast<double>(buckets));
-    RunHelper::StoreParam(QLatin1String(ks::kBuckets), static_cast<qlonglong>(buckets), TypeLong, m_run.get());
+    RunHelper::StoreParam(QLatin1String(ks::kBuckets), static_cast<qlonglong>(buckets), kParamLong, m_run.get());
 }
 
 bool SettingsPresenter::SamplesLocked(int dataSet) const
@@ -1323,7 +1467,7 @@ bool SettingsPresenter::Edit(const QString& key, const QString& text)
     const Binding* b = FindBinding(key);
     if (!b)
         return false;
-    if (b->Type == TypeBoolean)
+    if (b->Type == kParamBoolean)
         return SetChecked(key, text.trimmed() == QLatin1String("1"));
     return EditNumber(*b, text);
 }
@@ -1333,7 +1477,7 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
     if (IsSuspended() || !m_run)
         return false;
     const Binding* b = FindBinding(key);
-    if (!b || b->Type != TypeBoolean)
+    if (!b || b->Type != kParamBoolean)
         return false;
     const QString before = Text(key);
     const QString after = checked ? QStringLiteral("1") : QStringLiteral("0");
@@ -1465,9 +1609,9 @@ bool SettingsPresenter::StoreCustomFitness(const CustomFitness& custom)
         return false;
     IRun* run = m_run.get();
     RunHelper::StoreParam(QLatin1String(ks::kCustomFitnessFunction), custom.Script, 8, run);
-    RunHelper::StoreParam(QLatin1String(ks::kCFFTrainMaxFitness), custom.TrainMaxFitness, TypeDouble, run);
-    RunHelper::StoreParam(QLatin1String(ks::kCFFTestMaxFitness), custom.TestMaxFitness, TypeDouble, run);
-    RunHelper::StoreParam(QLatin1String(ks::kCFFTimeout), static_cast<qlonglong>(custom.TimeoutMs), TypeLong, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTrainMaxFitness), custom.TrainMaxFitness, kParamDouble, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTestMaxFitness), custom.TestMaxFitness, kParamDouble, run);
+    RunHelper::StoreParam(QLatin1String(ks::kCFFTimeout), static_cast<qlonglong>(custom.TimeoutMs), kParamLong, run);
     m_run->SetChanged(true);
     if (FitnessFunctionChanged)
         FitnessFunctionChanged(Code(QLatin1String(k::kErrorType)));
@@ -1679,7 +1823,7 @@ QString SettingsPresenter::HelpContext(int page) const
 KeyFilter SettingsPresenter::FilterFor(const QString& key) const
 {
     const Binding* b = FindBinding(key);
-    if (!b || IsSuspended() || b->Type == TypeBoolean)
+    if (!b || IsSuspended() || b->Type == kParamBoolean)
         return KeyFilter::None;
     switch (b->Box) {
     case BoxGenes:
@@ -1725,7 +1869,7 @@ KeyFilter SettingsPresenter::FilterFor(const QString& key) const
     }
     // Operator rates: "-" passes so that "1E-3" can be typed; a negative
     // rate is then held at 0.
-    if (b->PageIndex == OperatorsPage && b->Type == TypeDouble)
+    if (b->PageIndex == OperatorsPage && b->Type == kParamDouble)
         return KeyFilter::Real;
     // Lists (codes) take no typing.
     return b->Box == NoBox ? KeyFilter::None : KeyFilter::PositiveReal;

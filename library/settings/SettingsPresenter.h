@@ -13,14 +13,6 @@ class IRun;
 
 namespace settings {
 
-// Type codes of a bound setting, as the run's parameter store keeps them.
-enum ValueType : long {
-    TypeInteger = 2,
-    TypeLong = 3,
-    TypeDouble = 5,
-    TypeBoolean = 11
-};
-
 // The four pages of the panel, in tab order; the index is the panel status.
 enum Page : int {
     GeneralPage = 0,

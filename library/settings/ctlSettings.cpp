@@ -4,7 +4,7 @@
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/IHub.h"
 #include "library/foundation/ClipBoardHelpers.h"
@@ -12,7 +12,10 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/UserPromptLib.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/automation/ClassRegistry.h"
 
 #include <QApplication>
@@ -726,7 +729,7 @@ void ctlSettings::PasteAllRates()
 
 void ctlSettings::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

@@ -59,14 +59,10 @@ public:
     QWidget* ControlFor(const QString& key) const;
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
     QString Status() const override;
     QString FeatureName() const override { return QStringLiteral("Settings"); }
     bool SuspendEvents() const override { return m_presenter.IsSuspended(); }
     void SetSuspendEvents(bool value) override { m_presenter.SetSuspended(value); }
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -120,7 +116,6 @@ private:
     QGroupBox* m_parameters = nullptr;
     QComboBox* m_strategies = nullptr;
     QComboBox* m_strategiesNoRand = nullptr;
-    bool m_active = false;
     bool m_showing = false;
     bool m_reportingHistory = false;
 };

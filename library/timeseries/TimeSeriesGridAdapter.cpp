@@ -12,7 +12,9 @@
 #include "library/results/ResultsText.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "platform/controls/MRVNFlexGrid.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/ResultRecords.h"
 
 #include <algorithm>

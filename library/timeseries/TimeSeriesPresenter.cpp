@@ -22,9 +22,13 @@
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/ModelTestingHelper.h"
+#include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/engine/Problem.h"
 #include "platform/engine/ResultRecords.h"
 
@@ -56,8 +60,6 @@ constexpr int kFitness = 1, kRSquare = 2, kMaxFitness = 3, kCalcErrors = 4, kOut
 constexpr long kFormatWhole = 28, kFormatPlain = 27, kFormatNumber = 29;
 
 double At(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : 0.0; }
-
-long RoundHalfEven(double value) { return static_cast<long>(std::nearbyint(value)); }
 
 bool IsWholeNumberText(const QString& text, double& value)
 {
@@ -359,7 +361,7 @@ long TimeSeriesPresenter::Predictions()
         value = 1;
     }
     value = std::clamp(value, 0.0, 2147483647.0);
-    return RoundHalfEven(value);
+    return automation::NumberText::RoundHalfEvenToInteger(value);
 }
 
 void TimeSeriesPresenter::SetPredictionText(const QString& text)
@@ -652,7 +654,8 @@ void TimeSeriesPresenter::ComputePredictionStatistics()
         model->SetTrainingMaxFitness(statistics[stat::kMaxFitness]);
         model->SetTrainingCorrelationCoefficient(statistics[stat::kCorrelation]);
     }
-    statistics[stat::kOutliers] = static_cast<double>(RoundHalfEven(statistics[stat::kOutliers]));
+    statistics[stat::kOutliers] =
+        static_cast<double>(automation::NumberText::RoundHalfEvenToInteger(statistics[stat::kOutliers]));
     ShowStatistics(statistics, ResultsToShow());
     SetStatsBindingPrefix(m_entryIndex);
     SaveResultsSettings();
@@ -750,7 +753,9 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
 void TimeSeriesPresenter::StoreUpDown(bool testing, std::span<const double> statistics)
 {
     IRunParameters* params = m_run->Parameters();
-    auto whole = [&](int index) { return QVariant::fromValue(qlonglong(RoundHalfEven(At(statistics, index)))); };
+    auto whole = [&](int index) {
+        return QVariant::fromValue(qlonglong(automation::NumberText::RoundHalfEvenToInteger(At(statistics, index))));
+    };
     ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownAccuracy : keys::kTrainUpDownAccuracy),
                                     At(statistics, stat::kUpDownAccuracy), kParamDouble, params);
     ParamsSharedLib::AddUpdateParam(QLatin1String(testing ? keys::kTestUpDownError : keys::kTrainUpDownError),

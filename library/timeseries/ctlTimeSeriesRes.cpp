@@ -6,7 +6,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/ModelSelector.h"
-#include "library/document/IPanelHost.h"
+#include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -517,7 +517,7 @@ void ctlTimeSeriesRes::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
 void ctlTimeSeriesRes::Raise(int event, QVariantList& arguments)
 {
-    if (auto* host = document::FindPanelHost(this))
+    if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }
 

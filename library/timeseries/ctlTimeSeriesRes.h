@@ -66,14 +66,10 @@ public:
     std::function<QString()> AskSavePath;
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
     bool ModelRequired() const override { return true; }
-    QString Status() const override { return {}; }
     QString FeatureName() const override { return QStringLiteral("Predictions"); }
     bool SuspendEvents() const override { return m_presenter->SuspendEvents(); }
     void SetSuspendEvents(bool value) override { m_presenter->SetSuspendEvents(value); }
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -140,7 +136,6 @@ private:
     QMenu* m_chartMenu = nullptr;
     QMenu* m_statsMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
-    bool m_active = false;
     bool m_updating = false;
 };
 

@@ -213,8 +213,6 @@ QString ClScatterPlotControl::LogicSynthesisDataText() const
 
 bool ClScatterPlotControl::CopyData() { return ModelChartText::PutOnClipboard(DataText()); }
 
-bool ClScatterPlotControl::CopyLogicSynthesisData() { return ModelChartText::PutOnClipboard(LogicSynthesisDataText()); }
-
 void ClScatterPlotControl::PaintExtras(QPainter& painter, const QRectF& plot)
 {
     painter.setClipRect(plot);

@@ -75,7 +75,6 @@ public:
     QString DataText() const;
     QString LogicSynthesisDataText() const;
     bool CopyData();
-    bool CopyLogicSynthesisData();
 
     void Dispose(bool isDisposing) override;
 

@@ -185,8 +185,6 @@ QString ScatterPlotControl::RegressionText() const
 
 bool ScatterPlotControl::CopyData() { return ModelChartText::PutOnClipboard(DataText()); }
 
-bool ScatterPlotControl::CopyRegression() { return ModelChartText::PutOnClipboard(RegressionText()); }
-
 void ScatterPlotControl::PaintExtras(QPainter& painter, const QRectF& plot)
 {
     painter.setClipRect(plot);

@@ -68,7 +68,6 @@ public:
     // "Slope" TAB "Intercept" over the two numbers.
     QString RegressionText() const;
     bool CopyData();
-    bool CopyRegression();
 
     void Dispose(bool isDisposing) override;
 

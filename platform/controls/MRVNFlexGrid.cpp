@@ -1,4 +1,5 @@
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/automation/NumberText.h"
 #include "platform/controls/MouseCodes.h"
 
 #include "interfaces/IConfiguration.h"
@@ -28,7 +29,7 @@ constexpr long kFixedRows = 1;
 constexpr long kFixedCols = 1;
 
 // Halves to even, as the grid's arithmetic has always rounded.
-long RoundHalfEven(double value) { return long(std::nearbyint(value)); }
+long RoundHalfEven(double value) { return long(automation::NumberText::RoundHalfEvenToInteger(value)); }
 
 Qt::Alignment ToQt(int alignment, bool numeric)
 {

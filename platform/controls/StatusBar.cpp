@@ -62,8 +62,6 @@ void StatusBar::SetPaneWidth(long id, int width)
         pane.Label->setMinimumWidth(width);
 }
 
-int StatusBar::PaneStyle(long id) const { return Find(id).Style; }
-
 void StatusBar::SetPaneStyle(long id, int style)
 {
     // Style bits as the status bar's own: 0x02000000 (no borders) drops the

@@ -32,7 +32,6 @@ public:
     void SetPaneText(long id, const QString& text);
     int PaneWidth(long id) const;
     void SetPaneWidth(long id, int width);
-    int PaneStyle(long id) const;
     void SetPaneStyle(long id, int style);
 
 private:

@@ -87,12 +87,6 @@ void TabWorkspace::Select(QMdiSubWindow* item)
         m_area->setActiveSubWindow(item);
 }
 
-int TabWorkspace::TabIndex(QMdiSubWindow* item) const
-{
-    // QMdiArea keeps its tabs in creation order.
-    return static_cast<int>(m_area->subWindowList(QMdiArea::CreationOrder).indexOf(item));
-}
-
 bool TabWorkspace::Closable(QMdiSubWindow* item) const { return item && item->property(kClosable).toBool(); }
 
 void TabWorkspace::SetClosable(QMdiSubWindow* item, bool closable)

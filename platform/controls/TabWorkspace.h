@@ -59,7 +59,6 @@ protected:
 private:
     void RefreshTabTexts();
 
-    int TabIndex(QMdiSubWindow* item) const;
     void ApplyLook();
     void ReapplyFlags();
 

@@ -2,6 +2,7 @@
 
 #include "interfaces/IFeedback.h"
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QLocale>
@@ -145,7 +146,7 @@ double CoreDataSet::GetItem(int column, int row) const
 
 QString CoreDataSet::GetItemString(int column, int row) const
 {
-    return QLocale().toString(GetItem(column, row), 'g', 15);
+    return automation::NumberText::FormatUser(GetItem(column, row));
 }
 
 QString CoreDataSet::GetLabel(int column) const

@@ -7,7 +7,8 @@
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include <QLocale>
 #include <QStringList>

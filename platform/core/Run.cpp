@@ -15,7 +15,11 @@
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -33,32 +37,6 @@ namespace keys = runfile::keys;
 
 namespace {
 constexpr const char* kSource = "Run";
-
-// A savepoint works inside and outside an open data edit.
-class Savepoint {
-public:
-    explicit Savepoint(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("SAVEPOINT core_write"); }
-    ~Savepoint()
-    {
-        if (!m_done) {
-            try {
-                m_db.Exec("ROLLBACK TO core_write");
-                m_db.Exec("RELEASE core_write");
-            } catch (const MrvnError&) {
-                // Nothing more can be undone here; SQLite rolls back on close.
-            }
-        }
-    }
-    void Release()
-    {
-        m_db.Exec("RELEASE core_write");
-        m_done = true;
-    }
-
-private:
-    runfile::SqliteDb& m_db;
-    bool m_done = false;
-};
 } // namespace
 
 namespace {
@@ -491,7 +469,7 @@ long Run::OriginalTestingRecords() const
 void Run::SaveDataSets()
 {
     auto& db = Db();
-    Savepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     if (m_training && m_training->Changed())
         runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
     if (m_validation && m_validation->Changed())
@@ -504,7 +482,7 @@ void Run::SaveDataSets()
             series.Values.push_back(m_training->Value(0, i));
         runfile::writer::WriteData(db, runfile::DataTable::TimeSeriesTesting, series);
     }
-    sp.Release();
+    sp.Commit();
     if (m_training)
         m_training->SetChanged(false);
     if (m_validation)
@@ -514,7 +492,7 @@ void Run::SaveDataSets()
 bool Run::SaveStatistics()
 {
     auto& db = Db();
-    Savepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     db.Exec("DELETE FROM DataSetStatistics");
     auto s = db.Prepare("INSERT INTO DataSetStatistics (DataSetId, ColumnIndex, Centroid, Medoid, Minimum, Maximum, "
                         "StandardDeviation) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -531,7 +509,7 @@ bool Run::SaveStatistics()
             s.Run();
         }
     }
-    sp.Release();
+    sp.Commit();
     return true;
 }
 
@@ -580,9 +558,9 @@ void Run::NotifyDataSetsChanged() { m_changed = true; }
 void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback&)
 {
     auto& db = Db();
-    Savepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     runfile::writer::DropData(db, runfile::DataTable::Testing);
-    sp.Release();
+    sp.Commit();
     m_validation = nullptr;
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {0, kParamLong});
     m_changed = true;
@@ -608,7 +586,7 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
         return kDeleteRefused;
 
     auto& db = Db();
-    Savepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     long deleted = 0;
     long step = 0;
     for (const char* table : {"TrainingSet", "TestingSet"}) {
@@ -625,7 +603,7 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
                 progress(++step, static_cast<long>(ids.size()) * 2);
         }
     }
-    sp.Release();
+    sp.Commit();
     ReloadDataSets();
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)),
                       {m_training->Rows(), kParamLong});
@@ -855,13 +833,13 @@ void Run::WriteAll(runfile::SqliteDb& db)
         ++m_skippedWrites;
     } else {
         m_lastWrite = {};
-        Savepoint sp(db);
+        runfile::SqliteTransaction sp(db);
         WriteRows(db, parameters, functions, stored);
         if (m_training && m_training->Changed())
             runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
         if (m_validation && m_validation->Changed())
             runfile::writer::WriteData(db, runfile::DataTable::Testing, m_validation->Data());
-        sp.Release();
+        sp.Commit();
         // New models got their ids in the write: the digest of what the
         // file now holds takes them.
         if (standalone)
@@ -937,9 +915,9 @@ public:
         m_written = true;
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
-            Savepoint sp(db);
+            runfile::SqliteTransaction sp(db);
             WriteRows(db, Parameters, Functions, Stored);
-            sp.Release();
+            sp.Commit();
             // New models got their ids in the write.
             m_writtenContent = DigestOf(Parameters, Functions, Stored);
         } catch (...) {

@@ -27,42 +27,6 @@ constexpr const char* kTables[] = {"TrainingSet", "TestingSet"};
 
 struct Stopped {};
 
-// Undone unless released. When it opened the transaction, the whole
-// transaction is rolled back, which leaves the file byte for byte as it was
-// (releasing a savepoint rolled back to would commit and count a change).
-class Savepoint {
-public:
-    explicit Savepoint(runfile::SqliteDb& db) : m_db(db), m_outermost(sqlite3_get_autocommit(db.Handle()) != 0)
-    {
-        m_db.Exec("SAVEPOINT datalib_normalize");
-    }
-    ~Savepoint()
-    {
-        if (m_done)
-            return;
-        try {
-            if (m_outermost) {
-                m_db.Exec("ROLLBACK");
-                return;
-            }
-            m_db.Exec("ROLLBACK TO datalib_normalize");
-            m_db.Exec("RELEASE datalib_normalize");
-        } catch (const MrvnError&) {
-            // SQLite rolls an unfinished transaction back on close.
-        }
-    }
-    void Release()
-    {
-        m_db.Exec("RELEASE datalib_normalize");
-        m_done = true;
-    }
-
-private:
-    runfile::SqliteDb& m_db;
-    bool m_outermost;
-    bool m_done = false;
-};
-
 std::string Quoted(const std::string& name) { return runfile::QuoteIdentifier(name); }
 
 // The data columns d0 .. dn of a table, in column order; empty when the
@@ -354,7 +318,7 @@ public:
         workfile::ScratchParts scratch(m_db);
         if (!restoreOnly && WorthParts())
             scratch.Attach(workfile::ScratchParts::Count());
-        Savepoint sp(m_db);
+        runfile::SqliteTransaction sp(m_db);
         m_changesAtStart = m_db.TotalChanges();
         Check(0.0);
         RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
@@ -378,7 +342,7 @@ public:
                 workfile::TakeFresh(m_db, t->Name.c_str());
         }
         Check(1.0);
-        sp.Release();
+        sp.Commit();
         if (m_progress)
             m_progress(1.0);
         return kSuccess;

@@ -2,7 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileSchema.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"

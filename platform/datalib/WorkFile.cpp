@@ -154,35 +154,17 @@ void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value)
     std::string section, name;
     if (!SplitKey(key, section, name))
         return;
-    long type = runfile::kLong;
+    long type = kParamLong;
     {
         auto s = db.Prepare("SELECT valtype FROM RunParameters WHERE namespace = ? AND element = ?");
         s.Bind(1, section).Bind(2, name);
         if (s.Step() && !s.IsNull(0)) {
             const long stored = static_cast<long>(s.GetInt64(0));
-            if (stored == runfile::kInteger || stored == runfile::kLong)
+            if (stored == kParamInteger || stored == kParamLong)
                 type = stored;
         }
     }
     runfile::writer::WriteParameter(db, {section, name, runfile::ParamValue::FromLong(value, type)});
-}
-
-long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback)
-{
-    std::string section, name;
-    if (!SplitKey(key, section, name) || !db.TableExists("RunParameters"))
-        return fallback;
-    auto s = db.Prepare("SELECT valtype, intvalue, floatvalue, longtextvalue FROM RunParameters "
-                        "WHERE namespace = ? AND element = ?");
-    s.Bind(1, section).Bind(2, name);
-    if (!s.Step())
-        return fallback;
-    runfile::ParamValue v;
-    v.Type = static_cast<long>(s.GetInt64(0));
-    v.Int = s.IsNull(1) ? 0 : s.GetInt64(1);
-    v.Float = s.IsNull(2) ? 0.0 : s.GetDouble(2);
-    v.Text = s.IsNull(3) ? std::string() : s.GetText(3);
-    return v.AsLong(fallback);
 }
 
 std::string SharedReadPath(runfile::SqliteDb& db)

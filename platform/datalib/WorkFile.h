@@ -68,8 +68,6 @@ void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool ba
 // Sets a run parameter "section#name" to a whole number, keeping the type
 // it is stored with (Long when it is new).
 void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value);
-// A run parameter as a whole number; fallback when absent or not numeric.
-long ReadLongParameter(runfile::SqliteDb& db, const char* key, long fallback);
 
 // Reading a large table in parts at once. The record ids from `low` to
 // `high` are cut into kReadParts ranges (fixed in number, so that what is

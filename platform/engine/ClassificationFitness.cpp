@@ -5,10 +5,13 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/RoundingThresholds.h"
 
 namespace engine {
+
+namespace fid = runfile::fitness;
 namespace {
 
 using Out = std::span<const double>;
@@ -30,20 +33,6 @@ Confusion Classify(const Ctx& c, Out p)
 double Inv(double e) { return std::isnan(e) ? 0.0 : 1000.0 / (1.0 + e); }
 double Lin(double e) { return std::isnan(e) ? 0.0 : 1000.0 * std::max(0.0, 1.0 - e); }
 double Ratio(double num, double den) { return den > 0 ? num / den : (num > 0 ? 1e300 : 0.0); }
-
-double RSquare(const Ctx& c, Out p)
-{
-    const double r = Correlation(c, p);
-    return std::isnan(r) ? 0.0 : r * r;
-}
-
-bool InBounds(const Ctx& c, Out p)
-{
-    for (std::size_t i = 0; i < c.Rows; ++i)
-        if (p[i] < c.Settings->LowerBound || p[i] > c.Settings->UpperBound)
-            return false;
-    return true;
-}
 
 // The "with MSE" factor 1 / (1 + MSE) of the raw outputs against the
 // targets: it pulls the outputs towards the class values.
@@ -341,91 +330,92 @@ double SymmetricRoc(const Ctx& c, Out p)
 double RSq(const Ctx& c, Out p) { return 1000.0 * RSquare(c, p); }
 
 const FitnessFunction kClassification[] = {
-    {71, "ROC Measure", Roc, M1000},
-    {72, "Bounded ROC", MRVN_BOUNDED(Roc), M1000},
-    {73, "ROC with MSE", MRVN_WITH_MSE(Roc), M1000},
-    {69, "Symmetric ROC", SymmetricRoc, M1000},
-    {70, "Bounded Symmetric ROC", MRVN_BOUNDED(SymmetricRoc), M1000},
-    {74, "Rank Measure", Rank, M1000},
-    {75, "Bounded Rank", MRVN_BOUNDED(Rank), M1000},
-    {76, "Rank with MSE", MRVN_WITH_MSE(Rank), M1000},
-    {61, "Quantile Spread", QuantileSpread, M1000},
-    {62, "Bounded Quantile Spread", MRVN_BOUNDED(QuantileSpread), M1000},
-    {63, "Quantile Spread with MSE", MRVN_WITH_MSE(QuantileSpread), M1000},
-    {112, "Maximum Likelihood", MaxLikelihood, M1000},
-    {114, "Maximum Likelihood", MaxLikelihood, M1000},
-    {124, "Hinge Loss", Hinge, M1000},
-    {125, "Hinge Loss", Hinge, M1000},
-    {113, "Logistic RMSE", LogisticRmse, M1000},
-    {115, "Logistic RMSE", LogisticRmse, M1000},
-    {24, "Dual Margin", Margin<MarginKind::Dual>, M1000},
-    {25, "Margin with Penalty", Margin<MarginKind::Penalty>, M1000},
-    {49, "Triple Margin", Margin<MarginKind::Triple>, M1000},
-    {50, "Bounded Triple Margin", MRVN_BOUNDED(Margin<MarginKind::Triple>), M1000},
-    {51, "Enhanced Triple Margin", MRVN_ENHANCED(Margin<MarginKind::Triple>), M1000},
-    {52, "Bounded Enhanced Triple Margin",
+    {fid::kClassRocMeasure, "ROC Measure", Roc, M1000},
+    {fid::kClassBoundedRoc, "Bounded ROC", MRVN_BOUNDED(Roc), M1000},
+    {fid::kClassRocWithMSE, "ROC with MSE", MRVN_WITH_MSE(Roc), M1000},
+    {fid::kLogRegSymmetricRoc, "Symmetric ROC", SymmetricRoc, M1000},
+    {fid::kLogRegBoundedSymmetricRoc, "Bounded Symmetric ROC", MRVN_BOUNDED(SymmetricRoc), M1000},
+    {fid::kClassRankMeasure, "Rank Measure", Rank, M1000},
+    {fid::kClassBoundedRank, "Bounded Rank", MRVN_BOUNDED(Rank), M1000},
+    {fid::kClassRankWithMSE, "Rank with MSE", MRVN_WITH_MSE(Rank), M1000},
+    {fid::kLogRegQuantileSpread, "Quantile Spread", QuantileSpread, M1000},
+    {fid::kLogRegBoundedQuantileSpread, "Bounded Quantile Spread", MRVN_BOUNDED(QuantileSpread), M1000},
+    {fid::kLogRegQuantileSpreadWithMSE, "Quantile Spread with MSE", MRVN_WITH_MSE(QuantileSpread), M1000},
+    {fid::kClassMaximumLikelihood, "Maximum Likelihood", MaxLikelihood, M1000},
+    {fid::kLogRegMaximumLikelihood, "Maximum Likelihood", MaxLikelihood, M1000},
+    {fid::kClassHingeLoss, "Hinge Loss", Hinge, M1000},
+    {fid::kLogRegHingeLoss, "Hinge Loss", Hinge, M1000},
+    {fid::kClassLogisticRMSE, "Logistic RMSE", LogisticRmse, M1000},
+    {fid::kLogRegLogisticRMSE, "Logistic RMSE", LogisticRmse, M1000},
+    {fid::kClassDualMargin, "Dual Margin", Margin<MarginKind::Dual>, M1000},
+    {fid::kClassMarginWithPenalty, "Margin with Penalty", Margin<MarginKind::Penalty>, M1000},
+    {fid::kClassTripleMargin, "Triple Margin", Margin<MarginKind::Triple>, M1000},
+    {fid::kClassBoundedTripleMargin, "Bounded Triple Margin", MRVN_BOUNDED(Margin<MarginKind::Triple>), M1000},
+    {fid::kClassEnhancedTripleMargin, "Enhanced Triple Margin", MRVN_ENHANCED(Margin<MarginKind::Triple>), M1000},
+    {fid::kClassBoundedEnhancedTripleMargin, "Bounded Enhanced Triple Margin",
      [](const Ctx& c, Out p) { return InBounds(c, p) ? Margin<MarginKind::Triple>(c, p) * RSquare(c, p) : 0.0; },
      M1000},
-    {17, "Entropy", Entropy, M1000},
-    {36, "Entropy", Entropy, M1000},
-    {65, "Entropy with MSE", MRVN_WITH_MSE(Entropy), M1000},
-    {38, "Entropy with MSE", MRVN_WITH_MSE(Entropy), M1000},
-    {20, "Purity", Purity, M1000},
-    {37, "Purity", Purity, M1000},
-    {66, "Purity with MSE", MRVN_WITH_MSE(Purity), M1000},
-    {39, "Purity with MSE", MRVN_WITH_MSE(Purity), M1000},
-    {59, "R-square", RSq, M1000},
-    {60, "Bounded R-square", MRVN_BOUNDED(RSq), M1000},
-    {15, "Positive Correl", PositiveCorrel, M1000},
-    {43, "Positive Correl", PositiveCorrel, M1000},
-    {77, "Positive Correl with MSE", MRVN_WITH_MSE(PositiveCorrel), M1000},
-    {78, "Positive Correl with MSE", MRVN_WITH_MSE(PositiveCorrel), M1000},
-    {27, "Bounded Positive Correl", MRVN_BOUNDED(PositiveCorrel), M1000},
-    {126, "Class Variation", ClassVariation, M1000},
-    {53, "MSE", CMse, M1000},
-    {54, "RMSE", CRmse, M1000},
-    {55, "MAE", CMae, M1000},
-    {56, "RSE", CRse, M1000},
-    {57, "RRSE", CRrse, M1000},
-    {58, "RAE", CRae, M1000},
-    {105, "RSE 2", CRse2, M1000},
-    {106, "RRSE 2", CRrse2, M1000},
-    {107, "RAE 2", CRae2, M1000},
-    {16, "Enhanced MSE", MRVN_ENHANCED(CMse), M1000},
-    {18, "Enhanced MAE", MRVN_ENHANCED(CMae), M1000},
-    {19, "Enhanced RSE", MRVN_ENHANCED(CRse), M1000},
-    {21, "Enhanced RAE", MRVN_ENHANCED(CRae), M1000},
-    {108, "Enhanced RSE 2", MRVN_ENHANCED(CRse2), M1000},
-    {109, "Enhanced RAE 2", MRVN_ENHANCED(CRae2), M1000},
-    {45, "Enhanced MSE", MRVN_ENHANCED(CMse), M1000},
-    {46, "Enhanced MAE", MRVN_ENHANCED(CMae), M1000},
-    {47, "Enhanced RSE", MRVN_ENHANCED(CRse), M1000},
-    {48, "Enhanced RAE", MRVN_ENHANCED(CRae), M1000},
-    {110, "Enhanced RSE 2", MRVN_ENHANCED(CRse2), M1000},
-    {111, "Enhanced RAE 2", MRVN_ENHANCED(CRae2), M1000},
-    {11, "Hits with Punishment", HitsScore, MaxHits},
-    {34, "Hits with Punishment", HitsScore, MaxHits},
-    {23, "Cost/Gain Matrix", CostGain, MaxCostGain},
-    {35, "Cost/Gain Matrix", CostGain, MaxCostGain},
-    {12, "Sensitivity/Specificity", SensSpec, M1000},
-    {40, "Sensitivity/Specificity", SensSpec, M1000},
-    {14, "PPV/NPV", PpvNpv, M1000},
-    {41, "PPV/NPV", PpvNpv, M1000},
-    {22, "SSPN", Sspn, M1000},
-    {42, "SSPN", Sspn, M1000},
-    {122, "F Measure", FBeta, M1000},
-    {123, "F Measure", FBeta, M1000},
-    {93, "Jaccard Similarity", Jaccard, M1000},
-    {94, "Jaccard Similarity", Jaccard, M1000},
-    {67, "Matthews Correl", Matthews, M1000},
-    {44, "Matthews Correl", Matthews, M1000},
-    {68, "Matthews Correl with MSE", MRVN_WITH_MSE(Matthews), M1000},
-    {64, "Matthews Correl with MSE", MRVN_WITH_MSE(Matthews), M1000},
-    {129, "False Balance", FalseBalance, M1000},
-    {130, "Enhanced False Balance", MRVN_ENHANCED(FalseBalance), M1000},
-    {131, "Relative False Balance", RelativeFalseBalance, M1000},
-    {132, "Enhanced Relative False Balance", MRVN_ENHANCED(RelativeFalseBalance), M1000},
-    {127, "Unsupervised Free-form Features", Unsupervised, M1000},
+    {fid::kClassEntropy, "Entropy", Entropy, M1000},
+    {fid::kLogicEntropy, "Entropy", Entropy, M1000},
+    {fid::kClassEntropyWithMSE, "Entropy with MSE", MRVN_WITH_MSE(Entropy), M1000},
+    {fid::kLogicEntropyWithMSE, "Entropy with MSE", MRVN_WITH_MSE(Entropy), M1000},
+    {fid::kClassPurity, "Purity", Purity, M1000},
+    {fid::kLogicPurity, "Purity", Purity, M1000},
+    {fid::kClassPurityWithMSE, "Purity with MSE", MRVN_WITH_MSE(Purity), M1000},
+    {fid::kLogicPurityWithMSE, "Purity with MSE", MRVN_WITH_MSE(Purity), M1000},
+    {fid::kLogRegRSquare, "R-square", RSq, M1000},
+    {fid::kLogRegBoundedRSquare, "Bounded R-square", MRVN_BOUNDED(RSq), M1000},
+    {fid::kClassPositiveCorrel, "Positive Correl", PositiveCorrel, M1000},
+    {fid::kLogicPositiveCorrel, "Positive Correl", PositiveCorrel, M1000},
+    {fid::kClassPositiveCorrelWithMSE, "Positive Correl with MSE", MRVN_WITH_MSE(PositiveCorrel), M1000},
+    {fid::kLogicPositiveCorrelWithMSE, "Positive Correl with MSE", MRVN_WITH_MSE(PositiveCorrel), M1000},
+    {fid::kClassBoundedPositiveCorrel, "Bounded Positive Correl", MRVN_BOUNDED(PositiveCorrel), M1000},
+    {fid::kClassVariation, "Class Variation", ClassVariation, M1000},
+    {fid::kClassMSE, "MSE", CMse, M1000},
+    {fid::kClassRMSE, "RMSE", CRmse, M1000},
+    {fid::kClassMAE, "MAE", CMae, M1000},
+    {fid::kClassRSE, "RSE", CRse, M1000},
+    {fid::kClassRRSE, "RRSE", CRrse, M1000},
+    {fid::kClassRAE, "RAE", CRae, M1000},
+    {fid::kClassRSE2, "RSE 2", CRse2, M1000},
+    {fid::kClassRRSE2, "RRSE 2", CRrse2, M1000},
+    {fid::kClassRAE2, "RAE 2", CRae2, M1000},
+    {fid::kClassEnhancedMSE, "Enhanced MSE", MRVN_ENHANCED(CMse), M1000},
+    {fid::kClassEnhancedMAE, "Enhanced MAE", MRVN_ENHANCED(CMae), M1000},
+    {fid::kClassEnhancedRSE, "Enhanced RSE", MRVN_ENHANCED(CRse), M1000},
+    {fid::kClassEnhancedRAE, "Enhanced RAE", MRVN_ENHANCED(CRae), M1000},
+    {fid::kClassEnhancedRSE2, "Enhanced RSE 2", MRVN_ENHANCED(CRse2), M1000},
+    {fid::kClassEnhancedRAE2, "Enhanced RAE 2", MRVN_ENHANCED(CRae2), M1000},
+    {fid::kLogicEnhancedMSE, "Enhanced MSE", MRVN_ENHANCED(CMse), M1000},
+    {fid::kLogicEnhancedMAE, "Enhanced MAE", MRVN_ENHANCED(CMae), M1000},
+    {fid::kLogicEnhancedRSE, "Enhanced RSE", MRVN_ENHANCED(CRse), M1000},
+    {fid::kLogicEnhancedRAE, "Enhanced RAE", MRVN_ENHANCED(CRae), M1000},
+    {fid::kLogicEnhancedRSE2, "Enhanced RSE 2", MRVN_ENHANCED(CRse2), M1000},
+    {fid::kLogicEnhancedRAE2, "Enhanced RAE 2", MRVN_ENHANCED(CRae2), M1000},
+    {fid::kClassHitsWithPunishment, "Hits with Punishment", HitsScore, MaxHits},
+    {fid::kLogicHitsWithPunishment, "Hits with Punishment", HitsScore, MaxHits},
+    {fid::kClassCostGainMatrix, "Cost/Gain Matrix", CostGain, MaxCostGain},
+    {fid::kLogicCostGainMatrix, "Cost/Gain Matrix", CostGain, MaxCostGain},
+    {fid::kClassSensitivitySpecificity, "Sensitivity/Specificity", SensSpec, M1000},
+    {fid::kLogicSensitivitySpecificity, "Sensitivity/Specificity", SensSpec, M1000},
+    {fid::kClassPpvNpv, "PPV/NPV", PpvNpv, M1000},
+    {fid::kLogicPpvNpv, "PPV/NPV", PpvNpv, M1000},
+    {fid::kClassSSPN, "SSPN", Sspn, M1000},
+    {fid::kLogicSSPN, "SSPN", Sspn, M1000},
+    {fid::kClassFMeasure, "F Measure", FBeta, M1000},
+    {fid::kLogicFMeasure, "F Measure", FBeta, M1000},
+    {fid::kClassJaccardSimilarity, "Jaccard Similarity", Jaccard, M1000},
+    {fid::kLogicJaccardSimilarity, "Jaccard Similarity", Jaccard, M1000},
+    {fid::kClassMatthewsCorrel, "Matthews Correl", Matthews, M1000},
+    {fid::kLogicMatthewsCorrel, "Matthews Correl", Matthews, M1000},
+    {fid::kClassMatthewsCorrelWithMSE, "Matthews Correl with MSE", MRVN_WITH_MSE(Matthews), M1000},
+    {fid::kLogicMatthewsCorrelWithMSE, "Matthews Correl with MSE", MRVN_WITH_MSE(Matthews), M1000},
+    {fid::kClassFalseBalance, "False Balance", FalseBalance, M1000},
+    {fid::kClassEnhancedFalseBalance, "Enhanced False Balance", MRVN_ENHANCED(FalseBalance), M1000},
+    {fid::kClassRelativeFalseBalance, "Relative False Balance", RelativeFalseBalance, M1000},
+    {fid::kClassEnhancedRelativeFalseBalance, "Enhanced Relative False Balance", MRVN_ENHANCED(RelativeFalseBalance),
+     M1000},
+    {fid::kClassUnsupervisedFeatures, "Unsupervised Free-form Features", Unsupervised, M1000},
 };
 
 #undef MRVN_WITH_MSE

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 
 namespace engine {
+
+namespace fid = runfile::fitness;
 
 namespace {
 
@@ -17,23 +20,22 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 bool CountsOrScripts(long id)
 {
     switch (id) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:  // hits and selection ranges
-    case 13: // custom
-    case 79:
-    case 86:
-    case 103:
-    case 104: // trends
-    case 116:
-    case 117:
-    case 118:
-    case 119:
-    case 120:
-    case 121: // hits with an error
-    case 128: // unsupervised features
-        return true;
+    case fid::kRelativeErrorWithSR:
+    case fid::kRelativeErrorHits:
+    case fid::kAbsoluteErrorWithSR:
+    case fid::kAbsoluteErrorHits:
+    case fid::kCustom:
+    case fid::kTrendsWithPunishment:
+    case fid::kBoundedTrends:
+    case fid::kTrendsR2WithPunishment:
+    case fid::kBoundedTrendsR2:
+    case fid::kRelativeHitsWithRMSE:
+    case fid::kRelativeHitsWithRRSE:
+    case fid::kRelativeHitsWithRRSE2:
+    case fid::kAbsoluteHitsWithRMSE:
+    case fid::kAbsoluteHitsWithRRSE:
+    case fid::kAbsoluteHitsWithRRSE2:
+    case fid::kUnsupervisedFeatures: return true;
     default: return false;
     }
 }

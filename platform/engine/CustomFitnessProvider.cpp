@@ -1,5 +1,7 @@
 #include "platform/engine/CustomFitnessProvider.h"
 
+#include "platform/core/runfile/FitnessCatalogue.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -162,7 +164,7 @@ void RegisterUserFunctionsProvider(UserFunctionsFactory factory)
 
 std::unique_ptr<IUserFunctions> MakeScriptEvaluator(const Problem& problem, const std::string& runPath)
 {
-    const bool custom = problem.Settings.Fitness.Id == kCustomFitnessId;
+    const bool custom = problem.Settings.Fitness.Id == runfile::fitness::kCustom;
     UserScripts scripts;
     for (const FunctionSetEntry& f : problem.Functions)
         if (f.Kind != FunctionKind::BuiltIn)

@@ -18,9 +18,6 @@ namespace engine {
 using CustomFitnessFactory =
     std::function<std::unique_ptr<IUserFunctions>(const std::string& code, const std::string& runPath, long timeoutMs)>;
 
-// The fitness-function id of the custom fitness function.
-inline constexpr int kCustomFitnessId = 13;
-
 // The name the run files and the run tree pane use for the built-in provider.
 inline constexpr const char* kBuiltInCustomFitnessProvider = "MRVNCustomFitnessJS.dll";
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/ConstantTuning.h"
@@ -19,6 +20,8 @@
 #include "platform/engine/UserFunctions.h"
 
 namespace engine {
+
+namespace fid = runfile::fitness;
 
 // Aligned so that workers never share a cache line.
 struct alignas(64) Evolver::Worker {
@@ -120,9 +123,8 @@ std::uint64_t OutputsKey(std::span<const double> outputs, OutputsLikeness likene
 OutputsLikeness LikenessFor(long fitnessId)
 {
     switch (fitnessId) {
-    case 4:  // R-square
-    case 26: // positive correlation
-        return OutputsLikeness::Shape;
+    case fid::kRSquare:
+    case fid::kPositiveCorrel: return OutputsLikeness::Shape;
     default: return OutputsLikeness::Exact;
     }
 }
@@ -304,7 +306,7 @@ long Evolver::Prepare()
         m_testCtx.User = m_user;
     }
     // Script functions run on one thread unless their host says otherwise.
-    const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == kCustomFitnessId;
+    const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == fid::kCustom;
     m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
     if (usesScripts && m_user)
@@ -748,11 +750,11 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
 bool SampleRanksLikeWholeData(const EvolutionSettings& settings, const Dataset& train)
 {
     switch (settings.Fitness.Id) {
-    case 13: // custom: the script sees every record
-    case 79:
-    case 86:
-    case 103:
-    case 104: // trends: neighbouring records
+    case fid::kCustom: // the script sees every record
+    case fid::kTrendsWithPunishment:
+    case fid::kBoundedTrends:
+    case fid::kTrendsR2WithPunishment:
+    case fid::kBoundedTrendsR2: // neighbouring records
         return false;
     default: break;
     }
@@ -1094,7 +1096,7 @@ void Evolver::ScoreGroup(Worker& w, std::vector<Individual>& pop, std::size_t fi
             ind.Evaluated = true;
         }
     };
-    const bool overlap = m_problem.Settings.Fitness.Id != kCustomFitnessId;
+    const bool overlap = m_problem.Settings.Fitness.Id != fid::kCustom;
     if (!overlap)
         scorePlain();
     const std::size_t n = w.Members.size();
@@ -1360,7 +1362,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         outcome.Code = code;
         return outcome;
     }
-    const bool customFitness = m_problem.Settings.Fitness.Id == kCustomFitnessId;
+    const bool customFitness = m_problem.Settings.Fitness.Id == fid::kCustom;
     if (customFitness && !m_user) {
         SetLastResultMessage("The custom fitness function cannot run: no script engine was made for it.");
         outcome.Code = result::kCustomFitnessFailed;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/CustomFitness.h"
 #include "platform/engine/Kernels.h"
@@ -12,6 +13,8 @@
 #include "platform/engine/UserFunctions.h"
 
 namespace engine {
+
+namespace fid = runfile::fitness;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -68,21 +71,6 @@ double Wsae(const Ctx& c, Out p)
 }
 
 double N(const Ctx& c) { return static_cast<double>(std::max<std::size_t>(1, c.Rows)); }
-
-double RSquare(const Ctx& c, Out p)
-{
-    const double r = Correlation(c, p);
-    return std::isnan(r) ? 0.0 : r * r;
-}
-
-bool InBounds(const Ctx& c, Out p)
-{
-    const double lo = c.Settings->LowerBound, hi = c.Settings->UpperBound;
-    for (std::size_t i = 0; i < c.Rows; ++i)
-        if (p[i] < lo || p[i] > hi)
-            return false;
-    return true;
-}
 
 // Relative error in percent; a zero target is hit only exactly.
 double RelativeError(double p, double t)
@@ -212,75 +200,86 @@ double Rrse(const Ctx& c, Out p) { return std::sqrt(Ratio(Sse(c, p), c.RefSse));
 double Wmse(const Ctx& c, Out p) { return Wsse(c, p) / c.WeightSum; }
 
 const FitnessFunction kRegression[] = {
-    {116, "Relative Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<true>(c, p); },
-     MaxThousand},
-    {117, "Relative Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<true>(c, p); },
-     MaxThousand},
-    {118, "Relative Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<true>(c, p); },
-     MaxThousand},
-    {119, "Absolute Hits with RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<false>(c, p); },
-     MaxThousand},
-    {120, "Absolute Hits with RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<false>(c, p); },
-     MaxThousand},
-    {121, "Absolute Hits with RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<false>(c, p); },
-     MaxThousand},
-    {0, "Relative Error with SR", SelectionRange<true>, MaxRange},
-    {1, "Relative Error/Hits", [](const Ctx& c, Out p) { return HitsScore(c, Hits<true>(c, p)); }, MaxReward},
-    {2, "Absolute Error with SR", SelectionRange<false>, MaxRange},
-    {3, "Absolute Error/Hits", [](const Ctx& c, Out p) { return HitsScore(c, Hits<false>(c, p)); }, MaxReward},
-    {79, "Trends with Punishment", [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p); }, MaxThousand},
-    {86, "Bounded Trends", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) : 0.0; },
-     MaxThousand},
-    {103, "Trends R2 with Punishment", [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p) * RSquare(c, p); },
-     MaxThousand},
-    {104, "Bounded Trends R2",
+    {fid::kRelativeHitsWithRMSE, "Relative Hits with RMSE",
+     [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
+    {fid::kRelativeHitsWithRRSE, "Relative Hits with RRSE",
+     [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
+    {fid::kRelativeHitsWithRRSE2, "Relative Hits with RRSE 2",
+     [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<true>(c, p); }, MaxThousand},
+    {fid::kAbsoluteHitsWithRMSE, "Absolute Hits with RMSE",
+     [](const Ctx& c, Out p) { return Inv(Rmse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
+    {fid::kAbsoluteHitsWithRRSE, "Absolute Hits with RRSE",
+     [](const Ctx& c, Out p) { return Inv(Rrse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
+    {fid::kAbsoluteHitsWithRRSE2, "Absolute Hits with RRSE 2",
+     [](const Ctx& c, Out p) { return Lin(Rrse(c, p)) * HitsShare<false>(c, p); }, MaxThousand},
+    {fid::kRelativeErrorWithSR, "Relative Error with SR", SelectionRange<true>, MaxRange},
+    {fid::kRelativeErrorHits, "Relative Error/Hits", [](const Ctx& c, Out p) { return HitsScore(c, Hits<true>(c, p)); },
+     MaxReward},
+    {fid::kAbsoluteErrorWithSR, "Absolute Error with SR", SelectionRange<false>, MaxRange},
+    {fid::kAbsoluteErrorHits, "Absolute Error/Hits",
+     [](const Ctx& c, Out p) { return HitsScore(c, Hits<false>(c, p)); }, MaxReward},
+    {fid::kTrendsWithPunishment, "Trends with Punishment",
+     [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p); }, MaxThousand},
+    {fid::kBoundedTrends, "Bounded Trends",
+     [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) : 0.0; }, MaxThousand},
+    {fid::kTrendsR2WithPunishment, "Trends R2 with Punishment",
+     [](const Ctx& c, Out p) { return 1000.0 * TrendShare(c, p) * RSquare(c, p); }, MaxThousand},
+    {fid::kBoundedTrendsR2, "Bounded Trends R2",
      [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * TrendShare(c, p) * RSquare(c, p) : 0.0; }, MaxThousand},
-    {5, "MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)); }, MaxThousand},
-    {6, "RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)); }, MaxThousand},
-    {7, "MAE", [](const Ctx& c, Out p) { return Inv(Sae(c, p) / N(c)); }, MaxThousand},
-    {8, "RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)); }, MaxThousand},
-    {9, "RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)); }, MaxThousand},
-    {10, "RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)); }, MaxThousand},
-    {95, "RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)); }, MaxThousand},
-    {96, "RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)); }, MaxThousand},
-    {97, "RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)); }, MaxThousand},
-    {80, "Weighted MSE", [](const Ctx& c, Out p) { return Inv(Wmse(c, p)); }, MaxThousand},
-    {81, "Weighted RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Wmse(c, p))); }, MaxThousand},
-    {82, "Weighted MAE", [](const Ctx& c, Out p) { return Inv(Wsae(c, p) / c.WeightSum); }, MaxThousand},
-    {83, "Weighted RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsse(c, p), c.RefWsse)); }, MaxThousand},
-    {84, "Weighted RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); },
+    {fid::kMSE, "MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)); }, MaxThousand},
+    {fid::kRMSE, "RMSE", [](const Ctx& c, Out p) { return Inv(Rmse(c, p)); }, MaxThousand},
+    {fid::kMAE, "MAE", [](const Ctx& c, Out p) { return Inv(Sae(c, p) / N(c)); }, MaxThousand},
+    {fid::kRSE, "RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)); }, MaxThousand},
+    {fid::kRRSE, "RRSE", [](const Ctx& c, Out p) { return Inv(Rrse(c, p)); }, MaxThousand},
+    {fid::kRAE, "RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)); }, MaxThousand},
+    {fid::kRSE2, "RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)); }, MaxThousand},
+    {fid::kRRSE2, "RRSE 2", [](const Ctx& c, Out p) { return Lin(Rrse(c, p)); }, MaxThousand},
+    {fid::kRAE2, "RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)); }, MaxThousand},
+    {fid::kWeightedMSE, "Weighted MSE", [](const Ctx& c, Out p) { return Inv(Wmse(c, p)); }, MaxThousand},
+    {fid::kWeightedRMSE, "Weighted RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Wmse(c, p))); }, MaxThousand},
+    {fid::kWeightedMAE, "Weighted MAE", [](const Ctx& c, Out p) { return Inv(Wsae(c, p) / c.WeightSum); }, MaxThousand},
+    {fid::kWeightedRSE, "Weighted RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsse(c, p), c.RefWsse)); },
      MaxThousand},
-    {85, "Weighted RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsae(c, p), c.RefWsae)); }, MaxThousand},
-    {98, "Weighted RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsse(c, p), c.RefWsse)); }, MaxThousand},
-    {99, "Weighted RRSE 2", [](const Ctx& c, Out p) { return Lin(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); },
+    {fid::kWeightedRRSE, "Weighted RRSE",
+     [](const Ctx& c, Out p) { return Inv(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); }, MaxThousand},
+    {fid::kWeightedRAE, "Weighted RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Wsae(c, p), c.RefWsae)); },
      MaxThousand},
-    {100, "Weighted RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsae(c, p), c.RefWsae)); }, MaxThousand},
-    {28, "Enhanced MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)) * RSquare(c, p); }, MaxThousand},
-    {30, "Enhanced MAE", [](const Ctx& c, Out p) { return Inv(Sae(c, p) / N(c)) * RSquare(c, p); }, MaxThousand},
-    {31, "Enhanced RSE", [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); },
+    {fid::kWeightedRSE2, "Weighted RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsse(c, p), c.RefWsse)); },
      MaxThousand},
-    {33, "Enhanced RAE", [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); },
+    {fid::kWeightedRRSE2, "Weighted RRSE 2",
+     [](const Ctx& c, Out p) { return Lin(std::sqrt(Ratio(Wsse(c, p), c.RefWsse))); }, MaxThousand},
+    {fid::kWeightedRAE2, "Weighted RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Wsae(c, p), c.RefWsae)); },
      MaxThousand},
-    {101, "Enhanced RSE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); },
+    {fid::kEnhancedMSE, "Enhanced MSE", [](const Ctx& c, Out p) { return Inv(Sse(c, p) / N(c)) * RSquare(c, p); },
      MaxThousand},
-    {102, "Enhanced RAE 2", [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); },
+    {fid::kEnhancedMAE, "Enhanced MAE", [](const Ctx& c, Out p) { return Inv(Sae(c, p) / N(c)) * RSquare(c, p); },
      MaxThousand},
-    {87, "Quantile MSE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mse); }, MaxThousand},
-    {88, "Quantile RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Mse)); }, MaxThousand},
-    {89, "Quantile MAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mae); }, MaxThousand},
-    {90, "Quantile RSE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Rse); }, MaxThousand},
-    {91, "Quantile RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Rse)); }, MaxThousand},
-    {92, "Quantile RAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Rae); }, MaxThousand},
-    {4, "R-square", [](const Ctx& c, Out p) { return 1000.0 * RSquare(c, p); }, MaxThousand},
-    {29, "Bounded R-square", [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * RSquare(c, p) : 0.0; },
+    {fid::kEnhancedRSE, "Enhanced RSE",
+     [](const Ctx& c, Out p) { return Inv(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); }, MaxThousand},
+    {fid::kEnhancedRAE, "Enhanced RAE",
+     [](const Ctx& c, Out p) { return Inv(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); }, MaxThousand},
+    {fid::kEnhancedRSE2, "Enhanced RSE 2",
+     [](const Ctx& c, Out p) { return Lin(Ratio(Sse(c, p), c.RefSse)) * RSquare(c, p); }, MaxThousand},
+    {fid::kEnhancedRAE2, "Enhanced RAE 2",
+     [](const Ctx& c, Out p) { return Lin(Ratio(Sae(c, p), c.RefSae)) * RSquare(c, p); }, MaxThousand},
+    {fid::kQuantileMSE, "Quantile MSE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mse); }, MaxThousand},
+    {fid::kQuantileRMSE, "Quantile RMSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Mse)); },
      MaxThousand},
-    {26, "Positive Correl",
+    {fid::kQuantileMAE, "Quantile MAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Mae); }, MaxThousand},
+    {fid::kQuantileRSE, "Quantile RSE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Rse); }, MaxThousand},
+    {fid::kQuantileRRSE, "Quantile RRSE", [](const Ctx& c, Out p) { return Inv(std::sqrt(Quantiles(c, p).Rse)); },
+     MaxThousand},
+    {fid::kQuantileRAE, "Quantile RAE", [](const Ctx& c, Out p) { return Inv(Quantiles(c, p).Rae); }, MaxThousand},
+    {fid::kRSquare, "R-square", [](const Ctx& c, Out p) { return 1000.0 * RSquare(c, p); }, MaxThousand},
+    {fid::kBoundedRSquare, "Bounded R-square",
+     [](const Ctx& c, Out p) { return InBounds(c, p) ? 1000.0 * RSquare(c, p) : 0.0; }, MaxThousand},
+    {fid::kPositiveCorrel, "Positive Correl",
      [](const Ctx& c, Out p) {
          const double r = Correlation(c, p);
          return std::isnan(r) ? 0.0 : 1000.0 * std::max(0.0, r);
      },
      MaxThousand},
-    {32, "Bounded Positive Correl",
+    {fid::kBoundedPositiveCorrel, "Bounded Positive Correl",
      [](const Ctx& c, Out p) {
          const double r = Correlation(c, p);
          return std::isnan(r) || !InBounds(c, p) ? 0.0 : 1000.0 * std::max(0.0, r);
@@ -289,7 +288,7 @@ const FitnessFunction kRegression[] = {
     // Unsupervised: the targets are ignored. Rewards outputs that stay
     // within the bounds and spread out: 1000 * (share within bounds) *
     // sd / (1 + sd), sd the outputs' standard deviation.
-    {128, "Unsupervised Free-form Features",
+    {fid::kUnsupervisedFeatures, "Unsupervised Free-form Features",
      [](const Ctx& c, Out p) {
          double mean = 0, within = 0;
          for (std::size_t i = 0; i < c.Rows; ++i) {
@@ -304,7 +303,7 @@ const FitnessFunction kRegression[] = {
          return 1000.0 * (within / N(c)) * sd / (1.0 + sd);
      },
      MaxThousand},
-    {13, "Custom", Custom, MaxCustom},
+    {fid::kCustom, "Custom", Custom, MaxCustom},
 };
 
 } // namespace
@@ -432,21 +431,36 @@ double Correlation(const FitnessContext& ctx, std::span<const double> p)
     return std::clamp(spt / std::sqrt(spp * ctx.TargetSsd), -1.0, 1.0);
 }
 
+double RSquare(const FitnessContext& ctx, std::span<const double> outputs)
+{
+    const double r = Correlation(ctx, outputs);
+    return std::isnan(r) ? 0.0 : r * r;
+}
+
+bool InBounds(const FitnessContext& ctx, std::span<const double> outputs)
+{
+    const double lo = ctx.Settings->LowerBound, hi = ctx.Settings->UpperBound;
+    for (std::size_t i = 0; i < ctx.Rows; ++i)
+        if (outputs[i] < lo || outputs[i] > hi)
+            return false;
+    return true;
+}
+
 long CountHits(const FitnessContext& ctx, long id, std::span<const double> outputs)
 {
     // The selection-range functions count their hits (and outliers) at the
     // precision, as the hits functions of their family do.
     switch (id) {
-    case 0:
-    case 1:
-    case 116:
-    case 117:
-    case 118: return Hits<true>(ctx, outputs);
-    case 2:
-    case 3:
-    case 119:
-    case 120:
-    case 121: return Hits<false>(ctx, outputs);
+    case fid::kRelativeErrorWithSR:
+    case fid::kRelativeErrorHits:
+    case fid::kRelativeHitsWithRMSE:
+    case fid::kRelativeHitsWithRRSE:
+    case fid::kRelativeHitsWithRRSE2: return Hits<true>(ctx, outputs);
+    case fid::kAbsoluteErrorWithSR:
+    case fid::kAbsoluteErrorHits:
+    case fid::kAbsoluteHitsWithRMSE:
+    case fid::kAbsoluteHitsWithRRSE:
+    case fid::kAbsoluteHitsWithRRSE2: return Hits<false>(ctx, outputs);
     default: return -1;
     }
 }

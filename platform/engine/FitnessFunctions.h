@@ -73,6 +73,10 @@ struct ErrorMeasures {
 ErrorMeasures MeasureErrors(const FitnessContext& ctx, std::span<const double> outputs);
 // Pearson correlation of outputs and targets; NaN when either is constant.
 double Correlation(const FitnessContext& ctx, std::span<const double> outputs);
+// Its square; 0 when the correlation is undefined.
+double RSquare(const FitnessContext& ctx, std::span<const double> outputs);
+// Whether every output lies within the bounds of the settings.
+bool InBounds(const FitnessContext& ctx, std::span<const double> outputs);
 // Records within the precision of a hits function (relative in percent for
 // the relative ones), or -1 for functions that count no hits.
 long CountHits(const FitnessContext& ctx, long fitnessId, std::span<const double> outputs);

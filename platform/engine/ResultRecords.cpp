@@ -5,9 +5,12 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/Statistics.h"
 
 namespace engine {
+
+namespace fid = runfile::fitness;
 namespace {
 
 bool Fits(long first, long last, std::size_t n)
@@ -61,8 +64,10 @@ double CalculateError(double target, double value, double selectionRange, double
         undefined = 1;
         return 0.0;
     }
-    const bool relative = fitnessId == 0 || fitnessId == 1 || (fitnessId >= 116 && fitnessId <= 118);
-    const bool absolute = fitnessId == 2 || fitnessId == 3 || (fitnessId >= 119 && fitnessId <= 121);
+    const bool relative = fitnessId == fid::kRelativeErrorWithSR || fitnessId == fid::kRelativeErrorHits
+                          || (fitnessId >= fid::kRelativeHitsWithRMSE && fitnessId <= fid::kRelativeHitsWithRRSE2);
+    const bool absolute = fitnessId == fid::kAbsoluteErrorWithSR || fitnessId == fid::kAbsoluteErrorHits
+                          || (fitnessId >= fid::kAbsoluteHitsWithRMSE && fitnessId <= fid::kAbsoluteHitsWithRRSE2);
     double e;
     if (relative) {
         if (target == 0) {
@@ -79,7 +84,8 @@ double CalculateError(double target, double value, double selectionRange, double
     } else {
         return target - value; // the residual, as the residuals plot draws it
     }
-    const double limit = (fitnessId == 0 || fitnessId == 2) ? selectionRange : precision;
+    const double limit =
+        (fitnessId == fid::kRelativeErrorWithSR || fitnessId == fid::kAbsoluteErrorWithSR) ? selectionRange : precision;
     outside = e > limit ? 1 : 0;
     return e;
 }

@@ -10,7 +10,10 @@
 #include "interfaces/ProblemCategory.h"
 
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/SettingsCheck.h"

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {

@@ -1,7 +1,11 @@
 #include "platform/oldruns/RunConverter.h"
 
 #include "interfaces/MrvnError.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Older.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/oldruns/JetReader.h"
 
@@ -225,12 +229,6 @@ void ConvertFunctionSet(IJetReader& old, SqliteDb& db, const NativeFunctionLooku
     }
 }
 
-std::pair<std::string, std::string> SplitKey(std::string_view key)
-{
-    const auto hash = key.find('#');
-    return {std::string(key.substr(0, hash)), std::string(key.substr(hash + 1))};
-}
-
 bool Upper(const std::string& text, const std::string& upper)
 {
     std::string u = text;
@@ -241,7 +239,7 @@ bool Upper(const std::string& text, const std::string& upper)
 void ConvertRunParameters(IJetReader& old, SqliteDb& db)
 {
     const OldTable params(old, "RunParameters");
-    const auto aci = SplitKey(keys::kACIEnabled).second;
+    const auto aci = runfile::SplitParamKey(keys::kACIEnabled).second;
     auto s = db.Prepare("UPDATE RunParameters SET valtype = ?, intvalue = ?, floatvalue = ?, longtextvalue = ? "
                         "WHERE namespace = ? AND element = ?");
     for (std::size_t r = 0; r < params.Size(); ++r) {
@@ -255,7 +253,7 @@ void ConvertRunParameters(IJetReader& old, SqliteDb& db)
         s.Reset();
     }
     // The linking functions of old runs under their current numbers.
-    const auto linking = SplitKey(keys::kLinkingFunction);
+    const auto linking = runfile::SplitParamKey(keys::kLinkingFunction);
     static constexpr std::pair<int, int> kLinking[] = {{43, 0}, {45, 1}, {42, 2}, {47, 3}};
     std::int64_t stored = -1;
     {
@@ -274,7 +272,7 @@ void ConvertRunParameters(IJetReader& old, SqliteDb& db)
             break;
         }
     }
-    const auto until = SplitKey(keys::kEvolveUntil);
+    const auto until = runfile::SplitParamKey(keys::kEvolveUntil);
     db.Prepare("UPDATE RunParameters SET intvalue = ? WHERE namespace = ? AND element = ?")
         .Bind(1, kEvolveUntilStopValue)
         .Bind(2, until.first)
@@ -282,7 +280,7 @@ void ConvertRunParameters(IJetReader& old, SqliteDb& db)
         .Run();
     // The stop value becomes the best training fitness reached, written in
     // the value column of the stop value's own type.
-    const auto best = SplitKey(keys::kBestOfRunTrainMaxFit);
+    const auto best = runfile::SplitParamKey(keys::kBestOfRunTrainMaxFit);
     std::int64_t bestFitness = 0;
     {
         auto q = db.Prepare("SELECT intvalue FROM RunParameters WHERE namespace = ? AND element = ?");
@@ -290,7 +288,7 @@ void ConvertRunParameters(IJetReader& old, SqliteDb& db)
         if (q.Step() && !q.IsNull(0))
             bestFitness = q.GetInt64(0);
     }
-    const auto stop = SplitKey(keys::kStopValue);
+    const auto stop = runfile::SplitParamKey(keys::kStopValue);
     db.Prepare("UPDATE RunParameters SET intvalue = CASE WHEN valtype = 5 THEN intvalue ELSE ?1 END, "
                "floatvalue = CASE WHEN valtype = 5 THEN ?1 ELSE floatvalue END WHERE namespace = ?2 AND element = ?3")
         .Bind(1, bestFitness)
@@ -302,7 +300,7 @@ void ConvertRunParameters(IJetReader& old, SqliteDb& db)
 std::int64_t OldParam(IJetReader& old, const char* key)
 {
     const OldTable params(old, "RunParameters");
-    const auto [ns, element] = SplitKey(key);
+    const auto [ns, element] = runfile::SplitParamKey(key);
     for (std::size_t r = 0; r < params.Size(); ++r)
         if (params.Text(r, "namespace") == ns && params.Text(r, "element") == element)
             return params.Integer(r, "intvalue");

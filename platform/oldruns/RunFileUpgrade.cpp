@@ -2,7 +2,13 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Older.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/core/runfile/SqliteDb.h"
 
 #include <charconv>
@@ -21,15 +27,6 @@ using runfile::SqliteDb;
 
 constexpr const char* kSource = "RunFileUpgrade";
 constexpr const char* kStepMessage = "Upgrading file step ";
-
-// Parameter value types of the RunParameters table.
-enum ParamType : int {
-    kInteger = 2,
-    kLong = 3,
-    kDouble = 5,
-    kString = 8,
-    kBoolean = 11
-};
 
 // Problem categories as the run file stores them.
 enum Category : long {
@@ -58,20 +55,20 @@ struct Key {
 
 Key SplitKey(std::string_view key)
 {
-    const auto hash = key.find('#');
-    return {std::string(key.substr(0, hash)), std::string(key.substr(hash + 1))};
+    auto [section, name] = runfile::SplitParamKey(key);
+    return {std::move(section), std::move(name)};
 }
 
 struct Value {
-    int Type = kLong;
+    int Type = kParamLong;
     std::int64_t Int = -1;
     double Float = -1.0;
     std::string Text = "--";
 
-    static Value Integer(std::int64_t v) { return {kInteger, v, -1.0, "--"}; }
-    static Value Long(std::int64_t v) { return {kLong, v, -1.0, "--"}; }
-    static Value Double(double v) { return {kDouble, -1, v, "--"}; }
-    static Value Boolean(bool v) { return {kBoolean, -1, -1.0, v ? "1" : "0"}; }
+    static Value Integer(std::int64_t v) { return {kParamInteger, v, -1.0, "--"}; }
+    static Value Long(std::int64_t v) { return {kParamLong, v, -1.0, "--"}; }
+    static Value Double(double v) { return {kParamDouble, -1, v, "--"}; }
+    static Value Boolean(bool v) { return {kParamBoolean, -1, -1.0, v ? "1" : "0"}; }
 };
 
 bool HasParam(SqliteDb& db, std::string_view key)

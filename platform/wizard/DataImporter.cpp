@@ -1,6 +1,7 @@
 #include "platform/wizard/DataImporter.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 
@@ -140,8 +141,6 @@ std::vector<std::pair<double, int>> DistinctValues(const ImportedColumn& column,
     return found;
 }
 
-QString NumberText(double v) { return QString::number(v, 'g', 15); }
-
 void ReplaceMissing(ImportedColumn& column)
 {
     if (column.MissingCount == 0)
@@ -208,8 +207,8 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
             // Two numbers become the classes 0 (the smaller) and 1.
             response.Categories.clear();
             for (std::size_t i = 0; i < distinct.size(); ++i)
-                response.Categories.push_back(
-                    {NumberText(distinct[i].first), static_cast<double>(i), distinct[i].second});
+                response.Categories.push_back({automation::NumberText::FormatFixed(distinct[i].first),
+                                               static_cast<double>(i), distinct[i].second});
             for (double& v : response.Values)
                 v = v == distinct[0].first ? 0.0 : 1.0;
         }
@@ -232,7 +231,7 @@ void CheckInput(const ImportedColumn& column, ProblemCategory category)
     for (double v : column.Values)
         if (v != 0.0 && v != 1.0)
             Fail(QStringLiteral("The variable %1 holds the value %2: logic synthesis needs the values 0 and 1 only.")
-                     .arg(Quoted(column.Label), NumberText(v)));
+                     .arg(Quoted(column.Label), automation::NumberText::FormatFixed(v)));
 }
 
 } // namespace

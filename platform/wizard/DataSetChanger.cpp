@@ -1,12 +1,15 @@
 #include "platform/wizard/DataSetChanger.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/wizard/DataImporter.h"
 #include "platform/wizard/RunFileWriter.h"
 
 namespace wizard {
 
 namespace {
+
+namespace keys = runfile::keys;
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -79,20 +82,15 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         run.Category = category;
         run.TrainingSource = sourcePath;
         run.Training = DataImporter::Import(table, choices);
-        const int embedding =
-            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0);
-        const int delay =
-            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1);
+        const int embedding = RunFileWriter::ReadIntParameter(runPath, keys::kTsEmbeddDim, 0);
+        const int delay = RunFileWriter::ReadIntParameter(runPath, keys::kTsDelayTime, 1);
         run.Embedding = embedding;
         run.Delay = delay;
-        run.Predictions =
-            RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), -1);
+        run.Predictions = RunFileWriter::ReadIntParameter(runPath, keys::kTsTestSamples, -1);
         RunFileWriter::ReplaceAllData(runPath, run);
         // Models read the window's inputs: another window makes them unfit.
-        return RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), 0)
-                   != embedding
-               || RunFileWriter::ReadIntParameter(runPath, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), 1)
-                      != delay;
+        return RunFileWriter::ReadIntParameter(runPath, keys::kTsEmbeddDim, 0) != embedding
+               || RunFileWriter::ReadIntParameter(runPath, keys::kTsDelayTime, 1) != delay;
     }
 
     if (whatDataSet == 1 || whatDataSet == 2) {

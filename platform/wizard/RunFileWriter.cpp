@@ -2,7 +2,14 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Older.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 
@@ -21,6 +28,8 @@
 namespace wizard {
 
 namespace {
+
+namespace keys = runfile::keys;
 
 constexpr long kWriteError = 5201;
 const char* const kSource = "MRVN5RunWizard.RunFileWriter";
@@ -133,27 +142,19 @@ private:
 
 using Statement = Database::Statement;
 
-enum class ParamType : int {
-    Integer = 2,
-    Long = 3,
-    Double = 5,
-    String = 8,
-    Boolean = 11
-};
+using runfile::ParamType;
 
-// Sets a run parameter in the run-parameter layout, adding it when absent.
-void SetParam(Database& db, const QString& ns, const QString& element, ParamType type, double value,
-              const QString& text = {})
+// Sets the run parameter of a "section#name" key, adding it when absent.
+void SetParam(Database& db, const char* key, ParamType type, double value, const QString& text = {})
 {
-    runfile::ParamEntry entry{ns.toStdString(), element.toStdString(), {}};
+    auto [section, name] = runfile::SplitParamKey(key);
+    runfile::ParamEntry entry{std::move(section), std::move(name), {}};
     switch (type) {
-    case ParamType::Integer:
-    case ParamType::Long:
-        entry.Value = runfile::ParamValue::FromLong(static_cast<int>(value), static_cast<long>(type));
-        break;
-    case ParamType::Double: entry.Value = runfile::ParamValue::FromDouble(value); break;
-    case ParamType::String: entry.Value = runfile::ParamValue::FromText(text.toStdString()); break;
-    case ParamType::Boolean: entry.Value = runfile::ParamValue::FromBool(value != 0); break;
+    case kParamInteger:
+    case kParamLong: entry.Value = runfile::ParamValue::FromLong(static_cast<int>(value), type); break;
+    case kParamDouble: entry.Value = runfile::ParamValue::FromDouble(value); break;
+    case kParamString: entry.Value = runfile::ParamValue::FromText(text.toStdString()); break;
+    case kParamBoolean: entry.Value = runfile::ParamValue::FromBool(value != 0); break;
     }
     Database::Guard([&] { runfile::writer::WriteParameter(db.Connection(), entry); });
 }
@@ -467,35 +468,30 @@ void WriteSizeParameters(Database& db, const NewRunData& run)
     const int testRows = run.Validation ? run.Validation->Rows : 0;
     const ProblemCategory category = run.Category;
 
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, trainRows);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("test_Samples"), ParamType::Long,
-             category == ProblemCategory::kTimeSeries ? trainRows : testRows);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Path"), ParamType::String, 0, run.TrainingSource);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_OriginalSource"), ParamType::String, 0,
-             run.TrainingSource);
+    SetParam(db, keys::kTrainSamples, kParamLong, trainRows);
+    SetParam(db, keys::kTestSamples, kParamLong, category == ProblemCategory::kTimeSeries ? trainRows : testRows);
+    SetParam(db, keys::kTrainPath, kParamString, 0, run.TrainingSource);
+    SetParam(db, keys::kTrainOriginalSource, kParamString, 0, run.TrainingSource);
     const QString testSource = run.Validation
                                    ? (run.ValidationSource.isEmpty() ? run.TrainingSource : run.ValidationSource)
                                    : QStringLiteral("--");
-    SetParam(db, QStringLiteral("data"), QStringLiteral("test_Path"), ParamType::String, 0, testSource);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("test_OriginalSource"), ParamType::String, 0, testSource);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_RowSelection"), ParamType::Integer, 0);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("test_RowSelection"), ParamType::Integer, 0);
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long, train.TerminalCount());
-    SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, run.Validation ? 1 : 0);
+    SetParam(db, keys::kTestPath, kParamString, 0, testSource);
+    SetParam(db, keys::kTestOriginalSource, kParamString, 0, testSource);
+    SetParam(db, keys::kTrainRowSelection, kParamInteger, 0);
+    SetParam(db, keys::kTestRowSelection, kParamInteger, 0);
+    SetParam(db, keys::kTrainTerminalCount, kParamLong, train.TerminalCount());
+    SetParam(db, keys::kUseTestSet, kParamBoolean, run.Validation ? 1 : 0);
     QStringList labels;
     for (const ImportedColumn& c : train.Columns)
         labels << c.Label;
-    SetParam(db, QStringLiteral("data"), QStringLiteral("train_Labels"), ParamType::String, 0,
-             labels.join(QLatin1Char('\t')));
+    SetParam(db, keys::kTrainLabels, kParamString, 0, labels.join(QLatin1Char('\t')));
     if (category == ProblemCategory::kTimeSeries) {
         const TimeSeriesWindow window = WindowFor(run);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsEmbeddDim"), ParamType::Long,
-                 window.Window.Embedding);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsDelayTime"), ParamType::Long, window.Window.Delay);
-        SetParam(db, QStringLiteral("set_gen"), QStringLiteral("tsTestSamples"), ParamType::Long, window.Window.Held);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_Samples"), ParamType::Long, window.Records);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("train_TerminalCount"), ParamType::Long,
-                 window.Window.Embedding);
+        SetParam(db, keys::kTsEmbeddDim, kParamLong, window.Window.Embedding);
+        SetParam(db, keys::kTsDelayTime, kParamLong, window.Window.Delay);
+        SetParam(db, keys::kTsTestSamples, kParamLong, window.Window.Held);
+        SetParam(db, keys::kTrainSamples, kParamLong, window.Records);
+        SetParam(db, keys::kTrainTerminalCount, kParamLong, window.Window.Embedding);
     }
 }
 
@@ -508,8 +504,7 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const int terminals = train.TerminalCount();
     const ProblemCategory category = run.Category;
 
-    SetParam(db, QStringLiteral("set_gen"), QStringLiteral("ProblemCategory"), ParamType::Long,
-             static_cast<int>(category));
+    SetParam(db, keys::kProblemCategory, kParamLong, static_cast<int>(category));
     WriteSizeParameters(db, run);
 
     const ImportedColumn& response = train.Response();
@@ -517,44 +512,42 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     const double min = *minIt;
     const double max = *maxIt;
     if (category == ProblemCategory::kClassification || category == ProblemCategory::kLogisticRegression) {
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, -100.0);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, 100.0);
+        SetParam(db, keys::kLowerBound, kParamDouble, -100.0);
+        SetParam(db, keys::kUpperBound, kParamDouble, 100.0);
     } else {
         const double half = (max - min) / 2.0;
         double lower = min - half;
         double upper = max + half;
         if (lower == 0.0 && upper == 0.0)
             upper = 1.0;
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeLowerBound"), ParamType::Double, lower);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("LimiteOutOfRangeUpperBound"), ParamType::Double, upper);
+        SetParam(db, keys::kLowerBound, kParamDouble, lower);
+        SetParam(db, keys::kUpperBound, kParamDouble, upper);
     }
     if (IsClassLike(category)) {
         const double positive = std::count(response.Values.begin(), response.Values.end(), max) / double(trainRows);
         const double negative = std::count(response.Values.begin(), response.Values.end(), min) / double(trainRows);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainTP"), ParamType::Double, Round3(negative));
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainTN"), ParamType::Double, Round3(positive));
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFP"), ParamType::Double, -Round3(positive));
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("CostGainFN"), ParamType::Double, -Round3(negative));
+        SetParam(db, keys::kCostGainTP, kParamDouble, Round3(negative));
+        SetParam(db, keys::kCostGainTN, kParamDouble, Round3(positive));
+        SetParam(db, keys::kCostGainFP, kParamDouble, -Round3(positive));
+        SetParam(db, keys::kCostGainFN, kParamDouble, -Round3(negative));
     }
     if (category == ProblemCategory::kClassification && terminals > 5) {
         const double inner = std::ceil(static_cast<float>(terminals) / 10.0f);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("InnerMargin"), ParamType::Double, inner);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("OuterMargin"), ParamType::Double, 2.5 * inner);
+        SetParam(db, keys::kInnerMargin, kParamDouble, inner);
+        SetParam(db, keys::kOuterMargin, kParamDouble, 2.5 * inner);
     }
-    SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Bins"), ParamType::Long,
-             std::max(1, RoundHalfEven(trainRows / 3.0)));
+    SetParam(db, keys::kBins, kParamLong, std::max(1, RoundHalfEven(trainRows / 3.0)));
     const int sturges = static_cast<int>(std::ceil(std::log(static_cast<float>(trainRows)) / std::log(2.0f) + 1.0f));
-    SetParam(db, QStringLiteral("set_lr"), QStringLiteral("Buckets"), ParamType::Long,
-             std::max(2, std::min(sturges, trainRows)));
+    SetParam(db, keys::kBuckets, kParamLong, std::max(2, std::min(sturges, trainRows)));
 
     if (category == ProblemCategory::kLogisticRegression) {
         // A logistic-regression run starts from the function-finding default
         // run: maximum likelihood fitness and the logistic threshold.
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ErrorType"), ParamType::Integer, 114);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("ThresholdType"), ParamType::Integer, 11);
-        SetParam(db, QStringLiteral("set_ff"), QStringLiteral("Threshold"), ParamType::Double, 0.5);
-        SetParam(db, QStringLiteral("hist"), QStringLiteral("WorkingStatistic"), ParamType::Long, 2);
-        SetParam(db, QStringLiteral("run_status"), QStringLiteral("RightChartsSelection"), ParamType::Long, 1149);
+        SetParam(db, keys::kErrorType, kParamInteger, runfile::fitness::kLogRegMaximumLikelihood);
+        SetParam(db, keys::kThresholdType, kParamInteger, 11);
+        SetParam(db, keys::kThreshold, kParamDouble, 0.5);
+        SetParam(db, keys::kWorkingStatistic, kParamLong, 2);
+        SetParam(db, keys::kRightChartsSelection, kParamLong, 1149);
     }
 }
 
@@ -705,7 +698,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
         const int n = count(QStringLiteral("TrainingSet"));
         CreateDataTable(db, QStringLiteral("TestingSet"), columns);
         InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
-        SetParam(db, QStringLiteral("data"), QStringLiteral("UseTestSet"), ParamType::Boolean, 1);
+        SetParam(db, keys::kUseTestSet, kParamBoolean, 1);
     }
 
     // The original data follow the new sets.
@@ -718,20 +711,21 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     EnsureDescriptionTables(db);
     WriteOriginalMetaData(db, n, m, m > 0);
 
-    const QString prefix = whatDataSet == 1 ? QStringLiteral("train_") : QStringLiteral("test_");
-    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("Samples"), ParamType::Long, data.Rows);
-    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("Path"), ParamType::String, 0, source);
-    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("OriginalSource"), ParamType::String, 0, source);
-    SetParam(db, QStringLiteral("data"), prefix + QStringLiteral("RowSelection"), ParamType::Integer, 0);
+    const bool training = whatDataSet == 1;
+    SetParam(db, training ? keys::kTrainSamples : keys::kTestSamples, kParamLong, data.Rows);
+    SetParam(db, training ? keys::kTrainPath : keys::kTestPath, kParamString, 0, source);
+    SetParam(db, training ? keys::kTrainOriginalSource : keys::kTestOriginalSource, kParamString, 0, source);
+    SetParam(db, training ? keys::kTrainRowSelection : keys::kTestRowSelection, kParamInteger, 0);
     db.Commit();
 }
 
-int RunFileWriter::ReadIntParameter(const QString& runPath, const QString& ns, const QString& element, int fallback)
+int RunFileWriter::ReadIntParameter(const QString& runPath, const char* key, int fallback)
 {
+    const auto [section, name] = runfile::SplitParamKey(key);
     Database db(runPath);
     Statement s(db, QStringLiteral("SELECT intvalue FROM RunParameters WHERE namespace = ? AND element = ?"));
-    s.Bind(1, ns);
-    s.Bind(2, element);
+    s.Bind(1, QString::fromStdString(section));
+    s.Bind(2, QString::fromStdString(name));
     return s.Step() ? s.ColumnInt(0) : fallback;
 }
 
@@ -742,11 +736,7 @@ runfile::TimeSeriesWindow RunFileWriter::DefaultWindow(int values, int delay)
 
 int RunFileWriter::ReadProblemCategory(const QString& runPath)
 {
-    Database db(runPath);
-    Statement s(db,
-                QStringLiteral(
-                    "SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory'"));
-    return s.Step() ? s.ColumnInt(0) : 0;
+    return ReadIntParameter(runPath, keys::kProblemCategory, 0);
 }
 
 RawTable RunFileWriter::ReadTrainingTable(const QString& runPath)

@@ -49,8 +49,9 @@ public:
     static void ReplaceAllData(const QString& runPath, const NewRunData& data);
 
     static int ReadProblemCategory(const QString& runPath);
-    // An integer run parameter ("set_gen", "tsEmbeddDim"); fallback when absent.
-    static int ReadIntParameter(const QString& runPath, const QString& ns, const QString& element, int fallback);
+    // An integer run parameter by its "section#name" key (runfile::keys);
+    // fallback when absent.
+    static int ReadIntParameter(const QString& runPath, const char* key, int fallback);
     // The training set of a run file as a table with the run's labels.
     static RawTable ReadTrainingTable(const QString& runPath);
 

@@ -104,12 +104,7 @@ TEST_P(MenuCommandsJourney, DeployToExcelAndDeleteRecordsFromTheMenus)
     EXPECT_TRUE(Shell().MenuReachable(cmd::kDeleteRecords)) << "the menus are on again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, MenuCommandsJourney, testing::ValuesIn(sampleruns::kSamples),
-                         [](const testing::TestParamInfo<sampleruns::SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, MenuCommandsJourney, testing::ValuesIn(sampleruns::kSamples), sampleruns::CaseName);
 
 } // namespace
 } // namespace journeys

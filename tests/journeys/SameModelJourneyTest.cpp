@@ -23,15 +23,6 @@ namespace {
 
 class SameModelJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
 protected:
-    // Evolves the number of generations from the Run panel's START.
-    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
-    {
-        runner::ctlRun* panel = RunPanel(window);
-        if (!panel)
-            return false;
-        SetGenerations(*panel, generations);
-        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
-    }
     // The number a text shows ("12.5", " 96.88% (31)"); NaN when none.
     static double Shown(const QString& text)
     {
@@ -62,7 +53,7 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     shell::BaseChild* window = OpenSample(QLatin1String(sample.File));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
-    ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
+    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     const auto best = run->Models()->CurrentModel();
     const QString number = QString::number(best->Index());
@@ -117,12 +108,7 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SameModelJourney, testing::ValuesIn(sampleruns::kSamples),
-                         [](const testing::TestParamInfo<sampleruns::SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, SameModelJourney, testing::ValuesIn(sampleruns::kSamples), sampleruns::CaseName);
 
 } // namespace
 } // namespace journeys

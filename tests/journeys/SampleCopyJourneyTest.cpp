@@ -117,12 +117,7 @@ TEST_P(SampleCopyJourney, SavingASampleWritesTheUsersCopyNeverTheShippedFile)
     EXPECT_EQ(Checksum(shipped), shippedSum);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleCopyJourney, testing::ValuesIn(sampleruns::kSamples),
-                         [](const testing::TestParamInfo<sampleruns::SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, SampleCopyJourney, testing::ValuesIn(sampleruns::kSamples), sampleruns::CaseName);
 
 } // namespace
 } // namespace journeys

@@ -76,15 +76,6 @@ T* Child(QWidget& parent, const char* name)
 
 class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
 protected:
-    // Evolves the number of generations from the Run panel's START.
-    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
-    {
-        runner::ctlRun* panel = RunPanel(window);
-        if (!panel)
-            return false;
-        SetGenerations(*panel, generations);
-        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
-    }
     void TearDown() override
     {
         document::Base::ShowDialog() = m_show;
@@ -217,7 +208,7 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     if (c.Op == Operation::UndoNormalisation)
         Normalise(2);
     if (*c.Sample) {
-        ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
+        ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
     } else {
         // Eight records are too few to evolve on: two models of one
         // variable each, tested by History's Refresh All.
@@ -287,18 +278,7 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
 INSTANTIATE_TEST_SUITE_P(EachDataOperation, StaleFiguresJourney, testing::ValuesIn(kOperations),
                          [](const testing::TestParamInfo<OperationCase>& info) { return info.param.Name; });
 
-class ConversionJourney : public JourneyFixture {
-protected:
-    // Evolves the number of generations from the Run panel's START.
-    bool EvolveGenerations(shell::BaseChild* window, const QString& generations)
-    {
-        runner::ctlRun* panel = RunPanel(window);
-        if (!panel)
-            return false;
-        SetGenerations(*panel, generations);
-        return ClickButton(window, QStringLiteral("cmdStart")) && WaitForRunEnd(window);
-    }
-};
+class ConversionJourney : public JourneyFixture {};
 
 // File > Convert > To Logistic Regression after an evolution: the saved file
 // keeps every model's statistics and the best model stays current.
@@ -307,7 +287,7 @@ TEST_F(ConversionJourney, ConvertingToLogisticRegressionKeepsTheModelsStatistics
     shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
-    ASSERT_TRUE(EvolveGenerations(window, QStringLiteral("10")));
+    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     struct Figures {
         double TrainingFitness, TrainingAccuracy, TestingFitness;

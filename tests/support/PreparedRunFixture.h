@@ -18,7 +18,8 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "support/TempDir.h"
 

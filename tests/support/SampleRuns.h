@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -27,6 +28,13 @@ struct SampleCase {
     const char* Name; // for pictures and golden files
 };
 inline void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
+// The test name of a parameterised case: the sample's name with "_" for "-".
+inline std::string CaseName(const testing::TestParamInfo<SampleCase>& info)
+{
+    std::string name = info.param.Name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
 
 // One sample run per problem category.
 inline const SampleCase kSamples[] = {

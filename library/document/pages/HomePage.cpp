@@ -102,8 +102,6 @@ void HomePage::resizeEvent(QResizeEvent* event)
     m_message->setGeometry(0, 0, width(), height());
 }
 
-void HomePage::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
-
 bool HomePage::HasLastSession() const
 {
     return !foundation::RegistryLib::GetSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last")).isEmpty();

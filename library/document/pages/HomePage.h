@@ -64,14 +64,7 @@ public:
     Q_INVOKABLE void OnMouseLeave(QObject* sender);
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
-    QString Status() const override { return QString(); }
     QString FeatureName() const override { return QStringLiteral("Home"); }
-    bool SuspendEvents() const override { return m_suspend > 0; }
-    void SetSuspendEvents(bool value) override;
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender, long, QString&) override {}
     // IMRUConsumer
@@ -108,9 +101,7 @@ private:
     QString m_caption;
     QString m_errors;
     bool m_enabled = true;
-    bool m_active = false;
     bool m_registered = false;
-    std::int32_t m_suspend = 0;
 };
 
 } // namespace document

@@ -81,11 +81,6 @@ bool InsideFolder(const QString& path, const QString& folder)
 
 } // namespace
 
-HomeTemplates::SettingLookup HomeTemplates::SettingsOf(const KeyedTextCollection& settings)
-{
-    return [&settings](const QString& key) { return settings.Value(key); };
-}
-
 QString HomeTemplates::Folder()
 {
     if (!FolderOverride().isEmpty())

@@ -44,8 +44,6 @@ public:
     // Reads a sample-run setting by its full key; empty when the key is not
     // configured (a missing sample key is tolerated, never raised).
     using SettingLookup = std::function<QString(const QString& key)>;
-    // A lookup on the configuration's keyed settings.
-    static SettingLookup SettingsOf(const KeyedTextCollection& settings);
 
     // The folder of the home page files (templates, images, news page):
     // "home/" in the program's data folder, unless a test chose another.

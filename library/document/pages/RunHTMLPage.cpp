@@ -1,6 +1,13 @@
 #include "library/document/pages/RunHTMLPage.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Functions.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Operators.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "interfaces/ProblemCategory.h"
 
 #include "interfaces/FunctionItem.h"
@@ -49,8 +56,6 @@ QString& TemplateFolderOverride()
     return folder;
 }
 
-QString NumberText(double value) { return QLocale().toString(value, 'g', 15); }
-
 // A parameter value as the report shows it: numbers in the user's locale,
 // anything else as escaped text.
 QString ValueText(const QVariant& value)
@@ -58,7 +63,7 @@ QString ValueText(const QVariant& value)
     bool numeric = false;
     const double x = value.toDouble(&numeric);
     if (numeric && value.typeId() != QMetaType::QString)
-        return NumberText(x);
+        return automation::NumberText::FormatUser(x);
     return value.toString().toHtmlEscaped();
 }
 
@@ -198,7 +203,7 @@ QString RunHTMLPage::ItemText(const QString& key, bool statistic) const
     bool numeric = false;
     const double x = value.toString().toDouble(&numeric);
     if (numeric) {
-        text = NumberText(x);
+        text = automation::NumberText::FormatUser(x);
         if (statistic && RunHelper::IsUndefinedStat(x)) {
             text = QStringLiteral("UNDEFINED");
         } else if (statistic && RunHelper::IsMissingStat(x)) {
@@ -384,7 +389,8 @@ QString RunHTMLPage::FitnessText(IModel& model, int dataSet) const
 {
     if (Stale(model, dataSet))
         return foundation::StaleStats::Text();
-    return RunHelper::FormatStatText(NumberText(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
+    return RunHelper::FormatStatText(
+        automation::NumberText::FormatUser(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
 }
 
 QString RunHTMLPage::FitText(IModel& model, int dataSet) const
@@ -436,18 +442,18 @@ QString RunHTMLPage::FitnessSettingsRows() const
         rows += SettingsRow(QStringLiteral("rewardpunishprecision"), QStringLiteral("Reward:"), keys::kReward);
         rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), keys::kPunishment);
         rows += SettingsRow(QStringLiteral("precision"), QStringLiteral("Precision:"), keys::kPrecision);
-    } else if (in({fitness::kHitsWithPunishment, fitness::kLogicHitsWithPunishment, fitness::kTrendsWithPunishment,
+    } else if (in({fitness::kClassHitsWithPunishment, fitness::kLogicHitsWithPunishment, fitness::kTrendsWithPunishment,
                    fitness::kBoundedTrends})) {
         rows += SettingsRow(QStringLiteral("reward"), QStringLiteral("Reward:"), keys::kReward);
         rows += SettingsRow(QStringLiteral("punishment"), QStringLiteral("Punishment:"), keys::kPunishment);
-    } else if (id == fitness::kDualMargin) {
+    } else if (id == fitness::kClassDualMargin) {
         rows += SettingsRow(QStringLiteral("innermargin"), QStringLiteral("Inner Margin:"), keys::kInnerMargin);
         rows += SettingsRow(QStringLiteral("outermargin"), QStringLiteral("Outer Margin:"), keys::kOuterMargin);
-    } else if (id == fitness::kMarginWithPenalty) {
+    } else if (id == fitness::kClassMarginWithPenalty) {
         rows += SettingsRow(QStringLiteral("singlemargin"), QStringLiteral("Margin:"), keys::kInnerMargin);
     } else if (fitness::UsesIncrement(id)) {
         rows += SettingsRow(QStringLiteral("increment"), QStringLiteral("Increment:"), keys::kIncrement);
-    } else if (in({fitness::kFMeasure, fitness::kFMeasureLogistic})) {
+    } else if (in({fitness::kClassFMeasure, fitness::kLogicFMeasure})) {
         rows = SettingsRow(QStringLiteral("fmeasure"), QStringLiteral("Beta:"), keys::kBetaFMeasure);
     }
     return rows;
@@ -563,7 +569,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     section += Cell(QString::number(model.NoLiterals()), !(testing && !calculated));
     section += Cell(VariableUsageText(model));
     if (classLike)
-        section += Cell(NumberText(model.RoundingThreshold()));
+        section += Cell(automation::NumberText::FormatUser(model.RoundingThreshold()));
     section += Cell(FitnessText(model, 1));
     if (!testing) {
         section += missing;

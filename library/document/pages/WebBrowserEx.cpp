@@ -1,5 +1,6 @@
 #include "library/document/pages/WebBrowserEx.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/ProblemCategory.h"
@@ -48,8 +49,6 @@ void WebBrowserEx::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_browser->resize(width(), height());
 }
-
-void WebBrowserEx::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
 
 bool WebBrowserEx::IsFullReportChecked()
 {

@@ -44,14 +44,7 @@ public:
     static bool IsFullReportChecked();
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
-    QString Status() const override { return QString(); }
     QString FeatureName() const override { return QStringLiteral("RunReport"); }
-    bool SuspendEvents() const override { return m_suspend > 0; }
-    void SetSuspendEvents(bool value) override;
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // IConstructor
@@ -89,9 +82,7 @@ private:
     QString m_runPath;
     QString m_key;
     QString m_pageHtml;
-    bool m_active = false;
     bool m_enabled = false;
-    std::int32_t m_suspend = 0;
 };
 
 } // namespace document

@@ -36,8 +36,6 @@ void ctlHome::resizeEvent(QResizeEvent* event)
     m_browser->resize(width(), height());
 }
 
-void ctlHome::SetSuspendEvents(bool value) { foundation::InterfaceHelpers::StepLockCount(value, m_suspend); }
-
 void ctlHome::RefreshPage(bool applyDefault)
 {
     if (applyDefault)

@@ -37,14 +37,7 @@ public:
     void BeforeNavigate(const QUrl& address);
 
     // IPanel
-    bool IsActive() const override { return m_active; }
-    void SetIsActive(bool value) override { m_active = value; }
-    bool ModelRequired() const override { return false; }
-    QString Status() const override { return QString(); }
     QString FeatureName() const override { return QStringLiteral("Home"); }
-    bool SuspendEvents() const override { return m_suspend > 0; }
-    void SetSuspendEvents(bool value) override;
-    void Clear() override {}
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender, long, QString&) override {}
     // IMRUConsumer
@@ -70,8 +63,6 @@ private:
     QString m_key;
     QString m_pageHtml;
     bool m_enabled = true;
-    bool m_active = false;
-    std::int32_t m_suspend = 0;
 };
 
 } // namespace document

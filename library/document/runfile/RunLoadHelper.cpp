@@ -258,13 +258,7 @@ QString LoadFailureCause(const QString& path, long errorNumber)
 
 } // namespace
 
-QStringList RunLoadHelper::LastLoadNotices() { return LastNotices(); }
-
 void RunLoadHelper::SetJetOpener(JetOpener opener) { foundation::RunHelpersLib::SetJetOpener(std::move(opener)); }
-
-void RunLoadHelper::SetConversionTemplate(const QString& path) { ConversionTemplateOverride() = path; }
-
-void RunLoadHelper::SetUpgrader(Upgrader upgrader) { InstalledUpgrader() = std::move(upgrader); }
 
 int RunLoadHelper::GetRunFileKind(const QString& path) { return foundation::RunHelpersLib::GetRunFileFormat(path); }
 

@@ -29,17 +29,10 @@ public:
     // Receives the working copy and its version text; raises on failure.
     // Empty (the default): the program's own upgrade of older run files.
     using Upgrader = std::function<void(const QString& workingCopy, const QString& version)>;
-    static void SetUpgrader(Upgrader upgrader);
-    // The file an old run database is converted into a copy of; empty: the
-    // one in the program's templates folder.
-    static void SetConversionTemplate(const QString& path);
     // Opens the private copy of an old run database for reading; empty (the
     // default): libmdb.
     using JetOpener = std::function<std::unique_ptr<oldruns::IJetReader>(const std::string& copy)>;
     static void SetJetOpener(JetOpener opener);
-    // What the last opening told the user beside opening the run (a run that
-    // became logistic regression, data sets that could not be converted).
-    static QStringList LastLoadNotices();
 
     // 4 run file, 2 old XML run file, other numbers old databases (3: the
     // version that is converted), 0 missing or not recognised.

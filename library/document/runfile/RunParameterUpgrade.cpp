@@ -7,7 +7,13 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
 #include "library/settings/SettingsPresenter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/automation/NumberText.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Older.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -50,7 +56,7 @@ QLatin1String Key(const char* key) { return QLatin1String(key); }
 bool IsRegressionLike(long category) { return category == kFunctionFinding || category == kTimeSeries; }
 
 // Half-even rounding to 3 decimals.
-double Round3(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
+double Round3(double value) { return automation::NumberText::RoundHalfEven(value * 1000.0) / 1000.0; }
 
 // Fractions of the first runfile::keys::kTrainSamples training records whose response
 // is the response's maximum and minimum.
@@ -110,7 +116,8 @@ void UpgradeFitnessParameters(IRun& run)
     RunHelper::AddParamDouble(Key(keys::kOuterMargin), outer, &run);
     RunHelper::AddParamDouble(Key(keys::kIncrement), 1.0, &run);
     const long samples = RunHelper::GetParamLong(Key(keys::kTrainSamples), &run);
-    RunHelper::AddParamLong(Key(keys::kBins), static_cast<long>(std::nearbyint(samples / 3.0)), &run);
+    RunHelper::AddParamLong(Key(keys::kBins),
+                            static_cast<long>(automation::NumberText::RoundHalfEvenToInteger(samples / 3.0)), &run);
     RunParameterUpgrade::SetOutOfRangeBounds(run);
     double costGain[4];
     CostGainValues(run, costGain);

@@ -1,5 +1,6 @@
 #include "library/document/tree/frmTree.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/ProblemCategory.h"
@@ -1267,7 +1268,8 @@ void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool 
     foundation::Hourglass wait;
     if (args.Value().toLongLong() < 1 || !run)
         return;
-    long decision = 5;
+    namespace prompt = foundation::UserPromptLib;
+    long decision = prompt::AnswerNo;
     if (run->Changed()) {
         QString question;
         const QString name = run->Name().isEmpty() ? QStringLiteral("the run") : run->Name();
@@ -1278,17 +1280,17 @@ void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool 
         } catch (const std::exception&) {
             question = QStringLiteral("Do you want to save the changes to ") + name + QStringLiteral("?");
         }
-        decision = 7;
         if (!fromCloseAll)
-            decision = foundation::UserPromptLib::PromptShow(question, 35);
+            decision = prompt::PromptShow(question, prompt::YesNoCancel + prompt::Question);
     }
-    if (decision == 2) {
+    if (decision == prompt::AnswerCancel) {
         args.SetRetValue(QStringLiteral("CANCELLED"));
         return;
     }
-    if (run->Converted() && decision == 6)
-        decision = foundation::UserPromptLib::PromptShow(
-            ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"), QStringLiteral("Save the converted run?")), 36);
+    if (run->Converted() && decision == prompt::AnswerYes)
+        decision = prompt::PromptShow(
+            ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"), QStringLiteral("Save the converted run?")),
+            prompt::YesNo + prompt::Question);
     const QString workingPath = run->Path();
     const QString hashCode = run->HashCode();
 
@@ -1305,7 +1307,7 @@ void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool 
     }
     const QString neighbourKey = RunTreeHelper::Key(neighbour);
 
-    if (decision == 6) {
+    if (decision == prompt::AnswerYes) {
         // A run whose save failed stays open: its window and working copy are
         // all the user has of the changes. The save error already said why.
         if (!SaveRun(run)) {
@@ -1316,7 +1318,7 @@ void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool 
     args.SetRetValue(QStringLiteral("DOCUMENT_CLOSED"));
     DisposeRun(run);
     RemoveRun(hashCode);
-    if (decision == 6)
+    if (decision == prompt::AnswerYes)
         QCoreApplication::processEvents();
     DeleteWorkingCopy(hashCode, workingPath);
     args.SetHandled(true);

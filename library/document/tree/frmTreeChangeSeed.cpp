@@ -28,7 +28,7 @@
 #include "platform/automation/LateBinding.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <QApplication>
 #include <QDir>

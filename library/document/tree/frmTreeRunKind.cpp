@@ -29,7 +29,9 @@
 #include "library/results/LogisticAnalysis.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/LateBinding.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/logreg/ClassServices.h"
 
 #include <QMessageBox>

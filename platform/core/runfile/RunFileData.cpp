@@ -6,6 +6,14 @@
 
 namespace runfile {
 
+std::pair<std::string, std::string> SplitParamKey(std::string_view key)
+{
+    const auto hash = key.find('#');
+    if (hash == std::string_view::npos)
+        return {std::string(), std::string(key)};
+    return {std::string(key.substr(0, hash)), std::string(key.substr(hash + 1))};
+}
+
 namespace {
 
 bool ParseFixedDouble(const std::string& text, double& value)
@@ -39,7 +47,7 @@ ParamValue ParamValue::FromLong(std::int64_t value, long type)
 ParamValue ParamValue::FromDouble(double value)
 {
     ParamValue p;
-    p.Type = kDouble;
+    p.Type = kParamDouble;
     p.Int = -1;
     p.Float = value;
     p.Text = "--";
@@ -56,15 +64,17 @@ ParamValue ParamValue::FromText(std::string value, long type)
     return p;
 }
 
-ParamValue ParamValue::FromBool(bool value) { return FromText(value ? "1" : "0", kBoolean); }
+ParamValue ParamValue::FromBool(bool value) { return FromText(value ? "1" : "0", kParamBoolean); }
 
 bool ParamValue::TryDouble(double& value) const
 {
     switch (Type) {
-    case kInteger:
-    case kLong: value = static_cast<double>(Int); return true;
-    case kDouble: value = Float; return true;
-    case kBoolean: value = (Text == "1" || Text == "-1" || Text == "True" || Text == "true") ? 1.0 : 0.0; return true;
+    case kParamInteger:
+    case kParamLong: value = static_cast<double>(Int); return true;
+    case kParamDouble: value = Float; return true;
+    case kParamBoolean:
+        value = (Text == "1" || Text == "-1" || Text == "True" || Text == "true") ? 1.0 : 0.0;
+        return true;
     default: return ParseFixedDouble(Text, value);
     }
 }
@@ -102,9 +112,9 @@ bool ParamValue::AsBool(bool fallback) const
 std::string ParamValue::AsText() const
 {
     switch (Type) {
-    case kInteger:
-    case kLong: return std::to_string(Int);
-    case kDouble: {
+    case kParamInteger:
+    case kParamLong: return std::to_string(Int);
+    case kParamDouble: {
         char buffer[64];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, Float);
         return std::string(buffer, result.ptr);

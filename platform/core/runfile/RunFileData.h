@@ -1,33 +1,30 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "interfaces/RunParameterType.h"
 
 // Plain records of what a run file holds, read and written by RunFileReader,
 // RunFileWriter and the engine's result file. No Qt.
 namespace runfile {
 
-// Type codes of RunParameters.valtype.
-enum ParamType : long {
-    kInteger = 2,
-    kLong = 3,
-    kDouble = 5,
-    kString = 8,
-    kBoolean = 11
-};
+using ParamType = RunParameterType;
 
 // One RunParameters row. Integer and Long values live in Int, Double values
 // in Float, String values in Text, Boolean values as Text "1"/"0"; other
 // type codes keep their value as Text.
 struct ParamValue {
-    long Type = kString;
+    long Type = kParamString;
     std::int64_t Int = -1;
     double Float = -1.0;
     std::string Text = "--";
 
-    static ParamValue FromLong(std::int64_t value, long type = kLong);
+    static ParamValue FromLong(std::int64_t value, long type = kParamLong);
     static ParamValue FromDouble(double value);
-    static ParamValue FromText(std::string value, long type = kString);
+    static ParamValue FromText(std::string value, long type = kParamString);
     static ParamValue FromBool(bool value);
 
     // The value as a number; false when it has none (a non-numeric text).
@@ -47,6 +44,9 @@ struct ParamEntry {
     ParamValue Value;
     std::string Key() const { return Section + "#" + Name; }
 };
+
+// The section and the name of a "section#name" key (runfile::keys).
+std::pair<std::string, std::string> SplitParamKey(std::string_view key);
 
 // A data table in memory, column-major: Values[column * Rows + row].
 struct DataMatrix {

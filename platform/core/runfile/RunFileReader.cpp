@@ -71,7 +71,7 @@ std::vector<ParamEntry> RunFileReader::ReadParameterRows()
         ParamEntry e;
         e.Section = s.GetText(0);
         e.Name = s.GetText(1);
-        e.Value.Type = NullableLong(s, 2, kString);
+        e.Value.Type = NullableLong(s, 2, kParamString);
         e.Value.Int = s.IsNull(3) ? -1 : s.GetInt64(3);
         e.Value.Float = NullableDouble(s, 4, -1.0);
         e.Value.Text = s.IsNull(5) ? std::string() : s.GetText(5);
@@ -115,10 +115,6 @@ int RunFileReader::DataRowCount(DataTable table)
     return s.Step() ? static_cast<int>(s.GetInt64(0)) : 0;
 }
 
-namespace {
-
-// A buffer of many megabytes is backed by large pages where the system
-// offers them: far fewer page faults when it is first written.
 void AdviseLargePages(void* data, std::size_t bytes)
 {
 #if defined(__linux__)
@@ -133,6 +129,8 @@ void AdviseLargePages(void* data, std::size_t bytes)
     (void)data, (void)bytes;
 #endif
 }
+
+namespace {
 
 // Large tables are read in parts by rowid range, each part on a thread with
 // a read-only connection of its own: SQLite decodes the records of one
@@ -479,12 +477,6 @@ double GetParamDouble(const std::map<std::string, ParamValue>& params, const std
 {
     const auto it = params.find(key);
     return it == params.end() ? fallback : it->second.AsDouble(fallback);
-}
-
-bool GetParamBool(const std::map<std::string, ParamValue>& params, const std::string& key, bool fallback)
-{
-    const auto it = params.find(key);
-    return it == params.end() ? fallback : it->second.AsBool(fallback);
 }
 
 std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key,

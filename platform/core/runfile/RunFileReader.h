@@ -72,12 +72,16 @@ private:
 inline constexpr long kMissingLong = -999999;
 long GetParamLong(const std::map<std::string, ParamValue>& params, const std::string& key);
 double GetParamDouble(const std::map<std::string, ParamValue>& params, const std::string& key, double fallback);
-bool GetParamBool(const std::map<std::string, ParamValue>& params, const std::string& key, bool fallback);
 std::string GetParamText(const std::map<std::string, ParamValue>& params, const std::string& key,
                          const std::string& fallback);
 
 // "1,2,-3" <-> codes; raises on a malformed list.
 std::vector<int> ParseChromosome(const std::string& text);
 std::string FormatChromosome(const std::vector<int>& codes);
+
+// Asks for large pages behind a buffer of many megabytes where the system
+// offers them: far fewer page faults when it is first written. Smaller
+// buffers are left alone.
+void AdviseLargePages(void* data, std::size_t bytes);
 
 } // namespace runfile

@@ -287,9 +287,4 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models)
         AppendModel(db, m);
 }
 
-void SetTemplateInfo(SqliteDb& db, const std::string& name, const std::string& description)
-{
-    db.Prepare("UPDATE TemplateInfo SET name = ?, description = ?").Bind(1, name).Bind(2, description).Run();
-}
-
 } // namespace runfile::writer

@@ -42,7 +42,5 @@ void WriteModelFigures(SqliteDb& db, std::int64_t modelId,
 // Replaces the model's variable importances.
 void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vector<VariableImportance>& importances);
 
-void SetTemplateInfo(SqliteDb& db, const std::string& name, const std::string& description);
-
 } // namespace writer
 } // namespace runfile

@@ -233,21 +233,41 @@ void SqliteDb::Fail(int code, std::string_view context) const
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+constexpr const char* kSavepoint = "mrvn_nested";
+} // namespace
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db), m_nested(db.InTransaction())
+{
+    if (m_nested)
+        m_db.Exec(std::string("SAVEPOINT ") + kSavepoint);
+    else
+        m_db.Begin();
+}
+
 SqliteTransaction::~SqliteTransaction()
 {
-    if (!m_done) {
-        try {
+    if (m_done)
+        return;
+    try {
+        if (m_nested) {
+            m_db.Exec(std::string("ROLLBACK TO ") + kSavepoint);
+            m_db.Exec(std::string("RELEASE ") + kSavepoint);
+        } else {
             m_db.Rollback();
-        } catch (const MrvnError&) {
-            // A failed rollback leaves SQLite to roll back on close; there is
-            // nothing more to undo from a destructor.
         }
+    } catch (const MrvnError&) {
+        // A failed rollback leaves SQLite to roll back on close; there is
+        // nothing more to undo from a destructor.
     }
 }
 
 void SqliteTransaction::Commit()
 {
-    m_db.Commit();
+    if (m_nested)
+        m_db.Exec(std::string("RELEASE ") + kSavepoint);
+    else
+        m_db.Commit();
     m_done = true;
 }
 

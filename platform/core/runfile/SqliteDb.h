@@ -110,15 +110,22 @@ private:
     std::uint64_t m_openId = 0;
 };
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. Inside a transaction
+// already open it is a savepoint of it: committing keeps its changes for the
+// enclosing transaction, going without a commit undoes them alone. When it
+// opened the transaction, the whole transaction is rolled back, which leaves
+// the file byte for byte as it was.
 class SqliteTransaction final {
 public:
-    explicit SqliteTransaction(SqliteDb& db) : m_db(db) { m_db.Begin(); }
+    explicit SqliteTransaction(SqliteDb& db);
     ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
     void Commit();
 
 private:
     SqliteDb& m_db;
+    bool m_nested;
     bool m_done = false;
 };
 

@@ -8,7 +8,7 @@
 #include "library/foundation/ScopedUserLocale.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/ChartModel.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "support/ErrorNumber.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "library/foundation/FakeRun.h"
 #include "platform/charts/BlockPanel.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QDir>
 #include <QFile>

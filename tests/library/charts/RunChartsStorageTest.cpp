@@ -10,7 +10,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/ScopedUserLocale.h"
 #include "platform/charts/ChartModel.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -7,7 +7,7 @@
 #include "library/data/RecordDeletion.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/SqliteConnection.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/Normalize.h"
 #include "tests/support/MissingSamples.h"
 

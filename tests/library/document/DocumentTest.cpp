@@ -1,5 +1,6 @@
 #include "DocumentShellFixture.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/CommandIds.h"
 
@@ -24,7 +25,6 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/Run.h"
-#include "platform/core/runfile/RunParameterKeys.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 #include "platform/controls/CommandBars.h"

@@ -23,7 +23,8 @@
 #include "library/runner/frmChangeSeed.h"
 #include "library/charts/ChartWrapper.h"
 #include "platform/charts/ChartModel.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include <QPlainTextEdit>
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"

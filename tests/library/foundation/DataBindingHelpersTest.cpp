@@ -1,5 +1,11 @@
 #include "library/foundation/DataBindingHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Functions.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/keys/Operators.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "support/MadeUpKey.h"
 
 #include "interfaces/IRunParameters.h"

@@ -5,9 +5,14 @@
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/LogWriter.h"
 
+#include "interfaces/MrvnError.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -54,6 +59,35 @@ TEST_F(LoggerFixture, LinesReachTheConfiguredFile)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.startsWith("[MRVN] "));
     EXPECT_TRUE(text.endsWith(" - frmTree_LoadRun ERROR  - core - bad file\r\n"));
+}
+
+TEST_F(LoggerFixture, AHandledFailureIsLoggedWithWhatItSays)
+{
+    const QString path = dir.filePath("failures.log");
+    LoadConfiguration("1", path);
+    foundation::Logger::SetConfiguration(&configuration);
+    const struct {
+        const char* Source;
+        std::function<void()> Raise;
+        const char* Logged;
+    } cases[] = {
+        {"A", [] { throw MrvnError(5, "core", "bad file"); }, " - A - core - bad file\r\n"},
+        {"B", [] { throw std::out_of_range("index 7"); }, " - B - index 7\r\n"},
+        {"C", [] { throw 42; }, " - C - unknown error\r\n"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.Raise();
+        } catch (...) {
+            foundation::Logger::LogCurrentException(QString::fromLatin1(c.Source));
+        }
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE((lines[i] + QLatin1Char('\n')).endsWith(QLatin1String(cases[i].Logged))) << lines[i].toStdString();
 }
 
 TEST_F(LoggerFixture, ALineBeforeTheConfigurationLeavesLoggingOff)

@@ -1,6 +1,6 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "interfaces/MrvnError.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
 #include "support/MadeUpKey.h"
 
 #include "FakeRun.h"

@@ -1,7 +1,10 @@
 #include "PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
 #include "interfaces/MrvnError.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "support/MadeUpKey.h"
 
 #include "ScopedUserLocale.h"

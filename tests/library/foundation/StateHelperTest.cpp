@@ -1,5 +1,7 @@
 #include "library/foundation/StateHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "interfaces/ProblemCategory.h"
 
 #include "FakeRun.h"

@@ -1,6 +1,7 @@
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "interfaces/MrvnError.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <gtest/gtest.h>
 

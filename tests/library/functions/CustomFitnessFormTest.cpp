@@ -6,7 +6,9 @@
 
 #include "interfaces/MrvnError.h"
 #include "library/foundation/FakeRun.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/CustomFitnessProvider.h"
 
 // Texts in failure messages.

@@ -1,7 +1,9 @@
 #include "FunctionsFixtures.h"
 
 #include "library/functions/FunctionsPresenter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "interfaces/RunParameterType.h"
+#include "platform/core/runfile/keys/Functions.h"
+#include "platform/core/runfile/keys/General.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QFile>
@@ -16,20 +18,17 @@ namespace k = runfile::keys;
 
 namespace {
 
-constexpr long kBoolean = 11;
-constexpr long kLong = 3;
-
 class FunctionsPresenterTest : public testing::Test {
 protected:
     void SetUp() override
     {
         run = std::make_shared<FunctionsRun>();
         run->Category = 0;
-        run->Params.Put(k::kUseMathFunctions, true, kBoolean);
-        run->Params.Put(k::kUseUDFs, true, kBoolean);
-        run->Params.Put(k::kGenes, 3LL, kLong);
-        run->Params.Put(k::kHead, 7LL, kLong);
-        run->Params.Put(k::kACIMaxComplexity, 3LL, kLong);
+        run->Params.Put(k::kUseMathFunctions, true, kParamBoolean);
+        run->Params.Put(k::kUseUDFs, true, kParamBoolean);
+        run->Params.Put(k::kGenes, 3LL, kParamLong);
+        run->Params.Put(k::kHead, 7LL, kParamLong);
+        run->Params.Put(k::kACIMaxComplexity, 3LL, kParamLong);
         presenter.MathFuncs().TemplatesPath = functionstest::TemplatesFile();
         presenter.Raise = [this](int event, QVariantList&) { raised.push_back(event); };
         presenter.AskYesNo = [this](const QString& text) {
@@ -151,8 +150,8 @@ TEST_F(FunctionsPresenterTest, AMissingSwitchLeavesItsListDisabled)
 
 TEST_F(FunctionsPresenterTest, SelectorValuesComeFromTheRunWhenPresent)
 {
-    run->Params.Put(k::kSelectorFunctions, 7LL, kLong);
-    run->Params.Put(k::kUdfSelectorMaxArity, 2LL, kLong);
+    run->Params.Put(k::kSelectorFunctions, 7LL, kParamLong);
+    run->Params.Put(k::kUdfSelectorMaxArity, 2LL, kParamLong);
     Start();
     EXPECT_EQ(presenter.MathFuncs().SelectorFunctions(), 7);
     EXPECT_EQ(presenter.UdfFuncs().SelectorMaxArity(), 2);
@@ -459,8 +458,8 @@ TEST_F(FunctionsPresenterTest, ASaveWhileSuspendedWritesNothingButMarksTheRunCha
     ASSERT_EQ(run->Saves.size(), 1u);
     EXPECT_EQ(run->Saves[0].second, 1);
     EXPECT_EQ(Raised(FunctionsPresenter::FunctionSetChanged), 1);
-    EXPECT_EQ(run->Params.Find(k::kSelectorFunctions)->Type, kLong);
-    EXPECT_EQ(run->Params.Find(k::kUseMathFunctions)->Type, kBoolean);
+    EXPECT_EQ(run->Params.Find(k::kSelectorFunctions)->Type, kParamLong);
+    EXPECT_EQ(run->Params.Find(k::kUseMathFunctions)->Type, kParamBoolean);
 }
 
 TEST_F(FunctionsPresenterTest, AFailedSaveIsTold)
@@ -503,7 +502,7 @@ TEST_F(FunctionsPresenterTest, RestoreCarriesOutTheFunctionCommands)
     EXPECT_EQ(presenter.SelectedTab(), 0);
     EXPECT_EQ(titles, (QStringList{"Import Function Set"}));
 
-    run->Params.Put(k::kUseUDFs, false, kBoolean);
+    run->Params.Put(k::kUseUDFs, false, kParamBoolean);
     status = "1123";
     presenter.Restore(run, status);
     EXPECT_EQ(status, "1");

@@ -10,7 +10,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "library/foundation/FakeRun.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 // Texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

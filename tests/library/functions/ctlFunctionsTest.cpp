@@ -13,7 +13,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/ResultFile.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Functions.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 #include "tests/support/MissingSamples.h"

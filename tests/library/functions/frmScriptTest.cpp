@@ -14,7 +14,8 @@
 #include "library/foundation/FakeRun.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CodeEdit.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
 
 namespace {
 

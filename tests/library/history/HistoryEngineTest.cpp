@@ -9,7 +9,7 @@
 #include "library/history/BatchTester.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>

@@ -8,7 +8,8 @@
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>

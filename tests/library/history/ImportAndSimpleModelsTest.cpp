@@ -7,7 +7,8 @@
 #include "library/foundation/RunHelper.h"
 #include "library/history/ImportPresenter.h"
 #include "library/history/SimpleModelsPresenter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>
@@ -197,10 +198,6 @@ TEST_P(SimpleModelsTest, OneModelPerChosenVariable)
     EXPECT_EQ(dialog.Context(), QStringLiteral("location=addsimplemodels&or=1&dv=0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySample, SimpleModelsTest, ::testing::ValuesIn(kSamples), [](const auto& info) {
-    std::string name = info.param.Name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(EverySample, SimpleModelsTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace

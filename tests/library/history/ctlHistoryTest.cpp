@@ -190,10 +190,6 @@ TEST_P(ctlHistoryTest, KeepDeleteAndRename)
     EXPECT_EQ(panel.List()->topLevelItemCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), [](const auto& info) {
-    std::string name = info.param.Name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace

@@ -12,7 +12,8 @@
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include "tests/support/SampleRuns.h"
 

@@ -94,11 +94,6 @@ const SampleCase kTwoClass[] = {
     {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Samples, ConfusionMatrixTest, testing::ValuesIn(kTwoClass),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, ConfusionMatrixTest, testing::ValuesIn(kTwoClass), sampleruns::CaseName);
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
 #include "platform/charts/ChartControl.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QApplication>

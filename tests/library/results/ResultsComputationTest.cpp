@@ -11,7 +11,9 @@
 #include "library/foundation/RunHelper.h"
 #include "library/runner/BridgeFakes.h"
 #include "library/runner/ModelTestingHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>

@@ -1,6 +1,7 @@
 // The shared results helpers: number texts, statistic labels, points menus,
 // progress decisions, table rows and the statistics formatters.
 #include "interfaces/ProblemCategory.h"
+#include "platform/automation/NumberText.h"
 #include "library/charts/TestConfiguration.h"
 #include "library/foundation/FakeRun.h"
 #include "library/foundation/LibraryServices.h"
@@ -8,7 +9,9 @@
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsText.h"
 #include "library/results/StatsFormatters.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -63,9 +66,9 @@ TEST(ResultsText, GeneralForm)
     EXPECT_EQ(GeneralText(1234567.5, kGerman), QStringLiteral("1234567,5")) << "no grouping";
     EXPECT_EQ(ScientificText(1234567.123456, kC), QStringLiteral("1.23E+06"));
     EXPECT_EQ(ScientificText(0.000123, kGerman), QStringLiteral("1,23E-04"));
-    EXPECT_EQ(RoundHalfEven(2.5), 2);
-    EXPECT_EQ(RoundHalfEven(3.5), 4);
-    EXPECT_EQ(RoundHalfEven(-2.5), -2);
+    EXPECT_EQ(automation::NumberText::RoundHalfEven(2.5), 2);
+    EXPECT_EQ(automation::NumberText::RoundHalfEven(3.5), 4);
+    EXPECT_EQ(automation::NumberText::RoundHalfEven(-2.5), -2);
 }
 
 TEST(ResultsLabels, FormatValueByFormatCode)

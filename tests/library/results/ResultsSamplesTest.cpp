@@ -1,9 +1,10 @@
 // The Results panel's presenter on copies of the sample runs with fixed
 // programs, tested by the engine itself.
 #include "RecordingView.h"
+#include "platform/automation/NumberText.h"
 #include "ResultsFixture.h"
 
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "interfaces/IRunParameters.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/PromptRecorder.h"
@@ -117,7 +118,7 @@ TEST_P(ResultsSamples, LabelsShowTheStatisticsOfTheCategory)
     Show();
     const auto s = S();
     const long c = GetParam().Category;
-    const auto whole = [](double v) { return long(results::RoundHalfEven(v)); };
+    const auto whole = [](double v) { return long(automation::NumberText::RoundHalfEven(v)); };
     EXPECT_EQ(presenter.Stat(1).Caption, RunHelper::FormatStatText(results::GeneralText(s[1])) + QLatin1Char(' '));
     if (c == categories::kFunctionFinding || c == categories::kTimeSeries) {
         EXPECT_TRUE(presenter.ErrorMeasuresFrameVisible());
@@ -349,12 +350,7 @@ TEST_P(ResultsSamples, CopiesColumnsOfTheTable)
     EXPECT_TRUE(view.Clipboard.endsWith(QStringLiteral("\r\n")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ResultsSamples, testing::ValuesIn(kSamples),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, ResultsSamples, testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 // ---------------------------------------------------------------------------
 // Statistics against an independent computation from the stored outputs.

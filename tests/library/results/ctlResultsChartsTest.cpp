@@ -15,7 +15,7 @@
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/charts/StackedDistributionControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/shellbase/SettingsStore.h"
 #include "tests/support/MissingSamples.h"
 
@@ -467,12 +467,7 @@ TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
     EXPECT_EQ(grid->TopRow(), end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace
 

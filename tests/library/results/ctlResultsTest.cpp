@@ -197,11 +197,6 @@ TEST_P(ctlResultsTest, SwitchesModesAndDataSets)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsTest, testing::ValuesIn(kSamples),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
-                             std::string name = info.param.Name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsTest, testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace

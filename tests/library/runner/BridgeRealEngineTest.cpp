@@ -15,7 +15,9 @@
 #include "library/runner/frmChangeSeed.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/EngineEntry.h"
 #include "tests/support/MissingSamples.h"
 

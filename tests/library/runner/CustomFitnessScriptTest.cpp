@@ -6,7 +6,8 @@
 
 #include "interfaces/MrvnError.h"
 #include "library/foundation/FakeRun.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
 #include "platform/script/ScriptResult.h"
 
 // Texts in failure messages.

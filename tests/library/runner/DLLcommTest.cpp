@@ -3,7 +3,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,11 @@
 #include "library/runner/DLLcomm.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/engine/CustomFitness.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/FitnessCalculation.h"
 
@@ -90,7 +93,7 @@ TEST(FitnessBlock, CostsAndGainsReachTheCustomFitnessInOneOrderInARunAndInItsTes
     run.DataSets[IRun::kTraining] = training;
     run.Set(keys::kTrainSamples, 3);
     const auto b = FitnessFunctionHelpers::GetFitnessParameters(&run, runner::fitnessmode::kTraining);
-    const engine::FitnessSettings settings = engine::SettingsFromBlock(b, engine::kCustomFitnessId, false);
+    const engine::FitnessSettings settings = engine::SettingsFromBlock(b, runfile::fitness::kCustom, false);
     engine::Dataset data;
     data.Rows = 3;
     data.Variables = 1;

@@ -1,7 +1,9 @@
 #include "BridgeFakes.h"
 
 #include "library/runner/FitnessFunctionHelpers.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +209,7 @@ TEST_F(ValidationTest, RewardCannotBeZero)
 
 TEST_F(ValidationTest, BinsOfQuantileMseStayWithinTenPerRecord)
 {
-    run.Fitness = runner::fitnessid::kQuantileMse;
+    run.Fitness = runfile::fitness::kQuantileMSE;
     run.Set(keys::kTrainSamples, 20, 2);
     struct Case {
         long Bins;

@@ -6,7 +6,9 @@
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/runner/StatsCalculations.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,10 @@
 #include "library/runner/RunControlHelpers.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Problem.h"
 #include "tests/support/MissingSamples.h"
@@ -444,7 +447,7 @@ TEST_F(RunPresenterTest, WrongFitnessSettingsStopTheRunBeforeTheEngineWithTheirM
                  {"1000000", "The number of Bins cannot be higher than ten times the number of training records."}};
     for (const auto& c : cases) {
         PromptRecorder prompts;
-        m_run->SetFitnessFunction(fitnessid::kQuantileMse);
+        m_run->SetFitnessFunction(runfile::fitness::kQuantileMSE);
         SetParam(m_run, runfile::keys::kBins, QString::fromLatin1(c.Bins));
         Panel panel(m_engine, m_run);
         panel.StopAfter(5);

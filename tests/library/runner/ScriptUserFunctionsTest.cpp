@@ -18,6 +18,7 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/SettingsCheck.h"
@@ -566,7 +567,7 @@ TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctionsScoredByTheCustomFitn
     {
         runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
         runfile::writer::WriteParameter(
-            db, {"set_ff", "ErrorType", runfile::ParamValue::FromLong(engine::kCustomFitnessId)});
+            db, {"set_ff", "ErrorType", runfile::ParamValue::FromLong(runfile::fitness::kCustom)});
     }
     const std::vector<runfile::StoredModel> models = Evolve();
     ASSERT_FALSE(models.empty());

@@ -19,7 +19,7 @@
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/CurveFittingControl.h"
 #include "platform/charts/ScatterPlotControl.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "platform/shellbase/EventArgs.h"
 #include "library/foundation/LibraryServices.h"

@@ -2,7 +2,11 @@
 #include "library/foundation/ScopedUserLocale.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunHelpersLib.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Older.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/SettingsPresenter.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +26,17 @@ std::shared_ptr<FakeRun> MakeRun(long category = Classification)
     auto run = std::make_shared<FakeRun>();
     run->Category = category;
     for (const Binding& b : Bindings()) {
-        QVariant value = b.Type == TypeDouble ? QVariant(0.5) : b.Type == TypeBoolean ? QVariant(false) : QVariant(1LL);
+        QVariant value = b.Type == kParamDouble    ? QVariant(0.5)
+                         : b.Type == kParamBoolean ? QVariant(false)
+                                                   : QVariant(1LL);
         run->Params.Put(QLatin1String(b.Key), value, b.Type);
     }
-    run->Params.Put(k::kGenes, 3LL, TypeLong);
-    run->Params.Put(k::kHead, 8LL, TypeLong);
-    run->Params.Put(k::kACIMaxComplexity, 3LL, TypeLong);
-    run->Params.Put(k::kNClbound, -10.0, TypeDouble);
-    run->Params.Put(k::kNCubound, 10.0, TypeDouble);
-    run->Params.Put(k::kErrorType, 71LL, TypeInteger);
+    run->Params.Put(k::kGenes, 3LL, kParamLong);
+    run->Params.Put(k::kHead, 8LL, kParamLong);
+    run->Params.Put(k::kACIMaxComplexity, 3LL, kParamLong);
+    run->Params.Put(k::kNClbound, -10.0, kParamDouble);
+    run->Params.Put(k::kNCubound, 10.0, kParamDouble);
+    run->Params.Put(k::kErrorType, 71LL, kParamInteger);
     return run;
 }
 
@@ -60,14 +66,14 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
         long Type;
         std::vector<const char*> Keys;
     } groups[] = {
-        {TypeInteger,
+        {kParamInteger,
          {k::kTsIsTesting, k::kTrainRowSelection, k::kTestRowSelection, k::kErrorType, k::kThresholdType,
           k::kRelativeSimpleModel, k::kStrategies, k::kStrategiesNoRand, k::kNCtype}},
-        {TypeLong,
+        {kParamLong,
          {k::kGenes, k::kHead, k::kChromosomes, k::kLinkingFunction, k::kACIGenerations, k::kACICycles,
           k::kACIMaxComplexity, k::kTsEmbeddDim, k::kTsDelayTime, k::kTsTestSamples, k::kTrainSamples, k::kTestSamples,
           k::kBins, k::kPredictorVariableIndex, k::kMiniBatchModePeriod, k::kBuckets, k::kNCnumconsts}},
-        {TypeDouble,
+        {kParamDouble,
          {k::kParsimonyPressureRate,
           k::kVariablePressureRate,
           k::kSelectionRange,
@@ -119,7 +125,7 @@ TEST_F(SettingsPresenterTest, EveryKeyIsBoundWithItsStoredType)
           k::kNCConstantInsertion,
           k::kNClbound,
           k::kNCubound}},
-        {TypeBoolean,
+        {kParamBoolean,
          {k::kACIEnabled, k::kSaveRunHistory, k::kAppendToHistory, k::kAppendOptimizations, k::kWithParsimony,
           k::kWithVariablePressureRate, k::kMiniBatchMode, k::kNCuse}},
     };
@@ -154,7 +160,7 @@ TEST_F(SettingsPresenterTest, AnEditStoresTheKeyWithItsTypeAlsoWhenTheRunLacksIt
     };
     for (const auto& c : cases) {
         auto run = MakeRun();
-        run->Params.Put(k::kTrainSamples, 100LL, TypeLong); // room for the bins
+        run->Params.Put(k::kTrainSamples, 100LL, kParamLong); // room for the bins
         run->Params.Remove(QLatin1String(c.Key));
         SettingsPresenter presenter;
         presenter.SetRun(run);
@@ -283,8 +289,8 @@ TEST_F(SettingsPresenterTest, TheChromosomeStaysWithinItsLimitForEachEngineKind)
         auto run = MakeRun(FunctionFinding);
         run->Kind = c.Kind;
         run->Functions.Arity = c.Arity;
-        run->Params.Put(k::kNCuse, c.Kind >= 2, TypeBoolean);
-        run->Params.Put(k::kGenes, 10LL, TypeLong);
+        run->Params.Put(k::kNCuse, c.Kind >= 2, kParamBoolean);
+        run->Params.Put(k::kGenes, 10LL, kParamLong);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed));
@@ -302,7 +308,7 @@ TEST_F(SettingsPresenterTest, TheChromosomeStaysWithinItsLimitForEachEngineKind)
 TEST_F(SettingsPresenterTest, RaisingTheGenesLowersTheHeadToFit)
 {
     auto run = MakeRun(FunctionFinding);
-    run->Params.Put(k::kHead, 100LL, TypeLong);
+    run->Params.Put(k::kHead, 100LL, kParamLong);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kGenes), QStringLiteral("30"));
@@ -413,7 +419,7 @@ TEST_F(SettingsPresenterTest, SelectingAllRecordsTakesTheWholeDataSet)
     data->Columns = {std::vector<double>(37, 1.0), std::vector<double>(37, 0.0)};
     data->Terminals = 1;
     run->DataSets[1] = data;
-    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
+    run->Params.Put(k::kTrainRowSelection, 2LL, kParamInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kTrainSamples), QStringLiteral("500"));
@@ -481,7 +487,7 @@ TEST_F(SettingsPresenterTest, CopiedRatesReadBackIntoTheSameBoxes)
 {
     for (const bool constants : {false, true}) {
         auto run = MakeRun();
-        run->Params.Put(k::kNCuse, constants, TypeBoolean);
+        run->Params.Put(k::kNCuse, constants, kParamBoolean);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         presenter.ApplyStrategy(SubsetSelection);
@@ -534,9 +540,9 @@ TEST_F(SettingsPresenterTest, PastedRatesAreReadByPosition)
 TEST_F(SettingsPresenterTest, HelpQueriesNameThePageAndItsValues)
 {
     auto run = MakeRun(FunctionFinding);
-    run->Params.Put(k::kNCuse, false, TypeBoolean);
-    run->Params.Put(k::kNCnumconsts, 10LL, TypeLong);
-    run->Params.Put(k::kNCtype, 1LL, TypeInteger);
+    run->Params.Put(k::kNCuse, false, kParamBoolean);
+    run->Params.Put(k::kNCnumconsts, 10LL, kParamLong);
+    run->Params.Put(k::kNCtype, 1LL, kParamInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     EXPECT_EQ(presenter.HelpContext(ConstantsPage), QStringLiteral("panel=3&use=0&om=10&lb=-10&ub=10&nct=1"));
@@ -577,8 +583,8 @@ TEST_F(SettingsPresenterTest, MissingFitnessParametersGetTheirDefaults)
     for (const long category : {FunctionFinding, Classification}) {
         auto run = std::make_shared<FakeRun>();
         run->Category = category;
-        run->Params.Put(k::kReward, 7.0, TypeDouble);
-        run->Params.Put(k::kTrainSamples, 90LL, TypeLong);
+        run->Params.Put(k::kReward, 7.0, kParamDouble);
+        run->Params.Put(k::kTrainSamples, 90LL, kParamLong);
         auto data = std::make_shared<FakeDataSet>();
         data->Columns = {std::vector<double>(100, 1.0)};
         run->DataSets[1] = data;
@@ -588,12 +594,12 @@ TEST_F(SettingsPresenterTest, MissingFitnessParametersGetTheirDefaults)
         EXPECT_DOUBLE_EQ(Stored(run, k::kInnerMargin).toDouble(), 0.1);
         EXPECT_DOUBLE_EQ(Stored(run, k::kOuterMargin).toDouble(), 0.25);
         EXPECT_EQ(Stored(run, k::kBins).toLongLong(), 30);
-        EXPECT_EQ(StoredType(run, k::kBins), TypeLong);
+        EXPECT_EQ(StoredType(run, k::kBins), kParamLong);
         EXPECT_EQ(Stored(run, k::kTrainRowSelection).toLongLong(), 1) << "90 of 100 records";
         EXPECT_EQ(StoredType(run, k::kTestRowSelection), -1) << "no testing set";
         EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainTP).toDouble(), category == Classification ? 1 : 0);
         EXPECT_DOUBLE_EQ(Stored(run, k::kCostGainFN).toDouble(), category == Classification ? -1 : 0);
-        EXPECT_EQ(StoredType(run, k::kMiniBatchMode), TypeBoolean);
+        EXPECT_EQ(StoredType(run, k::kMiniBatchMode), kParamBoolean);
     }
 }
 
@@ -701,7 +707,7 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
     };
     for (const auto& c : cases) {
         auto run = MakeRun(TimeSeries);
-        run->Params.Put(k::kTestSamples, 100LL, TypeLong);
+        run->Params.Put(k::kTestSamples, 100LL, kParamLong);
         SettingsPresenter presenter;
         std::vector<long> handed;
         QString informed;
@@ -793,7 +799,7 @@ std::shared_ptr<TrainingSet> AddTrainingSet(const std::shared_ptr<FakeRun>& run,
     data->Columns.push_back(target);
     data->Terminals = inputs;
     run->DataSets[1] = data;
-    run->Params.Put(k::kTrainSamples, static_cast<qlonglong>(rows), TypeLong);
+    run->Params.Put(k::kTrainSamples, static_cast<qlonglong>(rows), kParamLong);
     return data;
 }
 
@@ -903,8 +909,8 @@ TEST_F(SettingsPresenterTest, AFitnessChangeWritesTheDefaultsOfTheGroupsItBrings
     for (const auto& c : cases) {
         auto run = MakeRun(c.Category);
         AddTrainingSet(run, c.Target.empty() ? 100 : static_cast<int>(c.Target.size()), c.Inputs, c.Target);
-        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.From), TypeInteger);
-        run->Params.Put(k::kTrainRowSelection, 0LL, TypeInteger);
+        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.From), kParamInteger);
+        run->Params.Put(k::kTrainRowSelection, 0LL, kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kErrorType), c.To)) << c.Name;
@@ -929,8 +935,8 @@ TEST_F(SettingsPresenterTest, TimeSeriesDefaultsFollowTheRecordsAndTheEmbedding)
     for (const auto& c : cases) {
         auto run = MakeRun(TimeSeries);
         AddTrainingSet(run, 40, 4);
-        run->Params.Put(k::kTsEmbeddDim, 4LL, TypeLong);
-        run->Params.Put(k::kErrorType, 5LL, TypeInteger);
+        run->Params.Put(k::kTsEmbeddDim, 4LL, kParamLong);
+        run->Params.Put(k::kErrorType, 5LL, kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         presenter.SelectCode(QLatin1String(k::kErrorType), c.To);
@@ -960,7 +966,7 @@ TEST_F(SettingsPresenterTest, KeepFlagsFollowTheLayoutAndTheEdits)
     };
     for (const auto& c : layouts) {
         auto run = MakeRun(c.Category);
-        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.Fitness), TypeInteger);
+        run->Params.Put(k::kErrorType, static_cast<qlonglong>(c.Fitness), kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         for (int flag = 0; flag < KeepFlagCount; ++flag) {
@@ -986,7 +992,7 @@ TEST_F(SettingsPresenterTest, KeepFlagsFollowTheLayoutAndTheEdits)
     };
     for (const auto& e : edits) {
         auto run = MakeRun(FunctionFinding);
-        run->Params.Put(k::kErrorType, 5LL, TypeInteger);
+        run->Params.Put(k::kErrorType, 5LL, kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         presenter.Edit(QLatin1String(e.Key), QStringLiteral("7"));
@@ -1001,7 +1007,7 @@ TEST_F(SettingsPresenterTest, HitsValuesInUseSurviveTheNextFunction)
 {
     auto run = MakeRun(FunctionFinding);
     AddTrainingSet(run, 100, 3);
-    run->Params.Put(k::kErrorType, 1LL, TypeInteger);
+    run->Params.Put(k::kErrorType, 1LL, kParamInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kPrecision), QStringLiteral("12"));
@@ -1027,9 +1033,9 @@ TEST_F(SettingsPresenterTest, TheDefaultButtonAndTheMatrixRecalculationOverrideT
 {
     auto run = MakeRun(Classification);
     AddTrainingSet(run, 100, 3, Classes(100, 20));
-    run->Params.Put(k::kErrorType, 23LL, TypeInteger);
-    run->Params.Put(k::kWithParsimony, true, TypeBoolean);
-    run->Params.Put(k::kTrainRowSelection, 0LL, TypeInteger);
+    run->Params.Put(k::kErrorType, 23LL, kParamInteger);
+    run->Params.Put(k::kWithParsimony, true, kParamBoolean);
+    run->Params.Put(k::kTrainRowSelection, 0LL, kParamInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kCostGainTP), QStringLiteral("4"));
@@ -1101,8 +1107,8 @@ TEST_F(SettingsPresenterTest, TheBucketCountFollowsTheTrainingRecords)
 {
     auto run = MakeRun(LogisticRegression);
     AddTrainingSet(run, 300, 3);
-    run->Params.Put(k::kBuckets, 0LL, TypeLong);
-    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
+    run->Params.Put(k::kBuckets, 0LL, kParamLong);
+    run->Params.Put(k::kTrainRowSelection, 2LL, kParamInteger);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     EXPECT_EQ(Stored(run, k::kBuckets).toLongLong(), 10) << "a stored 0 is worked out: 300 records";
@@ -1159,8 +1165,8 @@ TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
             countKey = k::kTestSamples;
             schemeKey = k::kTestRowSelection;
         }
-        run->Params.Put(countKey, 80LL, TypeLong);
-        run->Params.Put(schemeKey, static_cast<qlonglong>(c.Scheme), TypeInteger);
+        run->Params.Put(countKey, 80LL, kParamLong);
+        run->Params.Put(schemeKey, static_cast<qlonglong>(c.Scheme), kParamInteger);
         SettingsPresenter presenter;
         std::vector<std::pair<int, long>> samples;
         int schemes = 0;
@@ -1208,8 +1214,8 @@ TEST_F(SettingsPresenterTest, MiniBatchesGoWithTheRandomSchemesOnly)
 {
     auto run = MakeRun(Classification);
     AddTrainingSet(run, 50, 2);
-    run->Params.Put(k::kTrainRowSelection, 2LL, TypeInteger);
-    run->Params.Put(k::kMiniBatchMode, true, TypeBoolean);
+    run->Params.Put(k::kTrainRowSelection, 2LL, kParamInteger);
+    run->Params.Put(k::kMiniBatchMode, true, kParamBoolean);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     EXPECT_TRUE(presenter.Checked(QLatin1String(k::kMiniBatchMode)));
@@ -1239,7 +1245,7 @@ TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
     };
     for (const auto& c : cases) {
         auto run = MakeRun(FunctionFinding);
-        run->Params.Put(k::kNCtype, 0LL, TypeInteger);
+        run->Params.Put(k::kNCtype, 0LL, kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         const KeyFilter filter = presenter.FilterFor(QLatin1String(c.Key));
@@ -1257,7 +1263,7 @@ TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
     presenter.SetRun(logic);
     EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kNCubound)), KeyFilter::Binary);
     auto real = MakeRun(FunctionFinding);
-    real->Params.Put(k::kNCtype, 1LL, TypeInteger);
+    real->Params.Put(k::kNCtype, 1LL, kParamInteger);
     presenter.SetRun(real);
     EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kNCubound)), KeyFilter::Real);
     EXPECT_EQ(presenter.FilterFor(QLatin1String(k::kErrorType)), KeyFilter::None);
@@ -1271,7 +1277,7 @@ TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
     for (const bool yes : {true, false}) {
         auto run = MakeRun();
         run->AddModel(3, 8);
-        run->Params.Put(k::kNCuse, true, TypeBoolean);
+        run->Params.Put(k::kNCuse, true, kParamBoolean);
         SettingsPresenter presenter;
         QString asked;
         int cleared = 0;
@@ -1286,7 +1292,7 @@ TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
     }
 
     auto run = MakeRun();
-    run->Params.Put(k::kNCuse, true, TypeBoolean);
+    run->Params.Put(k::kNCuse, true, kParamBoolean);
     SettingsPresenter presenter;
     presenter.SetRun(run);
     presenter.ApplyStrategy(ModelFineTuning);
@@ -1306,9 +1312,9 @@ TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
 TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
 {
     auto run = MakeRun();
-    run->Params.Put(k::kSaveRunHistory, false, TypeBoolean);
-    run->Params.Put(k::kAppendToHistory, true, TypeBoolean);
-    run->Params.Put(k::kAppendOptimizations, true, TypeBoolean);
+    run->Params.Put(k::kSaveRunHistory, false, kParamBoolean);
+    run->Params.Put(k::kAppendToHistory, true, kParamBoolean);
+    run->Params.Put(k::kAppendOptimizations, true, kParamBoolean);
     SettingsPresenter presenter;
     std::vector<int> reported;
     presenter.HistoryOptionShown = [&](int option) { reported.push_back(option); };

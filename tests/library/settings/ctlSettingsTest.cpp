@@ -8,7 +8,10 @@
 #include "interfaces/IRunPersist.h"
 #include "library/document/Base.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/ctlSettings.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -516,12 +519,12 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
                 EXPECT_NE(presenter.HistoryOption(), option) << name;
                 ++changed;
                 continue;
-            } else if (b.Type == TypeBoolean) {
+            } else if (b.Type == kParamBoolean) {
                 if (key == QLatin1String(ks::kMiniBatchMode) && !presenter.MiniBatchAvailable())
                     continue;
                 presenter.SetChecked(key, !presenter.Checked(key));
             } else if (b.Box < 0 && key != QLatin1String(k::kNCnumconsts) && key != QLatin1String(k::kNClbound)
-                       && key != QLatin1String(k::kNCubound) && b.Type != TypeDouble) {
+                       && key != QLatin1String(k::kNCubound) && b.Type != kParamDouble) {
                 for (const auto& [code, text] : codes(key))
                     if (code != presenter.Code(key) && presenter.SelectCode(key, code))
                         break;
@@ -538,7 +541,7 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
                     tries = {v < 0 ? -50.0 : 50.0};
                 else if (key == QLatin1String(k::kNClbound))
                     tries = {v - 1};
-                else if (b.Type == TypeDouble)
+                else if (b.Type == kParamDouble)
                     tries = {v + 0.5, v - 0.5};
                 else
                     tries = {v + 1, v - 1};

@@ -6,7 +6,7 @@
 
 #include "interfaces/IDataSet.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <QLocale>
 

@@ -4,7 +4,9 @@
 #include "library/runner/BridgeFakes.h"
 
 #include "interfaces/ProblemCategory.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <QLocale>
 

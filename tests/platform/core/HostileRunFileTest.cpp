@@ -14,7 +14,8 @@
 #include "platform/core/SqliteConnection.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include <QDir>
 #include <QFile>

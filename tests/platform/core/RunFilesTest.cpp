@@ -1,6 +1,7 @@
 #include "RunFixture.h"
 #include "support/TempDir.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IFunctionSet.h"

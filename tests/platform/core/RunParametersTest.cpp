@@ -1,7 +1,8 @@
 #include "interfaces/MrvnError.h"
 #include "support/ErrorNumber.h"
 #include "platform/core/RunParameters.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "support/MadeUpKey.h"
 
 #include <gtest/gtest.h>

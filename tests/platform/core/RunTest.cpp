@@ -1,6 +1,8 @@
 #include "RunFixture.h"
 #include "support/TempDir.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetSeries.h"
@@ -14,7 +16,6 @@
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
 #include "platform/core/runfile/RunFileReader.h"
-#include "platform/core/runfile/RunParameterKeys.h"
 
 #include <QFileInfo>
 #include <chrono>

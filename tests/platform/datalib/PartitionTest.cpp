@@ -1,6 +1,6 @@
 #include "DataFileFixture.h"
 
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/Partition.h"
 #include "support/ScratchFolder.h"
 

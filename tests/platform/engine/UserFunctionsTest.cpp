@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/Rng.h"
@@ -214,8 +215,8 @@ private:
 // function, which runs in the host too, it scores them before.
 TEST(UserFunctions, AWorkerMakesNoOtherCallOfTheHostWhileItsBatchIsOut)
 {
-    for (int fitness : {6, kCustomFitnessId}) {
-        SCOPED_TRACE(fitness == kCustomFitnessId ? "custom fitness" : "built-in fitness");
+    for (int fitness : {6, runfile::fitness::kCustom}) {
+        SCOPED_TRACE(fitness == runfile::fitness::kCustom ? "custom fitness" : "built-in fitness");
         Problem p = enginetest::MakeProblem(300, 2, [](const double* x) { return x[0] * x[0] + x[1]; }, {0, 1});
         p.Functions.push_back(Ddf());
         p.Settings.Population = 200;

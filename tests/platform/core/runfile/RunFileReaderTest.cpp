@@ -2,7 +2,8 @@
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "interfaces/MrvnError.h"
 #include "support/TempDir.h"
 #include "support/MadeUpKey.h"
@@ -35,7 +36,7 @@ TEST_F(RunFileTest, ParametersKeepTheirTypesAndTheStoredColumns)
 {
     const std::vector<ParamEntry> params = {
         {"set_gen", "Genes", ParamValue::FromLong(3)},
-        {"set_gen", "Head", ParamValue::FromLong(7, kInteger)},
+        {"set_gen", "Head", ParamValue::FromLong(7, kParamInteger)},
         {"set_ff", "Threshold", ParamValue::FromDouble(0.5)},
         {"run_gen", "Comments", ParamValue::FromText("It's a \"test\"; DROP TABLE Models; --")},
         {"set_gen", "AppendToHistory", ParamValue::FromBool(true)},
@@ -52,9 +53,9 @@ TEST_F(RunFileTest, ParametersKeepTheirTypesAndTheStoredColumns)
     EXPECT_EQ(s.GetText(4), "1");
 
     const auto read = RunFileReader(m_db).ReadParameters();
-    EXPECT_EQ(read.at(keys::kGenes).Type, kLong);
+    EXPECT_EQ(read.at(keys::kGenes).Type, kParamLong);
     EXPECT_EQ(read.at(keys::kGenes).Int, 3);
-    EXPECT_EQ(read.at(keys::kHead).Type, kInteger);
+    EXPECT_EQ(read.at(keys::kHead).Type, kParamInteger);
     EXPECT_DOUBLE_EQ(read.at(keys::kThreshold).Float, 0.5);
     EXPECT_EQ(read.at(keys::kComments).Text, "It's a \"test\"; DROP TABLE Models; --");
     EXPECT_TRUE(read.at(keys::kAppendToHistory).AsBool());

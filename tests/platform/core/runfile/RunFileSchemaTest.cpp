@@ -4,7 +4,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "interfaces/MrvnError.h"
 #include "support/TempDir.h"
-#include "platform/core/runfile/RunParameterKeys.h"
+#include "platform/core/runfile/keys/General.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,6 @@
 #pragma once
+#include <QObject>
 #include <QVariantList>
-
-class QObject;
-
-namespace document {
 
 // How a panel raises its events to the document control that hosts it. A
 // panel's events are numbered by their position in the panel's event list,
@@ -17,6 +14,10 @@ public:
 };
 
 // Finds the host of a panel among its parents; nullptr when it has none.
-IPanelHost* FindPanelHost(QObject* panel);
-
-} // namespace document
+inline IPanelHost* FindPanelHost(QObject* panel)
+{
+    for (QObject* o = panel ? panel->parent() : nullptr; o; o = o->parent())
+        if (auto* host = dynamic_cast<IPanelHost*>(o))
+            return host;
+    return nullptr;
+}
