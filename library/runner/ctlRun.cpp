@@ -680,6 +680,7 @@ void ctlRun::DataSetSizeChanged()
     // the charts make of the new records.
     m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
+    ShowState();
     UpdateLastCurveIndex();
     InitializeTapestry();
     ResetRightChart();
