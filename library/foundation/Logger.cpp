@@ -44,6 +44,7 @@ void Logger::LogCurrentException(const QString& source)
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         } catch (...) {
+            // Not an exception class: the message stays "unknown error".
         }
     }
     Log(source, message);

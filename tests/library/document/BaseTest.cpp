@@ -45,4 +45,32 @@ TEST(Base, ResizingWhileBusyLeavesThePanelsWhereTheyAre)
     EXPECT_EQ(base.PanelWidget(Base::RunPanel)->size(), QSize(820, 610));
 }
 
+// A panel that writes only what it must.
+class MinimalPanel final : public IPanel {
+public:
+    QString FeatureName() const override { return QStringLiteral("Minimal"); }
+    void Restore(IRunParameters*, const std::shared_ptr<IRun>&, QString&) override {}
+    void ProcessCommand(PanelSender, long, QString&) override {}
+};
+
+TEST(Base, APanelKeepsTheDefaultsItDoesNotWrite)
+{
+    MinimalPanel panel;
+    EXPECT_FALSE(panel.IsActive());
+    panel.SetIsActive(true);
+    EXPECT_TRUE(panel.IsActive());
+    EXPECT_FALSE(panel.ModelRequired());
+    EXPECT_TRUE(panel.Status().isEmpty());
+    // Suspension nests; a False with none pending is ignored.
+    const struct {
+        bool Step;
+        bool Suspended;
+    } steps[] = {{false, false}, {true, true}, {true, true}, {false, true}, {false, false}, {false, false},
+                 {true, true}};
+    for (const auto& s : steps) {
+        panel.SetSuspendEvents(s.Step);
+        EXPECT_EQ(panel.SuspendEvents(), s.Suspended) << (&s - steps);
+    }
+}
+
 } // namespace

@@ -123,3 +123,43 @@ TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
     }
     EXPECT_EQ(GetParamLong(RunFileReader(db).ReadParameters(), keys::kGenes), 3);
 }
+
+TEST(SqliteDb, ATransactionInsideAnotherUndoesOnlyItsOwnChanges)
+{
+    TempDir dir;
+    const auto path = dir.File("nested.gep");
+    CreateEmptyRunFile(path);
+    SqliteDb db(path, SqliteDb::Mode::ReadWrite);
+    const struct {
+        const char* Case;
+        bool CommitInner;
+        long Genes; // after the outer one commits
+    } cases[] = {{"inner committed", true, 5}, {"inner left", false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        {
+            SqliteTransaction outer(db);
+            writer::WriteParameter(db, {"set_gen", "Genes", ParamValue::FromLong(3)});
+            {
+                SqliteTransaction inner(db);
+                writer::WriteParameter(db, {"set_gen", "Genes", ParamValue::FromLong(5)});
+                if (c.CommitInner)
+                    inner.Commit();
+            }
+            EXPECT_TRUE(db.InTransaction());
+            outer.Commit();
+        }
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_EQ(GetParamLong(RunFileReader(db).ReadParameters(), keys::kGenes), c.Genes);
+    }
+    // An outer transaction left without a commit undoes the committed inner one too.
+    {
+        SqliteTransaction outer(db);
+        {
+            SqliteTransaction inner(db);
+            writer::WriteParameter(db, {"set_gen", "Genes", ParamValue::FromLong(9)});
+            inner.Commit();
+        }
+    }
+    EXPECT_EQ(GetParamLong(RunFileReader(db).ReadParameters(), keys::kGenes), 3);
+}
