@@ -46,7 +46,10 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
         progress.Say("Computing the workbook's values...");
         excel::FormulaEvaluator evaluator(book);
         install(book, evaluator);
-        evaluator.CalculateAll();
+        if (!evaluator.CalculateAll([&progress] { return progress.Continue(); })) {
+            reason = QString::fromLatin1(kStopped);
+            return DeployStatus::Cancelled;
+        }
     } catch (const std::exception& e) {
         reason = QString::fromStdString(e.what());
         return DeployStatus::Failed;
@@ -57,7 +60,16 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
     }
     progress.Say(savingMessage);
     std::string error;
-    if (!excel::SaveWorkbook(book, path.toStdString(), error)) {
+    const auto saving = [&progress](std::size_t written, std::size_t total) {
+        if (progress.step)
+            progress.step(written, total);
+        return progress.Continue();
+    };
+    if (!excel::SaveWorkbook(book, path.toStdString(), error, saving)) {
+        if (error == excel::kSaveStopped) {
+            reason = QString::fromLatin1(kStopped);
+            return DeployStatus::Cancelled;
+        }
         reason = QString::fromStdString(error);
         return DeployStatus::Failed;
     }
