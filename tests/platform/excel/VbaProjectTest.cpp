@@ -387,7 +387,12 @@ TEST(FilledColumns, WriteTheSameWorkbookAsCellsWrittenOneByOne)
         const auto expected = Written(byCells, dir.filePath("cells.xlsx").toStdString());
         const auto actual = Written(byColumns, dir.filePath("filled.xlsx").toStdString());
         ASSERT_FALSE(expected.empty()) << c.name;
-        EXPECT_EQ(actual, expected) << c.name;
+        for (const auto& [part, text] : expected) {
+            const auto found = actual.find(part);
+            ASSERT_NE(found, actual.end()) << c.name << " " << part;
+            EXPECT_EQ(found->second, text) << c.name << " " << part;
+        }
+        EXPECT_EQ(actual.size(), expected.size()) << c.name;
         // What the model reads back agrees cell by cell.
         const Worksheet& x = *byCells.Sheet(1);
         const Worksheet& y = *byColumns.Sheet(1);
