@@ -20,6 +20,7 @@
 #include "platform/excel/Workbook.h"
 #include "platform/shellbase/SettingsStore.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <QCheckBox>
 #include <QComboBox>

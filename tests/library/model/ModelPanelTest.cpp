@@ -8,6 +8,7 @@
 #include "library/model/ctlCode.h"
 #include "platform/controls/CodeEdit.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <Qsci/qsciscintilla.h>
 

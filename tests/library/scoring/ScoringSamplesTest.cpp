@@ -6,6 +6,7 @@
 #include "library/datasel/DataSources.h"
 #include "library/foundation/RunHelper.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <QDir>
 #include <QFileInfo>

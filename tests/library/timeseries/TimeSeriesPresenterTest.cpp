@@ -6,6 +6,7 @@
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/timeseries/TimeSeriesPresenter.h"
 #include "platform/charts/ChartControl.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/Status.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QAction>
 #include <QApplication>

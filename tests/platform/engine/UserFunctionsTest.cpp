@@ -215,7 +215,7 @@ private:
 // function, which runs in the host too, it scores them before.
 TEST(UserFunctions, AWorkerMakesNoOtherCallOfTheHostWhileItsBatchIsOut)
 {
-    for (int fitness : {6, runfile::fitness::kCustom}) {
+    for (long fitness : {runfile::fitness::kRMSE, runfile::fitness::kCustom}) {
         SCOPED_TRACE(fitness == runfile::fitness::kCustom ? "custom fitness" : "built-in fitness");
         Problem p = enginetest::MakeProblem(300, 2, [](const double* x) { return x[0] * x[0] + x[1]; }, {0, 1});
         p.Functions.push_back(Ddf());
