@@ -177,7 +177,7 @@ inline constexpr std::size_t kSharedGeneMinRows = 1000;
 // from the same range. So does one that stays defined but leaps there: a
 // pole the records straddle (c / x where x changes sign between two
 // records), a spike narrower than their spacing (exp(-2000 x^2) fitted to
-// one record), a frequency above their spacing. On small noiseless data sets
+// one record). On small noiseless data sets
 // such programs fit the training records closely and miss new points by
 // more than the spread of the targets. The best of each generation is
 // checked on kBoxPoints points spread at random over that box; one
