@@ -157,6 +157,10 @@ void ctlRun::BuildCharts()
     name(m_negatives, "bpNegatives");
     m_positives = new charts::BlockPanel;
     name(m_positives, "bpPositives");
+    // Side by side, the two halves of the tapestry together are as narrow
+    // as any other chart of the column.
+    for (QWidget* half : {static_cast<QWidget*>(m_negatives), static_cast<QWidget*>(m_positives)})
+        half->setMinimumWidth(96);
     auto* tapestry = new QHBoxLayout(m_tapestry);
     tapestry->setContentsMargins(0, 0, 0, 0);
     tapestry->addWidget(m_negatives);
