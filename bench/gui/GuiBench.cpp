@@ -13,7 +13,11 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
+#include "library/deploy/DeploymentRequests.h"
+#include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
+#include "library/foundation/UserPromptLib.h"
 #include "library/runner/ctlRun.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CommandBarControl.h"
@@ -37,6 +41,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
@@ -237,6 +242,10 @@ public:
             std::printf("    (asked: %s)\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))));
             return 1L;
         };
+        foundation::UserPromptLib::SetPresenter([](const QString& text, long, const QString&) {
+            std::printf("    (told: %s)\n", qPrintable(text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            return 1L;
+        });
         m_module = std::make_unique<shell::MainModule>(std::move(factory));
         if (m_module->Main({}) != 0)
             return false;
@@ -357,6 +366,36 @@ public:
         Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->Presenter().IsRunning(); });
     }
 
+    // File > Deploy to Excel > Selected Model with the dialog's defaults
+    // (the model embedded, both data sets), the workbook in the bench folder;
+    // then the workbook's size and how far the peak rose above what the
+    // process held before.
+    void Deploy()
+    {
+        const QString target = m_folder + QStringLiteral("/deployed");
+        deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy"))
+                    button->click();
+        });
+        deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
+        deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+        const long resident = benchruns::StatusKb("VmRSS");
+        Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
+        const long peak = benchruns::StatusKb("VmHWM");
+        for (const char* extension : {".xlsm", ".xlsx"}) {
+            const QString file = target + QLatin1String(extension);
+            if (QFileInfo::exists(file)) {
+                std::printf("    workbook %.0f MB; peak %.0f MB above the %.0f MB held before\n",
+                            QFileInfo(file).size() / 1048576.0, Mb(peak - resident), Mb(resident));
+                QFile::remove(file);
+            }
+        }
+        deploy::SetDialogHook(nullptr);
+        deploy::TargetWorkbook::SetAskHook(nullptr);
+        deploy::TargetWorkbook::SetOpenHook(nullptr);
+    }
+
     void Panel(const char* name, long command, int idleSeconds)
     {
         Step(name, [&] { Execute(command); });
@@ -420,6 +459,7 @@ int main(int argc, char* argv[])
         bench.Panel("Results (validation)", cmd::kTestingResults, 0);
         bench.Panel("Model", cmd::kModel, idleSeconds);
         bench.Panel("Scoring", cmd::kScoring, 0);
+        bench.Deploy();
         bench.Close();
     }
     bench.Finish();

@@ -84,6 +84,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     // Script functions keep state of their own: one thread runs them.
     const unsigned threads = user ? 1u : m_threads;
     std::exception_ptr failure;
+    std::atomic<bool> failed{false};
     std::thread worker([&] {
         try {
             engine::ThreadPool pool(threads);
@@ -117,12 +118,26 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 ready.notify_one();
             });
         } catch (...) {
-            failure = std::current_exception();
             std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            failed = true;
             std::fill(done.begin(), done.end(), 1);
             ready.notify_one();
         }
     });
+    // The callbacks below run on this thread and may throw: the worker is
+    // told to stop and joined on every way out, never left running.
+    struct JoinOnExit {
+        std::thread& Worker;
+        std::atomic<bool>& Stop;
+        ~JoinOnExit()
+        {
+            if (Worker.joinable()) {
+                Stop = true;
+                Worker.join();
+            }
+        }
+    } joinOnExit{worker, stop};
 
     std::size_t next = 0;
     bool stopped = false;
@@ -131,7 +146,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             std::unique_lock lock(mutex);
             ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
         }
-        while (!stopped && next < n && !failure) {
+        while (!stopped && next < n && !failed) {
             bool isDone = false;
             {
                 std::lock_guard lock(mutex);
@@ -154,11 +169,11 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             stopped = true;
             stop = true;
         }
-        if (stopped || failure)
+        if (stopped || failed)
             break;
     }
     worker.join();
-    if (failure)
+    if (failed)
         std::rethrow_exception(failure);
     return !stopped;
 }
