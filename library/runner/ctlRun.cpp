@@ -191,9 +191,11 @@ void ctlRun::Build()
     auto* grid = new QGridLayout(m_stats);
     int row = 0;
     for (const StatRow& r : kStatRows) {
-        // A long caption wraps in a narrow window instead of being cut.
-        AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption))->setWordWrap(true);
-        grid->addWidget(Control(QLatin1String(r.CaptionName)), row, 0);
+        QLabel* caption = AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption));
+        // The longest caption wraps in a narrow window instead of being cut;
+        // the others set the column's width.
+        caption->setWordWrap(QLatin1String(r.CaptionName) == QLatin1String("Label1(5)"));
+        grid->addWidget(caption, row, 0);
         grid->addWidget(AddLabel(QLatin1String(r.ValueName)), row, 1, 1, 2);
         ++row;
     }
@@ -283,7 +285,7 @@ void ctlRun::Build()
     }
     QWidget* rightArea =
         stack({m_curve, m_scatter, m_residual, m_roc, m_clScatter, m_stacked, m_tapestry, m_sizesHost});
-    m_sizesHost->setMinimumSize(200, 140);
+    m_sizesHost->setMinimumSize(kChartMinimumWidth, 140);
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_stats);

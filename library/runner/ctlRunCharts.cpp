@@ -104,7 +104,7 @@ void ctlRun::BuildCharts()
     auto host = [&](const QString& name) {
         auto* h = new chartsui::ChartWrapper;
         h->setObjectName(name);
-        h->setMinimumSize(200, 140);
+        h->setMinimumSize(kChartMinimumWidth, 140);
         m_controls[name] = h;
         return h;
     };
@@ -137,7 +137,7 @@ void ctlRun::BuildCharts()
     // The right charts.
     auto name = [&](QWidget* w, const char* n) {
         w->setObjectName(QLatin1String(n));
-        w->setMinimumSize(200, 140);
+        w->setMinimumSize(kChartMinimumWidth, 140);
         m_controls[QLatin1String(n)] = w;
     };
     m_curve = new charts::CurveFittingControl;
