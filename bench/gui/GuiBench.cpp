@@ -354,7 +354,24 @@ public:
         }
         Step("START (evolving)", [&] { start->click(); }, [&] { return panel->Presenter().IsRunning(); }, 60000);
         Step("evolving, left alone", [&] { Spin(seconds * 1000); });
-        Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->Presenter().IsRunning(); });
+        // When the engine's thread ended, and how long the run's save after it took.
+        QElapsedTimer since;
+        qint64 engineEnded = -1, saveBegan = -1, saveEnded = -1;
+        const runner::RunPresenter& presenter = panel->Presenter();
+        Step("STOP until the run ended", [&] {
+            since.start();
+            stop->click();
+        }, [&] {
+            if (engineEnded < 0 && !presenter.Worker()->Running())
+                engineEnded = since.elapsed();
+            if (saveBegan < 0 && presenter.SaveUnderWay())
+                saveBegan = since.elapsed();
+            if (saveBegan >= 0 && saveEnded < 0 && !presenter.SaveUnderWay())
+                saveEnded = since.elapsed();
+            return !presenter.IsRunning();
+        });
+        std::printf("    engine ended after %.2f s; the save after it took %.2f s\n", engineEnded / 1000.0,
+                    saveBegan < 0 ? 0.0 : ((saveEnded < 0 ? since.elapsed() : saveEnded) - saveBegan) / 1000.0);
     }
 
     void Panel(const char* name, long command, int idleSeconds)

@@ -65,8 +65,6 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
 
     const long engineKind = run.EngineKind();
     const std::string path = run.Path().toStdString();
-    engine::Problem problem = engine::LoadProblem(path);
-    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
 
     std::vector<Job> jobs;
     jobs.reserve(models.size());
@@ -81,12 +79,16 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     std::atomic<long long> processed{0};
     const bool canTest = runner::enginekind::CanTest(engineKind);
 
-    // Script functions keep state of their own: one thread runs them.
-    const unsigned threads = user ? 1u : m_threads;
     std::exception_ptr failure;
+    bool ended = false; // the worker has nothing left to do
+    // The run's data are read on the worker too: on a large run the reading
+    // takes seconds, and the caller's thread keeps answering meanwhile.
     std::thread worker([&] {
         try {
-            engine::ThreadPool pool(threads);
+            engine::Problem problem = engine::LoadProblem(path);
+            std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
+            // Script functions keep state of their own: one thread runs them.
+            engine::ThreadPool pool(user ? 1u : m_threads);
             pool.ParallelFor(n, [&](std::size_t i, unsigned) {
                 Job& job = jobs[i];
                 if (stop.load(std::memory_order_relaxed)) {
@@ -117,27 +119,32 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 ready.notify_one();
             });
         } catch (...) {
-            failure = std::current_exception();
             std::lock_guard lock(mutex);
+            failure = std::current_exception();
             std::fill(done.begin(), done.end(), 1);
             ready.notify_one();
         }
+        std::lock_guard lock(mutex);
+        ended = true;
+        ready.notify_one();
     });
 
     std::size_t next = 0;
-    bool stopped = false;
+    bool stopped = false, failed = false;
     while (next < n) {
         {
             std::unique_lock lock(mutex);
             ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
+            failed = failure != nullptr;
         }
-        while (!stopped && next < n && !failure) {
+        while (!stopped && next < n && !failed) {
             bool isDone = false;
             {
                 std::lock_guard lock(mutex);
                 isDone = done[next] != 0;
+                failed = failure != nullptr;
             }
-            if (!isDone)
+            if (!isDone || failed)
                 break;
             if (callbacks.Done)
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
@@ -154,8 +161,19 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             stopped = true;
             stop = true;
         }
-        if (stopped || failure)
+        if (stopped || failed)
             break;
+    }
+    // A stop may come while the worker still reads the data: the caller's
+    // thread goes on taking its turns until the worker has ended.
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return ended; }))
+                break;
+        }
+        if (callbacks.Progress)
+            callbacks.Progress(processed.load(std::memory_order_relaxed));
     }
     worker.join();
     if (failure)
