@@ -14,9 +14,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
   # Qt SQL's drivers for the databases that the Scoring panel reads, and a
-  # PostgreSQL server that the scoring tests start in a scratch folder.
+  # PostgreSQL and MariaDB servers that the scoring tests start in a scratch
+  # folder, and unixODBC's SQLite driver that they read a file through as an
+  # ODBC source.
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
-  postgresql
+  postgresql mariadb-server-core mariadb-client-core libsqliteodbc
   # Reads run databases of the previous generation (Jet 4) when they are opened.
   mdbtools-dev
   fonts-dejavu-core

@@ -18,7 +18,9 @@
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabWorkspace.h"
 #include "platform/controls/XTPHelper.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "shell/BaseChild.h"
+#include "shell/DefaultPrompt.h"
 #include "shell/DocumentType.h"
 #include "shell/FileDialogs.h"
 #include "shell/MDIParentHelper.h"
@@ -30,6 +32,7 @@
 
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace shell {
 
@@ -273,7 +276,20 @@ void MainForm::ShowLogisticRegressionHelp()
     try {
         const QString appPath = m_context.AppPaths ? m_context.AppPaths->AppPath() : QString();
         const QString folder = appPath + Setting(QStringLiteral("App.Help.LogisticRegression"));
-        SafeOpen::Open(QDir(folder).filePath(QStringLiteral("default.htm")));
+        const QString page = QDir::cleanPath(QDir(folder).filePath(QStringLiteral("default.htm")));
+        // A page that is missing, or no browser to show it: the user is told
+        // which page, not only the log.
+        QPointer<MainForm> self(this);
+        SafeOpen::Open(page, [self, page](const QString& reason) {
+            if (!self)
+                return;
+            self->m_context.Log(QStringLiteral("ShowLogisticRegressionHelp"), reason);
+            if (self->m_context.Prompt)
+                self->m_context.Prompt->PromptInfo(shellbase::DesktopOpener::FailureMessage(
+                    QStringLiteral("The help page ") + page, reason,
+                    QStringLiteral("Open the page in a web browser of your choice; if it is missing, "
+                                   "reinstall the program.")));
+        });
     } catch (const std::exception& e) {
         m_context.Log(QStringLiteral("ShowLogisticRegressionHelp"), QString::fromUtf8(e.what()));
     }

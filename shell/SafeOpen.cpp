@@ -1,6 +1,7 @@
 #include "shell/SafeOpen.h"
 
-#include <QDesktopServices>
+#include "platform/shellbase/DesktopOpener.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -26,12 +27,15 @@ QUrl ToUrl(const QString& target)
 
 bool IsOpenable(const QString& target) { return ToUrl(target).isValid(); }
 
-bool Open(const QString& target)
+bool Open(const QString& target, const std::function<void(const QString& reason)>& failed)
 {
     const QUrl url = ToUrl(target);
-    if (!url.isValid())
+    if (!url.isValid()) {
+        if (failed)
+            failed(QStringLiteral("there is no such page or file"));
         return false;
-    return QDesktopServices::openUrl(url);
+    }
+    return shellbase::DesktopOpener::Open(url, failed);
 }
 
 } // namespace shell::SafeOpen

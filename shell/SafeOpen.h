@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 namespace shell {
 
 // Opens help pages and documents with the desktop's viewer: only a web
@@ -11,8 +13,11 @@ namespace SafeOpen {
 // Whether the target would be opened (a well-formed http/https address or
 // an existing local file).
 bool IsOpenable(const QString& target);
-// False when the target was refused or the desktop could not open it.
-bool Open(const QString& target);
+// Starts the desktop's opener on the target; false when the target was
+// refused or the opener could not be started. `failed` hears why the target
+// was not opened (also later, on the window's thread, when the opener ends
+// with an error such as no browser), so the user can be told.
+bool Open(const QString& target, const std::function<void(const QString& reason)>& failed = {});
 
 } // namespace SafeOpen
 } // namespace shell

@@ -205,12 +205,24 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
         content.push_back(ActiveModelCategory(m_figures, category, d.Rows()));
     if (!m_statistics)
         return content;
-    // One category per entry: the variables in column order, the response last.
+    // One category per entry: the variables in column order, the response
+    // last. Above kLargeModeEntries only the asked-for variable's category
+    // is drawn (the first when none is asked for), opened with the others.
     const QStringList keys = m_statistics->Keys();
     const int count = static_cast<int>(keys.size());
+    const bool large = count > kLargeModeEntries;
+    int first = 0;
+    int last = count;
+    if (large) {
+        first = expandColumn >= 0 && expandColumn < count ? static_cast<int>(expandColumn) : 0;
+        last = first + 1;
+        if (expandColumn >= 0)
+            for (auto& c : content)
+                c.Expanded = true;
+    }
     const QString error = QStringLiteral("ERROR");
     const QString undefined = QStringLiteral("UNDEFINED");
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < last; ++i) {
         const IDataSetStats& s = *m_statistics->Item(keys[i]);
         StatsCategory variable{d.GetLongLabel(i), {}, i == expandColumn};
         const auto add = [&](const QString& caption, const QString& value) { variable.Items.push_back({caption, value}); };

@@ -15,6 +15,9 @@ namespace datapanel {
 // Sentinels of the statistics sources.
 inline constexpr double kNotAvailable = -11111;
 inline constexpr double kNotComputed = -9999;
+// Above this many variables (the response included) the data statistics
+// pane draws one variable's category at a time.
+inline constexpr int kLargeModeEntries = 1000;
 
 // What a statistics pane shows: categories of captioned items.
 struct StatsItem {

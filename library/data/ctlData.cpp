@@ -111,7 +111,12 @@ ctlData::ctlData(QWidget* parent) : QWidget(parent), m_presenter(std::make_uniqu
     Build();
 }
 
-ctlData::~ctlData() = default;
+ctlData::~ctlData()
+{
+    // A focused box says editingFinished as the panel is torn down.
+    for (auto* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
 
 chartsui::ChartWrapper* ctlData::ChartHost(int slot) const
 {

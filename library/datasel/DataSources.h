@@ -48,7 +48,7 @@ inline constexpr const char* kOdbc = "QODBC";
 struct DatabaseConnection {
     QString Driver = QLatin1String(driver::kSqlite);
     QString Database;
-    QString Host; // a folder: the server's local socket (PostgreSQL, MariaDB)
+    QString Host; // or the local socket: its folder (PostgreSQL), the socket file (MariaDB)
     int Port = -1; // -1: the driver's own
     QString User;
     QString Password;

@@ -2,6 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -151,7 +152,10 @@ public:
         m_db.setDatabaseName(c.Database);
         if (c.IsFile())
             m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!c.Host.isEmpty())
+        // MariaDB's client takes a local socket as an option of its own.
+        if (c.Driver == QLatin1String(driver::kMySql) && QDir::isAbsolutePath(c.Host))
+            m_db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + c.Host);
+        else if (!c.Host.isEmpty())
             m_db.setHostName(c.Host);
         if (c.Port > 0)
             m_db.setPort(c.Port);

@@ -1,6 +1,6 @@
 #include "library/deploy/TargetWorkbook.h"
 
-#include "library/foundation/DesktopOpener.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
 
@@ -76,10 +76,10 @@ void OpenInExcel(const QString& path)
         return;
     }
     const QString name = QDir::toNativeSeparators(path);
-    foundation::DesktopOpener::Open(QUrl::fromLocalFile(path), [name](const QString& reason) {
+    shellbase::DesktopOpener::Open(QUrl::fromLocalFile(path), [name](const QString& reason) {
         foundation::Logger::Log(QStringLiteral("OpenInExcel"), QStringLiteral("Workbook not opened: ") + reason);
         try {
-            foundation::UserPromptLib::PromptInfo(foundation::DesktopOpener::FailureMessage(
+            foundation::UserPromptLib::PromptInfo(shellbase::DesktopOpener::FailureMessage(
                 QStringLiteral("The workbook was written to ") + name + QStringLiteral(", but it"), reason,
                 QStringLiteral("No spreadsheet program seems to be set up for this kind of file. Open the "
                                "workbook in Excel or LibreOffice Calc yourself.")));

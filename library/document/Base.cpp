@@ -504,7 +504,7 @@ void Base::DeleteRecords()
     try {
         datapanel::frmDeleteRecord dialog(window());
         dialog.Init(m_run->RecordCount());
-        dialog.exec();
+        ShowDialog()(dialog);
         if (dialog.OKPressed()) {
             const std::vector<long> ids = dialog.RecordIDs();
             DeleteRecordIds(QList<long>(ids.begin(), ids.end()));

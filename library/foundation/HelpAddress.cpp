@@ -2,7 +2,7 @@
 
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
-#include "library/foundation/DesktopOpener.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
@@ -26,10 +26,10 @@ bool DesktopOpen(const QUrl& url)
     const QString page = url.isLocalFile() ? url.toLocalFile() : url.toString();
     // A failure is the user's to hear of here, so the caller does not
     // report the help as missing as well.
-    DesktopOpener::Open(url, [page](const QString& reason) {
+    shellbase::DesktopOpener::Open(url, [page](const QString& reason) {
         Logger::Log(QStringLiteral("HelpAddress"), QStringLiteral("Help not opened: ") + reason);
         try {
-            UserPromptLib::PromptInfo(DesktopOpener::FailureMessage(
+            UserPromptLib::PromptInfo(shellbase::DesktopOpener::FailureMessage(
                 QStringLiteral("The help page ") + page, reason,
                 QStringLiteral("No web browser seems to be set up on this computer. Open the page in a browser "
                                "of your choice.")));

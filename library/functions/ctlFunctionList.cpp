@@ -189,6 +189,13 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     Render();
 }
 
+ctlFunctionList::~ctlFunctionList()
+{
+    // A focused box says editingFinished as the panel is torn down.
+    for (auto* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
+
 QPushButton* ctlFunctionList::Button(const QString& caption) const
 {
     for (auto* button : findChildren<QPushButton*>())

@@ -22,6 +22,7 @@ class ctlFunctionList final : public QWidget {
     Q_OBJECT
 public:
     explicit ctlFunctionList(FunctionList& list, QWidget* parent = nullptr);
+    ~ctlFunctionList() override;
 
     FunctionList& List() { return m_list; }
     QTreeWidget* InnerList() const { return m_tree; }

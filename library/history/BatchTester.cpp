@@ -80,6 +80,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     const bool canTest = runner::enginekind::CanTest(engineKind);
 
     std::exception_ptr failure;
+    std::atomic<bool> failed{false};
     bool ended = false; // the worker has nothing left to do
     // The run's data are read on the worker too: on a large run the reading
     // takes seconds, and the caller's thread keeps answering meanwhile.
@@ -121,6 +122,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
         } catch (...) {
             std::lock_guard lock(mutex);
             failure = std::current_exception();
+            failed = true;
             std::fill(done.begin(), done.end(), 1);
             ready.notify_one();
         }
@@ -128,23 +130,34 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
         ended = true;
         ready.notify_one();
     });
+    // The callbacks below run on this thread and may throw: the worker is
+    // told to stop and joined on every way out, never left running.
+    struct JoinOnExit {
+        std::thread& Worker;
+        std::atomic<bool>& Stop;
+        ~JoinOnExit()
+        {
+            if (Worker.joinable()) {
+                Stop = true;
+                Worker.join();
+            }
+        }
+    } joinOnExit{worker, stop};
 
     std::size_t next = 0;
-    bool stopped = false, failed = false;
+    bool stopped = false;
     while (next < n) {
         {
             std::unique_lock lock(mutex);
             ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
-            failed = failure != nullptr;
         }
         while (!stopped && next < n && !failed) {
             bool isDone = false;
             {
                 std::lock_guard lock(mutex);
                 isDone = done[next] != 0;
-                failed = failure != nullptr;
             }
-            if (!isDone || failed)
+            if (!isDone)
                 break;
             if (callbacks.Done)
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
@@ -176,7 +189,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             callbacks.Progress(processed.load(std::memory_order_relaxed));
     }
     worker.join();
-    if (failure)
+    if (failed)
         std::rethrow_exception(failure);
     return !stopped;
 }

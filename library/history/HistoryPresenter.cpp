@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace history {
 
@@ -183,6 +184,20 @@ void HistoryPresenter::CreateHistoryList()
         m_list->AddModels(*m_run);
 }
 
+bool HistoryPresenter::ListsRunModels() const
+{
+    const std::vector<std::shared_ptr<IModel>> models = HistoryModels();
+    if (!m_list || static_cast<std::size_t>(m_list->Count()) != models.size())
+        return false;
+    std::unordered_set<const IModel*> inRun;
+    for (const auto& model : models)
+        inRun.insert(model.get());
+    for (const auto& item : *m_list)
+        if (!inRun.count(item->ItemModel.get()))
+            return false;
+    return true;
+}
+
 std::vector<std::shared_ptr<IModel>> HistoryPresenter::HistoryModels() const
 {
     IModelHistory* models = m_run ? m_run->Models() : nullptr;
@@ -219,6 +234,11 @@ void HistoryPresenter::FillModelList()
     m_summary.CapBestWorkStat = QStringLiteral("Best ") + shortName + QStringLiteral(":");
     m_summary.CapAvgWorkStat = QStringLiteral("Avg ") + shortName + QStringLiteral(":");
 
+    // A run that read its models again (a class inversion, a category
+    // change) holds other model objects: the list follows them, so a test
+    // stores its figures in the run's models.
+    if (m_list && !ListsRunModels())
+        m_list.reset();
     if (!m_list)
         CreateHistoryList();
     // The check mark follows the run's current model, whichever panel made

@@ -169,6 +169,8 @@ private:
     bool RunHasTestingPass() const;
     bool RefreshPasses(const std::function<std::vector<long>(long dataSet)>& positions);
     std::vector<std::shared_ptr<IModel>> HistoryModels() const;
+    // Whether the list holds the run's present model objects, every one.
+    bool ListsRunModels() const;
     // The models whose figures of the data set describe the present data.
     std::vector<std::shared_ptr<IModel>> CurrentFigureModels(int dataSet) const;
 

@@ -93,6 +93,10 @@ ctlRun::ctlRun(QWidget* parent, std::shared_ptr<IEvolutionEngine> engine)
 
 ctlRun::~ctlRun()
 {
+    // A focused box says editingFinished as it is torn down; by then the
+    // presenter is gone.
+    for (auto* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
     m_presenter->SetCharts(nullptr);
     m_presenter.reset();
 }
@@ -680,6 +684,7 @@ void ctlRun::DataSetSizeChanged()
     // the charts make of the new records.
     m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
+    ShowState();
     UpdateLastCurveIndex();
     InitializeTapestry();
     ResetRightChart();

@@ -131,6 +131,13 @@ ctlSettings::ctlSettings(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidg
     };
 }
 
+ctlSettings::~ctlSettings()
+{
+    // A focused box says editingFinished as the panel is torn down.
+    for (auto* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
+
 // The key filter of the number boxes: a character the box does not take is
 // swallowed. Navigation, shortcuts and pasting are not filtered.
 bool ctlSettings::eventFilter(QObject* watched, QEvent* event)

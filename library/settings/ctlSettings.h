@@ -52,6 +52,7 @@ public:
     static constexpr int CustomFitnessStatus = 11;
 
     explicit ctlSettings(QWidget* parent = nullptr);
+    ~ctlSettings() override;
 
     SettingsPresenter& Presenter() { return m_presenter; }
     QTabWidget* Tabs() const { return m_tabs; }

@@ -117,6 +117,13 @@ frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent) : QWizard(par
     resize(640, 480);
 }
 
+// The file box loses focus while its pages are torn down and says
+// editingFinished to a wizard that is no longer whole: stop listening first.
+frmNewRun::~frmNewRun()
+{
+    m_fileEdit->disconnect(this);
+}
+
 QWizardPage* frmNewRun::MakeDataPage()
 {
     auto* page = new QWizardPage(this);

@@ -30,6 +30,7 @@ public:
     };
 
     explicit frmNewRun(const QString& outputFolder, QWidget* parent = nullptr);
+    ~frmNewRun() override;
 
     // The run file written when the wizard was finished; empty before.
     QString CreatedPath() const { return m_createdPath; }

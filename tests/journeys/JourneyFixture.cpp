@@ -88,7 +88,13 @@ shell::BaseChild* JourneyFixture::OpenSample(const QString& file, const QString&
     const size_t before = s_shell->RunWindows().size();
     s_shell->OpenWithCommand(copy);
     const auto windows = s_shell->RunWindows();
-    EXPECT_GT(windows.size(), before) << "the run window of " << file.toStdString() << " did not open";
+    if (windows.size() <= before) {
+        QString said;
+        for (const shellharness::Prompt& prompt : s_shell->m_prompts)
+            said += QStringLiteral("\n  ") + prompt.Text;
+        ADD_FAILURE() << "the run window of " << file.toStdString() << " did not open; the program said:"
+                      << said.toStdString();
+    }
     return windows.size() > before ? windows.back() : nullptr;
 }
 

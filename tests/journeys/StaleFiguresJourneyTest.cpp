@@ -6,25 +6,33 @@
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
+#include "library/data/frmDeleteRecord.h"
 #include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "shell/BaseChild.h"
+#include "platform/wizard/frmChangeSet.h"
+#include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -44,6 +52,9 @@ enum class Operation {
     MapMissingValues,
     ConvertToLogisticRegression,
     ConvertToClassification,
+    DeleteRecords,
+    ChangeTrainingSet,
+    InvertClasses,
 };
 
 struct OperationCase {
@@ -64,6 +75,9 @@ const OperationCase kOperations[] = {
     {"MapMissingValues", "", Operation::MapMissingValues, true, true},
     {"ConvertToLogisticRegression", "BreastCancer.gep", Operation::ConvertToLogisticRegression, true, true},
     {"ConvertToClassification", "BreastCancerLogistic.gep", Operation::ConvertToClassification, true, true},
+    {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true},
+    {"ChangeTrainingSet", "Diabetes.gep", Operation::ChangeTrainingSet, true, true},
+    {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
 
 template <typename T>
@@ -88,6 +102,7 @@ protected:
     void TearDown() override
     {
         document::Base::ShowDialog() = m_show;
+        document::frmTree::AskClassRepresentation() = m_askClasses;
         JourneyFixture::TearDown();
     }
 
@@ -175,6 +190,30 @@ protected:
                                               ? cmd::kConvertToLogisticRegression
                                               : cmd::kConvertToClassification));
             break;
+        case Operation::DeleteRecords:
+            Answer([](QDialog& dialog) {
+                auto& form = dynamic_cast<datapanel::frmDeleteRecord&>(dialog);
+                testsupport::KeyClicks(form.txtMin, QStringLiteral("1 2 3"));
+                form.OKButton->click();
+            });
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteRecords));
+            break;
+        case Operation::ChangeTrainingSet:
+            AnswerChangeSetWithNewRecords();
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeDataSet));
+            EXPECT_EQ(RunOf(window)->GetDataset(IRun::kTraining)->Rows(), 12) << "the training set was not changed";
+            break;
+        case Operation::InvertClasses: {
+            bool asked = false;
+            document::frmTree::AskClassRepresentation() = [&asked](IRun&, QWidget*, bool& invert) {
+                asked = true;
+                invert = true;
+                return true;
+            };
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kClassRepresentation));
+            EXPECT_TRUE(asked);
+            break;
+        }
         }
         QApplication::processEvents();
     }
@@ -205,7 +244,54 @@ protected:
         return cells;
     }
 
+    // A training set of twelve records of the Diabetes run's variables, as a
+    // text file; answers the file dialog of Data > Change Dataset with it.
+    void AnswerChangeSetWithNewRecords()
+    {
+        QByteArray text = "age,sex,bmi,bp,s1,s2,s3,s4,s5,s6,progression\n";
+        for (int r = 0; r < 12; ++r)
+            text += QByteArray::number(30 + r) + ',' + QByteArray::number(1 + r % 2) + ','
+                    + QByteArray::number(20.0 + 0.5 * r) + ',' + QByteArray::number(80 + r) + ','
+                    + QByteArray::number(150 + 2 * r) + ',' + QByteArray::number(90 + r) + ','
+                    + QByteArray::number(40 + r) + ',' + QByteArray::number(3 + r % 3) + ','
+                    + QByteArray::number(4.0 + 0.25 * r) + ',' + QByteArray::number(70 + r) + ','
+                    + QByteArray::number(50.0 + 1.5 * r) + '\n';
+        const QString csv = Folder() + QStringLiteral("/new-training.csv");
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        Answer([](QDialog& dialog) {
+            Child<QRadioButton>(dialog, "optDataSet1")->click();
+            Child<QPushButton>(dialog, "OKButton")->click();
+        });
+        // The wizard's own file dialog is modal: answered once it shows.
+        auto* timer = new QTimer(&Shell().m_sender);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, csv] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<wizard::frmChangeSet*>(top); dialog && dialog->isVisible()) {
+                    testsupport::KeyClicks(dialog->FileEdit(), csv);
+                    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                    timer->stop();
+                    timer->deleteLater();
+                    return;
+                }
+        });
+        timer->start();
+    }
+
+    // The messages the program showed, one a line.
+    static QString Said()
+    {
+        QString said;
+        for (const shellharness::Prompt& prompt : Shell().m_prompts)
+            said += QStringLiteral("\n  ") + prompt.Text;
+        return said;
+    }
+
     std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
+    std::function<bool(IRun&, QWidget*, bool&)> m_askClasses = document::frmTree::AskClassRepresentation();
 };
 
 TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
@@ -213,7 +299,7 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     const OperationCase& c = GetParam();
     shell::BaseChild* window = Open(c);
     ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
+    auto run = RunOf(window);
     if (c.Op == Operation::UndoNormalisation)
         Normalise(2);
     if (*c.Sample) {
@@ -242,6 +328,9 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     EXPECT_NE(Label(panel, QStringLiteral("lblVal(1)")), stale);
 
     Apply(c.Op, window);
+    // A changed data set may come as a new run object.
+    run = RunOf(window);
+    ASSERT_NE(run, nullptr);
 
     // The Run panel's best of run, training and validation.
     panel = RunPanel(window);
@@ -277,7 +366,8 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     // Refresh All: every figure is of the present data again, and the Run
     // panel shows the model's.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("Refresh All")));
-    ASSERT_TRUE(Shell().WaitFor([&] { return !StaleStats::AnyStale(run.get(), StaleStats::kTraining); }));
+    ASSERT_TRUE(Shell().WaitFor([&] { return !StaleStats::AnyStale(run.get(), StaleStats::kTraining); }))
+        << "the program said: " << Said().toStdString();
     const HistoryCells refreshed = ReadHistory(window, 4, 6);
     EXPECT_EQ(refreshed.Stale, 0);
     panel = RunPanel(window);

@@ -8,6 +8,7 @@
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "platform/shellbase/SettingsStore.h"
 #include "shell/MainForm.h"
 #include "shell/MenuGroup.h"
@@ -16,6 +17,9 @@
 #include "interfaces/IConfiguration.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QKeySequence>
@@ -206,4 +210,48 @@ TEST_F(Menus, LogisticRegressionHelpPageIsShippedWhereTheConfigurationSays)
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Logistic regression"));
+}
+
+// Help > Logistic Regression Help where the page cannot be shown: a missing
+// page, or a desktop without a browser (the opener ends with an error as
+// xdg-open does). The user is told which page, not only the log.
+TEST_F(ShellFixture, LogisticRegressionHelpThatCannotOpenTellsTheUserWhichPage)
+{
+    struct Case {
+        const char* Name;
+        const char* Folder; // the configured help folder, empty: as shipped
+        QStringList Opener;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"no browser", "",
+         {"sh", "-c", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", "opener"},
+         "no method available for opening"},
+        {"page missing", "help/NoSuchFolder/", {"sh", "-c", "exit 0", "opener"}, "there is no such page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = QLatin1String(c.Folder);
+        m_editConfig = [folder](QString& text) {
+            if (!folder.isEmpty())
+                text.replace(QStringLiteral("help/LogisticRegression/"), folder);
+        };
+        ASSERT_EQ(Start(), 0);
+        m_messages.clear();
+        shellbase::DesktopOpener::SetCommand(c.Opener);
+        Execute(cmd::kLogisticRegressionHelp);
+        const QDeadlineTimer deadline(5000);
+        while (m_messages.empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shellbase::DesktopOpener::SetCommand({});
+        ASSERT_EQ(m_messages.size(), 1u);
+        const QString page = QDir::cleanPath(QStringLiteral(MRVN_BIN_DIR "/")
+                                             + (folder.isEmpty() ? QStringLiteral("help/LogisticRegression/") : folder)
+                                             + QStringLiteral("default.htm"));
+        EXPECT_TRUE(m_messages.front().Text.startsWith(QStringLiteral("The help page ") + page + " could not be opened"))
+            << m_messages.front().Text.toStdString();
+        EXPECT_TRUE(m_messages.front().Text.contains(QLatin1String(c.Reason))) << m_messages.front().Text.toStdString();
+        TearDown();
+        SetUp();
+    }
 }

@@ -515,6 +515,56 @@ TEST_F(DataStatsPaneTest, ModelVariablesShowTheirUsageAndImportance)
     }
 }
 
+TEST_F(DataStatsPaneTest, AboveAThousandVariablesOneVariableIsDrawnAtATime)
+{
+    // 1,000 entries (999 inputs and the response) still draw every variable;
+    // 1,001 draw the asked-for one, opened with General and Active Model.
+    const auto Wide = [](int entries) {
+        std::vector<std::vector<double>> columns;
+        for (int c = 0; c < entries; ++c)
+            columns.push_back({1.0 + c, 2.0 + c, 4.0 + c});
+        return MemoryDataSet(std::move(columns));
+    };
+    ModelFigures figures{0.5, 0.25, kNotAvailable, 0, 7, 0.5};
+    struct Case {
+        const char* Name;
+        int Entries;
+        long Expand;
+        QStringList Captions;  // for 1,001 entries: all; else the first four and the count
+        bool AllExpanded;
+    };
+    const Case cases[] = {
+        {"at the limit every variable", kLargeModeEntries, -1, {"General", "Active Model", "d0", "d1"}, false},
+        {"above it the first when none is asked for", kLargeModeEntries + 1, -1, {"General", "Active Model", "d0"}, false},
+        {"above it the asked-for one, all opened", kLargeModeEntries + 1, 500, {"General", "Active Model", "d500"}, true},
+        {"the response", kLargeModeEntries + 1, kLargeModeEntries, {"General", "Active Model", "y"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoryDataSet data = Wide(c.Entries);
+        Show(data, categories::kFunctionFinding, &figures);
+        const StatsPaneContent content = pane->Content(c.Expand);
+        QStringList captions;
+        for (const auto& category : content)
+            captions << category.Caption;
+        if (c.Entries > kLargeModeEntries) {
+            EXPECT_EQ(captions, c.Captions);
+        } else {
+            EXPECT_EQ(captions.size(), c.Entries + 2);
+            EXPECT_EQ(captions.mid(0, 4), c.Captions);
+        }
+        if (c.AllExpanded) {
+            for (const auto& category : content)
+                EXPECT_TRUE(category.Expanded) << category.Caption.toStdString();
+        }
+        // The drawn variable carries its own statistics: column c holds c+1, c+2, c+4.
+        const StatsCategory& variable = content.back();
+        const long column = c.Expand >= 0 ? c.Expand : (c.Entries > kLargeModeEntries ? 0 : c.Entries - 1);
+        EXPECT_NEAR(Number(&variable, QStringLiteral("Minimum")), 1.0 + column, 1e-12);
+        EXPECT_NEAR(Number(&variable, QStringLiteral("Median")), 2.0 + column, 1e-12);
+    }
+}
+
 TEST(DataStatsText, CategoriesAreSeparatedByAnEmptyLine)
 {
     const StatsPaneContent content{

@@ -7,7 +7,7 @@
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
-#include "library/foundation/DesktopOpener.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
@@ -277,13 +277,13 @@ TEST(DeployRequest, WorkbookThatCannotBeOpenedIsNamedToTheUser)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    foundation::DesktopOpener::SetCommand(
+    shellbase::DesktopOpener::SetCommand(
         {"sh", "-c", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", "opener"});
     TargetWorkbook::OpenInExcel(path);
     QDeadlineTimer deadline(5000);
     while (prompts.Shown.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    foundation::DesktopOpener::SetCommand({});
+    shellbase::DesktopOpener::SetCommand({});
     ASSERT_EQ(prompts.Shown.size(), 1);
     EXPECT_TRUE(prompts.Shown.front().startsWith("The workbook was written to " + path + ", but it could not be opened"))
         << prompts.Shown.front().toStdString();

@@ -1,7 +1,7 @@
 #include "library/foundation/HelpControl.h"
 
 #include "library/foundation/HelpAddress.h"
-#include "library/foundation/DesktopOpener.h"
+#include "platform/shellbase/DesktopOpener.h"
 #include "PromptRecorder.h"
 #include "library/foundation/HelpIcon.h"
 #include "library/foundation/LibraryServices.h"
@@ -202,12 +202,12 @@ template <typename Done> bool RunUntil(Done done)
 struct StandInOpener {
     explicit StandInOpener(bool works)
     {
-        DesktopOpener::SetCommand(
+        shellbase::DesktopOpener::SetCommand(
             works ? QStringList{"sh", "-c", "exit 0", "opener"}
                   : QStringList{"sh", "-c", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
                                 "opener"});
     }
-    ~StandInOpener() { DesktopOpener::SetCommand({}); }
+    ~StandInOpener() { shellbase::DesktopOpener::SetCommand({}); }
 };
 
 } // namespace
@@ -247,11 +247,11 @@ TEST(HelpAddress, NoBrowserTellsTheUserWhichPage)
     // An opener that is not there at all is told at once.
     {
         PromptRecorder prompts;
-        DesktopOpener::SetCommand({dir.filePath("no-such-opener")});
+        shellbase::DesktopOpener::SetCommand({dir.filePath("no-such-opener")});
         EXPECT_TRUE(HelpAddress::Open("location=Data")); // handled: the help is there
         ASSERT_EQ(prompts.Shown.size(), 1);
         EXPECT_TRUE(prompts.Shown.front().contains(page));
-        DesktopOpener::SetCommand({});
+        shellbase::DesktopOpener::SetCommand({});
     }
     HelpAddress::SetBaseSource({});
     HelpAddress::SetLocalRoot(QString());

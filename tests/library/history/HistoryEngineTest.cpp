@@ -14,6 +14,8 @@
 
 #include <QLocale>
 
+#include <stdexcept>
+
 using namespace historytest;
 using namespace history;
 
@@ -71,6 +73,56 @@ TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)
     EXPECT_FALSE(tester.TestModels(*sample.Run, 1, sample.Run->Models()->Items(), callbacks));
     EXPECT_GE(delivered, 1u);
     EXPECT_LT(delivered, 8u);
+}
+
+// A callback that fails on the window's thread (a model's figures that
+// cannot be stored) ends the pass with its error: the worker is stopped and
+// joined, the program goes on.
+TEST_F(HistoryEngineTest, ACallbackThatThrowsEndsThePassWithItsError)
+{
+    if (!sample.Open("Diabetes.gep", 8))
+        MRVN_SAMPLES_NOT_BUILT();
+    struct Case {
+        const char* Name;
+        bool InDone; // else in Progress
+    };
+    for (const Case c : {Case{"Done", true}, Case{"Progress", false}}) {
+        SCOPED_TRACE(c.Name);
+        EngineBatchTester tester(2);
+        BatchCallbacks callbacks;
+        callbacks.Done = [&](std::size_t, std::span<const double>, long) {
+            if (c.InDone)
+                throw std::runtime_error("figures not stored");
+        };
+        callbacks.Progress = [&](long long) {
+            if (!c.InDone)
+                throw std::runtime_error("figures not stored");
+        };
+        EXPECT_THROW(tester.TestModels(*sample.Run, 1, sample.Run->Models()->Items(), callbacks), std::runtime_error);
+    }
+}
+
+// A run that reads its models again from its file (as a class inversion
+// does) has new model objects: shown again, History tests those, not the
+// ones it listed before.
+TEST_F(HistoryEngineTest, RefreshAllAfterTheRunReadItsModelsAgainTestsTheNewOnes)
+{
+    if (!sample.Open("Diabetes.gep", 4))
+        MRVN_SAMPLES_NOT_BUILT();
+    PromptRecorder prompts;
+    RecordingView view;
+    HistoryPresenter presenter(view);
+    presenter.Validate = [](IRun*) { return true; };
+    presenter.Init(sample.Run);
+    auto* run = sample.Run.get();
+    run->Reload();
+    for (const auto& m : run->Models()->Items())
+        m->SetTrainingFitness(-1);
+    presenter.Restore(sample.Run);
+    ASSERT_TRUE(presenter.TestAndRefresh(testaction::kRefreshAll)) << view.Errors.join(QLatin1Char(';')).toStdString()
+                                                                  << prompts.Shown.join(QLatin1Char(';')).toStdString();
+    for (const auto& m : run->Models()->Items())
+        EXPECT_NE(m->TrainingFitness(), -1) << "model " << m->Index() << " was not tested";
 }
 
 TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)

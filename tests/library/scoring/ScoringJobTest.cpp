@@ -1,6 +1,7 @@
 // Scoring runs with small hand-written model programs: records of text files
 // and database tables, failures per record, the time limit, stops and the
 // output file that appears only when the run is complete.
+#include "MariaDbServer.h"
 #include "PostgresCluster.h"
 
 #include "library/datasel/DataSources.h"
@@ -336,6 +337,120 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAPostgreSqlTable)
     } catch (const MrvnError& e) {
         EXPECT_NE(e.Description().find("cannot be opened"), std::string::npos) << e.Description();
     }
+}
+
+// Through Qt SQL's ODBC driver and unixODBC's SQLite driver, named in a
+// connection string: the same reading as any ODBC data source. Outside CI a
+// machine without the drivers skips it; under CI it fails.
+TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAnOdbcSource)
+{
+    const bool ci = !qEnvironmentVariable("CI").isEmpty();
+    const QString why = QStringLiteral("Qt SQL's ODBC driver or unixODBC's SQLite driver is not installed "
+                                       "(libqt6sql6-odbc, libsqliteodbc)");
+    QFile drivers(QStringLiteral("/etc/odbcinst.ini"));
+    const bool odbcSqlite = drivers.open(QIODevice::ReadOnly) && drivers.readAll().contains("[SQLite3]");
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kOdbc)) || !odbcSqlite) {
+        if (ci)
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QString file = dir.filePath(QStringLiteral("odbc.db"));
+    {
+        runfile::SqliteDb sql(file.toStdString(), runfile::SqliteDb::Mode::Create);
+        sql.Exec("CREATE TABLE \"My Data\" (id INTEGER, X REAL, y REAL, note TEXT);"
+                 "INSERT INTO \"My Data\" VALUES (1, 0.1, 2, 'a'), (2, 1.5, NULL, 'b'), (3, 2, 3, 'c');");
+    }
+    datasel::DatabaseConnection database;
+    database.Driver = QLatin1String(datasel::driver::kOdbc);
+    database.Database = QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file);
+    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
+    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
+              (QStringList{"id", "X", "y", "note"}));
+    ScoringSetup s = Text(QString(), 2, true);
+    s.SourceKind = datasel::sourcekind::kDatabaseTable;
+    s.Database = database;
+    s.Table = QStringLiteral("My Data");
+    s.Columns = QStringList{"y", "X"};
+    ScoringOutcome outcome;
+    std::thread job([&] { outcome = ScoringJob(s).Run(); });
+    job.join();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
+    s.Columns = QStringList{"X", "X\" FROM sqlite_master --"};
+    const ScoringOutcome refused = ScoringJob(s).Run();
+    EXPECT_FALSE(refused.Completed);
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("has no column"))) << refused.Error.toStdString();
+}
+
+// Through Qt SQL's MariaDB/MySQL driver against a real server started for the
+// test on a socket of its own. Outside CI a machine without the server skips
+// it; under CI it fails.
+TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAMariaDbTable)
+{
+    const bool ci = !qEnvironmentVariable("CI").isEmpty();
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kMySql))) {
+        if (ci)
+            FAIL() << "Qt SQL's MariaDB driver is not installed (libqt6sql6-mysql)";
+        GTEST_SKIP() << "Qt SQL's MariaDB driver is not installed (libqt6sql6-mysql)";
+    }
+    scoringtest::MariaDbServer server;
+    std::string error;
+    if (!server.Start(error)) {
+        if (ci || scoringtest::MariaDbServer::Installed())
+            FAIL() << "the MariaDB server did not start: " << error;
+        GTEST_SKIP() << "no MariaDB server here: " << error;
+    }
+    datasel::DatabaseConnection database;
+    database.Driver = QLatin1String(datasel::driver::kMySql);
+    database.Host = server.Socket();
+    database.Database = QStringLiteral("mysql");
+    database.User = QStringLiteral("root");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(database.Driver, QStringLiteral("setup"));
+        db.setDatabaseName(database.Database);
+        db.setUserName(database.User);
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.Socket());
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE `My Data` (id integer, `X` double, y decimal(10,3), note text)")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO `My Data` VALUES (?, ?, ?, ?)")));
+        const QVariantList rows[] = {{1, 0.1, 2, QStringLiteral("a`; DROP TABLE x; --")},
+                                     {2, 1.5, QVariant(), QStringLiteral("b")},
+                                     {3, 2.0, 3, QStringLiteral("c")}};
+        for (const QVariantList& row : rows) {
+            for (int i = 0; i < row.size(); ++i)
+                q.bindValue(i, row[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
+    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
+              (QStringList{"id", "X", "y", "note"}));
+    ScoringSetup s = Text(QString(), 2, true);
+    s.SourceKind = datasel::sourcekind::kDatabaseTable;
+    s.Database = database;
+    s.Table = QStringLiteral("My Data");
+    s.Columns = QStringList{"y", "X"};
+    ScoringOutcome outcome;
+    std::thread job([&] { outcome = ScoringJob(s).Run(); });
+    job.join();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
+    const std::pair<QString, QStringList> bad[] = {
+        {QStringLiteral("My Data"), {"X", "X` FROM mysql.user --"}},
+        {QStringLiteral("My Data`; DROP TABLE `My Data"), {"X"}},
+    };
+    for (const auto& [table, columns] : bad) {
+        s.Table = table;
+        s.Columns = columns;
+        EXPECT_FALSE(ScoringJob(s).Run().Completed) << table.toStdString();
+    }
+    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")).size(), 4);
 }
 
 } // namespace

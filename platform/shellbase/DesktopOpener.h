@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace foundation {
+namespace shellbase {
 
 // Opens a file or a web page with the program the desktop has for it
 // (xdg-open), without waiting for that program. The desktop's opener is
@@ -31,4 +31,4 @@ void SetCommand(const QStringList& command);
 QString FailureMessage(const QString& what, const QString& reason, const QString& hint);
 
 } // namespace DesktopOpener
-} // namespace foundation
+} // namespace shellbase

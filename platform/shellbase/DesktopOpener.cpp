@@ -1,9 +1,9 @@
-#include "library/foundation/DesktopOpener.h"
+#include "platform/shellbase/DesktopOpener.h"
 
 #include <QProcess>
 #include <memory>
 
-namespace foundation::DesktopOpener {
+namespace shellbase::DesktopOpener {
 
 namespace {
 
@@ -83,4 +83,4 @@ QString FailureMessage(const QString& what, const QString& reason, const QString
     return text;
 }
 
-} // namespace foundation::DesktopOpener
+} // namespace shellbase::DesktopOpener
