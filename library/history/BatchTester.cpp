@@ -152,6 +152,13 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
         }
         while (!stopped && next < n && !failed) {
+            // A stop keeps the models delivered so far and nothing after
+            // them, not even one whose test ended meanwhile.
+            if (callbacks.StopRequested && callbacks.StopRequested()) {
+                stopped = true;
+                stop = true;
+                break;
+            }
             bool isDone = false;
             {
                 std::lock_guard lock(mutex);
@@ -162,11 +169,6 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             if (callbacks.Done)
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
             ++next;
-            // A stop keeps the models delivered so far and nothing after them.
-            if (next < n && callbacks.StopRequested && callbacks.StopRequested()) {
-                stopped = true;
-                stop = true;
-            }
         }
         if (callbacks.Progress)
             callbacks.Progress(processed.load(std::memory_order_relaxed));
