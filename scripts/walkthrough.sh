@@ -110,7 +110,10 @@ session() {
   key Escape
   ask "wait 1000" "command 1076" "wait 1500" "shot 3-after-stopped"
   shoot_panels 3-after
-  # A small window: the charts and panels at 800 x 560.
+  # A narrow window (853 px, a 16:9 screen of 480 lines), then a small one:
+  # the charts and panels at 800 x 560.
+  xdotool windowsize "$w" 853 800 2>/dev/null || true
+  ask "command 1050" "wait 1000" "shot 4-narrow-run"
   xdotool windowsize "$w" 800 560 2>/dev/null || true
   ask "command 1050" "wait 1000" "shot 4-small-run" "command 1042" "wait 700" "shot 4-small-results"
 

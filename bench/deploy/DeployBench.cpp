@@ -1,7 +1,9 @@
 // Deploying one model over 100,000 records: the workbook built in memory,
 // every formula's value computed, and the .xlsm written (embedded model:
 // inputs, model formula, Class and Match columns, statistics, scoring
-// example, summary, code module). Prints the time of each step.
+// example, summary, code module). Prints the time of each step and the
+// peak memory. Arguments: records (100000), inputs (10), and a path to keep
+// the workbook at (it is removed otherwise).
 #include "interfaces/ProblemCategory.h"
 #include "library/deploy/WorkbookBuilder.h"
 #include "platform/excel/FormulaEvaluator.h"
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 using namespace deploy;
 using Clock = std::chrono::steady_clock;
 
@@ -23,7 +27,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 int main(int argc, char** argv)
 {
     const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 100000;
-    const int inputs = 10;
+    const int inputs = argc > 2 ? std::stoi(argv[2]) : 10;
+    const std::string keep = argc > 3 ? argv[3] : "";
     DeploymentData d;
     d.category = categories::kClassification;
     d.outputType = outputtype::kRaw;
@@ -51,7 +56,10 @@ int main(int argc, char** argv)
     d.code = "Public Function gepModel(ByRef r As Range) As Double\r\n    gepModel = Sin(r(1)) * r(2) - r(3) / (1 + "
              "r(4))\r\nEnd Function\r\n";
 
-    const std::string path = (std::filesystem::temp_directory_path() / "mrvn-deploy-bench.xlsm").string();
+    const std::string path =
+        keep.empty() ? (std::filesystem::temp_directory_path() / "mrvn-deploy-bench.xlsm").string() : keep;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto t0 = Clock::now();
     excel::Workbook book;
     BuildModelWorkbook(d, book, {});
@@ -68,6 +76,12 @@ int main(int argc, char** argv)
                 saved ? "" : (" FAILED: " + error).c_str());
     std::printf("workbook: %s (%.1f MB)\n", path.c_str(),
                 saved ? static_cast<double>(std::filesystem::file_size(path)) / 1e6 : 0.0);
-    std::filesystem::remove(path);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const double data = static_cast<double>(rows) * (inputs + 2) * sizeof(double) / 1e6;
+    std::printf("peak memory: %.0f MB before the deployment, %.0f MB after (the records: %.0f MB)\n",
+                static_cast<double>(before.ru_maxrss) / 1e3, static_cast<double>(after.ru_maxrss) / 1e3, data);
+    if (keep.empty())
+        std::filesystem::remove(path);
     return saved ? 0 : 1;
 }

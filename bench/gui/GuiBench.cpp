@@ -17,7 +17,11 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
+#include "library/datasel/DataSelector.h"
 #include "library/datasel/DataSources.h"
+#include "library/deploy/DeploymentRequests.h"
+#include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
@@ -25,7 +29,6 @@
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
-#include "library/datasel/DataSelector.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
@@ -48,6 +51,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
@@ -509,6 +513,36 @@ public:
                     qPrintable(p.SampleNo.trimmed()));
     }
 
+    // File > Deploy to Excel > Selected Model with the dialog's defaults
+    // (the model embedded, both data sets), the workbook in the bench folder;
+    // then the workbook's size and how far the peak rose above what the
+    // process held before.
+    void Deploy()
+    {
+        const QString target = m_folder + QStringLiteral("/deployed");
+        deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy"))
+                    button->click();
+        });
+        deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
+        deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+        const long resident = benchruns::StatusKb("VmRSS");
+        Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
+        const long peak = benchruns::StatusKb("VmHWM");
+        for (const char* extension : {".xlsm", ".xlsx"}) {
+            const QString file = target + QLatin1String(extension);
+            if (QFileInfo::exists(file)) {
+                std::printf("    workbook %.0f MB; peak %.0f MB above the %.0f MB held before\n",
+                            QFileInfo(file).size() / 1048576.0, Mb(peak - resident), Mb(resident));
+                QFile::remove(file);
+            }
+        }
+        deploy::SetDialogHook(nullptr);
+        deploy::TargetWorkbook::SetAskHook(nullptr);
+        deploy::TargetWorkbook::SetOpenHook(nullptr);
+    }
+
     void Panel(const char* name, long command, int idleSeconds)
     {
         Step(name, [&] { Execute(command); });
@@ -574,6 +608,7 @@ int main(int argc, char* argv[])
         bench.Panel("Scoring", cmd::kScoring, 0);
         bench.TestAll(1500);
         bench.ScoreToFile(path + QStringLiteral(".csv"), 3000);
+        bench.Deploy();
         bench.Close();
     }
     bench.Finish();

@@ -104,8 +104,9 @@ bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& o
     return true;
 }
 
-DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& models, const DeployOptions& options,
-                                  const BuildProgress& progress, QString& reason)
+DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Models& models,
+                                       const DeployOptions& options, const BuildProgress& progress,
+                                       DeploymentRun::DeployWork& work, QString& reason)
 {
     const bool timeSeries = run.ProblemCategory() == categories::kTimeSeries;
     QString refusal = UserFunctionsRefusal(run, models, options.embed || timeSeries);
@@ -118,17 +119,31 @@ DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& 
         return DeployStatus::Refused;
     }
     progress.Say("Starting up the workbook...");
-    EnsembleData data;
-    if (!CollectEnsembleData(run, models, options, data, reason))
+    // The models are made current one after the other to read them, so the
+    // data is gathered here, on the window's thread; the workbook is built
+    // and saved by the work.
+    auto data = std::make_shared<EnsembleData>();
+    if (!CollectEnsembleData(run, models, options, *data, reason))
         return DeployStatus::Failed;
-    return DeploymentRun::BuildAndSave(
-        path, progress, "Saving Excel file...",
-        [&](excel::Workbook& book) {
-            return timeSeries ? BuildTimeSeriesEnsembleWorkbook(data, book, progress)
-                              : BuildEnsembleWorkbook(data, book, progress);
-        },
-        [&](excel::Workbook&, excel::FormulaEvaluator& evaluator) { InstallEnsembleFunctions(data, evaluator); },
-        reason);
+    work = [data, path, timeSeries](const BuildProgress& progress, QString& reason) {
+        return DeploymentRun::BuildAndSave(
+            path, progress, "Saving Excel file...",
+            [&](excel::Workbook& book) {
+                return timeSeries ? BuildTimeSeriesEnsembleWorkbook(*data, book, progress)
+                                  : BuildEnsembleWorkbook(*data, book, progress);
+            },
+            [&](excel::Workbook&, excel::FormulaEvaluator& evaluator) { InstallEnsembleFunctions(*data, evaluator); },
+            reason);
+    };
+    return DeployStatus::Saved;
+}
+
+DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& models, const DeployOptions& options,
+                                  const BuildProgress& progress, QString& reason)
+{
+    DeploymentRun::DeployWork work;
+    const DeployStatus prepared = PrepareEnsembleDeployment(run, path, models, options, progress, work, reason);
+    return prepared == DeployStatus::Saved ? work(progress, reason) : prepared;
 }
 
 bool DeployEnsemble(IRun& run, const QString& path, const Models& models, const DeployOptions& options, QWidget* owner)
@@ -143,8 +158,8 @@ bool DeployEnsemble(IRun& run, const QString& path, const Models& models, const 
         return false;
     return DeploymentRun::WithProgressForm(
         owner,
-        [&](const BuildProgress& progress, QString& reason) {
-            return DeployEnsembleToFile(run, path, models, options, progress, reason);
+        [&](const BuildProgress& progress, DeploymentRun::DeployWork& work, QString& reason) {
+            return PrepareEnsembleDeployment(run, path, models, options, progress, work, reason);
         },
         QString::fromLatin1(timeSeries ? kTimeSeriesLogSource : kLogSource),
         QStringLiteral("Could not deploy the ensemble to Excel."));

@@ -33,6 +33,12 @@ QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed);
 bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& options, EnsembleData& data,
                          QString& error);
 
+// The window's part: refusals and the models' data (each made current in
+// turn); Saved with `work` set to building and saving the workbook.
+DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Models& models,
+                                       const DeployOptions& options, const BuildProgress& progress,
+                                       DeploymentRun::DeployWork& work, QString& reason);
+
 // Without messages: the status, and the reason when it is not Saved.
 DeployStatus DeployEnsembleToFile(IRun& run, const QString& path, const Models& models, const DeployOptions& options,
                                   const BuildProgress& progress, QString& reason);

@@ -146,9 +146,14 @@ void LinkColumn(const excel::Worksheet& source, excel::Worksheet& target, int co
 
 void FillFormulaDown(excel::Worksheet& s, int column, int row, int n, int fontColor)
 {
-    const std::string formula = s.Formula(row, column);
-    if (n + 1 > row)
-        s.SetFormulaRange(row, column, n + 1, column, formula);
+    // The rows below the first are filled, not stored one by one, unless
+    // some of them hold cells already.
+    if (n + 1 > row) {
+        if (s.CanFill(column, row + 1, n + 1))
+            s.FillFormula(column, row + 1, n + 1, s.Formula(row, column), row);
+        else
+            s.SetFormulaRange(row, column, n + 1, column, s.Formula(row, column));
+    }
     s.SetFontColor(row, column, std::max(row, n + 1), column, fontColor);
 }
 

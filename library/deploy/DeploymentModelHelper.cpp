@@ -59,8 +59,8 @@ bool CheckLabels(IRun& run)
     return false;
 }
 
-DeployStatus DeployModelToFile(IRun& run, const QString& path, const DeployOptions& options,
-                               const BuildProgress& progress, QString& reason)
+DeployStatus PrepareModelDeployment(IRun& run, const QString& path, const DeployOptions& options,
+                                    const BuildProgress& progress, DeploymentRun::DeployWork& work, QString& reason)
 {
     QString refusal = UserFunctionsRefusal(run, options.embed || run.ProblemCategory() == categories::kTimeSeries);
     if (refusal.isEmpty() && options.useLabels)
@@ -70,14 +70,31 @@ DeployStatus DeployModelToFile(IRun& run, const QString& path, const DeployOptio
         return DeployStatus::Refused;
     }
     progress.Say("Starting up the workbook...");
-    DeploymentData data;
-    if (!CollectDeploymentData(run, options, data, reason))
+    auto prepared = std::make_shared<PreparedDeployment>();
+    if (!prepared->Prepare(run, options, reason))
         return DeployStatus::Failed;
-    return DeploymentRun::BuildAndSave(
-        path, progress, "Saving the Excel file...",
-        [&](excel::Workbook& book) { return BuildModelWorkbook(data, book, progress); },
-        [&](excel::Workbook& book, excel::FormulaEvaluator& evaluator) { InstallModelFunction(data, book, evaluator); },
-        reason);
+    work = [prepared, path](const BuildProgress& progress, QString& reason) {
+        progress.Say("Reading the records...");
+        if (!prepared->ReadRecords(reason))
+            return DeployStatus::Failed;
+        const DeploymentData& data = prepared->data;
+        return DeploymentRun::BuildAndSave(
+            path, progress, "Saving the Excel file...",
+            [&](excel::Workbook& book) { return BuildModelWorkbook(data, book, progress); },
+            [&](excel::Workbook& book, excel::FormulaEvaluator& evaluator) {
+                InstallModelFunction(data, book, evaluator);
+            },
+            reason);
+    };
+    return DeployStatus::Saved;
+}
+
+DeployStatus DeployModelToFile(IRun& run, const QString& path, const DeployOptions& options,
+                               const BuildProgress& progress, QString& reason)
+{
+    DeploymentRun::DeployWork work;
+    const DeployStatus prepared = PrepareModelDeployment(run, path, options, progress, work, reason);
+    return prepared == DeployStatus::Saved ? work(progress, reason) : prepared;
 }
 
 bool DeployModel(IRun& run, const QString& path, const DeployOptions& options, QWidget* owner)
@@ -88,8 +105,8 @@ bool DeployModel(IRun& run, const QString& path, const DeployOptions& options, Q
         return false;
     return DeploymentRun::WithProgressForm(
         owner,
-        [&](const BuildProgress& progress, QString& reason) {
-            return DeployModelToFile(run, path, options, progress, reason);
+        [&](const BuildProgress& progress, DeploymentRun::DeployWork& work, QString& reason) {
+            return PrepareModelDeployment(run, path, options, progress, work, reason);
         },
         QString::fromLatin1(kLogSource), QStringLiteral("Could not deploy the model to Excel."));
 }

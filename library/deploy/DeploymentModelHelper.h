@@ -18,6 +18,12 @@ namespace DeploymentModelHelper {
 
 inline constexpr const char* kLogSource = "DeployCurrentModelToExcel";
 
+// The window's part of a deployment: refusals, and what is read of the run;
+// Saved with `work` set to the rest (reading the records, building, saving),
+// which touches neither the run nor a widget.
+DeployStatus PrepareModelDeployment(IRun& run, const QString& path, const DeployOptions& options,
+                                    const BuildProgress& progress, DeploymentRun::DeployWork& work, QString& reason);
+
 // Without messages: the status, and the reason when it is not Saved.
 DeployStatus DeployModelToFile(IRun& run, const QString& path, const DeployOptions& options,
                                const BuildProgress& progress, QString& reason);

@@ -5,11 +5,15 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "platform/excel/WorkbookWriter.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+
+#include <mutex>
 
 namespace deploy {
 namespace DeploymentRun {
@@ -46,7 +50,10 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
         progress.Say("Computing the workbook's values...");
         excel::FormulaEvaluator evaluator(book);
         install(book, evaluator);
-        evaluator.CalculateAll();
+        if (!evaluator.CalculateAll([&progress] { return progress.Continue(); })) {
+            reason = QString::fromLatin1(kStopped);
+            return DeployStatus::Cancelled;
+        }
     } catch (const std::exception& e) {
         reason = QString::fromStdString(e.what());
         return DeployStatus::Failed;
@@ -57,15 +64,24 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
     }
     progress.Say(savingMessage);
     std::string error;
-    if (!excel::SaveWorkbook(book, path.toStdString(), error)) {
+    const auto saving = [&progress](std::size_t written, std::size_t total) {
+        if (progress.step)
+            progress.step(written, total);
+        return progress.Continue();
+    };
+    if (!excel::SaveWorkbook(book, path.toStdString(), error, saving)) {
+        if (error == excel::kSaveStopped) {
+            reason = QString::fromLatin1(kStopped);
+            return DeployStatus::Cancelled;
+        }
         reason = QString::fromStdString(error);
         return DeployStatus::Failed;
     }
     return DeployStatus::Saved;
 }
 
-bool WithProgressForm(QWidget* owner, const std::function<DeployStatus(const BuildProgress&, QString&)>& deploy,
-                      const QString& logSource, const QString& failureMessage)
+bool WithProgressForm(QWidget* owner, const DeployPreparation& prepare, const QString& logSource,
+                      const QString& failureMessage)
 {
     QPointer<foundation::frmWait> wait = new foundation::frmWait(owner);
     wait->SetMessage(QStringLiteral("Starting up Excel..."));
@@ -84,10 +100,51 @@ bool WithProgressForm(QWidget* owner, const std::function<DeployStatus(const Bui
     };
     QString reason;
     DeployStatus status = DeployStatus::Failed;
+    DeployWork work;
     try {
-        status = deploy(progress, reason);
+        status = prepare(progress, work, reason);
     } catch (const std::exception& e) {
         reason = QString::fromStdString(e.what());
+        status = DeployStatus::Failed;
+    }
+    if (status == DeployStatus::Saved && work) {
+        // The worker's messages wait here for the window's next frame.
+        std::mutex lock;
+        std::string message;
+        bool changed = false;
+        QTimer relay;
+        relay.setInterval(30);
+        QObject::connect(&relay, &QTimer::timeout, [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            if (changed && wait)
+                wait->SetMessage(QString::fromStdString(message));
+            changed = false;
+        });
+        relay.start();
+        try {
+            foundation::WaitHelpers::RunOffWindow(
+                wait, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
+                    BuildProgress off;
+                    off.message = [&](const std::string& text) {
+                        std::lock_guard<std::mutex> guard(lock);
+                        message = text;
+                        changed = true;
+                    };
+                    off.step = [&](std::size_t done, std::size_t total) {
+                        if (total > 0)
+                            share(static_cast<double>(done) / static_cast<double>(total));
+                    };
+                    off.keepGoing = goOn;
+                    status = work(off, reason);
+                    // What the work made (the model's evaluator among it) goes
+                    // on the thread that made it.
+                    work = nullptr;
+                    return 0L;
+                });
+        } catch (const std::exception& e) {
+            reason = QString::fromStdString(e.what());
+            status = DeployStatus::Failed;
+        }
     }
     if (wait) {
         wait->hide();

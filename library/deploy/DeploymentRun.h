@@ -41,12 +41,23 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
                           const std::function<void(excel::Workbook&, excel::FormulaEvaluator&)>& install,
                           QString& reason);
 
-// A deployment under a progress form over the owner, whose Stop button stops
-// it, and a message for every outcome but success: the refusal or the stop as
-// it is, a failure logged under `logSource` and shown after `failureMessage`.
-// True when the workbook was saved.
-bool WithProgressForm(QWidget* owner, const std::function<DeployStatus(const BuildProgress&, QString&)>& deploy,
-                      const QString& logSource, const QString& failureMessage);
+// The part of a deployment that touches neither the run nor a widget (it
+// may run on a worker thread): it answers how it ended, and why when it did
+// not save.
+using DeployWork = std::function<DeployStatus(const BuildProgress&, QString&)>;
+// The part on the window's thread: the refusals and what is read from the
+// run. Saved means "go on with `work`"; any other status ends the deployment
+// there with its reason.
+using DeployPreparation = std::function<DeployStatus(const BuildProgress&, DeployWork& work, QString&)>;
+
+// A deployment under a progress form over the owner: the preparation on the
+// window's thread, then the work on a worker while the window repaints and
+// answers; the form shows the work's messages and share done, and its Stop
+// reaches the work within a frame. A message for every outcome but success:
+// the refusal or the stop as it is, a failure logged under `logSource` and
+// shown after `failureMessage`. True when the workbook was saved.
+bool WithProgressForm(QWidget* owner, const DeployPreparation& prepare, const QString& logSource,
+                      const QString& failureMessage);
 
 } // namespace DeploymentRun
 } // namespace deploy

@@ -23,6 +23,23 @@
 
 namespace deploy {
 
+// What the engine needs of a model, copied from it on the window's thread.
+struct ModelParts {
+    std::vector<int> chromosome;
+    std::vector<double> constants;
+    engine::ModelStructure structure;
+
+    explicit ModelParts(const IModel& model) : chromosome(model.Chromosome()), constants(model.Constants())
+    {
+        structure.Genes = static_cast<int>(model.Genes());
+        structure.Head = static_cast<int>(model.HeadSize());
+        structure.LinkingFunction = static_cast<int>(model.LinkingFunction());
+        structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
+        if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
+            structure.RoundingThreshold = model.RoundingThreshold();
+    }
+};
+
 namespace {
 
 constexpr int kDefaultForecasts = 10;
@@ -32,19 +49,10 @@ constexpr const char* kAllGates = "All Gates";
 // The current model evaluated by the engine on records given in memory.
 class ModelRunner {
 public:
-    ModelRunner(engine::Problem problem, const IModel& model, std::unique_ptr<engine::IUserFunctions> user)
-        : m_user(std::move(user))
+    ModelRunner(const engine::Problem& problem, const ModelParts& model, std::unique_ptr<engine::IUserFunctions> user)
+        : m_settings(problem.Settings), m_functions(problem.Functions), m_chromosome(model.chromosome),
+          m_constants(model.constants), m_structure(model.structure), m_user(std::move(user))
     {
-        m_settings = std::move(problem.Settings);
-        m_functions = std::move(problem.Functions);
-        m_chromosome = model.Chromosome();
-        m_constants = model.Constants();
-        m_structure.Genes = static_cast<int>(model.Genes());
-        m_structure.Head = static_cast<int>(model.HeadSize());
-        m_structure.LinkingFunction = static_cast<int>(model.LinkingFunction());
-        m_structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
-        if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
-            m_structure.RoundingThreshold = model.RoundingThreshold();
     }
 
     // Raw outputs on the records (NaN: undefined), and the statistics.
@@ -132,15 +140,18 @@ std::vector<double> EngineStatistics(IRun& run, int dataSet)
         return {};
     engine::Problem problem = engine::LoadProblem(Std(run.Path()));
     std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, Std(run.Path()));
-    engine::Dataset set = dataSet == 2 ? problem.Testing : problem.Training;
-    ModelRunner runner(std::move(problem), *model, std::move(user));
+    engine::Dataset set = dataSet == 2 ? std::move(problem.Testing) : std::move(problem.Training);
+    ModelRunner runner(problem, ModelParts(*model), std::move(user));
     std::vector<double> outputs, stats;
     if (!runner.Run(std::move(set), outputs, &stats))
         return {};
     return stats;
 }
 
-bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentData& d, QString& error)
+PreparedDeployment::PreparedDeployment() = default;
+PreparedDeployment::~PreparedDeployment() = default;
+
+bool PreparedDeployment::Prepare(IRun& run, const DeployOptions& options, QString& error)
 {
     auto model = run.Models() ? run.Models()->CurrentModel() : nullptr;
     auto training = run.GetDataset(1);
@@ -148,6 +159,7 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
         error = QStringLiteral("The run has no model to deploy.");
         return false;
     }
+    DeploymentData& d = data;
     d = DeploymentData{};
     d.category = run.ProblemCategory();
     d.outputType = d.IsClassLike() ? options.outputType : outputtype::kRaw;
@@ -162,25 +174,64 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
     d.trainStdev = model->TrainStdev() != 0.0 ? model->TrainStdev() : 1.0;
     d.slope = model->Slope();
     d.intercept = model->Intercept();
-
-    const std::string path = Std(run.Path());
-    engine::Problem problem;
-    try {
-        problem = engine::LoadProblem(path);
-    } catch (const std::exception& e) {
-        error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
-        return false;
-    }
-    const int columns = training->Columns();
-    if (problem.Training.Variables + 1 != static_cast<std::size_t>(columns)) {
-        error = QStringLiteral("The run's data sets do not match its working file.");
-        return false;
-    }
-    for (int c = 0; c < columns; ++c) {
+    m_model = std::make_unique<ModelParts>(*model);
+    m_path = Std(run.Path());
+    m_columns = training->Columns();
+    for (int c = 0; c < m_columns; ++c) {
         QString label = training->GetLabel(c);
         if (label.isEmpty())
             label = QStringLiteral("d%1").arg(c);
         d.headers.push_back(Std(foundation::StringHelpers::ToIdentifier(label)));
+    }
+    d.majorityClass = training->GetTargetMajorityClass();
+    if (d.category == categories::kTimeSeries) {
+        d.tsTesting = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
+        if (d.tsTesting) {
+            d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTsTestSamples, &run, 0).toInt();
+        } else {
+            d.forecasts =
+                foundation::RunHelper::GetParam(runfile::keys::kTspTrainPredictions, &run, kDefaultForecasts).toInt();
+            if (d.forecasts <= 0)
+                d.forecasts = kDefaultForecasts;
+        }
+        d.forecasts = std::max(0, d.forecasts);
+    }
+    if (d.embed) {
+        codegen::CodeGenerator generator;
+        std::shared_ptr<IRun> shared(&run, [](IRun*) {});
+        QVariantList arguments{ObjectToVariant<IRun>(shared), ::model::ScoringHelpers::GrammarsFolder()};
+        QString code;
+        if (generator.Init(arguments)) {
+            long handle = 0;
+            generator.Attach(handle);
+            const bool labels = options.useLabels && training->HasLabels();
+            const QString grammar =
+                d.category == categories::kLogicSynthesis ? QString::fromLatin1(kAllGates) : QString();
+            code = generator.GenerateCode(QString::fromLatin1(kVbaLanguage), labels, run, 0, d.outputType, grammar);
+        }
+        d.code =
+            DeploymentHelper::PrepareModelCode(Std(code), d.functionName, d.category == categories::kLogicSynthesis);
+    }
+    return true;
+}
+
+bool PreparedDeployment::ReadRecords(QString& error)
+{
+    DeploymentData& d = data;
+    if (!m_model) {
+        error = QStringLiteral("The run has no model to deploy.");
+        return false;
+    }
+    engine::Problem problem;
+    try {
+        problem = engine::LoadProblem(m_path);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (problem.Training.Variables + 1 != static_cast<std::size_t>(m_columns)) {
+        error = QStringLiteral("The run's data sets do not match its working file.");
+        return false;
     }
     const bool wantTesting = d.dataSets != datasets::kTraining;
     if (wantTesting && problem.Testing.Rows == 0) {
@@ -200,34 +251,23 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
     const double rows = static_cast<double>(std::max<std::size_t>(1, problem.Training.Rows));
     d.targetAverage = sum / rows;
     d.priorProbability = ones / rows;
-    d.majorityClass = training->GetTargetMajorityClass();
-
-    if (d.category == categories::kTimeSeries) {
-        d.tsTesting = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run);
-        if (d.tsTesting) {
-            d.forecasts = foundation::RunHelper::GetParam(runfile::keys::kTsTestSamples, &run, 0).toInt();
-        } else {
-            d.forecasts =
-                foundation::RunHelper::GetParam(runfile::keys::kTspTrainPredictions, &run, kDefaultForecasts).toInt();
-            if (d.forecasts <= 0)
-                d.forecasts = kDefaultForecasts;
-        }
-        d.forecasts = std::max(0, d.forecasts);
+    if (d.category == categories::kTimeSeries)
         d.heldBack = problem.Testing.Target;
-    }
 
-    // The model's outputs on every deployed record.
-    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
-    auto runner = std::make_shared<ModelRunner>(problem, *model, std::move(user));
-    if (!runner->Run(problem.Training, d.training.outputs)) {
+    // The model's outputs on every deployed record; the records go to the
+    // engine as they are (no copy: the data sheets hold their own).
+    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, m_path);
+    auto runner = std::make_shared<ModelRunner>(problem, *m_model, std::move(user));
+    const std::size_t variables = problem.Training.Variables;
+    const bool testing = problem.Testing.Rows > 0;
+    if (!runner->Run(std::move(problem.Training), d.training.outputs)) {
         error = QStringLiteral("The model could not be tested on the training records.");
         return false;
     }
-    if (problem.Testing.Rows > 0 && !runner->Run(problem.Testing, d.testing.outputs)) {
+    if (testing && !runner->Run(std::move(problem.Testing), d.testing.outputs)) {
         error = QStringLiteral("The model could not be tested on the validation records.");
         return false;
     }
-    const std::size_t variables = problem.Training.Variables;
     d.evaluate = [runner, variables](const std::vector<double>& inputs) {
         if (inputs.size() != variables)
             return std::numeric_limits<double>::quiet_NaN();
@@ -240,23 +280,15 @@ bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentDa
         runner->Run(std::move(one), out);
         return out.empty() ? std::numeric_limits<double>::quiet_NaN() : out.front();
     };
+    return true;
+}
 
-    if (d.embed) {
-        codegen::CodeGenerator generator;
-        std::shared_ptr<IRun> shared(&run, [](IRun*) {});
-        QVariantList arguments{ObjectToVariant<IRun>(shared), ::model::ScoringHelpers::GrammarsFolder()};
-        QString code;
-        if (generator.Init(arguments)) {
-            long handle = 0;
-            generator.Attach(handle);
-            const bool labels = options.useLabels && training->HasLabels();
-            const QString grammar =
-                d.category == categories::kLogicSynthesis ? QString::fromLatin1(kAllGates) : QString();
-            code = generator.GenerateCode(QString::fromLatin1(kVbaLanguage), labels, run, 0, d.outputType, grammar);
-        }
-        d.code =
-            DeploymentHelper::PrepareModelCode(Std(code), d.functionName, d.category == categories::kLogicSynthesis);
-    }
+bool CollectDeploymentData(IRun& run, const DeployOptions& options, DeploymentData& d, QString& error)
+{
+    PreparedDeployment prepared;
+    if (!prepared.Prepare(run, options, error) || !prepared.ReadRecords(error))
+        return false;
+    d = std::move(prepared.data);
     return true;
 }
 

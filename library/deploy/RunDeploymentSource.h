@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <string>
+
 class IRun;
 
 namespace deploy {
@@ -22,6 +25,32 @@ struct DeployOptions {
 QString ModelFunctionName(IRun& run, bool useLabels);
 // The same for a target's label.
 QString ModelFunctionNameOf(const QString& targetLabel);
+
+struct ModelParts;
+
+// A deployment's data read in two steps. Prepare, on the window's thread,
+// takes what the run holds (the choices, the current model, the labels, the
+// parameters, the code module); ReadRecords touches neither the run nor a
+// widget and may run on a worker: it reads the records from the run's
+// working file and tests the model on them. Both are false with a message
+// when the run cannot be deployed.
+class PreparedDeployment {
+public:
+    PreparedDeployment();
+    ~PreparedDeployment();
+    PreparedDeployment(const PreparedDeployment&) = delete;
+    PreparedDeployment& operator=(const PreparedDeployment&) = delete;
+
+    bool Prepare(IRun& run, const DeployOptions& options, QString& error);
+    bool ReadRecords(QString& error);
+
+    DeploymentData data;
+
+private:
+    std::unique_ptr<ModelParts> m_model;
+    std::string m_path;
+    int m_columns = 0;
+};
 
 // Fills the deployment data from the run's working file and its current
 // model: the records of the chosen sets (every record the set holds), the

@@ -3,8 +3,13 @@
 #include "library/deploy/DeploymentHelper.h"
 #include "platform/excel/CellAddress.h"
 
+#include "platform/excel/FormulaShift.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 namespace deploy {
 
@@ -84,42 +89,27 @@ std::string ModelFormula(const DeploymentData& d, int row)
 
 bool WriteDataSheet(Worksheet& sheet, const DeploymentData& d, const RecordSet& records, const BuildProgress& progress)
 {
+    // The columns read the records where they are: nothing is copied, and
+    // the writer takes the rows as it writes them.
     const int c = d.Columns();
     const std::size_t n = records.rows;
-    auto rowsOf = [&](const std::string& what, const std::function<void(std::size_t)>& write) {
-        progress.Say(" " + records.sheetName + " records deployed (" + what + ").");
-        for (std::size_t k = 0; k < n; ++k) {
-            write(k);
-            if ((k + 1) % kProgressEvery == 0) {
-                if (progress.step)
-                    progress.step(k + 1, n);
-                if (!progress.Continue())
-                    return false;
-            }
-        }
-        return true;
+    const auto column = [&](const std::vector<double>& values) {
+        return std::span<const double>(values.data(), std::min(n, values.size()));
     };
     if (d.embed) {
-        for (int i = 0; i < c - 1; ++i)
+        progress.Say(" " + records.sheetName + " records deployed (variables 1 to " + std::to_string(c - 1) + ").");
+        for (int i = 0; i < c - 1; ++i) {
             sheet.SetText(1, i + 1, d.headers[i]);
-        const std::string what = "variables 1 to " + std::to_string(c - 1);
-        const bool ok = rowsOf(what, [&](std::size_t k) {
-            for (int i = 0; i < c - 1; ++i) {
-                const double v = records.inputs[i][k];
-                if (!std::isnan(v))
-                    sheet.SetNumber(static_cast<int>(k) + 2, i + 1, v);
-            }
-        });
-        if (!ok)
+            sheet.FillNumbers(i + 1, 2, column(records.inputs[i]));
+        }
+        if (!progress.Continue())
             return false;
     }
     const int targetColumn = d.embed ? c : 1;
+    progress.Say(" " + records.sheetName + " records deployed (Target).");
     sheet.SetText(1, targetColumn, d.headers.back());
-    if (!rowsOf("Target", [&](std::size_t k) {
-            const double v = records.target[k];
-            if (!std::isnan(v))
-                sheet.SetNumber(static_cast<int>(k) + 2, targetColumn, v);
-        }))
+    sheet.FillNumbers(targetColumn, 2, column(records.target));
+    if (!progress.Continue())
         return false;
     sheet.SetFontColor(1, targetColumn, static_cast<int>(n) + 1, targetColumn, colors::kTargetFont);
     return true;
@@ -143,6 +133,7 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
     sheet.SetText(1, s, kModelHeader);
     const std::size_t n = records.rows;
     const bool noRows = d.outputType == outputtype::kProbability && !d.IsClassLike();
+    auto values = std::make_shared<std::vector<double>>(n, std::numeric_limits<double>::quiet_NaN());
     for (std::size_t k = 0; k < n && !noRows; ++k) {
         const double x = records.outputs[k];
         if (std::isnan(x))
@@ -154,10 +145,12 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
             v = runfile::ProbabilityOfOne(d.ProbabilityLine(), x);
         }
         if (std::isfinite(v))
-            sheet.SetNumber(static_cast<int>(k) + 2, s, v);
+            (*values)[k] = v;
         if ((k + 1) % kProgressEvery == 0 && !progress.Continue())
             return false;
     }
+    const std::span<const double> column(values->data(), values->size());
+    sheet.FillNumbers(s, 2, column, std::move(values));
     sheet.SetFontColor(1, s, static_cast<int>(n) + 1, s, colors::kModelFont);
     return true;
 }
@@ -435,7 +428,8 @@ void DeployTimeSeriesModel(excel::Workbook& book, const DeploymentData& d, const
             ShadeTurquoise(sheet, r, 1, r, c);
         }
         if (k > 0) {
-            sheet.SetFormulaRange(last, c + 1, last + k, c + 1, sheet.Formula(last, c + 1));
+            // The model formula goes on below the filled rows.
+            sheet.SetFormulaRange(last + 1, c + 1, last + k, c + 1, excel::ShiftFormula(sheet.Formula(last, c + 1), 1));
             sheet.SetBold(last + 1, c + 1, last + k, c + 1, true);
             sheet.SetFontColor(last + 1, c + 1, last + k, c + 1, colors::kModelFont);
             ShadeTurquoise(sheet, last + 1, 1, last + k, c + 1);

@@ -269,8 +269,12 @@ bool ResultsPresenter::Restore(const std::shared_ptr<IRun>& run, const QString& 
             }
         });
         ok &= Guarded([&] {
-            if (requestedMode != Mode())
+            // Another mode asked for (Results > Statistics on the table):
+            // drawn in it, as a click on the mode does.
+            if (requestedMode != Mode()) {
                 SetMode(requestedMode);
+                ShowResults();
+            }
         });
         ok &= Guarded([&] { SetDefaultPointsPerPage(); });
     } else {

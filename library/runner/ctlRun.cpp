@@ -42,6 +42,7 @@
 #include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -115,6 +116,11 @@ void ctlRun::Build()
     auto button = [&](const char* name, const char* caption) {
         auto* b = new QPushButton(QLatin1String(caption));
         b->setObjectName(QLatin1String(name));
+        // As narrow as the caption allows (not the style's wider minimum),
+        // so that the row fits a narrow window.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text())
+                           + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b)
+                           + 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) + 8);
         m_controls[QLatin1String(name)] = b;
         top->addWidget(b);
         return b;
@@ -185,7 +191,11 @@ void ctlRun::Build()
     auto* grid = new QGridLayout(m_stats);
     int row = 0;
     for (const StatRow& r : kStatRows) {
-        grid->addWidget(AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption)), row, 0);
+        QLabel* caption = AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption));
+        // The longest caption wraps in a narrow window instead of being cut;
+        // the others set the column's width.
+        caption->setWordWrap(QLatin1String(r.CaptionName) == QLatin1String("Label1(5)"));
+        grid->addWidget(caption, row, 0);
         grid->addWidget(AddLabel(QLatin1String(r.ValueName)), row, 1, 1, 2);
         ++row;
     }
@@ -201,8 +211,13 @@ void ctlRun::Build()
         grid->addWidget(cell, row + i / 2, 1 + i % 2);
     }
     row += 2;
-    grid->addWidget(AddLabel(QStringLiteral("lblReportTitles(7)"), QStringLiteral("Best of Run - Training")), row, 1);
-    grid->addWidget(AddLabel(QStringLiteral("lblReportTitles(8)"), QStringLiteral("Best of Run - Validation")), row, 2);
+    for (int column : {1, 2}) {
+        QLabel* heading = AddLabel(QStringLiteral("lblReportTitles(%1)").arg(6 + column),
+                                   column == 1 ? QStringLiteral("Best of Run - Training")
+                                               : QStringLiteral("Best of Run - Validation"));
+        heading->setWordWrap(true);
+        grid->addWidget(heading, row, column);
+    }
     ++row;
     static const char* const kRowTitles[] = {"Fitness", "R-square", "Max Fitness"};
     static const char* const kTrain[] = {"lblTrainFitness", "lblTrainRsquare", "lblTrainMaxFitness"};
@@ -270,7 +285,7 @@ void ctlRun::Build()
     }
     QWidget* rightArea =
         stack({m_curve, m_scatter, m_residual, m_roc, m_clScatter, m_stacked, m_tapestry, m_sizesHost});
-    m_sizesHost->setMinimumSize(200, 140);
+    m_sizesHost->setMinimumSize(kChartMinimumWidth, 140);
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_stats);

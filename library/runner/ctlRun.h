@@ -140,6 +140,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The narrowest a chart of the panel gets: small enough that the panel
+    // fits a window 853 pixels wide beside the run tree.
+    static constexpr int kChartMinimumWidth = 176;
     // The right chart's fit data of the last drawing (run or read-out).
     struct CurveParameters {
         double Threshold = 0;

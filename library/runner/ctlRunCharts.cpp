@@ -103,7 +103,7 @@ void ctlRun::BuildCharts()
     auto host = [&](const QString& name) {
         auto* h = new chartsui::ChartWrapper;
         h->setObjectName(name);
-        h->setMinimumSize(200, 140);
+        h->setMinimumSize(kChartMinimumWidth, 140);
         m_controls[name] = h;
         return h;
     };
@@ -136,7 +136,7 @@ void ctlRun::BuildCharts()
     // The right charts.
     auto name = [&](QWidget* w, const char* n) {
         w->setObjectName(QLatin1String(n));
-        w->setMinimumSize(200, 140);
+        w->setMinimumSize(kChartMinimumWidth, 140);
         m_controls[QLatin1String(n)] = w;
     };
     m_curve = new charts::CurveFittingControl;
@@ -157,6 +157,10 @@ void ctlRun::BuildCharts()
     name(m_negatives, "bpNegatives");
     m_positives = new charts::BlockPanel;
     name(m_positives, "bpPositives");
+    // Side by side, the two halves of the tapestry together are as narrow
+    // as any other chart of the column.
+    for (QWidget* half : {static_cast<QWidget*>(m_negatives), static_cast<QWidget*>(m_positives)})
+        half->setMinimumWidth(96);
     auto* tapestry = new QHBoxLayout(m_tapestry);
     tapestry->setContentsMargins(0, 0, 0, 0);
     tapestry->addWidget(m_negatives);

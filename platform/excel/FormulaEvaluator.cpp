@@ -821,6 +821,25 @@ void FormulaEvaluator::SetFunction(const std::string& name, UserFunction functio
 
 Value FormulaEvaluator::CellValue(const Worksheet& sheet, int row, int column)
 {
+    if (const FilledColumn* filled = sheet.FilledAt(row, column)) {
+        if (!filled->HasFormula()) {
+            const double v = filled->Number(row);
+            return std::isnan(v) ? Value{} : Value::Num(v);
+        }
+        auto& f = const_cast<FilledColumn&>(*filled);
+        if (f.EvalState(row) == 2)
+            return f.Cached(row);
+        if (f.EvalState(row) == 1)
+            return Value::Err(kRefError); // a circular reference
+        f.SetEvalState(row, 1);
+        const std::string text = f.Formula(row);
+        Value v = EvalContext(*this, sheet, row, column, text).Run();
+        if (v.IsEmpty())
+            v = Value::Num(0);
+        f.SetCached(row, v);
+        f.SetEvalState(row, 2);
+        return v;
+    }
     const Cell* found = sheet.Find(row, column);
     if (!found)
         return {};
@@ -846,26 +865,45 @@ Value FormulaEvaluator::CellValue(const Worksheet& sheet, int row, int column)
     return v;
 }
 
-void FormulaEvaluator::CalculateAll()
+bool FormulaEvaluator::CalculateAll(const std::function<bool()>& keepGoing)
 {
+    constexpr std::size_t kAskEvery = 4096;
+    std::size_t done = 0;
+    const auto next = [&] { return !keepGoing || ++done % kAskEvery != 0 || keepGoing(); };
     for (int s = 1; s <= m_book.Count(); ++s) {
         Worksheet& sheet = *m_book.Sheet(s);
         for (int c = 1; c <= sheet.MaxColumn(); ++c) {
-            auto& cells = const_cast<std::vector<Cell>&>(sheet.ColumnCells(c));
-            for (auto& cell : cells)
+            sheet.ForEachStored(c, [](int, Cell& cell) {
                 if (cell.kind == CellKind::Formula)
                     cell.evalState = 0;
+            });
+            if (FilledColumn* f = sheet.FilledAt(sheet.FilledStart(c), c))
+                f->ResetEvalStates();
         }
     }
     for (int s = 1; s <= m_book.Count(); ++s) {
         Worksheet& sheet = *m_book.Sheet(s);
         for (int c = 1; c <= sheet.MaxColumn(); ++c) {
-            const int rows = static_cast<int>(sheet.ColumnCells(c).size());
-            for (int r = 1; r <= rows; ++r)
-                if (sheet.ColumnCells(c)[r - 1].kind == CellKind::Formula)
+            std::vector<int> rows;
+            sheet.ForEachStored(c, [&rows](int row, Cell& cell) {
+                if (cell.kind == CellKind::Formula)
+                    rows.push_back(row);
+            });
+            for (int r : rows) {
+                CellValue(sheet, r, c);
+                if (!next())
+                    return false;
+            }
+            const int start = sheet.FilledStart(c);
+            if (const FilledColumn* f = sheet.FilledAt(start, c); f && f->HasFormula())
+                for (int r = f->First(); r <= f->Last(); ++r) {
                     CellValue(sheet, r, c);
+                    if (!next())
+                        return false;
+                }
         }
     }
+    return true;
 }
 
 Value FormulaEvaluator::Evaluate(const Worksheet& sheet, int row, int column, std::string_view formula)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -46,30 +47,126 @@ std::uint32_t PaletteColor(int index)
     return palette[index - 1];
 }
 
+// ---- FilledColumn ----
+
+std::string FilledColumn::Formula(int row) const
+{
+    return row == m_origin ? m_text : ShiftFormula(m_text, row - m_origin);
+}
+
+Value FilledColumn::Cached(int row) const
+{
+    if (!m_formula)
+        return {};
+    const Computed& c = m_values[Index(row)];
+    switch (c.kind) {
+    case Value::Kind::Empty: return {};
+    case Value::Kind::Number: return Value::Num(c.number);
+    case Value::Kind::Boolean: return Value::Bool(c.number != 0.0);
+    case Value::Kind::Text: return Value::Str(m_texts[c.text]);
+    case Value::Kind::Error: return Value::Err(m_texts[c.text]);
+    }
+    return {};
+}
+
+void FilledColumn::SetCached(int row, const Value& value)
+{
+    Computed& c = m_values[Index(row)];
+    c.kind = value.kind;
+    c.number = value.number;
+    c.text = 0;
+    if (value.kind == Value::Kind::Text || value.kind == Value::Kind::Error) {
+        auto it = m_textIndex.find(value.text);
+        if (it == m_textIndex.end()) {
+            it = m_textIndex.emplace(value.text, static_cast<std::uint32_t>(m_texts.size())).first;
+            m_texts.push_back(value.text);
+        }
+        c.text = it->second;
+    }
+}
+
+void FilledColumn::ResetEvalStates()
+{
+    for (Computed& c : m_values)
+        c.evalState = 0;
+}
+
+Cell FilledColumn::ToCell(int row) const
+{
+    Cell cell;
+    cell.style = StyleOf(row);
+    if (m_formula) {
+        cell.kind = CellKind::Formula;
+        cell.text = Formula(row);
+        cell.cached = Cached(row);
+        cell.evalState = EvalState(row);
+    } else {
+        const double v = Number(row);
+        if (!std::isnan(v)) {
+            cell.kind = CellKind::Number;
+            cell.number = v;
+        }
+    }
+    return cell;
+}
+
 // ---- Worksheet ----
+
+namespace {
+
+[[noreturn]] void OutsideTheSheet(int row, int column)
+{
+    throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column)
+                            + ") is outside the worksheet");
+}
+
+bool Untouched(const Cell& cell) { return cell.kind == CellKind::Empty && cell.style == 0; }
+
+} // namespace
+
+Worksheet::Column& Worksheet::ColumnFor(int column)
+{
+    if (static_cast<int>(m_columns.size()) < column)
+        m_columns.resize(static_cast<std::size_t>(column));
+    return m_columns[static_cast<std::size_t>(column - 1)];
+}
 
 Cell& Worksheet::At(int row, int column)
 {
     if (row < 1 || column < 1 || row > 1048576 || column > 16384)
-        throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column)
-                                + ") is outside the worksheet");
-    if (static_cast<int>(m_columns.size()) < column)
-        m_columns.resize(column);
-    auto& cells = m_columns[column - 1];
-    if (static_cast<int>(cells.size()) < row)
-        cells.resize(row);
+        OutsideTheSheet(row, column);
+    Column& col = ColumnFor(column);
     m_maxRow = std::max(m_maxRow, row);
-    return cells[row - 1];
+    if (col.filled) {
+        if (row >= col.filled->First() && row <= col.filled->Last())
+            throw std::logic_error("cell (" + std::to_string(row) + ", " + std::to_string(column)
+                                   + ") belongs to a filled column");
+        if (row > col.filled->Last()) {
+            const auto k = static_cast<std::size_t>(row - col.filled->Last() - 1);
+            if (col.tail.size() <= k)
+                col.tail.resize(k + 1);
+            return col.tail[k];
+        }
+    }
+    if (static_cast<int>(col.head.size()) < row)
+        col.head.resize(static_cast<std::size_t>(row));
+    return col.head[static_cast<std::size_t>(row - 1)];
 }
 
 const Cell* Worksheet::Find(int row, int column) const
 {
     if (row < 1 || column < 1 || column > static_cast<int>(m_columns.size()))
         return nullptr;
-    const auto& cells = m_columns[column - 1];
-    if (row > static_cast<int>(cells.size()))
+    const Column& col = m_columns[static_cast<std::size_t>(column - 1)];
+    if (col.filled && row >= col.filled->First()) {
+        if (row <= col.filled->Last())
+            return nullptr;
+        const auto k = static_cast<std::size_t>(row - col.filled->Last() - 1);
+        return k < col.tail.size() ? &col.tail[k] : nullptr;
+    }
+    if (row > static_cast<int>(col.head.size()))
         return nullptr;
-    return &cells[row - 1];
+    return &col.head[static_cast<std::size_t>(row - 1)];
 }
 
 const std::vector<Cell>& Worksheet::ColumnCells(int column) const
@@ -77,7 +174,115 @@ const std::vector<Cell>& Worksheet::ColumnCells(int column) const
     static const std::vector<Cell> none;
     if (column < 1 || column > static_cast<int>(m_columns.size()))
         return none;
-    return m_columns[column - 1];
+    return m_columns[static_cast<std::size_t>(column - 1)].head;
+}
+
+int Worksheet::MaxRow() const { return m_maxRow; }
+
+FilledColumn& Worksheet::NewFilled(int column, int firstRow, int lastRow)
+{
+    if (firstRow < 1 || column < 1 || lastRow > 1048576 || column > 16384 || lastRow < firstRow)
+        OutsideTheSheet(lastRow, column);
+    Column& col = ColumnFor(column);
+    if (col.filled)
+        throw std::logic_error("column " + std::to_string(column) + " is filled already");
+    if (!CanFill(column, firstRow, lastRow))
+        throw std::logic_error("rows " + std::to_string(firstRow) + " to " + std::to_string(lastRow) + " of column "
+                               + std::to_string(column) + " hold cells and cannot be filled");
+    // Cells below the filled rows move to the tail; the rows in between were
+    // reserved but never written.
+    if (col.head.size() > static_cast<std::size_t>(lastRow))
+        col.tail.assign(std::make_move_iterator(col.head.begin() + lastRow), std::make_move_iterator(col.head.end()));
+    if (col.head.size() >= static_cast<std::size_t>(firstRow))
+        col.head.resize(static_cast<std::size_t>(firstRow - 1));
+    col.filled = std::make_unique<FilledColumn>();
+    col.filled->m_first = firstRow;
+    col.filled->m_last = lastRow;
+    m_maxRow = std::max(m_maxRow, lastRow);
+    return *col.filled;
+}
+
+void Worksheet::FillNumbers(int column, int firstRow, std::span<const double> values,
+                            std::shared_ptr<const std::vector<double>> keep)
+{
+    if (values.empty())
+        return;
+    FilledColumn& f = NewFilled(column, firstRow, firstRow + static_cast<int>(values.size()) - 1);
+    f.m_numbers = values;
+    f.m_ownedNumbers = std::move(keep);
+}
+
+void Worksheet::FillFormula(int column, int firstRow, int lastRow, std::string formula, int originRow)
+{
+    if (formula.empty() || formula.front() != '=')
+        formula.insert(formula.begin(), '=');
+    FilledColumn& f = NewFilled(column, firstRow, lastRow);
+    f.m_formula = true;
+    f.m_text = std::move(formula);
+    f.m_origin = originRow;
+    f.m_values.resize(static_cast<std::size_t>(lastRow - firstRow + 1));
+}
+
+bool Worksheet::CanFill(int column, int firstRow, int lastRow) const
+{
+    if (column < 1 || firstRow < 1 || lastRow < firstRow)
+        return false;
+    if (column > static_cast<int>(m_columns.size()))
+        return true;
+    const Column& col = m_columns[static_cast<std::size_t>(column - 1)];
+    if (col.filled)
+        return false;
+    const auto end = std::min(col.head.size(), static_cast<std::size_t>(lastRow));
+    for (std::size_t k = static_cast<std::size_t>(firstRow - 1); k < end; ++k)
+        if (!Untouched(col.head[k]))
+            return false;
+    return true;
+}
+
+int Worksheet::FilledStart(int column) const
+{
+    if (column < 1 || column > static_cast<int>(m_columns.size()))
+        return 0;
+    const FilledColumn* f = m_columns[static_cast<std::size_t>(column - 1)].filled.get();
+    return f ? f->First() : 0;
+}
+
+const FilledColumn* Worksheet::FilledAt(int row, int column) const
+{
+    if (column < 1 || column > static_cast<int>(m_columns.size()))
+        return nullptr;
+    const FilledColumn* f = m_columns[static_cast<std::size_t>(column - 1)].filled.get();
+    return f && row >= f->First() && row <= f->Last() ? f : nullptr;
+}
+
+FilledColumn* Worksheet::FilledAt(int row, int column)
+{
+    return const_cast<FilledColumn*>(static_cast<const Worksheet*>(this)->FilledAt(row, column));
+}
+
+void Worksheet::SetCached(int row, int column, const Value& value)
+{
+    if (FilledColumn* f = FilledAt(row, column)) {
+        if (f->HasFormula())
+            f->SetCached(row, value);
+        return;
+    }
+    Cell& cell = At(row, column);
+    if (cell.kind == CellKind::Formula)
+        cell.cached = value;
+}
+
+bool Worksheet::CellAt(int row, int column, Cell& out) const
+{
+    if (const FilledColumn* f = FilledAt(row, column)) {
+        out = f->ToCell(row);
+        return true;
+    }
+    const Cell* cell = Find(row, column);
+    if (!cell)
+        return false;
+    out = *cell;
+    return true;
 }
 
 void Worksheet::SetNumber(int row, int column, double value)
@@ -142,12 +347,19 @@ void Worksheet::Clear(int row, int column)
 
 CellKind Worksheet::Kind(int row, int column) const
 {
+    if (const FilledColumn* f = FilledAt(row, column))
+        return f->HasFormula() ? CellKind::Formula : (std::isnan(f->Number(row)) ? CellKind::Empty : CellKind::Number);
     const Cell* cell = Find(row, column);
     return cell ? cell->kind : CellKind::Empty;
 }
 
 std::string Worksheet::Formula(int row, int column) const
 {
+    if (const FilledColumn* f = FilledAt(row, column)) {
+        if (f->HasFormula())
+            return f->Formula(row);
+        return std::isnan(f->Number(row)) ? std::string() : Value::Num(f->Number(row)).Display();
+    }
     const Cell* cell = Find(row, column);
     if (!cell)
         return {};
@@ -162,6 +374,11 @@ std::string Worksheet::Formula(int row, int column) const
 
 Value Worksheet::GetValue(int row, int column) const
 {
+    if (const FilledColumn* f = FilledAt(row, column)) {
+        if (f->HasFormula())
+            return f->Cached(row);
+        return std::isnan(f->Number(row)) ? Value{} : Value::Num(f->Number(row));
+    }
     const Cell* cell = Find(row, column);
     if (!cell)
         return {};
@@ -179,13 +396,43 @@ void Worksheet::ForRange(int row1, int column1, int row2, int column2, F&& f)
 {
     const int top = std::min(row1, row2), bottom = std::max(row1, row2);
     const int left = std::min(column1, column2), right = std::max(column1, column2);
-    for (int c = left; c <= right; ++c)
+    for (int c = left; c <= right; ++c) {
+        FilledColumn* filled = c <= MaxColumn() ? m_columns[static_cast<std::size_t>(c - 1)].filled.get() : nullptr;
+        if (filled && top <= filled->Last() && bottom >= filled->First()) {
+            const bool whole = top <= filled->First() && bottom >= filled->Last();
+            if (whole && filled->m_rowStyles.empty()) {
+                Style style = m_book.StyleOf(filled->m_style);
+                f(style);
+                filled->m_style = m_book.StyleIndex(style);
+            } else {
+                // Part of the rows: from now on each row keeps its own style.
+                if (filled->m_rowStyles.empty())
+                    filled->m_rowStyles.assign(static_cast<std::size_t>(filled->Last() - filled->First() + 1),
+                                               filled->m_style);
+                std::map<std::uint16_t, std::uint16_t> changed;
+                for (int r = std::max(top, filled->First()); r <= std::min(bottom, filled->Last()); ++r) {
+                    std::uint16_t& index = filled->m_rowStyles[filled->Index(r)];
+                    auto it = changed.find(index);
+                    if (it == changed.end()) {
+                        Style style = m_book.StyleOf(index);
+                        f(style);
+                        it = changed.emplace(index, m_book.StyleIndex(style)).first;
+                    }
+                    index = it->second;
+                }
+            }
+        }
         for (int r = top; r <= bottom; ++r) {
+            if (filled && r >= filled->First() && r <= filled->Last()) {
+                r = filled->Last();
+                continue;
+            }
             Cell& cell = At(r, c);
             Style style = m_book.StyleOf(cell.style);
             f(style);
             cell.style = m_book.StyleIndex(style);
         }
+    }
 }
 
 void Worksheet::SetFontColor(int row1, int column1, int row2, int column2, int colorIndex)
@@ -210,6 +457,8 @@ void Worksheet::SetNumberFormat(int row1, int column1, int row2, int column2, co
 
 const Style& Worksheet::StyleAt(int row, int column) const
 {
+    if (const FilledColumn* f = FilledAt(row, column))
+        return m_book.StyleOf(f->StyleOf(row));
     const Cell* cell = Find(row, column);
     return m_book.StyleOf(cell ? cell->style : 0);
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,57 @@ std::uint32_t PaletteColor(int index);
 
 class Workbook;
 
+// Rows first..last of one column held without a cell per row: numbers read
+// from an array (NaN: no value), or one formula filled down from the row it
+// was written for. The rows share one style until a format covers only some
+// of them (then each row keeps its own, 2 bytes a row). A formula's computed
+// values are kept compactly (16 bytes a row), so that a column of a million
+// formulas costs little more than its numbers.
+class FilledColumn {
+public:
+    int First() const { return m_first; }
+    int Last() const { return m_last; }
+    bool HasFormula() const { return m_formula; }
+    std::uint16_t StyleOf(int row) const { return m_rowStyles.empty() ? m_style : m_rowStyles[Index(row)]; }
+
+    // The number of a row (NaN: none); for a number column only.
+    double Number(int row) const { return m_numbers[static_cast<std::size_t>(row - m_first)]; }
+    // The formula of a row, shifted from the written one.
+    std::string Formula(int row) const;
+    // A formula row's computed value and the evaluator's mark.
+    Value Cached(int row) const;
+    void SetCached(int row, const Value& value);
+    std::uint8_t EvalState(int row) const { return m_values[Index(row)].evalState; }
+    void SetEvalState(int row, std::uint8_t state) { m_values[Index(row)].evalState = state; }
+    void ResetEvalStates();
+
+    // The row as a stored cell would hold it.
+    Cell ToCell(int row) const;
+
+private:
+    friend class Worksheet;
+    struct Computed {
+        double number = 0.0;
+        std::uint32_t text = 0; // index into m_texts
+        Value::Kind kind = Value::Kind::Empty;
+        std::uint8_t evalState = 0;
+    };
+    std::size_t Index(int row) const { return static_cast<std::size_t>(row - m_first); }
+
+    int m_first = 0;
+    int m_last = 0;
+    std::uint16_t m_style = 0;
+    std::vector<std::uint16_t> m_rowStyles; // empty while the rows share m_style
+    bool m_formula = false;
+    std::span<const double> m_numbers;
+    std::shared_ptr<const std::vector<double>> m_ownedNumbers;
+    std::string m_text;
+    int m_origin = 0;
+    std::vector<Computed> m_values;
+    std::vector<std::string> m_texts;
+    std::map<std::string, std::uint32_t> m_textIndex;
+};
+
 // One worksheet: cells by (row, column), both 1-based.
 class Worksheet {
 public:
@@ -99,7 +151,30 @@ public:
     void SetValue(int row, int column, const Value& value);
     void Clear(int row, int column);
 
-    // The cell, or null when nothing was ever written to it.
+    // Fills rows firstRow.. of a column with numbers (NaN: no value) without
+    // a cell per row; `values` must outlive the worksheet unless `keep`
+    // holds them. The rows must hold no cells yet.
+    void FillNumbers(int column, int firstRow, std::span<const double> values,
+                     std::shared_ptr<const std::vector<double>> keep = {});
+    // Fills rows firstRow..lastRow of a column with `formula`, written for row
+    // originRow and shifted to each row as a fill-down shifts it, without a
+    // cell per row. The rows must hold no cells yet.
+    void FillFormula(int column, int firstRow, int lastRow, std::string formula, int originRow);
+    // Whether rows firstRow..lastRow of a column may be filled: no row holds
+    // a stored value or format, and the column has no filled rows yet.
+    bool CanFill(int column, int firstRow, int lastRow) const;
+    // The first filled row of a column, or 0.
+    int FilledStart(int column) const;
+    // The filled column a cell belongs to, or null.
+    const FilledColumn* FilledAt(int row, int column) const;
+    FilledColumn* FilledAt(int row, int column);
+    // A formula cell's computed value, stored or filled.
+    void SetCached(int row, int column, const Value& value);
+    // The cell as it is written, stored or filled; false when there is none.
+    bool CellAt(int row, int column, Cell& out) const;
+
+    // The stored cell, or null when nothing was ever stored in it (filled
+    // rows are not stored: see FilledAt and CellAt).
     const Cell* Find(int row, int column) const;
     CellKind Kind(int row, int column) const;
     // Excel's Formula read: the formula text of a formula cell, the value's
@@ -116,11 +191,15 @@ public:
     void SetNumberFormat(int row1, int column1, int row2, int column2, const std::string& format);
     const Style& StyleAt(int row, int column) const;
 
-    int MaxRow() const { return m_maxRow; }
+    int MaxRow() const;
     int MaxColumn() const { return static_cast<int>(m_columns.size()); }
-    // The cells of a column (index row − 1), possibly shorter than MaxRow.
+    // The stored cells of a column above its filled rows (index row − 1).
     const std::vector<Cell>& ColumnCells(int column) const;
+    // Calls f(row, cell) for every stored cell of a column, rows ascending.
+    template <class F>
+    void ForEachStored(int column, F&& f);
 
+    // The stored cell, created when missing; a filled row cannot be stored.
     Cell& At(int row, int column);
     Workbook& Book() const { return m_book; }
 
@@ -128,12 +207,35 @@ private:
     template <class F>
     void ForRange(int row1, int column1, int row2, int column2, F&& f);
 
+    // The stored cells above the filled rows, the filled rows, and the
+    // stored cells below them (from row filled->Last() + 1).
+    struct Column {
+        std::vector<Cell> head;
+        std::unique_ptr<FilledColumn> filled;
+        std::vector<Cell> tail;
+    };
+    Column& ColumnFor(int column);
+    FilledColumn& NewFilled(int column, int firstRow, int lastRow);
+
     Workbook& m_book;
     std::string m_name;
     std::string m_codeName;
-    std::vector<std::vector<Cell>> m_columns;
+    std::vector<Column> m_columns;
     int m_maxRow = 0;
 };
+
+template <class F>
+void Worksheet::ForEachStored(int column, F&& f)
+{
+    if (column < 1 || column > MaxColumn())
+        return;
+    Column& col = m_columns[static_cast<std::size_t>(column - 1)];
+    for (std::size_t k = 0; k < col.head.size(); ++k)
+        f(static_cast<int>(k) + 1, col.head[k]);
+    if (col.filled)
+        for (std::size_t k = 0; k < col.tail.size(); ++k)
+            f(col.filled->Last() + 1 + static_cast<int>(k), col.tail[k]);
+}
 
 // A standard or document module of the workbook's VBA project.
 struct VbaModule {

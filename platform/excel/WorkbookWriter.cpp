@@ -121,8 +121,14 @@ std::string XmlText(const std::string& text)
     return out;
 }
 
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error)
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error, const SaveProgress& progress)
 {
+    constexpr int kProgressRows = 4096;
+    std::size_t totalRows = 0, writtenRows = 0;
+    for (int s = 1; s <= book.Count(); ++s)
+        totalRows += static_cast<std::size_t>(book.Sheet(s)->MaxRow());
+    bool stopped = false;
+    const auto keepGoing = [&] { return !progress || progress(writtenRows, totalRows); };
     const fs::path target(path);
     const std::string temporary = TemporarySibling(target, target.extension().string());
     std::string vbaPath;
@@ -172,13 +178,29 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
         worksheet_set_landscape(ws);
         worksheet_fit_to_pages(ws, 1, 0);
         worksheet_repeat_rows(ws, 0, 0);
-        for (int r = 1; r <= sheet.MaxRow() && status == LXW_NO_ERROR; ++r)
-            for (int c = 1; c <= sheet.MaxColumn() && status == LXW_NO_ERROR; ++c) {
-                const Cell* cell = sheet.Find(r, c);
-                if (cell)
-                    status = WriteCell(ws, static_cast<lxw_row_t>(r - 1), static_cast<lxw_col_t>(c - 1), *cell,
-                                       formats.Get(cell->style));
+        // Row by row, as the constant-memory writer needs them: filled
+        // columns give their cells as they are written.
+        Cell cell;
+        for (int r = 1; r <= sheet.MaxRow() && status == LXW_NO_ERROR; ++r) {
+            for (int c = 1; c <= sheet.MaxColumn() && status == LXW_NO_ERROR; ++c)
+                if (sheet.CellAt(r, c, cell))
+                    status = WriteCell(ws, static_cast<lxw_row_t>(r - 1), static_cast<lxw_col_t>(c - 1), cell,
+                                       formats.Get(cell.style));
+            ++writtenRows;
+            if (r % kProgressRows == 0 && !keepGoing()) {
+                error = kSaveStopped;
+                stopped = true;
+                break;
             }
+        }
+        if (stopped)
+            break;
+    }
+    if (stopped) {
+        // Freed unwritten: the file is only made when the workbook is closed.
+        lxw_workbook_free(wb);
+        cleanUp();
+        return false;
     }
     if (status == LXW_NO_ERROR && book.HasModules()) {
         workbook_set_vba_name(wb, "ThisWorkbook");

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/excel/Workbook.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace excel {
@@ -12,7 +14,15 @@ namespace excel {
 // target as it was and no partial file. False with the reason in error.
 // Every text the workbook holds (cells, formulas, their cached texts, sheet
 // names, number formats) is written as XmlText gives it, for both kinds.
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error);
+// Rows are written one after the other as the cells give them (filled
+// columns included), so the file costs little memory beyond the workbook.
+// `progress`, when given, hears every few thousand rows the rows written and
+// the rows in all; false from it stops the save, leaving nothing behind, with
+// kSaveStopped as the error.
+using SaveProgress = std::function<bool(std::size_t written, std::size_t total)>;
+inline constexpr const char* kSaveStopped = "the save was stopped";
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error,
+                  const SaveProgress& progress = {});
 
 // `text` as XML 1.0 can hold it: every character XML forbids (controls other
 // than tab, line feed and carriage return, U+FFFE, U+FFFF) and every byte

@@ -354,9 +354,9 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
                 for (int s = 1; s <= wrong.book->Count(); ++s) {
                     excel::Worksheet& sheet = *wrong.book->Sheet(s);
                     for (int col = 1; col <= sheet.MaxColumn(); ++col)
-                        for (int row = 1; row <= static_cast<int>(sheet.ColumnCells(col).size()); ++row)
+                        for (int row = 1; row <= sheet.MaxRow(); ++row)
                             if (sheet.Kind(row, col) == excel::CellKind::Formula)
-                                sheet.At(row, col).cached = excel::Value::Num(-98765.0);
+                                sheet.SetCached(row, col, excel::Value::Num(-98765.0));
                 }
                 ASSERT_TRUE(excel::SaveWorkbook(*wrong.book,
                                                 dir.filePath("classification-wrong-cache.xlsx").toStdString(), why));
@@ -443,7 +443,7 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
             const auto found = ods.sheets.find(sheet.Name());
             ASSERT_NE(found, ods.sheets.end()) << d.name << " " << sheet.Name();
             for (int col = 1; col <= sheet.MaxColumn(); ++col)
-                for (int row = 1; row <= static_cast<int>(sheet.ColumnCells(col).size()); ++row) {
+                for (int row = 1; row <= sheet.MaxRow(); ++row) {
                     if (sheet.Kind(row, col) != excel::CellKind::Formula)
                         continue;
                     const excel::Value ours = sheet.GetValue(row, col);

@@ -467,6 +467,22 @@ TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
     EXPECT_EQ(grid->TopRow(), end);
 }
 
+// Results > Statistics on a panel that shows its table: the charts are
+// drawn, not an empty frame.
+TEST_P(ctlResultsChartsTest, TheStatisticsCommandOnTheTableDrawsTheChart)
+{
+    qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(0)")))->setChecked(true);
+    QApplication::processEvents();
+    ASSERT_EQ(panel->Presenter().Mode(), results::resultsmode::kTable);
+    QString status = QString::fromLatin1(results::resultsview::kChartsTraining);
+    panel->Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+    ASSERT_EQ(panel->Presenter().Mode(), results::resultsmode::kCharts);
+    const long records = panel->Presenter().ProcessedCount();
+    ASSERT_GT(records, 0);
+    EXPECT_GT(PointsShown(panel->Presenter().ChartKind()), 0) << "the chart was left empty";
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples),
                          [](const testing::TestParamInfo<SampleCase>& info) {
                              std::string name = info.param.Name;

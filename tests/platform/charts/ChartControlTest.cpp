@@ -130,7 +130,6 @@ TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
             while (clock.elapsed() < ms)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
         };
-        settle(300);
         struct PaintCounter : QObject {
             int Paints = 0;
             bool eventFilter(QObject*, QEvent* event) override
@@ -141,6 +140,15 @@ TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
         } counter;
         QWidget* viewport = control.findChild<QChartView*>()->viewport();
         viewport->installEventFilter(&counter);
+        // The first frames come as the window is laid out, later on a slow
+        // (sanitised, loaded) machine: wait until a stretch passes unpainted.
+        for (int round = 0; round < 20; ++round) {
+            counter.Paints = 0;
+            settle(300);
+            if (counter.Paints == 0)
+                break;
+        }
+        counter.Paints = 0;
         const quint64 revision = std::as_const(model).Revision();
         settle(500);
         EXPECT_EQ(std::as_const(model).Revision(), revision) << "the model was touched while nothing changed";

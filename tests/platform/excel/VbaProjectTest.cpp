@@ -13,7 +13,9 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <map>
 #include <pugixml.hpp>
@@ -297,4 +299,169 @@ TEST(WorkbookWriter, XmlTextReplacesOnlyWhatXmlForbids)
     };
     for (const Row& r : rows)
         EXPECT_EQ(XmlText(r.text), r.expected) << r.text;
+}
+
+namespace {
+
+// The same sheet twice: once cell by cell, once with filled columns; the
+// decorations (formats, cells below, a formula over the rows) go on both.
+struct FillCase {
+    const char* name;
+    int rows;
+    std::function<void(Worksheet&, bool filled, const std::vector<double>& a, const std::vector<double>& b)> build;
+};
+
+void NumbersColumn(Worksheet& s, bool filled, int column, const std::vector<double>& values)
+{
+    if (filled) {
+        s.FillNumbers(column, 2, values);
+        return;
+    }
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (!std::isnan(values[k]))
+            s.SetNumber(static_cast<int>(k) + 2, column, values[k]);
+}
+
+void FormulaColumn(Worksheet& s, bool filled, int column, int rows, const std::string& formula)
+{
+    s.SetFormula(2, column, formula);
+    if (filled)
+        s.FillFormula(column, 3, rows + 1, formula, 2);
+    else
+        s.SetFormulaRange(2, column, rows + 1, column, formula);
+}
+
+std::map<std::string, std::string> Written(Workbook& book, const std::string& path)
+{
+    FormulaEvaluator(book).CalculateAll();
+    std::string error;
+    EXPECT_TRUE(SaveWorkbook(book, path, error)) << error;
+    auto parts = XmlParts(path);
+    parts.erase("docProps/core.xml"); // the time of writing
+    return parts;
+}
+
+} // namespace
+
+TEST(FilledColumns, WriteTheSameWorkbookAsCellsWrittenOneByOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const FillCase cases[] = {
+        {"numbers with gaps and a whole-column colour", 9,
+         [](Worksheet& s, bool f, const std::vector<double>& a, const std::vector<double>& b) {
+             s.SetText(1, 1, "x");
+             NumbersColumn(s, f, 1, a);
+             NumbersColumn(s, f, 2, b);
+             s.SetFontColor(1, 2, 10, 2, 53); // the gaps become formatted blanks
+         }},
+        {"formulas with numbers, texts and errors, and statistics over them", 9,
+         [](Worksheet& s, bool f, const std::vector<double>& a, const std::vector<double>& b) {
+             NumbersColumn(s, f, 1, a);
+             NumbersColumn(s, f, 2, b);
+             FormulaColumn(s, f, 3, 9, "=IF(A2>=B2,\"OK (TP)\",A2/(B2-4))");
+             FormulaColumn(s, f, 4, 9, "=IF(ISNUMBER(C2),C2*$F$1,0)");
+             s.SetNumber(1, 6, 2.5);
+             s.SetFormula(2, 6, "=COUNTIF(C2:C10,\"OK*\")");
+             s.SetFormula(3, 6, "=CORREL(A2:A10,D2:D10)");
+             s.SetFormula(4, 6, "=COUNT(A2:A10)");
+             s.SetFontColor(2, 3, 10, 4, 31);
+         }},
+        {"a format on some rows only, and cells below the filled rows", 9,
+         [](Worksheet& s, bool f, const std::vector<double>& a, const std::vector<double>& b) {
+             NumbersColumn(s, f, 1, a);
+             FormulaColumn(s, f, 2, 9, "=A2*2");
+             s.SetBold(4, 1, 6, 2, true);
+             s.SetFill(6, 2, 12, 2, Fill{Fill::Kind::Index, 34});
+             s.SetNumber(12, 1, 7);
+             s.SetFormula(12, 2, "=SUM(B2:B10)+A12");
+             (void)b;
+         }},
+    };
+    const std::vector<double> a = {1, nan, 3, 4.5, -2, nan, 1e-7, 8, 9};
+    const std::vector<double> b = {4, 2, nan, 4, -2, 0, 3, nan, 1e9};
+    QTemporaryDir dir;
+    for (const FillCase& c : cases) {
+        Workbook byCells, byColumns;
+        c.build(byCells.Add(), false, a, b);
+        c.build(byColumns.Add(), true, a, b);
+        const auto expected = Written(byCells, dir.filePath("cells.xlsx").toStdString());
+        const auto actual = Written(byColumns, dir.filePath("filled.xlsx").toStdString());
+        ASSERT_FALSE(expected.empty()) << c.name;
+        for (const auto& [part, text] : expected) {
+            const auto found = actual.find(part);
+            ASSERT_NE(found, actual.end()) << c.name << " " << part;
+            EXPECT_EQ(found->second, text) << c.name << " " << part;
+        }
+        EXPECT_EQ(actual.size(), expected.size()) << c.name;
+        // What the model reads back agrees cell by cell.
+        const Worksheet& x = *byCells.Sheet(1);
+        const Worksheet& y = *byColumns.Sheet(1);
+        EXPECT_EQ(y.MaxRow(), x.MaxRow()) << c.name;
+        for (int col = 1; col <= x.MaxColumn(); ++col)
+            for (int row = 1; row <= x.MaxRow(); ++row) {
+                EXPECT_EQ(y.Kind(row, col), x.Kind(row, col)) << c.name << " " << row << "," << col;
+                EXPECT_EQ(y.Formula(row, col), x.Formula(row, col)) << c.name << " " << row << "," << col;
+                EXPECT_EQ(y.GetValue(row, col).Display(), x.GetValue(row, col).Display())
+                    << c.name << " " << row << "," << col;
+                EXPECT_EQ(y.StyleAt(row, col), x.StyleAt(row, col)) << c.name << " " << row << "," << col;
+            }
+    }
+}
+
+TEST(FilledColumns, KeepTheirRowsToThemselves)
+{
+    const std::vector<double> values = {1, 2, 3};
+    Workbook book;
+    Worksheet& s = book.Add();
+    s.SetText(1, 1, "x");
+    s.SetNumber(9, 2, 5);
+    EXPECT_TRUE(s.CanFill(1, 2, 4));
+    EXPECT_FALSE(s.CanFill(2, 2, 9)); // a value in the rows
+    EXPECT_TRUE(s.CanFill(2, 2, 8));  // the value below moves under the filled rows
+    s.FillNumbers(1, 2, values);
+    s.FillFormula(2, 2, 8, "=A2+1", 2);
+    EXPECT_EQ(s.GetValue(9, 2).number, 5); // kept below the filled rows
+    EXPECT_FALSE(s.CanFill(1, 5, 6));      // a column is filled once
+    EXPECT_THROW(s.At(3, 1), std::logic_error);
+    EXPECT_THROW(s.SetNumber(8, 2, 1), std::logic_error);
+    EXPECT_THROW(s.FillNumbers(1, 5, values), std::logic_error);
+    EXPECT_NO_THROW(s.SetNumber(5, 1, 4)); // the row after the numbers
+    EXPECT_EQ(s.Formula(4, 2), "=A4+1");
+}
+
+TEST(WorkbookWriter, AStoppedCalculationOrSaveLeavesTheOldFileAndNothingElse)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("model.xlsx").toStdString();
+    {
+        std::ofstream old(path);
+        old << "previous workbook";
+    }
+    std::vector<double> values(20000);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<double>(k % 97);
+    Workbook book;
+    Worksheet& s = book.Add();
+    s.FillNumbers(1, 2, values);
+    s.SetFormula(2, 2, "=A2*2");
+    s.FillFormula(2, 3, 20001, "=A2*2", 2);
+
+    int asked = 0;
+    EXPECT_FALSE(FormulaEvaluator(book).CalculateAll([&] { return ++asked < 2; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(s.GetValue(20001, 2).IsEmpty()); // the rest was left
+
+    ASSERT_TRUE(FormulaEvaluator(book).CalculateAll([] { return true; }));
+    std::vector<std::size_t> heard;
+    std::string error;
+    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
+        heard.push_back(written);
+        EXPECT_EQ(total, 20001u);
+        return heard.size() < 3;
+    }));
+    EXPECT_EQ(error, kSaveStopped);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{4096, 8192, 12288}));
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "previous workbook");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
 }

@@ -1,0 +1,223 @@
+// File > Deploy to Excel > Selected Model on a run of 100,000 records: the
+// workbook is written while the window keeps answering, its Cancel stops the
+// deployment leaving no file and the run as it was, and left alone it writes
+// the whole workbook.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IRun.h"
+#include "library/deploy/DeploymentRequests.h"
+#include "library/deploy/DeploymentRun.h"
+#include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployModelToExcel.h"
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+#include "shell/BaseChild.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <random>
+
+namespace journeys {
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kColumns = 6;
+
+// A function-finding run of random records: inputs in [-10, 10], the
+// response a sum of two of them.
+void MakeRun(const QString& path)
+{
+    wizard::NewRunData run;
+    run.Category = wizard::ProblemCategory::kFunctionFinding;
+    run.TrainingSource = QStringLiteral("generated.csv");
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    auto data = [&](int rows) {
+        wizard::ImportedData d;
+        d.Rows = rows;
+        d.Columns.resize(kColumns);
+        for (int c = 0; c < kColumns; ++c) {
+            d.Columns[c].Label = c + 1 == kColumns ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
+            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
+            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
+            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c + 1 < kColumns; ++c)
+                d.Columns[c].Values[r] = value(rng);
+            d.Columns.back().Values[r] = d.Columns[0].Values[r] + d.Columns[1].Values[r];
+        }
+        return d;
+    };
+    run.Training = data(kRecords * 9 / 10);
+    run.Validation = data(kRecords / 10);
+    wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
+}
+
+QByteArray Checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The files of a folder whose names hold `part`, hidden ones included.
+QStringList FilesLike(const QString& folder, const QString& part)
+{
+    return QDir(folder).entryList({QStringLiteral("*") + part + QStringLiteral("*")},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The deployment's progress form while it shows the work's own messages.
+QWidget* ProgressFormAtWork()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != QLatin1String("frmWait") || !top->isVisible())
+            continue;
+        for (QLabel* label : top->findChildren<QLabel*>())
+            if (label->text().contains(QLatin1String("Reading the records"))
+                || label->text().contains(QLatin1String("records deployed"))
+                || label->text().contains(QLatin1String("Computing the workbook")))
+                return top;
+    }
+    return nullptr;
+}
+
+class DeployJourney : public JourneyFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = QDir(Folder()).filePath(QStringLiteral("hundred-thousand.gep"));
+        MakeRun(s_run);
+    }
+
+    void TearDown() override
+    {
+        deploy::SetDialogHook(nullptr);
+        deploy::TargetWorkbook::SetAskHook(nullptr);
+        deploy::TargetWorkbook::SetOpenHook(nullptr);
+        JourneyFixture::TearDown();
+    }
+
+    // Opens the run, evolves a model, and picks File > Deploy to Excel >
+    // Selected Model with the dialog's Deploy and `target`. While the
+    // deployment works, `duringWork` is called on each turn of the window's
+    // event loop with the progress form; the answer counts those turns. The
+    // checksums are the run's working file's when the work began and after
+    // it, and the user's file's before opening and after it all.
+    struct Checksums {
+        QByteArray working, workingAfter, user, userAfter;
+    };
+    int Deploy(const QString& target, const std::function<void(QWidget&)>& duringWork, Checksums& sums)
+    {
+        sums.user = Checksum(s_run);
+        const std::size_t windows = Shell().RunWindows().size();
+        Shell().OpenWithCommand(s_run);
+        shellharness::ShellHarness::WaitFor([&] { return Shell().RunWindows().size() > windows; });
+        EXPECT_GT(Shell().RunWindows().size(), windows) << "the run did not open";
+        shell::BaseChild* window = Shell().RunWindows().empty() ? nullptr : Shell().RunWindows().back();
+        if (!window)
+            return -1;
+        const bool evolved = Evolve(window);
+        EXPECT_TRUE(evolved) << "no model";
+        if (!evolved)
+            return -1;
+        auto run = RunOf(window);
+        EXPECT_TRUE(run && run->HasModels());
+        const QString runFile = run ? run->Path() : QString();
+        deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy")) {
+                    button->click();
+                    return;
+                }
+            ADD_FAILURE() << "the deployment dialog has no Deploy button";
+        });
+        deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
+        deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+        int turns = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (QWidget* form = ProgressFormAtWork()) {
+                if (turns++ == 0)
+                    sums.working = Checksum(runFile);
+                duringWork(*form);
+            }
+        });
+        probe.start();
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
+        probe.stop();
+        sums.workingAfter = Checksum(runFile);
+        sums.userAfter = Checksum(s_run);
+        return turns;
+    }
+
+    static QString s_run;
+};
+
+QString DeployJourney::s_run;
+
+TEST_F(DeployJourney, CancelStopsTheWorkbookLeavingNoFileAndTheRunAsItWas)
+{
+    const QString target = QDir(Folder()).filePath(QStringLiteral("cancelled"));
+    bool clicked = false;
+    Checksums sums;
+    const int turns = Deploy(
+        target,
+        [&](QWidget& form) {
+            if (clicked)
+                return;
+            auto* cancel = form.findChild<QPushButton*>(QStringLiteral("cmdStop"));
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+        },
+        sums);
+    EXPECT_TRUE(clicked) << "the progress form never showed the deployment at work";
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(Shell().Prompted(QString::fromLatin1(deploy::DeploymentRun::kStopped)));
+    EXPECT_TRUE(FilesLike(Folder(), QStringLiteral("cancelled")).isEmpty())
+        << FilesLike(Folder(), QStringLiteral("cancelled")).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(sums.working.isEmpty());
+    EXPECT_EQ(sums.workingAfter, sums.working) << "the run's working file changed";
+    EXPECT_EQ(sums.userAfter, sums.user) << "the run file changed";
+    // The window answers: its menus work as before.
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
+    EXPECT_TRUE(ShowView(Active(), QStringLiteral("History")));
+}
+
+TEST_F(DeployJourney, LeftAloneItWritesTheWholeWorkbookWhileTheWindowAnswers)
+{
+    const QString target = QDir(Folder()).filePath(QStringLiteral("finished"));
+    Checksums sums;
+    const int turns = Deploy(target, [](QWidget&) {}, sums);
+    // The window's event loop turned again and again while the work went on.
+    EXPECT_GT(turns, 1);
+    const QStringList written = FilesLike(Folder(), QStringLiteral("finished"));
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(written.front() == QLatin1String("finished.xlsm") || written.front() == QLatin1String("finished.xlsx"))
+        << written.front().toStdString();
+    QFile workbook(QDir(Folder()).filePath(written.front()));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    EXPECT_EQ(workbook.read(2), QByteArray("PK"));
+    // Every record is in it: far more than a sheet of headers.
+    EXPECT_GT(workbook.size(), 1000000);
+    EXPECT_EQ(sums.workingAfter, sums.working) << "the run's working file changed";
+    EXPECT_EQ(sums.userAfter, sums.user) << "the run file changed";
+}
+
+} // namespace
+} // namespace journeys
