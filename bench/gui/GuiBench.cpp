@@ -23,6 +23,7 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
+#include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
 #include "library/runner/ctlRun.h"
@@ -266,6 +267,10 @@ public:
             std::printf("    (asked: %s)\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))));
             return 1L;
         };
+        foundation::UserPromptLib::SetPresenter([](const QString& text, long, const QString&) {
+            std::printf("    (told: %s)\n", qPrintable(text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            return 1L;
+        });
         m_module = std::make_unique<shell::MainModule>(std::move(factory));
         if (m_module->Main({}) != 0)
             return false;

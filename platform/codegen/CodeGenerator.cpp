@@ -85,7 +85,8 @@ ModelSource CodeGenerator::SourceOf(IRun& run, const IModel& model)
 {
     engine::Problem problem;
     try {
-        problem = engine::LoadProblem(run.Path().toStdString());
+        // The settings and the function set; the records are not needed.
+        problem = engine::LoadProblem(run.Path().toStdString(), false);
     } catch (const std::exception& e) {
         throw MrvnError(kModelMismatch, kSource, e.what());
     }

@@ -90,7 +90,7 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 
 } // namespace
 
-Problem LoadProblem(const std::string& runPath)
+Problem LoadProblem(const std::string& runPath, bool records)
 {
     namespace k = runfile::keys;
     runfile::RunFileReader reader(runPath);
@@ -189,10 +189,17 @@ Problem LoadProblem(const std::string& runPath)
         }
         problem.Functions.push_back(e);
     }
-    if (reader.HasData(runfile::DataTable::Training))
-        problem.Training = ToDataset(reader.ReadData(runfile::DataTable::Training));
-    if (reader.HasData(runfile::DataTable::Testing))
-        problem.Testing = ToDataset(reader.ReadData(runfile::DataTable::Testing));
+    for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing}) {
+        Dataset& set = table == runfile::DataTable::Training ? problem.Training : problem.Testing;
+        if (!reader.HasData(table))
+            continue;
+        if (records) {
+            set = ToDataset(reader.ReadData(table));
+        } else if (const int columns = reader.DataColumnCount(table); columns >= 1 && reader.DataRowCount(table) >= 1) {
+            // As ToDataset counts them, without the records.
+            set.Variables = static_cast<std::size_t>(columns - 1);
+        }
+    }
     return problem;
 }
 

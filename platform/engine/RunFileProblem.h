@@ -14,8 +14,9 @@ namespace engine {
 // when the file cannot be read, and MrvnError numbered result::kBadSettings,
 // with a message that names the setting, for a setting that sizes memory
 // (genes, head, population, constants per gene, a function's index, arity or
-// weight) outside its limit.
-Problem LoadProblem(const std::string& runPath);
+// weight) outside its limit. Without `records` the data sets stay empty but
+// for their number of variables (what code generation needs of them).
+Problem LoadProblem(const std::string& runPath, bool records = true);
 
 // The stored model with that id, when the file has it.
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId);

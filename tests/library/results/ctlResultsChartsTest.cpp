@@ -471,8 +471,10 @@ TEST_P(ctlResultsChartsTest, WheelOverTheGridTurnsItsPages)
 // drawn, not an empty frame.
 TEST_P(ctlResultsChartsTest, TheStatisticsCommandOnTheTableDrawsTheChart)
 {
+    // A panel that has shown its table only: no chart drawn yet.
     qobject_cast<QRadioButton*>(panel->Control(QStringLiteral("optMode(0)")))->setChecked(true);
     QApplication::processEvents();
+    Reopen();
     ASSERT_EQ(panel->Presenter().Mode(), results::resultsmode::kTable);
     QString status = QString::fromLatin1(results::resultsview::kChartsTraining);
     panel->Restore(sample.Run->Parameters(), sample.Run, status);

@@ -17,6 +17,9 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/MissingSamples.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -244,6 +247,32 @@ TEST(RowSelection, TheRunFileNamesBothSelections)
         EXPECT_EQ(p.Settings.TestSamples, validation ? 12 : 0) << category;
     }
     std::remove(path.c_str());
+}
+
+// Code generation reads a run's settings and function set without its
+// records: the same problem but for the records, its variables counted.
+TEST(LoadProblem, WithoutRecordsKeepsEverythingButTheRecords)
+{
+    for (const char* name :
+         {"Diabetes.gep", "BreastCancer.gep", "BreastCancerLogistic.gep", "Multiplexer6.gep", "Sunspots.gep"}) {
+        const std::string path = (std::filesystem::path(MRVN_BIN_DIR) / "samples" / name).string();
+        if (!std::filesystem::exists(path))
+            MRVN_SAMPLES_NOT_BUILT();
+        const Problem full = LoadProblem(path);
+        const Problem light = LoadProblem(path, false);
+        ASSERT_GT(full.Training.Rows, 0u) << name;
+        EXPECT_EQ(light.Training.Rows, 0u) << name;
+        EXPECT_TRUE(light.Training.Inputs.empty() && light.Training.Target.empty()) << name;
+        EXPECT_TRUE(light.Testing.Inputs.empty() && light.Testing.Target.empty()) << name;
+        EXPECT_EQ(light.Training.Variables, full.Training.Variables) << name;
+        EXPECT_EQ(light.Testing.Variables, full.Testing.Variables) << name;
+        EXPECT_EQ(light.Settings.ProblemCategory, full.Settings.ProblemCategory) << name;
+        EXPECT_EQ(light.Settings.Head, full.Settings.Head) << name;
+        EXPECT_EQ(light.Settings.LinkingFunction, full.Settings.LinkingFunction) << name;
+        ASSERT_EQ(light.Functions.size(), full.Functions.size()) << name;
+        for (std::size_t i = 0; i < full.Functions.size(); ++i)
+            EXPECT_EQ(light.Functions[i].Index, full.Functions[i].Index) << name;
+    }
 }
 
 } // namespace
