@@ -11,7 +11,7 @@
 // runs on one core, seeds 1-5, only when named); and wide, the
 // wider recovery benchmark (WideRecovery.cpp; only when named), with
 // --set=wide|outside, --only=NAME[,NAME...] (problems or families),
-// --seeds=N, --generations=N and
+// --seeds=N, --generations=N, --models (print each run's model) and
 // --jobs=N (runs at once; default all cores).
 #include <algorithm>
 #include <chrono>
@@ -365,6 +365,8 @@ int main(int argc, char** argv)
         };
         if (a == "--quick")
             quick = true;
+        else if (a == "--models")
+            wide.Models = true;
         else if (a.rfind("--set=", 0) == 0)
             wide.Set = value("--set=");
         else if (a.rfind("--seeds=", 0) == 0)

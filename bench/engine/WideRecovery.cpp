@@ -30,6 +30,7 @@
 
 #include "platform/engine/Evaluator.h"
 #include "platform/engine/Evolver.h"
+#include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/Rng.h"
 #include "interfaces/StopCondition.h"
 
@@ -247,7 +248,42 @@ struct RunResult {
     bool Undefined = false;
     bool Recovered = false;
     double Seconds = 0; // thread time of the run
+    std::string Model;  // the best model as a formula
 };
+
+// A decoded program as an infix formula (x0, x1, ... for the inputs).
+std::string Formula(const Program& prog)
+{
+    std::vector<std::string> stack;
+    char buf[64];
+    for (const Op& op : prog.Ops) {
+        switch (op.Type) {
+        case OpType::Variable:
+            std::snprintf(buf, sizeof buf, "x%d", op.Arg);
+            stack.emplace_back(buf);
+            break;
+        case OpType::Constant:
+            std::snprintf(buf, sizeof buf, "%.6g", op.Value);
+            stack.emplace_back(buf);
+            break;
+        default: {
+            const CatalogueFunction* f = FindCatalogueFunction(op.Arg);
+            const std::string name = f ? f->Symbol : "?";
+            std::vector<std::string> args(stack.end() - op.Arity, stack.end());
+            stack.resize(stack.size() - op.Arity);
+            if (op.Arity == 2 && name.size() == 1)
+                stack.push_back("(" + args[0] + " " + name + " " + args[1] + ")");
+            else {
+                std::string call = name + "(";
+                for (std::size_t k = 0; k < args.size(); ++k)
+                    call += (k ? ", " : "") + args[k];
+                stack.push_back(call + ")");
+            }
+        }
+        }
+    }
+    return stack.empty() ? std::string("?") : stack.back();
+}
 
 double ThreadSeconds()
 {
@@ -315,6 +351,7 @@ RunResult OneRun(const Target& t, std::size_t index, int seed, long generations)
     result.HeldR2 = RSquareOn(prog, held, undefined);
     result.Undefined = undefined > 0;
     result.Recovered = !result.Undefined && 1 - result.HeldR2 < 1e-8;
+    result.Model = Formula(prog);
     return result;
 }
 
@@ -389,6 +426,12 @@ void Table(const char* title, const std::vector<Target>& all, const WideOptions&
         overfit += over;
         std::printf("  %-16s %6zu %5d/%-3d %9.4g %7d %7d %7.2f\n", t.Name, points, rec, o.Seeds,
                     Quantile(mine, 0.5), und, over, seconds / o.Seeds);
+        if (o.Models)
+            for (int s = 0; s < o.Seeds; ++s) {
+                const RunResult& r = results[j * o.Seeds + s];
+                std::printf("    seed %d: training R2 %.6g, held-out R2 %.6g%s: %s\n", s + 1, r.TrainR2, r.HeldR2,
+                            r.Recovered ? " (exact)" : "", r.Model.c_str());
+            }
     }
     const double n = static_cast<double>(runs);
     std::printf("  Recovered: %d of %zu runs (%.1f %%)\n", recovered, runs, 100.0 * recovered / n);

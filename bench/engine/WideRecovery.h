@@ -9,6 +9,7 @@ struct WideOptions {
     int Seeds = 10;
     long Generations = 1000;
     unsigned Jobs = 1; // runs at once
+    bool Models = false; // print each run's best model
 };
 
 void WideRecovery(const WideOptions& options);

@@ -75,8 +75,12 @@ DeployStatus PrepareModelDeployment(IRun& run, const QString& path, const Deploy
         return DeployStatus::Failed;
     work = [prepared, path](const BuildProgress& progress, QString& reason) {
         progress.Say("Reading the records...");
-        if (!prepared->ReadRecords(reason))
-            return DeployStatus::Failed;
+        if (!prepared->ReadRecords(reason, [&progress] { return progress.Continue(); })) {
+            if (!reason.isEmpty())
+                return DeployStatus::Failed;
+            reason = QString::fromLatin1(DeploymentRun::kStopped);
+            return DeployStatus::Cancelled;
+        }
         const DeploymentData& data = prepared->data;
         return DeploymentRun::BuildAndSave(
             path, progress, "Saving the Excel file...",

@@ -215,8 +215,9 @@ bool PreparedDeployment::Prepare(IRun& run, const DeployOptions& options, QStrin
     return true;
 }
 
-bool PreparedDeployment::ReadRecords(QString& error)
+bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>& keepGoing)
 {
+    const auto stopped = [&] { return keepGoing && !keepGoing(); };
     DeploymentData& d = data;
     if (!m_model) {
         error = QStringLiteral("The run has no model to deploy.");
@@ -229,6 +230,8 @@ bool PreparedDeployment::ReadRecords(QString& error)
         error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
         return false;
     }
+    if (stopped())
+        return false;
     if (problem.Training.Variables + 1 != static_cast<std::size_t>(m_columns)) {
         error = QStringLiteral("The run's data sets do not match its working file.");
         return false;
@@ -254,6 +257,8 @@ bool PreparedDeployment::ReadRecords(QString& error)
     if (d.category == categories::kTimeSeries)
         d.heldBack = problem.Testing.Target;
 
+    if (stopped())
+        return false;
     // The model's outputs on every deployed record; the records go to the
     // engine as they are (no copy: the data sheets hold their own).
     std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, m_path);
@@ -264,6 +269,8 @@ bool PreparedDeployment::ReadRecords(QString& error)
         error = QStringLiteral("The model could not be tested on the training records.");
         return false;
     }
+    if (stopped())
+        return false;
     if (testing && !runner->Run(std::move(problem.Testing), d.testing.outputs)) {
         error = QStringLiteral("The model could not be tested on the validation records.");
         return false;

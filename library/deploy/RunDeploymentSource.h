@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,9 @@ struct ModelParts;
 // takes what the run holds (the choices, the current model, the labels, the
 // parameters, the code module); ReadRecords touches neither the run nor a
 // widget and may run on a worker: it reads the records from the run's
-// working file and tests the model on them. Both are false with a message
-// when the run cannot be deployed.
+// working file and tests the model on them, asking `keepGoing` between its
+// steps. Both are false with a message when the run cannot be deployed;
+// ReadRecords is false without one when keepGoing stopped it.
 class PreparedDeployment {
 public:
     PreparedDeployment();
@@ -42,7 +44,7 @@ public:
     PreparedDeployment& operator=(const PreparedDeployment&) = delete;
 
     bool Prepare(IRun& run, const DeployOptions& options, QString& error);
-    bool ReadRecords(QString& error);
+    bool ReadRecords(QString& error, const std::function<bool()>& keepGoing = {});
 
     DeploymentData data;
 

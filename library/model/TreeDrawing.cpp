@@ -8,6 +8,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/runner/DLLcomm.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace model {
@@ -111,19 +112,35 @@ void TreeDrawing::Layout()
     if (!model)
         return;
     const long genes = model->Genes();
-    long captioned = -1;
-    float lastLinkEnd = 0;
+    const auto drawn = [&](const TreeNodeRecord& record) {
+        return record.NodeType == treenode::kTerminal || record.NodeType == treenode::kFunction
+               || record.NodeType == treenode::kConstant;
+    };
+    // Labels wider than a node (long variable names) would run into their
+    // neighbours: the columns then move apart so that the widest keeps the
+    // usual gap, and the whole tree moves right so that it starts in view.
+    std::vector<QString> labels;
+    float widest = m_radius;
     for (const TreeNodeRecord& record : m_positions) {
         if (record.Gene >= genes)
             break;
-        if (record.NodeType != treenode::kTerminal && record.NodeType != treenode::kFunction
-            && record.NodeType != treenode::kConstant)
+        labels.push_back(drawn(record) ? NodeLabel(record) : QString());
+        if (drawn(record))
+            widest = std::max(widest, Measure(labels.back()));
+    }
+    const float columnStep = std::max(m_step, m_step + 2 * (widest - m_radius));
+    const float shift = widest - m_radius;
+    long captioned = -1;
+    float lastLinkEnd = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const TreeNodeRecord& record = m_positions[i];
+        if (!drawn(record))
             continue;
-        const float x = m_step * record.X + m_originX;
+        const float x = columnStep * record.X + m_originX + shift;
         const float y = m_step * record.Y + m_originY;
-        if (m_imageWidth < x)
-            m_imageWidth = x;
-        AddNode(x, y, NodeLabel(record));
+        if (m_imageWidth < x + shift)
+            m_imageWidth = x + shift;
+        AddNode(x, y, labels[i]);
         if (m_zoom > kTipZoom)
             m_tips.push_back(NodeTip{x, y, NodeTipText(record)});
         const float y1 = y + m_radius;
@@ -135,7 +152,7 @@ void TreeDrawing::Layout()
         }
         for (float child : record.ChildX)
             if (!IsAbsent(child) && child > treenode::kAbsent)
-                m_links.push_back(LinkLine{x, y1, m_step * child + m_originX, y2});
+                m_links.push_back(LinkLine{x, y1, columnStep * child + m_originX + shift, y2});
         lastLinkEnd = y2;
     }
     m_imageHeight = lastLinkEnd;

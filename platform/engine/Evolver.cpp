@@ -1,5 +1,6 @@
 #include "platform/engine/Evolver.h"
 #include "platform/engine/CustomFitnessProvider.h"
+#include "interfaces/ProblemCategory.h"
 #include "interfaces/StopCondition.h"
 
 #include <algorithm>
@@ -357,8 +358,10 @@ void Evolver::MakeBox()
     // drawn the same way for every run on the same data.
     const Dataset& all = m_problem.Training;
     m_box = Dataset();
+    m_boxReference = Dataset();
     m_boxVerdicts.clear();
     m_boxCheck = false;
+    m_boxRange = false;
     // A population of one re-evaluates a model: there is no rival to prefer.
     if (all.Rows == 0 || all.Variables == 0 || m_symbols.HasDdfs() || m_problem.Settings.Population <= 1)
         return;
@@ -382,9 +385,41 @@ void Evolver::MakeBox()
             m_box.Inputs[v * kBoxPoints + r] = lo + (hi - lo) * rng.Uniform();
     }
     m_boxCheck = AddDerivedColumns(m_symbols, m_problem.Functions, m_user, m_box);
+    const long category = m_problem.Settings.ProblemCategory;
+    const Dataset& train = m_miniBatch ? m_allTrain : m_train;
+    if (!m_boxCheck || train.Rows == 0
+        || (category != categories::kFunctionFinding && category != categories::kTimeSeries))
+        return;
+    // Targets with a heavy tail show a pole or a steep rise: a program may
+    // have one between the records too.
+    std::vector<double> targets;
+    for (const double t : train.Target)
+        if (std::isfinite(t))
+            targets.push_back(t);
+    if (targets.empty())
+        return;
+    const std::size_t n = targets.size();
+    const auto [lo, hi] = std::minmax_element(targets.begin(), targets.end());
+    const double low = *lo, high = *hi;
+    std::nth_element(targets.begin(), targets.begin() + n / 4, targets.end());
+    const double q1 = targets[n / 4];
+    std::nth_element(targets.begin(), targets.begin() + (3 * n) / 4, targets.end());
+    const double q3 = targets[(3 * n) / 4];
+    if (high - low > kHeavyTail * (q3 - q1))
+        return;
+    // The program's own outputs on the training records set its bounds:
+    // a program that is off the targets by a shift or a stretch (which some
+    // fitness functions accept, and which early programs often are) is a
+    // poor fit, not one that leaps.
+    m_boxRange = true;
+    const std::size_t reference = std::min(train.Rows, kBoxPoints);
+    std::vector<std::size_t> picked(reference);
+    for (std::size_t i = 0; i < reference; ++i)
+        picked[i] = i * train.Rows / reference;
+    m_boxReference = PickRows(train, picked);
 }
 
-bool Evolver::DefinedOnTrainingBox(const Individual& ind)
+bool Evolver::HoldsOnTrainingBox(const Individual& ind)
 {
     if (Prepare() < 0 || !m_boxCheck)
         return true;
@@ -396,23 +431,47 @@ bool Evolver::DefinedOnTrainingBox(const Individual& ind)
     Worker& w = *m_workers[0];
     Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
     m_boxOut.resize(m_box.Rows);
-    const bool defined = w.Eval.EvaluateUntilError(w.Prog, m_box, m_boxOut, m_user) == 0;
+    bool holds = w.Eval.EvaluateUntilError(w.Prog, m_box, m_boxOut, m_user) == 0;
     m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * w.Eval.RowsDone();
+    holds = holds && WithinTrainingRange(w);
     if (ind.Evaluated && ind.ProgramKey != 0) {
         if (m_boxVerdicts.size() >= kTunedKeysKept)
             m_boxVerdicts.clear();
-        m_boxVerdicts.emplace(ind.ProgramKey, defined);
+        m_boxVerdicts.emplace(ind.ProgramKey, holds);
     }
-    return defined;
+    return holds;
+}
+
+bool Evolver::WithinTrainingRange(Worker& w)
+{
+    if (!m_boxRange)
+        return true;
+    m_boxReferenceOut.resize(m_boxReference.Rows);
+    w.Eval.Evaluate(w.Prog, m_boxReference, m_boxReferenceOut, m_user);
+    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_boxReference.Rows;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const double v : m_boxReferenceOut)
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    if (low > high)
+        return true;
+    // Outputs alike on every training record may still not leap between
+    // them: their range counts as a hair's breadth of their size.
+    const double range = std::max(high - low, 1e-9 * std::max({1.0, std::fabs(low), std::fabs(high)}));
+    const double floor = low - kBoxStray * range, ceiling = high + kBoxStray * range;
+    return std::all_of(m_boxOut.begin(), m_boxOut.end(), [&](double v) { return v >= floor && v <= ceiling; });
 }
 
 std::size_t Evolver::DefinedBest(std::vector<Individual>& pop)
 {
-    // A program undefined between its training records counts as one that
-    // fails on them: its fitness is 0, and the next fittest is the best.
+    // A program undefined or leaping between its training records counts as
+    // one that fails on them: its fitness is 0, and the next fittest is the
+    // best.
     for (;;) {
         const std::size_t best = FittestIndex(pop);
-        if (!(pop[best].Fitness > 0) || DefinedOnTrainingBox(pop[best]))
+        if (!(pop[best].Fitness > 0) || HoldsOnTrainingBox(pop[best]))
             return best;
         pop[best].Fitness = 0;
         pop[best].RawFitness = 0;

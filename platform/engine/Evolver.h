@@ -181,11 +181,28 @@ inline constexpr std::size_t kSharedGeneMinRows = 1000;
 // training records leave defined but that is undefined somewhere inside the
 // box they span (a logarithm or a root of a value that turns negative
 // between them, an exponential that overflows) gives nonsense on new data
-// from the same range. The best of each generation is checked on
-// kBoxPoints points spread at random over that box; one undefined there
-// scores 0, like a program that fails on a training record, and the next
-// fittest takes its place.
-inline constexpr std::size_t kBoxPoints = 512;
+// from the same range. So does one that stays defined but leaps there: a
+// pole the records straddle (c / x where x changes sign between two
+// records), a spike narrower than their spacing (exp(-2000 x^2) fitted to
+// one record). On small noiseless data sets
+// such programs fit the training records closely and miss new points by
+// more than the spread of the targets. The best of each generation is
+// checked on kBoxPoints points spread at random over that box; one
+// undefined there, or, in function finding and time series prediction, one
+// whose outputs there leave the range of its outputs on the training
+// records by more than kBoxStray times that range, scores 0, like a
+// program that fails on a training record, and the next fittest takes its
+// place. Targets whose range exceeds kHeavyTail times their interquartile
+// range already show a pole or a steep rise: programs may have one between
+// the records too, and only their definedness is checked.
+// On noiseless problems of 20 to 10,000 records (bench/engine, wide) the
+// outputs of the exact models stay within 0.9 times their training range
+// of it over the box; programs that leap further are the ones whose error
+// on new points exceeds the targets' spread. 4096 points find a pole or a
+// spike that covers a thousandth of the box with odds of 98 in 100.
+inline constexpr std::size_t kBoxPoints = 4096;
+inline constexpr double kBoxStray = 2.0;
+inline constexpr double kHeavyTail = 20.0;
 
 // Constant tuning: in runs with random floating-point constants, each
 // generation the fittest programs not tuned before get up to kTuningSteps
@@ -273,10 +290,12 @@ public:
     // the tuned chromosome replaces `ind` (with its fitness) only when the
     // run's fitness rates it higher; answers whether it did.
     bool TuneConstantsOf(Individual& ind);
-    // Whether the individual's program is defined on every point of a sample
-    // spread over the box that the training records span (kBoxPoints). A
-    // run never keeps a program that is not: its fitness becomes 0.
-    bool DefinedOnTrainingBox(const Individual& ind);
+    // Whether the individual's program holds on a sample spread over the box
+    // that the training records span (kBoxPoints): defined on every point,
+    // and, where the run checks it, its outputs there within reach of its
+    // outputs on the training records (kBoxStray). A run never keeps a
+    // program that does not: its fitness becomes 0.
+    bool HoldsOnTrainingBox(const Individual& ind);
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
 
@@ -335,9 +354,12 @@ private:
     void SetTrainingRecords(Dataset records, std::vector<std::size_t> positions);
     // Tunes the constants of the fittest programs of a scored population.
     void TuneConstants(std::vector<Individual>& pop);
-    // The fittest individual defined on the training box; the fitness of
-    // those fitter but undefined there becomes 0.
+    // The fittest individual that holds on the training box; the fitness
+    // of those fitter that do not becomes 0.
     std::size_t DefinedBest(std::vector<Individual>& pop);
+    // Whether w.Prog's outputs on the box (m_boxOut) keep to the range of
+    // its outputs on the training records (kBoxStray).
+    bool WithinTrainingRange(Worker& w);
     void MakeBox();
     bool TuneWith(Worker& w, Individual& ind, int steps);
     // The few tuning steps every new offspring gets (kOffspringTuningSteps).
@@ -394,11 +416,15 @@ private:
         bool Valid = false;
     };
     ReportedBest m_reported;
-    // Points over the training box (DefinedOnTrainingBox), and the verdicts
-    // on programs checked, by ProgramKey.
+    // Points over the training box (HoldsOnTrainingBox), training records
+    // spread over all of them (at most kBoxPoints) whose outputs set the
+    // bounds the outputs on the box keep to, and the verdicts on programs
+    // checked, by ProgramKey.
     Dataset m_box;
+    Dataset m_boxReference;
     bool m_boxCheck = false;
-    std::vector<double> m_boxOut;
+    bool m_boxRange = false; // the outputs' bounds are checked too
+    std::vector<double> m_boxOut, m_boxReferenceOut;
     std::unordered_map<std::uint64_t, bool> m_boxVerdicts;
     // Shared genes (ScoreSharing).
     bool m_shareGenes = false;

@@ -255,6 +255,26 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
     EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, stopped, reason),
               DeployStatus::Cancelled);
     EXPECT_FALSE(reason.isEmpty());
+    // Stopped at any later step (reading the records, building, computing,
+    // writing): the same.
+    int asks = 0;
+    BuildProgress counting;
+    counting.keepGoing = [&] { return ++asks > 0; };
+    QTemporaryDir scratch;
+    ASSERT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, scratch.filePath(QStringLiteral("all.xlsx")),
+                                                       options, counting, reason),
+              DeployStatus::Saved);
+    ASSERT_GT(asks, 3);
+    for (const int stopAt : {2, 3, asks / 2, asks}) {
+        int asked = 0;
+        BuildProgress late;
+        late.keepGoing = [&] { return ++asked < stopAt; };
+        reason.clear();
+        EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, late, reason),
+                  DeployStatus::Cancelled)
+            << stopAt;
+        EXPECT_EQ(reason, QString::fromLatin1(DeploymentRun::kStopped)) << stopAt;
+    }
     // A target in a folder that does not exist: failed, with the reason.
     EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, dir.filePath(QStringLiteral("no/such/x.xlsx")),
                                                        options, {}, reason),

@@ -211,6 +211,36 @@ TEST_F(TreeLayoutTwips, LongLabelsGetAnEllipseAndFourChildrenFourLinks)
     EXPECT_FLOAT_EQ(drawing.Nodes()[1].Aspect, 1);
 }
 
+TEST_F(TreeLayoutTwips, WideLabelsMoveTheColumnsApartAndStayInView)
+{
+    struct Case {
+        const char* Name;
+        float Width; // of every label, in twips
+    };
+    const Case cases[] = {{"as wide as a node", 200}, {"a long variable name", 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        drawing.SetMeasure([w = c.Width](const QString&, float) { return w; });
+        drawing.Init(1);
+        drawing.DrawPositions(s.Run, {Node(0, treenode::kFunction, kMultiply, 0, 0.5f, 0, {0, 1}),
+                                      Node(0, treenode::kTerminal, 0, 2, 0, 1),
+                                      Node(0, treenode::kTerminal, 0, 8, 1, 1)});
+        ASSERT_EQ(drawing.Nodes().size(), 3u);
+        const model::DrawnNode& left = drawing.Nodes()[1];
+        const model::DrawnNode& right = drawing.Nodes()[2];
+        // Neighbours keep at least the gap of two plain nodes (700 - 2 x 200).
+        EXPECT_GE(right.X - right.Radius - (left.X + left.Radius), 300 - 1e-3);
+        // The leftmost node starts where a plain one does (600 - 200).
+        EXPECT_GE(left.X - left.Radius, 400 - 1e-3);
+        // The parent stays between its children and the links reach them.
+        EXPECT_FLOAT_EQ(drawing.Nodes()[0].X, (left.X + right.X) / 2);
+        ASSERT_EQ(drawing.Links().size(), 2u);
+        EXPECT_FLOAT_EQ(drawing.Links()[0].X2, left.X);
+        EXPECT_FLOAT_EQ(drawing.Links()[1].X2, right.X);
+        EXPECT_GE(drawing.ImageWidth(), right.X + right.Radius - 200 - 1e-3);
+    }
+}
+
 TEST_F(TreeLayoutTwips, TooltipsOnlyAboveTheZoomThresholdAndWithinReach)
 {
     const std::vector<TreeNodeRecord> one{Node(0, treenode::kTerminal, 0, 2, 0, 0)};

@@ -1000,11 +1000,13 @@ Individual OneGene(const Evolver& evolver, const std::vector<int>& kexpression)
 
 constexpr int kAdd = 0, kSub = 1, kMul = 2, kDiv = 3, kSqrt = 4, kLn = 6;
 
-TEST(Evolver, ProgramsUndefinedInsideTheTrainingBoxAreFound)
+// Training inputs in [-2, -1.2] and [1.2, 2]: the box is [-2, 2].
+const std::vector<double> kTwoBands = {-2, -1.8, -1.6, -1.4, -1.2, 1.2, 1.4, 1.6, 1.8, 2};
+
+TEST(Evolver, ProgramsThatDoNotHoldInsideTheTrainingBoxAreFound)
 {
-    // Training inputs in [-2, -1.2] and [1.2, 2]: the box is [-2, 2].
-    const std::vector<double> xs = {-2, -1.8, -1.6, -1.4, -1.2, 1.2, 1.4, 1.6, 1.8, 2};
-    Problem p = OneInput(xs, [](double x) { return std::sqrt(x * x - 1); }, {kAdd, kSub, kMul, kDiv, kSqrt, kLn});
+    // Targets sqrt(x x - 1) span [0.66, 1.73] on the records.
+    Problem p = OneInput(kTwoBands, [](double x) { return std::sqrt(x * x - 1); }, {kAdd, kSub, kMul, kDiv, kSqrt, kLn});
     p.Settings.Genes = 1;
     p.Settings.Head = 5;
     Evolver evolver(p, nullptr, 1);
@@ -1013,64 +1015,135 @@ TEST(Evolver, ProgramsUndefinedInsideTheTrainingBoxAreFound)
     struct Case {
         const char* Name;
         std::vector<int> KExpression;
-        bool Defined;
+        bool Holds;
     } cases[] = {
         // sqrt(x x - x / x): undefined for |x| < 1, between the records
         {"root between the records", {kSqrt, kSub, kMul, kDiv, x, x, x, x}, false},
-        // ln(x x): undefined at 0 alone, which no point hits
-        {"log of a square", {kLn, kMul, x, x}, true},
         // ln(x + x): undefined for x <= 0
         {"log of a sum", {kLn, kAdd, x, x}, false},
         // sqrt(x x + x): undefined for -1 < x < 0
         {"root of a quadratic", {kSqrt, kAdd, kMul, x, x, x}, false},
-        // x x - x / x: defined everywhere but at 0
+        // ln(x x): defined but at 0, which no point hits, and falls without
+        // bound towards it, far below the targets
+        {"log of a square", {kLn, kMul, x, x}, false},
+        // x / (x x - x / x): poles at -1 and 1, between the records
+        {"pole between the records", {kDiv, x, kSub, kMul, kDiv, x, x, x, x}, false},
+        // x x - x / x: in [-1, 3] over the box, near the targets' range
         {"polynomial", {kSub, kMul, kDiv, x, x, x, x}, true},
+        // sqrt(x x): |x|, in [0, 2]
+        {"root of a square", {kSqrt, kMul, x, x}, true},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.Name);
         Individual ind = OneGene(evolver, t.KExpression);
         evolver.Score(ind);
-        EXPECT_EQ(evolver.DefinedOnTrainingBox(ind), t.Defined);
+        EXPECT_EQ(evolver.HoldsOnTrainingBox(ind), t.Holds);
     }
 }
 
-TEST(Evolver, AModelUndefinedBetweenItsTrainingRecordsIsNotKept)
+TEST(Evolver, HowFarOutputsMayStrayFollowsTheTargetsAndTheCategory)
 {
-    // The exact model sqrt(x x - 1) is undefined between the records; a run
-    // that starts from it must end with a rival defined on the whole box.
-    const std::vector<double> xs = {-2, -1.8, -1.6, -1.4, -1.2, 1.2, 1.4, 1.6, 1.8, 2};
-    Problem p = OneInput(xs, [](double x) { return std::sqrt(x * x - 1); }, {kAdd, kSub, kMul, kDiv, kSqrt});
-    p.Settings.Genes = 1;
-    p.Settings.Head = 5;
-    p.Settings.Population = 30;
-    Evolver evolver(p, nullptr, 1);
-    ASSERT_EQ(evolver.Prepare(), 0);
     const int x = c::VariableCode(0);
-    const Individual exact = OneGene(evolver, {kSqrt, kSub, kMul, kDiv, x, x, x, x});
-    RunRequest request;
-    request.StopValue = 20;
-    request.Continue = true;
-    request.SeedCodes = exact.Codes;
-    const RunOutcome out = evolver.Run(request, {});
-    ASSERT_EQ(out.Code, result::kOk);
-    ASSERT_FALSE(out.Models.empty());
-    // Every model of the history, on a fine grid over the box.
+    // x / (x x - x / x), poles at -1 and 1; (x x) (x x), in [0, 16] over
+    // the box and [2.07, 16] on the records; x x - x / x, in [-1, 3].
+    const std::vector<int> pole = {kDiv, x, kSub, kMul, kDiv, x, x, x, x};
+    const std::vector<int> fourth = {kMul, kMul, kMul, x, x, x, x};
+    const std::vector<int> quadratic = {kSub, kMul, kDiv, x, x, x, x};
+    auto rational = [](double v) { return v / (v * v - 1); };
+    auto root = [](double v) { return std::sqrt(v * v - 1); };
+    std::vector<double> nearThePole = kTwoBands;
+    nearThePole.push_back(1.01); // a target of 50, the others within 3 of 0
+    struct Case {
+        const char* Name;
+        std::vector<double> Inputs;
+        double (*Target)(double);
+        long Fitness;
+        long Category;
+        std::vector<int> KExpression;
+        bool Holds;
+    } cases[] = {
+        {"a pole the records do not show", kTwoBands, rational, 8, 0, pole, false},
+        {"a pole the targets show", nearThePole, rational, 8, 0, pole, true},
+        // The program's own outputs on the records set its bounds: one
+        // stretched or shifted away from the targets is a poor fit, not a
+        // leap.
+        {"outputs stretched from the targets", kTwoBands, root, 8, 0, fourth, true},
+        {"outputs far below the targets", kTwoBands, [](double v) { return 100 + v; }, 8, 0, quadratic, true},
+        {"a pole judged on its trends", kTwoBands, root, 79, 0, pole, false},
+        {"a pole in a time series", kTwoBands, root, 8, 2, pole, false},
+        // Classes come from a threshold: only definedness counts.
+        {"a pole in a classification", kTwoBands, [](double v) { return v > 0 ? 1.0 : 0.0; }, 6, 1, pole, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.Name);
+        Problem p = OneInput(t.Inputs, t.Target, {kAdd, kSub, kMul, kDiv});
+        p.Settings.Genes = 1;
+        p.Settings.Head = 5;
+        p.Settings.Fitness.Id = t.Fitness;
+        p.Settings.ProblemCategory = static_cast<int>(t.Category);
+        Evolver evolver(p, nullptr, 1);
+        ASSERT_EQ(evolver.Prepare(), 0);
+        Individual ind = OneGene(evolver, t.KExpression);
+        evolver.Score(ind);
+        EXPECT_EQ(evolver.HoldsOnTrainingBox(ind), t.Holds);
+    }
+}
+
+TEST(Evolver, AModelThatDoesNotHoldBetweenItsTrainingRecordsIsNotKept)
+{
+    // Runs that start from the exact model, which the records leave defined
+    // and near their targets but which is undefined, or leaps to a pole,
+    // between them: each must end with a rival that holds on the whole box.
+    const int x = c::VariableCode(0);
+    struct Case {
+        const char* Name;
+        double (*Target)(double);
+        std::vector<int> Exact;
+    } cases[] = {
+        {"undefined", [](double v) { return std::sqrt(v * v - 1); }, {kSqrt, kSub, kMul, kDiv, x, x, x, x}},
+        {"pole", [](double v) { return v / (v * v - 1); }, {kDiv, x, kSub, kMul, kDiv, x, x, x, x}},
+    };
+    // A fine grid over the box.
     Dataset grid;
     grid.Rows = 4001;
     grid.Variables = 1;
     for (std::size_t r = 0; r < grid.Rows; ++r)
         grid.Inputs.push_back(-2 + 4.0 * static_cast<double>(r) / 4000);
     grid.Target.assign(grid.Rows, 0.0);
-    for (const runfile::StoredModel& m : out.Models) {
-        EXPECT_NE(m.Chromosome, exact.Codes);
-        Program prog;
-        Decode(evolver.Shape(), evolver.Symbols(), m.Chromosome, m.Constants, 0, prog);
-        std::vector<double> y(grid.Rows);
-        Evaluator eval;
-        const std::size_t undefined = eval.Evaluate(prog, grid, y);
-        EXPECT_LE(undefined, 1u) << "generation " << m.Generation; // x = 0 itself may divide by 0
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.Name);
+        Problem p = OneInput(kTwoBands, t.Target, {kAdd, kSub, kMul, kDiv, kSqrt});
+        p.Settings.Genes = 1;
+        p.Settings.Head = 5;
+        p.Settings.Population = 30;
+        const auto [low, high] = std::minmax_element(p.Training.Target.begin(), p.Training.Target.end());
+        const double range = *high - *low;
+        Evolver evolver(p, nullptr, 1);
+        ASSERT_EQ(evolver.Prepare(), 0);
+        const Individual exact = OneGene(evolver, t.Exact);
+        RunRequest request;
+        request.StopValue = 20;
+        request.Continue = true;
+        request.SeedCodes = exact.Codes;
+        const RunOutcome out = evolver.Run(request, {});
+        ASSERT_EQ(out.Code, result::kOk);
+        ASSERT_FALSE(out.Models.empty());
+        for (const runfile::StoredModel& m : out.Models) {
+            SCOPED_TRACE(testing::Message() << "generation " << m.Generation);
+            EXPECT_NE(m.Chromosome, exact.Codes);
+            Program prog;
+            Decode(evolver.Shape(), evolver.Symbols(), m.Chromosome, m.Constants, 0, prog);
+            std::vector<double> y(grid.Rows);
+            Evaluator eval;
+            const std::size_t undefined = eval.Evaluate(prog, grid, y);
+            EXPECT_LE(undefined, 1u); // x = 0 itself may divide by 0
+            std::size_t far = 0;
+            for (const double v : y)
+                far += std::isfinite(v) && (v < *low - 5 * range || v > *high + 5 * range);
+            EXPECT_EQ(far, 0u);
+        }
+        EXPECT_GT(out.Models.back().TrainFitness, 0);
     }
-    EXPECT_GT(out.Models.back().TrainFitness, 0);
 }
 
 TEST(Evolver, ProgramsSharingGenesScoreAsAlone)
