@@ -4,7 +4,11 @@
 // the longest gap between two turns of the window's event loop (a probe timer
 // asks every 5 ms; a step done on the window's thread shows as one long gap),
 // and the process's peak memory during the step; for each panel left alone,
-// the processor the whole process used over 5 s.
+// the processor the whole process used over 5 s. STOP also tells when the
+// engine's thread ended and how long the save after it took; History's Test
+// All and scoring the training inputs to a file run once to their end and
+// once stopped (the wait form's Stop, the Scoring panel's own Stop), telling
+// how long the work took to end after the click.
 //
 //   bench_gui [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
@@ -13,12 +17,19 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
+#include "library/datasel/DataSelector.h"
+#include "library/datasel/DataSources.h"
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/frmWait.h"
+#include "library/history/ctlHistory.h"
 #include "library/runner/ctlRun.h"
+#include "library/scoring/ScoringJob.h"
+#include "library/scoring/ScoringPresenter.h"
+#include "library/scoring/ctlScoring.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
@@ -46,6 +57,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -211,6 +224,18 @@ void MakeRun(const QString& templatePath, const QString& path, int records, int 
     run.Training = data(records - validation);
     run.Validation = data(validation);
     wizard::RunFileWriter::Create(templatePath, path, run);
+    // The training records' inputs, with their names, for scoring to a file.
+    if (std::FILE* csv = std::fopen((path + QStringLiteral(".csv")).toLocal8Bit().constData(), "w")) {
+        for (int c = 0; c + 1 < columns; ++c)
+            std::fprintf(csv, c ? ",x%d" : "x%d", c);
+        std::fputc('\n', csv);
+        for (int r = 0; r < run.Training.Rows; ++r) {
+            for (int c = 0; c + 1 < columns; ++c)
+                std::fprintf(csv, c ? ",%.9g" : "%.9g", run.Training.Columns[c].Values[r]);
+            std::fputc('\n', csv);
+        }
+        std::fclose(csv);
+    }
 }
 
 class Bench {
@@ -364,7 +389,134 @@ public:
         }
         Step("START (evolving)", [&] { start->click(); }, [&] { return panel->Presenter().IsRunning(); }, 60000);
         Step("evolving, left alone", [&] { Spin(seconds * 1000); });
-        Step("STOP until the run ended", [&] { stop->click(); }, [&] { return !panel->Presenter().IsRunning(); });
+        // When the engine's thread ended, and how long the run's save after it took.
+        QElapsedTimer since;
+        qint64 engineEnded = -1, saveBegan = -1, saveEnded = -1;
+        const runner::RunPresenter& presenter = panel->Presenter();
+        Step("STOP until the run ended", [&] {
+            since.start();
+            stop->click();
+        }, [&] {
+            if (engineEnded < 0 && !presenter.Worker()->Running())
+                engineEnded = since.elapsed();
+            if (saveBegan < 0 && presenter.SaveUnderWay())
+                saveBegan = since.elapsed();
+            if (saveBegan >= 0 && saveEnded < 0 && !presenter.SaveUnderWay())
+                saveEnded = since.elapsed();
+            return !presenter.IsRunning();
+        });
+        std::printf("    engine ended after %.2f s; the save after it took %.2f s\n", engineEnded / 1000.0,
+                    saveBegan < 0 ? 0.0 : ((saveEnded < 0 ? since.elapsed() : saveEnded) - saveBegan) / 1000.0);
+    }
+
+    QWidget* PanelOf(int index) const
+    {
+        const auto windows = RunWindows();
+        auto* base = windows.empty() ? nullptr : qobject_cast<document::Base*>(windows.back()->DataSource());
+        return base ? base->PanelWidget(index) : nullptr;
+    }
+
+    // Clicks the Stop of the wait form the panel shows, once it shows one
+    // and `afterMs` passed; the time from the click to `ended` is printed.
+    struct StopClick {
+        QElapsedTimer Clock;
+        qint64 ClickedAt = -1;
+    };
+    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QPointer<QWidget> owner(panel);
+        click.Clock.start();
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, afterMs, &click] {
+            if (!owner) {
+                poll->deleteLater();
+                return;
+            }
+            if (click.Clock.elapsed() < afterMs)
+                return;
+            auto* wait = owner->findChild<foundation::frmWait*>();
+            auto* button = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+            if (!button)
+                return;
+            click.ClickedAt = click.Clock.elapsed();
+            button->click();
+            poll->deleteLater();
+        });
+        poll->start();
+    }
+
+    // Test All on the History panel, to its end and stopped after a while.
+    void TestAll(int stopAfterMs)
+    {
+        Execute(cmd::kHistory);
+        QWidget* panel = PanelOf(document::Base::History);
+        auto* testAll = panel ? panel->findChild<QPushButton*>(QStringLiteral("cmdResAction(1)")) : nullptr;
+        if (!testAll || !testAll->isEnabled()) {
+            std::printf("    (no Test All button)\n");
+            return;
+        }
+        Step("History: Test All", [&] { testAll->click(); });
+        StopClick click;
+        qint64 endedAt = -1;
+        Step("History: Test All, Stop", [&] {
+            ClickWaitStopLater(panel, stopAfterMs, click);
+            testAll->click();
+            endedAt = click.Clock.elapsed();
+        });
+        if (click.ClickedAt >= 0)
+            std::printf("    Stop clicked at %.2f s, the pass ended %.2f s later\n", click.ClickedAt / 1000.0,
+                        (endedAt - click.ClickedAt) / 1000.0);
+        else
+            std::printf("    (the pass ended before Stop could be clicked)\n");
+    }
+
+    // Scoring the training records' inputs to a file, to its end and
+    // stopped after a while with the panel's own Stop.
+    void ScoreToFile(const QString& inputs, int stopAfterMs)
+    {
+        Execute(cmd::kScoring);
+        auto* panel = qobject_cast<scoring::ctlScoring*>(PanelOf(document::Base::Scoring));
+        auto* start = panel ? panel->findChild<QPushButton*>(QStringLiteral("cmdStart")) : nullptr;
+        auto* stop = panel ? panel->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+        if (!start || !stop) {
+            std::printf("    (no scoring panel)\n");
+            return;
+        }
+        scoring::ScoringPresenter& p = panel->Presenter();
+        panel->InfoHook = [](const QString& text) { std::printf("    (told: %s)\n", qPrintable(text.left(100))); };
+        panel->QuestionHook = [](const QString&) { return true; };
+        const QString output = inputs + QStringLiteral(".scores.txt");
+        panel->AskOutputPathHook = [output] { return output; };
+        if (auto* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tcMain")))
+            tabs->setCurrentIndex(scoring::sourcetab::kTextFiles);
+        auto* choose = panel->findChild<QPushButton*>(QStringLiteral("cmdFileOutput"));
+        if (!panel->Selector()->ChooseFile(inputs) || !choose) {
+            std::printf("    (the inputs could not be chosen)\n");
+            return;
+        }
+        choose->click();
+        QFile::remove(output);
+        Step("Scoring to a file", [&] { start->click(); }, [&] { return !p.Running(); });
+        std::printf("    %s\n", qPrintable(p.Legend.left(120)));
+        QFile::remove(output);
+        QElapsedTimer clock;
+        qint64 clickedAt = -1, enabledAt = -1;
+        Step("Scoring to a file, Stop", [&] {
+            clock.start();
+            start->click();
+        }, [&] {
+            if (enabledAt < 0 && stop->isEnabled())
+                enabledAt = clock.elapsed();
+            if (clickedAt < 0 && clock.elapsed() >= stopAfterMs && stop->isEnabled()) {
+                clickedAt = clock.elapsed();
+                stop->click();
+            }
+            return !p.Running();
+        });
+        std::printf("    Stop enabled after %.2f s, clicked at %.2f s, the run ended %.2f s later; %s\n",
+                    enabledAt / 1000.0, clickedAt / 1000.0, (clock.elapsed() - clickedAt) / 1000.0,
+                    qPrintable(p.SampleNo.trimmed()));
     }
 
     // File > Deploy to Excel > Selected Model with the dialog's defaults
@@ -457,6 +609,8 @@ int main(int argc, char* argv[])
         bench.Panel("Results (validation)", cmd::kTestingResults, 0);
         bench.Panel("Model", cmd::kModel, idleSeconds);
         bench.Panel("Scoring", cmd::kScoring, 0);
+        bench.TestAll(1500);
+        bench.ScoreToFile(path + QStringLiteral(".csv"), 3000);
         bench.Deploy();
         bench.Close();
     }

@@ -2,6 +2,8 @@
 
 #include "library/foundation/frmWait.h"
 
+#include "interfaces/IRunPersist.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -119,6 +121,21 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     if (error)
         std::rethrow_exception(error);
     return result;
+}
+
+bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
+{
+    if (!run)
+        return false;
+    std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
+    if (!save)
+        return run->Save(path, kind);
+    RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
+        save->Write();
+        return 0L;
+    });
+    save->Finish();
+    return true;
 }
 
 } // namespace foundation::WaitHelpers

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QWidget;
+class IRunPersist;
 
 namespace foundation {
 
@@ -46,6 +47,11 @@ using ProgressWork =
 // what it threw. The work must touch no widget and nothing the window's
 // thread uses meanwhile.
 long RunOffWindow(frmWait* form, const ProgressWork& work);
+
+// Saves the run into its working file as IRunPersist::Save does, the write
+// itself on a thread of its own (RunOffWindow, no form) when the run can
+// split its save. Raises what the save raises.
+bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
 
 } // namespace WaitHelpers
 } // namespace foundation

@@ -65,8 +65,6 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
 
     const long engineKind = run.EngineKind();
     const std::string path = run.Path().toStdString();
-    engine::Problem problem = engine::LoadProblem(path);
-    std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
 
     std::vector<Job> jobs;
     jobs.reserve(models.size());
@@ -81,13 +79,17 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     std::atomic<long long> processed{0};
     const bool canTest = runner::enginekind::CanTest(engineKind);
 
-    // Script functions keep state of their own: one thread runs them.
-    const unsigned threads = user ? 1u : m_threads;
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
+    bool ended = false; // the worker has nothing left to do
+    // The run's data are read on the worker too: on a large run the reading
+    // takes seconds, and the caller's thread keeps answering meanwhile.
     std::thread worker([&] {
         try {
-            engine::ThreadPool pool(threads);
+            engine::Problem problem = engine::LoadProblem(path);
+            std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
+            // Script functions keep state of their own: one thread runs them.
+            engine::ThreadPool pool(user ? 1u : m_threads);
             pool.ParallelFor(n, [&](std::size_t i, unsigned) {
                 Job& job = jobs[i];
                 if (stop.load(std::memory_order_relaxed)) {
@@ -124,6 +126,9 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             std::fill(done.begin(), done.end(), 1);
             ready.notify_one();
         }
+        std::lock_guard lock(mutex);
+        ended = true;
+        ready.notify_one();
     });
     // The callbacks below run on this thread and may throw: the worker is
     // told to stop and joined on every way out, never left running.
@@ -147,6 +152,13 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return done[next] != 0; });
         }
         while (!stopped && next < n && !failed) {
+            // A stop keeps the models delivered so far and nothing after
+            // them, not even one whose test ended meanwhile.
+            if (callbacks.StopRequested && callbacks.StopRequested()) {
+                stopped = true;
+                stop = true;
+                break;
+            }
             bool isDone = false;
             {
                 std::lock_guard lock(mutex);
@@ -157,11 +169,6 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             if (callbacks.Done)
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
             ++next;
-            // A stop keeps the models delivered so far and nothing after them.
-            if (next < n && callbacks.StopRequested && callbacks.StopRequested()) {
-                stopped = true;
-                stop = true;
-            }
         }
         if (callbacks.Progress)
             callbacks.Progress(processed.load(std::memory_order_relaxed));
@@ -171,6 +178,17 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
         }
         if (stopped || failed)
             break;
+    }
+    // A stop may come while the worker still reads the data: the caller's
+    // thread goes on taking its turns until the worker has ended.
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return ended; }))
+                break;
+        }
+        if (callbacks.Progress)
+            callbacks.Progress(processed.load(std::memory_order_relaxed));
     }
     worker.join();
     if (failed)

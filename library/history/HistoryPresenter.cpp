@@ -13,6 +13,7 @@
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/history/HistoryEngine.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsText.h"
@@ -582,13 +583,15 @@ QString HistoryPresenter::SummaryText() const
 
 // -------------------------------------------------------- the test driver
 
-bool HistoryPresenter::SaveRun(long kind, const QString& what)
+bool HistoryPresenter::SaveRun(long kind, const QString& what, bool offWindow)
 {
     auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
     bool saved = false;
     QString reason;
     try {
-        saved = persist && InterfaceHelpers::SaveRun(persist, m_run->Path(), kind);
+        saved = persist
+                && (offWindow ? foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), kind)
+                              : InterfaceHelpers::SaveRun(persist, m_run->Path(), kind));
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
     }
@@ -755,7 +758,9 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
         if (!m_list)
             CreateHistoryList();
         // The engine reads the run from its working file.
-        if (SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no model was tested"))) {
+        // The writes of a large run take seconds: they go on while the
+        // window takes its turns (the panel is busy and the commands locked).
+        if (SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no model was tested"), true)) {
             const auto range = [&](long) {
                 std::vector<long> positions;
                 for (long i = std::max(1L, first); i <= std::min(last, m_list->Count()); ++i)
@@ -803,7 +808,7 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             }
             m_view.EndWait();
             // One save keeps every figure of the pass.
-            SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"));
+            SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"), true);
             completed = ran;
             m_busy = false;
             NotifyModelsChanged();

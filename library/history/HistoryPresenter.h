@@ -157,7 +157,7 @@ private:
     void Raise(int event, QVariantList arguments = {});
     void CreateHistoryList();
     void ShowAverages(int dataSet);
-    bool SaveRun(long kind, const QString& what);
+    bool SaveRun(long kind, const QString& what, bool offWindow = false);
     void NotifyModelsChanged();
     void NotifyModelSelected();
     void AfterModelsRemoved(bool notifySelected);

@@ -84,6 +84,9 @@ void EvolutionWorker::Body(EvolveArguments arguments)
     engine::EvolveCallbacks cb;
     cb.Live = m_live;
     cb.Threads = arguments.Threads;
+    // STOP is seen between the programs of a generation: on a large training
+    // set one generation takes long.
+    cb.StopNow = [this] { return m_continue.load() == 0; };
     cb.SetTrainingTarget = [&] {
         guarded([&] {
             EvolutionEvent e;

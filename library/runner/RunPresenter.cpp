@@ -146,7 +146,11 @@ void RunPresenter::LoadInputs()
     IRun* run = m_run.get();
     const long condition =
         RunHelper::GetParam(Key(k::kEvolveUntil), run, QVariant::fromValue(long(stop::kMaximumFitness))).toLongLong();
-    m_inputs.Restore(condition, RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000")).toString(),
+    // A stored number shows as typed (100000000, not 1e+08).
+    const QVariant stopValue = RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000"));
+    bool numeric = false;
+    const double stopNumber = stopValue.toDouble(&numeric);
+    m_inputs.Restore(condition, numeric ? NumberText(stopNumber) : stopValue.toString(),
                      RunHelper::GetParam(Key(k::kRandomFrom), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRunCount), run, QStringLiteral("1")).toString());

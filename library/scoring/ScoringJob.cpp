@@ -153,7 +153,12 @@ ScoringOutcome ScoringJob::RunSource()
     // The model.
     QString error;
     if (!m_scorer.Load(m_setup.Script, m_setup.InputCount, m_setup.TextValues, error)) {
-        outcome.Error = QStringLiteral("The model could not be loaded into the script engine: ") + error;
+        // Stop pressed while the model loads interrupts the script engine:
+        // a stop, not a failure.
+        if (m_stop.load())
+            outcome.Stopped = true;
+        else
+            outcome.Error = QStringLiteral("The model could not be loaded into the script engine: ") + error;
         return outcome;
     }
 

@@ -908,6 +908,8 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         m_pool->ParallelFor(
             groups,
             [&](std::size_t g, unsigned worker) {
+                if (Abandon())
+                    return;
                 ScoreGroup(*m_workers[worker], pop, g * group, std::min(pop.size(), (g + 1) * group));
             },
             1);
@@ -919,7 +921,7 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         m_pool->ParallelFor(
             pop.size(),
             [&](std::size_t i, unsigned worker) {
-                if (pop[i].Evaluated)
+                if (pop[i].Evaluated || Abandon())
                     return;
                 Worker& w = *m_workers[worker];
                 const std::uint64_t before = pop[i].ProgramKey;
@@ -933,6 +935,23 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
     }
+}
+
+bool Evolver::Abandon()
+{
+    if (m_abandoned.load(std::memory_order_relaxed))
+        return true;
+    if (!m_stopNow || !*m_stopNow)
+        return false;
+    bool stop = false;
+    try {
+        stop = (*m_stopNow)();
+    } catch (...) {
+        stop = true; // nothing may leave a worker: the run stops instead
+    }
+    if (stop)
+        m_abandoned = true;
+    return stop;
 }
 
 void Evolver::ScoreSharing(std::vector<Individual>& pop)
@@ -964,7 +983,7 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
     m_pool->ParallelFor(
         n,
         [&](std::size_t i, unsigned worker) {
-            if (!m_toScore[i])
+            if (!m_toScore[i] || Abandon())
                 return;
             Worker& w = *m_workers[worker];
             Individual& ind = pop[i];
@@ -1409,14 +1428,18 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
     struct StateGuard {
         const std::vector<Individual>*& current;
         LiveRun*& live;
+        const std::function<bool()>*& stopNow;
         ~StateGuard()
         {
             current = nullptr;
             live = nullptr;
+            stopNow = nullptr;
         }
-    } guard{m_current, m_live};
+    } guard{m_current, m_live, m_stopNow};
     m_reported.Valid = false;
     m_live = cb.Live.get();
+    m_stopNow = &cb.StopNow;
+    m_abandoned = false;
     if (const long code = Prepare(); code < 0) {
         outcome.Code = code;
         return outcome;
@@ -1490,6 +1513,11 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                 EvaluatePopulation(pop);
                 if (fitnessTimedOut())
                     return fail(result::kCustomFitnessFailed);
+                // A try abandoned part scored holds no model to keep.
+                if (m_abandoned) {
+                    keepGoing = 0;
+                    break;
+                }
                 const std::size_t b = DefinedBest(pop);
                 m_current = &pop;
                 m_bestIndex = b;
@@ -1540,6 +1568,11 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             // is judged on it, and the best of it is the one to beat.
             if (m_miniBatch && generation > 1 && (generation - 1) % period == 0) {
                 NextBatch(generation, pop);
+                // Abandoned part rescored: the best so far closes the run.
+                if (m_abandoned) {
+                    stopped = true;
+                    break;
+                }
                 best = DefinedBest(pop);
                 bestFitness = pop[best].Fitness;
             }
@@ -1613,7 +1646,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             EvaluatePopulation(pop);
             // The models so far are kept, as after the user's Stop: the
             // last generation that was scored in full stays the population.
-            if (fitnessTimedOut()) {
+            if (fitnessTimedOut() || m_abandoned) {
                 std::swap(pop, next);
                 m_current = &pop;
                 stopped = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,12 @@ struct EvolveCallbacks {
     // Threads the evolution may use, its caller's included (0: one per core).
     // A caller that draws while the evolution runs leaves a core free for it.
     unsigned Threads = 0;
+    // Asked by the workers before each program of a generation is scored, on
+    // their threads: true abandons the generation under way, and the run
+    // ends as stopped with the population of the last generation scored in
+    // full. A stop is then seen within one program's work on the training
+    // records, not a whole generation's.
+    std::function<bool()> StopNow;
 };
 
 struct RunRequest {
@@ -441,6 +448,11 @@ private:
     SharedColumns m_shared;
     bool m_tuning = false;
     bool m_tuneOffspring = false;
+    // The caller's stop probe of the running evolution, and whether it said
+    // stop while a generation was scored (the workers set it).
+    const std::function<bool()>* m_stopNow = nullptr;
+    std::atomic<bool> m_abandoned{false};
+    bool Abandon();
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large
     std::unordered_set<std::uint64_t> m_tunedKeys;

@@ -107,6 +107,37 @@ namespace {
 constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes", "ModelResults", "ModelRndConsts",
                                         "ModelsExt",  "ModelItems", "ModelsExt5",   "ModelsVarImp"};
 
+// The outputs of a model on its training records: as many rows as records,
+// a million on a large run. Many rows go in one statement, which saves most
+// of the cost of a statement a row.
+void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>& results)
+{
+    // Two values a row, within SQLite's smallest limit of bound values (999).
+    constexpr std::size_t kRowsPerStatement = 400;
+    auto statement = [&](std::size_t rows) {
+        std::string sql = "INSERT INTO ModelResults (ModelId, Value) VALUES ";
+        for (std::size_t r = 0; r < rows; ++r)
+            sql += r ? ", (?, ?)" : "(?, ?)";
+        return db.Prepare(sql);
+    };
+    const std::size_t whole = results.size() / kRowsPerStatement * kRowsPerStatement;
+    if (whole > 0) {
+        auto s = statement(kRowsPerStatement);
+        for (std::size_t first = 0; first < whole; first += kRowsPerStatement) {
+            s.Reset();
+            for (std::size_t r = 0; r < kRowsPerStatement; ++r)
+                s.Bind(static_cast<int>(2 * r + 1), modelId).Bind(static_cast<int>(2 * r + 2), results[first + r]);
+            s.Run();
+        }
+    }
+    if (whole < results.size()) {
+        auto s = statement(results.size() - whole);
+        for (std::size_t r = 0; whole + r < results.size(); ++r)
+            s.Bind(static_cast<int>(2 * r + 1), modelId).Bind(static_cast<int>(2 * r + 2), results[whole + r]);
+        s.Run();
+    }
+}
+
 void InsertDetails(SqliteDb& db, const StoredModel& m)
 {
     db.Prepare("INSERT INTO ModelStats (ModelId, TestAccuracy, TestFitness, TestMaxFitness, TestRSquare, "
@@ -128,13 +159,7 @@ void InsertDetails(SqliteDb& db, const StoredModel& m)
             s.Bind(1, m.Id).Bind(2, static_cast<std::int64_t>(g)).Bind(3, m.Sizes[g]).Run();
         }
     }
-    {
-        auto s = db.Prepare("INSERT INTO ModelResults (ModelId, Value) VALUES (?, ?)");
-        for (double v : m.Results) {
-            s.Reset();
-            s.Bind(1, m.Id).Bind(2, v).Run();
-        }
-    }
+    InsertResults(db, m.Id, m.Results);
     {
         auto s = db.Prepare("INSERT INTO ModelRndConsts (ModelId, [index], [gene], [character], [value]) "
                             "VALUES (?, ?, ?, ?, ?)");

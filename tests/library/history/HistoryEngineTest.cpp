@@ -66,13 +66,16 @@ TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)
     if (!sample.Open("Diabetes.gep", 8))
         MRVN_SAMPLES_NOT_BUILT();
     EngineBatchTester tester(2);
-    std::size_t delivered = 0;
-    BatchCallbacks callbacks;
-    callbacks.Done = [&](std::size_t i, std::span<const double>, long) { delivered = i + 1; };
-    callbacks.StopRequested = [&] { return delivered >= 1; };
-    EXPECT_FALSE(tester.TestModels(*sample.Run, 1, sample.Run->Models()->Items(), callbacks));
-    EXPECT_GE(delivered, 1u);
-    EXPECT_LT(delivered, 8u);
+    // Stop once this many models were delivered: exactly that many are,
+    // even when later tests ended meanwhile (0: asked before the first).
+    for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        std::size_t delivered = 0;
+        BatchCallbacks callbacks;
+        callbacks.Done = [&](std::size_t i, std::span<const double>, long) { delivered = i + 1; };
+        callbacks.StopRequested = [&] { return delivered >= stopAfter; };
+        EXPECT_FALSE(tester.TestModels(*sample.Run, 1, sample.Run->Models()->Items(), callbacks));
+        EXPECT_EQ(delivered, stopAfter);
+    }
 }
 
 // A callback that fails on the window's thread (a model's figures that

@@ -301,6 +301,25 @@ TEST(RunResultMessages, EveryCodeHasItsMessage)
 
 // --- The driver with a scripted engine --------------------------------------------
 
+TEST_F(RunPresenterTest, StoredStopValuesShowAsTyped)
+{
+    // The run keeps the value as a number; the box shows it whole, as typed.
+    const std::pair<const char*, const char*> cases[] = {
+        {"100000000", "100000000"}, {"2000000000", "2000000000"}, {"0.25", "0.25"}, {"50", "50"}};
+    for (const auto& [typed, shown] : cases) {
+        SCOPED_TRACE(typed);
+        {
+            Panel panel(m_engine, m_run);
+            panel.Presenter.Inputs().Choose(stop::kGenerationNumber);
+            panel.Presenter.Inputs().EditValue(QLatin1String(typed));
+            panel.Presenter.SaveInputs();
+        }
+        Panel again(m_engine, m_run);
+        again.Presenter.LoadInputs();
+        EXPECT_EQ(again.Presenter.Inputs().ValueText(), QLatin1String(shown));
+    }
+}
+
 TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
 {
     Panel panel(m_engine, m_run);

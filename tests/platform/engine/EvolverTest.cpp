@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
@@ -121,6 +122,76 @@ TEST(Evolver, CallbacksComeInOrderAndStopsAreObeyed)
     request.HasTestingSet = false;
     const std::vector<std::string> noTest = {"target", "init", "gen1", "third"};
     EXPECT_EQ(Trace(p, request, code), noTest);
+}
+
+// A stop asked while a generation is scored is seen by the workers between
+// programs: the generation is abandoned unreported, and the run closes with
+// the best of the last generation scored in full.
+TEST(Evolver, AStopAskedWhileAGenerationIsScoredAbandonsIt)
+{
+    struct Case {
+        const char* name;
+        long armAtGeneration; // StopNow says stop once this generation was reported; -1 before the first try
+        std::vector<std::string> calls;
+        long code;
+    };
+    const Case cases[] = {
+        {"during generation 3", 2, {"init", "gen1", "gen2", "third"}, result::kStopped},
+        {"during the first try", -1, {"third"}, result::kStopped},
+        {"never", 1000, {"init", "gen1", "gen2", "gen3", "gen4", "third"}, result::kOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p = Quadratic();
+        p.Settings.Population = 40;
+        RunRequest request;
+        request.StopValue = 4;
+        request.StopCondition = stop::kGenerationNumber;
+        std::atomic<bool> armed{c.armAtGeneration < 0};
+        std::atomic<long> askedWhileArmed{0};
+        std::vector<std::string> calls;
+        double lastReportedBest = 0;
+        EvolveCallbacks cb;
+        cb.InitUpdateScreen = [&](PopulationReport& r, long&) {
+            calls.push_back("init");
+            lastReportedBest = r.BestFitness;
+        };
+        cb.EvolUpdateScreen = [&](PopulationReport& r, long&) {
+            calls.push_back("gen" + std::to_string(r.Generation));
+            lastReportedBest = r.BestFitness;
+            if (r.Generation == c.armAtGeneration)
+                armed = true;
+        };
+        cb.Third = [&] { calls.push_back("third"); };
+        cb.StopNow = [&] {
+            if (!armed)
+                return false;
+            ++askedWhileArmed;
+            return true;
+        };
+        Evolver evolver(p, nullptr, 3);
+        const RunOutcome out = evolver.Run(request, cb);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(out.Code, c.code);
+        if (c.armAtGeneration < 1000) {
+            EXPECT_GE(askedWhileArmed.load(), 1);
+        }
+        if (c.armAtGeneration < 0) {
+            EXPECT_TRUE(out.Models.empty());
+        } else {
+            ASSERT_FALSE(out.Models.empty());
+            EXPECT_DOUBLE_EQ(out.Models.back().TrainFitness, lastReportedBest);
+        }
+    }
+    // A probe that never says stop leaves the run as it is without one.
+    Problem p = Quadratic();
+    RunRequest request;
+    request.StopValue = 6;
+    request.StopCondition = stop::kGenerationNumber;
+    EvolveCallbacks plain, probed;
+    probed.StopNow = [] { return false; };
+    Evolver first(p, nullptr, 2), second(p, nullptr, 2);
+    ExpectSameModels(first.Run(request, plain), second.Run(request, probed));
 }
 
 TEST(Evolver, ACallbackThatThrowsEndsTheRunWithAnErrorCode)

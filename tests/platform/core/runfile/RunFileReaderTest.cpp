@@ -197,6 +197,30 @@ TEST_F(RunFileTest, ModelsRoundTripEveryTableAndPickTheSelectedOneAsCurrent)
     EXPECT_EQ(current->Constants, models[0].Constants);
 }
 
+// The outputs go in by many rows a statement: every count, below, at and
+// past a statement's rows, reads back whole and in order, each model's own.
+TEST_F(RunFileTest, ModelOutputsOfAnyCountReadBackInOrder)
+{
+    const std::size_t counts[] = {0, 1, 399, 400, 401, 1203};
+    std::vector<StoredModel> models(std::size(counts));
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        auto& m = models[i];
+        m.Index = static_cast<long>(i + 1);
+        m.Genes = 1;
+        m.Head = 1;
+        m.GeneLength = 3;
+        m.Chromosome = {1, -1, -1};
+        m.Sizes = {3};
+        for (std::size_t r = 0; r < counts[i]; ++r)
+            m.Results.push_back(static_cast<double>(i) * 1e4 + static_cast<double>(r) / 7.0);
+    }
+    writer::WriteModels(m_db, models);
+    const auto read = RunFileReader(m_db).ReadModels();
+    ASSERT_EQ(read.size(), models.size());
+    for (std::size_t i = 0; i < models.size(); ++i)
+        EXPECT_EQ(read[i].Results, models[i].Results) << counts[i] << " outputs";
+}
+
 TEST_F(RunFileTest, ModelsExt5ReaderTakesTheLastRowOfDuplicates)
 {
     std::vector<StoredModel> models(1);

@@ -1,0 +1,227 @@
+// Long work on a large run can be stopped and leaves the run as it was: the
+// History panel's Test All stopped by its wait form's Stop, and scoring to a
+// file stopped by the Scoring panel's own Stop, on a generated run of
+// 100,000 records. Afterwards the window answers: the same work runs to its
+// end.
+#include "JourneyFixture.h"
+
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/datasel/DataSelector.h"
+#include "library/document/Base.h"
+#include "library/foundation/frmWait.h"
+#include "library/scoring/ScoringPresenter.h"
+#include "library/scoring/ctlScoring.h"
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+#include "shell/BaseChild.h"
+#include "shell/MainForm.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cmath>
+#include <random>
+
+namespace journeys {
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kInputs = 5;
+
+// A function-finding run of kRecords records (a tenth of them validation)
+// with kInputs random inputs and a response made of three of them; the
+// training records' inputs also go to `inputsCsv` for scoring.
+void MakeLargeRun(const QString& path, const QString& inputsCsv)
+{
+    wizard::NewRunData run;
+    run.Category = wizard::ProblemCategory::kFunctionFinding;
+    run.TrainingSource = QStringLiteral("large.csv");
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    auto data = [&](int rows) {
+        wizard::ImportedData d;
+        d.Rows = rows;
+        d.Columns.resize(kInputs + 1);
+        for (int c = 0; c <= kInputs; ++c) {
+            d.Columns[c].Label = c == kInputs ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
+            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
+            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
+            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < kInputs; ++c)
+                d.Columns[c].Values[r] = value(rng);
+            d.Columns[kInputs].Values[r] = d.Columns[0].Values[r] * d.Columns[1].Values[r] - d.Columns[2].Values[r];
+        }
+        return d;
+    };
+    run.Training = data(kRecords - kRecords / 10);
+    run.Validation = data(kRecords / 10);
+    wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
+
+    QFile csv(inputsCsv);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&csv);
+    for (int c = 0; c < kInputs; ++c)
+        out << (c ? "," : "") << "x" << c;
+    out << "\n";
+    for (int r = 0; r < run.Training.Rows; ++r) {
+        for (int c = 0; c < kInputs; ++c)
+            out << (c ? "," : "") << QString::number(run.Training.Columns[c].Values[r], 'g', 17);
+        out << "\n";
+    }
+}
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// What a model shows of its tests.
+struct Figures {
+    double TestingFitness = 0, TestingRSquare = 0, TrainingFitness = 0;
+    bool operator==(const Figures&) const = default;
+};
+
+std::vector<Figures> FiguresOf(IRun& run)
+{
+    std::vector<Figures> figures;
+    for (const auto& model : run.Models()->Items())
+        figures.push_back({model->TestingFitness(), model->TestingRSquare(), model->TrainingFitness()});
+    return figures;
+}
+
+class LongWorkStopJourney : public JourneyFixture {
+public:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = Folder() + QStringLiteral("/large.gep");
+        s_inputs = Folder() + QStringLiteral("/large-inputs.csv");
+        MakeLargeRun(s_run, s_inputs);
+    }
+
+protected:
+    // Opens the generated run and evolves a few generations, so that the
+    // history holds models; the run's file is then as the user has it.
+    shell::BaseChild* OpenWithModels()
+    {
+        const std::size_t before = Shell().RunWindows().size();
+        Shell().OpenWithCommand(s_run);
+        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
+        const auto windows = Shell().RunWindows();
+        EXPECT_GT(windows.size(), before) << "the generated run did not open";
+        shell::BaseChild* window = windows.size() > before ? windows.back() : nullptr;
+        EXPECT_TRUE(window && Evolve(window, QStringLiteral("3"))) << "the generated run did not evolve";
+        for (const auto& prompt : Shell().m_prompts)
+            ADD_FAILURE() << "asked: " << prompt.Text.toStdString();
+        return window && RunOf(window)->Models()->Count() > 0 ? window : nullptr;
+    }
+
+    static QString s_run, s_inputs;
+};
+
+QString LongWorkStopJourney::s_run;
+QString LongWorkStopJourney::s_inputs;
+
+TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere)
+{
+    shell::BaseChild* window = OpenWithModels();
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const std::vector<Figures> before = FiguresOf(*run);
+    const QByteArray fileBefore = FileDigest(s_run);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+    QWidget* panel = VisiblePanel(window);
+    ASSERT_NE(panel, nullptr);
+
+    // The wait form's Stop, clicked as soon as the form shows; a probe
+    // counts the turns the window's thread takes during the pass.
+    QPointer<QWidget> owner(panel);
+    bool stopClicked = false;
+    long turns = 0;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        ++turns;
+        auto* wait = owner ? owner->findChild<foundation::frmWait*>() : nullptr;
+        auto* stop = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+        if (!stopClicked && stop) {
+            stop->click();
+            stopClicked = true;
+        }
+    });
+    clicker.start();
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
+    clicker.stop();
+    EXPECT_TRUE(stopClicked) << "the wait form of Test All never showed";
+    EXPECT_GT(turns, 1) << "the window's thread took no turn during the pass";
+    EXPECT_EQ(FiguresOf(*run), before) << "a stopped Test All changed the models' figures";
+    EXPECT_EQ(FileDigest(s_run), fileBefore);
+
+    // The panel answers again: Test All runs to its end and every model has
+    // its validation figures.
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
+    for (const auto& model : run->Models()->Items())
+        EXPECT_NE(model->TestingFitness(), 0) << "model " << model->ModelId() << " untested";
+    EXPECT_EQ(FileDigest(s_run), fileBefore) << "the user's file changed without a save";
+}
+
+TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
+{
+    shell::BaseChild* window = OpenWithModels();
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const std::vector<Figures> before = FiguresOf(*run);
+    const QByteArray fileBefore = FileDigest(s_run);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Scoring")));
+    auto* panel = qobject_cast<scoring::ctlScoring*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    QStringList told;
+    panel->InfoHook = [&](const QString& text) { told << text; };
+    panel->QuestionHook = [](const QString&) { return true; };
+    const QString output = Folder() + QStringLiteral("/scores.txt");
+    QFile::remove(output);
+    panel->AskOutputPathHook = [&] { return output; };
+    panel->findChild<QTabWidget*>(QStringLiteral("tcMain"))->setCurrentIndex(scoring::sourcetab::kTextFiles);
+    ASSERT_TRUE(panel->Selector()->ChooseFile(s_inputs));
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdFileOutput")));
+    auto* stop = panel->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+    const scoring::ScoringPresenter& presenter = panel->Presenter();
+
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));
+    ASSERT_TRUE(presenter.Running());
+    EXPECT_TRUE(stop->isEnabled()) << "the panel's Stop is grey while it scores";
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
+    ASSERT_TRUE(Shell().WaitFor([&] { return !presenter.Running(); }, 60000)) << "Stop did not end the scoring";
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+    EXPECT_TRUE(presenter.LastOutcome().Stopped);
+    EXPECT_LT(presenter.LastOutcome().Records, kRecords - kRecords / 10);
+    EXPECT_FALSE(QFile::exists(output)) << "a stopped scoring left an output file";
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(FiguresOf(*run), before);
+    EXPECT_EQ(FileDigest(s_run), fileBefore);
+
+    // Started again, it scores every record and shows how many.
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));
+    ASSERT_TRUE(Shell().WaitFor([&] { return !presenter.Running(); }, 120000));
+    ASSERT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+    EXPECT_EQ(presenter.LastOutcome().Records, kRecords - kRecords / 10);
+    EXPECT_EQ(presenter.SampleNo.trimmed(), QLocale().toString(qlonglong(kRecords - kRecords / 10)));
+    EXPECT_TRUE(QFile::exists(output));
+}
+
+} // namespace
+} // namespace journeys
