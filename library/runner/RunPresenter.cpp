@@ -150,7 +150,7 @@ void RunPresenter::LoadInputs()
     const QVariant stopValue = RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000"));
     bool numeric = false;
     const double stopNumber = stopValue.toDouble(&numeric);
-    m_inputs.Restore(condition, numeric ? NumberText(stopNumber) : stopValue.toString(),
+    m_inputs.Restore(condition, numeric ? automation::NumberText::FormatFixed(stopNumber) : stopValue.toString(),
                      RunHelper::GetParam(Key(k::kRandomFrom), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRunCount), run, QStringLiteral("1")).toString());
