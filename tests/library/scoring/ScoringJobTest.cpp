@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <thread>
+#include <vector>
 
 using namespace scoring;
 namespace sep = datasel::separator;
@@ -66,6 +67,42 @@ protected:
         s.PreviewColumns = 10;
         return s;
     }
+
+    // A name the table "My Data" does not hold, and why the job refuses it.
+    struct RefusedName {
+        QString Table;
+        QStringList Columns;
+        const char* Reason;
+    };
+    // The database's table "My Data" (id, X, y, note; rows 1 0.1 2, 2 1.5
+    // NULL, 3 2 3) is listed, scored on a thread of the job's own with a
+    // connection of its own, and names it does not hold are refused, never
+    // pasted into a statement.
+    void ExpectMyDataScores(const datasel::DatabaseConnection& database, const std::vector<RefusedName>& refused)
+    {
+        EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
+        EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
+                  (QStringList{"id", "X", "y", "note"}));
+        ScoringSetup s = Text(QString(), 2, true);
+        s.SourceKind = datasel::sourcekind::kDatabaseTable;
+        s.Database = database;
+        s.Table = QStringLiteral("My Data");
+        s.Columns = QStringList{"y", "X"};
+        ScoringOutcome outcome;
+        std::thread job([&] { outcome = ScoringJob(s).Run(); });
+        job.join();
+        ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+        EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
+        for (const RefusedName& r : refused) {
+            s.Table = r.Table;
+            s.Columns = r.Columns;
+            const ScoringOutcome refusal = ScoringJob(s).Run();
+            EXPECT_FALSE(refusal.Completed) << r.Reason;
+            EXPECT_TRUE(refusal.Error.contains(QLatin1String(r.Reason))) << refusal.Error.toStdString();
+        }
+        EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")).size(), 4);
+    }
+
     QTemporaryDir dir;
 };
 
@@ -296,39 +333,9 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAPostgreSqlTable)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 
-    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
-    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
-              (QStringList{"id", "X", "y", "note"}));
-    ScoringSetup s = Text(QString(), 2, true);
-    s.SourceKind = datasel::sourcekind::kDatabaseTable;
-    s.Database = database;
-    s.Table = QStringLiteral("My Data");
-    s.Columns = QStringList{"y", "X"};
-    // The job reads on a thread of its own, with a connection of its own.
-    ScoringOutcome outcome;
-    std::thread job([&] { outcome = ScoringJob(s).Run(); });
-    job.join();
-    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
-    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
-    // Names the table does not hold are refused, never pasted into a statement.
-    struct Bad {
-        QString Table;
-        QStringList Columns;
-        const char* Reason;
-    };
-    const Bad bad[] = {
-        {QStringLiteral("My Data"), {"X", "X\" FROM pg_authid --"}, "has no column"},
-        {QStringLiteral("My Data\"; DROP TABLE \"My Data"), {"X"}, "has no table"},
-        {QStringLiteral("my data"), {"X"}, "has no table"},
-    };
-    for (const Bad& b : bad) {
-        s.Table = b.Table;
-        s.Columns = b.Columns;
-        const ScoringOutcome refused = ScoringJob(s).Run();
-        EXPECT_FALSE(refused.Completed) << b.Reason;
-        EXPECT_TRUE(refused.Error.contains(QLatin1String(b.Reason))) << refused.Error.toStdString();
-    }
-    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")).size(), 4);
+    ExpectMyDataScores(database, {{QStringLiteral("My Data"), {"X", "X\" FROM pg_authid --"}, "has no column"},
+                                  {QStringLiteral("My Data\"; DROP TABLE \"My Data"), {"X"}, "has no table"},
+                                  {QStringLiteral("my data"), {"X"}, "has no table"}});
     // A server that is not there: the driver's reason, no crash.
     database.Port = server.Port + 1;
     try {
@@ -363,23 +370,7 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAnOdbcSource)
     datasel::DatabaseConnection database;
     database.Driver = QLatin1String(datasel::driver::kOdbc);
     database.Database = QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file);
-    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
-    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
-              (QStringList{"id", "X", "y", "note"}));
-    ScoringSetup s = Text(QString(), 2, true);
-    s.SourceKind = datasel::sourcekind::kDatabaseTable;
-    s.Database = database;
-    s.Table = QStringLiteral("My Data");
-    s.Columns = QStringList{"y", "X"};
-    ScoringOutcome outcome;
-    std::thread job([&] { outcome = ScoringJob(s).Run(); });
-    job.join();
-    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
-    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
-    s.Columns = QStringList{"X", "X\" FROM sqlite_master --"};
-    const ScoringOutcome refused = ScoringJob(s).Run();
-    EXPECT_FALSE(refused.Completed);
-    EXPECT_TRUE(refused.Error.contains(QStringLiteral("has no column"))) << refused.Error.toStdString();
+    ExpectMyDataScores(database, {{QStringLiteral("My Data"), {"X", "X\" FROM sqlite_master --"}, "has no column"}});
 }
 
 // Through Qt SQL's MariaDB/MySQL driver against a real server started for the
@@ -428,29 +419,8 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAMariaDbTable)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 
-    EXPECT_TRUE(datasel::TableRecordReader::Tables(database).contains(QStringLiteral("My Data")));
-    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")),
-              (QStringList{"id", "X", "y", "note"}));
-    ScoringSetup s = Text(QString(), 2, true);
-    s.SourceKind = datasel::sourcekind::kDatabaseTable;
-    s.Database = database;
-    s.Table = QStringLiteral("My Data");
-    s.Columns = QStringList{"y", "X"};
-    ScoringOutcome outcome;
-    std::thread job([&] { outcome = ScoringJob(s).Run(); });
-    job.join();
-    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
-    EXPECT_EQ(Read(s.OutputPath), "y;X;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
-    const std::pair<QString, QStringList> bad[] = {
-        {QStringLiteral("My Data"), {"X", "X` FROM mysql.user --"}},
-        {QStringLiteral("My Data`; DROP TABLE `My Data"), {"X"}},
-    };
-    for (const auto& [table, columns] : bad) {
-        s.Table = table;
-        s.Columns = columns;
-        EXPECT_FALSE(ScoringJob(s).Run().Completed) << table.toStdString();
-    }
-    EXPECT_EQ(datasel::TableRecordReader::Columns(database, QStringLiteral("My Data")).size(), 4);
+    ExpectMyDataScores(database, {{QStringLiteral("My Data"), {"X", "X` FROM mysql.user --"}, "has no column"},
+                                  {QStringLiteral("My Data`; DROP TABLE `My Data"), {"X"}, "has no table"}});
 }
 
 } // namespace
