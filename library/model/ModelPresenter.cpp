@@ -14,6 +14,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/shFolderWrapper.h"
 #include "library/model/ScoringHelpers.h"
 #include "platform/automation/NumberText.h"
@@ -311,10 +312,12 @@ void ModelPresenter::ShowCode()
         const auto model = CurrentModel();
         if (SelectedLanguage() >= 0 && model && model->IsValid()) {
             // The generator and the tree layout read the working file: it
-            // must hold what the run holds. A failed save stops the view.
+            // must hold what the run holds. A failed save stops the view. The
+            // write of a large run takes seconds: the window turns meanwhile
+            // (the shell is locked while the panel fills).
             if (m_run->Changed()) {
                 auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
-                if (!foundation::InterfaceHelpers::SaveRun(persist, m_run->Path(), 0))
+                if (!foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), 0))
                     throw MrvnError(75, "ShowCode", "The run could not be saved to its working file.");
             }
             const int language = SelectedLanguage();

@@ -18,6 +18,7 @@
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/results/ResultsCharts.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
@@ -30,6 +31,7 @@
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Status.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QSaveFile>
 
@@ -471,17 +473,53 @@ void ResultsPresenter::ReadResultSettings()
                       : nullptr;
 }
 
+namespace {
+std::shared_ptr<std::vector<ResultRecord>> NewResults(long count)
+{
+    auto results = std::make_shared<std::vector<ResultRecord>>();
+    results->reserve(std::size_t(count));
+    runfile::AdviseLargePages(results->data(), std::size_t(count) * sizeof(ResultRecord));
+    results->resize(std::size_t(count));
+    return results;
+}
+} // namespace
+
 void ResultsPresenter::DimensionResults()
 {
     if (m_recordCount <= 0)
         return;
-    auto results = std::make_shared<std::vector<ResultRecord>>();
-    results->reserve(std::size_t(m_recordCount));
-    runfile::AdviseLargePages(results->data(), std::size_t(m_recordCount) * sizeof(ResultRecord));
-    results->resize(std::size_t(m_recordCount));
-    m_results = std::move(results);
+    m_results = NewResults(m_recordCount);
     m_sorted.reset();
     m_resultsDimensioned = true;
+}
+
+void ResultsPresenter::TestThroughView(const std::function<void()>& engineWork)
+{
+    Filling filling;
+    const long count = m_recordCount;
+    const IResultsView::TestWork work = [&](const std::function<void(long)>& progress,
+                                            const std::function<bool()>& goOn) {
+        // A million records take a while to set up: here, not on the window.
+        filling.Records = NewResults(count);
+        filling.Progress = progress;
+        filling.GoOn = goOn;
+        engineWork();
+    };
+    m_filling = &filling;
+    // What arrived is shown, also when the engine failed part way.
+    shellbase::ScopeGuard publish([&] {
+        m_filling = nullptr;
+        if (!filling.Records)
+            return;
+        m_results = std::move(filling.Records);
+        m_processedCount = filling.Processed;
+        m_sorted.reset();
+        m_resultsDimensioned = true;
+    });
+    if (m_view)
+        m_view->RunTest(work);
+    else
+        work([](long) {}, [] { return true; });
 }
 
 void ResultsPresenter::DisableCommands()
@@ -500,7 +538,9 @@ void ResultsPresenter::EnableCommands()
 
 void ResultsPresenter::ComputeResults()
 {
-    if (!m_run)
+    // The window turns while the engine tests: a second request meanwhile
+    // waits for the user to ask again.
+    if (!m_run || m_computing)
         return;
     QVariant custom;
     if (!FitnessFunctionHelpers::ValidateCustomFitness(m_run.get(), custom)
@@ -530,8 +570,8 @@ void ResultsPresenter::ComputeResults()
         // is not tested, so that no stale file is taken for the current one.
         bool saved = false;
         try {
-            saved = foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(),
-                                                          foundation::InterfaceHelpers::SaveDocument);
+            saved = foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(),
+                                                              foundation::InterfaceHelpers::SaveDocument);
         } catch (const std::exception& e) {
             foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_ComputeResults"), QString::fromUtf8(e.what()));
         }
@@ -539,7 +579,6 @@ void ResultsPresenter::ComputeResults()
             throw MrvnError(kComputationFailed, std::string(kSource) + "ComputeResults",
                             "The run could not be saved, so the model was not tested.");
         ReadResultSettings();
-        DimensionResults();
         if (m_showWait && m_view) {
             m_view->BeginWait(m_recordCount, QStringLiteral("Processing the results..."),
                               QStringLiteral(" processed records."));
@@ -572,7 +611,8 @@ void ResultsPresenter::ComputeResults()
         runner::TestingPanel panel;
         panel.Results = this;
         runner::DLLcomm::Bind(0, panel, m_run.get(), set);
-        runner::DLLcomm::CalculateCharts(set, m_run->EngineKind());
+        runner::DLLcomm::CalculateCharts(set, m_run->EngineKind(),
+                                         [this](const std::function<void()>& work) { TestThroughView(work); });
         if (index == resultsset::kTraining && !model->HasModelValues())
             StoreModelValues();
         ShowResults();
@@ -613,11 +653,15 @@ void ResultsPresenter::PromptInfo(const QString& message)
 void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double value, double rawModel, long calcError,
                                         long& keepGoing)
 {
-    const long i = m_processedCount;
+    // During a test the records go to the array being filled.
+    Filling* filling = m_filling;
+    std::vector<ResultRecord>& results = filling ? *filling->Records : *m_results;
+    long& processed = filling ? filling->Processed : m_processedCount;
+    const long i = processed;
     // A record past the dimensioned results is dropped, never counted.
-    if (i < 0 || std::size_t(i) >= m_results->size())
+    if (i < 0 || std::size_t(i) >= results.size())
         return;
-    ResultRecord& r = (*m_results)[std::size_t(i)];
+    ResultRecord& r = results[std::size_t(i)];
     r.RecordId = recordId >= 0 && std::size_t(recordId) < m_recordIds.size() ? m_recordIds[std::size_t(recordId)]
                                                                              : std::int32_t(recordId + 1);
     r.Position = std::int32_t(i);
@@ -633,11 +677,15 @@ void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double val
             r.Value = foundation::MathHelper::IsGreaterOrEqualTol(value, m_threshold, kClassTolerance) ? 1.0 : 0.0;
         }
     }
-    m_processedCount = i + 1;
+    processed = i + 1;
     if (m_showWait && m_view) {
-        if (m_progressStep > 0 && m_processedCount % m_progressStep == 0)
-            m_view->UpdateWait(m_processedCount);
-        if (!m_view->WaitContinue()) {
+        if (m_progressStep > 0 && processed % m_progressStep == 0) {
+            if (filling)
+                filling->Progress(processed);
+            else
+                m_view->UpdateWait(processed);
+        }
+        if (!(filling ? filling->GoOn() : m_view->WaitContinue())) {
             m_stopped = true;
             keepGoing = 0;
         } else {

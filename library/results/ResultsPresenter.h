@@ -79,6 +79,18 @@ public:
     virtual void ProcessEvents() {}
     // Chart mode: the charts draw the results of the selected data set.
     virtual void DrawCharts() {}
+    // The engine's part of a test: it tells the records processed so far
+    // and asks whether to go on.
+    using TestWork = std::function<void(const std::function<void(long processed)>& progress,
+                                        const std::function<bool()>& goOn)>;
+    // Runs `work` and returns when it has ended. The widget runs it on
+    // another thread while the window keeps turning, its wait form showing
+    // the count and its Cancel answering goOn; by default it runs here,
+    // through UpdateWait and WaitContinue.
+    virtual void RunTest(const TestWork& work)
+    {
+        work([this](long processed) { UpdateWait(processed); }, [this] { return WaitContinue(); });
+    }
 };
 
 // One statistics label of the panel: its caption and its binding to the
@@ -273,6 +285,18 @@ private:
     const std::vector<SortItem>& SortMenuOfCategory() const;
     void PrepareSorted() const;
     void PromptInfo(const QString& message);
+    // The engine's part of a test through the view's RunTest; the records
+    // arrive in a new results array, which replaces the shown one when the
+    // engine has ended.
+    void TestThroughView(const std::function<void()>& engineWork);
+
+    // A test under way: what the engine's thread fills and asks.
+    struct Filling {
+        std::shared_ptr<std::vector<ResultRecord>> Records;
+        long Processed = 0;
+        std::function<void(long)> Progress;
+        std::function<bool()> GoOn;
+    };
 
     IResultsView* m_view;
     std::shared_ptr<IRun> m_run;
@@ -289,6 +313,8 @@ private:
     long m_recordCount = 0;
     long m_processedCount = 0;
     long m_progressStep = 1;
+    // Set while the engine tests; touched by the engine's thread only.
+    Filling* m_filling = nullptr;
     bool m_showWait = false;
     bool m_stopped = false;
     // Shared with the grid while it shows them in the order of arrival.

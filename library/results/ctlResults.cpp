@@ -553,6 +553,17 @@ bool ctlResults::WaitContinue() { return !m_wait || m_wait->ContinueFlag() != 0;
 
 void ctlResults::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
+void ctlResults::RunTest(const TestWork& work)
+{
+    // The form counts the records; the helper moves its bar by shares.
+    const long maximum = m_wait ? std::max(1L, m_wait->MaxValue()) : 1;
+    foundation::WaitHelpers::RunOffWindow(
+        m_wait, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
+            work([&](long processed) { share(double(processed) / double(maximum)); }, goOn);
+            return 0L;
+        });
+}
+
 void ctlResults::PromptInfo(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 
 void ctlResults::Raise(int event, QVariantList& arguments)

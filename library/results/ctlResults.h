@@ -117,6 +117,7 @@ public:
     void UpdateWait(long count) override;
     bool WaitContinue() override;
     void EndWait() override;
+    void RunTest(const TestWork& work) override;
     void PromptInfo(const QString& message) override;
     void Raise(int event, QVariantList& arguments) override;
     void ShowTable(const std::shared_ptr<const ResultsGridSource>& source, const QStringList& headers) override;

@@ -13,6 +13,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -121,6 +122,36 @@ void ReplaceNonFinite(std::vector<double>& statistics)
             v = -1;
 }
 
+// Hands one tested record to the panel that asked for the test.
+void RelayRecord(const TestingPanel& panel, long category, double roundingThreshold, long record, double& target,
+                 double& model, long isError, long& keepGoing)
+{
+    try {
+        if (panel.Results) {
+            if (category == kClassificationCategory) {
+                double classValue = kRecordError;
+                if (isError == 0)
+                    classValue =
+                        (std::fabs(model - roundingThreshold) < kClassTolerance || model >= roundingThreshold) ? 1.0
+                                                                                                             : 0.0;
+                panel.Results->CalcUpdateScreen(record, target, classValue, model, isError, keepGoing);
+            } else {
+                panel.Results->CalcUpdateScreen(record, target, model, model, isError, keepGoing);
+            }
+        } else if (panel.TimeSeries) {
+            panel.TimeSeries->CalcUpdateScreen(record, target, model, isError, keepGoing);
+        } else if (panel.History) {
+            panel.History->TestUpdateScreen(record, keepGoing);
+        } else {
+            keepGoing = 1;
+        }
+    } catch (...) {
+        // A panel's failure never reaches the engine; the engine's value of
+        // keepGoing stands.
+        foundation::Logger::LogCurrentException(QStringLiteral("DLLcomm::RelayRecord"));
+    }
+}
+
 void SaveRun(IRun* run, long kind)
 {
     if (auto* persist = dynamic_cast<IRunPersist*>(run))
@@ -209,7 +240,7 @@ bool DLLcomm::IsBusy() { return State().Busy; }
 
 const std::vector<double>& DLLcomm::Statistics() { return State().Statistics; }
 
-long DLLcomm::RunTest(long dataSet, long engineKind)
+long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner)
 {
     BridgeState& s = State();
     if (!s.Run)
@@ -222,11 +253,27 @@ long DLLcomm::RunTest(long dataSet, long engineKind)
 
     long result = kNoEngine;
     if (enginekind::CanTest(engineKind)) {
-        long out = 0;
-        result = BridgeEngine::Default().TestingMainFF(
-            &DLLcomm::OnTestRecord, dataSet, 0, 0, CurrentModelOf(s.Run)->ModelId(), s.Path.toStdString(),
-            EscapedOriginalPath(s.Run), 0, out, s.Statistics, s.Chromosome,
-            constants ? std::span<const double>(s.Constants) : std::span<const double>());
+        // What the engine needs of the run is read here, on the run's thread.
+        const long modelId = CurrentModelOf(s.Run)->ModelId();
+        const std::string path = s.Path.toStdString(), original = EscapedOriginalPath(s.Run);
+        // Run elsewhere, the records go to the panel bound now, without
+        // reading the binding this thread may change meanwhile.
+        IBridgeEngine::RecordCallback onRecord = &DLLcomm::OnTestRecord;
+        if (runner)
+            onRecord = [panel = s.Panel, category = s.Category, threshold = s.RoundingThreshold](
+                           long record, double& target, double& model, long isError, long& keepGoing) {
+                RelayRecord(panel, category, threshold, record, target, model, isError, keepGoing);
+            };
+        const auto test = [&] {
+            long out = 0;
+            result = BridgeEngine::Default().TestingMainFF(
+                onRecord, dataSet, 0, 0, modelId, path, original, 0, out, s.Statistics, s.Chromosome,
+                constants ? std::span<const double>(s.Constants) : std::span<const double>());
+        };
+        if (runner)
+            runner(test);
+        else
+            test();
     }
     ReplaceNonFinite(s.Statistics);
     if (s.Panel.Results)
@@ -242,35 +289,11 @@ long DLLcomm::RunTest(long dataSet, long engineKind)
 
 void DLLcomm::OnTestRecord(long record, double& target, double& model, long isError, long& keepGoing)
 {
-    try {
-        BridgeState& s = State();
-        if (s.Panel.Results) {
-            if (s.Category == kClassificationCategory) {
-                double classValue = kRecordError;
-                if (isError == 0)
-                    classValue =
-                        (std::fabs(model - s.RoundingThreshold) < kClassTolerance || model >= s.RoundingThreshold)
-                            ? 1.0
-                            : 0.0;
-                s.Panel.Results->CalcUpdateScreen(record, target, classValue, model, isError, keepGoing);
-            } else {
-                s.Panel.Results->CalcUpdateScreen(record, target, model, model, isError, keepGoing);
-            }
-        } else if (s.Panel.TimeSeries) {
-            s.Panel.TimeSeries->CalcUpdateScreen(record, target, model, isError, keepGoing);
-        } else if (s.Panel.History) {
-            s.Panel.History->TestUpdateScreen(record, keepGoing);
-        } else {
-            keepGoing = 1;
-        }
-    } catch (...) {
-        // A panel's failure never reaches the engine; the engine's value of
-        // keepGoing stands.
-        foundation::Logger::LogCurrentException(QStringLiteral("DLLcomm::RelayRecord"));
-    }
+    const BridgeState& s = State();
+    RelayRecord(s.Panel, s.Category, s.RoundingThreshold, record, target, model, isError, keepGoing);
 }
 
-void DLLcomm::CalculateCharts(long dataSet, long engineKind)
+void DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner)
 {
     TestScope scope("DLLcomm::CalculateCharts");
     BridgeState& s = State();
@@ -282,7 +305,7 @@ void DLLcomm::CalculateCharts(long dataSet, long engineKind)
     if (s.Path.isEmpty())
         return;
     s.Statistics.assign(statid::kCount, 0.0);
-    if (RunTest(dataSet, engineKind) != 0)
+    if (RunTest(dataSet, engineKind, runner) != 0)
         throw MrvnError(kTestFailed, "CalculateCharts", "Error testing the set.");
 }
 
@@ -358,7 +381,10 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
     if (!run || !model)
         throw MrvnError(kObjectMissing, "DLLcomm::SampleModelOutputs", "No run or model.");
     TestScope scope("DLLcomm::SampleModelOutputs", TestScope::KeepsBinding);
-    SaveRun(run, InterfaceHelpers::SaveDocument);
+    // The engine reads the whole working file, seconds for a large run: the
+    // save and the test run on another thread while the window turns.
+    if (auto* persist = dynamic_cast<IRunPersist*>(run))
+        foundation::WaitHelpers::SaveRunOffWindow(persist, run->Path(), InterfaceHelpers::SaveDocument);
     const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
     const long m = std::max(0L, std::min(n, kMaxSampleRecords));
     std::vector<double> outputs(static_cast<std::size_t>(m) + 1), targets(outputs.size());
@@ -389,12 +415,16 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
         const std::vector<int> chromosome = model->Chromosome();
         const std::vector<double> constants =
             enginekind::HasConstants(kind) || model->HasConstants() ? model->Constants() : std::vector<double>();
-        long out = 0;
-        std::vector<double> statistics(statid::kCount, 0.0);
-        result = BridgeEngine::Default().TestingMainFF(
-            onSample, dataset::kTraining, 0, n, model->ModelId(), run->Path().toStdString(), EscapedOriginalPath(run),
-            0, out, statistics, chromosome,
-            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+        const long modelId = model->ModelId();
+        const std::string path = run->Path().toStdString(), original = EscapedOriginalPath(run);
+        result = foundation::WaitHelpers::RunOffWindow(
+            nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
+                long out = 0;
+                std::vector<double> statistics(statid::kCount, 0.0);
+                return BridgeEngine::Default().TestingMainFF(
+                    onSample, dataset::kTraining, 0, n, modelId, path, original, 0, out, statistics, chromosome,
+                    enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+            });
     } else {
         result = kNoEngine;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct TestingPanel {
 // then asks for a test; the binding of the panel ends with that test, so a
 // later test never reports to a panel that did not ask for it. Binding again
 // while a test is under way (a progress form lets other windows act) is
-// refused with error kBusy. Everything runs on the thread of the windows.
+// refused with error kBusy. Everything runs on the thread of the windows but
+// the engine's part of a test handed to a runner (CalculateCharts).
 class DLLcomm final {
 public:
     DLLcomm() = delete;
@@ -58,14 +60,22 @@ public:
     static void ReleaseRun(const IRun* run);
     static bool IsBusy();
 
+    // Runs the engine's part of a test (reading the working file and testing
+    // every record, each one handed to the panel as it comes) and returns
+    // when it has ended; the caller may hand it to another thread and keep
+    // the window turning meanwhile. Whatever it throws is thrown on.
+    using EngineRunner = std::function<void(const std::function<void()>& engineWork)>;
+
     // Tests the current model for the bound Results panel; raises
-    // kTestFailed when the engine fails (after the panel's CalcEnd).
-    static void CalculateCharts(long dataSet, long engineKind);
+    // kTestFailed when the engine fails (after the panel's CalcEnd). With a
+    // runner, the engine's part goes through it: the panel's per-record
+    // callback then runs on the runner's thread, its CalcEnd on this one.
+    static void CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {});
     // Tests the current model for a bound History or Time-series results
     // panel and saves the run; answers the engine's result (0 success).
     static long TestBestModel(long dataSet, long engineKind);
     // The shared test step over the loaded program; the engine's result.
-    static long RunTest(long dataSet, long engineKind);
+    static long RunTest(long dataSet, long engineKind, const EngineRunner& runner = {});
 
     // Fitness of the run's current model on a data set, without per-record
     // calls and without binding; nothing when it cannot be computed (logged).

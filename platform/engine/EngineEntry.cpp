@@ -64,7 +64,8 @@ long Load(const std::string& runPath, Problem& problem, ModelStructure* structur
     try {
         problem = LoadProblem(runPath);
         if (structure && modelId > 0)
-            if (const auto model = LoadModel(runPath, modelId)) {
+            // The model's shape only: its stored outputs are not needed.
+            if (const auto model = LoadModel(runPath, modelId, false)) {
                 // The numbers come from the file: they must describe the
                 // chromosome before they are narrowed and used.
                 const std::string why = runfile::CheckModelStructure(*model);

@@ -198,7 +198,7 @@ Problem LoadProblem(const std::string& runPath, bool records)
             continue;
         if (records) {
             set = ToDataset(reader.ReadData(table));
-        } else if (const int columns = reader.DataColumnCount(table); columns >= 1 && reader.DataRowCount(table) >= 1) {
+        } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {
             // As ToDataset counts them, without the records.
             set.Variables = static_cast<std::size_t>(columns - 1);
         }
@@ -206,10 +206,10 @@ Problem LoadProblem(const std::string& runPath, bool records)
     return problem;
 }
 
-std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId)
+std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs)
 {
     runfile::RunFileReader reader(runPath);
-    return reader.ReadModel(modelId);
+    return reader.ReadModel(modelId, outputs);
 }
 
 } // namespace engine

@@ -18,7 +18,8 @@ namespace engine {
 // for their number of variables (what code generation needs of them).
 Problem LoadProblem(const std::string& runPath, bool records = true);
 
-// The stored model with that id, when the file has it.
-std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId);
+// The stored model with that id, when the file has it; without `outputs`
+// its stored outputs on the training records stay unread.
+std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs = true);
 
 } // namespace engine

@@ -105,7 +105,8 @@ long CreateTreeFF_Init(long /*reserved*/, const std::string& runPath, std::span<
     s.Pending.clear();
     s.Next = 0;
     try {
-        const Problem p = LoadProblem(runPath);
+        // The function set and the number of variables: the records stay unread.
+        const Problem p = LoadProblem(runPath, false);
         const EvolutionSettings& st = p.Settings;
         const bool withConstants = st.HasConstants() || !constants.empty();
         s.Symbols = SymbolSet(p.Functions, p.Training.Variables, withConstants);

@@ -1,8 +1,8 @@
 // Long work on a large run can be stopped and leaves the run as it was: the
-// History panel's Test All stopped by its wait form's Stop, and scoring to a
-// file stopped by the Scoring panel's own Stop, on a generated run of
-// 100,000 records. Afterwards the window answers: the same work runs to its
-// end.
+// History panel's Test All and the Results panel's test of the model stopped
+// by their wait form's Stop, and scoring to a file stopped by the Scoring
+// panel's own Stop, on a generated run of 100,000 records. Afterwards the
+// window answers: the same work runs to its end.
 #include "JourneyFixture.h"
 
 #include "interfaces/IModel.h"
@@ -11,8 +11,12 @@
 #include "library/datasel/DataSelector.h"
 #include "library/document/Base.h"
 #include "library/foundation/frmWait.h"
+#include "library/results/ResultsControlHelper.h"
+#include "library/results/ResultsPresenter.h"
+#include "library/results/ctlResults.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
+#include "platform/controls/MRVNFlexGrid.h"
 #include "platform/wizard/DataImporter.h"
 #include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
@@ -21,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
@@ -36,9 +41,9 @@ constexpr int kRecords = 100000;
 constexpr int kInputs = 5;
 
 // A function-finding run of kRecords records (a tenth of them validation)
-// with kInputs random inputs and a response made of three of them; the
-// training records' inputs also go to `inputsCsv` for scoring.
-void MakeLargeRun(const QString& path, const QString& inputsCsv)
+// with `inputs` random inputs and a response made of three of them; the
+// training records' inputs also go to `inputsCsv` (when named) for scoring.
+void MakeLargeRun(const QString& path, const QString& inputsCsv, int inputs = kInputs)
 {
     wizard::NewRunData run;
     run.Category = wizard::ProblemCategory::kFunctionFinding;
@@ -48,32 +53,34 @@ void MakeLargeRun(const QString& path, const QString& inputsCsv)
     auto data = [&](int rows) {
         wizard::ImportedData d;
         d.Rows = rows;
-        d.Columns.resize(kInputs + 1);
-        for (int c = 0; c <= kInputs; ++c) {
-            d.Columns[c].Label = c == kInputs ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
+        d.Columns.resize(inputs + 1);
+        for (int c = 0; c <= inputs; ++c) {
+            d.Columns[c].Label = c == inputs ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
             d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
             d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
             d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
         }
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < kInputs; ++c)
+            for (int c = 0; c < inputs; ++c)
                 d.Columns[c].Values[r] = value(rng);
-            d.Columns[kInputs].Values[r] = d.Columns[0].Values[r] * d.Columns[1].Values[r] - d.Columns[2].Values[r];
+            d.Columns[inputs].Values[r] = d.Columns[0].Values[r] * d.Columns[1].Values[r] - d.Columns[2].Values[r];
         }
         return d;
     };
     run.Training = data(kRecords - kRecords / 10);
     run.Validation = data(kRecords / 10);
     wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
+    if (inputsCsv.isEmpty())
+        return;
 
     QFile csv(inputsCsv);
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Text));
     QTextStream out(&csv);
-    for (int c = 0; c < kInputs; ++c)
+    for (int c = 0; c < inputs; ++c)
         out << (c ? "," : "") << "x" << c;
     out << "\n";
     for (int r = 0; r < run.Training.Rows; ++r) {
-        for (int c = 0; c < kInputs; ++c)
+        for (int c = 0; c < inputs; ++c)
             out << (c ? "," : "") << QString::number(run.Training.Columns[c].Values[r], 'g', 17);
         out << "\n";
     }
@@ -103,6 +110,40 @@ std::vector<Figures> FiguresOf(IRun& run)
     return figures;
 }
 
+// Clicks Stop on the first wait form shown (inside `owner` when given) while
+// the window's thread takes its turns, and counts those turns.
+class WaitFormStopper {
+public:
+    explicit WaitFormStopper(QWidget* owner = nullptr) : m_owner(owner), m_anywhere(!owner)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++Turns;
+            foundation::frmWait* wait = m_owner ? m_owner->findChild<foundation::frmWait*>() : nullptr;
+            if (m_anywhere)
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+                        wait = form;
+            auto* stop =
+                wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+            if (!Clicked && stop) {
+                stop->click();
+                Clicked = true;
+            }
+        });
+        m_timer.start();
+    }
+    void Finish() { m_timer.stop(); }
+
+    bool Clicked = false;
+    long Turns = 0;
+
+private:
+    QPointer<QWidget> m_owner;
+    bool m_anywhere;
+    QTimer m_timer;
+};
+
 class LongWorkStopJourney : public JourneyFixture {
 public:
     static void SetUpTestSuite()
@@ -116,10 +157,10 @@ public:
 protected:
     // Opens the generated run and evolves a few generations, so that the
     // history holds models; the run's file is then as the user has it.
-    shell::BaseChild* OpenWithModels()
+    shell::BaseChild* OpenWithModels(const QString& path = s_run)
     {
         const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(s_run);
+        Shell().OpenWithCommand(path);
         Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
         const auto windows = Shell().RunWindows();
         EXPECT_GT(windows.size(), before) << "the generated run did not open";
@@ -149,25 +190,11 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
 
     // The wait form's Stop, clicked as soon as the form shows; a probe
     // counts the turns the window's thread takes during the pass.
-    QPointer<QWidget> owner(panel);
-    bool stopClicked = false;
-    long turns = 0;
-    QTimer clicker;
-    clicker.setInterval(0);
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        ++turns;
-        auto* wait = owner ? owner->findChild<foundation::frmWait*>() : nullptr;
-        auto* stop = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
-        if (!stopClicked && stop) {
-            stop->click();
-            stopClicked = true;
-        }
-    });
-    clicker.start();
+    WaitFormStopper stopper(panel);
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
-    clicker.stop();
-    EXPECT_TRUE(stopClicked) << "the wait form of Test All never showed";
-    EXPECT_GT(turns, 1) << "the window's thread took no turn during the pass";
+    stopper.Finish();
+    EXPECT_TRUE(stopper.Clicked) << "the wait form of Test All never showed";
+    EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the pass";
     EXPECT_EQ(FiguresOf(*run), before) << "a stopped Test All changed the models' figures";
     EXPECT_EQ(FileDigest(s_run), fileBefore);
 
@@ -177,6 +204,47 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     for (const auto& model : run->Models()->Items())
         EXPECT_NE(model->TestingFitness(), 0) << "model " << model->ModelId() << " untested";
     EXPECT_EQ(FileDigest(s_run), fileBefore) << "the user's file changed without a save";
+}
+
+TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileStaysAsItWas)
+{
+    // Wide enough that testing its training records deserves the wait form.
+    const long training = kRecords - kRecords / 10;
+    const int inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / training) + 1;
+    const QString path = Folder() + QStringLiteral("/wide.gep");
+    MakeLargeRun(path, QString(), inputs);
+    shell::BaseChild* window = OpenWithModels(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
+    const std::vector<Figures> before = FiguresOf(*run);
+    const QByteArray fileBefore = FileDigest(path);
+
+    // Showing the Results panel tests the model on every training record
+    // behind the wait form; its Stop is clicked as soon as it shows.
+    WaitFormStopper stopper;
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
+    stopper.Finish();
+    EXPECT_TRUE(stopper.Clicked) << "the Results panel showed no wait form";
+    EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the test";
+    auto* panel = qobject_cast<results::ctlResults*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    const results::ResultsPresenter& presenter = panel->Presenter();
+    EXPECT_FALSE(presenter.Computing());
+    EXPECT_EQ(presenter.RecordCount(), training);
+    EXPECT_LT(presenter.ProcessedCount(), training) << "Stop did not end the test";
+    EXPECT_EQ(FiguresOf(*run), before);
+    EXPECT_EQ(FileDigest(path), fileBefore);
+
+    // The panel answers again: Refresh tests every record, the table shows
+    // them all.
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdRefresh")));
+    EXPECT_EQ(presenter.ProcessedCount(), training);
+    EXPECT_EQ(presenter.Results().size(), std::size_t(training));
+    auto* grid = panel->findChild<controls::MRVNFlexGrid*>(QStringLiteral("dgData"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Rows(), training);
+    EXPECT_EQ(FileDigest(path), fileBefore) << "the user's file changed without a save";
 }
 
 TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)

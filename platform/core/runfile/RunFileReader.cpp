@@ -90,7 +90,11 @@ std::map<std::string, ParamValue> RunFileReader::ReadParameters()
 
 bool RunFileReader::HasData(DataTable table)
 {
-    return m_db->TableExists(DataTableName(table)) && DataRowCount(table) > 0;
+    if (!m_db->TableExists(DataTableName(table)))
+        return false;
+    // One row answers it: a count would read the whole table.
+    auto s = m_db->Prepare(std::string("SELECT EXISTS (SELECT 1 FROM ") + DataTableName(table) + ")");
+    return s.Step() && s.GetInt64(0) != 0;
 }
 
 int RunFileReader::DataColumnCount(DataTable table)
@@ -367,11 +371,11 @@ std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails)
     return models;
 }
 
-std::optional<StoredModel> RunFileReader::ReadModel(std::int64_t modelId)
+std::optional<StoredModel> RunFileReader::ReadModel(std::int64_t modelId, bool outputs)
 {
     for (auto& m : ReadModels(false)) {
         if (m.Id == modelId) {
-            ReadDetails(m);
+            ReadDetails(m, outputs);
             return m;
         }
     }
@@ -392,7 +396,7 @@ std::optional<StoredModel> RunFileReader::ReadCurrentModel()
     return *current;
 }
 
-void RunFileReader::ReadDetails(StoredModel& m)
+void RunFileReader::ReadDetails(StoredModel& m, bool outputs)
 {
     {
         auto s = m_db->Prepare("SELECT Size FROM ModelSizes WHERE ModelId = ? ORDER BY Gene");
@@ -408,7 +412,8 @@ void RunFileReader::ReadDetails(StoredModel& m)
         while (s.Step())
             m.Constants.push_back(s.GetDouble(0));
     }
-    {
+    m.Results.clear();
+    if (outputs) {
         auto s = m_db->Prepare("SELECT Value FROM ModelResults WHERE ModelId = ? ORDER BY rowid");
         s.Bind(1, m.Id);
         m.Results.clear();

@@ -52,7 +52,9 @@ public:
     // Models in list order (Models.Id). Without details only the Models,
     // ModelItems and ModelStats columns are read.
     std::vector<StoredModel> ReadModels(bool withDetails = true);
-    std::optional<StoredModel> ReadModel(std::int64_t modelId);
+    // Without `outputs` the model's stored outputs (one per training record)
+    // stay unread.
+    std::optional<StoredModel> ReadModel(std::int64_t modelId, bool outputs = true);
     // The model marked Selected, else the last model; none when empty.
     std::optional<StoredModel> ReadCurrentModel();
 
@@ -60,7 +62,7 @@ private:
     template <class BadCell, class Changed>
     void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
                          const Changed& changed);
-    void ReadDetails(StoredModel& model);
+    void ReadDetails(StoredModel& model, bool outputs = true);
 
     std::optional<SqliteDb> m_own;
     SqliteDb* m_db;
