@@ -115,9 +115,7 @@ RunPresenter::~RunPresenter()
     // save still writing is waited for; a run not started yet stays so.
     if (m_nextFinish || m_save) {
         m_closing = true;
-        Inform = nullptr;
-        Raise = nullptr;
-        Changed = nullptr;
+        m_view = nullptr;
         m_charts = nullptr;
         m_continueSeries = false;
         m_stopRequested = true;
@@ -179,10 +177,53 @@ QString RunPresenter::Label(const QString& name) const
     return it == m_labels.end() ? QString() : it->second;
 }
 
+std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
+{
+    if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)") || name == QLatin1String("lblVal(3)")
+        || name.startsWith(QLatin1String("lblConfMatrix2")))
+        return std::nullopt;
+    if (!m_seriesActive && name == QLatin1String("lblVal(7)") && HasModels())
+        return std::nullopt;
+    const QString text = Label(name);
+    if (text.isNull() && !name.startsWith(QLatin1String("lblVal")))
+        return std::nullopt;
+    return text;
+}
+
+bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
+
+RunPresenter::Controls RunPresenter::ControlStates() const
+{
+    const bool locked = m_locked || m_seriesActive;
+    const bool hasModel = HasModels();
+    Controls c;
+    c.Start = !locked && m_run;
+    c.Continue = c.Simplify = c.Complexify = !locked && hasModel;
+    c.Stop = locked && !m_stopRequested;
+    c.Inputs = !locked;
+    c.Value = !locked && m_inputs.ValueEnabled();
+    c.Classes = m_run && !RunHelper::IsRegressionLike(m_run.get());
+    return c;
+}
+
+std::optional<std::array<long, 4>> RunPresenter::LiveConfusion() const
+{
+    if (!m_seriesActive || !ControlStates().Classes)
+        return std::nullopt;
+    std::array<long, 4> counts{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        counts[i] = Label(QStringLiteral("lblConfMatrix(%1)").arg(i)).toLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return counts;
+}
+
 void RunPresenter::Tell(const QString& text, bool error)
 {
-    if (Inform)
-        Inform(text, error);
+    if (m_view)
+        m_view->Inform(text, error);
 }
 
 void RunPresenter::RaiseEvent(int event)
@@ -190,8 +231,8 @@ void RunPresenter::RaiseEvent(int event)
     QVariantList arguments;
     if (event == BeforeRunStartsEx || event == RunFinished)
         arguments << ObjectToVariant<IRun>(m_run);
-    if (Raise)
-        Raise(event, arguments);
+    if (m_view)
+        m_view->Raise(event, arguments);
     if (!arguments.isEmpty())
         if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
             m_run = adopted;
@@ -199,8 +240,8 @@ void RunPresenter::RaiseEvent(int event)
 
 void RunPresenter::Refresh()
 {
-    if (Changed)
-        Changed();
+    if (m_view)
+        m_view->Refreshed();
 }
 
 void RunPresenter::Lock(bool locked)

@@ -79,16 +79,8 @@ ctlRun::ctlRun(QWidget* parent, std::shared_ptr<IEvolutionEngine> engine)
 {
     setObjectName(QStringLiteral("ctlRun"));
     Build();
+    m_presenter->SetView(this);
     m_presenter->SetCharts(this);
-    m_presenter->Inform = [](const QString& text, bool error) {
-        using namespace foundation::UserPromptLib;
-        if (error)
-            PromptShow(text, OkOnly | Critical);
-        else
-            PromptInfo(text);
-    };
-    m_presenter->Raise = [this](int event, QVariantList& arguments) { Raise(event, arguments); };
-    m_presenter->Changed = [this] { ShowState(); };
     ShowState();
 }
 
@@ -98,6 +90,7 @@ ctlRun::~ctlRun()
     // presenter is gone.
     for (auto* box : findChildren<QLineEdit*>())
         box->disconnect(this);
+    m_presenter->SetView(nullptr);
     m_presenter->SetCharts(nullptr);
     m_presenter.reset();
 }
@@ -385,50 +378,30 @@ void ctlRun::ShowState()
     RunPresenter& p = *m_presenter;
     const bool running = IsRunning();
     for (auto& [name, widget] : m_controls)
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            // The usage labels and the status belong to the panel itself.
-            if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)")
-                || name == QLatin1String("lblVal(3)"))
-                continue;
-            if (name.startsWith(QLatin1String("lblConfMatrix2")))
-                continue;
-            if (!running && name == QLatin1String("lblVal(7)") && p.Run() && p.Run()->HasModels())
-                continue;
-            const QString text = p.Label(name);
-            if (!text.isNull() || name.startsWith(QLatin1String("lblVal")))
-                label->setText(text);
-        }
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            if (const auto text = p.LabelToShow(name))
+                label->setText(*text);
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
-    const bool locked = p.Locked() || p.SeriesActive();
-    const bool hasModel = p.Run() && p.Run()->HasModels();
-    m_start->setEnabled(!locked && p.Run());
-    m_continue->setEnabled(!locked && hasModel);
-    m_simplify->setEnabled(!locked && hasModel);
-    m_complexify->setEnabled(!locked && hasModel);
-    m_stop->setEnabled(locked && !p.StopRequested());
-    m_condition->setEnabled(!locked);
-    m_value->setEnabled(!locked && p.Inputs().ValueEnabled());
-    m_from->setEnabled(!locked);
-    m_to->setEnabled(!locked);
-    m_runs->setEnabled(!locked);
-    if (locked)
+    const RunPresenter::Controls c = p.ControlStates();
+    m_start->setEnabled(c.Start);
+    m_continue->setEnabled(c.Continue);
+    m_simplify->setEnabled(c.Simplify);
+    m_complexify->setEnabled(c.Complexify);
+    m_stop->setEnabled(c.Stop);
+    for (QWidget* input : std::initializer_list<QWidget*>{m_condition, m_from, m_to, m_runs})
+        input->setEnabled(c.Inputs);
+    m_value->setEnabled(c.Value);
+    if (!c.Inputs)
         m_selector->SetEnabled(false);
-    const bool classes = p.Run() && !foundation::RunHelper::IsRegressionLike(p.Run().get());
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
-            cell->setVisible(classes);
+            cell->setVisible(c.Classes);
     if (auto* title = Control(QStringLiteral("lblConfTitle")))
-        title->setVisible(classes);
-    m_percent->setVisible(classes);
-    if (running && classes) {
-        // During a run the matrix follows the best program of the generation.
-        bool ok[4] = {};
-        long counts[4] = {};
-        for (int i = 0; i < 4; ++i)
-            counts[i] = p.Label(QStringLiteral("lblConfMatrix(%1)").arg(i)).toLong(&ok[i]);
-        if (ok[0] && ok[1] && ok[2] && ok[3])
-            ShowConfusionMatrix(counts[0], counts[1], counts[2], counts[3]);
-    }
+        title->setVisible(c.Classes);
+    m_percent->setVisible(c.Classes);
+    // During a run the matrix follows the best program of the generation.
+    if (const auto counts = p.LiveConfusion())
+        ShowConfusionMatrix((*counts)[0], (*counts)[1], (*counts)[2], (*counts)[3]);
     ShowValidationProgress();
     if (running != m_wasRunning) {
         m_wasRunning = running;
@@ -793,6 +766,19 @@ void ctlRun::SaveChartSelections()
     RunHelper::StoreParam(QLatin1String(k::kUsageChart), m_usage->ToString(), kTypeString, run);
     for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
         RunHelper::StoreParam(QLatin1String(key), SaveState(key), kTypeString, run);
+}
+
+void ctlRun::Inform(const QString& text, bool error)
+{
+    if (InformHook) {
+        InformHook(text, error);
+        return;
+    }
+    using namespace foundation::UserPromptLib;
+    if (error)
+        PromptShow(text, OkOnly | Critical);
+    else
+        PromptInfo(text);
 }
 
 void ctlRun::Raise(int event, QVariantList& arguments)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -63,6 +64,7 @@ class ctlRun final : public QWidget,
                      public IConstructor,
                      public IDisposable,
                      public IContextHelp,
+                     public IRunView,
                      public IRunCharts {
     Q_OBJECT
 public:
@@ -108,6 +110,13 @@ public:
     // IContextHelp: the stop inputs, the charts shown and the statistics, each
     // value percent-encoded.
     QString Context() const override;
+
+    // IRunView
+    void Inform(const QString& text, bool error) override;
+    void Raise(int event, QVariantList& arguments) override;
+    void Refreshed() override { ShowState(); }
+    // Takes the presenter's messages in tests instead of a message box.
+    std::function<void(const QString& text, bool error)> InformHook;
 
     // IRunCharts
     void PrepareRun(long category, double maxFitness, long maxSize, bool fresh) override;
@@ -206,7 +215,6 @@ private:
     void ShowInputs();
     void ShowState();
     QLabel* AddLabel(const QString& name, const QString& text = {});
-    void Raise(int event, QVariantList& arguments);
 
     std::unique_ptr<RunPresenter> m_presenter;
     std::map<QString, QWidget*> m_controls;

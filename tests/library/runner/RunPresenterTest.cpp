@@ -47,12 +47,19 @@ void SetParam(const std::shared_ptr<core::Run>& run, const char* key, const QVar
 }
 
 // A presenter on a sample run with its messages and events recorded.
-struct Panel {
+struct Panel final : IRunView {
     Panel(const std::shared_ptr<IEvolutionEngine>& engine, const std::shared_ptr<core::Run>& run) : Presenter(engine)
     {
-        Presenter.Inform = [this](const QString& text, bool error) { Messages.push_back({text, error}); };
-        Presenter.Raise = [this](int event, QVariantList&) { Events.push_back(event); };
+        Presenter.SetView(this);
         Presenter.SetRun(run);
+    }
+    ~Panel() override { Presenter.SetView(nullptr); }
+    void Inform(const QString& text, bool error) override { Messages.push_back({text, error}); }
+    void Raise(int event, QVariantList&) override { Events.push_back(event); }
+    void Refreshed() override
+    {
+        if (OnRefreshed)
+            OnRefreshed();
     }
     int Count(int event) const { return static_cast<int>(std::count(Events.begin(), Events.end(), event)); }
     void StopAfter(long generations)
@@ -64,6 +71,7 @@ struct Panel {
     RunPresenter Presenter;
     std::vector<std::pair<QString, bool>> Messages;
     std::vector<int> Events;
+    std::function<void()> OnRefreshed;
 };
 
 // Runs the event loop until `done` or a time limit.
@@ -146,7 +154,7 @@ void RefuseWrites(const core::Run& run, const std::string& table, bool refuse)
 // as the engine's end reaches it, before the end's save begins.
 void HoldTheEndsSave(Panel& panel, std::function<void()> hook)
 {
-    panel.Presenter.Changed = [&panel, hook] {
+    panel.OnRefreshed = [&panel, hook] {
         if (!panel.Presenter.Runs().empty() && !panel.Presenter.BeforeSaveWrite)
             panel.Presenter.BeforeSaveWrite = hook;
     };
