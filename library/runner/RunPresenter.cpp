@@ -10,6 +10,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/RunParameterType.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
@@ -46,10 +47,6 @@ namespace k = runfile::keys;
 using foundation::InterfaceHelpers;
 using foundation::RunHelper;
 
-// Parameter types of StoreParam.
-constexpr long kTypeInteger = 2;
-constexpr long kTypeDouble = 5;
-constexpr long kTypeString = 8;
 
 constexpr long kDefaultStartupTries = 100;
 constexpr long kDefaultCurveRecords = 1000;
@@ -161,14 +158,14 @@ void RunPresenter::SaveInputs()
         return;
     IRun* run = m_run.get();
     double value = 0;
-    RunHelper::StoreParam(Key(k::kEvolveUntil), QVariant::fromValue(m_inputs.Condition()), kTypeInteger, run);
+    RunHelper::StoreParam(Key(k::kEvolveUntil), QVariant::fromValue(m_inputs.Condition()), kParamInteger, run);
     if (ParseNumber(m_inputs.ValueText(), value))
-        RunHelper::StoreParam(Key(k::kStopValue), value, kTypeDouble, run);
-    RunHelper::StoreParam(Key(k::kRandomFrom), m_inputs.FromText(), kTypeString, run);
-    RunHelper::StoreParam(Key(k::kRandomTo), m_inputs.ToText(), kTypeString, run);
+        RunHelper::StoreParam(Key(k::kStopValue), value, kParamDouble, run);
+    RunHelper::StoreParam(Key(k::kRandomFrom), m_inputs.FromText(), kParamString, run);
+    RunHelper::StoreParam(Key(k::kRandomTo), m_inputs.ToText(), kParamString, run);
     if (ParseNumber(m_inputs.RunsText(), value))
-        RunHelper::StoreParam(Key(k::kRunCount), value, kTypeDouble, run);
-    RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kTypeInteger, run);
+        RunHelper::StoreParam(Key(k::kRunCount), value, kParamDouble, run);
+    RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kParamInteger, run);
 }
 
 QString RunPresenter::Label(const QString& name) const
@@ -191,6 +188,31 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
 }
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
+
+std::vector<std::pair<long, QString>> RunPresenter::StopConditions() const
+{
+    return StopInputs::Conditions(m_run ? RunHelper::IsRegressionLike(m_run.get()) : true);
+}
+
+long RunPresenter::CategoryChanged()
+{
+    if (!m_run)
+        return 0;
+    if (m_run->HasModels())
+        if (const auto model = m_run->Models()->CurrentModel())
+            if (auto* stats = dynamic_cast<IModelStats*>(model.get()))
+                stats->ResetStats();
+    return m_run->ProblemCategory();
+}
+
+void RunPresenter::Activated(QObject* panel)
+{
+    if (IRun* run = m_run.get()) {
+        foundation::StateHelper::UpdateRunStates(run);
+        foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(panel, run);
+    }
+}
 
 RunPresenter::Controls RunPresenter::ControlStates() const
 {
@@ -1045,8 +1067,8 @@ void RunPresenter::EndSteps(bool keepCounters)
 void RunPresenter::ReportRunResult(long code, const QString& engineReason)
 {
     if (RunControlHelpers::CompletedRun(code)) {
-        RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
-        RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
+        RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
+        RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
         // The engine ended the run itself (a custom fitness function at its
         // time-out) and says why; the models so far are kept.
         if (!engineReason.isEmpty())
@@ -1070,7 +1092,7 @@ void RunPresenter::SaveChartStates()
         return;
     if (m_charts)
         for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
-            RunHelper::StoreParam(Key(key), m_charts->SaveState(key), kTypeString, m_run.get());
+            RunHelper::StoreParam(Key(key), m_charts->SaveState(key), kParamString, m_run.get());
     SaveInputs();
 }
 

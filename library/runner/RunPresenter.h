@@ -166,6 +166,14 @@ public:
     // the presenter has no text for.
     std::optional<QString> LabelToShow(const QString& name) const;
     bool HasModels() const;
+    // The stop conditions of the run's problem category.
+    std::vector<std::pair<long, QString>> StopConditions() const;
+    // The problem category changed: the current model's figures are worked
+    // out again when a view asks for them (its stored figures stay, marked
+    // stale by the conversion). Answers the new category.
+    long CategoryChanged();
+    // The run's window became active: the shell's command states follow it.
+    void Activated(QObject* panel);
     // Which of the panel's controls take input now.
     struct Controls {
         bool Start = false, Continue = false, Simplify = false, Complexify = false, Stop = false;
