@@ -220,6 +220,12 @@ const IDataSet* RunChartsPresenter::TrainingSet() const
     return run ? run->GetDataset(IRun::kTraining).get() : nullptr;
 }
 
+void RunChartsPresenter::RunChanged()
+{
+    IRun* run = Run();
+    m_category = run ? run->ProblemCategory() : 0;
+}
+
 bool RunChartsPresenter::Categorical() const { return !RegressionLike(m_category); }
 
 ChartList RunChartsPresenter::RightCharts() const

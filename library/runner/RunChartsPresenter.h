@@ -107,6 +107,8 @@ public:
     const IDataSet* TrainingSet() const;
     long Category() const { return m_category; }
     void SetCategory(long category) { m_category = category; }
+    // The presenter's run changed: its category is the charts'.
+    void RunChanged();
     bool Categorical() const;
     ChartList LeftCharts() const { return RunChartLists::LeftCharts(); }
     ChartList RightCharts() const;

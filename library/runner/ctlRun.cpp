@@ -479,7 +479,7 @@ bool ctlRun::Init(QVariantList& arguments)
     if (!run)
         return false;
     m_presenter->SetRun(run);
-    m_chartData->SetCategory(run->ProblemCategory());
+    m_chartData->RunChanged();
     m_chartData->SetLegendShown(true);
     m_chartData->SetMarkersShown(true);
     SetSuspendEvents(true);
