@@ -177,8 +177,8 @@ public:
     // Which of the panel's controls take input now.
     struct Controls {
         bool Start = false, Continue = false, Simplify = false, Complexify = false, Stop = false;
-        bool Inputs = false; // the stop condition, the bounds, the runs and the model selector
-        bool Value = false;  // the stop value
+        bool Inputs = false;  // the stop condition, the bounds, the runs and the model selector
+        bool Value = false;   // the stop value
         bool Classes = false; // the confusion matrix is shown
     };
     Controls ControlStates() const;
