@@ -188,6 +188,13 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
 
+std::optional<std::pair<long, long>> RunPresenter::ValidationProgress() const
+{
+    if (!m_seriesActive || m_testRecords <= 0 || !m_validationShown || m_validationStopped)
+        return std::nullopt;
+    return std::pair<long, long>{std::min(m_testDone, m_testRecords), m_testRecords};
+}
+
 std::vector<std::pair<long, QString>> RunPresenter::StopConditions() const
 {
     return StopInputs::Conditions(m_run ? RunHelper::IsRegressionLike(m_run.get()) : true);

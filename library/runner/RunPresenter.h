@@ -133,6 +133,9 @@ public:
     long TestRecordsDone() const { return m_testDone; }
     bool ValidationShown() const { return m_validationShown; }
     bool ValidationStopped() const { return m_validationStopped; }
+    // The records evaluated (at most all) and all of them while the
+    // validation's progress is to be shown; nothing otherwise.
+    std::optional<std::pair<long, long>> ValidationProgress() const;
     // Stops the validation under way (its progress window's Stop); the
     // validation figures then show " --".
     void StopValidation();
@@ -155,6 +158,8 @@ public:
 
     // "Update Charts": during a run the charts follow it only while checked.
     bool UpdateCharts() const { return m_updateCharts; }
+    // Whether the charts follow now: outside a run always.
+    bool ChartsFollow() const { return !m_seriesActive || m_updateCharts; }
     void SetUpdateCharts(bool on) { m_updateCharts = on; }
 
     // The texts of the panel's labels by control name ("lblVal(1)",

@@ -549,7 +549,7 @@ QWidget* ctlRun::ShownRightChart() const
 
 bool ctlRun::IsRunning() const { return m_presenter->SeriesActive(); }
 
-bool ctlRun::UpdateCharts() const { return !IsRunning() || m_updateCharts->isChecked(); }
+bool ctlRun::UpdateCharts() const { return m_presenter->ChartsFollow(); }
 
 void ctlRun::FillLists()
 {
