@@ -329,9 +329,11 @@ void ctlRun::Build()
         m_presenter->Inputs().LeaveRuns();
     });
     connect(m_updateCharts, &QCheckBox::toggled, this, [this](bool on) {
+        // The charts follow the box whoever ticks it; the user's tick is
+        // stored in the run.
+        m_presenter->SetUpdateCharts(on);
         if (m_showing || SuspendEvents())
             return;
-        m_presenter->SetUpdateCharts(on);
         m_presenter->SaveInputs();
     });
 }
@@ -408,10 +410,8 @@ void ctlRun::ShowValidationProgress()
 {
     // The validation of the best model on a large testing set shows its
     // progress in a window of its own, with a Stop button.
-    RunPresenter& p = *m_presenter;
-    const long records = p.TestRecords();
-    const bool validating = IsRunning() && records > 0 && p.ValidationShown() && !p.ValidationStopped();
-    if (!validating) {
+    const auto progress = m_presenter->ValidationProgress();
+    if (!progress) {
         if (m_validation) {
             m_validation->hide();
             m_validation->deleteLater();
@@ -429,10 +429,10 @@ void ctlRun::ShowValidationProgress()
         m_validation->setAutoClose(false);
         m_validation->setMinimumDuration(0);
         connect(m_validation, &QProgressDialog::canceled, this, [this] { m_presenter->StopValidation(); });
-        m_validation->setRange(0, static_cast<int>(records));
+        m_validation->setRange(0, static_cast<int>(progress->second));
         m_validation->show();
     }
-    const long done = std::min(p.TestRecordsDone(), records);
+    const long done = progress->first;
     m_validation->setValue(static_cast<int>(done));
     m_validation->setLabelText(QString::number(done) + QStringLiteral(" processed records."));
 }
