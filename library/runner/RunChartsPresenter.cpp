@@ -281,8 +281,8 @@ void RunChartsPresenter::SetStarsCircles(bool on)
 
 bool RunChartsPresenter::ShowMisclassifications() const
 {
-    return foundation::RegistryLib::GetSettingValue(Key(kCurveFittingSection),
-                                                    QStringLiteral("ShowMisclassifications"), QStringLiteral("1"))
+    return foundation::RegistryLib::GetSettingValue(Key(kCurveFittingSection), QStringLiteral("ShowMisclassifications"),
+                                                    QStringLiteral("1"))
            == QLatin1String("1");
 }
 
@@ -343,8 +343,7 @@ std::optional<RightChartData> RunChartsPresenter::LastLive() const
 {
     if (!m_live.Parameters.Ready)
         return std::nullopt;
-    return Arrange(m_right, m_lastCurveIndex, m_live.Parameters, m_live.Outputs, m_live.Targets, m_live.Indexes,
-                   false);
+    return Arrange(m_right, m_lastCurveIndex, m_live.Parameters, m_live.Outputs, m_live.Targets, m_live.Indexes, false);
 }
 
 std::optional<RightChartData> RunChartsPresenter::TargetsOnly()
@@ -403,8 +402,8 @@ std::optional<RightChartData> RunChartsPresenter::ModelCurve(bool atSeriesEnd)
     std::vector<std::int32_t> records;
     records.reserve(sampled.size());
     for (long r : sampled)
-        records.push_back(static_cast<std::int32_t>(
-            r >= 0 && r < rows ? training->GetRowOriginalIndex(static_cast<int>(r)) : r + 1));
+        records.push_back(
+            static_cast<std::int32_t>(r >= 0 && r < rows ? training->GetRowOriginalIndex(static_cast<int>(r)) : r + 1));
     // The sample holds at most 1000 records: the chart takes no more.
     const long n =
         std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()), static_cast<long>(targets.size()),

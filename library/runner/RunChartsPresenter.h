@@ -33,8 +33,8 @@ struct CurveParameters {
 
 // The records a right chart draws, arranged for it.
 struct RightChartData {
-    long Chart = 0;          // the chart code the data is arranged for
-    std::int32_t Count = 0;  // records drawn: the first Count of the arrays
+    long Chart = 0;         // the chart code the data is arranged for
+    std::int32_t Count = 0; // records drawn: the first Count of the arrays
     std::vector<double> Outputs, Targets;
     std::vector<std::int32_t> Indexes; // record IDs
     // The binomial fits: the label of each target point; their targets are
@@ -46,7 +46,7 @@ struct RightChartData {
 
 // How the curve-fitting chart is set up for a right chart.
 struct CurveSetup {
-    int Template = 0;        // the chart template: 0 fit, 1 binomial by model, 2 target/model, 3 logic
+    int Template = 0; // the chart template: 0 fit, 1 binomial by model, 2 target/model, 3 logic
     // The fixed 0..1 axis (logic synthesis fits, the binomial fits of other
     // categories); nothing where the chart keeps its axis setting.
     std::optional<bool> FixedYAxis;

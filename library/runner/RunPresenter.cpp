@@ -47,7 +47,6 @@ namespace k = runfile::keys;
 using foundation::InterfaceHelpers;
 using foundation::RunHelper;
 
-
 constexpr long kDefaultStartupTries = 100;
 constexpr long kDefaultCurveRecords = 1000;
 // The engine's continue argument for a continued run.
@@ -188,6 +187,13 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
 }
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
+
+std::optional<std::pair<long, long>> RunPresenter::ValidationProgress() const
+{
+    if (!m_seriesActive || m_testRecords <= 0 || !m_validationShown || m_validationStopped)
+        return std::nullopt;
+    return std::pair<long, long>{std::min(m_testDone, m_testRecords), m_testRecords};
+}
 
 std::vector<std::pair<long, QString>> RunPresenter::StopConditions() const
 {
@@ -635,7 +641,6 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
                     failure = QStringLiteral("An evolution is still running.");
                 else if (m_stopRequested)
                     m_worker->Stop(); // STOP was pressed while the run was being saved
-
             }
         }
     } catch (const std::exception& e) {
@@ -797,9 +802,8 @@ void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)
             // The engine gives each record's place in the training set; the
             // charts show its record ID, as every panel does.
             for (int& index : s.Indexes)
-                index = index >= 0 && index < training->Rows()
-                            ? static_cast<int>(training->GetRowOriginalIndex(index))
-                            : index + 1;
+                index = index >= 0 && index < training->Rows() ? static_cast<int>(training->GetRowOriginalIndex(index))
+                                                               : index + 1;
         }
     }
     s.Threshold = r.RoundingThreshold;

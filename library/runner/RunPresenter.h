@@ -133,6 +133,9 @@ public:
     long TestRecordsDone() const { return m_testDone; }
     bool ValidationShown() const { return m_validationShown; }
     bool ValidationStopped() const { return m_validationStopped; }
+    // The records evaluated (at most all) and all of them while the
+    // validation's progress is to be shown; nothing otherwise.
+    std::optional<std::pair<long, long>> ValidationProgress() const;
     // Stops the validation under way (its progress window's Stop); the
     // validation figures then show " --".
     void StopValidation();
@@ -155,6 +158,8 @@ public:
 
     // "Update Charts": during a run the charts follow it only while checked.
     bool UpdateCharts() const { return m_updateCharts; }
+    // Whether the charts follow now: outside a run always.
+    bool ChartsFollow() const { return !m_seriesActive || m_updateCharts; }
     void SetUpdateCharts(bool on) { m_updateCharts = on; }
 
     // The texts of the panel's labels by control name ("lblVal(1)",
@@ -177,8 +182,8 @@ public:
     // Which of the panel's controls take input now.
     struct Controls {
         bool Start = false, Continue = false, Simplify = false, Complexify = false, Stop = false;
-        bool Inputs = false; // the stop condition, the bounds, the runs and the model selector
-        bool Value = false;  // the stop value
+        bool Inputs = false;  // the stop condition, the bounds, the runs and the model selector
+        bool Value = false;   // the stop value
         bool Classes = false; // the confusion matrix is shown
     };
     Controls ControlStates() const;

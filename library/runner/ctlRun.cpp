@@ -35,6 +35,8 @@
 #include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,6 +48,33 @@ namespace runner {
 namespace {
 
 namespace k = runfile::keys;
+
+// The rows under the Run panel's buttons, in their scroll area: as tall as
+// their layout's minimum, as they are without the scroll area. (The height
+// for a width that the nested layouts work out from the wrapping captions is
+// far more than the rows take, and would bring a scroll bar to a window
+// that has room for everything.)
+class ScrolledRows final : public QWidget {
+public:
+    int heightForWidth(int) const override { return -1; }
+};
+
+// The statistics frame: at least as tall as its captions take, wrapped at
+// the frame's present width, so that the rows above never squeeze them to
+// one line.
+class StatsFrame final : public QFrame {
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QFrame::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+            if (needed > 0 && needed != minimumHeight())
+                setMinimumHeight(needed);
+        }
+        return done;
+    }
+};
 
 // Statistics rows of the left frame: caption control, caption, value label.
 struct StatRow {
@@ -173,10 +202,9 @@ void ctlRun::Build()
         }
     });
 
-    m_stats = new QFrame;
+    m_stats = new StatsFrame;
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
     m_stats->setFrameShape(QFrame::StyledPanel);
-    m_stats->setMinimumWidth(240);
     auto* grid = new QGridLayout(m_stats);
     int row = 0;
     for (const StatRow& r : kStatRows) {
@@ -291,11 +319,24 @@ void ctlRun::Build()
     auto* body = new QHBoxLayout;
     body->addLayout(left);
     body->addLayout(right, 1);
+    // Under the buttons, the inputs, statistics and charts scroll when the
+    // window is too small for them, so that STOP always stays in view.
+    auto* scrolled = new ScrolledRows;
+    scrolled->setObjectName(QStringLiteral("pnlRunBody"));
+    m_scrolledRows = new QVBoxLayout(scrolled);
+    m_scrolledRows->setContentsMargins(0, 0, 0, 0);
+    m_scrolledRows->addLayout(inputs);
+    m_scrolledRows->addLayout(body, 1);
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("scrRunBody"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(scrolled);
+    m_buttonRow = top;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
-    layout->addLayout(inputs);
-    layout->addLayout(body, 1);
+    layout->addWidget(area, 1);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_presenter->Continue(); });
@@ -329,9 +370,11 @@ void ctlRun::Build()
         m_presenter->Inputs().LeaveRuns();
     });
     connect(m_updateCharts, &QCheckBox::toggled, this, [this](bool on) {
+        // The charts follow the box whoever ticks it; the user's tick is
+        // stored in the run.
+        m_presenter->SetUpdateCharts(on);
         if (m_showing || SuspendEvents())
             return;
-        m_presenter->SetUpdateCharts(on);
         m_presenter->SaveInputs();
     });
 }
@@ -408,10 +451,8 @@ void ctlRun::ShowValidationProgress()
 {
     // The validation of the best model on a large testing set shows its
     // progress in a window of its own, with a Stop button.
-    RunPresenter& p = *m_presenter;
-    const long records = p.TestRecords();
-    const bool validating = IsRunning() && records > 0 && p.ValidationShown() && !p.ValidationStopped();
-    if (!validating) {
+    const auto progress = m_presenter->ValidationProgress();
+    if (!progress) {
         if (m_validation) {
             m_validation->hide();
             m_validation->deleteLater();
@@ -429,10 +470,10 @@ void ctlRun::ShowValidationProgress()
         m_validation->setAutoClose(false);
         m_validation->setMinimumDuration(0);
         connect(m_validation, &QProgressDialog::canceled, this, [this] { m_presenter->StopValidation(); });
-        m_validation->setRange(0, static_cast<int>(records));
+        m_validation->setRange(0, static_cast<int>(progress->second));
         m_validation->show();
     }
-    const long done = std::min(p.TestRecordsDone(), records);
+    const long done = progress->first;
     m_validation->setValue(static_cast<int>(done));
     m_validation->setLabelText(QString::number(done) + QStringLiteral(" processed records."));
 }
@@ -616,6 +657,33 @@ void ctlRun::Dispose(bool isDisposing)
         m_clAdapter->Dispose(isDisposing);
     if (m_stackedAdapter)
         m_stackedAdapter->Dispose(isDisposing);
+}
+
+void ctlRun::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceModelSelector();
+}
+
+void ctlRun::PlaceModelSelector()
+{
+    // The model selector sits beside the buttons while the row has room for
+    // both; in a narrow window it leads the scrolled part instead.
+    const bool inButtonRow = m_buttonRow->indexOf(m_selector) >= 0;
+    int needed = m_buttonRow->minimumSize().width();
+    if (!inButtonRow)
+        needed += m_buttonRow->spacing() + m_selector->width();
+    const QMargins margins = layout()->contentsMargins();
+    const bool fits = needed <= width() - margins.left() - margins.right();
+    if (fits == inButtonRow)
+        return;
+    if (fits) {
+        m_scrolledRows->removeWidget(m_selector);
+        m_buttonRow->addWidget(m_selector);
+    } else {
+        m_buttonRow->removeWidget(m_selector);
+        m_scrolledRows->insertWidget(0, m_selector, 0, Qt::AlignLeft);
+    }
 }
 
 void ctlRun::closeEvent(QCloseEvent* event)

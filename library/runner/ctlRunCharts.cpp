@@ -549,7 +549,7 @@ QWidget* ctlRun::ShownRightChart() const
 
 bool ctlRun::IsRunning() const { return m_presenter->SeriesActive(); }
 
-bool ctlRun::UpdateCharts() const { return !IsRunning() || m_updateCharts->isChecked(); }
+bool ctlRun::UpdateCharts() const { return m_presenter->ChartsFollow(); }
 
 void ctlRun::FillLists()
 {
@@ -788,8 +788,7 @@ void ctlRun::SetShowMarkers(bool show)
 void ctlRun::ApplyCutoffPoint()
 {
     QAction* item = m_items["mnuCurveFittingShowCutoffPoint"];
-    const bool shown =
-        RunChartLists::CurveFittingMenuOf(m_chartData->Category(), SelectedRightChart()).CutoffVisible;
+    const bool shown = RunChartLists::CurveFittingMenuOf(m_chartData->Category(), SelectedRightChart()).CutoffVisible;
     item->setVisible(shown);
     m_items["mnuCurveFittingSep03"]->setVisible(shown);
     if (shown && item->isChecked())

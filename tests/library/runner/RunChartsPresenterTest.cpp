@@ -38,8 +38,8 @@ struct ArrangeCase {
     const char* Name;
     long Chart;
     long LastCurveIndex;
-    std::vector<std::int32_t> Ids;     // in the order drawn
-    std::vector<double> Targets;       // as drawn
+    std::vector<std::int32_t> Ids; // in the order drawn
+    std::vector<double> Targets;   // as drawn
     std::int32_t Count;
 };
 void PrintTo(const ArrangeCase& c, std::ostream* os) { *os << c.Name; }
@@ -74,19 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ArrangeCase{"ModelSortedFirstTwo", c::kModelSortedFitting, 1, {12, 11, 13, 14}, {0, 1, 0, 1}, 2},
                     ArrangeCase{"Scatter", c::kScatterPlot, 999, {11, 12, 13, 14}, {1, 0, 0, 1}, 4},
                     ArrangeCase{"Roc", c::kRocCurve, 2, {11, 12, 13, 14}, {1, 0, 0, 1}, 3},
-                    ArrangeCase{"BinomialByTarget", c::kBinomialByTarget, 999, {12, 13, 11, 14},
-                                {0.1, 0.1, 0.9, 0.9}, 4},
-                    ArrangeCase{"BinomialByModel", c::kBinomialByModel, 999, {12, 14, 13, 11},
-                                {0.1, 0.9, 0.1, 0.9}, 4},
-                    ArrangeCase{"BinomialByBoth", c::kBinomialByBoth, 999, {12, 13, 14, 11},
-                                {0.1, 0.1, 0.9, 0.9}, 4},
+                    ArrangeCase{
+                        "BinomialByTarget", c::kBinomialByTarget, 999, {12, 13, 11, 14}, {0.1, 0.1, 0.9, 0.9}, 4},
+                    ArrangeCase{"BinomialByModel", c::kBinomialByModel, 999, {12, 14, 13, 11}, {0.1, 0.9, 0.1, 0.9}, 4},
+                    ArrangeCase{"BinomialByBoth", c::kBinomialByBoth, 999, {12, 13, 14, 11}, {0.1, 0.1, 0.9, 0.9}, 4},
                     ArrangeCase{"NothingDrawn", c::kCurveFitting, -1, {}, {}, 0}),
     [](const testing::TestParamInfo<ArrangeCase>& info) { return std::string(info.param.Name); });
 
 TEST(RunChartsPresenter, BinomialTargetPointsAreLabelledWithTheirRecordAndClass)
 {
-    const RightChartData d =
-        RunChartsPresenter::Arrange(c::kBinomialByModel, 999, {}, kOutputs, kTargets, kIds, false);
+    const RightChartData d = RunChartsPresenter::Arrange(c::kBinomialByModel, 999, {}, kOutputs, kTargets, kIds, false);
     ASSERT_EQ(d.Labels.size(), 4u);
     EXPECT_EQ(d.Labels[0], QStringLiteral("Target, Record 12 (0: 0.1)"));
     EXPECT_EQ(d.Labels[1], QStringLiteral("Target, Record 14 (1: 0.9)"));
@@ -101,8 +98,8 @@ TEST(RunChartsPresenter, BinomialTargetPointsAreLabelledWithTheirRecordAndClass)
 TEST(RunChartsPresenter, RecordsStopAtTheShortestArrayAndTargetModelFitAtFifty)
 {
     // Three outputs for four targets: three records.
-    const RightChartData shorter = RunChartsPresenter::Arrange(
-        c::kCurveFitting, 999, {}, {0.9, 0.1, 0.6}, kTargets, kIds, false);
+    const RightChartData shorter =
+        RunChartsPresenter::Arrange(c::kCurveFitting, 999, {}, {0.9, 0.1, 0.6}, kTargets, kIds, false);
     EXPECT_EQ(shorter.Count, 3);
     std::vector<double> many(80, 1.0);
     std::vector<std::int32_t> ids(80, 1);
@@ -179,12 +176,9 @@ TEST(RunChartsPresenter, TheCurveChartsSetUpByChartAndCategory)
     };
     const long ff = categories::kFunctionFinding, cl = categories::kClassification, ls = categories::kLogicSynthesis;
     const Case cases[] = {
-        {c::kCurveFitting, ff, 0, false, 99, false},
-        {c::kModelSortedFitting, ls, 3, true, 99, false},
-        {c::kBinomialByTarget, cl, 0, true, 99, false},
-        {c::kBinomialByModel, cl, 1, true, 99, false},
-        {c::kBinomialByModel, ls, 3, false, 99, true},
-        {c::kTargetModelFit, ls, 2, std::nullopt, 49, false},
+        {c::kCurveFitting, ff, 0, false, 99, false},    {c::kModelSortedFitting, ls, 3, true, 99, false},
+        {c::kBinomialByTarget, cl, 0, true, 99, false}, {c::kBinomialByModel, cl, 1, true, 99, false},
+        {c::kBinomialByModel, ls, 3, false, 99, true},  {c::kTargetModelFit, ls, 2, std::nullopt, 49, false},
         {c::kRocCurve, cl, 0, std::nullopt, 99, false},
     };
     for (const Case& t : cases) {

@@ -513,6 +513,11 @@ TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)
     EXPECT_TRUE(c.Stop);
     for (bool on : {c.Start, c.Continue, c.Simplify, c.Complexify, c.Inputs, c.Value})
         EXPECT_FALSE(on);
+    // Unticked "Update Charts" stops the charts following the run, not
+    // the charts outside it.
+    EXPECT_TRUE(panel.Presenter.ChartsFollow());
+    panel.Presenter.SetUpdateCharts(false);
+    EXPECT_FALSE(panel.Presenter.ChartsFollow());
     panel.Presenter.Stop();
     EXPECT_FALSE(panel.Presenter.ControlStates().Stop);
     panel.Presenter.WaitForSeries();
@@ -523,6 +528,7 @@ TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)
     c = panel.Presenter.ControlStates();
     EXPECT_TRUE(c.Start && c.Inputs && c.Value);
     EXPECT_FALSE(c.Stop);
+    EXPECT_TRUE(panel.Presenter.ChartsFollow());
 }
 
 TEST_F(RunPresenterTest, OutsideARunTheLabelsOfTheReadOutsAreLeftToThem)
