@@ -17,83 +17,40 @@
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
 #include "platform/controls/MRVNFlexGrid.h"
-#include "platform/wizard/DataImporter.h"
-#include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "support/GeneratedRun.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QTimer>
 
 #include <cmath>
-#include <random>
 
 namespace journeys {
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr int kInputs = 5;
 
-// A function-finding run of kRecords records (a tenth of them validation)
-// with `inputs` random inputs and a response made of three of them; the
+// A function-finding run of kRecords random records (a tenth of them
+// validation) with `inputs` inputs and a response made of three of them; the
 // training records' inputs also go to `inputsCsv` (when named) for scoring.
-void MakeLargeRun(const QString& path, const QString& inputsCsv, int inputs = kInputs)
+void MakeLargeRun(const QString& path, const QString& inputsCsv, int inputs = 5)
 {
-    wizard::NewRunData run;
-    run.Category = wizard::ProblemCategory::kFunctionFinding;
-    run.TrainingSource = QStringLiteral("large.csv");
-    std::mt19937_64 rng(11);
-    std::uniform_real_distribution<double> value(-10.0, 10.0);
-    auto data = [&](int rows) {
-        wizard::ImportedData d;
-        d.Rows = rows;
-        d.Columns.resize(inputs + 1);
-        for (int c = 0; c <= inputs; ++c) {
-            d.Columns[c].Label = c == inputs ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
-            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
-            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
-            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
-        }
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < inputs; ++c)
-                d.Columns[c].Values[r] = value(rng);
-            d.Columns[inputs].Values[r] = d.Columns[0].Values[r] * d.Columns[1].Values[r] - d.Columns[2].Values[r];
-        }
-        return d;
-    };
-    run.Training = data(kRecords - kRecords / 10);
-    run.Validation = data(kRecords / 10);
-    wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
-    if (inputsCsv.isEmpty())
-        return;
-
-    QFile csv(inputsCsv);
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream out(&csv);
-    for (int c = 0; c < inputs; ++c)
-        out << (c ? "," : "") << "x" << c;
-    out << "\n";
-    for (int r = 0; r < run.Training.Rows; ++r) {
-        for (int c = 0; c < inputs; ++c)
-            out << (c ? "," : "") << QString::number(run.Training.Columns[c].Values[r], 'g', 17);
-        out << "\n";
+    testsupport::GeneratedRun spec;
+    spec.Records = kRecords;
+    spec.Inputs = inputs;
+    spec.Seed = 11;
+    spec.Source = QStringLiteral("large.csv");
+    spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
+    const wizard::NewRunData run =
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    if (!inputsCsv.isEmpty()) {
+        ASSERT_TRUE(testsupport::WriteInputs(run.Training, inputsCsv, 17));
     }
-}
-
-QByteArray FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
 }
 
 // What a model shows of its tests.
@@ -183,7 +140,7 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     const std::vector<Figures> before = FiguresOf(*run);
-    const QByteArray fileBefore = FileDigest(s_run);
+    const QByteArray fileBefore = Checksum(s_run);
     ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
     QWidget* panel = VisiblePanel(window);
     ASSERT_NE(panel, nullptr);
@@ -196,14 +153,14 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     EXPECT_TRUE(stopper.Clicked) << "the wait form of Test All never showed";
     EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the pass";
     EXPECT_EQ(FiguresOf(*run), before) << "a stopped Test All changed the models' figures";
-    EXPECT_EQ(FileDigest(s_run), fileBefore);
+    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // The panel answers again: Test All runs to its end and every model has
     // its validation figures.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
     for (const auto& model : run->Models()->Items())
         EXPECT_NE(model->TestingFitness(), 0) << "model " << model->ModelId() << " untested";
-    EXPECT_EQ(FileDigest(s_run), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
 }
 
 TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileStaysAsItWas)
@@ -218,7 +175,7 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     const auto run = RunOf(window);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
     const std::vector<Figures> before = FiguresOf(*run);
-    const QByteArray fileBefore = FileDigest(path);
+    const QByteArray fileBefore = Checksum(path);
 
     // Showing the Results panel tests the model on every training record
     // behind the wait form; its Stop is clicked as soon as it shows.
@@ -234,7 +191,7 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     EXPECT_EQ(presenter.RecordCount(), training);
     EXPECT_LT(presenter.ProcessedCount(), training) << "Stop did not end the test";
     EXPECT_EQ(FiguresOf(*run), before);
-    EXPECT_EQ(FileDigest(path), fileBefore);
+    EXPECT_EQ(Checksum(path), fileBefore);
 
     // The panel answers again: Refresh tests every record, the table shows
     // them all.
@@ -244,7 +201,7 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     auto* grid = panel->findChild<controls::MRVNFlexGrid*>(QStringLiteral("dgData"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->Rows(), training);
-    EXPECT_EQ(FileDigest(path), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 
 TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
@@ -253,7 +210,7 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     const std::vector<Figures> before = FiguresOf(*run);
-    const QByteArray fileBefore = FileDigest(s_run);
+    const QByteArray fileBefore = Checksum(s_run);
     ASSERT_TRUE(ShowView(window, QStringLiteral("Scoring")));
     auto* panel = qobject_cast<scoring::ctlScoring*>(VisiblePanel(window));
     ASSERT_NE(panel, nullptr);
@@ -280,7 +237,7 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     EXPECT_FALSE(QFile::exists(output)) << "a stopped scoring left an output file";
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_EQ(FiguresOf(*run), before);
-    EXPECT_EQ(FileDigest(s_run), fileBefore);
+    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // Started again, it scores every record and shows how many.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));
