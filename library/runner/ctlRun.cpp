@@ -35,6 +35,8 @@
 #include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,6 +48,33 @@ namespace runner {
 namespace {
 
 namespace k = runfile::keys;
+
+// The rows under the Run panel's buttons, in their scroll area: as tall as
+// their layout's minimum, as they are without the scroll area. (The height
+// for a width that the nested layouts work out from the wrapping captions is
+// far more than the rows take, and would bring a scroll bar to a window
+// that has room for everything.)
+class ScrolledRows final : public QWidget {
+public:
+    int heightForWidth(int) const override { return -1; }
+};
+
+// The statistics frame: at least as tall as its captions take, wrapped at
+// the frame's present width, so that the rows above never squeeze them to
+// one line.
+class StatsFrame final : public QFrame {
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QFrame::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+            if (needed > 0 && needed != minimumHeight())
+                setMinimumHeight(needed);
+        }
+        return done;
+    }
+};
 
 // Statistics rows of the left frame: caption control, caption, value label.
 struct StatRow {
@@ -173,10 +202,9 @@ void ctlRun::Build()
         }
     });
 
-    m_stats = new QFrame;
+    m_stats = new StatsFrame;
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
     m_stats->setFrameShape(QFrame::StyledPanel);
-    m_stats->setMinimumWidth(240);
     auto* grid = new QGridLayout(m_stats);
     int row = 0;
     for (const StatRow& r : kStatRows) {
@@ -291,11 +319,24 @@ void ctlRun::Build()
     auto* body = new QHBoxLayout;
     body->addLayout(left);
     body->addLayout(right, 1);
+    // Under the buttons, the inputs, statistics and charts scroll when the
+    // window is too small for them, so that STOP always stays in view.
+    auto* scrolled = new ScrolledRows;
+    scrolled->setObjectName(QStringLiteral("pnlRunBody"));
+    m_scrolledRows = new QVBoxLayout(scrolled);
+    m_scrolledRows->setContentsMargins(0, 0, 0, 0);
+    m_scrolledRows->addLayout(inputs);
+    m_scrolledRows->addLayout(body, 1);
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("scrRunBody"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(scrolled);
+    m_buttonRow = top;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
-    layout->addLayout(inputs);
-    layout->addLayout(body, 1);
+    layout->addWidget(area, 1);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_presenter->Continue(); });
@@ -616,6 +657,33 @@ void ctlRun::Dispose(bool isDisposing)
         m_clAdapter->Dispose(isDisposing);
     if (m_stackedAdapter)
         m_stackedAdapter->Dispose(isDisposing);
+}
+
+void ctlRun::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceModelSelector();
+}
+
+void ctlRun::PlaceModelSelector()
+{
+    // The model selector sits beside the buttons while the row has room for
+    // both; in a narrow window it leads the scrolled part instead.
+    const bool inButtonRow = m_buttonRow->indexOf(m_selector) >= 0;
+    int needed = m_buttonRow->minimumSize().width();
+    if (!inButtonRow)
+        needed += m_buttonRow->spacing() + m_selector->width();
+    const QMargins margins = layout()->contentsMargins();
+    const bool fits = needed <= width() - margins.left() - margins.right();
+    if (fits == inButtonRow)
+        return;
+    if (fits) {
+        m_scrolledRows->removeWidget(m_selector);
+        m_buttonRow->addWidget(m_selector);
+    } else {
+        m_buttonRow->removeWidget(m_selector);
+        m_scrolledRows->insertWidget(0, m_selector, 0, Qt::AlignLeft);
+    }
 }
 
 void ctlRun::closeEvent(QCloseEvent* event)

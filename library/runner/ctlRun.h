@@ -19,12 +19,14 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class ILeftChartCompanion;
 class IChartAdapter;
@@ -141,6 +143,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,6 +201,7 @@ private:
     void NotifySettingsChanged();
     void OpenMenu(QMenu* menu, const QPoint& at);
     void AnimateStatus(const QString& text);
+    void PlaceModelSelector();
     void ShowValidationProgress();
     bool UpdateCharts() const;
     bool IsRunning() const;
@@ -221,6 +225,9 @@ private:
     QLineEdit* m_runs = nullptr;
     QCheckBox* m_updateCharts = nullptr;
     QFrame* m_stats = nullptr;
+    // The row of buttons, and the rows that scroll under it.
+    QHBoxLayout* m_buttonRow = nullptr;
+    QVBoxLayout* m_scrolledRows = nullptr;
     chartsui::ChartWrapper* m_fitnessHost = nullptr;
     chartsui::ChartWrapper* m_sizesHost = nullptr;
     std::unique_ptr<chartsui::RunDynamicsChart> m_dynamics;
