@@ -45,25 +45,18 @@
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
-#include "platform/automation/ClassRegistry.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/FileHelper.h"
-#include "platform/shellbase/RecentDocumentList.h"
-#include "platform/shellbase/Resources.h"
 #include "platform/shellbase/SettingsStore.h"
-#include "platform/shellbase/StateManager.h"
-#include "platform/wizard/DataImporter.h"
-#include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
 #include "shell/FileDialogs.h"
-#include "shell/Hub.h"
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
-#include "tests/support/FixedPathConfiguration.h"
+#include "tests/support/GeneratedRun.h"
+#include "tests/support/ProgramFactory.h"
 #include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
@@ -88,7 +81,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -251,50 +243,25 @@ double Mb(long kb) { return kb / 1024.0; }
 
 // Writes a run made from the default run of its kind and random data:
 // `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
-// few inputs (function finding) or a class from their sign (classification).
+// few inputs (function finding) or a class from their sign
+// (classification); the training records' inputs, with their names, go to
+// `path`.csv for scoring to a file.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes)
 {
-    wizard::NewRunData run;
-    run.Category = classes ? wizard::ProblemCategory::kClassification : wizard::ProblemCategory::kFunctionFinding;
-    run.TrainingSource = QStringLiteral("bench.csv");
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> value(-100.0, 100.0);
-    auto data = [&](int rows) {
-        wizard::ImportedData d;
-        d.Rows = rows;
-        d.Columns.resize(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            d.Columns[c].Label = c + 1 == columns ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
-            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
-            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
-            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
-        }
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c + 1 < columns; ++c)
-                d.Columns[c].Values[r] = value(rng);
-            const double y = d.Columns[0].Values[r] + 0.5 * d.Columns[1].Values[r] - d.Columns[2].Values[r];
-            d.Columns.back().Values[r] = classes ? (y > 0 ? 1.0 : 0.0) : y;
-        }
-        if (classes)
-            d.Columns.back().Categories = {{QStringLiteral("0"), 0, 0}, {QStringLiteral("1"), 1, 0}};
-        return d;
+    testsupport::GeneratedRun spec;
+    spec.Records = records;
+    spec.Inputs = columns - 1;
+    spec.Range = 100.0;
+    spec.Seed = 42;
+    spec.Classes = classes;
+    spec.Source = QStringLiteral("bench.csv");
+    spec.Response = [classes](const std::vector<double>& x) {
+        const double y = x[0] + 0.5 * x[1] - x[2];
+        return classes ? (y > 0 ? 1.0 : 0.0) : y;
     };
-    const int validation = records / 10;
-    run.Training = data(records - validation);
-    run.Validation = data(validation);
-    wizard::RunFileWriter::Create(templatePath, path, run);
-    // The training records' inputs, with their names, for scoring to a file.
-    if (std::FILE* csv = std::fopen((path + QStringLiteral(".csv")).toLocal8Bit().constData(), "w")) {
-        for (int c = 0; c + 1 < columns; ++c)
-            std::fprintf(csv, c ? ",x%d" : "x%d", c);
-        std::fputc('\n', csv);
-        for (int r = 0; r < run.Training.Rows; ++r) {
-            for (int c = 0; c + 1 < columns; ++c)
-                std::fprintf(csv, c ? ",%.9g" : "%.9g", run.Training.Columns[c].Values[r]);
-            std::fputc('\n', csv);
-        }
-        std::fclose(csv);
-    }
+    const wizard::NewRunData run = testsupport::WriteGeneratedRun(spec, templatePath, path);
+    if (!testsupport::WriteInputs(run.Training, path + QStringLiteral(".csv"), 9))
+        std::fprintf(stderr, "the inputs to score could not be written\n");
 }
 
 class Bench {
@@ -304,19 +271,7 @@ public:
     bool Start()
     {
         static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), m_folder);
-        shell::StartupFactory factory;
-        factory.CreateConfiguration = [] {
-            return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
-        };
-        factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
-        factory.CreateResources = [] {
-            return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config"));
-        };
-        factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
-        factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
-        factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
-        factory.AppPaths = &paths;
-        factory.FileHelper = &shellbase::FileHelper::Instance();
+        shell::StartupFactory factory = testsupport::ProgramFactory(paths);
         factory.CreateDialogs = [this] {
             auto dialogs = std::make_unique<Dialogs>();
             m_dialogs = dialogs.get();
