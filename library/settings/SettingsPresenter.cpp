@@ -22,6 +22,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/engine/SettingsCheck.h"
+#include "platform/automation/NumberText.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -674,9 +675,15 @@ QString SettingsPresenter::FormatNumber(double value)
         return QStringLiteral("0");
     // Plain decimals for the numbers a user types; exponents for the extremes
     // (the open bounds are +-1E+300).
-    const double size = std::fabs(value);
+    // Worked-out defaults such as 190.2 + 95.1 carry binary noise in the last
+    // digit (285.29999999999995): the figure shown has the 15 significant
+    // digits every other figure has, then no trailing zeros.
+    double shown = value;
+    if (!automation::NumberText::ParseFixed(automation::NumberText::FormatFixed(value), shown))
+        shown = value;
+    const double size = std::fabs(shown);
     const char format = size >= 1e-6 && size < 1e15 ? 'f' : 'g';
-    QString text = QLocale::c().toString(value, format, QLocale::FloatingPointShortest).toUpper();
+    QString text = QLocale::c().toString(shown, format, QLocale::FloatingPointShortest).toUpper();
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 

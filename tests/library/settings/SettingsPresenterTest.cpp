@@ -881,7 +881,7 @@ TEST_F(SettingsPresenterTest, NumbersAreShownInTheUsersLocaleAndReadInEitherForm
         const char* Comma;
     } shown[] = {{0, "0", "0"},         {0.000085, "0.000085", "0,000085"}, {0.0026, "0.0026", "0,0026"},
                  {-10, "-10", "-10"},   {1e300, "1E+300", "1E+300"},        {-1e300, "-1E+300", "-1E+300"},
-                 {12.5, "12.5", "12,5"}};
+                 {12.5, "12.5", "12,5"},   {190.2 + 95.1, "285.3", "285,3"},   {0.1 * 3, "0.3", "0,3"}};
     for (const auto& c : shown) {
         EXPECT_EQ(SettingsPresenter::FormatNumber(c.Value).toStdString(), c.Point);
         double back = 0;

@@ -366,6 +366,34 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
     }
 }
 
+// Worked-out bounds carry binary noise in their last digit; the boxes show
+// the figure a user would have typed.
+TEST_F(SettingsPanelTest, FitnessBoundsAreShownWithoutBinaryNoise)
+{
+    SampleRun sample("Sunspots.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    const struct {
+        const char* Key;
+        double Stored;
+        const char* Shown;
+    } cases[] = {
+        {k::kUpperBound, 190.2 + 95.1, "285.3"},
+        {k::kLowerBound, -0.1 * 3, "-0.3"},
+        {k::kThreshold, 0.1 + 0.2, "0.3"},
+        {k::kPunishment, -(0.7 + 0.1), "-0.8"},
+    };
+    for (const auto& c : cases)
+        foundation::RunHelper::SetParam(QLatin1String(c.Key), c.Stored, sample.Run.get());
+    OpenPanel open(sample.Run);
+    for (const auto& c : cases) {
+        auto* box = open.Find<QLineEdit>(c.Key);
+        ASSERT_TRUE(box) << c.Key;
+        EXPECT_EQ(box->text().toStdString(), c.Shown) << c.Key;
+    }
+}
+
 // The "Default" button writes the defaults of the chosen function; the
 // matrix recalculation of the document works the costs out again.
 TEST_F(SettingsPanelTest, TheDefaultButtonAndTheDocumentRecalculateTheMatrix)
