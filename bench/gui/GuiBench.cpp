@@ -11,6 +11,10 @@
 // how long the work took to end after the click.
 //
 //   bench_gui [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
+//   bench_gui --files [records] [columns] [class records]
+//
+// --files takes only the steps on the run files: open, File > Save of the
+// unchanged run, File > Save As to a new file, close.
 //
 // The figures of a shared machine move with its load: compare medians of
 // runs taken in alternation.
@@ -362,6 +366,21 @@ public:
         }, [&] { return RunWindows().size() > before; });
     }
 
+    // File > Save, then File > Save As to a new file in the bench folder.
+    void Save(const QString& path)
+    {
+        Step("save", [&] { Execute(cmd::kSave); });
+        const QString copy = path + QStringLiteral(".saved-as.gep");
+        QFile::remove(copy);
+        Step("save as", [&] {
+            m_dialogs->Saves.push_back(copy);
+            Execute(cmd::kSaveAs);
+        });
+        if (!QFileInfo::exists(copy))
+            std::printf("    (save as wrote no file)\n");
+        QFile::remove(copy);
+    }
+
     void Close()
     {
         const std::size_t before = RunWindows().size();
@@ -568,11 +587,16 @@ int main(int argc, char* argv[])
 {
     benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int columns = argc > 2 ? std::atoi(argv[2]) : 20;
-    const int classRecords = argc > 3 ? std::atoi(argv[3]) : 200000;
-    const int evolveSeconds = argc > 4 ? std::atoi(argv[4]) : 8;
-    const int idleSeconds = argc > 5 ? std::atoi(argv[5]) : 5;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool filesOnly = !args.empty() && args.front() == "--files";
+    if (filesOnly)
+        args.erase(args.begin());
+    const auto number = [&](std::size_t i, int fallback) { return i < args.size() ? std::atoi(args[i].c_str()) : fallback; };
+    const int records = number(0, 1000000);
+    const int columns = number(1, 20);
+    const int classRecords = number(2, 200000);
+    const int evolveSeconds = number(3, 8);
+    const int idleSeconds = number(4, 5);
 
     const fs::path folder = fs::temp_directory_path() / ("mrvn-bench-gui-" + std::to_string(getpid()));
     fs::create_directories(folder / "settings");
@@ -594,10 +618,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
     }
-    bench.Idle("empty window", idleSeconds);
+    if (!filesOnly)
+        bench.Idle("empty window", idleSeconds);
     for (const QString& path : {large, classes}) {
         std::printf("%s\n", qPrintable(QFileInfo(path).fileName()));
         bench.Open(path);
+        if (filesOnly) {
+            bench.Save(path);
+            bench.Close();
+            continue;
+        }
         bench.Idle("report", idleSeconds);
         bench.Panel("Run panel", cmd::kRunPanel, idleSeconds);
         bench.Panel("Data panel (training)", cmd::kTrainingData, idleSeconds);
