@@ -43,7 +43,8 @@ struct alignas(64) Evolver::Worker {
     // Programs of a group without DDF steps, and their population indexes.
     std::vector<Program> PlainProgs;
     std::vector<std::size_t> Plain;
-    Program Sub; // a program with its shared genes read from their columns
+    Program Sub;  // a program with its shared genes read from their columns
+    Program Gene; // the steps of one shared gene
 };
 
 namespace {
@@ -55,6 +56,44 @@ namespace {
 std::uint64_t ProgramKey(const Program& prog)
 {
     return StepsKey(prog, 0, prog.Ops.size());
+}
+
+// Fingerprints of an individual's genes read from its chromosome, without
+// decoding it: the symbols of each gene's ORF and the values of the
+// constants its "?" terminals take decide its decoded steps, so equal keys
+// mean equal steps (other genes collide with odds of about 2^-64). A gene
+// without a function costs nothing to evaluate: its key is 0. work[g] gets
+// the gene's function steps.
+void GeneCodeKeys(const GenomeShape& shape, const SymbolSet& symbols, const Individual& ind, std::uint64_t* keys,
+                  std::uint32_t* work)
+{
+    for (int g = 0; g < shape.Genes; ++g) {
+        const int* gene = ind.Codes.data() + shape.GeneStart(g);
+        const int* dc = gene + shape.Head + shape.Tail;
+        const double* constants =
+            shape.HasConstants() ? ind.Constants.data() + static_cast<std::size_t>(g) * shape.ConstantsPerGene : nullptr;
+        std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;
+        auto mix = [&h](std::uint64_t v) {
+            h ^= v + 0x9E37'79B9'7F4A'7C15ull + (h << 6) + (h >> 2);
+            h *= 0xFF51'AFD7'ED55'8CCDull;
+            h ^= h >> 33;
+        };
+        int need = 1, i = 0, functions = 0, constantsSeen = 0;
+        const int length = shape.Head + shape.Tail;
+        while (need > 0 && i < length) {
+            const int code = gene[i];
+            const int arity = symbols.Arity(code);
+            need += arity - 1;
+            functions += arity > 0 ? 1 : 0;
+            mix(static_cast<std::uint32_t>(code));
+            if (code == codes::kConstantTerminal && constants)
+                mix(std::bit_cast<std::uint64_t>(constants[codes::ConstantIndex(dc[constantsSeen++])]));
+            ++i;
+        }
+        mix(static_cast<std::uint64_t>(i));
+        keys[g] = functions == 0 ? 0 : (h == 0 ? 1 : h);
+        work[g] = static_cast<std::uint32_t>(functions);
+    }
 }
 
 } // namespace
@@ -751,13 +790,53 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     const std::size_t n = m_brood.size(), total = n + parents.size();
     m_broodFitness.resize(total);
     m_broodKeys.assign(total, 0);
+    // Most of the brood differ from their parent in one gene, and the
+    // fittest parents have many offspring: the genes that several members
+    // hold are evaluated once on the sample (ShareGenes).
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
+    if (m_shareGenes) {
+        m_geneKeys.assign(total * genes, 0);
+        m_geneWork.assign(total * genes, 0);
+        m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned) {
+            const std::size_t k = i + 1;
+            GeneCodeKeys(m_shape, m_symbols, ScreenedMember(pop, k), m_geneKeys.data() + k * genes,
+                         m_geneWork.data() + k * genes);
+        });
+        ShareGenes(
+            total, m_sample, [&](std::size_t at) { return static_cast<int>(m_geneWork[at]); },
+            [&](std::size_t at, Program& steps) {
+                const Individual& ind = ScreenedMember(pop, at / genes);
+                const int g = static_cast<int>(at % genes);
+                GenomeShape one = m_shape;
+                one.Genes = 1;
+                const std::span<const int> codes(ind.Codes.data() + m_shape.GeneStart(g),
+                                                 static_cast<std::size_t>(m_shape.GeneLength()));
+                const std::span<const double> constants =
+                    m_shape.HasConstants()
+                        ? std::span<const double>(ind.Constants).subspan(static_cast<std::size_t>(g) * m_shape.ConstantsPerGene,
+                                                                         static_cast<std::size_t>(m_shape.ConstantsPerGene))
+                        : std::span<const double>();
+                Decode(one, m_symbols, codes, constants, m_problem.Settings.LinkingFunction, steps);
+            });
+    }
     m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned worker) {
         const std::size_t k = i + 1;
         Worker& w = *m_workers[worker];
-        const Individual& ind = k < n ? m_brood[k] : pop[parents[k - n]];
+        const Individual& ind = ScreenedMember(pop, k);
         Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
         std::size_t errors = 0;
-        m_broodFitness[k] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        if (m_shareGenes) {
+            const Program& run = WithSharedGenes(w.Prog, m_geneSlots.data() + k * genes, w.Sub);
+            const std::span<double> out(w.Out.data(), m_sample.Rows);
+            w.Eval.UseSharedColumns(m_shared.Columns.data());
+            errors = w.Eval.EvaluateUntilError(run, m_sample, out, m_user);
+            // The node count holds the steps evaluated on the rows evaluated.
+            w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
+            w.Nodes -= static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_sample.Rows;
+            m_broodFitness[k] = FitnessOfOutputs(w, w.Prog, m_sample, m_sampleCtx, out, errors);
+        } else {
+            m_broodFitness[k] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        }
         if (errors == 0)
             m_broodKeys[k] = OutputsKey(std::span<const double>(w.Out.data(), m_sample.Rows), m_likeness);
     });
@@ -1018,86 +1097,101 @@ void Evolver::GeneKeys(const Program& prog, std::uint64_t* keys) const
 
 void Evolver::ShareGenes(std::size_t programs, const Dataset& data)
 {
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
+    ShareGenes(
+        programs, data,
+        [&](std::size_t at) {
+            const Program& prog = m_progs[at / genes];
+            const int g = static_cast<int>(at % genes);
+            const std::size_t first = GeneFirstStep(prog, g);
+            int work = 0;
+            for (std::size_t k = first; k < first + static_cast<std::size_t>(prog.GeneSizes[g]); ++k)
+                work += prog.Ops[k].Arity > 0 ? 1 : 0;
+            return work;
+        },
+        [&](std::size_t at, Program& gene) {
+            const Program& prog = m_progs[at / genes];
+            const int g = static_cast<int>(at % genes);
+            const std::size_t first = GeneFirstStep(prog, g);
+            gene.Clear();
+            gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                            prog.Ops.begin()
+                                + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
+            gene.MaxDepth = prog.MaxDepth;
+        });
+}
+
+void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::function<int(std::size_t)>& work,
+                         const std::function<void(std::size_t, Program&)>& gene)
+{
     // Genes that two or more of the programs to score hold alike, the most
     // work saved first, as many as the shared storage holds.
-    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
-    m_geneSlots.assign(programs * genes, -1);
-    const std::size_t slots = std::min<std::size_t>(kSharedGeneBytes / (sizeof(double) * std::max<std::size_t>(1, data.Rows)),
-                                                    programs * genes / 2);
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes), count = programs * genes;
+    m_geneSlots.assign(count, -1);
+    const std::size_t slots =
+        std::min<std::size_t>(kSharedGeneBytes / (sizeof(double) * std::max<std::size_t>(1, data.Rows)), count / 2);
     if (slots == 0)
         return;
-    // Open addressing over the keys: the first holder and the count of each.
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * programs * genes, 16));
-    m_geneTable.assign(size, GeneEntry{});
-    for (std::size_t at = 0; at < programs * genes; ++at) {
+    // Open addressing over the keys, the table holding the place of each
+    // key's first holder (+ 1; 0 empty): each gene learns its first holder,
+    // and the first holders count their genes in m_geneSlots meanwhile.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(count + count / 2, 16));
+    m_geneTable.assign(size, 0);
+    m_geneHolder.resize(count);
+    for (std::size_t at = 0; at < count; ++at) {
         const std::uint64_t key = m_geneKeys[at];
         if (key == 0)
             continue;
         std::size_t h = key & (size - 1);
-        while (m_geneTable[h].Count != 0 && m_geneTable[h].Key != key)
+        while (m_geneTable[h] != 0 && m_geneKeys[m_geneTable[h] - 1] != key)
             h = (h + 1) & (size - 1);
-        GeneEntry& e = m_geneTable[h];
-        if (e.Count++ == 0) {
-            e.Key = key;
-            e.First = static_cast<std::uint32_t>(at);
-        }
+        if (m_geneTable[h] == 0)
+            m_geneTable[h] = static_cast<std::uint32_t>(at + 1);
+        const std::uint32_t holder = m_geneTable[h] - 1;
+        m_geneHolder[at] = holder;
+        m_geneSlots[holder] = m_geneSlots[holder] < 0 ? 1 : m_geneSlots[holder] + 1;
     }
     m_geneChoice.clear();
-    for (std::size_t h = 0; h < size; ++h) {
-        const GeneEntry& e = m_geneTable[h];
-        if (e.Count < 2)
-            continue;
-        const Program& prog = m_progs[e.First / genes];
-        const int g = static_cast<int>(e.First % genes);
-        const std::size_t first = GeneFirstStep(prog, g);
-        int work = 0;
-        for (std::size_t k = first; k < first + static_cast<std::size_t>(prog.GeneSizes[g]); ++k)
-            work += prog.Ops[k].Arity > 0 ? 1 : 0;
-        m_geneChoice.push_back({static_cast<std::uint64_t>(e.Count - 1) * static_cast<std::uint64_t>(work), h});
-    }
+    for (std::size_t at = 0; at < count; ++at)
+        if (m_geneKeys[at] != 0 && m_geneHolder[at] == at && m_geneSlots[at] >= 2)
+            m_geneChoice.push_back(
+                {static_cast<std::uint64_t>(m_geneSlots[at] - 1) * static_cast<std::uint64_t>(work(at)), at});
     const std::size_t chosen = std::min(slots, m_geneChoice.size());
     std::partial_sort(m_geneChoice.begin(), m_geneChoice.begin() + chosen, m_geneChoice.end(),
-                      [&](const auto& a, const auto& b) {
-                          return a.first != b.first ? a.first > b.first
-                                                    : m_geneTable[a.second].First < m_geneTable[b.second].First;
-                      });
+                      [](const auto& x, const auto& y) { return x.first != y.first ? x.first > y.first : x.second < y.second; });
+    // The holders' counts become their slots: -1 for the genes left out.
+    for (std::size_t k = chosen; k < m_geneChoice.size(); ++k)
+        m_geneSlots[m_geneChoice[k].second] = -1;
     m_geneChoice.resize(chosen);
-    m_shared.Store.resize(chosen * data.Rows);
-    m_shared.Columns.resize(chosen);
-    if (m_shared.Genes.size() < chosen)
-        m_shared.Genes.resize(chosen);
-    for (std::size_t s = 0; s < chosen; ++s) {
-        GeneEntry& e = m_geneTable[m_geneChoice[s].second];
-        e.Slot = static_cast<std::int32_t>(s);
-        const Program& prog = m_progs[e.First / genes];
-        const int g = static_cast<int>(e.First % genes);
-        const std::size_t first = GeneFirstStep(prog, g);
-        Program& gene = m_shared.Genes[s];
-        gene.Clear();
-        gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
-                        prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
-        gene.MaxDepth = prog.MaxDepth;
-        m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
+    for (std::size_t s = 0; s < chosen; ++s)
+        m_geneSlots[m_geneChoice[s].second] = -2 - static_cast<std::int32_t>(s);
+    // Backwards: a holder comes before the genes alike, and its own entry
+    // is rewritten last.
+    for (std::size_t at = count; at-- > 0;) {
+        if (m_geneKeys[at] == 0)
+            continue;
+        const std::int32_t held = m_geneSlots[m_geneHolder[at]];
+        // Holders still show a count of 1 when no other gene is alike.
+        m_geneSlots[at] = held <= -2 ? -2 - held : -1;
     }
     if (chosen == 0)
         return;
-    for (std::size_t at = 0; at < programs * genes; ++at) {
-        const std::uint64_t key = m_geneKeys[at];
-        if (key == 0)
-            continue;
-        std::size_t h = key & (size - 1);
-        while (m_geneTable[h].Key != key)
-            h = (h + 1) & (size - 1);
-        m_geneSlots[at] = m_geneTable[h].Slot;
-    }
+    // Room for the most the bound allows, taken once: growing by doubling
+    // would hold twice the bound, and the pages untouched cost nothing.
+    if (m_shared.Store.capacity() < kSharedGeneBytes / sizeof(double))
+        m_shared.Store.reserve(kSharedGeneBytes / sizeof(double));
+    m_shared.Store.resize(chosen * data.Rows);
+    m_shared.Columns.resize(chosen);
+    for (std::size_t s = 0; s < chosen; ++s)
+        m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
     // Each shared gene once, on every record.
     m_pool->ParallelFor(
         chosen,
         [&](std::size_t s, unsigned worker) {
             Worker& w = *m_workers[worker];
-            const Program& gene = m_shared.Genes[s];
-            w.Eval.Evaluate(gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
-            w.Nodes += static_cast<std::uint64_t>(gene.Ops.size()) * data.Rows;
+            gene(m_geneChoice[s].second, w.Gene);
+            w.Eval.Evaluate(w.Gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
+            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * data.Rows;
         },
         1);
 }

@@ -331,9 +331,20 @@ private:
     void ScoreSharing(std::vector<Individual>& pop);
     // The fingerprints of a program's genes (0 for a gene not worth sharing).
     void GeneKeys(const Program& prog, std::uint64_t* keys) const;
-    // Picks the genes to share among the first `programs` of m_progs (their
-    // keys in m_geneKeys), evaluates them on `data` and fills m_geneSlots.
+    // Picks the genes to share among `programs` programs (the keys of their
+    // genes in m_geneKeys, program * genes + gene), evaluates them on `data`
+    // and fills m_geneSlots. work(at) answers the function steps of that
+    // gene, gene(at, steps) writes its steps alone.
+    void ShareGenes(std::size_t programs, const Dataset& data, const std::function<int(std::size_t)>& work,
+                    const std::function<void(std::size_t, Program&)>& gene);
+    // The same for the first `programs` of m_progs, decoded with their keys.
     void ShareGenes(std::size_t programs, const Dataset& data);
+    // The member of the screened brood at place k (Screen): brood, then the
+    // surviving parents.
+    const Individual& ScreenedMember(const std::vector<Individual>& pop, std::size_t k) const
+    {
+        return k < m_brood.size() ? m_brood[k] : pop[m_parentOrder[k - m_brood.size()]];
+    }
     // The program with each gene that has a slot read from its shared column
     // (`sub` holds it), or the program itself when none has.
     const Program& WithSharedGenes(const Program& prog, const std::int32_t* slots, Program& sub) const;
@@ -430,20 +441,15 @@ private:
     bool m_shareGenes = false;
     std::vector<Program> m_progs;
     std::vector<std::uint64_t> m_geneKeys;
+    std::vector<std::uint32_t> m_geneWork; // function steps of each gene (screening)
     std::vector<std::int32_t> m_geneSlots;
     std::vector<char> m_toScore;
-    struct GeneEntry {
-        std::uint64_t Key = 0;
-        std::uint32_t First = 0; // program * genes + gene of the first holder
-        std::uint32_t Count = 0;
-        std::int32_t Slot = -1;
-    };
-    std::vector<GeneEntry> m_geneTable;
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, table place)
+    std::vector<std::uint32_t> m_geneTable;  // open addressing: first holder + 1, 0 empty
+    std::vector<std::uint32_t> m_geneHolder; // each gene's first holder
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, first holder)
     struct SharedColumns {
         std::vector<double> Store;
         std::vector<const double*> Columns;
-        std::vector<Program> Genes;
     };
     SharedColumns m_shared;
     bool m_tuning = false;
