@@ -45,6 +45,11 @@ struct alignas(64) Evolver::Worker {
     std::vector<std::size_t> Plain;
     Program Sub;  // a program with its shared genes read from their columns
     Program Gene; // the steps of one shared gene
+    // A gene alike in several programs that this worker scores, evaluated
+    // once (ScoreSharing), and the columns its programs read.
+    std::vector<double> Column;
+    std::vector<std::int32_t> Slots;
+    std::vector<const double*> Columns;
 };
 
 namespace {
@@ -1059,26 +1064,75 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
         GeneKeys(prog, m_geneKeys.data() + i * genes);
     });
     ShareGenes(n, m_train);
+    // Genes alike that the shared store has no room for: the programs
+    // holding one go to one worker together, which evaluates it once into
+    // a column of its own. Each program joins the group of its alike gene
+    // with the most steps; the others score alone.
+    m_scoreOrder.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!m_toScore[i])
+            continue;
+        std::uint64_t group = 0;
+        int most = 0;
+        for (std::size_t g = 0; g < genes; ++g)
+            if (m_geneSlots[i * genes + g] == kAlikeUnstored && m_progs[i].GeneSizes[g] > most) {
+                most = m_progs[i].GeneSizes[g];
+                group = m_geneKeys[i * genes + g];
+            }
+        m_scoreOrder.push_back({group, i});
+    }
+    std::sort(m_scoreOrder.begin(), m_scoreOrder.end());
+    m_groupStarts.clear();
+    for (std::size_t k = 0; k < m_scoreOrder.size(); ++k)
+        if (k == 0 || m_scoreOrder[k].first == 0 || m_scoreOrder[k].first != m_scoreOrder[k - 1].first)
+            m_groupStarts.push_back(k);
+    m_groupStarts.push_back(m_scoreOrder.size());
+    const std::size_t stored = m_shared.Columns.size();
     m_pool->ParallelFor(
-        n,
-        [&](std::size_t i, unsigned worker) {
-            if (!m_toScore[i] || Abandon())
-                return;
+        m_groupStarts.size() - 1,
+        [&](std::size_t group, unsigned worker) {
             Worker& w = *m_workers[worker];
-            Individual& ind = pop[i];
-            const Program& prog = m_progs[i];
-            const Program& run = WithSharedGenes(prog, m_geneSlots.data() + i * genes, w.Sub);
-            const std::span<double> out(w.Out.data(), m_train.Rows);
-            w.Eval.UseSharedColumns(m_shared.Columns.data());
-            const std::size_t errors = w.Eval.EvaluateUntilError(run, m_train, out, m_user);
-            // The node count holds the steps evaluated on the rows evaluated.
-            w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
-            w.Nodes -= static_cast<std::uint64_t>(prog.Ops.size()) * m_train.Rows;
-            ind.Fitness = FitnessOfOutputs(w, prog, m_train, m_trainCtx, out, errors);
-            ind.Evaluated = true;
-            if (m_tuneOffspring) {
-                w.Prog = prog;
-                TuneOffspring(w, ind);
+            const std::uint64_t groupKey = m_scoreOrder[m_groupStarts[group]].first;
+            bool evaluated = false; // the group's gene, in w.Column
+            for (std::size_t k = m_groupStarts[group]; k < m_groupStarts[group + 1]; ++k) {
+                if (Abandon())
+                    return;
+                const std::size_t i = m_scoreOrder[k].second;
+                Individual& ind = pop[i];
+                const Program& prog = m_progs[i];
+                w.Slots.assign(m_geneSlots.begin() + static_cast<std::ptrdiff_t>(i * genes),
+                               m_geneSlots.begin() + static_cast<std::ptrdiff_t>((i + 1) * genes));
+                for (std::size_t g = 0; g < genes && groupKey != 0; ++g) {
+                    if (w.Slots[g] != kAlikeUnstored || m_geneKeys[i * genes + g] != groupKey)
+                        continue;
+                    if (!evaluated) {
+                        const std::size_t first = GeneFirstStep(prog, static_cast<int>(g));
+                        w.Gene.Clear();
+                        w.Gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                                          prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + prog.GeneSizes[g]));
+                        w.Gene.MaxDepth = prog.MaxDepth;
+                        w.Column.resize(m_train.Rows);
+                        w.Eval.Evaluate(w.Gene, m_train, w.Column, m_user);
+                        w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * m_train.Rows;
+                        evaluated = true;
+                    }
+                    w.Slots[g] = static_cast<std::int32_t>(stored);
+                }
+                w.Columns.assign(m_shared.Columns.begin(), m_shared.Columns.end());
+                w.Columns.push_back(w.Column.data());
+                const Program& run = WithSharedGenes(prog, w.Slots.data(), w.Sub);
+                const std::span<double> out(w.Out.data(), m_train.Rows);
+                w.Eval.UseSharedColumns(w.Columns.data());
+                const std::size_t errors = w.Eval.EvaluateUntilError(run, m_train, out, m_user);
+                // The node count holds the steps evaluated on the rows evaluated.
+                w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
+                w.Nodes -= static_cast<std::uint64_t>(prog.Ops.size()) * m_train.Rows;
+                ind.Fitness = FitnessOfOutputs(w, prog, m_train, m_trainCtx, out, errors);
+                ind.Evaluated = true;
+                if (m_tuneOffspring) {
+                    w.Prog = prog;
+                    TuneOffspring(w, ind);
+                }
             }
         },
         1);
@@ -1159,20 +1213,18 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::f
     const std::size_t chosen = std::min(slots, m_geneChoice.size());
     std::partial_sort(m_geneChoice.begin(), m_geneChoice.begin() + chosen, m_geneChoice.end(),
                       [](const auto& x, const auto& y) { return x.first != y.first ? x.first > y.first : x.second < y.second; });
-    // The holders' counts become their slots: -1 for the genes left out.
-    for (std::size_t k = chosen; k < m_geneChoice.size(); ++k)
-        m_geneSlots[m_geneChoice[k].second] = -1;
+    // The chosen holders' counts become their slots (as -2 - slot until
+    // every gene has read its holder's).
     m_geneChoice.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)
         m_geneSlots[m_geneChoice[s].second] = -2 - static_cast<std::int32_t>(s);
     // Backwards: a holder comes before the genes alike, and its own entry
-    // is rewritten last.
+    // is rewritten last. Holders left out still show their count.
     for (std::size_t at = count; at-- > 0;) {
         if (m_geneKeys[at] == 0)
             continue;
         const std::int32_t held = m_geneSlots[m_geneHolder[at]];
-        // Holders still show a count of 1 when no other gene is alike.
-        m_geneSlots[at] = held <= -2 ? -2 - held : -1;
+        m_geneSlots[at] = held <= -2 ? -2 - held : (held >= 2 ? kAlikeUnstored : -1);
     }
     if (chosen == 0)
         return;

@@ -444,6 +444,10 @@ private:
     std::vector<std::uint32_t> m_geneWork; // function steps of each gene (screening)
     std::vector<std::int32_t> m_geneSlots;
     std::vector<char> m_toScore;
+    // A gene's slot when other genes are alike but the store has no room.
+    static constexpr std::int32_t kAlikeUnstored = -2;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_scoreOrder; // (group's gene key or 0, program)
+    std::vector<std::size_t> m_groupStarts;
     std::vector<std::uint32_t> m_geneTable;  // open addressing: first holder + 1, 0 empty
     std::vector<std::uint32_t> m_geneHolder; // each gene's first holder
     std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, first holder)
