@@ -831,7 +831,10 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
         Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
         std::size_t errors = 0;
         if (m_shareGenes) {
-            const Program& run = WithSharedGenes(w.Prog, m_geneSlots.data() + k * genes, w.Sub);
+            w.Slots.resize(genes);
+            for (std::size_t g = 0; g < genes; ++g)
+                w.Slots[g] = GeneSlot(k * genes + g);
+            const Program& run = WithSharedGenes(w.Prog, w.Slots.data(), w.Sub);
             const std::span<double> out(w.Out.data(), m_sample.Rows);
             w.Eval.UseSharedColumns(m_shared.Columns.data());
             errors = w.Eval.EvaluateUntilError(run, m_sample, out, m_user);
@@ -1075,7 +1078,7 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
         std::uint64_t group = 0;
         int most = 0;
         for (std::size_t g = 0; g < genes; ++g)
-            if (m_geneSlots[i * genes + g] == kAlikeUnstored && m_progs[i].GeneSizes[g] > most) {
+            if (GeneSlot(i * genes + g) == kAlikeUnstored && m_progs[i].GeneSizes[g] > most) {
                 most = m_progs[i].GeneSizes[g];
                 group = m_geneKeys[i * genes + g];
             }
@@ -1100,8 +1103,9 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
                 const std::size_t i = m_scoreOrder[k].second;
                 Individual& ind = pop[i];
                 const Program& prog = m_progs[i];
-                w.Slots.assign(m_geneSlots.begin() + static_cast<std::ptrdiff_t>(i * genes),
-                               m_geneSlots.begin() + static_cast<std::ptrdiff_t>((i + 1) * genes));
+                w.Slots.resize(genes);
+                for (std::size_t g = 0; g < genes; ++g)
+                    w.Slots[g] = GeneSlot(i * genes + g);
                 for (std::size_t g = 0; g < genes && groupKey != 0; ++g) {
                     if (w.Slots[g] != kAlikeUnstored || m_geneKeys[i * genes + g] != groupKey)
                         continue;
@@ -1181,57 +1185,74 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::f
     // Genes that two or more of the programs to score hold alike, the most
     // work saved first, as many as the shared storage holds.
     const std::size_t genes = static_cast<std::size_t>(m_shape.Genes), count = programs * genes;
-    m_geneSlots.assign(count, -1);
+    m_genesShared = false;
+    m_shared.Columns.clear();
     const std::size_t slots =
-        std::min<std::size_t>(kSharedGeneBytes / (sizeof(double) * std::max<std::size_t>(1, data.Rows)), count / 2);
+        std::min<std::size_t>(m_sharedRoom / (sizeof(double) * std::max<std::size_t>(1, data.Rows)), count / 2);
     if (slots == 0)
         return;
-    // Open addressing over the keys, the table holding the place of each
-    // key's first holder (+ 1; 0 empty): each gene learns its first holder,
-    // and the first holders count their genes in m_geneSlots meanwhile.
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(count + count / 2, 16));
-    m_geneTable.assign(size, 0);
+    m_geneSlots.resize(count);
     m_geneHolder.resize(count);
-    for (std::size_t at = 0; at < count; ++at) {
-        const std::uint64_t key = m_geneKeys[at];
-        if (key == 0)
-            continue;
-        std::size_t h = key & (size - 1);
-        while (m_geneTable[h] != 0 && m_geneKeys[m_geneTable[h] - 1] != key)
-            h = (h + 1) & (size - 1);
-        if (m_geneTable[h] == 0)
-            m_geneTable[h] = static_cast<std::uint32_t>(at + 1);
-        const std::uint32_t holder = m_geneTable[h] - 1;
-        m_geneHolder[at] = holder;
-        m_geneSlots[holder] = m_geneSlots[holder] < 0 ? 1 : m_geneSlots[holder] + 1;
-    }
+    // The keys are spread over partitions by their top bits, each counted
+    // by a worker of its own: open addressing over the partition's keys,
+    // the table holding the place of each key's first holder (+ 1; 0
+    // empty). Each gene learns its first holder, and the first holders
+    // count the genes alike in m_geneSlots.
+    m_geneParts.resize(kGenePartitions);
+    m_pool->ParallelFor(
+        kGenePartitions,
+        [&](std::size_t p, unsigned) {
+            GenePartition& part = m_geneParts[p];
+            auto mine = [p](std::uint64_t key) { return key != 0 && (key >> kGenePartitionShift) == p; };
+            std::size_t held = 0;
+            for (std::size_t at = 0; at < count; ++at)
+                held += mine(m_geneKeys[at]) ? 1 : 0;
+            const std::size_t size = std::bit_ceil(std::max<std::size_t>(held + held / 2, 16));
+            part.Table.assign(size, 0);
+            part.Choice.clear();
+            if (held == 0)
+                return;
+            for (std::size_t at = 0; at < count; ++at) {
+                const std::uint64_t key = m_geneKeys[at];
+                if (!mine(key))
+                    continue;
+                std::size_t h = key & (size - 1);
+                while (part.Table[h] != 0 && m_geneKeys[part.Table[h] - 1] != key)
+                    h = (h + 1) & (size - 1);
+                if (part.Table[h] == 0) {
+                    part.Table[h] = static_cast<std::uint32_t>(at + 1);
+                    m_geneSlots[at] = 0;
+                }
+                const std::uint32_t holder = part.Table[h] - 1;
+                m_geneHolder[at] = holder;
+                ++m_geneSlots[holder];
+            }
+            for (std::size_t at = 0; at < count; ++at)
+                if (mine(m_geneKeys[at]) && m_geneHolder[at] == at && m_geneSlots[at] >= 2)
+                    part.Choice.push_back(
+                        {static_cast<std::uint64_t>(m_geneSlots[at] - 1) * static_cast<std::uint64_t>(work(at)), at});
+        },
+        1);
     m_geneChoice.clear();
-    for (std::size_t at = 0; at < count; ++at)
-        if (m_geneKeys[at] != 0 && m_geneHolder[at] == at && m_geneSlots[at] >= 2)
-            m_geneChoice.push_back(
-                {static_cast<std::uint64_t>(m_geneSlots[at] - 1) * static_cast<std::uint64_t>(work(at)), at});
+    for (const GenePartition& part : m_geneParts)
+        m_geneChoice.insert(m_geneChoice.end(), part.Choice.begin(), part.Choice.end());
     const std::size_t chosen = std::min(slots, m_geneChoice.size());
-    std::partial_sort(m_geneChoice.begin(), m_geneChoice.begin() + chosen, m_geneChoice.end(),
-                      [](const auto& x, const auto& y) { return x.first != y.first ? x.first > y.first : x.second < y.second; });
-    // The chosen holders' counts become their slots (as -2 - slot until
-    // every gene has read its holder's).
+    if (chosen < m_geneChoice.size())
+        std::nth_element(m_geneChoice.begin(), m_geneChoice.begin() + static_cast<std::ptrdiff_t>(chosen),
+                         m_geneChoice.end(), [](const auto& x, const auto& y) {
+                             return x.first != y.first ? x.first > y.first : x.second < y.second;
+                         });
+    // The chosen holders' counts become their slots, as -2 - slot (GeneSlot).
     m_geneChoice.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)
         m_geneSlots[m_geneChoice[s].second] = -2 - static_cast<std::int32_t>(s);
-    // Backwards: a holder comes before the genes alike, and its own entry
-    // is rewritten last. Holders left out still show their count.
-    for (std::size_t at = count; at-- > 0;) {
-        if (m_geneKeys[at] == 0)
-            continue;
-        const std::int32_t held = m_geneSlots[m_geneHolder[at]];
-        m_geneSlots[at] = held <= -2 ? -2 - held : (held >= 2 ? kAlikeUnstored : -1);
-    }
+    m_genesShared = true;
     if (chosen == 0)
         return;
     // Room for the most the bound allows, taken once: growing by doubling
     // would hold twice the bound, and the pages untouched cost nothing.
-    if (m_shared.Store.capacity() < kSharedGeneBytes / sizeof(double))
-        m_shared.Store.reserve(kSharedGeneBytes / sizeof(double));
+    if (m_shared.Store.capacity() < m_sharedRoom / sizeof(double))
+        m_shared.Store.reserve(m_sharedRoom / sizeof(double));
     m_shared.Store.resize(chosen * data.Rows);
     m_shared.Columns.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)

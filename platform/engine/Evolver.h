@@ -298,6 +298,10 @@ public:
     bool HoldsOnTrainingBox(const Individual& ind);
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
+    // The room of the columns that hold genes alike in several programs,
+    // evaluated once (kSharedGeneBytes unless changed before Run); 0
+    // evaluates every program whole. The outputs are the same either way.
+    void SetSharedGeneRoom(std::size_t bytes) { m_sharedRoom = bytes; }
 
     // The state of the running evolution, for callers that chart it from
     // inside a callback (on the calling thread). Empty outside Run.
@@ -439,16 +443,36 @@ private:
     std::unordered_map<std::uint64_t, bool> m_boxVerdicts;
     // Shared genes (ScoreSharing).
     bool m_shareGenes = false;
+    std::size_t m_sharedRoom = kSharedGeneBytes;
     std::vector<Program> m_progs;
     std::vector<std::uint64_t> m_geneKeys;
     std::vector<std::uint32_t> m_geneWork; // function steps of each gene (screening)
-    std::vector<std::int32_t> m_geneSlots;
+    std::vector<std::int32_t> m_geneSlots; // of first holders: their count of genes alike, or -2 - slot
     std::vector<char> m_toScore;
     // A gene's slot when other genes are alike but the store has no room.
     static constexpr std::int32_t kAlikeUnstored = -2;
+    // The shared column of gene `at` (program * genes + gene) that the last
+    // ShareGenes chose, kAlikeUnstored, or -1 for a gene alike to none.
+    std::int32_t GeneSlot(std::size_t at) const
+    {
+        if (!m_genesShared || m_geneKeys[at] == 0)
+            return -1;
+        const std::int32_t held = m_geneSlots[m_geneHolder[at]];
+        return held <= -2 ? -2 - held : (held >= 2 ? kAlikeUnstored : -1);
+    }
+    // The genes' keys are counted in partitions (by their top bits), each
+    // on a worker of its own.
+    static constexpr std::size_t kGenePartitions = 8;
+    static constexpr int kGenePartitionShift = 61;
+    static_assert(kGenePartitions == std::size_t{1} << (64 - kGenePartitionShift));
+    struct GenePartition {
+        std::vector<std::uint32_t> Table; // open addressing: first holder + 1, 0 empty
+        std::vector<std::pair<std::uint64_t, std::size_t>> Choice; // (work saved, first holder)
+    };
+    std::vector<GenePartition> m_geneParts;
+    bool m_genesShared = false; // the last ShareGenes chose genes to share
     std::vector<std::pair<std::uint64_t, std::size_t>> m_scoreOrder; // (group's gene key or 0, program)
     std::vector<std::size_t> m_groupStarts;
-    std::vector<std::uint32_t> m_geneTable;  // open addressing: first holder + 1, 0 empty
     std::vector<std::uint32_t> m_geneHolder; // each gene's first holder
     std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, first holder)
     struct SharedColumns {
