@@ -15,6 +15,7 @@
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/ConstantTuning.h"
 #include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/Kernels.h"
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/SettingsCheck.h"
@@ -477,8 +478,7 @@ bool Evolver::HoldsOnTrainingBox(const Individual& ind)
     Worker& w = *m_workers[0];
     Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
     m_boxOut.resize(m_box.Rows);
-    bool holds = w.Eval.EvaluateUntilError(w.Prog, m_box, m_boxOut, m_user) == 0;
-    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * w.Eval.RowsDone();
+    bool holds = EvaluateAcross(w.Prog, m_box, m_boxOut) == 0;
     holds = holds && WithinTrainingRange(w);
     if (ind.Evaluated && ind.ProgramKey != 0) {
         if (m_boxVerdicts.size() >= kTunedKeysKept)
@@ -493,8 +493,7 @@ bool Evolver::WithinTrainingRange(Worker& w)
     if (!m_boxRange)
         return true;
     m_boxReferenceOut.resize(m_boxReference.Rows);
-    w.Eval.Evaluate(w.Prog, m_boxReference, m_boxReferenceOut, m_user);
-    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_boxReference.Rows;
+    EvaluateAcross(w.Prog, m_boxReference, m_boxReferenceOut);
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const double v : m_boxReferenceOut)
         if (std::isfinite(v)) {
@@ -508,6 +507,23 @@ bool Evolver::WithinTrainingRange(Worker& w)
     const double range = std::max(high - low, 1e-9 * std::max({1.0, std::fabs(low), std::fabs(high)}));
     const double floor = low - kBoxStray * range, ceiling = high + kBoxStray * range;
     return std::all_of(m_boxOut.begin(), m_boxOut.end(), [&](double v) { return v >= floor && v <= ceiling; });
+}
+
+std::size_t Evolver::EvaluateAcross(const Program& prog, const Dataset& data, std::span<double> out)
+{
+    const std::size_t rows = std::min(out.size(), data.Rows), block = Evaluator::kBlock;
+    const std::size_t blocks = (rows + block - 1) / block;
+    m_blockErrors.assign(blocks, 0);
+    m_pool->ParallelFor(
+        blocks,
+        [&](std::size_t b, unsigned worker) {
+            const std::size_t first = b * block, count = std::min(block, rows - first);
+            m_workers[worker]->Eval.EvaluateBlock(prog, data, first, count, out.data() + first, m_user);
+            m_blockErrors[b] = CountUndefined(out.data() + first, count);
+        },
+        1);
+    m_nodeEvaluations += static_cast<std::uint64_t>(prog.Ops.size()) * rows;
+    return std::accumulate(m_blockErrors.begin(), m_blockErrors.end(), std::size_t{0});
 }
 
 std::size_t Evolver::DefinedBest(std::vector<Individual>& pop)
@@ -1402,8 +1418,8 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
         Worker& w = *m_workers[0];
         Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
-        cached.Errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
-        cached.Out = w.Out;
+        cached.Out.resize(m_train.Rows);
+        cached.Errors = EvaluateAcross(w.Prog, m_train, cached.Out);
         cached.Size = w.Prog.Size;
         cached.Codes = best.Codes;
         cached.Constants = best.Constants;

@@ -369,6 +369,13 @@ private:
     void SetTrainingRecords(Dataset records, std::vector<std::size_t> positions);
     // Tunes the constants of the fittest programs of a scored population.
     void TuneConstants(std::vector<Individual>& pop);
+    // One program's outputs on `data` (out.size() values), its blocks of
+    // records spread over the workers, the same to the bit as Evaluate's;
+    // answers the undefined count. For the few programs a generation
+    // evaluates on the calling thread's behalf (the best's checks and
+    // report).
+    std::size_t EvaluateAcross(const Program& prog, const Dataset& data, std::span<double> out);
+    std::vector<std::size_t> m_blockErrors;
     // The fittest individual that holds on the training box; the fitness
     // of those fitter that do not becomes 0.
     std::size_t DefinedBest(std::vector<Individual>& pop);
