@@ -10,13 +10,28 @@
 // once stopped (the wait form's Stop, the Scoring panel's own Stop), telling
 // how long the work took to end after the click.
 //
-//   bench_gui [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
+// The Run panel's overhead: a run of a set number of generations started
+// with START and timed to its end, against the engine alone on the same run
+// file; deployment is also cancelled from its progress form, telling how
+// long the work took to end after the click.
+//
+//   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
+//             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
+//
+// --steps runs only the steps named (open and close always run): idle, run,
+// data, evolve, overhead, history, results, model, scoring, testall, score,
+// deploy, cancel. --runs picks the runs; --generations sets the overhead
+// run's length (default 20); --cancel-after=MS when deployment's Cancel is
+// clicked (default 3000); --busy keeps every core busy with a spinning
+// thread each while the steps run, as a loaded machine.
 //
 // The figures of a shared machine move with its load: compare medians of
-// runs taken in alternation.
+// runs taken in alternation (bench/gui/alternate.py runs two builds' bench
+// in turn and prints the median of every figure).
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
+#include "interfaces/StopCondition.h"
 #include "library/datasel/DataSelector.h"
 #include "library/datasel/DataSources.h"
 #include "library/deploy/DeploymentRequests.h"
@@ -30,48 +45,49 @@
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
-#include "platform/automation/ClassRegistry.h"
+#include "platform/engine/EngineEntry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/FileHelper.h"
-#include "platform/shellbase/RecentDocumentList.h"
-#include "platform/shellbase/Resources.h"
 #include "platform/shellbase/SettingsStore.h"
-#include "platform/shellbase/StateManager.h"
-#include "platform/wizard/DataImporter.h"
-#include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
 #include "shell/FileDialogs.h"
-#include "shell/Hub.h"
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
-#include "tests/support/FixedPathConfiguration.h"
+#include "tests/support/GeneratedRun.h"
+#include "tests/support/ProgramFactory.h"
 #include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -161,6 +177,13 @@ private:
     std::map<std::string, long> m_counts;
 };
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 double ProcessorSeconds()
 {
     rusage usage{};
@@ -176,66 +199,69 @@ void Spin(int ms)
 }
 
 // Lets the loop run until done() or the time is up; false when it is up.
+// The loop sleeps between events as the application's own does (a tick
+// wakes it to ask), so the waiting takes no core from the work.
 bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
 {
+    QTimer tick;
+    tick.start(5);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
+
+// A spinning thread on every core while it lives: a loaded machine.
+class BusyCores final {
+public:
+    BusyCores()
+    {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                volatile double x = 1.0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 double Mb(long kb) { return kb / 1024.0; }
 
 // Writes a run made from the default run of its kind and random data:
 // `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
-// few inputs (function finding) or a class from their sign (classification).
+// few inputs (function finding) or a class from their sign
+// (classification); the training records' inputs, with their names, go to
+// `path`.csv for scoring to a file.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes)
 {
-    wizard::NewRunData run;
-    run.Category = classes ? wizard::ProblemCategory::kClassification : wizard::ProblemCategory::kFunctionFinding;
-    run.TrainingSource = QStringLiteral("bench.csv");
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> value(-100.0, 100.0);
-    auto data = [&](int rows) {
-        wizard::ImportedData d;
-        d.Rows = rows;
-        d.Columns.resize(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            d.Columns[c].Label = c + 1 == columns ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
-            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
-            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
-            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
-        }
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c + 1 < columns; ++c)
-                d.Columns[c].Values[r] = value(rng);
-            const double y = d.Columns[0].Values[r] + 0.5 * d.Columns[1].Values[r] - d.Columns[2].Values[r];
-            d.Columns.back().Values[r] = classes ? (y > 0 ? 1.0 : 0.0) : y;
-        }
-        if (classes)
-            d.Columns.back().Categories = {{QStringLiteral("0"), 0, 0}, {QStringLiteral("1"), 1, 0}};
-        return d;
+    testsupport::GeneratedRun spec;
+    spec.Records = records;
+    spec.Inputs = columns - 1;
+    spec.Range = 100.0;
+    spec.Seed = 42;
+    spec.Classes = classes;
+    spec.Source = QStringLiteral("bench.csv");
+    spec.Response = [classes](const std::vector<double>& x) {
+        const double y = x[0] + 0.5 * x[1] - x[2];
+        return classes ? (y > 0 ? 1.0 : 0.0) : y;
     };
-    const int validation = records / 10;
-    run.Training = data(records - validation);
-    run.Validation = data(validation);
-    wizard::RunFileWriter::Create(templatePath, path, run);
-    // The training records' inputs, with their names, for scoring to a file.
-    if (std::FILE* csv = std::fopen((path + QStringLiteral(".csv")).toLocal8Bit().constData(), "w")) {
-        for (int c = 0; c + 1 < columns; ++c)
-            std::fprintf(csv, c ? ",x%d" : "x%d", c);
-        std::fputc('\n', csv);
-        for (int r = 0; r < run.Training.Rows; ++r) {
-            for (int c = 0; c + 1 < columns; ++c)
-                std::fprintf(csv, c ? ",%.9g" : "%.9g", run.Training.Columns[c].Values[r]);
-            std::fputc('\n', csv);
-        }
-        std::fclose(csv);
-    }
+    const wizard::NewRunData run = testsupport::WriteGeneratedRun(spec, templatePath, path);
+    if (!testsupport::WriteInputs(run.Training, path + QStringLiteral(".csv"), 9))
+        std::fprintf(stderr, "the inputs to score could not be written\n");
 }
 
 class Bench {
@@ -245,19 +271,7 @@ public:
     bool Start()
     {
         static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), m_folder);
-        shell::StartupFactory factory;
-        factory.CreateConfiguration = [] {
-            return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
-        };
-        factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
-        factory.CreateResources = [] {
-            return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config"));
-        };
-        factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
-        factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
-        factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
-        factory.AppPaths = &paths;
-        factory.FileHelper = &shellbase::FileHelper::Instance();
+        shell::StartupFactory factory = testsupport::ProgramFactory(paths);
         factory.CreateDialogs = [this] {
             auto dialogs = std::make_unique<Dialogs>();
             m_dialogs = dialogs.get();
@@ -391,12 +405,15 @@ public:
         Step("evolving, left alone", [&] { Spin(seconds * 1000); });
         // When the engine's thread ended, and how long the run's save after it took.
         QElapsedTimer since;
-        qint64 engineEnded = -1, saveBegan = -1, saveEnded = -1;
+        qint64 clickReturned = -1, greyed = -1, engineEnded = -1, saveBegan = -1, saveEnded = -1;
         const runner::RunPresenter& presenter = panel->Presenter();
         Step("STOP until the run ended", [&] {
             since.start();
             stop->click();
+            clickReturned = since.elapsed();
         }, [&] {
+            if (greyed < 0 && !stop->isEnabled())
+                greyed = since.elapsed();
             if (engineEnded < 0 && !presenter.Worker()->Running())
                 engineEnded = since.elapsed();
             if (saveBegan < 0 && presenter.SaveUnderWay())
@@ -405,8 +422,55 @@ public:
                 saveEnded = since.elapsed();
             return !presenter.IsRunning();
         });
+        std::printf("    STOP answered: the click returned after %lld ms, the button greyed after %lld ms\n",
+                    static_cast<long long>(clickReturned), static_cast<long long>(greyed));
         std::printf("    engine ended after %.2f s; the save after it took %.2f s\n", engineEnded / 1000.0,
                     saveBegan < 0 ? 0.0 : ((saveEnded < 0 ? since.elapsed() : saveEnded) - saveBegan) / 1000.0);
+    }
+
+    // START with the stop condition at `generations` generations, timed to
+    // the run's end, then the engine alone on the same run file for as many
+    // generations (on every core): the panel's extra time over the engine's,
+    // and the processor the window's thread took meanwhile.
+    void Overhead(long generations)
+    {
+        runner::ctlRun* panel = RunPanel();
+        auto* list = panel ? qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbStopCondition"))) : nullptr;
+        auto* box = panel ? qobject_cast<QLineEdit*>(panel->Control(QStringLiteral("txtStopValue"))) : nullptr;
+        auto* start = panel ? qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart"))) : nullptr;
+        const std::shared_ptr<IRun> run = CurrentRun();
+        if (!list || !box || !start || !run) {
+            std::printf("    (no stop condition, START or run)\n");
+            return;
+        }
+        const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(stop::kGenerationNumber)));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        box->setText(QString::number(generations));
+        emit box->editingFinished();
+        const runner::RunPresenter& presenter = panel->Presenter();
+        QElapsedTimer clock;
+        double window = 0;
+        Step("START to the run's end", [&] {
+            window = ThreadSeconds();
+            clock.start();
+            start->click();
+        }, [&] { return !presenter.SeriesActive(); });
+        const double fromPanel = clock.elapsed() / 1000.0;
+        window = ThreadSeconds() - window;
+        const std::string path = run->Path().toStdString();
+        const std::string result = path + ".alone.zeb";
+        engine::EvolveCallbacks none;
+        long count = 0;
+        clock.restart();
+        const long code = engine::EvolveMainFF(none, static_cast<double>(generations), stop::kGenerationNumber, 100, 0,
+                                               -1, 0, path, path, result, {}, {}, count);
+        const double alone = clock.elapsed() / 1000.0;
+        std::remove(result.c_str());
+        std::printf("    %ld generations: from the panel %.2f s, the engine alone %.2f s%s: overhead %+.1f %%; "
+                    "the window's thread busy %.2f s\n",
+                    generations, fromPanel, alone, code == 0 ? "" : " (engine result code set)",
+                    alone > 0 ? 100.0 * (fromPanel - alone) / alone : 0.0, window);
     }
 
     QWidget* PanelOf(int index) const
@@ -421,25 +485,38 @@ public:
     struct StopClick {
         QElapsedTimer Clock;
         qint64 ClickedAt = -1;
+        std::string During; // the form's message then
     };
+    // A null panel: the first wait form shown anywhere.
     static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
     {
         auto* poll = new QTimer;
         poll->setInterval(10);
         QPointer<QWidget> owner(panel);
+        const bool anywhere = panel == nullptr;
         click.Clock.start();
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, afterMs, &click] {
-            if (!owner) {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, &click] {
+            if (!owner && !anywhere) {
                 poll->deleteLater();
                 return;
             }
             if (click.Clock.elapsed() < afterMs)
                 return;
-            auto* wait = owner->findChild<foundation::frmWait*>();
+            foundation::frmWait* wait = nullptr;
+            if (owner) {
+                wait = owner->findChild<foundation::frmWait*>();
+            } else {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+                        wait = form;
+            }
             auto* button = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
             if (!button)
                 return;
             click.ClickedAt = click.Clock.elapsed();
+            for (QLabel* label : wait->findChildren<QLabel*>())
+                if (label->isVisible() && static_cast<std::size_t>(label->text().size()) > click.During.size())
+                    click.During = label->text().simplified().toStdString();
             button->click();
             poll->deleteLater();
         });
@@ -523,7 +600,9 @@ public:
     // (the model embedded, both data sets), the workbook in the bench folder;
     // then the workbook's size and how far the peak rose above what the
     // process held before.
-    void Deploy()
+    // Cancelled: the wait form's Stop clicked `cancelAfterMs` after the
+    // command (negative: left to the end).
+    void Deploy(double dataMb, int cancelAfterMs = -1)
     {
         const QString target = m_folder + QStringLiteral("/deployed");
         deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
@@ -534,13 +613,32 @@ public:
         deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
         deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
         const long resident = benchruns::StatusKb("VmRSS");
-        Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
+        StopClick click;
+        qint64 endedAt = -1;
+        if (cancelAfterMs >= 0) {
+            Step("deploy to a workbook, Cancel", [&] {
+                ClickWaitStopLater(nullptr, cancelAfterMs, click);
+                Execute(cmd::kDeploySelectedModel);
+                endedAt = click.Clock.elapsed();
+            });
+            if (click.ClickedAt >= 0)
+                std::printf("    Cancel clicked at %.2f s (\"%s\"), the deployment ended %.0f ms later\n",
+                            click.ClickedAt / 1000.0, click.During.c_str(),
+                            static_cast<double>(endedAt - click.ClickedAt));
+            else
+                std::printf("    (the deployment ended before Cancel could be clicked)\n");
+        } else {
+            Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
+        }
         const long peak = benchruns::StatusKb("VmHWM");
         for (const char* extension : {".xlsm", ".xlsx"}) {
             const QString file = target + QLatin1String(extension);
             if (QFileInfo::exists(file)) {
-                std::printf("    workbook %.0f MB; peak %.0f MB above the %.0f MB held before\n",
-                            QFileInfo(file).size() / 1048576.0, Mb(peak - resident), Mb(resident));
+                std::printf("    workbook %.0f MB; peak %.0f MB above the %.0f MB held before (%.2f x the run's "
+                            "data)%s\n",
+                            QFileInfo(file).size() / 1048576.0, Mb(peak - resident), Mb(resident),
+                            dataMb > 0 ? Mb(peak - resident) / dataMb : 0.0,
+                            cancelAfterMs >= 0 ? " (left after Cancel)" : "");
                 QFile::remove(file);
             }
         }
@@ -568,11 +666,48 @@ int main(int argc, char* argv[])
 {
     benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int columns = argc > 2 ? std::atoi(argv[2]) : 20;
-    const int classRecords = argc > 3 ? std::atoi(argv[3]) : 200000;
-    const int evolveSeconds = argc > 4 ? std::atoi(argv[4]) : 8;
-    const int idleSeconds = argc > 5 ? std::atoi(argv[5]) : 5;
+    // Options first, then the figures in their order.
+    std::set<std::string> steps, runs;
+    long generations = 20;
+    int cancelAfterMs = 3000;
+    bool busy = false;
+    std::vector<int> numbers;
+    const auto list = [](const std::string& text, std::set<std::string>& into) {
+        std::size_t from = 0;
+        while (from <= text.size()) {
+            const std::size_t comma = std::min(text.find(',', from), text.size());
+            if (comma > from)
+                into.insert(text.substr(from, comma - from));
+            from = comma + 1;
+        }
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--steps=", 0) == 0)
+            list(a.substr(8), steps);
+        else if (a.rfind("--runs=", 0) == 0)
+            list(a.substr(7), runs);
+        else if (a.rfind("--generations=", 0) == 0)
+            generations = std::atol(a.c_str() + 14);
+        else if (a.rfind("--cancel-after=", 0) == 0)
+            cancelAfterMs = std::atoi(a.c_str() + 15);
+        else if (a == "--busy")
+            busy = true;
+        else
+            numbers.push_back(std::atoi(a.c_str()));
+    }
+    const auto number = [&](std::size_t i, int fallback) { return i < numbers.size() ? numbers[i] : fallback; };
+    const int records = number(0, 1000000);
+    const int columns = number(1, 20);
+    const int classRecords = number(2, 200000);
+    const int evolveSeconds = number(3, 8);
+    const int idleSeconds = number(4, 5);
+    const auto wants = [&](const char* step) { return steps.empty() || steps.count(step) > 0; };
+    // The steps on a model need one.
+    for (const char* onModel : {"history", "results", "model", "testall", "score", "deploy", "cancel"})
+        if (wants(onModel) && !wants("overhead"))
+            steps.insert("evolve");
+    const int idle = wants("idle") ? idleSeconds : 0;
 
     const fs::path folder = fs::temp_directory_path() / ("mrvn-bench-gui-" + std::to_string(getpid()));
     fs::create_directories(folder / "settings");
@@ -582,39 +717,82 @@ int main(int argc, char* argv[])
 
     const QString large = dir + QStringLiteral("/large.gep");
     const QString classes = dir + QStringLiteral("/classes.gep");
+    struct BenchRun {
+        const char* Name;
+        QString Path;
+        double DataMb;
+    };
+    std::vector<BenchRun> chosen;
+    if (runs.empty() || runs.count("large"))
+        chosen.push_back({"large", large, records * double(columns) * 8 / 1048576.0});
+    if (runs.empty() || runs.count("classes"))
+        chosen.push_back({"classes", classes, classRecords * 11.0 * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
-    MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
-    MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
+    for (const BenchRun& run : chosen)
+        if (run.Path == large)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
+        else
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
     std::printf("runs made in %.1f s: %d x %d function finding (raw data %.0f MB), %d x 11 classification\n",
                 making.elapsed() / 1000.0, records, columns, records * double(columns) * 8 / 1048576.0, classRecords);
 
+    std::unique_ptr<BusyCores> load;
+    if (busy) {
+        load = std::make_unique<BusyCores>();
+        std::printf("every core kept busy by a spinning thread\n");
+    }
     Bench bench(dir);
     if (!bench.Start()) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
     }
-    bench.Idle("empty window", idleSeconds);
-    for (const QString& path : {large, classes}) {
-        std::printf("%s\n", qPrintable(QFileInfo(path).fileName()));
-        bench.Open(path);
-        bench.Idle("report", idleSeconds);
-        bench.Panel("Run panel", cmd::kRunPanel, idleSeconds);
-        bench.Panel("Data panel (training)", cmd::kTrainingData, idleSeconds);
-        bench.Panel("Run panel again", cmd::kRunPanel, 0);
-        bench.Evolve(evolveSeconds);
-        bench.Idle("Run panel after a run", idleSeconds);
-        bench.Panel("History", cmd::kHistory, idleSeconds);
-        bench.Panel("Results (training)", cmd::kTrainingResults, idleSeconds);
-        bench.Panel("Results (validation)", cmd::kTestingResults, 0);
-        bench.Panel("Model", cmd::kModel, idleSeconds);
-        bench.Panel("Scoring", cmd::kScoring, 0);
-        bench.TestAll(1500);
-        bench.ScoreToFile(path + QStringLiteral(".csv"), 3000);
-        bench.Deploy();
+    if (idle > 0)
+        bench.Idle("empty window", idle);
+    for (const BenchRun& run : chosen) {
+        std::printf("%s\n", qPrintable(QFileInfo(run.Path).fileName()));
+        bench.Open(run.Path);
+        if (idle > 0)
+            bench.Idle("report", idle);
+        if (wants("run"))
+            bench.Panel("Run panel", cmd::kRunPanel, idle);
+        if (wants("data"))
+            bench.Panel("Data panel (training)", cmd::kTrainingData, idle);
+        if (wants("settings"))
+            bench.Panel("Settings", cmd::kGeneralSettings, idle);
+        if (wants("functions"))
+            bench.Panel("Functions", cmd::kBuiltInFunctions, idle);
+        if (wants("evolve") || wants("overhead"))
+            bench.Panel("Run panel again", cmd::kRunPanel, 0);
+        if (wants("evolve")) {
+            bench.Evolve(evolveSeconds);
+            if (idle > 0)
+                bench.Idle("Run panel after a run", idle);
+        }
+        if (wants("overhead"))
+            bench.Overhead(generations);
+        if (wants("history"))
+            bench.Panel("History", cmd::kHistory, idle);
+        if (wants("results")) {
+            bench.Panel("Results (training)", cmd::kTrainingResults, idle);
+            bench.Panel("Results (validation)", cmd::kTestingResults, idle);
+        }
+        if (wants("model"))
+            bench.Panel("Model", cmd::kModel, idle);
+        if (wants("scoring"))
+            bench.Panel("Scoring", cmd::kScoring, idle);
+        if (wants("testall"))
+            bench.TestAll(1500);
+        if (wants("score"))
+            bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000);
+        if (wants("deploy"))
+            bench.Deploy(run.DataMb);
+        if (wants("cancel"))
+            bench.Deploy(run.DataMb, cancelAfterMs);
         bench.Close();
     }
     bench.Finish();
+    load.reset();
     fs::remove_all(folder);
     return 0;
 }

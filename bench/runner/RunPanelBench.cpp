@@ -252,7 +252,7 @@ int main(int argc, char** argv)
 
     Fixture f(population);
     runner::ctlRun panel;
-    panel.Presenter().Inform = [](const QString& text, bool) { std::printf("message: %s\n", qPrintable(text)); };
+    panel.InformHook = [](const QString& text, bool) { std::printf("message: %s\n", qPrintable(text)); };
     QVariantList arguments{ObjectToVariant<IRun>(f.Run), QVariant::fromValue(0L)};
     panel.Init(arguments);
     panel.resize(1280, 800);

@@ -245,7 +245,7 @@ void DataPanelPresenter::Setup(long initialDataChoice)
         m_adapters[static_cast<std::size_t>(slot)] =
             DataPanelChartRegistry::Instance().Create(QString::fromLatin1(ChartClassName(slot)));
         if (IChartAdapter* chart = ChartAdapter(slot)) {
-            chart->Init(m_hosts ? m_hosts(slot) : nullptr);
+            chart->Init(m_view ? m_view->ChartHostOf(slot) : nullptr);
             chart->SetProperty(QStringLiteral("Run"), QVariant::fromValue<IRun*>(m_run.get()));
         }
         if (auto* adapter = PanelChartAdapter(slot))
@@ -495,9 +495,9 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetDerivedVariables()
         auto base = GetBaseDataSet();
         if (!base)
             return nullptr;
-        datasets::frmCalculateDVs form(m_owner);
+        datasets::frmCalculateDVs form(Owner());
         form.Init(m_run.get(), base, DataChoice);
-        RunForm(form, base.get(), m_owner);
+        RunForm(form, base.get(), Owner());
         entry = form.Dataset();
     }
     return entry;
@@ -519,9 +519,9 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetHistoryModels()
                 return nullptr;
         }
     }
-    datasets::frmCalculateModels form(m_owner);
+    datasets::frmCalculateModels form(Owner());
     form.Init(m_run.get(), base, DataChoice, OutputType, false);
-    RunForm(form, base.get(), m_owner);
+    RunForm(form, base.get(), Owner());
     if (form.Cancelled())
         return nullptr; // a stopped calculation is not cached as the view
     auto result = form.Dataset();
@@ -540,9 +540,9 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelOutputsDataSet()
     auto base = GetBaseDataSet();
     if (!base)
         return nullptr;
-    datasets::frmCalculateModels form(m_owner);
+    datasets::frmCalculateModels form(Owner());
     form.Init(m_run.get(), base, DataChoice, OutputType, true);
-    RunForm(form, base.get(), m_owner);
+    RunForm(form, base.get(), Owner());
     if (form.Cancelled())
         return nullptr;
     std::shared_ptr<IDataSet> outputs = ConstantWithoutProbabilities(*model) ? nullptr : form.Dataset();
@@ -574,9 +574,9 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelVariables()
         return nullptr;
     datasets::DataSetMerge::DataSets parts;
     if (!udfs.empty() && m_run->FunctionSet() && m_run->FunctionSet()->UdfCount() > 0) {
-        datasets::frmCalculateDVs form(m_owner);
+        datasets::frmCalculateDVs form(Owner());
         form.Init(m_run.get(), base, DataChoice, udfs);
-        RunForm(form, base.get(), m_owner);
+        RunForm(form, base.get(), Owner());
         parts.push_back(form.Dataset());
     }
     parts.push_back(outputs);
@@ -1195,7 +1195,7 @@ void DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
     }
     pane->SetExcludeModel(timeSeries);
     pane->SetTimeSeriesView(timeSeries);
-    pane->Calculate(m_shown, false, m_owner);
+    pane->Calculate(m_shown, false, Owner());
 }
 
 ModelFigures DataPanelPresenter::ActiveModelFigures() const

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -76,27 +75,35 @@ struct ChartView {
     QString FilterToolTip = QStringLiteral("Total: 0");
 };
 
+// What the presenter needs of its widget.
+class IDataView {
+public:
+    virtual ~IDataView() = default;
+    // The chart host of a slot (a chartsui::ChartWrapper); null is allowed.
+    virtual QObject* ChartHostOf(int slot) = 0;
+    // The widget the forms and the charts' dialogs belong to.
+    virtual QWidget* DialogOwner() = 0;
+};
+
 // The Data panel without widgets: the choices and control values, the views
 // and their caches, the chart protocol, highlighting and filters, the grid
 // source and the statistics panes. The widget (ctlData) shows its state and
 // forwards the user's actions to the On... handlers.
 class DataPanelPresenter final : public IPropertyTarget {
 public:
-    // The chart host of a slot (a chartsui::ChartWrapper); null is allowed.
-    using HostProvider = std::function<QObject*(int slot)>;
-
     DataPanelPresenter();
     ~DataPanelPresenter() override;
 
     // ---- IPropertyTarget: what the adapters see of the panel
     void SetProperty(const QString&, const QVariant&) override {}
     QVariant GetProperty(const QString&) override { return {}; }
-    QWidget* Owner() const override { return m_owner; }
-    void SetOwner(QWidget* owner) { m_owner = owner; }
+    QWidget* Owner() const override { return m_view ? m_view->DialogOwner() : nullptr; }
+
+    // The widget the presenter asks for its chart hosts and dialog owner.
+    void SetView(IDataView* view) { m_view = view; }
 
     // ---- life
     bool IsSetUp() const { return m_setUp; }
-    void SetHostProvider(HostProvider provider) { m_hosts = std::move(provider); }
     // IPanel::Restore; status is the text after "Data:" ("1", "2", "Current"
     // or empty).
     void Restore(const std::shared_ptr<IRun>& run, const QString& status);
@@ -256,8 +263,7 @@ private:
     void NewPanes();
 
     std::shared_ptr<IRun> m_run;
-    QWidget* m_owner = nullptr;
-    HostProvider m_hosts;
+    IDataView* m_view = nullptr;
     bool m_setUp = false;
     bool m_needsRefresh = false;
     long m_suspendCount = 0;

@@ -49,7 +49,7 @@ double StatOf(const IDataSetStats& s, int index)
     }
 }
 
-QString Number(double value) { return QLocale().toString(value, 'g', 10); }
+QString Number(double value) { return automation::NumberText::FormatUserDigits(value, 10); }
 
 } // namespace
 

@@ -106,8 +106,7 @@ void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
 ctlData::ctlData(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<DataPanelPresenter>())
 {
     setObjectName(QStringLiteral("ctlData"));
-    m_presenter->SetOwner(this);
-    m_presenter->SetHostProvider([this](int slot) -> QObject* { return ChartHost(slot); });
+    m_presenter->SetView(this);
     Build();
 }
 
@@ -122,6 +121,8 @@ chartsui::ChartWrapper* ctlData::ChartHost(int slot) const
 {
     return slot >= 0 && slot < chartslot::kArraySize ? m_hosts[static_cast<std::size_t>(slot)] : nullptr;
 }
+
+QObject* ctlData::ChartHostOf(int slot) { return ChartHost(slot); }
 
 void ctlData::Build()
 {

@@ -47,7 +47,8 @@ class ctlData final : public QWidget,
                       public IClipboard,
                       public IContextHelp,
                       public IDisposable,
-                      public controls::IMouseWheelOwner {
+                      public controls::IMouseWheelOwner,
+                      public IDataView {
     Q_OBJECT
 public:
     explicit ctlData(QWidget* parent = nullptr);
@@ -93,6 +94,9 @@ public:
     DataPanelPresenter& Presenter() { return *m_presenter; }
     controls::MRVNFlexGrid* Grid() const { return m_grid; }
     chartsui::ChartWrapper* ChartHost(int slot) const;
+    // IDataView
+    QObject* ChartHostOf(int slot) override;
+    QWidget* DialogOwner() override { return this; }
     // "Delete Records...": asks the run document, through the hub.
     void RequestDeleteRecords();
 

@@ -1,6 +1,7 @@
 #include "library/datasel/DataSelector.h"
 
 #include "platform/wizard/DataFileReader.h"
+#include "platform/wizard/TextRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,14 +116,22 @@ bool DataSelector::ChooseFile(const QString& path)
             head.truncate(end + 1);
     }
     const QString text = QString::fromUtf8(head);
-    const QString firstLine = text.section(u'\n', 0, 0);
+    // The first line that holds a record: comments and blank lines are skipped.
+    QString firstLine;
+    for (const QString& line : text.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(u'#')) {
+            firstLine = line;
+            break;
+        }
+    }
     {
         const QSignalBlocker b1(m_separator), b2(m_names);
         if (firstLine.contains(u'|') && !firstLine.contains(u',') && !firstLine.contains(u';')
             && !firstLine.contains(u'\t')) {
             m_separator->setCurrentIndex(separator::kPipe);
             bool anyDigit = false;
-            for (const QString& cell : SplitLine(firstLine, separator::kPipe)) {
+            for (const QString& cell : wizard::FirstTextRecord(text, QLatin1Char('|'))) {
                 bool ok = false;
                 cell.trimmed().replace(u',', u'.').toDouble(&ok);
                 anyDigit = anyDigit || ok;

@@ -142,11 +142,4 @@ struct ColumnSelection final : IColumnSelection {
     QStringList Names() const override { return Columns; }
 };
 
-// Splits one line of a text source at a separator code. A cell in double
-// quotes may hold the separator; a doubled quote inside stands for one.
-// Blanks separate at runs of blanks (leading and trailing ones ignored);
-// every other separator separates at each occurrence, so two in a row give
-// an empty cell. Cells are kept as they stand (no trimming).
-QStringList SplitLine(const QString& line, int separatorCode);
-
 } // namespace datasel

@@ -1,6 +1,7 @@
 #include "library/datasel/RecordReaders.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/wizard/TextRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,51 +23,21 @@ constexpr long kReadError = 1001;
 
 [[noreturn]] void Fail(const QString& message) { throw MrvnError(kReadError, "DataSelection", message.toStdString()); }
 
-QString DecodeLine(QByteArray bytes)
-{
-    while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-        bytes.chop(1);
-    return QString::fromUtf8(bytes);
-}
-
 } // namespace
 
 TextRecordReader::TextRecordReader(const QString& path, int separatorCode, bool hasNames)
-    : m_file(path)
-    , m_separator(separatorCode)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("The file %1 cannot be read: %2").arg(path, m_file.errorString()));
-    // A UTF-8 byte-order mark is not part of the first value.
-    const QByteArray head = m_file.peek(3);
-    if (head == QByteArray("\xEF\xBB\xBF", 3))
-        m_file.read(3);
-    if (hasNames && ReadLine(m_namesLine))
-        m_names = SplitLine(m_namesLine, m_separator);
+    const QString separator = SeparatorToString(separatorCode);
+    if (separator.isEmpty())
+        Fail(QStringLiteral("The separator of the file %1 is not known.").arg(path));
+    m_records = std::make_unique<wizard::TextRecordStream>(path, separator.front());
+    if (hasNames)
+        m_records->Next(m_names);
 }
 
-bool TextRecordReader::ReadLine(QString& line)
-{
-    while (!m_file.atEnd()) {
-        const QByteArray bytes = m_file.readLine();
-        if (bytes.isEmpty() && m_file.error() != QFileDevice::NoError)
-            Fail(QStringLiteral("The file %1 cannot be read: %2").arg(m_file.fileName(), m_file.errorString()));
-        ++m_line;
-        line = DecodeLine(bytes);
-        if (!line.trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
+TextRecordReader::~TextRecordReader() = default;
 
-bool TextRecordReader::Next(QStringList& values)
-{
-    QString line;
-    if (!ReadLine(line))
-        return false;
-    values = SplitLine(line, m_separator);
-    return true;
-}
+bool TextRecordReader::Next(QStringList& values) { return m_records->Next(values); }
 
 void TransposeTextFile(const QString& source, int separatorCode, const QString& target)
 {
@@ -82,11 +53,20 @@ void TransposeTextFile(const QString& source, int separatorCode, const QString& 
     if (!out.open(QIODevice::WriteOnly))
         Fail(QStringLiteral("The file %1 cannot be written: %2").arg(target, out.errorString()));
     const QString sep = SeparatorToString(separatorCode);
+    // A cell that the reader would split or skip goes in quotes.
+    const auto cell = [&sep](const QString& value) {
+        const bool quote = value.contains(sep.front()) || value.contains(QLatin1Char('"'))
+                           || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
+                           || value.startsWith(QLatin1Char('#'));
+        if (!quote)
+            return value;
+        return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
     for (qsizetype c = 0; c < width; ++c) {
         QStringList line;
         line.reserve(static_cast<qsizetype>(rows.size()));
         for (const QStringList& row : rows)
-            line.append(row.value(c));
+            line.append(cell(row.value(c)));
         out.write((line.join(sep) + QStringLiteral("\r\n")).toUtf8());
     }
     if (!out.commit())

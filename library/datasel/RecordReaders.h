@@ -1,11 +1,14 @@
 #pragma once
 #include "library/datasel/DataSources.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace wizard {
+class TextRecordStream;
+}
 
 namespace datasel {
 
@@ -21,28 +24,20 @@ public:
     virtual bool Next(QStringList& values) = 0;
 };
 
-// The records of a delimited text file: UTF-8 (a byte-order mark is
-// skipped), lines ended by LF or CR LF, blank lines skipped, values split by
-// SplitLine at the separator code.
+// The records of a delimited text file, read by the rules of the wizards'
+// data-file reader (wizard::TextRecordStream): quoted cells, comment lines
+// and blank lines skipped, blanks around values trimmed.
 class TextRecordReader final : public IRecordReader {
 public:
     // Raises MrvnError when the file cannot be opened.
     TextRecordReader(const QString& path, int separatorCode, bool hasNames);
+    ~TextRecordReader() override;
     QStringList Names() const override { return m_names; }
-    // The names line as it stands.
-    QString NamesLine() const { return m_namesLine; }
     bool Next(QStringList& values) override;
-    // The number of the last line read, from 1.
-    long LineNumber() const { return m_line; }
 
 private:
-    bool ReadLine(QString& line);
-
-    QFile m_file;
-    int m_separator;
+    std::unique_ptr<wizard::TextRecordStream> m_records;
     QStringList m_names;
-    QString m_namesLine;
-    long m_line = 0;
 };
 
 // Writes a transposed copy of a text file whose records stand in columns:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,28 @@ inline constexpr unsigned kDarkBeige = 0xC5BE97;  // RGB(197, 190, 151)
 inline constexpr unsigned kLightBeige = 0xDDD9C3; // RGB(221, 217, 195)
 } // namespace colors
 
-// The records of one data set as they go into a data sheet.
+// The records of one data set as they go into a data sheet. The inputs are
+// held one of two ways: one vector per column (records made by hand), or,
+// for records read from a run, the reader's own block taken over as it is,
+// column after column, `rows` values each, so the records are never held
+// twice. Input(i) reads either.
 struct RecordSet {
     std::string sheetName;
     std::size_t rows = 0;
     std::vector<std::vector<double>> inputs; // one vector per input column
+    std::vector<double> inputBlock;          // or all of them, column-major
+    std::size_t blockColumns = 0;
     std::vector<double> target;
     std::vector<double> outputs; // the model's raw output per record; NaN: undefined
+
+    std::size_t InputCount() const { return blockColumns > 0 ? blockColumns : inputs.size(); }
+    std::span<const double> Input(std::size_t i) const
+    {
+        if (blockColumns > 0)
+            return i < blockColumns ? std::span<const double>(inputBlock.data() + i * rows, rows)
+                                    : std::span<const double>();
+        return i < inputs.size() ? std::span<const double>(inputs[i]) : std::span<const double>();
+    }
 };
 
 // Everything the workbook builders need of a run, its current model and the

@@ -336,8 +336,9 @@ void WriteTrainingInputs(Worksheet& sheet, const DeploymentData& d)
         sheet.SetText(1, c, d.headers[static_cast<std::size_t>(c - 1)]);
         for (int r = 2; r <= 3; ++r) {
             const std::size_t k = static_cast<std::size_t>(r - 2);
-            if (k < d.training.rows && !std::isnan(d.training.inputs[static_cast<std::size_t>(c - 1)][k]))
-                sheet.SetNumber(r, c, d.training.inputs[static_cast<std::size_t>(c - 1)][k]);
+            const std::span<const double> input = d.training.Input(static_cast<std::size_t>(c - 1));
+            if (k < d.training.rows && k < input.size() && !std::isnan(input[k]))
+                sheet.SetNumber(r, c, input[k]);
         }
     }
 }

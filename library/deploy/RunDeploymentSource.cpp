@@ -19,7 +19,9 @@
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace deploy {
@@ -59,6 +61,23 @@ public:
     // Raw outputs on the records (NaN: undefined), and the statistics.
     bool Run(engine::Dataset records, std::vector<double>& outputs, std::vector<double>* statistics = nullptr)
     {
+        return Test(std::move(records), m_structure, outputs, statistics);
+    }
+
+    // The raw outputs only. A class model's threshold cuts the statistics,
+    // not the outputs: a missing one is not worked out from these records.
+    bool Outputs(engine::Dataset records, std::vector<double>& outputs)
+    {
+        engine::ModelStructure structure = m_structure;
+        if (std::isnan(structure.RoundingThreshold))
+            structure.RoundingThreshold = 0.5;
+        return Test(std::move(records), structure, outputs, nullptr);
+    }
+
+private:
+    bool Test(engine::Dataset records, const engine::ModelStructure& structure, std::vector<double>& outputs,
+              std::vector<double>* statistics)
+    {
         engine::Problem problem;
         problem.Settings = m_settings;
         problem.Functions = m_functions;
@@ -70,14 +89,13 @@ public:
             if (r >= 0 && static_cast<std::size_t>(r) < rows)
                 outputs[static_cast<std::size_t>(r)] = isError ? std::numeric_limits<double>::quiet_NaN() : model;
         };
-        const long result = engine::TestProblem(std::move(problem), onRecord, 1, 0, m_structure, stats, m_chromosome,
+        const long result = engine::TestProblem(std::move(problem), onRecord, 1, 0, structure, stats, m_chromosome,
                                                 m_constants, m_user.get());
         if (statistics)
             *statistics = stats;
         return result == 0;
     }
 
-private:
     engine::EvolutionSettings m_settings;
     std::vector<engine::FunctionSetEntry> m_functions;
     std::vector<int> m_chromosome;
@@ -86,14 +104,58 @@ private:
     std::unique_ptr<engine::IUserFunctions> m_user;
 };
 
-void FillRecords(const engine::Dataset& set, const char* sheetName, RecordSet& records)
+// The set's records become the sheet's: taken over, not copied.
+void TakeRecords(engine::Dataset& set, const char* sheetName, RecordSet& records)
 {
     records.sheetName = sheetName;
     records.rows = set.Rows;
-    records.inputs.assign(set.Variables, {});
-    for (std::size_t c = 0; c < set.Variables; ++c)
-        records.inputs[c].assign(set.Column(c), set.Column(c) + set.Rows);
-    records.target = set.Target;
+    records.inputs.clear();
+    records.blockColumns = set.Variables;
+    records.inputBlock = std::move(set.Inputs);
+    records.target = std::move(set.Target);
+    set = engine::Dataset{};
+}
+
+enum class Tested {
+    Done,
+    Stopped,
+    Failed
+};
+
+// The model's outputs on the records, a block of rows at a time: the engine
+// works on a copy of one block, never of the whole set, and a stop is
+// answered between blocks.
+std::size_t& BlockRows()
+{
+    static std::size_t rows = PreparedDeployment::kBlockRows;
+    return rows;
+}
+
+Tested TestInBlocks(ModelRunner& runner, const RecordSet& records, std::vector<double>& outputs,
+                    const std::function<bool()>& stopped)
+{
+    const std::size_t blockRows = BlockRows();
+    const std::size_t variables = records.InputCount();
+    outputs.clear();
+    outputs.reserve(records.rows);
+    std::vector<double> part;
+    for (std::size_t first = 0; first < records.rows; first += blockRows) {
+        if (stopped())
+            return Tested::Stopped;
+        const std::size_t n = std::min(blockRows, records.rows - first);
+        engine::Dataset block;
+        block.Rows = n;
+        block.Variables = variables;
+        block.Inputs.resize(n * variables);
+        for (std::size_t c = 0; c < variables; ++c)
+            std::copy_n(records.Input(c).data() + first, n, block.Inputs.data() + c * n);
+        block.Target.assign(records.target.begin() + static_cast<std::ptrdiff_t>(first),
+                            records.target.begin() + static_cast<std::ptrdiff_t>(first + n));
+        if (!runner.Outputs(std::move(block), part))
+            return Tested::Failed;
+        outputs.insert(outputs.end(), part.begin(), part.end());
+    }
+    return Tested::Done;
 }
 
 std::string Std(const QString& s) { return s.toStdString(); }
@@ -148,6 +210,8 @@ std::vector<double> EngineStatistics(IRun& run, int dataSet)
         return {};
     return stats;
 }
+
+void PreparedDeployment::SetBlockRows(std::size_t rows) { BlockRows() = rows > 0 ? rows : kBlockRows; }
 
 PreparedDeployment::PreparedDeployment() = default;
 PreparedDeployment::~PreparedDeployment() = default;
@@ -242,9 +306,6 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
         error = QStringLiteral("The run has no validation records to deploy.");
         return false;
     }
-    FillRecords(problem.Training, kTrainingSheet, d.training);
-    FillRecords(problem.Testing, kTestingSheet, d.testing);
-
     // Training constants from the training records.
     double sum = 0.0, ones = 0.0;
     for (double t : problem.Training.Target) {
@@ -260,19 +321,24 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
 
     if (stopped())
         return false;
-    // The model's outputs on every deployed record; the records go to the
-    // engine as they are (no copy: the data sheets hold their own).
+    // The records are held once, by the data sheets; the model's outputs on
+    // every deployed record come from the engine block by block.
     std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, m_path);
     auto runner = std::make_shared<ModelRunner>(problem, *m_model, std::move(user));
     const std::size_t variables = problem.Training.Variables;
-    const bool testing = problem.Testing.Rows > 0;
-    if (!runner->Run(std::move(problem.Training), d.training.outputs)) {
+    TakeRecords(problem.Training, kTrainingSheet, d.training);
+    TakeRecords(problem.Testing, kTestingSheet, d.testing);
+    switch (TestInBlocks(*runner, d.training, d.training.outputs, stopped)) {
+    case Tested::Done: break;
+    case Tested::Stopped: return false;
+    case Tested::Failed:
         error = QStringLiteral("The model could not be tested on the training records.");
         return false;
     }
-    if (stopped())
-        return false;
-    if (testing && !runner->Run(std::move(problem.Testing), d.testing.outputs)) {
+    switch (TestInBlocks(*runner, d.testing, d.testing.outputs, stopped)) {
+    case Tested::Done: break;
+    case Tested::Stopped: return false;
+    case Tested::Failed:
         error = QStringLiteral("The model could not be tested on the validation records.");
         return false;
     }
@@ -285,7 +351,7 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
         one.Inputs = inputs;
         one.Target = {0.0};
         std::vector<double> out;
-        runner->Run(std::move(one), out);
+        runner->Outputs(std::move(one), out);
         return out.empty() ? std::numeric_limits<double>::quiet_NaN() : out.front();
     };
     return true;

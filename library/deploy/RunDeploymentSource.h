@@ -46,6 +46,11 @@ public:
     bool Prepare(IRun& run, const DeployOptions& options, QString& error);
     bool ReadRecords(QString& error, const std::function<bool()>& keepGoing = {});
 
+    // The model is tested on this many records at a time (keepGoing is
+    // asked between blocks); tests lower it, 0 restores it.
+    static constexpr std::size_t kBlockRows = 65536;
+    static void SetBlockRows(std::size_t rows);
+
     DeploymentData data;
 
 private:

@@ -93,14 +93,12 @@ bool WriteDataSheet(Worksheet& sheet, const DeploymentData& d, const RecordSet& 
     // the writer takes the rows as it writes them.
     const int c = d.Columns();
     const std::size_t n = records.rows;
-    const auto column = [&](const std::vector<double>& values) {
-        return std::span<const double>(values.data(), std::min(n, values.size()));
-    };
+    const auto column = [&](std::span<const double> values) { return values.first(std::min(n, values.size())); };
     if (d.embed) {
         progress.Say(" " + records.sheetName + " records deployed (variables 1 to " + std::to_string(c - 1) + ").");
         for (int i = 0; i < c - 1; ++i) {
             sheet.SetText(1, i + 1, d.headers[i]);
-            sheet.FillNumbers(i + 1, 2, column(records.inputs[i]));
+            sheet.FillNumbers(i + 1, 2, column(records.Input(static_cast<std::size_t>(i))));
         }
         if (!progress.Continue())
             return false;
@@ -566,10 +564,10 @@ bool StoredOutput(const RecordSet& records, const std::vector<double>& outputs, 
                   const std::vector<double>& inputs, double& raw)
 {
     const std::size_t k = static_cast<std::size_t>(row >= 2 ? row - 2 : 0);
-    if (k >= records.rows || k >= outputs.size() || records.inputs.size() != inputs.size())
+    if (k >= records.rows || k >= outputs.size() || records.InputCount() != inputs.size())
         return false;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const double stored = records.inputs[i][k];
+        const double stored = records.Input(i)[k];
         if (!(stored == inputs[i] || (std::isnan(stored) && inputs[i] == 0.0)))
             return false;
     }

@@ -293,10 +293,15 @@ void Base::ChangeDataSet()
             CheckRenormalized(Renormalize());
         }
         m_run->SetChanged(true);
+        // A new validation set leaves the training figures current: the
+        // training records and their normalisation (worked out from them)
+        // are as they were.
         if (discardModels)
             ClearHistory(false);
         else
-            ModelFiguresOutdated(foundation::StaleStats::kBoth);
+            ModelFiguresOutdated(whatDataSet == dataprep::ChangeDataSetPresenter::Validation
+                                     ? foundation::StaleStats::kTesting
+                                     : foundation::StaleStats::kBoth);
         PanelCalls::Call(m_panels[Settings], "ResetSamplingToAll");
         RefreshDataStatistics();
     });

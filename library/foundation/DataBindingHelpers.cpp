@@ -97,7 +97,7 @@ QString ValueText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return DisplayLocale().toString(value.toDouble(), 'g', 15);
+    case QMetaType::Float: return automation::NumberText::FormatUser(value.toDouble());
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return value.toString();
     }
@@ -173,7 +173,7 @@ QString EditorText(const QObject& control)
     if (auto* spin = qobject_cast<const QSpinBox*>(&control))
         return QString::number(spin->value());
     if (auto* spin = qobject_cast<const QDoubleSpinBox*>(&control))
-        return DisplayLocale().toString(spin->value(), 'g', 15);
+        return automation::NumberText::FormatUser(spin->value());
     if (auto* line = qobject_cast<const QLineEdit*>(&control))
         return line->text();
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(&control))

@@ -1,4 +1,5 @@
 #include "library/functions/CustomFitnessForm.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IRun.h"
 #include "interfaces/IRunParameters.h"
@@ -42,9 +43,7 @@ QString NumberText(const QVariant& value)
     const double d = value.toDouble(&ok);
     if (!ok)
         return value.toString();
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(d, 'g', 15);
+    return automation::NumberText::FormatUser(d);
 }
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }

@@ -151,38 +151,38 @@ long FunctionsPresenter::ModelCount() const
 
 void FunctionsPresenter::ShowInfo(const QString& text)
 {
-    if (Inform)
-        Inform(text);
+    if (m_view)
+        m_view->Inform(text);
 }
 
 bool FunctionsPresenter::Confirm(const QString& text, bool askEvenWithoutModels)
 {
-    const bool protection = HistoryProtection ? HistoryProtection() : foundation::RegistryLib::IsMenuChecked();
+    const bool protection = m_view ? m_view->HistoryProtection() : foundation::RegistryLib::IsMenuChecked();
     if (!protection)
         return true;
     if (!askEvenWithoutModels && ModelCount() <= 0)
         return true;
-    return AskYesNo ? AskYesNo(text) : false;
+    return m_view && m_view->AskYesNo(text);
 }
 
 void FunctionsPresenter::RequestHistoryClear()
 {
-    if (!Raise)
+    if (!m_view)
         return;
     QVariantList arguments{ObjectToVariant<IRun>(m_run)};
-    Raise(HistoryClearRequested, arguments);
+    m_view->Raise(HistoryClearRequested, arguments);
 }
 
 void FunctionsPresenter::NotifyCopyStatus()
 {
-    if (CopyStatusChanged)
-        CopyStatusChanged();
+    if (m_view)
+        m_view->CopyStatusChanged();
 }
 
 void FunctionsPresenter::NotifyView()
 {
-    if (ViewChanged)
-        ViewChanged();
+    if (m_view)
+        m_view->Refreshed();
 }
 
 void FunctionsPresenter::SetEventsSuspended(bool suspend)
@@ -265,8 +265,8 @@ void FunctionsPresenter::TabSwitched(long tab)
         m_selectedTab = tab;
         m_currentType = tab;
         QVariantList arguments{QVariant::fromValue(static_cast<int>(tab))};
-        if (Raise)
-            Raise(StatusChanged, arguments);
+        if (m_view)
+            m_view->Raise(StatusChanged, arguments);
         NotifyCopyStatus();
     });
 }
@@ -420,8 +420,8 @@ void FunctionsPresenter::SaveFunctionSet()
         });
         step("event", [this] {
             QVariantList arguments{ObjectToVariant<IRun>(m_run)};
-            if (Raise)
-                Raise(FunctionSetChanged, arguments);
+            if (m_view)
+                m_view->Raise(FunctionSetChanged, arguments);
         });
     }
     if (!m_run)
@@ -508,7 +508,7 @@ long FunctionsPresenter::AddScriptFunction(FunctionList& list, FunctionItem& ite
     // A function written on the functions tab is a DDF from the start, so it
     // is numbered among the DDFs whatever the editor reports.
     item.itemtype = dynamic ? DynamicUdf : StaticUdf;
-    if (!EditScript || !EditScript(dynamic ? DynamicUdfEditor : StaticUdfEditor, item, true))
+    if (!m_view || !m_view->EditScript(dynamic ? DynamicUdfEditor : StaticUdfEditor, item, true))
         return Cancel;
     item.itemtype = dynamic ? DynamicUdf : StaticUdf;
     // The new function is weighed against its own list's limit.
@@ -536,7 +536,7 @@ long FunctionsPresenter::EditScriptFunction(FunctionList& list, FunctionItem& it
 {
     const bool dynamic = &list == &m_math;
     FunctionItem edited = item;
-    if (!EditScript || !EditScript(dynamic ? DynamicUdfEditor : StaticUdfEditor, edited, false))
+    if (!m_view || !m_view->EditScript(dynamic ? DynamicUdfEditor : StaticUdfEditor, edited, false))
         return Cancel;
     item = edited;
     return Accept;
@@ -738,8 +738,8 @@ void FunctionsPresenter::Change(FunctionList& list)
         }
         SaveFunctionSet();
         QVariantList none;
-        if (Raise)
-            Raise(UdfsChanged, none);
+        if (m_view)
+            m_view->Raise(UdfsChanged, none);
         NotifyCopyStatus();
         NotifyView();
     });
@@ -824,7 +824,7 @@ void FunctionsPresenter::ImportFunctionSet(FunctionList& list)
 
 void FunctionsPresenter::ImportFunctionSetCommand()
 {
-    const QString path = ChooseImportFile ? ChooseImportFile(QStringLiteral("Import Function Set")) : QString();
+    const QString path = m_view ? m_view->ChooseImportFile(QStringLiteral("Import Function Set")) : QString();
     if (!path.isEmpty())
         ImportFunctionSetFromFile(path);
     SaveFunctionSet();
@@ -832,7 +832,7 @@ void FunctionsPresenter::ImportFunctionSetCommand()
 
 void FunctionsPresenter::ImportUdfsCommand()
 {
-    const QString path = ChooseImportFile ? ChooseImportFile(QStringLiteral("Import Derived Variables")) : QString();
+    const QString path = m_view ? m_view->ChooseImportFile(QStringLiteral("Import Derived Variables")) : QString();
     if (!path.isEmpty())
         ImportUDFs(path);
     SaveFunctionSet();
@@ -847,7 +847,7 @@ bool FunctionsPresenter::ConfirmArityImport(long otherMaxArity)
                                         "current one.")
                          + QLatin1String(kCrLf) + QLatin1String(kCrLf)
                          + QStringLiteral("Do you want to import only the functions with compatible arities?");
-    return AskYesNo ? AskYesNo(text) : false;
+    return m_view && m_view->AskYesNo(text);
 }
 
 void FunctionsPresenter::ImportDDFs(IRun& other, long arityLimit)

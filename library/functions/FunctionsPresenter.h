@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -13,6 +12,29 @@ class IRun;
 class IRunParameters;
 
 namespace functions {
+
+// What the presenter needs of its widget.
+class IFunctionsView {
+public:
+    virtual ~IFunctionsView() = default;
+    // An event to the host (the panel's events by number).
+    virtual void Raise(int event, QVariantList& arguments) = 0;
+    // The shell's copy command may have changed.
+    virtual void CopyStatusChanged() = 0;
+    // The panel's controls changed (tab, switches, lists).
+    virtual void Refreshed() = 0;
+    // A Yes/No question with the question icon; true on Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
+    // An information box.
+    virtual void Inform(const QString& text) = 0;
+    // Opens the script editor on the item; true when it was saved, the item
+    // then holding the edited function.
+    virtual bool EditScript(long mode, FunctionItem& item, bool isNew) = 0;
+    // The file dialog of the imports; the empty text when cancelled.
+    virtual QString ChooseImportFile(const QString& title) = 0;
+    // Whether the history protection option is on.
+    virtual bool HistoryProtection() = 0;
+};
 
 // The state and rules of the Functions panel without widgets: the host of
 // its two function lists (the built-in functions with the dynamic UDFs, and
@@ -58,24 +80,10 @@ public:
     const FunctionList& UdfFuncs() const { return m_udfs; }
     FunctionList& ListOf(long type) { return type == UdfsTab ? m_udfs : m_math; }
 
-    // Hooks to the widget and the host ---------------------------------
-    // An event to the host (the panel's events by number).
-    std::function<void(int event, QVariantList& arguments)> Raise;
-    // The shell's copy command may have changed (hub event -21).
-    std::function<void()> CopyStatusChanged;
-    // A Yes/No question with the question icon; true on Yes.
-    std::function<bool(const QString& text)> AskYesNo;
-    // An information box.
-    std::function<void(const QString& text)> Inform;
-    // Opens the script editor on the item; true when it was saved, the item
-    // then holding the edited function.
-    std::function<bool(long mode, FunctionItem& item, bool isNew)> EditScript;
-    // The file dialog of the imports; the empty text when cancelled.
-    std::function<QString(const QString& title)> ChooseImportFile;
-    // Whether the history protection option is on ("CheckedMenus" 1049).
-    std::function<bool()> HistoryProtection;
-    // The panel's controls changed (tab, switches, lists).
-    std::function<void()> ViewChanged;
+    // The widget the presenter tells what changed and asks the user
+    // through; none leaves the questions unanswered (No, cancelled).
+    void SetView(IFunctionsView* view) { m_view = view; }
+    IFunctionsView* View() const { return m_view; }
 
     // Set-up and state ------------------------------------------------------
     void InitPanel(const std::shared_ptr<IRun>& run, long tab);
@@ -184,6 +192,7 @@ private:
     bool m_useUdfs = false;
     bool m_initialized = false;
     int m_suspend = 0;
+    IFunctionsView* m_view = nullptr;
 };
 
 } // namespace functions

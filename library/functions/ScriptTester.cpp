@@ -1,4 +1,5 @@
 #include "library/functions/ScriptTester.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
@@ -30,9 +31,7 @@ QString NumberText(double d)
         return QStringLiteral("NaN");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(d, 'g', 15);
+    return automation::NumberText::FormatUser(d);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/RegistryLib.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/functions/IScriptEditor.h"
@@ -93,45 +94,14 @@ ctlFunctions::ctlFunctions(QWidget* parent)
         Render();
     });
 
-    m_presenter.Raise = [this](int event, QVariantList& arguments) { Raise(event, arguments); };
-    m_presenter.ViewChanged = [this] { Render(); };
-    m_presenter.CopyStatusChanged = [this] {
-        IHub* hub = foundation::LibraryServices::Hub();
-        if (!hub)
-            return;
-        auto args = hub->CreateArgs(hubevent::kCopyStatusChanged, QStringLiteral("CopyStatusChanged"));
-        hub->SendEvent(this, *args);
-    };
-    m_presenter.AskYesNo = [](const QString& text) {
-        try {
-            return foundation::UserPromptLib::PromptShow(text, foundation::UserPromptLib::YesNo
-                                                                   | foundation::UserPromptLib::Question)
-                   == foundation::UserPromptLib::AnswerYes;
-        } catch (const std::exception& e) {
-            foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
-            return false;
-        }
-    };
-    m_presenter.Inform = [](const QString& text) {
-        try {
-            foundation::UserPromptLib::PromptInfo(text);
-        } catch (const std::exception& e) {
-            foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
-        }
-    };
-    m_presenter.EditScript = [this](long mode, FunctionItem& item, bool isNew) {
-        return EditScript(mode, item, isNew);
-    };
-    m_presenter.ChooseImportFile = [this](const QString& title) {
-        return QFileDialog::getOpenFileName(this, title, QString(), ImportFilter());
-    };
+    m_presenter.SetView(this);
     Render();
 }
 
 ctlFunctions::~ctlFunctions()
 {
     // The faces of the lists go before the lists they show.
-    m_presenter.ViewChanged = nullptr;
+    m_presenter.SetView(nullptr);
     m_presenter.MathFuncs().ViewChanged = nullptr;
     m_presenter.UdfFuncs().ViewChanged = nullptr;
     delete m_tabs;
@@ -142,7 +112,7 @@ bool ctlFunctions::EditScript(long mode, FunctionItem& item, bool isNew)
     auto& registry = automation::ClassRegistry::Instance();
     const QString className = QLatin1String(kScriptEditorClass);
     if (!registry.Contains(className)) {
-        m_presenter.Inform(QStringLiteral("The script editor is not available."));
+        Inform(QStringLiteral("The script editor is not available."));
         return false;
     }
     QObject* created = registry.Create(className, this);
@@ -150,7 +120,7 @@ bool ctlFunctions::EditScript(long mode, FunctionItem& item, bool isNew)
     auto* editor = dynamic_cast<IScriptEditor*>(created);
     if (!dialog || !editor) {
         delete created;
-        m_presenter.Inform(QStringLiteral("The script editor is not available."));
+        Inform(QStringLiteral("The script editor is not available."));
         return false;
     }
     std::unique_ptr<QDialog> owner(dialog);
@@ -164,6 +134,43 @@ bool ctlFunctions::EditScript(long mode, FunctionItem& item, bool isNew)
     item = editor->FunctionItm();
     return true;
 }
+
+void ctlFunctions::CopyStatusChanged()
+{
+    IHub* hub = foundation::LibraryServices::Hub();
+    if (!hub)
+        return;
+    auto args = hub->CreateArgs(hubevent::kCopyStatusChanged, QStringLiteral("CopyStatusChanged"));
+    hub->SendEvent(this, *args);
+}
+
+bool ctlFunctions::AskYesNo(const QString& text)
+{
+    try {
+        return foundation::UserPromptLib::PromptShow(text, foundation::UserPromptLib::YesNo
+                                                               | foundation::UserPromptLib::Question)
+               == foundation::UserPromptLib::AnswerYes;
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void ctlFunctions::Inform(const QString& text)
+{
+    try {
+        foundation::UserPromptLib::PromptInfo(text);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("ctlFunctions_Prompt"), QString::fromUtf8(e.what()));
+    }
+}
+
+QString ctlFunctions::ChooseImportFile(const QString& title)
+{
+    return QFileDialog::getOpenFileName(this, title, QString(), ImportFilter());
+}
+
+bool ctlFunctions::HistoryProtection() { return foundation::RegistryLib::IsMenuChecked(); }
 
 void ctlFunctions::Render()
 {

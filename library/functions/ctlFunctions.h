@@ -24,7 +24,8 @@ class ctlFunctions final : public QWidget,
                            public IConstructor,
                            public IClipboard,
                            public IContextHelp,
-                           public IDisposable {
+                           public IDisposable,
+                           public IFunctionsView {
     Q_OBJECT
 public:
     explicit ctlFunctions(QWidget* parent = nullptr);
@@ -65,8 +66,15 @@ protected:
 
 private:
     void Render();
-    void Raise(int event, QVariantList& arguments);
-    bool EditScript(long mode, FunctionItem& item, bool isNew);
+    // IFunctionsView
+    void Raise(int event, QVariantList& arguments) override;
+    void CopyStatusChanged() override;
+    void Refreshed() override { Render(); }
+    bool AskYesNo(const QString& text) override;
+    void Inform(const QString& text) override;
+    bool EditScript(long mode, FunctionItem& item, bool isNew) override;
+    QString ChooseImportFile(const QString& title) override;
+    bool HistoryProtection() override;
 
     FunctionsPresenter m_presenter;
     QTabWidget* m_tabs;

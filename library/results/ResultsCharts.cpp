@@ -163,6 +163,78 @@ ChartMenuState ChartMenuFor(long kind, long category)
     return s;
 }
 
+ChartPlan PlanFor(long category, long kind)
+{
+    namespace o = chartoption;
+    ChartPlan plan;
+    plan.Control = ControlFor(category, kind);
+    plan.ThresholdTapestry = !TwoClass(category);
+    switch (plan.Control) {
+    case ResultsChartControl::CurveFitting:
+        if (TwoClass(category)) {
+            plan.Binomial = true;
+            plan.Template = kind == k::kBinomialByModel ? 1 : 0;
+            plan.Options = o::kMarkers | o::kLabels | o::kFrame | o::kStarsCircles;
+        } else if (category == categories::kLogicSynthesis) {
+            const bool sequence = kind == k::kTargetSorted || kind == k::kModelSorted || kind == k::kTargetModel;
+            plan.MarkersOn = sequence;
+            plan.Template = sequence ? 2 : 3;
+            plan.Options = o::kMarkers | o::kFrame | o::kStarsCircles;
+        } else {
+            plan.Template = 0;
+            plan.Options = o::kMarkers | o::kLabels | o::kFrame;
+        }
+        plan.Options |= o::kMisclassifications;
+        break;
+    case ResultsChartControl::Scatter:
+    case ResultsChartControl::Residual: plan.Options = o::kRegression | o::kLabels | o::kFrame; break;
+    case ResultsChartControl::Stacked: plan.Options = o::kLabels | o::kFrame; break;
+    case ResultsChartControl::ClScatter: plan.Options = o::kStarsCircles | o::kLabels | o::kFrame; break;
+    default: break;
+    }
+    return plan;
+}
+
+std::vector<ChartProperty> OptionProperties(unsigned groups, long kind, ResultsChartControl shown,
+                                            const ChartOptions& options)
+{
+    using C = ResultsChartControl;
+    namespace o = chartoption;
+    std::vector<ChartProperty> out;
+    // The fit chart always; the others while they show.
+    const auto toShown = [&](std::initializer_list<C> charts, const QString& name, bool value) {
+        out.push_back({C::CurveFitting, name, value});
+        for (C chart : charts)
+            if (chart == shown)
+                out.push_back({chart, name, value});
+    };
+    const std::initializer_list<C> all{C::Scatter, C::Residual, C::ClScatter, C::Stacked};
+    if (groups & o::kMarkers) {
+        const QString name = kind == k::kBinomialByModel ? QStringLiteral("ShowModelMarkers")
+                                                         : QStringLiteral("ShowTargetAndModelMarkers");
+        if (kind == k::kTargetModel)
+            toShown({}, name, options.Markers);
+        else
+            toShown({C::Scatter, C::Residual}, name, options.Markers);
+    }
+    if (groups & o::kLabels)
+        toShown(all, QStringLiteral("ShowLabels"), options.Labels);
+    if (groups & o::kFrame) {
+        toShown(all, QStringLiteral("ShowGridlines"), options.Gridlines);
+        toShown(all, QStringLiteral("ShowLegend"), options.Legend);
+        toShown(all, QStringLiteral("ShowAxisTitles"), options.AxisTitles);
+    }
+    if (groups & o::kStarsCircles)
+        out.push_back({C::ClScatter, QStringLiteral("UseStarsCircles"), options.StarsCircles});
+    if (groups & o::kRegression) {
+        for (C chart : {C::Scatter, C::Residual}) {
+            out.push_back({chart, QStringLiteral("ShowRegressionEquation"), options.RegressionEquation});
+            out.push_back({chart, QStringLiteral("ShowLinearRegression"), options.RegressionLine});
+        }
+    }
+    return out;
+}
+
 QString MisclassificationCommand(long resultsToShow)
 {
     switch (resultsToShow) {

@@ -114,6 +114,69 @@ struct ChartMenuState {
     bool UseStarsCircles = false;
 };
 ChartMenuState ChartMenuFor(long kind, long category);
+// How a chart kind is drawn: the control that shows it, the fit chart's
+// template, and which display options follow the drawing.
+namespace chartoption {
+enum Group : unsigned {
+    kMarkers = 1,
+    kLabels = 2,
+    kFrame = 4, // gridlines, legend and axis titles
+    kStarsCircles = 8,
+    kRegression = 16,
+    kMisclassifications = 32,
+    // What a change of chart kind applies to the charts.
+    kAllButRegression = kMarkers | kLabels | kFrame | kStarsCircles | kMisclassifications,
+};
+} // namespace chartoption
+
+// The template the fit chart loads; kKeepTemplate leaves it as it is.
+inline constexpr int kKeepTemplate = -1;
+
+struct ChartPlan {
+    ResultsChartControl Control = ResultsChartControl::None;
+    // The fit of two classes: target points at the model's extremes, the
+    // cut-off point and the misclassifications.
+    bool Binomial = false;
+    // The tapestry classes come from the rounding threshold, not from the
+    // output's class (logic synthesis).
+    bool ThresholdTapestry = false;
+    int Template = kKeepTemplate;
+    // The logic-synthesis sequences always show their markers.
+    bool MarkersOn = false;
+    unsigned Options = 0; // chartoption::Group flags
+};
+ChartPlan PlanFor(long category, long kind);
+
+// The display options of the chart menu as the user has them.
+struct ChartOptions {
+    bool Markers = true;
+    bool Labels = false;
+    bool Gridlines = false;
+    bool StarsCircles = false;
+    bool AxisTitles = true;
+    bool Legend = true;
+    bool RegressionLine = true;
+    bool RegressionEquation = true;
+};
+
+// A display property for one chart adapter.
+struct ChartProperty {
+    ResultsChartControl Chart = ResultsChartControl::None;
+    QString Name;
+    bool Value = false;
+    bool operator==(const ChartProperty&) const = default;
+};
+
+// The properties the option groups set on the charts, `shown` being the
+// control in view (None in table mode). The fit chart takes every option
+// whether shown or not, so that it is drawn with them when it shows; the
+// other charts take markers, labels and frame only while they show. The
+// regression line and equation go to the scatter and residual plots and the
+// stars and circles to the class scatter plot whenever they exist.
+// Misclassifications are not a property (see MisclassificationCommand).
+std::vector<ChartProperty> OptionProperties(unsigned groups, long kind, ResultsChartControl shown,
+                                            const ChartOptions& options);
+
 // The name of the misclassification command for the series choice (0 both,
 // 1 model, 2 target); empty for anything else.
 QString MisclassificationCommand(long resultsToShow);

@@ -109,7 +109,7 @@ bool IsClassificationLike(long category)
 // when that form has an exponent.
 int ShownDecimals(double value)
 {
-    const QString text = QString::number(value, 'g', 15);
+    const QString text = automation::NumberText::FormatFixed(value);
     if (text.contains(QLatin1Char('e')))
         return -1;
     const qsizetype point = text.indexOf(QLatin1Char('.'));

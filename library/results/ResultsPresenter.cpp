@@ -874,6 +874,17 @@ void ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
     notDrawn = false;
 }
 
+void ResultsPresenter::ChooseChartKind(long code)
+{
+    m_chartKind = code;
+    if (code == chartkind::kTapestry && PointsPerPage() > ResultsCharts::kTapestryPageLimit) {
+        SetPointsPerPage(ResultsCharts::kTapestryPageLimit);
+        SetPointsMenuIndex(ResultsCharts::kTapestryPointsMenuIndex);
+    }
+    ShowResults();
+    PersistResults();
+}
+
 void ResultsPresenter::ShowResults()
 {
     bool notDrawn = false;

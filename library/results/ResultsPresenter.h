@@ -248,6 +248,9 @@ public:
     // The code of the selected entry of the chart list.
     long ChartKind() const { return m_chartKind; }
     void SetChartKind(long code) { m_chartKind = code; }
+    // The user chose a chart: it is drawn from the results at hand and kept
+    // with the run. The tapestry shows at most its page limit of records.
+    void ChooseChartKind(long code);
     long ResultsToShow() const { return m_resultsToShow; }
     void SetResultsToShow(long value) { m_resultsToShow = value; }
     // The first record of a chart page (from 1), as the scroll bar says.

@@ -1,4 +1,5 @@
 #include "library/results/ResultsText.h"
+#include "platform/automation/NumberText.h"
 
 #include <cmath>
 
@@ -31,7 +32,7 @@ QString GeneralText(double value, const QLocale& locale)
         return QStringLiteral("0");
     // %g switches to the exponent form below 1E-04 and from 1E+15 with a
     // precision of 15, which is the general form.
-    return Localise(QString::number(value, 'g', 15), locale);
+    return Localise(automation::NumberText::FormatFixed(value), locale);
 }
 
 QString GroupedText(double value, int decimals, const QLocale& locale)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+class IChartAdapter;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -183,12 +184,11 @@ private:
     void BuildChartMenus();
     void FillChartList();
     bool DrawChart();
-    bool DrawChartClassification();
-    bool DrawChartFit();
+    bool DrawChartFit(const ResultsCharts::ChartPlan& plan);
     void DrawCurveFit(const std::vector<ResultRecord>& records, long first, long last, bool binomial);
-    bool DrawScatterFamily(int which);
+    bool DrawScatterFamily(const ResultsCharts::ChartPlan& plan);
     bool DrawRocChart();
-    bool DrawClassScatterPlot();
+    bool DrawClassScatterPlot(const ResultsCharts::ChartPlan& plan);
     void DrawTapestry(bool threshold);
     void SetUpTapestryPanels();
     void UpdateChartVisibility();
@@ -199,14 +199,12 @@ private:
     void ResultsToShowChanged();
     void ReleaseSetCharts();
     void ApplyOption(const char* item);
-    void ApplyMarkers();
-    void ApplyLabels();
-    void ApplyShared(const char* item, const QString& property);
-    void ApplyRegression();
-    void ApplyStarsCircles();
+    ResultsCharts::ChartOptions CurrentOptions() const;
+    IChartAdapter* Adapter(ResultsChartControl chart) const;
+    // Sets the option groups (chartoption::Group) on the charts.
+    void ApplyOptions(unsigned groups);
     void ApplyCutoffPoint();
     void ApplyMisclassifications();
-    void ApplyAllOptions();
     double CutoffThreshold() const;
     bool Checked(const char* item) const;
     void CopyCharts();

@@ -288,18 +288,10 @@ void ctlResults::ChartKindChanged()
         return;
     }
     Quietly("Varnholt_ctlResults_cmbDataMode_Click", [this] {
-        const long code = m_dataMode->currentData().toLongLong();
-        m_presenter->SetChartKind(code);
+        m_presenter->ChooseChartKind(m_dataMode->currentData().toLongLong());
         UpdateResultsToShow();
-        if (code == ck::kTapestry && m_presenter->PointsPerPage() > ResultsCharts::kTapestryPageLimit) {
-            m_presenter->SetPointsPerPage(ResultsCharts::kTapestryPageLimit);
-            m_presenter->SetPointsMenuIndex(ResultsCharts::kTapestryPointsMenuIndex);
-        }
-        // The results do not change with the chart: they are drawn again.
-        m_presenter->ShowResults();
-        m_presenter->PersistResults();
         UpdateChartVisibility();
-        ApplyAllOptions();
+        ApplyOptions(ResultsCharts::chartoption::kAllButRegression);
     });
     UpdateChartNavigation();
 }
@@ -393,10 +385,7 @@ void ctlResults::DrawCharts()
     }
     FillChartList();
     UpdateChartVisibility();
-    if (TwoClass(ChartCategory()))
-        DrawChartClassification();
-    else
-        DrawChart();
+    DrawChart();
 }
 
 void ctlResults::ReleaseSetCharts()
@@ -411,41 +400,32 @@ bool ctlResults::DrawChart()
 {
     if (m_presenter->Mode() != resultsmode::kCharts)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = Quietly("Varnholt_ctlResults_DrawChart", [this] {
-        switch (m_presenter->DisplayKind()) {
-        case ck::kTapestry: DrawTapestry(true); break;
-        case ck::kScatter: DrawScatterFamily(0); break;
-        case ck::kResiduals: DrawScatterFamily(1); break;
-        case ck::kStacked: DrawScatterFamily(2); break;
-        case ck::kClScatter: DrawClassScatterPlot(); break;
-        default: DrawChartFit(); break;
+    const long category = ChartCategory();
+    const ResultsCharts::ChartPlan plan = ResultsCharts::PlanFor(category, m_presenter->DisplayKind());
+    // The two-class charts draw at once; the others may take a moment.
+    const bool wait = !TwoClass(category);
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = Quietly("Varnholt_ctlResults_DrawChart", [&] {
+        switch (plan.Control) {
+        case ResultsChartControl::Tapestry: DrawTapestry(plan.ThresholdTapestry); break;
+        case ResultsChartControl::Scatter:
+        case ResultsChartControl::Residual:
+        case ResultsChartControl::Stacked: DrawScatterFamily(plan); break;
+        case ResultsChartControl::Roc: DrawRocChart(); break;
+        case ResultsChartControl::ClScatter: DrawClassScatterPlot(plan); break;
+        default: DrawChartFit(plan); break;
         }
     });
     UpdateScrollBarVisibility();
-    QApplication::restoreOverrideCursor();
+    if (wait)
+        QApplication::restoreOverrideCursor();
     return ok;
 }
 
-bool ctlResults::DrawChartClassification()
+bool ctlResults::DrawChartFit(const ResultsCharts::ChartPlan& plan)
 {
-    if (m_presenter->Mode() != resultsmode::kCharts)
-        return false;
-    const bool ok = Quietly("Varnholt_ctlResults_DrawChart", [this] {
-        switch (m_presenter->DisplayKind()) {
-        case ck::kTapestry: DrawTapestry(false); break;
-        case ck::kRoc: DrawRocChart(); break;
-        case ck::kClScatter: DrawClassScatterPlot(); break;
-        default: DrawChartFit(); break;
-        }
-    });
-    UpdateScrollBarVisibility();
-    return ok;
-}
-
-bool ctlResults::DrawChartFit()
-{
-    return Quietly("Varnholt_ctlResults_DrawChartFit", [this] {
+    return Quietly("Varnholt_ctlResults_DrawChartFit", [&] {
         if (!m_curveChart) {
             m_curveChart = std::make_unique<chartsui::CurveFittingResultsChart>();
             m_curveChart->Init(m_curve);
@@ -455,52 +435,25 @@ bool ctlResults::DrawChartFit()
         const long n = std::clamp<long>(m_presenter->ProcessedCount(), 0, long(results.size()));
         m_chartResults.assign(results.begin(), results.begin() + n);
         ResultsControlHelper::ComputeSortedResults(kind, m_chartResults, m_presenter->Run(), n);
-        const auto page = CurrentPage(n);
-        m_chartPage = page;
-        const long category = ChartCategory();
-        if (TwoClass(category)) {
-            DrawCurveFit(m_chartResults, page.First, page.Last, true);
-            ApplyMarkers();
-            ApplyLabels();
-            ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-            ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-            ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
-            ApplyStarsCircles();
-        } else if (category == categories::kLogicSynthesis) {
-            const bool sequence = kind == ck::kTargetSorted || kind == ck::kModelSorted || kind == ck::kTargetModel;
-            if (sequence)
-                MenuItem(QStringLiteral("mnuShowMarkers"))->setChecked(true);
-            m_curveChart->SetProperty(QStringLiteral("TemplateToLoad"), sequence ? 2 : 3);
-            DrawCurveFit(m_chartResults, page.First, page.Last, false);
-            ApplyMarkers();
-            ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-            ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-            ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
-            ApplyStarsCircles();
-        } else {
-            m_curveChart->SetProperty(QStringLiteral("TemplateToLoad"), 0);
-            DrawCurveFit(m_chartResults, page.First, page.Last, false);
-            ApplyMarkers();
-            ApplyLabels();
-            ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-            ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-            ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
-        }
-        ApplyMisclassifications();
+        m_chartPage = CurrentPage(n);
+        if (plan.MarkersOn)
+            MenuItem(QStringLiteral("mnuShowMarkers"))->setChecked(true);
+        if (plan.Template != ResultsCharts::kKeepTemplate)
+            m_curveChart->SetProperty(QStringLiteral("TemplateToLoad"), plan.Template);
+        DrawCurveFit(m_chartResults, m_chartPage.First, m_chartPage.Last, plan.Binomial);
+        ApplyOptions(plan.Options);
     });
 }
 
 void ctlResults::DrawCurveFit(const std::vector<ResultRecord>& records, long first, long last, bool binomial)
 {
     const long category = ChartCategory();
-    const long kind = m_presenter->DisplayKind();
     const bool probability = binomial && Checked("mnuPlotProbabilitiy1");
     // The fixed 0..1 axis suits the two-class fits; a function-finding or
     // time-series fit keeps an axis that holds its values.
     const ResultsCharts::ChartData d =
         ResultsCharts::FitData(records, ResultsCharts::Page{first, last}, binomial, probability);
     if (binomial) {
-        m_curveChart->SetProperty(QStringLiteral("TemplateToLoad"), kind == ck::kBinomialByModel ? 1 : 0);
         m_curveChart->SetProperty(QStringLiteral("SetSeriesName"),
                                   probability ? QStringLiteral("Probability[1]") : QStringLiteral("Model"));
         // The fixed axis (-0.1 .. 1.1) holds probabilities and outputs that
@@ -525,9 +478,10 @@ void ctlResults::DrawCurveFit(const std::vector<ResultRecord>& records, long fir
         ApplyCutoffPoint();
 }
 
-bool ctlResults::DrawScatterFamily(int which)
+bool ctlResults::DrawScatterFamily(const ResultsCharts::ChartPlan& plan)
 {
     return Quietly("Varnholt_ctlResults_DrawScatterPlot", [&] {
+        const ResultsChartControl which = plan.Control;
         const auto& results = m_presenter->Results();
         const long n = std::clamp<long>(m_presenter->ProcessedCount(), 0, long(results.size()));
         const auto page = CurrentPage(n);
@@ -537,9 +491,9 @@ bool ctlResults::DrawScatterFamily(int which)
             chart.SetProperty(QStringLiteral("StartAt"), 1);
             chart.SetProperty(QStringLiteral("EndAt"), Long(d.Count()));
         };
-        if (which == 0 || which == 1) {
+        if (which != ResultsChartControl::Stacked) {
             chartsui::ScatterPlotRunChart* chart = nullptr;
-            if (which == 0) {
+            if (which == ResultsChartControl::Scatter) {
                 if (!m_scatterChart) {
                     m_scatterChart = std::make_unique<chartsui::ScatterPlotRunChart>();
                     m_scatterChart->Init(m_scatter);
@@ -556,7 +510,6 @@ bool ctlResults::DrawScatterFamily(int which)
             }
             bounds(*chart);
             chart->SetData1(d.Count(), d.X, d.Y, d.Ids);
-            ApplyRegression();
         } else {
             if (!m_stackedChart) {
                 m_stackedChart = std::make_unique<chartsui::StackedDistrAdapter>();
@@ -567,10 +520,7 @@ bool ctlResults::DrawScatterFamily(int which)
             bounds(*m_stackedChart);
             m_stackedChart->SetData1(d.Count(), d.X, d.Y, d.Ids);
         }
-        ApplyLabels();
-        ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-        ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-        ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
+        ApplyOptions(plan.Options);
     });
 }
 
@@ -610,9 +560,9 @@ bool ctlResults::DrawRocChart()
     });
 }
 
-bool ctlResults::DrawClassScatterPlot()
+bool ctlResults::DrawClassScatterPlot(const ResultsCharts::ChartPlan& plan)
 {
-    return Quietly("Varnholt_ctlResults_DrawClassScatterPlot", [this] {
+    return Quietly("Varnholt_ctlResults_DrawClassScatterPlot", [&] {
         IRun* run = m_presenter->Run();
         if (!run)
             return;
@@ -645,12 +595,8 @@ bool ctlResults::DrawClassScatterPlot()
                                          Long(std::max<long>(d.Count(), ResultsCharts::kRandomValues)));
         m_classScatterChart->SetProperty(QStringLiteral("RoundingThreshold"), threshold);
         m_classScatterChart->SetProperty(QStringLiteral("ShowCutoffPoint"), Checked("mnuShowCutoffPoint"));
-        ApplyStarsCircles();
         m_classScatterChart->SetData1(d.Count(), d.X, d.Y, d.Ids);
-        ApplyLabels();
-        ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-        ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-        ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
+        ApplyOptions(plan.Options);
     });
 }
 
@@ -730,86 +676,76 @@ double ctlResults::CutoffThreshold() const
 
 void ctlResults::ApplyOption(const char* item)
 {
+    namespace o = ResultsCharts::chartoption;
     const QString name = QLatin1String(item);
+    // The menu items and the option group each sets.
+    static const std::pair<const char*, unsigned> groups[] = {
+        {"mnuShowMarkers", o::kMarkers},
+        {"mnuShowLabels", o::kLabels},
+        {"mnuShowGridlines", o::kFrame},
+        {"mnuShowLegend", o::kFrame},
+        {"mnuShowAxisTitles", o::kFrame},
+        {"mnuShowRegressionLine", o::kRegression},
+        {"mnuShowRegressionEquation", o::kRegression},
+        {"mnuUseStarsCircles", o::kStarsCircles},
+        {"mnuShowMisclassifications", o::kMisclassifications},
+    };
     Quietly("Varnholt_ctlResults_ApplyOption", [&] {
-        if (name == QLatin1String("mnuShowMarkers"))
-            ApplyMarkers();
-        else if (name == QLatin1String("mnuShowLabels"))
-            ApplyLabels();
-        else if (name == QLatin1String("mnuShowGridlines"))
-            ApplyShared(item, QStringLiteral("ShowGridlines"));
-        else if (name == QLatin1String("mnuShowLegend"))
-            ApplyShared(item, QStringLiteral("ShowLegend"));
-        else if (name == QLatin1String("mnuShowAxisTitles"))
-            ApplyShared(item, QStringLiteral("ShowAxisTitles"));
-        else if (name == QLatin1String("mnuShowRegressionLine") || name == QLatin1String("mnuShowRegressionEquation"))
-            ApplyRegression();
-        else if (name == QLatin1String("mnuUseStarsCircles"))
-            ApplyStarsCircles();
-        else if (name == QLatin1String("mnuShowCutoffPoint") || name == QLatin1String("mnuPlotProbabilitiy1"))
+        if (name == QLatin1String("mnuShowCutoffPoint") || name == QLatin1String("mnuPlotProbabilitiy1")) {
             m_presenter->ShowResults();
-        else if (name == QLatin1String("mnuShowMisclassifications")) {
+            return;
+        }
+        if (name == QLatin1String("mnuShowMisclassifications"))
             RegistryLib::SaveSettingValue(QLatin1String(kCurveFittingSection), QStringLiteral("ShowMisclassifications"),
                                           Checked(item) ? QStringLiteral("1") : QStringLiteral("0"));
-            ApplyMisclassifications();
-        }
+        for (const auto& [menuItem, group] : groups)
+            if (name == QLatin1String(menuItem))
+                ApplyOptions(group);
     });
 }
 
-void ctlResults::ApplyMarkers()
+ResultsCharts::ChartOptions ctlResults::CurrentOptions() const
 {
-    const bool on = Checked("mnuShowMarkers");
-    const long kind = m_presenter->DisplayKind();
-    const QString property =
-        kind == ck::kBinomialByModel ? QStringLiteral("ShowModelMarkers") : QStringLiteral("ShowTargetAndModelMarkers");
-    if (m_curveChart)
-        m_curveChart->SetProperty(property, on);
-    if (kind == ck::kTargetModel)
-        return;
-    if (m_scatterChart && m_scatter->isVisible())
-        m_scatterChart->SetProperty(property, on);
-    if (m_residualChart && m_residual->isVisible())
-        m_residualChart->SetProperty(property, on);
+    ResultsCharts::ChartOptions o;
+    o.Markers = Checked("mnuShowMarkers");
+    o.Labels = Checked("mnuShowLabels");
+    o.Gridlines = Checked("mnuShowGridlines");
+    o.StarsCircles = Checked("mnuUseStarsCircles");
+    o.AxisTitles = Checked("mnuShowAxisTitles");
+    o.Legend = Checked("mnuShowLegend");
+    o.RegressionLine = Checked("mnuShowRegressionLine");
+    o.RegressionEquation = Checked("mnuShowRegressionEquation");
+    return o;
 }
 
-void ctlResults::ApplyLabels() { ApplyShared("mnuShowLabels", QStringLiteral("ShowLabels")); }
-
-void ctlResults::ApplyShared(const char* item, const QString& property)
+IChartAdapter* ctlResults::Adapter(ResultsChartControl chart) const
 {
-    const bool on = Checked(item);
-    if (m_curveChart)
-        m_curveChart->SetProperty(property, on);
-    if (m_scatterChart && m_scatter->isVisible())
-        m_scatterChart->SetProperty(property, on);
-    if (m_residualChart && m_residual->isVisible())
-        m_residualChart->SetProperty(property, on);
-    if (m_classScatterChart && m_clScatter->isVisible())
-        m_classScatterChart->SetProperty(property, on);
-    if (m_stackedChart && m_stacked->isVisible())
-        m_stackedChart->SetProperty(property, on);
-}
-
-void ctlResults::ApplyRegression()
-{
-    const bool line = Checked("mnuShowRegressionLine");
-    const bool equation = Checked("mnuShowRegressionEquation");
-    for (chartsui::ScatterPlotRunChart* chart :
-         {m_scatterChart.get(), static_cast<chartsui::ScatterPlotRunChart*>(m_residualChart.get())}) {
-        if (!chart)
-            continue;
-        chart->SetProperty(QStringLiteral("ShowRegressionEquation"), equation);
-        chart->SetProperty(QStringLiteral("ShowLinearRegression"), line);
+    switch (chart) {
+    case ResultsChartControl::CurveFitting: return m_curveChart.get();
+    case ResultsChartControl::Scatter: return m_scatterChart.get();
+    case ResultsChartControl::Residual: return m_residualChart.get();
+    case ResultsChartControl::Stacked: return m_stackedChart.get();
+    case ResultsChartControl::ClScatter: return m_classScatterChart.get();
+    case ResultsChartControl::Roc: return m_rocChart.get();
+    default: return nullptr;
     }
 }
 
-void ctlResults::ApplyStarsCircles()
+void ctlResults::ApplyOptions(unsigned groups)
 {
-    if (!m_classScatterChart)
-        return;
-    const bool on = Checked("mnuUseStarsCircles");
-    m_classScatterChart->SetProperty(QStringLiteral("UseStarsCircles"), on);
-    RegistryLib::SaveSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"),
-                                  on ? QStringLiteral("1") : QStringLiteral("0"));
+    const long kind = m_presenter->DisplayKind();
+    const ResultsChartControl shown = m_presenter->Mode() == resultsmode::kCharts
+                                          ? ResultsCharts::ControlFor(ChartCategory(), kind)
+                                          : ResultsChartControl::None;
+    for (const ResultsCharts::ChartProperty& p :
+         ResultsCharts::OptionProperties(groups, kind, shown, CurrentOptions()))
+        if (IChartAdapter* chart = Adapter(p.Chart))
+            chart->SetProperty(p.Name, p.Value);
+    if ((groups & ResultsCharts::chartoption::kStarsCircles) && m_classScatterChart)
+        RegistryLib::SaveSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"),
+                                      Checked("mnuUseStarsCircles") ? QStringLiteral("1") : QStringLiteral("0"));
+    if (groups & ResultsCharts::chartoption::kMisclassifications)
+        ApplyMisclassifications();
 }
 
 void ctlResults::ApplyCutoffPoint()
@@ -851,17 +787,6 @@ void ctlResults::ApplyMisclassifications()
     } else {
         m_curveChart->SetProperty(QStringLiteral("HideMisclassifications"), 0);
     }
-}
-
-void ctlResults::ApplyAllOptions()
-{
-    ApplyMarkers();
-    ApplyLabels();
-    ApplyShared("mnuShowGridlines", QStringLiteral("ShowGridlines"));
-    ApplyShared("mnuShowLegend", QStringLiteral("ShowLegend"));
-    ApplyShared("mnuShowAxisTitles", QStringLiteral("ShowAxisTitles"));
-    ApplyStarsCircles();
-    ApplyMisclassifications();
 }
 
 // Menus -----------------------------------------------------------------------

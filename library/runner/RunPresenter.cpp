@@ -10,6 +10,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/RunParameterType.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
@@ -45,11 +46,6 @@ namespace {
 namespace k = runfile::keys;
 using foundation::InterfaceHelpers;
 using foundation::RunHelper;
-
-// Parameter types of StoreParam.
-constexpr long kTypeInteger = 2;
-constexpr long kTypeDouble = 5;
-constexpr long kTypeString = 8;
 
 constexpr long kDefaultStartupTries = 100;
 constexpr long kDefaultCurveRecords = 1000;
@@ -115,9 +111,7 @@ RunPresenter::~RunPresenter()
     // save still writing is waited for; a run not started yet stays so.
     if (m_nextFinish || m_save) {
         m_closing = true;
-        Inform = nullptr;
-        Raise = nullptr;
-        Changed = nullptr;
+        m_view = nullptr;
         m_charts = nullptr;
         m_continueSeries = false;
         m_stopRequested = true;
@@ -163,14 +157,14 @@ void RunPresenter::SaveInputs()
         return;
     IRun* run = m_run.get();
     double value = 0;
-    RunHelper::StoreParam(Key(k::kEvolveUntil), QVariant::fromValue(m_inputs.Condition()), kTypeInteger, run);
+    RunHelper::StoreParam(Key(k::kEvolveUntil), QVariant::fromValue(m_inputs.Condition()), kParamInteger, run);
     if (ParseNumber(m_inputs.ValueText(), value))
-        RunHelper::StoreParam(Key(k::kStopValue), value, kTypeDouble, run);
-    RunHelper::StoreParam(Key(k::kRandomFrom), m_inputs.FromText(), kTypeString, run);
-    RunHelper::StoreParam(Key(k::kRandomTo), m_inputs.ToText(), kTypeString, run);
+        RunHelper::StoreParam(Key(k::kStopValue), value, kParamDouble, run);
+    RunHelper::StoreParam(Key(k::kRandomFrom), m_inputs.FromText(), kParamString, run);
+    RunHelper::StoreParam(Key(k::kRandomTo), m_inputs.ToText(), kParamString, run);
     if (ParseNumber(m_inputs.RunsText(), value))
-        RunHelper::StoreParam(Key(k::kRunCount), value, kTypeDouble, run);
-    RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kTypeInteger, run);
+        RunHelper::StoreParam(Key(k::kRunCount), value, kParamDouble, run);
+    RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kParamInteger, run);
 }
 
 QString RunPresenter::Label(const QString& name) const
@@ -179,10 +173,85 @@ QString RunPresenter::Label(const QString& name) const
     return it == m_labels.end() ? QString() : it->second;
 }
 
+std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
+{
+    if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)") || name == QLatin1String("lblVal(3)")
+        || name.startsWith(QLatin1String("lblConfMatrix2")))
+        return std::nullopt;
+    if (!m_seriesActive && name == QLatin1String("lblVal(7)") && HasModels())
+        return std::nullopt;
+    const QString text = Label(name);
+    if (text.isNull() && !name.startsWith(QLatin1String("lblVal")))
+        return std::nullopt;
+    return text;
+}
+
+bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
+
+std::optional<std::pair<long, long>> RunPresenter::ValidationProgress() const
+{
+    if (!m_seriesActive || m_testRecords <= 0 || !m_validationShown || m_validationStopped)
+        return std::nullopt;
+    return std::pair<long, long>{std::min(m_testDone, m_testRecords), m_testRecords};
+}
+
+std::vector<std::pair<long, QString>> RunPresenter::StopConditions() const
+{
+    return StopInputs::Conditions(m_run ? RunHelper::IsRegressionLike(m_run.get()) : true);
+}
+
+long RunPresenter::CategoryChanged()
+{
+    if (!m_run)
+        return 0;
+    if (m_run->HasModels())
+        if (const auto model = m_run->Models()->CurrentModel())
+            if (auto* stats = dynamic_cast<IModelStats*>(model.get()))
+                stats->ResetStats();
+    return m_run->ProblemCategory();
+}
+
+void RunPresenter::Activated(QObject* panel)
+{
+    if (IRun* run = m_run.get()) {
+        foundation::StateHelper::UpdateRunStates(run);
+        foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(panel, run);
+    }
+}
+
+RunPresenter::Controls RunPresenter::ControlStates() const
+{
+    const bool locked = m_locked || m_seriesActive;
+    const bool hasModel = HasModels();
+    Controls c;
+    c.Start = !locked && m_run;
+    c.Continue = c.Simplify = c.Complexify = !locked && hasModel;
+    c.Stop = locked && !m_stopRequested;
+    c.Inputs = !locked;
+    c.Value = !locked && m_inputs.ValueEnabled();
+    c.Classes = m_run && !RunHelper::IsRegressionLike(m_run.get());
+    return c;
+}
+
+std::optional<std::array<long, 4>> RunPresenter::LiveConfusion() const
+{
+    if (!m_seriesActive || !ControlStates().Classes)
+        return std::nullopt;
+    std::array<long, 4> counts{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        counts[i] = Label(QStringLiteral("lblConfMatrix(%1)").arg(i)).toLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return counts;
+}
+
 void RunPresenter::Tell(const QString& text, bool error)
 {
-    if (Inform)
-        Inform(text, error);
+    if (m_view)
+        m_view->Inform(text, error);
 }
 
 void RunPresenter::RaiseEvent(int event)
@@ -190,8 +259,8 @@ void RunPresenter::RaiseEvent(int event)
     QVariantList arguments;
     if (event == BeforeRunStartsEx || event == RunFinished)
         arguments << ObjectToVariant<IRun>(m_run);
-    if (Raise)
-        Raise(event, arguments);
+    if (m_view)
+        m_view->Raise(event, arguments);
     if (!arguments.isEmpty())
         if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
             m_run = adopted;
@@ -199,8 +268,8 @@ void RunPresenter::RaiseEvent(int event)
 
 void RunPresenter::Refresh()
 {
-    if (Changed)
-        Changed();
+    if (m_view)
+        m_view->Refreshed();
 }
 
 void RunPresenter::Lock(bool locked)
@@ -572,7 +641,6 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
                     failure = QStringLiteral("An evolution is still running.");
                 else if (m_stopRequested)
                     m_worker->Stop(); // STOP was pressed while the run was being saved
-
             }
         }
     } catch (const std::exception& e) {
@@ -734,9 +802,8 @@ void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)
             // The engine gives each record's place in the training set; the
             // charts show its record ID, as every panel does.
             for (int& index : s.Indexes)
-                index = index >= 0 && index < training->Rows()
-                            ? static_cast<int>(training->GetRowOriginalIndex(index))
-                            : index + 1;
+                index = index >= 0 && index < training->Rows() ? static_cast<int>(training->GetRowOriginalIndex(index))
+                                                               : index + 1;
         }
     }
     s.Threshold = r.RoundingThreshold;
@@ -1004,8 +1071,8 @@ void RunPresenter::EndSteps(bool keepCounters)
 void RunPresenter::ReportRunResult(long code, const QString& engineReason)
 {
     if (RunControlHelpers::CompletedRun(code)) {
-        RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
-        RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kTypeInteger, m_run.get());
+        RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
+        RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
         // The engine ended the run itself (a custom fitness function at its
         // time-out) and says why; the models so far are kept.
         if (!engineReason.isEmpty())
@@ -1029,7 +1096,7 @@ void RunPresenter::SaveChartStates()
         return;
     if (m_charts)
         for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
-            RunHelper::StoreParam(Key(key), m_charts->SaveState(key), kTypeString, m_run.get());
+            RunHelper::StoreParam(Key(key), m_charts->SaveState(key), kParamString, m_run.get());
     SaveInputs();
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,18 @@ public:
     virtual void RestoreState(const char* key, const QString& text) = 0;
 };
 
+// What the presenter needs of its widget.
+class IRunView {
+public:
+    virtual ~IRunView() = default;
+    // A message box: an information box, or an error box when `error`.
+    virtual void Inform(const QString& text, bool error) = 0;
+    // One of the panel's events to its host.
+    virtual void Raise(int event, QVariantList& arguments) = 0;
+    // Labels or the enabled states changed.
+    virtual void Refreshed() = 0;
+};
+
 // The run panel without its widgets: the stop inputs, the series of runs,
 // the checks, the evolution on a worker thread, the live screen, the result
 // codes and the models it hands to the run's history.
@@ -95,6 +108,7 @@ public:
 
     void SetRun(std::shared_ptr<IRun> run);
     const std::shared_ptr<IRun>& Run() const { return m_run; }
+    void SetView(IRunView* view) { m_view = view; }
     void SetCharts(IRunCharts* charts) { m_charts = charts; }
 
     StopInputs& Inputs() { return m_inputs; }
@@ -119,6 +133,9 @@ public:
     long TestRecordsDone() const { return m_testDone; }
     bool ValidationShown() const { return m_validationShown; }
     bool ValidationStopped() const { return m_validationStopped; }
+    // The records evaluated (at most all) and all of them while the
+    // validation's progress is to be shown; nothing otherwise.
+    std::optional<std::pair<long, long>> ValidationProgress() const;
     // Stops the validation under way (its progress window's Stop); the
     // validation figures then show " --".
     void StopValidation();
@@ -141,20 +158,40 @@ public:
 
     // "Update Charts": during a run the charts follow it only while checked.
     bool UpdateCharts() const { return m_updateCharts; }
+    // Whether the charts follow now: outside a run always.
+    bool ChartsFollow() const { return !m_seriesActive || m_updateCharts; }
     void SetUpdateCharts(bool on) { m_updateCharts = on; }
 
     // The texts of the panel's labels by control name ("lblVal(1)",
     // "lblActualGeneration", "lblTrainFitness", ...).
     QString Label(const QString& name) const;
+    // The text a label of the panel shows now; nothing for the labels the
+    // chart read-outs fill (usage, status, confusion matrix, and the
+    // program size of the current model outside a run) and for captions
+    // the presenter has no text for.
+    std::optional<QString> LabelToShow(const QString& name) const;
+    bool HasModels() const;
+    // The stop conditions of the run's problem category.
+    std::vector<std::pair<long, QString>> StopConditions() const;
+    // The problem category changed: the current model's figures are worked
+    // out again when a view asks for them (its stored figures stay, marked
+    // stale by the conversion). Answers the new category.
+    long CategoryChanged();
+    // The run's window became active: the shell's command states follow it.
+    void Activated(QObject* panel);
+    // Which of the panel's controls take input now.
+    struct Controls {
+        bool Start = false, Continue = false, Simplify = false, Complexify = false, Stop = false;
+        bool Inputs = false;  // the stop condition, the bounds, the runs and the model selector
+        bool Value = false;   // the stop value
+        bool Classes = false; // the confusion matrix is shown
+    };
+    Controls ControlStates() const;
+    // During a run of a classification, the confusion matrix of the
+    // generation's best program (TP, FN, FP, TN) once the labels hold one.
+    std::optional<std::array<long, 4>> LiveConfusion() const;
     // The current model's statistics into the labels (outside a run).
     void ShowCurrentModelStats();
-
-    // Message boxes: an information box, or an error box when `error`.
-    std::function<void(const QString& text, bool error)> Inform;
-    // Raises one of the panel's events to its host.
-    std::function<void(int event, QVariantList& arguments)> Raise;
-    // Labels or the enabled states changed.
-    std::function<void()> Changed;
 
     // What a run leaves for tests and the benchmark.
     struct RunRecord {
@@ -221,6 +258,7 @@ private:
     std::shared_ptr<IEvolutionEngine> m_engine;
     std::unique_ptr<EvolutionWorker> m_worker;
     std::shared_ptr<IRun> m_run;
+    IRunView* m_view = nullptr;
     IRunCharts* m_charts = nullptr;
     StopInputs m_inputs;
     std::map<QString, QString> m_labels;

@@ -2,11 +2,6 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
-#include "interfaces/IDataSet.h"
-#include "interfaces/IModel.h"
-#include "interfaces/IModelHistory.h"
-#include "interfaces/IModelStats.h"
-#include "interfaces/ProblemCategory.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "interfaces/IEventArgs.h"
@@ -22,8 +17,6 @@
 #include "library/charts/RunGeneSizesAdapter.h"
 #include "library/charts/RunLiveChart.h"
 #include "interfaces/IPanelHost.h"
-#include "library/foundation/RunHelper.h"
-#include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartControl.h"
@@ -42,16 +35,46 @@
 #include <QProgressDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace runner {
 namespace {
 
 namespace k = runfile::keys;
+
+// The rows under the Run panel's buttons, in their scroll area: as tall as
+// their layout's minimum, as they are without the scroll area. (The height
+// for a width that the nested layouts work out from the wrapping captions is
+// far more than the rows take, and would bring a scroll bar to a window
+// that has room for everything.)
+class ScrolledRows final : public QWidget {
+public:
+    int heightForWidth(int) const override { return -1; }
+};
+
+// The statistics frame: at least as tall as its captions take, wrapped at
+// the frame's present width, so that the rows above never squeeze them to
+// one line.
+class StatsFrame final : public QFrame {
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QFrame::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+            if (needed > 0 && needed != minimumHeight())
+                setMinimumHeight(needed);
+        }
+        return done;
+    }
+};
 
 // Statistics rows of the left frame: caption control, caption, value label.
 struct StatRow {
@@ -76,19 +99,12 @@ constexpr StatRow kStatRows[] = {
 ctlRun::ctlRun(QWidget* parent, std::shared_ptr<IEvolutionEngine> engine)
     : QWidget(parent)
     , m_presenter(std::make_unique<RunPresenter>(std::move(engine)))
+    , m_chartData(std::make_unique<RunChartsPresenter>(*m_presenter))
 {
     setObjectName(QStringLiteral("ctlRun"));
     Build();
+    m_presenter->SetView(this);
     m_presenter->SetCharts(this);
-    m_presenter->Inform = [](const QString& text, bool error) {
-        using namespace foundation::UserPromptLib;
-        if (error)
-            PromptShow(text, OkOnly | Critical);
-        else
-            PromptInfo(text);
-    };
-    m_presenter->Raise = [this](int event, QVariantList& arguments) { Raise(event, arguments); };
-    m_presenter->Changed = [this] { ShowState(); };
     ShowState();
 }
 
@@ -98,7 +114,9 @@ ctlRun::~ctlRun()
     // presenter is gone.
     for (auto* box : findChildren<QLineEdit*>())
         box->disconnect(this);
+    m_presenter->SetView(nullptr);
     m_presenter->SetCharts(nullptr);
+    m_chartData.reset();
     m_presenter.reset();
 }
 
@@ -184,10 +202,9 @@ void ctlRun::Build()
         }
     });
 
-    m_stats = new QFrame;
+    m_stats = new StatsFrame;
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
     m_stats->setFrameShape(QFrame::StyledPanel);
-    m_stats->setMinimumWidth(240);
     auto* grid = new QGridLayout(m_stats);
     int row = 0;
     for (const StatRow& r : kStatRows) {
@@ -233,7 +250,8 @@ void ctlRun::Build()
         m_percent->setObjectName(QStringLiteral("chkCFShowInPercentage"));
         m_controls[QStringLiteral("chkCFShowInPercentage")] = m_percent;
         grid->addWidget(m_percent, row++, 1, 1, 2);
-        connect(m_percent, &QCheckBox::toggled, this, [this] {
+        connect(m_percent, &QCheckBox::toggled, this, [this](bool on) {
+            m_chartData->SetPercent(on);
             if (SuspendEvents() || m_showing)
                 return;
             try {
@@ -301,11 +319,24 @@ void ctlRun::Build()
     auto* body = new QHBoxLayout;
     body->addLayout(left);
     body->addLayout(right, 1);
+    // Under the buttons, the inputs, statistics and charts scroll when the
+    // window is too small for them, so that STOP always stays in view.
+    auto* scrolled = new ScrolledRows;
+    scrolled->setObjectName(QStringLiteral("pnlRunBody"));
+    m_scrolledRows = new QVBoxLayout(scrolled);
+    m_scrolledRows->setContentsMargins(0, 0, 0, 0);
+    m_scrolledRows->addLayout(inputs);
+    m_scrolledRows->addLayout(body, 1);
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("scrRunBody"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(scrolled);
+    m_buttonRow = top;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
-    layout->addLayout(inputs);
-    layout->addLayout(body, 1);
+    layout->addWidget(area, 1);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_presenter->Continue(); });
@@ -339,9 +370,11 @@ void ctlRun::Build()
         m_presenter->Inputs().LeaveRuns();
     });
     connect(m_updateCharts, &QCheckBox::toggled, this, [this](bool on) {
+        // The charts follow the box whoever ticks it; the user's tick is
+        // stored in the run.
+        m_presenter->SetUpdateCharts(on);
         if (m_showing || SuspendEvents())
             return;
-        m_presenter->SetUpdateCharts(on);
         m_presenter->SaveInputs();
     });
 }
@@ -356,9 +389,7 @@ void ctlRun::FillStopConditions()
 {
     m_showing = true;
     m_condition->clear();
-    const bool regression =
-        m_presenter->Run() ? foundation::RunHelper::IsRegressionLike(m_presenter->Run().get()) : true;
-    for (const auto& [code, text] : StopInputs::Conditions(regression))
+    for (const auto& [code, text] : m_presenter->StopConditions())
         m_condition->addItem(text, QVariant::fromValue(static_cast<qlonglong>(code)));
     m_showing = false;
 }
@@ -385,50 +416,30 @@ void ctlRun::ShowState()
     RunPresenter& p = *m_presenter;
     const bool running = IsRunning();
     for (auto& [name, widget] : m_controls)
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            // The usage labels and the status belong to the panel itself.
-            if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)")
-                || name == QLatin1String("lblVal(3)"))
-                continue;
-            if (name.startsWith(QLatin1String("lblConfMatrix2")))
-                continue;
-            if (!running && name == QLatin1String("lblVal(7)") && p.Run() && p.Run()->HasModels())
-                continue;
-            const QString text = p.Label(name);
-            if (!text.isNull() || name.startsWith(QLatin1String("lblVal")))
-                label->setText(text);
-        }
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            if (const auto text = p.LabelToShow(name))
+                label->setText(*text);
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
-    const bool locked = p.Locked() || p.SeriesActive();
-    const bool hasModel = p.Run() && p.Run()->HasModels();
-    m_start->setEnabled(!locked && p.Run());
-    m_continue->setEnabled(!locked && hasModel);
-    m_simplify->setEnabled(!locked && hasModel);
-    m_complexify->setEnabled(!locked && hasModel);
-    m_stop->setEnabled(locked && !p.StopRequested());
-    m_condition->setEnabled(!locked);
-    m_value->setEnabled(!locked && p.Inputs().ValueEnabled());
-    m_from->setEnabled(!locked);
-    m_to->setEnabled(!locked);
-    m_runs->setEnabled(!locked);
-    if (locked)
+    const RunPresenter::Controls c = p.ControlStates();
+    m_start->setEnabled(c.Start);
+    m_continue->setEnabled(c.Continue);
+    m_simplify->setEnabled(c.Simplify);
+    m_complexify->setEnabled(c.Complexify);
+    m_stop->setEnabled(c.Stop);
+    for (QWidget* input : std::initializer_list<QWidget*>{m_condition, m_from, m_to, m_runs})
+        input->setEnabled(c.Inputs);
+    m_value->setEnabled(c.Value);
+    if (!c.Inputs)
         m_selector->SetEnabled(false);
-    const bool classes = p.Run() && !foundation::RunHelper::IsRegressionLike(p.Run().get());
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
-            cell->setVisible(classes);
+            cell->setVisible(c.Classes);
     if (auto* title = Control(QStringLiteral("lblConfTitle")))
-        title->setVisible(classes);
-    m_percent->setVisible(classes);
-    if (running && classes) {
-        // During a run the matrix follows the best program of the generation.
-        bool ok[4] = {};
-        long counts[4] = {};
-        for (int i = 0; i < 4; ++i)
-            counts[i] = p.Label(QStringLiteral("lblConfMatrix(%1)").arg(i)).toLong(&ok[i]);
-        if (ok[0] && ok[1] && ok[2] && ok[3])
-            ShowConfusionMatrix(counts[0], counts[1], counts[2], counts[3]);
-    }
+        title->setVisible(c.Classes);
+    m_percent->setVisible(c.Classes);
+    // During a run the matrix follows the best program of the generation.
+    if (const auto counts = p.LiveConfusion())
+        ShowConfusionMatrix(counts);
     ShowValidationProgress();
     if (running != m_wasRunning) {
         m_wasRunning = running;
@@ -440,10 +451,8 @@ void ctlRun::ShowValidationProgress()
 {
     // The validation of the best model on a large testing set shows its
     // progress in a window of its own, with a Stop button.
-    RunPresenter& p = *m_presenter;
-    const long records = p.TestRecords();
-    const bool validating = IsRunning() && records > 0 && p.ValidationShown() && !p.ValidationStopped();
-    if (!validating) {
+    const auto progress = m_presenter->ValidationProgress();
+    if (!progress) {
         if (m_validation) {
             m_validation->hide();
             m_validation->deleteLater();
@@ -461,10 +470,10 @@ void ctlRun::ShowValidationProgress()
         m_validation->setAutoClose(false);
         m_validation->setMinimumDuration(0);
         connect(m_validation, &QProgressDialog::canceled, this, [this] { m_presenter->StopValidation(); });
-        m_validation->setRange(0, static_cast<int>(records));
+        m_validation->setRange(0, static_cast<int>(progress->second));
         m_validation->show();
     }
-    const long done = std::min(p.TestRecordsDone(), records);
+    const long done = progress->first;
     m_validation->setValue(static_cast<int>(done));
     m_validation->setLabelText(QString::number(done) + QStringLiteral(" processed records."));
 }
@@ -510,10 +519,10 @@ bool ctlRun::Init(QVariantList& arguments)
     auto run = VariantToObject<IRun>(arguments.value(0));
     if (!run)
         return false;
-    m_category = run->ProblemCategory();
     m_presenter->SetRun(run);
-    m_legendShown = true;
-    m_markersShown = true;
+    m_chartData->RunChanged();
+    m_chartData->SetLegendShown(true);
+    m_chartData->SetMarkersShown(true);
     SetSuspendEvents(true);
     try {
         FillStopConditions();
@@ -525,22 +534,18 @@ bool ctlRun::Init(QVariantList& arguments)
         throw;
     }
     SetSuspendEvents(false);
-    IRun* r = run.get();
-    using foundation::RunHelper;
     // The stored selections and chart texts.
+    const RunChartsPresenter::Stored stored = m_chartData->StoredSelections();
     m_showing = true;
-    const long left = RunHelper::GetParam(QLatin1String(k::kLeftChartsSelection), r, 0).toLongLong();
-    const long right = RunHelper::GetParam(QLatin1String(k::kRightChartsSelection), r, 0).toLongLong();
-    if (const int i = m_leftList->findData(QVariant::fromValue(static_cast<qlonglong>(left))); i >= 0)
+    if (const int i = m_leftList->findData(QVariant::fromValue(static_cast<qlonglong>(stored.Left))); i >= 0)
         m_leftList->setCurrentIndex(i);
-    if (const int i = m_rightList->findData(QVariant::fromValue(static_cast<qlonglong>(right))); i >= 0)
+    if (const int i = m_rightList->findData(QVariant::fromValue(static_cast<qlonglong>(stored.Right))); i >= 0)
         m_rightList->setCurrentIndex(i);
-    m_percent->setChecked(RunHelper::GetParam(QLatin1String(k::kShowCFinPercentages), r, 0).toLongLong() != 0);
-    m_usage->FromString(RunHelper::GetParam(QLatin1String(k::kUsageChart), r, QString()).toString());
+    m_percent->setChecked(stored.Percent);
+    m_usage->FromString(stored.Usage);
     m_showing = false;
-    if (run->HasModels())
-        for (const char* key : {k::kRTSizes, k::kRTData, k::kAllFitnessesChart, k::kAllSizesChart})
-            RestoreState(key, RunHelper::GetParam(QLatin1String(key), r, QString()).toString());
+    for (const auto& [key, text] : stored.ChartTexts)
+        RestoreState(key, text);
     ToggleLeftCharts(SelectedLeftChart(), false);
     ApplyRightChart();
     AnnounceLeftChart();
@@ -600,7 +605,7 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
                 return;
             InitializeLeftCharts();
             ToggleLeftCharts(SelectedLeftChart(), false);
-            ShowModelProgramSizes();
+            ShowModelProgramSizes(m_chartData->CurrentModel());
             SaveChartSelections();
             ResetRightChart();
             ShowModelStats();
@@ -608,11 +613,7 @@ void ctlRun::ProcessCommand(PanelSender sender, long id, QString&)
         case hubevent::kProblemCategoryChanged: ToggleRightCharts(SelectedRightChart()); return;
         case hubevent::kChildActivated:
             // The run's window became active: its command states.
-            if (IRun* run = m_presenter->Run().get()) {
-                foundation::StateHelper::UpdateRunStates(run);
-                foundation::StateHelper::GetRunSummaryText(run, 1);
-                foundation::StateHelper::UpdateRunKindStates(this, run);
-            }
+            m_presenter->Activated(this);
             return;
         default: break;
         }
@@ -658,6 +659,33 @@ void ctlRun::Dispose(bool isDisposing)
         m_stackedAdapter->Dispose(isDisposing);
 }
 
+void ctlRun::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceModelSelector();
+}
+
+void ctlRun::PlaceModelSelector()
+{
+    // The model selector sits beside the buttons while the row has room for
+    // both; in a narrow window it leads the scrolled part instead.
+    const bool inButtonRow = m_buttonRow->indexOf(m_selector) >= 0;
+    int needed = m_buttonRow->minimumSize().width();
+    if (!inButtonRow)
+        needed += m_buttonRow->spacing() + m_selector->width();
+    const QMargins margins = layout()->contentsMargins();
+    const bool fits = needed <= width() - margins.left() - margins.right();
+    if (fits == inButtonRow)
+        return;
+    if (fits) {
+        m_scrolledRows->removeWidget(m_selector);
+        m_buttonRow->addWidget(m_selector);
+    } else {
+        m_buttonRow->removeWidget(m_selector);
+        m_scrolledRows->insertWidget(0, m_selector, 0, Qt::AlignLeft);
+    }
+}
+
 void ctlRun::closeEvent(QCloseEvent* event)
 {
     Dispose(true);
@@ -668,14 +696,8 @@ void ctlRun::ProblemCategoryChanged(const QVariant&)
 {
     if (!m_presenter->Run() || IsRunning())
         return;
-    m_category = m_presenter->Run()->ProblemCategory();
-    // The current model is shown for the new category: its figures are
-    // computed again when a view asks for them. Its stored figures stay
-    // (they are saved with the run), marked stale by the conversion.
-    if (m_presenter->Run()->HasModels())
-        if (const auto model = m_presenter->Run()->Models()->CurrentModel())
-            if (auto* stats = dynamic_cast<IModelStats*>(model.get()))
-                stats->ResetStats();
+    // The current model is shown for the new category.
+    m_chartData->SetCategory(m_presenter->CategoryChanged());
     FillStopConditions();
     m_presenter->LoadInputs();
     ShowInputs();
@@ -698,7 +720,7 @@ void ctlRun::DataSetSizeChanged()
     m_selector->GotoCurrent();
     m_presenter->ShowCurrentModelStats();
     ShowState();
-    UpdateLastCurveIndex();
+    m_chartData->UpdateLastCurveIndex();
     InitializeTapestry();
     ResetRightChart();
 }
@@ -707,7 +729,7 @@ void ctlRun::SamplingChanged(const QVariant&)
 {
     if (IsRunning())
         return;
-    UpdateLastCurveIndex();
+    m_chartData->UpdateLastCurveIndex();
     ResetRightChart();
 }
 
@@ -745,7 +767,7 @@ void ctlRun::ShowCurrentModelParts(bool curveLater)
     // New models after a run: the selector counts them again.
     if (const auto& run = m_presenter->Run())
         m_selector->Init(run);
-    m_selector->SetEnabled(!IsRunning() && m_presenter->Run() && m_presenter->Run()->HasModels());
+    m_selector->SetEnabled(!IsRunning() && m_presenter->HasModels());
     ShowModelStats();
     if (!curveLater) {
         RedrawRightChart();
@@ -771,28 +793,24 @@ void ctlRun::NotifySettingsChanged()
 {
     if (!m_presenter->Run())
         return;
-    m_presenter->Run()->SetChanged(true);
+    m_chartData->MarkChanged();
     if (!SuspendEvents())
         SaveChartSelections();
 }
 
-void ctlRun::SaveChartSelections()
+void ctlRun::SaveChartSelections() { m_chartData->StoreSelections(m_usage->ToString(), *this); }
+
+void ctlRun::Inform(const QString& text, bool error)
 {
-    IRun* run = m_presenter->Run().get();
-    if (!run || !run->Parameters())
+    if (InformHook) {
+        InformHook(text, error);
         return;
-    using foundation::RunHelper;
-    constexpr long kTypeInteger = 2;
-    constexpr long kTypeString = 8;
-    RunHelper::StoreParam(QLatin1String(k::kLeftChartsSelection), QVariant::fromValue(SelectedLeftChart()),
-                          kTypeInteger, run);
-    RunHelper::StoreParam(QLatin1String(k::kRightChartsSelection), QVariant::fromValue(SelectedRightChart()),
-                          kTypeInteger, run);
-    RunHelper::StoreParam(QLatin1String(k::kShowCFinPercentages), QVariant::fromValue(m_percent->isChecked() ? 1L : 0L),
-                          kTypeInteger, run);
-    RunHelper::StoreParam(QLatin1String(k::kUsageChart), m_usage->ToString(), kTypeString, run);
-    for (const char* key : {k::kRTSizes, k::kRTData, k::kSubProgLengths, k::kAllFitnessesChart, k::kAllSizesChart})
-        RunHelper::StoreParam(QLatin1String(key), SaveState(key), kTypeString, run);
+    }
+    using namespace foundation::UserPromptLib;
+    if (error)
+        PromptShow(text, OkOnly | Critical);
+    else
+        PromptInfo(text);
 }
 
 void ctlRun::Raise(int event, QVariantList& arguments)
@@ -803,8 +821,8 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 
 void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fresh)
 {
-    m_category = category;
-    m_pending = {};
+    m_chartData->SetCategory(category);
+    m_chartData->ForgetPopulation();
     if (fresh) {
         m_dynamics->Reset();
         m_sizes->Reset();
@@ -839,26 +857,16 @@ void ctlRun::AddGeneration(double best, double average, double fraction, double 
 
 void ctlRun::DrawPendingLeftCharts(bool all)
 {
-    auto due = [&](bool& flag, long code) {
-        if (!flag)
-            return false;
-        const auto host = m_leftHosts.find(code);
-        if (!all && host != m_leftHosts.end() && host->second && host->second->isHidden())
-            return false;
-        flag = false;
-        return true;
-    };
-    PendingPopulation& p = m_pending;
-    if (due(p.FitnessesDue, chartcode::kAllFitnesses))
-        m_allFitnesses->Draw(p.Fitnesses);
-    if (due(p.FitnessHistogramDue, chartcode::kFitnessDistribution))
-        m_fitnessHistogram->CreateFitnessHistogram(p.Fitnesses);
-    if (due(p.SizesDue, chartcode::kAllSizes))
-        m_allSizes->Draw(p.Sizes);
-    if (due(p.SizesHistogramDue, chartcode::kSizeDistribution))
-        m_sizesHistogram->CreateSizesHistogram(p.Sizes);
-    if (due(p.GeneSizesDue, chartcode::kSubProgramSizes))
-        m_geneSizes->ShowGeneSizes(p.GeneSizes);
+    const RunChartsPresenter::Population& p = m_chartData->KeptPopulation();
+    for (long chart : m_chartData->TakeDueCharts(all))
+        switch (chart) {
+        case chartcode::kAllFitnesses: m_allFitnesses->Draw(p.Fitnesses); break;
+        case chartcode::kFitnessDistribution: m_fitnessHistogram->CreateFitnessHistogram(p.Fitnesses); break;
+        case chartcode::kAllSizes: m_allSizes->Draw(p.Sizes); break;
+        case chartcode::kSizeDistribution: m_sizesHistogram->CreateSizesHistogram(p.Sizes); break;
+        case chartcode::kSubProgramSizes: m_geneSizes->ShowGeneSizes(p.GeneSizes); break;
+        default: break;
+        }
 }
 
 void ctlRun::SetChartsFrameInterval(int milliseconds)
@@ -871,60 +879,21 @@ void ctlRun::ShowLive(const LiveSnapshot& s)
 {
     // One left chart is shown at a time: the others get the population when
     // they are shown, or when the series ends.
-    if (!s.AllFitnesses.empty()) {
-        m_pending.Fitnesses = s.AllFitnesses;
-        m_pending.FitnessesDue = m_pending.FitnessHistogramDue = true;
-    }
-    if (!s.AllSizes.empty()) {
-        m_pending.Sizes.assign(s.AllSizes.begin(), s.AllSizes.end());
-        m_pending.SizesDue = m_pending.SizesHistogramDue = true;
-    }
-    if (!s.GeneSizes.empty()) {
-        m_pending.GeneSizes.assign(s.GeneSizes.begin(), s.GeneSizes.end());
-        m_pending.GeneSizesDue = true;
-        long total = 0;
-        for (int g : s.GeneSizes)
-            total += g;
-        ShowProgramSize(total);
-    }
+    m_chartData->KeepPopulation(s);
+    if (!s.GeneSizes.empty())
+        ShowProgramSize(std::accumulate(s.GeneSizes.begin(), s.GeneSizes.end(), 0L));
     DrawPendingLeftCharts(false);
     if (!s.Usage.empty()) {
         m_usage->SetUsage(s.Usage);
         m_usage->Redraw();
-        long used = 0, literals = 0;
-        for (int u : s.Usage) {
-            used += u > 0 ? 1 : 0;
-            literals += u;
-        }
+        const auto [used, literals] = RunChartsPresenter::UsageCounts(s.Usage);
         if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(8)"))))
             label->setText(QStringLiteral(" ") + QString::number(used));
         if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(9)"))))
             label->setText(QStringLiteral(" ") + QString::number(literals));
     }
-    if (!s.Outputs.empty()) {
-        // Kept for a redraw after a chart switch during the run.
-        m_curveParameters.Threshold = m_category == categories::kLogicSynthesis ? 0.5 : s.Threshold;
-        m_curveParameters.Inverted = s.Inverted;
-        m_curveParameters.Ones = s.Ones;
-        m_curveParameters.TargetMax = s.TargetMax;
-        m_curveParameters.TargetMin = s.TargetMin;
-        if (s.TargetMax == s.TargetMin && m_presenter->Run())
-            if (const auto training = m_presenter->Run()->GetDataset(IRun::kTraining)) {
-                m_curveParameters.TargetMax = training->GetMax(training->TerminalCount(), 0, 0);
-                m_curveParameters.TargetMin = training->GetMin(training->TerminalCount(), 0, 0);
-            }
-        m_curveParameters.Ready = true;
-        m_curveOutputs = s.Outputs;
-        m_curveTargets = s.Targets;
-        m_curveIndexes.assign(s.Indexes.begin(), s.Indexes.end());
-        if (m_curveIndexes.size() < m_curveOutputs.size()) {
-            m_curveIndexes.resize(m_curveOutputs.size());
-            for (std::size_t i = 0; i < m_curveIndexes.size(); ++i)
-                m_curveIndexes[i] = static_cast<std::int32_t>(i + 1);
-        }
-        FeedRightChart(m_curveParameters, m_curveOutputs, m_curveTargets, m_curveIndexes, false);
-        m_rightChartChanged = false;
-    }
+    if (!s.Outputs.empty())
+        FeedRightChart(m_chartData->Live(s));
 }
 
 QString ctlRun::SaveState(const char* key)
@@ -954,12 +923,7 @@ void ctlRun::RestoreState(const char* key, const QString& text)
         return;
     const QString name = QLatin1String(key);
     // A stored chart replaces what a run left to draw.
-    if (name == QLatin1String(k::kSubProgLengths))
-        m_pending.GeneSizesDue = false;
-    if (name == QLatin1String(k::kAllFitnessesChart))
-        m_pending.FitnessesDue = m_pending.FitnessHistogramDue = false;
-    if (name == QLatin1String(k::kAllSizesChart))
-        m_pending.SizesDue = m_pending.SizesHistogramDue = false;
+    m_chartData->DropDue(key);
     if (name == QLatin1String(k::kRTSizes)) {
         m_sizes->FromString(text);
     } else if (name == QLatin1String(k::kRTData)) {

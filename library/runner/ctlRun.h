@@ -3,11 +3,15 @@
 #include "interfaces/IContextHelp.h"
 #include "interfaces/IDisposable.h"
 #include "interfaces/IPanel.h"
+#include "library/runner/RunChartsPresenter.h"
 #include "library/runner/RunPresenter.h"
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,12 +19,14 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class ILeftChartCompanion;
 class IChartAdapter;
@@ -63,6 +69,7 @@ class ctlRun final : public QWidget,
                      public IConstructor,
                      public IDisposable,
                      public IContextHelp,
+                     public IRunView,
                      public IRunCharts {
     Q_OBJECT
 public:
@@ -74,6 +81,7 @@ public:
     static constexpr int kLiveChartFrameMs = RunPresenter::kLiveFrameMs;
 
     RunPresenter& Presenter() { return *m_presenter; }
+    RunChartsPresenter& ChartData() { return *m_chartData; }
     // The control of a name ("cmdStart", "lblVal(1)", "cmbStopCondition", ...).
     QWidget* Control(const QString& name) const;
     // The item of a chart or confusion-matrix menu by name
@@ -92,8 +100,8 @@ public:
     long SelectedRightChart() const;
     // The shown control of the right chart area.
     QWidget* ShownRightChart() const;
-    bool LegendShown() const { return m_legendShown; }
-    bool MarkersShown() const { return m_markersShown; }
+    bool LegendShown() const { return m_chartData->LegendShown(); }
+    bool MarkersShown() const { return m_chartData->MarkersShown(); }
     // The validation progress window while one is shown.
     QProgressDialog* ValidationWindow() const { return m_validation; }
 
@@ -108,6 +116,13 @@ public:
     // IContextHelp: the stop inputs, the charts shown and the statistics, each
     // value percent-encoded.
     QString Context() const override;
+
+    // IRunView
+    void Inform(const QString& text, bool error) override;
+    void Raise(int event, QVariantList& arguments) override;
+    void Refreshed() override { ShowState(); }
+    // Takes the presenter's messages in tests instead of a message box.
+    std::function<void(const QString& text, bool error)> InformHook;
 
     // IRunCharts
     void PrepareRun(long category, double maxFitness, long maxSize, bool fresh) override;
@@ -128,6 +143,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,15 +152,6 @@ private:
     // The narrowest a chart of the panel gets: small enough that the panel
     // fits a window 853 pixels wide beside the run tree.
     static constexpr int kChartMinimumWidth = 176;
-    // The right chart's fit data of the last drawing (run or read-out).
-    struct CurveParameters {
-        double Threshold = 0;
-        bool Inverted = false;
-        long Ones = 0;
-        double TargetMax = 0, TargetMin = 0;
-        bool Ready = false;
-    };
-
     void Build();
     void BuildCharts();
     void BuildMenus();
@@ -155,7 +162,6 @@ private:
     void InitializeLeftCharts();
     void InitializeRightCharts();
     void InitializeTapestry();
-    void UpdateLastCurveIndex();
     void ToggleRightCharts(long code);
     void ToggleLeftCharts(long code, bool reselect);
     void ApplyRightChart();
@@ -168,13 +174,10 @@ private:
     void ApplyCutoffPoint();
     void ApplyMisclassifications();
     void UpdateMisclassifications(double threshold);
-    void SetupFittingChart();
-    void SetupBinomialChart(long code);
+    void ApplyCurveSetup(const CurveSetup& setup);
     void SetRightChartsRange();
-    void FeedRightChart(const CurveParameters& p, std::vector<double> outputs, std::vector<double> targets,
-                        std::vector<std::int32_t> indexes, bool targetOnly);
-    void FeedBinomialChart(double threshold, std::vector<double>& outputs, std::vector<double>& targets,
-                           std::vector<std::int32_t>& indexes, bool targetOnly);
+    // Draws the right chart from the data the chart presenter arranged.
+    void FeedRightChart(const RightChartData& data);
     bool DrawTargetOnly();
     // The current model's curve; at the end of a series from the outputs the
     // engine left with a model it has just made, when it can.
@@ -189,26 +192,26 @@ private:
     void ResetRightChart();
     void PrepareRunCharts();
     void ShowModelStats();
-    void ShowModelProgramSizes();
+    void ShowModelProgramSizes(const ModelReadout& model);
     void ShowProgramSize(long total);
     void UpdateConfusionMatrix();
-    void ShowConfusionMatrix(long tp, long fn, long fp, long tn);
+    void ShowConfusionMatrix(std::optional<std::array<long, 4>> counts);
     void CopyConfusionMatrix();
     void SaveChartSelections();
     void NotifySettingsChanged();
     void OpenMenu(QMenu* menu, const QPoint& at);
     void AnimateStatus(const QString& text);
+    void PlaceModelSelector();
     void ShowValidationProgress();
     bool UpdateCharts() const;
     bool IsRunning() const;
-    bool Categorical() const;
     void FillStopConditions();
     void ShowInputs();
     void ShowState();
     QLabel* AddLabel(const QString& name, const QString& text = {});
-    void Raise(int event, QVariantList& arguments);
 
     std::unique_ptr<RunPresenter> m_presenter;
+    std::unique_ptr<RunChartsPresenter> m_chartData;
     std::map<QString, QWidget*> m_controls;
     QPushButton* m_start = nullptr;
     QPushButton* m_continue = nullptr;
@@ -222,6 +225,9 @@ private:
     QLineEdit* m_runs = nullptr;
     QCheckBox* m_updateCharts = nullptr;
     QFrame* m_stats = nullptr;
+    // The row of buttons, and the rows that scroll under it.
+    QHBoxLayout* m_buttonRow = nullptr;
+    QVBoxLayout* m_scrolledRows = nullptr;
     chartsui::ChartWrapper* m_fitnessHost = nullptr;
     chartsui::ChartWrapper* m_sizesHost = nullptr;
     std::unique_ptr<chartsui::RunDynamicsChart> m_dynamics;
@@ -237,18 +243,8 @@ private:
     std::unique_ptr<chartsui::RunGeneSizesAdapter> m_geneSizes;
     std::unique_ptr<chartsui::RunSizesHistogram> m_sizesHistogram;
     std::unique_ptr<chartsui::RunFitnessHistogram> m_fitnessHistogram;
-    // The newest population of a run for the left charts that are hidden:
-    // drawn when one is shown, when the charts' texts are stored and when a
-    // series ends, from the same data as a shown chart would have had.
-    struct PendingPopulation {
-        std::vector<double> Fitnesses;
-        std::vector<std::int32_t> Sizes, GeneSizes;
-        bool FitnessesDue = false, FitnessHistogramDue = false;
-        bool SizesDue = false, SizesHistogramDue = false;
-        bool GeneSizesDue = false;
-    };
-    PendingPopulation m_pending;
-    // Draws the pending left charts: all of them, or only those not hidden.
+    // Draws the left charts the population kept by the chart presenter is
+    // due for: all of them, or only the shown one.
     void DrawPendingLeftCharts(bool all);
     // The frame interval of every chart of the panel (live runs take longer).
     void SetChartsFrameInterval(int milliseconds);
@@ -268,7 +264,6 @@ private:
     std::unique_ptr<chartsui::RocRunChart> m_rocAdapter;
     std::unique_ptr<chartsui::ClScatterPlotAdapter> m_clAdapter;
     std::unique_ptr<chartsui::StackedDistrAdapter> m_stackedAdapter;
-    long m_clAdapterCategory = -1;
     // Always shown.
     class UsagePanel* m_usage = nullptr;
     QProgressBar* m_progLength = nullptr;
@@ -285,19 +280,13 @@ private:
     QMenu* m_dynamicsMenu = nullptr;
     QMenu* m_leftMenu = nullptr;
     QMenu* m_confusionMenu = nullptr;
-    // Chart states shared by the charts.
-    bool m_legendShown = true;
-    bool m_markersShown = true;
-    bool m_rightChartChanged = false;
-    long m_lastCurveIndex = -1;
+    // The newest request to draw the current model's curve in a later turn.
     std::uint64_t m_curveRequests = 0;
-    CurveParameters m_curveParameters;
-    std::vector<double> m_curveOutputs, m_curveTargets;
-    std::vector<std::int32_t> m_curveIndexes;
-    QStringList m_confusionShown;
+    // The status text shown or being animated away.
     QString m_statusText;
-    long m_category = 0;
+    // The panel fills its controls: their signals are not the user's.
     bool m_showing = false;
+    // Whether the last ShowState saw a run (the navigation follows a change).
     bool m_wasRunning = false;
 };
 

@@ -1,14 +1,10 @@
 // The charts of the run panel: the two chart lists with their navigation,
-// the charts' menus, the live feeding of the right chart and the read-outs
-// of the current model outside a run.
+// the charts' menus, and the drawing of what the chart presenter hands over
+// (the live right chart, the read-outs of the current model outside a run).
 #include "library/runner/ctlRun.h"
 
 #include "interfaces/IChartAdapter.h"
-#include "interfaces/IConfiguration.h"
 #include "interfaces/ILeftChartCompanion.h"
-#include "interfaces/IDataSet.h"
-#include "interfaces/IModel.h"
-#include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ChartWrapper.h"
@@ -22,10 +18,6 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/charts/RunSizesHistogram.h"
 #include "library/foundation/ClipBoardHelpers.h"
-#include "library/foundation/LibraryServices.h"
-#include "library/foundation/RegistryLib.h"
-#include "library/foundation/RunHelper.h"
-#include "library/runner/DLLcomm.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
@@ -34,9 +26,6 @@
 #include "platform/charts/RocChartControl.h"
 #include "platform/charts/ScatterPlotControl.h"
 #include "platform/charts/StackedDistributionControl.h"
-#include "platform/core/runfile/keys/Data.h"
-#include "platform/core/runfile/keys/General.h"
-#include "platform/engine/SortHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,37 +40,13 @@
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cmath>
 
 namespace runner {
 namespace {
 
-namespace k = runfile::keys;
 namespace code = chartcode;
-using foundation::RunHelper;
 
-constexpr long kDefaultCurveRecords = 1000;
-// The model sample of the read-outs holds at most this many records.
-constexpr long kSampleRecords = 1000;
 constexpr long kRandomValues = 1000;
-
-const char* const kClScatterSection = "ClScatterPlotRun";
-const char* const kCurveFittingSection = "CurveFittingRun";
-
-long ConfigLong(const char* key, long fallback)
-{
-    const IConfiguration* configuration = foundation::LibraryServices::Configuration();
-    if (!configuration || !configuration->AppSettings().Contains(QLatin1String(key)))
-        return fallback;
-    bool ok = false;
-    const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
-    return ok ? value : fallback;
-}
-
-long ParamLong(const char* key, IRun* run, long fallback = 0)
-{
-    return run ? RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toLongLong() : fallback;
-}
 
 QVariant Long(long value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
 
@@ -94,6 +59,8 @@ void Quietly(F&& step)
     } catch (const std::exception&) {
     }
 }
+
+long ListCode(const QComboBox* list) { return list->currentIndex() < 0 ? 0 : list->currentData().toLongLong(); }
 
 } // namespace
 
@@ -210,6 +177,7 @@ void ctlRun::BuildCharts()
         m_nav[i]->installEventFilter(this);
     }
     connect(m_leftList, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+        m_chartData->SelectLeft(ListCode(m_leftList));
         if (SuspendEvents() || m_showing)
             return;
         try {
@@ -221,6 +189,7 @@ void ctlRun::BuildCharts()
         }
     });
     connect(m_rightList, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+        m_chartData->SelectRight(ListCode(m_rightList));
         if (SuspendEvents() || m_showing)
             return;
         try {
@@ -358,8 +327,7 @@ void ctlRun::BuildMenus()
     connect(m_items["mnuClScatterUseStarsCircles"], &QAction::triggered, this, [this](bool on) {
         if (m_clAdapter)
             m_clAdapter->SetProperty(QStringLiteral("UseStarsCircles"), on);
-        foundation::RegistryLib::SaveSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"),
-                                                  on ? QStringLiteral("1") : QStringLiteral("0"));
+        m_chartData->SetStarsCircles(on);
     });
 
     m_curveMenu = menu("mnuCurveFitting");
@@ -381,9 +349,7 @@ void ctlRun::BuildMenus()
     connect(m_items["mnuCurveFittingShowLegend"], &QAction::triggered, this, [this](bool on) { SetShowLegend(on); });
     connect(m_items["mnuCurveFittingShowCutoffPoint"], &QAction::triggered, this, [this] { ApplyCutoffPoint(); });
     connect(m_items["mnuCurveFitShowMisclassifications"], &QAction::triggered, this, [this](bool on) {
-        foundation::RegistryLib::SaveSettingValue(QLatin1String(kCurveFittingSection),
-                                                  QStringLiteral("ShowMisclassifications"),
-                                                  on ? QStringLiteral("1") : QStringLiteral("0"));
+        m_chartData->SetShowMisclassifications(on);
         ApplyMisclassifications();
     });
 
@@ -477,41 +443,43 @@ QAction* ctlRun::MenuItem(const QString& name) const
 QMenu* ctlRun::MenuFor(QWidget* control)
 {
     const bool idle = !IsRunning();
+    const long category = m_chartData->Category();
+    const bool legend = m_chartData->LegendShown(), markers = m_chartData->MarkersShown();
     auto enable = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
             m_items[QLatin1String(n)]->setEnabled(idle);
     };
     if (control == m_scatter || control == m_residual) {
         enable({"mnuCopyChartImage", "mnuCopyChartData", "mnuCopySlopeIntercept", "mnuPrintChart"});
-        m_items["mnuShowLegend"]->setChecked(m_legendShown);
+        m_items["mnuShowLegend"]->setChecked(legend);
         return m_chartMenu;
     }
     if (control == m_clScatter) {
         enable({"mnuClScatterCopyChart", "mnuClScatterCopyChartData", "mnuClScatterPrint"});
-        m_items["mnuClScatterShowCutoffPoint"]->setVisible(RunChartLists::ClScatterCutoffVisible(m_category));
-        m_items["mnuClScatterShowLegend"]->setChecked(m_legendShown);
+        m_items["mnuClScatterShowCutoffPoint"]->setVisible(RunChartLists::ClScatterCutoffVisible(category));
+        m_items["mnuClScatterShowLegend"]->setChecked(legend);
         return m_clScatterMenu;
     }
     if (control == m_curve) {
         enable({"mnuCurveFittingCopyChart", "mnuCurveFittingCopyChartData", "mnuCurveFittingPrint"});
-        const auto state = RunChartLists::CurveFittingMenuOf(m_category, SelectedRightChart());
+        const auto state = RunChartLists::CurveFittingMenuOf(category, SelectedRightChart());
         m_items["mnuCurveFittingShowCutoffPoint"]->setVisible(state.CutoffVisible);
         m_items["mnuCurveFittingSep03"]->setVisible(state.CutoffVisible);
-        if (m_category == categories::kLogicSynthesis)
+        if (category == categories::kLogicSynthesis)
             m_items["mnuCurveFittingShowMarkers"]->setVisible(state.MarkersVisible);
-        m_items["mnuCurveFittingShowLegend"]->setChecked(m_legendShown);
-        m_items["mnuCurveFittingShowMarkers"]->setChecked(m_markersShown);
+        m_items["mnuCurveFittingShowLegend"]->setChecked(legend);
+        m_items["mnuCurveFittingShowMarkers"]->setChecked(markers);
         return m_curveMenu;
     }
     if (control == m_stacked) {
         enable({"mnuStackedDistrCopyChart", "mnuStackedDistrCopyChartData", "mnuStackedDistrPrint"});
-        m_items["mnuStackedDistrShowLegend"]->setChecked(m_legendShown);
+        m_items["mnuStackedDistrShowLegend"]->setChecked(legend);
         return m_stackedMenu;
     }
     if (control == m_sizesHost) {
         enable({"mnuSizesChartCopyChart", "mnuSizesChartCopyChartData", "mnuSizesChartPrint"});
-        m_items["mnuSizesChartShowLegend"]->setChecked(m_legendShown);
-        m_items["mnuSizesChartShowMarkers"]->setChecked(m_markersShown);
+        m_items["mnuSizesChartShowLegend"]->setChecked(legend);
+        m_items["mnuSizesChartShowMarkers"]->setChecked(markers);
         return m_sizesMenu;
     }
     if (control == m_fitnessHost) {
@@ -564,15 +532,9 @@ chartsui::ChartWrapper* ctlRun::LeftChart(long c) const
 
 chartsui::ChartWrapper* ctlRun::PopulationChart() const { return LeftChart(code::kAllFitnesses); }
 
-long ctlRun::SelectedLeftChart() const
-{
-    return m_leftList->currentIndex() < 0 ? 0 : m_leftList->currentData().toLongLong();
-}
+long ctlRun::SelectedLeftChart() const { return m_chartData->SelectedLeft(); }
 
-long ctlRun::SelectedRightChart() const
-{
-    return m_rightList->currentIndex() < 0 ? 0 : m_rightList->currentData().toLongLong();
-}
+long ctlRun::SelectedRightChart() const { return m_chartData->SelectedRight(); }
 
 QWidget* ctlRun::ShownRightChart() const
 {
@@ -587,21 +549,18 @@ QWidget* ctlRun::ShownRightChart() const
 
 bool ctlRun::IsRunning() const { return m_presenter->SeriesActive(); }
 
-bool ctlRun::UpdateCharts() const { return !IsRunning() || m_updateCharts->isChecked(); }
-
-bool ctlRun::Categorical() const { return !RunHelper::IsRegressionLikeCategory(m_category); }
+bool ctlRun::UpdateCharts() const { return m_presenter->ChartsFollow(); }
 
 void ctlRun::FillLists()
 {
     SetSuspendEvents(true);
     m_leftList->clear();
-    const ChartList left = RunChartLists::LeftCharts();
+    const ChartList left = m_chartData->LeftCharts();
     for (const ChartItem& item : left.Items)
         m_leftList->addItem(item.Text, Long(item.Code));
     m_leftList->setCurrentIndex(left.Selected);
     m_rightList->clear();
-    IRun* run = m_presenter->Run().get();
-    const ChartList right = RunChartLists::RightCharts(m_category, ParamLong(k::kTrainSamples, run));
+    const ChartList right = m_chartData->RightCharts();
     for (const ChartItem& item : right.Items)
         m_rightList->addItem(item.Text, Long(item.Code));
     m_rightList->setCurrentIndex(right.Selected);
@@ -609,25 +568,12 @@ void ctlRun::FillLists()
     SetSuspendEvents(false);
 }
 
-void ctlRun::UpdateLastCurveIndex()
-{
-    IRun* run = m_presenter->Run().get();
-    m_lastCurveIndex = RunChartLists::LastCurveIndex(
-        ParamLong(k::kTrainSamples, run), ConfigLong("Run.CurveFitting.Columns.NonContinuous", kDefaultCurveRecords));
-}
-
 void ctlRun::InitializeCharts()
 {
     InitializeLeftCharts();
     InitializeRightCharts();
-    using foundation::RegistryLib;
-    m_items["mnuClScatterUseStarsCircles"]->setChecked(
-        RegistryLib::GetSettingValue(QLatin1String(kClScatterSection), QStringLiteral("UseStarsCircles"))
-        == QLatin1String("1"));
-    m_items["mnuCurveFitShowMisclassifications"]->setChecked(
-        RegistryLib::GetSettingValue(QLatin1String(kCurveFittingSection), QStringLiteral("ShowMisclassifications"),
-                                     QStringLiteral("1"))
-        == QLatin1String("1"));
+    m_items["mnuClScatterUseStarsCircles"]->setChecked(m_chartData->StarsCircles());
+    m_items["mnuCurveFitShowMisclassifications"]->setChecked(m_chartData->ShowMisclassifications());
     m_clScatter->SetStarsCircles(m_items["mnuClScatterUseStarsCircles"]->isChecked());
     m_sizes->Reset();
     m_usage->Clear();
@@ -635,33 +581,33 @@ void ctlRun::InitializeCharts()
 
 void ctlRun::InitializeLeftCharts()
 {
-    IRun* run = m_presenter->Run().get();
     for (long c : {code::kAllFitnesses, code::kAllSizes, code::kFitnessDistribution, code::kSubProgramSizes,
                    code::kSizeDistribution})
         m_companions[c]->Clear();
-    if (run) {
-        const long genes = ParamLong(k::kGenes, run);
-        m_allFitnesses->SetMaxValue(run->MaxFitness(IRun::kTraining));
-        m_allSizes->SetProperty(QStringLiteral("MaxValue"), Long(genes * run->GeneSize()));
-        m_geneSizes->SetMaxValue(static_cast<double>(run->GeneSize()));
-        m_progLength->setRange(0, std::max(1L, genes * run->GeneSize()));
+    if (m_chartData->Run()) {
+        const ChartLimits limits = m_chartData->Limits();
+        m_allFitnesses->SetMaxValue(limits.MaxFitness);
+        m_allSizes->SetProperty(QStringLiteral("MaxValue"), Long(limits.MaxProgramSize));
+        m_geneSizes->SetMaxValue(static_cast<double>(limits.GeneSize));
+        m_progLength->setRange(0, static_cast<int>(std::max(1L, limits.MaxProgramSize)));
     }
     m_progLength->setValue(0);
 }
 
 void ctlRun::InitializeRightCharts()
 {
-    IRun* run = m_presenter->Run().get();
-    if (!run)
+    if (!m_chartData->Run())
         return;
-    m_usage->Bind(run->GetDataset(IRun::kTraining).get());
+    const long category = m_chartData->Category();
+    m_usage->Bind(m_chartData->TrainingSet());
     InitializeTapestry();
-    m_dynamics->SetProperty(QStringLiteral("ProblemCategory"), Long(m_category));
-    m_dynamics->SetProperty(QStringLiteral("MaxFitness"), run->MaxFitness(IRun::kTraining));
-    m_sizes->SetProperty(QStringLiteral("MaxSize"), Long(run->GeneSize() * ParamLong(k::kGenes, run)));
+    const ChartLimits limits = m_chartData->Limits();
+    m_dynamics->SetProperty(QStringLiteral("ProblemCategory"), Long(category));
+    m_dynamics->SetProperty(QStringLiteral("MaxFitness"), limits.MaxFitness);
+    m_sizes->SetProperty(QStringLiteral("MaxSize"), Long(limits.MaxProgramSize));
     // The classification scatter plot draws logic synthesis its own way.
     if (!m_clAdapter) {
-        if (m_category == categories::kLogicSynthesis)
+        if (category == categories::kLogicSynthesis)
             m_clAdapter = std::make_unique<chartsui::ClScatterPlotLSAdapter>();
         else
             m_clAdapter = std::make_unique<chartsui::ClScatterPlotAdapter>();
@@ -669,18 +615,16 @@ void ctlRun::InitializeRightCharts()
         m_clAdapter->SetProperty(QStringLiteral("Run"), 0);
         m_clAdapter->SetProperty(QStringLiteral("CreateRandomValues"), Long(kRandomValues));
     }
-    UpdateLastCurveIndex();
+    m_chartData->UpdateLastCurveIndex();
 }
 
 void ctlRun::InitializeTapestry()
 {
-    IRun* run = m_presenter->Run().get();
-    if (!run || RunHelper::IsRegressionLikeCategory(m_category))
+    const auto columns = m_chartData->TapestryColumns();
+    if (!columns)
         return;
-    const long columns = std::min(ParamLong(k::kTrainSamples, run),
-                                  ConfigLong("Run.CurveFitting.Columns.NonContinuous", kDefaultCurveRecords));
     for (charts::BlockPanel* panel : {m_negatives, m_positives}) {
-        panel->SetRecordCount(columns);
+        panel->SetRecordCount(*columns);
         panel->SetCaptionVisible(true);
     }
 }
@@ -694,25 +638,20 @@ void ctlRun::ToggleRightCharts(long c)
               static_cast<QWidget*>(m_roc), static_cast<QWidget*>(m_scatter), static_cast<QWidget*>(m_residual),
               static_cast<QWidget*>(m_clScatter), static_cast<QWidget*>(m_stacked)})
             w->setVisible(false);
-        UpdateLastCurveIndex();
+        m_chartData->UpdateLastCurveIndex();
         switch (c) {
         case code::kAvgBestSize: m_sizesHost->setVisible(true); break;
         case code::kCurveFitting:
         case code::kTargetSortedFitting:
         case code::kModelSortedFitting:
-            SetupFittingChart();
-            m_curve->setVisible(true);
-            break;
         case code::kBinomialByBoth:
         case code::kBinomialByTarget:
         case code::kBinomialByModel:
-            SetupBinomialChart(c);
+            ApplyCurveSetup(m_chartData->Setup(c));
             m_curve->setVisible(true);
             break;
         case code::kTargetModelFit:
-            m_curveAdapter->SetProperty(QStringLiteral("TemplateToLoad"), 2);
-            m_curveAdapter->SetProperty(QStringLiteral("EndAt"),
-                                        Long(RunChartLists::TargetModelFitEnd(m_lastCurveIndex)));
+            ApplyCurveSetup(m_chartData->Setup(c));
             m_curve->setVisible(true);
             m_items["mnuCurveFittingShowMarkers"]->setChecked(true);
             break;
@@ -734,11 +673,10 @@ void ctlRun::ToggleRightCharts(long c)
         SetRightChartsRange();
         if (!IsRunning())
             UpdateRightChart();
-        SetShowLegend(m_legendShown);
-        SetShowMarkers(m_markersShown);
+        SetShowLegend(m_chartData->LegendShown());
+        SetShowMarkers(m_chartData->MarkersShown());
         ApplyCutoffPoint();
         ApplyMisclassifications();
-        m_rightChartChanged = true;
     } catch (...) {
         SetSuspendEvents(false);
         throw;
@@ -752,6 +690,7 @@ void ctlRun::ToggleLeftCharts(long c, bool reselect)
         return;
     for (auto& [hostCode, host] : m_leftHosts)
         host->setVisible(hostCode == c);
+    m_chartData->ShowLeft(c);
     DrawPendingLeftCharts(false);
     // The suspension is stepped up only when it is stepped down again.
     if (reselect && c != SelectedLeftChart()) {
@@ -770,7 +709,6 @@ void ctlRun::ApplyRightChart()
     QVariantList arguments{Long(SelectedRightChart())};
     Raise(RunPresenter::SetMenuOptionItem, arguments);
     m_rightList->setToolTip(m_rightList->currentText());
-    m_rightChartChanged = true;
 }
 
 void ctlRun::AnnounceLeftChart()
@@ -832,7 +770,7 @@ void ctlRun::SetShowLegend(bool show)
         m_clAdapter->SetProperty(QStringLiteral("ShowLegend"), show);
     m_scatterAdapter->SetProperty(QStringLiteral("ShowLegend"), show);
     m_residualAdapter->SetProperty(QStringLiteral("ShowLegend"), show);
-    m_legendShown = show;
+    m_chartData->SetLegendShown(show);
 }
 
 void ctlRun::SetShowMarkers(bool show)
@@ -844,13 +782,13 @@ void ctlRun::SetShowMarkers(bool show)
         m_clAdapter->SetProperty(QStringLiteral("ShowMarkers"), show);
     m_scatterAdapter->SetProperty(QStringLiteral("ShowMarkers"), show);
     m_residualAdapter->SetProperty(QStringLiteral("ShowMarkers"), show);
-    m_markersShown = show;
+    m_chartData->SetMarkersShown(show);
 }
 
 void ctlRun::ApplyCutoffPoint()
 {
     QAction* item = m_items["mnuCurveFittingShowCutoffPoint"];
-    const bool shown = RunChartLists::CurveFittingMenuOf(m_category, SelectedRightChart()).CutoffVisible;
+    const bool shown = RunChartLists::CurveFittingMenuOf(m_chartData->Category(), SelectedRightChart()).CutoffVisible;
     item->setVisible(shown);
     m_items["mnuCurveFittingSep03"]->setVisible(shown);
     if (shown && item->isChecked())
@@ -862,24 +800,22 @@ void ctlRun::ApplyCutoffPoint()
 void ctlRun::ApplyMisclassifications()
 {
     QAction* item = m_items["mnuCurveFitShowMisclassifications"];
-    const bool visible = RunChartLists::CurveFittingMenuOf(m_category, SelectedRightChart()).MisclassificationsVisible;
+    const bool visible =
+        RunChartLists::CurveFittingMenuOf(m_chartData->Category(), SelectedRightChart()).MisclassificationsVisible;
     item->setVisible(visible);
-    if (RunHelper::IsRegressionLikeCategory(m_category))
+    if (!m_chartData->Categorical())
         return;
     if (!item->isChecked()) {
         m_curveAdapter->SetProperty(QStringLiteral("HideMisclassifications"), 0);
         return;
     }
-    const auto& run = m_presenter->Run();
-    if (IsRunning() || !run || !run->HasModels())
-        return;
-    if (const auto model = run->Models()->CurrentModel())
-        m_curveAdapter->SetProperty(QStringLiteral("ShowMisclassifications"), model->RoundingThreshold());
+    if (const auto threshold = m_chartData->ModelThreshold())
+        m_curveAdapter->SetProperty(QStringLiteral("ShowMisclassifications"), *threshold);
 }
 
 void ctlRun::UpdateMisclassifications(double threshold)
 {
-    if (RunHelper::IsRegressionLikeCategory(m_category))
+    if (!m_chartData->Categorical())
         return;
     if (m_items["mnuCurveFitShowMisclassifications"]->isChecked())
         m_curveAdapter->SetProperty(QStringLiteral("ShowMisclassifications"), threshold);
@@ -887,82 +823,66 @@ void ctlRun::UpdateMisclassifications(double threshold)
         m_curveAdapter->SetProperty(QStringLiteral("HideMisclassifications"), 0);
 }
 
-void ctlRun::SetupFittingChart()
+void ctlRun::ApplyCurveSetup(const CurveSetup& setup)
 {
-    const bool logic = m_category == categories::kLogicSynthesis;
-    // The fixed 0..1 axis serves the two-valued targets of logic synthesis;
-    // other fits keep an axis that follows their values.
-    m_curveAdapter->SetProperty(QStringLiteral("TemplateToLoad"), logic ? 3 : 0);
-    m_curveAdapter->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), logic);
-    m_curveAdapter->SetProperty(QStringLiteral("EndAt"), Long(m_lastCurveIndex));
-}
-
-void ctlRun::SetupBinomialChart(long c)
-{
-    const bool logic = m_category == categories::kLogicSynthesis;
-    m_curveAdapter->SetProperty(QStringLiteral("TemplateToLoad"), logic ? 3 : (c == code::kBinomialByModel ? 1 : 0));
-    m_curveAdapter->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), !logic);
-    m_curveAdapter->SetProperty(QStringLiteral("EndAt"), Long(m_lastCurveIndex));
-    if (logic)
+    m_curveAdapter->SetProperty(QStringLiteral("TemplateToLoad"), setup.Template);
+    if (setup.FixedYAxis)
+        m_curveAdapter->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), *setup.FixedYAxis);
+    m_curveAdapter->SetProperty(QStringLiteral("EndAt"), Long(setup.EndAt));
+    if (setup.HideThreshold)
         m_curveAdapter->SetProperty(QStringLiteral("HideThreshold"), 0);
 }
 
 void ctlRun::SetRightChartsRange()
 {
+    const long last = m_chartData->LastCurveIndex();
     for (IChartAdapter* a : std::initializer_list<IChartAdapter*>{m_stackedAdapter.get(), m_scatterAdapter.get(),
                                                                   m_residualAdapter.get()}) {
         a->SetProperty(QStringLiteral("StartAt"), 1);
-        a->SetProperty(QStringLiteral("EndAt"), Long(m_lastCurveIndex + 1));
+        a->SetProperty(QStringLiteral("EndAt"), Long(last + 1));
     }
 }
 
 // ---- feeding the right chart ---------------------------------------------
 
-void ctlRun::FeedRightChart(const CurveParameters& p, std::vector<double> outputs, std::vector<double> targets,
-                            std::vector<std::int32_t> indexes, bool targetOnly)
+void ctlRun::FeedRightChart(const RightChartData& d)
 {
-    // Never past the arrays the data came in.
-    const long available = static_cast<long>(std::min({outputs.size(), targets.size(), indexes.size()}));
-    const long last = std::min(m_lastCurveIndex, available - 1);
-    if (last < 0)
+    const std::int32_t n = d.Count;
+    if (n <= 0)
         return;
-    const auto n = static_cast<std::int32_t>(last + 1);
-    IRun* run = m_presenter->Run().get();
-    auto curve = [&](std::int32_t count) {
-        m_curveAdapter->SetData1(count, outputs, targets, indexes);
-        m_curveAdapter->SetProperty(QStringLiteral("ShowTargetOnly"), targetOnly);
+    const std::int32_t last = n - 1;
+    const CurveParameters& p = d.Parameters;
+    auto curve = [&] {
+        m_curveAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes);
+        m_curveAdapter->SetProperty(QStringLiteral("ShowTargetOnly"), d.TargetOnly);
     };
-    switch (SelectedRightChart()) {
-    case code::kCurveFitting: curve(n); break;
+    switch (d.Chart) {
+    case code::kCurveFitting:
     case code::kTargetSortedFitting:
-        engine::SortArrays(2, 0, last, outputs, targets, indexes);
-        curve(n);
-        break;
     case code::kModelSortedFitting:
-        engine::SortArrays(1, 0, last, outputs, targets, indexes);
-        curve(n);
-        break;
-    case code::kTargetModelFit: curve(std::min<std::int32_t>(n, 50)); break;
+    case code::kTargetModelFit: curve(); break;
     case code::kStackedDistributions:
-        m_stackedAdapter->SetProperty(QStringLiteral("TargetOnly"), targetOnly);
-        m_stackedAdapter->SetData1(n, outputs, targets, indexes);
+        m_stackedAdapter->SetProperty(QStringLiteral("TargetOnly"), d.TargetOnly);
+        m_stackedAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes);
         break;
-    case code::kScatterPlot: m_scatterAdapter->SetData1(n, outputs, targets, indexes); break;
-    case code::kResidualsPlot: m_residualAdapter->SetData1(n, outputs, targets, indexes); break;
+    case code::kScatterPlot: m_scatterAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes); break;
+    case code::kResidualsPlot: m_residualAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes); break;
     case code::kBinomialByTarget:
-        engine::SortArrays(2, 0, last, outputs, targets, indexes);
-        FeedBinomialChart(p.Threshold, outputs, targets, indexes, targetOnly);
-        break;
     case code::kBinomialByModel:
-        engine::SortArrays(1, 0, last, outputs, targets, indexes);
-        FeedBinomialChart(p.Threshold, outputs, targets, indexes, targetOnly);
-        break;
     case code::kBinomialByBoth:
-        engine::SortTargetAndModel(0, last, outputs, targets, indexes);
-        FeedBinomialChart(p.Threshold, outputs, targets, indexes, targetOnly);
+        if (d.TargetOnly) {
+            m_curveAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes);
+            m_curveAdapter->SetProperty(QStringLiteral("HideThreshold"), 0);
+            m_curveAdapter->SetProperty(QStringLiteral("HideMisclassifications"), 0);
+            m_curveAdapter->SetProperty(QStringLiteral("ShowTargetOnly"), true);
+            break;
+        }
+        m_curveAdapter->SetData2(n, d.Outputs, d.Targets, d.Indexes, d.Labels);
+        m_curveAdapter->SetProperty(QStringLiteral("SetThreshold"), p.Threshold);
+        UpdateMisclassifications(p.Threshold);
         break;
     case code::kRocCurve:
-        chartsui::RunChartsHelpers::ShowRocDuringRun(*m_rocAdapter, static_cast<std::int32_t>(last), outputs, targets,
+        chartsui::RunChartsHelpers::ShowRocDuringRun(*m_rocAdapter, last, d.Outputs, d.Targets,
                                                      static_cast<std::int32_t>(p.Ones), p.TargetMax);
         break;
     case code::kClScatterPlot:
@@ -971,138 +891,42 @@ void ctlRun::FeedRightChart(const CurveParameters& p, std::vector<double> output
             m_clAdapter->SetProperty(QStringLiteral("RoundingThreshold"), p.Threshold);
             m_clAdapter->SetProperty(QStringLiteral("StartAt"), 1);
             m_clAdapter->SetProperty(QStringLiteral("EndAt"), Long(n));
-            m_clAdapter->SetData1(n, outputs, targets, indexes);
+            m_clAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes);
         }
         break;
     case code::kTapestry:
-        if (!run)
-            break;
-        if (targetOnly)
-            chartsui::RunChartsHelpers::ShowClassBlocks(*m_negatives, *m_positives, *run, true);
-        else
-            chartsui::RunChartsHelpers::ShowConfusionBlocks(*m_negatives, *m_positives, p.Threshold, p.Inverted,
-                                                            static_cast<std::int32_t>(last), *run, targets, outputs,
-                                                            indexes);
+        if (IRun* run = m_chartData->Run()) {
+            if (d.TargetOnly)
+                chartsui::RunChartsHelpers::ShowClassBlocks(*m_negatives, *m_positives, *run, true);
+            else
+                chartsui::RunChartsHelpers::ShowConfusionBlocks(*m_negatives, *m_positives, p.Threshold, p.Inverted,
+                                                                last, *run, d.Targets, d.Outputs, d.Indexes);
+        }
         break;
     default: break;
     }
-}
-
-void ctlRun::FeedBinomialChart(double threshold, std::vector<double>& outputs, std::vector<double>& targets,
-                               std::vector<std::int32_t>& indexes, bool targetOnly)
-{
-    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(m_lastCurveIndex + 1, targets.size()));
-    if (targetOnly) {
-        m_curveAdapter->SetData1(n, outputs, targets, indexes);
-        m_curveAdapter->SetProperty(QStringLiteral("HideThreshold"), 0);
-        m_curveAdapter->SetProperty(QStringLiteral("HideMisclassifications"), 0);
-        m_curveAdapter->SetProperty(QStringLiteral("ShowTargetOnly"), true);
-        return;
-    }
-    if (n <= 0)
-        return;
-    const double maxTarget = *std::max_element(targets.begin(), targets.begin() + n);
-    const auto [minIt, maxIt] = std::minmax_element(outputs.begin(), outputs.begin() + n);
-    const double minOut = *minIt, maxOut = *maxIt;
-    std::vector<QString> labels(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const bool positive = targets[i] == maxTarget;
-        targets[i] = positive ? maxOut : minOut;
-        labels[i] = QStringLiteral("Target, Record ") + QString::number(indexes[i])
-                    + (positive ? QStringLiteral(" (1: ") : QStringLiteral(" (0: "))
-                    + QLocale().toString(positive ? maxOut : minOut) + QLatin1Char(')');
-    }
-    m_curveAdapter->SetData2(n, outputs, targets, indexes, labels);
-    m_curveAdapter->SetProperty(QStringLiteral("SetThreshold"), threshold);
-    UpdateMisclassifications(threshold);
 }
 
 // ---- the right chart outside a run ---------------------------------------
 
 bool ctlRun::DrawTargetOnly()
 {
-    const long selected = SelectedRightChart();
-    if (selected == code::kScatterPlot || selected == code::kResidualsPlot || selected == code::kRocCurve
-        || selected == code::kClScatterPlot)
+    const auto data = m_chartData->TargetsOnly();
+    if (!data)
         return false;
-    IRun* run = m_presenter->Run().get();
-    if (!run)
-        return false;
-    const long rows = ParamLong(k::kTrainRowSelection, run);
-    if (rows >= 2 && rows <= 8)
-        return false;
-    UpdateLastCurveIndex();
-    const auto training = run->GetDataset(IRun::kTraining);
-    if (!training || m_lastCurveIndex < 0)
-        return false;
-    const long last = std::min<long>(m_lastCurveIndex, training->Rows() - 1);
-    if (last < 0)
-        return false;
-    std::vector<double> targets(static_cast<std::size_t>(last + 1));
-    std::vector<std::int32_t> records(static_cast<std::size_t>(last + 1));
-    for (long i = 0; i <= last; ++i) {
-        targets[i] = training->GetItem(training->Columns() - 1, static_cast<int>(i));
-        records[i] = static_cast<std::int32_t>(training->GetRowOriginalIndex(static_cast<int>(i)));
-    }
-    FeedRightChart(CurveParameters{}, targets, targets, records, true);
+    FeedRightChart(*data);
     return true;
 }
 
 void ctlRun::DrawModelCurve(bool atSeriesEnd)
 {
-    UpdateLastCurveIndex();
-    const auto& run = m_presenter->Run();
-    const auto model = run->Models()->CurrentModel();
-    if (!model)
+    const auto data = m_chartData->ModelCurve(atSeriesEnd);
+    if (!data)
         return;
-    std::vector<double> outputs, targets;
-    std::vector<long> sampled;
-    // A model the series has just made brings its outputs on the training
-    // records: the run need not be saved and tested again to draw it.
-    const bool inMemory = atSeriesEnd && m_presenter->IsNewModel(*model)
-                          && DLLcomm::ModelOutputsInMemory(*run, *model, outputs, targets, sampled);
-    if (!inMemory) {
-        if (!DLLcomm::SampleModelOutputs(run.get(), model.get()))
-            return;
-        outputs = model->ResultValues();
-        targets = model->ResultTargets();
-        sampled = model->ResultFlag();
-    }
-    // The sample gives each record's place in the training set; the charts
-    // show its record ID, as every panel does.
-    const auto training = run->GetDataset(IRun::kTraining);
-    const long rows = training ? training->Rows() : 0;
-    std::vector<std::int32_t> records;
-    records.reserve(sampled.size());
-    for (long r : sampled)
-        records.push_back(static_cast<std::int32_t>(
-            r >= 0 && r < rows ? training->GetRowOriginalIndex(static_cast<int>(r)) : r + 1));
-    // The sample holds at most 1000 records: the chart takes no more.
-    const long n =
-        std::min<long>({m_lastCurveIndex + 1, static_cast<long>(outputs.size()), static_cast<long>(targets.size()),
-                        static_cast<long>(records.size()), kSampleRecords});
-    if (n <= 0)
-        return;
-    const ConfusionMatrix m = model->TrainingConfusionMatrix();
-    CurveParameters p;
-    p.Threshold = model->RoundingThreshold();
-    p.Inverted = m.FP + m.FN > m.TP + m.TN;
-    const auto [minIt, maxIt] = std::minmax_element(targets.begin(), targets.begin() + n);
-    p.TargetMin = *minIt;
-    p.TargetMax = *maxIt;
-    p.Ones = std::count(targets.begin(), targets.begin() + n, p.TargetMax);
-    if (p.TargetMin == p.TargetMax)
-        if (const auto training = run->GetDataset(IRun::kTraining)) {
-            p.TargetMax = training->GetMax(training->TerminalCount());
-            p.TargetMin = training->GetMin(training->TerminalCount());
-        }
     if (m_clAdapter)
-        m_clAdapter->SetProperty(QStringLiteral("SetLogicSynthesisMode"), m_category == categories::kLogicSynthesis);
-    p.Ready = true;
-    outputs.resize(static_cast<std::size_t>(n));
-    targets.resize(static_cast<std::size_t>(n));
-    records.resize(static_cast<std::size_t>(n));
-    FeedRightChart(p, outputs, targets, records, false);
+        m_clAdapter->SetProperty(QStringLiteral("SetLogicSynthesisMode"),
+                                 m_chartData->Category() == categories::kLogicSynthesis);
+    FeedRightChart(*data);
 }
 
 void ctlRun::ClearRightCharts(bool hasModels)
@@ -1120,17 +944,16 @@ void ctlRun::ClearRightCharts(bool hasModels)
 
 void ctlRun::RedrawLastCurve()
 {
-    if (m_curveParameters.Ready)
-        FeedRightChart(m_curveParameters, m_curveOutputs, m_curveTargets, m_curveIndexes, false);
+    if (const auto data = m_chartData->LastLive())
+        FeedRightChart(*data);
 }
 
 void ctlRun::RedrawRightChart(bool atSeriesEnd)
 {
-    UpdateLastCurveIndex();
-    const auto& run = m_presenter->Run();
-    if (!run)
+    m_chartData->UpdateLastCurveIndex();
+    if (!m_chartData->Run())
         return;
-    if (run->HasModels())
+    if (m_presenter->HasModels())
         DrawModelCurve(atSeriesEnd);
     else if (!DrawTargetOnly())
         ClearRightCharts(false);
@@ -1138,7 +961,7 @@ void ctlRun::RedrawRightChart(bool atSeriesEnd)
 
 void ctlRun::UpdateRightChart()
 {
-    UpdateLastCurveIndex();
+    m_chartData->UpdateLastCurveIndex();
     if (IsRunning())
         RedrawLastCurve();
     else
@@ -1147,11 +970,10 @@ void ctlRun::UpdateRightChart()
 
 void ctlRun::ResetRightChart()
 {
-    const auto& run = m_presenter->Run();
-    if (!run)
+    if (!m_chartData->Run())
         return;
-    if (run->HasModels()) {
-        run->Models()->RefreshModels();
+    if (m_presenter->HasModels()) {
+        m_chartData->RefreshModels();
         RedrawRightChart();
         return;
     }
@@ -1161,81 +983,55 @@ void ctlRun::ResetRightChart()
 
 void ctlRun::PrepareRunCharts()
 {
-    UpdateLastCurveIndex();
-    const auto& run = m_presenter->Run();
-    ClearRightCharts(run && run->HasModels());
-    SetShowLegend(m_legendShown);
-    SetShowMarkers(m_markersShown);
+    const long last = m_chartData->UpdateLastCurveIndex();
+    ClearRightCharts(m_presenter->HasModels());
+    SetShowLegend(m_chartData->LegendShown());
+    SetShowMarkers(m_chartData->MarkersShown());
     ApplyCutoffPoint();
     ApplyMisclassifications();
     if (m_clAdapter) {
-        m_clAdapter->SetProperty(QStringLiteral("CreateRandomValues"), Long(m_lastCurveIndex + 1));
-        m_clAdapter->SetProperty(QStringLiteral("SetLogicSynthesisMode"), m_category == categories::kLogicSynthesis);
+        m_clAdapter->SetProperty(QStringLiteral("CreateRandomValues"), Long(last + 1));
+        m_clAdapter->SetProperty(QStringLiteral("SetLogicSynthesisMode"),
+                                 m_chartData->Category() == categories::kLogicSynthesis);
     }
-    m_stackedAdapter->SetProperty(QStringLiteral("CreateRandomValues"), Long(m_lastCurveIndex + 1));
-    m_curveParameters = {};
+    m_stackedAdapter->SetProperty(QStringLiteral("CreateRandomValues"), Long(last + 1));
+    m_chartData->ForgetLive();
 }
 
 // ---- model statistics ----------------------------------------------------
 
 void ctlRun::ShowModelStats()
 {
-    const auto& run = m_presenter->Run();
-    if (!run)
+    if (!m_chartData->Run())
         return;
-    const auto models = run->Models();
-    const auto model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
-    if (model) {
-        std::vector<int> usage(static_cast<std::size_t>(
-            std::max(0, run->GetDataset(IRun::kTraining) ? run->GetDataset(IRun::kTraining)->TerminalCount() : 0)));
-        QStringList functions, variables;
-        model->GetUsedVariables(functions, variables);
-        for (const QString& v : variables) {
-            bool ok = false;
-            const int index = v.mid(1).toInt(&ok);
-            if (ok && index >= 0 && static_cast<std::size_t>(index) < usage.size())
-                ++usage[index];
-        }
-        m_usage->SetUsage(usage);
+    const ModelReadout model = m_chartData->CurrentModel();
+    if (model.HasModel) {
+        m_usage->SetUsage(model.Usage);
         m_usage->Redraw();
-        long used = 0, literals = 0;
-        for (int u : usage) {
-            used += u > 0 ? 1 : 0;
-            literals += u;
-        }
-        if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(7)"))))
-            label->setText(QStringLiteral(" ") + QString::number(model->ProgramSize()));
-        if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(8)"))))
-            label->setText(QStringLiteral(" ") + QString::number(used));
-        if (auto* label = qobject_cast<QLabel*>(Control(QStringLiteral("lblVal(9)"))))
-            label->setText(QStringLiteral(" ") + QString::number(literals));
+        auto show = [this](const char* name, long value) {
+            if (auto* label = qobject_cast<QLabel*>(Control(QLatin1String(name))))
+                label->setText(QStringLiteral(" ") + QString::number(value));
+        };
+        show("lblVal(7)", model.ProgramSize);
+        show("lblVal(8)", model.UsedVariables);
+        show("lblVal(9)", model.Literals);
     }
-    ShowModelProgramSizes();
+    ShowModelProgramSizes(model);
     UpdateConfusionMatrix();
 }
 
-void ctlRun::ShowModelProgramSizes()
+void ctlRun::ShowModelProgramSizes(const ModelReadout& model)
 {
-    const auto& run = m_presenter->Run();
-    const auto models = run ? run->Models() : nullptr;
-    if (!models || models->Count() == 0) {
+    if (!model.HasModel) {
         m_progLength->setValue(0);
         return;
     }
-    const auto model = models->CurrentModel();
-    if (!model)
-        return;
-    std::vector<std::int32_t> sizes;
-    long total = 0;
-    for (long s : model->SubProgLengths()) {
-        sizes.push_back(static_cast<std::int32_t>(s));
-        total += s;
-    }
-    ShowProgramSize(total);
-    m_pending.GeneSizesDue = false;
-    m_geneSizes->SetMaxValue(static_cast<double>(run->GeneSize()));
-    m_geneSizes->ShowGeneSizes(sizes);
-    m_sizes->SetProperty(QStringLiteral("MaxSize"), Long(ParamLong(k::kGenes, run.get()) * run->GeneSize()));
+    ShowProgramSize(model.TotalSize);
+    m_chartData->DropDue(code::kSubProgramSizes);
+    const ChartLimits limits = m_chartData->Limits();
+    m_geneSizes->SetMaxValue(static_cast<double>(limits.GeneSize));
+    m_geneSizes->ShowGeneSizes(model.GeneSizes);
+    m_sizes->SetProperty(QStringLiteral("MaxSize"), Long(limits.MaxProgramSize));
 }
 
 void ctlRun::ShowProgramSize(long total)
@@ -1249,31 +1045,14 @@ void ctlRun::ShowProgramSize(long total)
 
 void ctlRun::UpdateConfusionMatrix()
 {
-    const auto& run = m_presenter->Run();
-    if (!run || RunHelper::IsRegressionLikeCategory(m_category)) {
-        ShowConfusionMatrix(-1, -1, -1, -1);
-        m_percent->setEnabled(false);
-        return;
-    }
-    m_percent->setEnabled(true);
-    const auto models = run->Models();
-    if (models && models->Count() > 0 && models->CurrentModel()) {
-        const ConfusionMatrix m = models->CurrentModel()->TrainingConfusionMatrix();
-        ShowConfusionMatrix(m.TP, m.FN, m.FP, m.TN);
-    } else {
-        ShowConfusionMatrix(-1, -1, -1, -1);
-    }
+    const bool applies = m_chartData->Run() && m_chartData->Categorical();
+    m_percent->setEnabled(applies);
+    ShowConfusionMatrix(applies ? m_chartData->ModelConfusion() : std::nullopt);
 }
 
-void ctlRun::ShowConfusionMatrix(long tp, long fn, long fp, long tn)
+void ctlRun::ShowConfusionMatrix(std::optional<std::array<long, 4>> counts)
 {
-    QStringList cells;
-    if (tp < 0) {
-        cells = {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-    } else {
-        cells = RunChartLists::ConfusionCells(tp, fn, fp, tn, m_percent->isChecked(), m_confusionShown);
-    }
-    m_confusionShown = cells;
+    const QStringList cells = m_chartData->ConfusionCells(counts);
     for (int i = 0; i < 4 && i < cells.size(); ++i)
         if (auto* cell = qobject_cast<QLabel*>(Control(QStringLiteral("lblConfMatrix2(%1)").arg(i))))
             cell->setText(cells[i]);
@@ -1281,11 +1060,7 @@ void ctlRun::ShowConfusionMatrix(long tp, long fn, long fp, long tn)
 
 void ctlRun::CopyConfusionMatrix()
 {
-    QStringList shown;
-    for (int i = 0; i < 4; ++i)
-        if (auto* cell = qobject_cast<QLabel*>(Control(QStringLiteral("lblConfMatrix2(%1)").arg(i))))
-            shown << cell->text();
-    const QString text = RunChartLists::ConfusionCopyText(shown);
+    const QString text = RunChartLists::ConfusionCopyText(m_chartData->ConfusionShown());
     if (!text.isEmpty())
         foundation::ClipBoardHelpers::CopyText(text);
 }

@@ -1,4 +1,5 @@
 #include "library/scoring/ScoringPresenter.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IDataSet.h"
@@ -500,7 +501,7 @@ bool ScoringPresenter::Poll()
     const bool done = m_jobDone.load();
     const long records = m_job->RecordsDone();
     if (records > 0) {
-        SampleNo = QStringLiteral(" ") + QLocale().toString(qlonglong(records));
+        SampleNo = QStringLiteral(" ") + automation::NumberText::FormatCount(records);
         LastOutput = QStringLiteral(" ") + m_job->LastOutput();
     }
     if (PreviewTitles.isEmpty() || Preview.empty())
@@ -535,15 +536,15 @@ void ScoringPresenter::Finish()
         Legend = Text(QStringLiteral("CALC_MSG_012"), {m_outcome.Error});
     } else if (m_outcome.Stopped) {
         Legend = QStringLiteral("Stopped after %1 records; no output file was written.")
-                     .arg(QLocale().toString(qlonglong(m_outcome.Records)));
+                     .arg(automation::NumberText::FormatCount(m_outcome.Records));
     } else {
         Legend = LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
         if (m_outcome.Failed > 0)
             Legend += QStringLiteral(" %1 of them could not be scored (lines marked #ERROR).")
-                          .arg(QLocale().toString(qlonglong(m_outcome.Failed)));
+                          .arg(automation::NumberText::FormatCount(m_outcome.Failed));
         if (m_outcome.TimedOut > 0)
             Legend += QStringLiteral(" %1 reached the time limit of a record.")
-                          .arg(QLocale().toString(qlonglong(m_outcome.TimedOut)));
+                          .arg(automation::NumberText::FormatCount(m_outcome.TimedOut));
     }
     StartEnabled = true;
     StopEnabled = false;

@@ -20,6 +20,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/engine/SettingsCheck.h"
 
 #include <QLocale>
@@ -861,6 +862,81 @@ bool SettingsPresenter::HasModels() const
 FitnessLayout SettingsPresenter::CurrentLayout() const
 {
     return LayoutFor(Code(QLatin1String(k::kErrorType)), Category());
+}
+
+PanelLayout SettingsPresenter::Layout() const
+{
+    const auto on = [this](const char* key) { return Checked(QLatin1String(key)); };
+    const auto code = [this](const char* key) { return Code(QLatin1String(key)); };
+    PanelLayout p;
+    const long category = Category();
+    const FitnessLayout& f = p.Fitness = CurrentLayout();
+    p.FitnessName = foundation::RunHelpersLib::GetFitnessFunctionName(code(k::kErrorType));
+    const auto row = [&p](const char* key, bool shown) { p.Rows[QLatin1String(key)] = shown; };
+    const auto enable = [&p](std::initializer_list<const char*> keys, bool enabled) {
+        for (const char* key : keys)
+            p.Enabled[QLatin1String(key)] = enabled;
+    };
+
+    p.TimeSeries = category == TimeSeries;
+    enable({k::kTsTestSamples}, code(k::kTsIsTesting) == 1);
+    enable({ks::kACIGenerations, ks::kACICycles, k::kACIMaxComplexity}, on(k::kACIEnabled));
+
+    // The fitness page: the groups of the chosen function.
+    enable({k::kCostGainTP, k::kCostGainTN, k::kCostGainFP, k::kCostGainFN}, f.CostGainEnabled);
+    enable({k::kLowerBound, k::kUpperBound}, f.BoundsEnabled);
+    row(k::kSelectionRange, f.SelectionRange);
+    row(k::kPrecision, f.Precision);
+    row(ks::kBetaFMeasure, f.Beta);
+    row(ks::kBins, f.Bins);
+    row(k::kIncrement, f.Increment);
+    row(ks::kInnerMargin, f.InnerMargin);
+    row(ks::kOuterMargin, f.OuterMargin);
+    p.InnerMarginCaption = f.OuterMargin ? QStringLiteral("Inner Margin:") : QStringLiteral("Margin:");
+    row(k::kRelativeSimpleModel, f.ReferenceModel);
+    row(k::kPredictorVariableIndex, f.ReferenceModel && code(k::kRelativeSimpleModel) == kPredictorVariableModel);
+    row(k::kReward, f.RewardPunishment);
+    row(k::kPunishment, f.RewardPunishment);
+    p.Parameters = f.SelectionRange || f.Precision || f.Beta || f.Bins || f.Increment || f.InnerMargin
+                   || f.ReferenceModel || f.RewardPunishment;
+    // Classification chooses its rounding threshold; logistic regression
+    // splits its outputs into buckets.
+    const long thresholdType = code(k::kThresholdType);
+    const bool buckets = category == LogisticRegression
+                         || (category == Classification && thresholdType == runfile::thresholdtype::kLogistic);
+    row(k::kThresholdType, f.RoundingThreshold);
+    enable({k::kThresholdType}, f.ThresholdEnabled);
+    row(k::kThreshold, f.RoundingThreshold && !buckets);
+    enable({k::kThreshold}, f.ThresholdEnabled && thresholdType == runfile::thresholdtype::kUserDefined);
+    row(ks::kBuckets, f.RoundingThreshold && buckets);
+
+    // Sampling: a time series keeps all its records in order; the validation
+    // count needs a validation set; a scheme that fixes the count locks it.
+    const bool series = category == TimeSeries;
+    const bool validation = m_run && m_run->HasTestingSet();
+    enable({k::kTrainSamples}, !series);
+    enable({k::kTestSamples}, !series && validation);
+    p.ReadOnly[QLatin1String(k::kTrainSamples)] = SamplesLocked(1);
+    p.ReadOnly[QLatin1String(k::kTestSamples)] = SamplesLocked(2);
+    row(k::kTrainRowSelection, !series);
+    row(k::kTestRowSelection, !series);
+    enable({k::kTestRowSelection}, validation);
+    p.TestSamplesCaption =
+        series ? QStringLiteral("Records in Time Series:") : QStringLiteral("Validation/Test Records:");
+    const bool miniBatch = MiniBatchAvailable();
+    row(ks::kMiniBatchMode, !series);
+    enable({ks::kMiniBatchMode}, miniBatch);
+    row(ks::kMiniBatchModePeriod, !series);
+    enable({ks::kMiniBatchModePeriod}, miniBatch && on(ks::kMiniBatchMode));
+    enable({ks::kParsimonyPressureRate}, on(k::kWithParsimony));
+    enable({ks::kVariablePressureRate}, on(ks::kWithVariablePressureRate));
+
+    // One of the two strategy lists, by the use of random constants.
+    p.Constants = on(k::kNCuse);
+    for (const char* key : ks::kConstantOperatorRates)
+        enable({key}, p.Constants);
+    enable({k::kNCnumconsts, k::kNCtype, k::kNClbound, k::kNCubound}, p.Constants);
+    return p;
 }
 
 bool SettingsPresenter::ConfirmStructural(const QString& phrase)

@@ -109,6 +109,26 @@ struct FitnessLayout {
 };
 FitnessLayout LayoutFor(long fitnessId, long category);
 
+// The reference model that compares with one predictor variable, chosen in
+// a row of its own.
+inline constexpr long kPredictorVariableModel = 3;
+
+// What the panel shows and enables for the run and the values on its pages.
+// Controls are named by their parameter key; a row is a control with its
+// label.
+struct PanelLayout {
+    FitnessLayout Fitness;
+    QString FitnessName;
+    std::map<QString, bool> Rows;     // shown or hidden
+    std::map<QString, bool> Enabled;  // enabled or disabled
+    std::map<QString, bool> ReadOnly; // number boxes that take no typing
+    bool TimeSeries = false;          // the time-series group
+    bool Parameters = false;          // the group of the fitness function's parameters
+    bool Constants = false;           // the strategies with random constants (else those without)
+    QString InnerMarginCaption;
+    QString TestSamplesCaption;
+};
+
 // The texts and captions of the operator-rate boxes in the order of the
 // page (and of the clipboard text): index into the gene operator rates, or
 // 24 + index into the random-constant rates.
@@ -254,6 +274,8 @@ public:
 
     // The page layout for the selected fitness function.
     FitnessLayout CurrentLayout() const;
+    // Everything the panel shows and enables, from the run and the values.
+    PanelLayout Layout() const;
     long Category() const;
     long EngineKind() const;
     long MaxArity() const;

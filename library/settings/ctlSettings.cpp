@@ -488,95 +488,33 @@ void ctlSettings::Show()
     }
     m_clearHistory->setEnabled(m_presenter.HasModels());
 
-    const long category = m_presenter.Category();
-    m_timeSeries->setVisible(category == TimeSeries);
-    ControlFor(QLatin1String(k::kTsTestSamples))->setEnabled(m_presenter.Code(QLatin1String(k::kTsIsTesting)) == 1);
-    const bool aci = m_presenter.Checked(QLatin1String(k::kACIEnabled));
-    for (const char* key : {ks::kACIGenerations, ks::kACICycles, k::kACIMaxComplexity})
-        ControlFor(QLatin1String(key))->setEnabled(aci);
-
-    // The fitness page shows the groups of the chosen function.
-    const long fitness = m_presenter.Code(QLatin1String(k::kErrorType));
-    m_fitnessName->setText(foundation::RunHelpersLib::GetFitnessFunctionName(fitness));
-    const FitnessLayout layout = m_presenter.CurrentLayout();
-    m_customFitness->setVisible(layout.Custom);
-    m_defaults->setEnabled(layout.Defaults);
-    m_costGain->setVisible(layout.CostGainShown);
-    for (const char* key : {k::kCostGainTP, k::kCostGainTN, k::kCostGainFP, k::kCostGainFN})
-        ControlFor(QLatin1String(key))->setEnabled(layout.CostGainEnabled);
-    m_bounds->setVisible(layout.BoundsShown);
-    for (const char* key : {k::kLowerBound, k::kUpperBound})
-        ControlFor(QLatin1String(key))->setEnabled(layout.BoundsEnabled);
-    const auto showRow = [this](const char* key, bool visible) {
-        if (QWidget* control = ControlFor(QLatin1String(key)))
-            control->setVisible(visible);
-        auto it = m_labels.find(QLatin1String(key));
-        if (it != m_labels.end())
-            it->second->setVisible(visible);
-    };
-    showRow(k::kSelectionRange, layout.SelectionRange);
-    showRow(k::kPrecision, layout.Precision);
-    showRow(ks::kBetaFMeasure, layout.Beta);
-    showRow(ks::kBins, layout.Bins);
-    showRow(k::kIncrement, layout.Increment);
-    showRow(ks::kInnerMargin, layout.InnerMargin);
-    showRow(ks::kOuterMargin, layout.OuterMargin);
-    m_labels[QLatin1String(ks::kInnerMargin)]->setText(layout.OuterMargin ? QStringLiteral("Inner Margin:")
-                                                                          : QStringLiteral("Margin:"));
-    showRow(k::kRelativeSimpleModel, layout.ReferenceModel);
-    showRow(k::kPredictorVariableIndex,
-            layout.ReferenceModel && m_presenter.Code(QLatin1String(k::kRelativeSimpleModel)) == 3);
-    showRow(k::kReward, layout.RewardPunishment);
-    showRow(k::kPunishment, layout.RewardPunishment);
-    m_parameters->setVisible(layout.SelectionRange || layout.Precision || layout.Beta || layout.Bins || layout.Increment
-                             || layout.InnerMargin || layout.ReferenceModel || layout.RewardPunishment);
-    // Classification chooses its rounding threshold; logistic regression
-    // splits its outputs into buckets.
-    const long thresholdType = m_presenter.Code(QLatin1String(k::kThresholdType));
-    const bool buckets = category == LogisticRegression || (category == Classification && thresholdType == 11);
-    showRow(k::kThresholdType, layout.RoundingThreshold);
-    ControlFor(QLatin1String(k::kThresholdType))->setEnabled(layout.ThresholdEnabled);
-    showRow(k::kThreshold, layout.RoundingThreshold && !buckets);
-    ControlFor(QLatin1String(k::kThreshold))->setEnabled(layout.ThresholdEnabled && thresholdType == 0);
-    showRow(ks::kBuckets, layout.RoundingThreshold && buckets);
+    const PanelLayout layout = m_presenter.Layout();
+    m_timeSeries->setVisible(layout.TimeSeries);
+    m_fitnessName->setText(layout.FitnessName);
+    m_customFitness->setVisible(layout.Fitness.Custom);
+    m_defaults->setEnabled(layout.Fitness.Defaults);
+    m_costGain->setVisible(layout.Fitness.CostGainShown);
+    m_bounds->setVisible(layout.Fitness.BoundsShown);
+    m_parameters->setVisible(layout.Parameters);
     // Regression has no rounding threshold: no empty frame for it.
-    m_rounding->setVisible(layout.RoundingThreshold);
-
-    // Sampling: a time series keeps all its records in order; the validation
-    // count needs a validation set; a scheme that fixes the count locks it.
-    IRun* run = m_presenter.Run().get();
-    const bool series = category == TimeSeries;
-    const bool validation = run && run->HasTestingSet();
-    for (const auto& [key, dataSet, enabled] :
-         {std::tuple{k::kTrainSamples, 1, !series}, std::tuple{k::kTestSamples, 2, !series && validation}}) {
-        auto* box = qobject_cast<QLineEdit*>(ControlFor(QLatin1String(key)));
-        box->setEnabled(enabled);
-        box->setReadOnly(m_presenter.SamplesLocked(dataSet));
+    m_rounding->setVisible(layout.Fitness.RoundingThreshold);
+    m_strategies->setVisible(layout.Constants);
+    m_strategiesNoRand->setVisible(!layout.Constants);
+    for (const auto& [key, shown] : layout.Rows) {
+        if (QWidget* control = ControlFor(key))
+            control->setVisible(shown);
+        auto it = m_labels.find(key);
+        if (it != m_labels.end())
+            it->second->setVisible(shown);
     }
-    showRow(k::kTrainRowSelection, !series);
-    showRow(k::kTestRowSelection, !series);
-    ControlFor(QLatin1String(k::kTestRowSelection))->setEnabled(validation);
-    m_labels[QLatin1String(k::kTestSamples)]->setText(series ? QStringLiteral("Records in Time Series:")
-                                                             : QStringLiteral("Validation/Test Records:"));
-    const bool miniBatch = m_presenter.MiniBatchAvailable();
-    ControlFor(QLatin1String(ks::kMiniBatchMode))->setVisible(!series);
-    ControlFor(QLatin1String(ks::kMiniBatchMode))->setEnabled(miniBatch);
-    showRow(ks::kMiniBatchModePeriod, !series);
-    ControlFor(QLatin1String(ks::kMiniBatchModePeriod))
-        ->setEnabled(miniBatch && m_presenter.Checked(QLatin1String(ks::kMiniBatchMode)));
-    ControlFor(QLatin1String(ks::kParsimonyPressureRate))
-        ->setEnabled(m_presenter.Checked(QLatin1String(k::kWithParsimony)));
-    ControlFor(QLatin1String(ks::kVariablePressureRate))
-        ->setEnabled(m_presenter.Checked(QLatin1String(ks::kWithVariablePressureRate)));
-
-    // One of the two strategy lists, by the use of random constants.
-    const bool constants = m_presenter.Checked(QLatin1String(k::kNCuse));
-    m_strategies->setVisible(constants);
-    m_strategiesNoRand->setVisible(!constants);
-    for (int i = 0; i < 8; ++i)
-        ControlFor(QLatin1String(ks::kConstantOperatorRates[i]))->setEnabled(constants);
-    for (const char* key : {k::kNCnumconsts, k::kNCtype, k::kNClbound, k::kNCubound})
-        ControlFor(QLatin1String(key))->setEnabled(constants);
+    for (const auto& [key, enabled] : layout.Enabled)
+        if (QWidget* control = ControlFor(key))
+            control->setEnabled(enabled);
+    for (const auto& [key, locked] : layout.ReadOnly)
+        if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
+            box->setReadOnly(locked);
+    m_labels[QLatin1String(ks::kInnerMargin)]->setText(layout.InnerMarginCaption);
+    m_labels[QLatin1String(k::kTestSamples)]->setText(layout.TestSamplesCaption);
     m_showing = false;
 }
 

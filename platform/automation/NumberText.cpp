@@ -60,6 +60,10 @@ QString NumberText::FormatUser(double value)
     return locale.toString(value, 'g', 15);
 }
 
+QString NumberText::FormatUserDigits(double value, int digits) { return UserLocale().toString(value, 'g', digits); }
+
+QString NumberText::FormatCount(long long value) { return UserLocale().toString(value); }
+
 bool NumberText::ParseFixed(const QString& text, double& value)
 {
     bool ok = false;

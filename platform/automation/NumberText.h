@@ -41,6 +41,12 @@ public:
     // The value as the user reads it: up to 15 significant digits, the
     // user's decimal separator, never a group separator.
     static QString FormatUser(double value);
+    // The value as the user reads it with up to `digits` significant digits,
+    // grouped as the user's locale groups: the short figures of statistics
+    // lists and chart labels.
+    static QString FormatUserDigits(double value, int digits);
+    // A count as the user reads it, grouped as the user's locale groups.
+    static QString FormatCount(long long value);
     // A text in the fixed locale; blanks around the number are allowed.
     static bool ParseFixed(const QString& text, double& value);
     // A text in the user's locale; blanks around the number are allowed.

@@ -1,4 +1,5 @@
 #include "platform/charts/ChartControl.h"
+#include "platform/automation/NumberText.h"
 #include "platform/controls/MouseCodes.h"
 
 #include "platform/charts/ChartThinning.h"
@@ -235,7 +236,7 @@ public:
                 painter->setPen(model.TextColor());
                 const QFontMetrics metrics(painter->font());
                 for (const ChartPoint& p : series.Points()) {
-                    const QString text = p.Label.isEmpty() ? QLocale().toString(p.Value, 'g', 6) : p.Label;
+                    const QString text = p.Label.isEmpty() ? automation::NumberText::FormatUserDigits(p.Value, 6) : p.Label;
                     const QPointF top = m_control->MapToPlot(p.Argument, p.Value, series.SecondaryAxis);
                     if (!plot.contains(top) && top.y() > plot.bottom())
                         continue;

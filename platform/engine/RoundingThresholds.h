@@ -1,16 +1,12 @@
 #pragma once
 #include <span>
 
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {
 
-// Rounding-threshold types of runfile::keys::kThresholdType.
-namespace threshold {
-inline constexpr long kUserDefined = 0, kRoc = 1, kAverage = 2, kMidrange = 3, kMidhinge = 4, kClassProportions = 5,
-                      kActiveModel = 6, kRms = 7, kInterdecileMean = 8, kInterquartileMean = 9, kTrimean = 10,
-                      kLogistic = 11, kGaussian = 12, kLargeMargin = 13;
-} // namespace threshold
+namespace threshold = runfile::thresholdtype;
 
 // A record's predicted class: 1 when the output lies at the threshold (within
 // 1e-14) or above it, else 0. The bridge to the panels uses the same rule.

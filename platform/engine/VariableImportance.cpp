@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/FitnessCalculation.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/StoredModelOutputs.h"
@@ -13,24 +15,20 @@
 namespace engine {
 namespace {
 
+// The fit of outputs to targets: the engine's R-square, with two choices of
+// its own. A shuffled input may leave the model undefined on some records:
+// those count as output 0, so that the variable loses the fit it carried
+// instead of the measure becoming undefined. Outputs that do not vary fit
+// nothing: 0.
 double RSquareOf(std::span<const double> t, std::span<const double> o)
 {
-    const std::size_t n = std::min(t.size(), o.size());
-    double mt = 0, mo = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mt += t[i];
-        mo += std::isfinite(o[i]) ? o[i] : 0.0;
-    }
-    mt /= n;
-    mo /= n;
-    double sto = 0, stt = 0, soo = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = std::isfinite(o[i]) ? o[i] : 0.0;
-        sto += (t[i] - mt) * (v - mo);
-        stt += (t[i] - mt) * (t[i] - mt);
-        soo += (v - mo) * (v - mo);
-    }
-    return stt > 0 && soo > 0 ? sto * sto / (stt * soo) : 0.0;
+    std::vector<double> outputs(o.begin(), o.end());
+    for (double& v : outputs)
+        if (!std::isfinite(v))
+            v = 0.0;
+    long undefined = 0;
+    const double r2 = CalcularRSquare(0, long(std::min(t.size(), outputs.size())), undefined, t, outputs);
+    return undefined ? 0.0 : r2;
 }
 
 long Calculate(std::int64_t modelId, const std::string& runPath)

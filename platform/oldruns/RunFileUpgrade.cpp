@@ -2,6 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -41,8 +42,8 @@ enum Category : long {
 constexpr long kStatisticRSquare = 2;
 constexpr long kStatisticAccuracy = 5;
 // The threshold kind of a logistic-regression run, and of the others.
-constexpr long kThresholdLogistic = 11;
-constexpr long kThresholdPlain = 0;
+constexpr long kThresholdLogistic = runfile::thresholdtype::kLogistic;
+constexpr long kThresholdPlain = runfile::thresholdtype::kUserDefined;
 // A rounding threshold that asks for recalculation.
 constexpr double kRecalculateThreshold = -999999;
 constexpr long kDefaultBuckets = 10;

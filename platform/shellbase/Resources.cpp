@@ -13,11 +13,10 @@ namespace {
 
 QString ArgumentText(const QVariant& value)
 {
-    // Numbers are shown to the user: the user's locale, no grouping noise
-    // for whole numbers.
+    // Numbers are shown to the user: the user's locale, no grouping noise.
     switch (value.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float: return automation::NumberText::UserLocale().toString(value.toDouble(), 'g', 15);
+    case QMetaType::Float: return automation::NumberText::FormatUser(value.toDouble());
     default: return value.toString();
     }
 }

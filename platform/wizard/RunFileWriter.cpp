@@ -1,5 +1,6 @@
 #include "platform/wizard/RunFileWriter.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
@@ -11,6 +12,7 @@
 #include "platform/core/runfile/keys/Older.h"
 #include "platform/core/runfile/keys/Status.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 
 #include <QDir>
@@ -544,10 +546,11 @@ void WriteDataParameters(Database& db, const NewRunData& run)
         // A logistic-regression run starts from the function-finding default
         // run: maximum likelihood fitness and the logistic threshold.
         SetParam(db, keys::kErrorType, kParamInteger, runfile::fitness::kLogRegMaximumLikelihood);
-        SetParam(db, keys::kThresholdType, kParamInteger, 11);
+        SetParam(db, keys::kThresholdType, kParamInteger, runfile::thresholdtype::kLogistic);
         SetParam(db, keys::kThreshold, kParamDouble, 0.5);
         SetParam(db, keys::kWorkingStatistic, kParamLong, 2);
-        SetParam(db, keys::kRightChartsSelection, kParamLong, 1149);
+        // The run panel opens on the sorted fit of the classes.
+        SetParam(db, keys::kRightChartsSelection, kParamLong, cmd::kSortedFit);
     }
 }
 

@@ -10,12 +10,10 @@
 #include "library/deploy/DeploymentRun.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
-#include "platform/wizard/DataImporter.h"
-#include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
+#include "support/GeneratedRun.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,53 +21,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include <random>
 
 namespace journeys {
 namespace {
 
-constexpr int kRecords = 100000;
-constexpr int kColumns = 6;
-
-// A function-finding run of random records: inputs in [-10, 10], the
-// response a sum of two of them.
+// A function-finding run of 100,000 random records: inputs in [-10, 10],
+// the response a sum of two of them.
 void MakeRun(const QString& path)
 {
-    wizard::NewRunData run;
-    run.Category = wizard::ProblemCategory::kFunctionFinding;
-    run.TrainingSource = QStringLiteral("generated.csv");
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> value(-10.0, 10.0);
-    auto data = [&](int rows) {
-        wizard::ImportedData d;
-        d.Rows = rows;
-        d.Columns.resize(kColumns);
-        for (int c = 0; c < kColumns; ++c) {
-            d.Columns[c].Label = c + 1 == kColumns ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
-            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
-            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
-            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
-        }
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c + 1 < kColumns; ++c)
-                d.Columns[c].Values[r] = value(rng);
-            d.Columns.back().Values[r] = d.Columns[0].Values[r] + d.Columns[1].Values[r];
-        }
-        return d;
-    };
-    run.Training = data(kRecords * 9 / 10);
-    run.Validation = data(kRecords / 10);
-    wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
-}
-
-QByteArray Checksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
+    testsupport::GeneratedRun run;
+    run.Seed = 7;
+    run.Response = [](const std::vector<double>& x) { return x[0] + x[1]; };
+    testsupport::WriteGeneratedRun(run, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
 }
 
 // The files of a folder whose names hold `part`, hidden ones included.

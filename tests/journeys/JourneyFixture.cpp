@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -47,6 +49,16 @@ void JourneyFixture::TearDownTestSuite()
 shellharness::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
 
 QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
+
+QByteArray JourneyFixture::Checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
 
 void JourneyFixture::SetUp()
 {

@@ -20,6 +20,7 @@
 #include "support/SampleRuns.h"
 #include "support/ShellHarness.h"
 
+#include <QByteArray>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,9 @@ protected:
 
     // A folder of the suite for copies and outputs.
     static QString Folder();
+    // The SHA-256 of a file's bytes, in hexadecimal; empty when it cannot
+    // be read.
+    static QByteArray Checksum(const QString& path);
 
 private:
     static std::unique_ptr<shellharness::ShellHarness> s_shell;

@@ -13,80 +13,36 @@
 #include "library/foundation/frmWait.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
-#include "platform/wizard/DataImporter.h"
-#include "platform/wizard/RunFileWriter.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "support/GeneratedRun.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QTimer>
 
 #include <cmath>
-#include <random>
 
 namespace journeys {
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr int kInputs = 5;
 
-// A function-finding run of kRecords records (a tenth of them validation)
-// with kInputs random inputs and a response made of three of them; the
+// A function-finding run of kRecords random records (a tenth of them
+// validation) with five inputs and a response made of three of them; the
 // training records' inputs also go to `inputsCsv` for scoring.
 void MakeLargeRun(const QString& path, const QString& inputsCsv)
 {
-    wizard::NewRunData run;
-    run.Category = wizard::ProblemCategory::kFunctionFinding;
-    run.TrainingSource = QStringLiteral("large.csv");
-    std::mt19937_64 rng(11);
-    std::uniform_real_distribution<double> value(-10.0, 10.0);
-    auto data = [&](int rows) {
-        wizard::ImportedData d;
-        d.Rows = rows;
-        d.Columns.resize(kInputs + 1);
-        for (int c = 0; c <= kInputs; ++c) {
-            d.Columns[c].Label = c == kInputs ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
-            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
-            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
-            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
-        }
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < kInputs; ++c)
-                d.Columns[c].Values[r] = value(rng);
-            d.Columns[kInputs].Values[r] = d.Columns[0].Values[r] * d.Columns[1].Values[r] - d.Columns[2].Values[r];
-        }
-        return d;
-    };
-    run.Training = data(kRecords - kRecords / 10);
-    run.Validation = data(kRecords / 10);
-    wizard::RunFileWriter::Create(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path, run);
-
-    QFile csv(inputsCsv);
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream out(&csv);
-    for (int c = 0; c < kInputs; ++c)
-        out << (c ? "," : "") << "x" << c;
-    out << "\n";
-    for (int r = 0; r < run.Training.Rows; ++r) {
-        for (int c = 0; c < kInputs; ++c)
-            out << (c ? "," : "") << QString::number(run.Training.Columns[c].Values[r], 'g', 17);
-        out << "\n";
-    }
-}
-
-QByteArray FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
+    testsupport::GeneratedRun spec;
+    spec.Records = kRecords;
+    spec.Seed = 11;
+    spec.Source = QStringLiteral("large.csv");
+    spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
+    const wizard::NewRunData run =
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    ASSERT_TRUE(testsupport::WriteInputs(run.Training, inputsCsv, 17));
 }
 
 // What a model shows of its tests.
@@ -142,7 +98,7 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     const std::vector<Figures> before = FiguresOf(*run);
-    const QByteArray fileBefore = FileDigest(s_run);
+    const QByteArray fileBefore = Checksum(s_run);
     ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
     QWidget* panel = VisiblePanel(window);
     ASSERT_NE(panel, nullptr);
@@ -169,14 +125,14 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     EXPECT_TRUE(stopClicked) << "the wait form of Test All never showed";
     EXPECT_GT(turns, 1) << "the window's thread took no turn during the pass";
     EXPECT_EQ(FiguresOf(*run), before) << "a stopped Test All changed the models' figures";
-    EXPECT_EQ(FileDigest(s_run), fileBefore);
+    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // The panel answers again: Test All runs to its end and every model has
     // its validation figures.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
     for (const auto& model : run->Models()->Items())
         EXPECT_NE(model->TestingFitness(), 0) << "model " << model->ModelId() << " untested";
-    EXPECT_EQ(FileDigest(s_run), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
 }
 
 TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
@@ -185,7 +141,7 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     const std::vector<Figures> before = FiguresOf(*run);
-    const QByteArray fileBefore = FileDigest(s_run);
+    const QByteArray fileBefore = Checksum(s_run);
     ASSERT_TRUE(ShowView(window, QStringLiteral("Scoring")));
     auto* panel = qobject_cast<scoring::ctlScoring*>(VisiblePanel(window));
     ASSERT_NE(panel, nullptr);
@@ -212,7 +168,7 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     EXPECT_FALSE(QFile::exists(output)) << "a stopped scoring left an output file";
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_EQ(FiguresOf(*run), before);
-    EXPECT_EQ(FileDigest(s_run), fileBefore);
+    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // Started again, it scores every record and shows how many.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));

@@ -1,6 +1,7 @@
 // The Run panel after a run, in a narrow window (853 px wide, a 16:9 screen
-// of 480 lines) and at the usual size: every caption and figure it shows can
-// be read whole, and no control runs past the panel's edge.
+// of 480 lines), at the usual size and in a small window (800 x 560): every
+// caption and figure it shows can be read whole, and every control is in
+// view or, in the small window, reachable by scrolling the panel's body.
 #include "JourneyFixture.h"
 
 #include "library/runner/ctlRun.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStringList>
 
@@ -18,23 +21,49 @@
 namespace journeys {
 namespace {
 
+// The part of the panel the window shows: the panel's rectangle within
+// every widget that holds it.
+QRect ShownPart(QWidget& panel)
+{
+    QRect shown = panel.rect();
+    for (QWidget* holder = panel.parentWidget(); holder; holder = holder->parentWidget()) {
+        shown &= QRect(panel.mapFrom(holder, QPoint(0, 0)), holder->size());
+        if (holder->isWindow())
+            break;
+    }
+    return shown;
+}
+
+// The scrolled content of the panel that holds the widget, if any.
+QWidget* ScrolledContent(QWidget& panel, QWidget* widget)
+{
+    for (QWidget* w = widget->parentWidget(); w && w != &panel; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            return area->widget() && area->widget()->isAncestorOf(widget) ? area->widget() : nullptr;
+    return nullptr;
+}
+
 // The labels of the panel whose text does not fit the room they were
-// given, and the visible controls that reach past the panel's right or
-// bottom edge; one "name: text" each.
+// given, and the visible controls the user cannot reach: past the part of
+// the panel the window shows, or, in a scrolled part, past its content;
+// one "name: text" each.
 QStringList CutOrOutside(QWidget& panel)
 {
     QStringList found;
-    const QRect inside = panel.rect();
+    const QRect shown = ShownPart(panel);
     for (QWidget* widget : panel.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&panel) || widget->width() <= 0)
             continue;
-        const QRect at(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
         auto* label = qobject_cast<QLabel*>(widget);
         const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                                             : widget->objectName();
         const QString what = name + QStringLiteral(": ") + (label ? label->text() : QString());
+        QWidget* content = ScrolledContent(panel, widget);
+        const QRect inside = content ? content->rect() : shown;
+        const QRect at(content ? widget->mapTo(content, QPoint(0, 0)) : widget->mapTo(&panel, QPoint(0, 0)),
+                       widget->size());
         if (!inside.contains(at)) {
-            found << what + QStringLiteral(" (outside the panel)");
+            found << what + QStringLiteral(" (out of reach)");
             continue;
         }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -70,9 +99,13 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("20")));
-    for (const int width : {853, 1280}) {
-        SCOPED_TRACE(width);
-        Shell().Form()->resize(width, 800);
+    struct Size {
+        int Width, Height;
+        bool Small; // the body may scroll
+    };
+    for (const Size size : {Size{853, 800, false}, Size{1280, 800, false}, Size{800, 560, true}}) {
+        SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
+        Shell().Form()->resize(size.Width, size.Height);
         QApplication::processEvents();
         runner::ctlRun* panel = RunPanel(window);
         ASSERT_NE(panel, nullptr);
@@ -85,6 +118,12 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
         EXPECT_LE(panel->minimumSizeHint().width(), panel->width()) << "the panel is cut at its right edge";
         const QStringList cut = CutOrOutside(*panel);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+        // In a window of a usual size everything shows at once.
+        if (!size.Small)
+            for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the body scrolls at a usual size";
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the body scrolls at a usual size";
+            }
     }
 }
 

@@ -12,7 +12,6 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,16 +21,6 @@
 
 namespace journeys {
 namespace {
-
-QByteArray Checksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
 
 class SampleCopyJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
 protected:

@@ -69,7 +69,7 @@ const OperationCase kOperations[] = {
     {"Normalise", "Diabetes.gep", Operation::Normalise, true, true},
     {"UndoNormalisation", "Diabetes.gep", Operation::UndoNormalisation, true, true},
     {"Partition", "BreastCancer.gep", Operation::Partition, true, true},
-    {"DeleteValidationSet", "BreastCancer.gep", Operation::DeleteValidationSet, false, true},
+    {"DeleteValidationSet", "Diabetes.gep", Operation::DeleteValidationSet, false, true},
     {"Discretise", "Diabetes.gep", Operation::Discretise, true, true},
     {"MapCategories", "", Operation::MapCategories, true, true},
     {"MapMissingValues", "", Operation::MapMissingValues, true, true},
@@ -140,7 +140,16 @@ protected:
             });
             EXPECT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
             break;
-        case Operation::DeleteValidationSet: EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteValidationSet)); break;
+        case Operation::DeleteValidationSet:
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteValidationSet));
+            EXPECT_FALSE(RunOf(window)->HasTestingSet());
+            // Then a new validation set, added as the user does, so that
+            // the models' figures of the deleted one have a set to be
+            // mistaken for.
+            AnswerChangeSetWithNewRecords(QStringLiteral("optDataSet2"));
+            EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeDataSet));
+            EXPECT_TRUE(RunOf(window)->HasTestingSet()) << "no validation set was added";
+            break;
         case Operation::Discretise:
             Answer([](QDialog& dialog) {
                 Child<QRadioButton>(dialog, "optType1")->click();
@@ -190,7 +199,7 @@ protected:
             EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteRecords));
             break;
         case Operation::ChangeTrainingSet:
-            AnswerChangeSetWithNewRecords();
+            AnswerChangeSetWithNewRecords(QStringLiteral("optDataSet1"));
             EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeDataSet));
             EXPECT_EQ(RunOf(window)->GetDataset(IRun::kTraining)->Rows(), 12) << "the training set was not changed";
             break;
@@ -235,9 +244,10 @@ protected:
         return cells;
     }
 
-    // A training set of twelve records of the Diabetes run's variables, as a
-    // text file; answers the file dialog of Data > Change Dataset with it.
-    void AnswerChangeSetWithNewRecords()
+    // Twelve records of the Diabetes run's variables, as a text file;
+    // answers Data > Change Dataset with the data set of `option` and the
+    // wizard's file dialog with the file.
+    void AnswerChangeSetWithNewRecords(const QString& option)
     {
         QByteArray text = "age,sex,bmi,bp,s1,s2,s3,s4,s5,s6,progression\n";
         for (int r = 0; r < 12; ++r)
@@ -247,13 +257,13 @@ protected:
                     + QByteArray::number(40 + r) + ',' + QByteArray::number(3 + r % 3) + ','
                     + QByteArray::number(4.0 + 0.25 * r) + ',' + QByteArray::number(70 + r) + ','
                     + QByteArray::number(50.0 + 1.5 * r) + '\n';
-        const QString csv = Folder() + QStringLiteral("/new-training.csv");
+        const QString csv = Folder() + QStringLiteral("/new-records.csv");
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
         file.close();
-        Answer([](QDialog& dialog) {
-            Child<QRadioButton>(dialog, "optDataSet1")->click();
+        Answer([option](QDialog& dialog) {
+            Child<QRadioButton>(dialog, option.toLatin1().constData())->click();
             Child<QPushButton>(dialog, "OKButton")->click();
         });
         // The wizard's own file dialog is modal: answered once it shows.
@@ -357,12 +367,20 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     // Refresh All: every figure is of the present data again, and the Run
     // panel shows the model's.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("Refresh All")));
-    ASSERT_TRUE(Shell().WaitFor([&] { return !StaleStats::AnyStale(run.get(), StaleStats::kTraining); }))
-        << "the program said: " << Said().toStdString();
+    ASSERT_TRUE(Shell().WaitFor([&] {
+        return !StaleStats::AnyStale(run.get(), run->HasTestingSet() ? StaleStats::kBoth : StaleStats::kTraining);
+    })) << "the program said: "
+        << Said().toStdString();
     const HistoryCells refreshed = ReadHistory(window, 4, 6);
     EXPECT_EQ(refreshed.Stale, 0);
+    if (run->HasTestingSet()) {
+        EXPECT_EQ(ReadHistory(window, 5, 7).Stale, 0);
+    }
     panel = RunPanel(window);
     EXPECT_NE(Label(panel, QStringLiteral("lblVal(1)")), stale);
+    if (run->HasTestingSet()) {
+        EXPECT_NE(Label(panel, QStringLiteral("lblTestFitness")), stale);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDataOperation, StaleFiguresJourney, testing::ValuesIn(kOperations),

@@ -1,26 +1,19 @@
 #include "support/ShellHarness.h"
-#include "support/FixedPathConfiguration.h"
+#include "support/ProgramFactory.h"
 #include "interfaces/CommandIds.h"
 
-#include "interfaces/IConfiguration.h"
 #include "interfaces/IHub.h"
 #include "interfaces/IRun.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/UserPromptLib.h"
-#include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
-#include "platform/shellbase/FileHelper.h"
-#include "platform/shellbase/RecentDocumentList.h"
-#include "platform/shellbase/Resources.h"
 #include "platform/shellbase/SettingsStore.h"
-#include "platform/shellbase/StateManager.h"
 #include "shell/BaseChild.h"
-#include "shell/Hub.h"
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 
@@ -100,20 +93,8 @@ void ShellHarness::Finish()
 void ShellHarness::Start()
 {
     static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
-    shell::StartupFactory factory;
     // The program's own configuration as the build installs it.
-    factory.CreateConfiguration = [] {
-        return std::make_unique<FixedPathConfiguration>(QStringLiteral(MRVN_BIN_DIR "/config/Morvane5.config.xml"));
-    };
-    factory.CreateHub = [] { return std::make_unique<shell::Hub>(); };
-    factory.CreateResources = [] {
-        return std::make_unique<shellbase::Resources>(QStringLiteral(MRVN_BIN_DIR "/config"));
-    };
-    factory.CreateStateManager = [] { return std::make_unique<shellbase::StateManager>(); };
-    factory.CreateMruList = [] { return std::make_unique<shellbase::RecentDocumentList>(); };
-    factory.CreateByName = [](const QString& name) { return automation::ClassRegistry::Instance().Create(name); };
-    factory.AppPaths = &paths;
-    factory.FileHelper = &shellbase::FileHelper::Instance();
+    shell::StartupFactory factory = testsupport::ProgramFactory(paths);
     factory.CreateDialogs = [this] {
         auto dialogs = std::make_unique<ScriptedDialogs>();
         m_dialogs = dialogs.get();

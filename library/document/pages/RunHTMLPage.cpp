@@ -1,6 +1,7 @@
 #include "library/document/pages/RunHTMLPage.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/Functions.h"
@@ -263,7 +264,7 @@ void RunHTMLPage::FillRunFields()
         const long category = run.ProblemCategory();
         Replace(QStringLiteral("Run/RoundingThreshold/SpecificSettings"),
                 (category == categories::kClassification || category == categories::kLogisticRegression)
-                        && run.ThresholdType() == 11
+                        && run.ThresholdType() == runfile::thresholdtype::kLogistic
                     ? LogisticBinsRow()
                     : QString());
     }

@@ -1,5 +1,6 @@
 #include "library/document/runfile/RunParameterUpgrade.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IFeedback.h"
 #include "interfaces/IModel.h"
@@ -38,10 +39,10 @@ constexpr long kTypeString = 8;
 constexpr long kThresholdLogistic = 11;
 constexpr long kStatisticRSquare = 2;
 // The charts the run panel shows first, by kind of run.
-constexpr long kLeftChartsDefault = 1119;
-constexpr long kRightChartsRegression = 1146;
-constexpr long kRightChartsTimeSeries = 1090;
-constexpr long kRightChartsClasses = 1149;
+constexpr long kLeftChartsDefault = cmd::kBestFitness;
+constexpr long kRightChartsRegression = cmd::kResiduals;
+constexpr long kRightChartsTimeSeries = cmd::kModelFit;
+constexpr long kRightChartsClasses = cmd::kSortedFit;
 // Fitness functions that use no cost/gain matrix.
 constexpr long kFitnessWithoutCostGain[] = {23, 2001};
 constexpr long kFirstOldFitnessId = 2000;

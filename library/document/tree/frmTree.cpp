@@ -27,6 +27,7 @@
 #include "library/foundation/HelpAddress.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/document/tree/RunTreeHelper.h"
+#include "library/document/tree/RunTreePresenter.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -50,7 +51,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-#include <pugixml.hpp>
 
 namespace keys = runfile::keys;
 
@@ -85,19 +85,6 @@ QString Describe(const std::exception& e)
         return QString::fromStdString(error->Source()) + QStringLiteral(" ") + QString::number(error->Number())
                + QStringLiteral(" ") + QString::fromStdString(error->Description());
     return QString::fromUtf8(e.what());
-}
-
-QStringList AttributesOf(const pugi::xml_node& node)
-{
-    QStringList attributes;
-    for (const pugi::xml_attribute& a : node.attributes())
-        attributes << QString::fromUtf8(a.value());
-    return attributes;
-}
-
-bool IsTrue(const QStringList& attributes, int position)
-{
-    return attributes.value(position).toUpper() == QLatin1String("TRUE");
 }
 
 QIcon IconFor(const QString& key)
@@ -213,7 +200,7 @@ bool frmTree::eventFilter(QObject* watched, QEvent* event)
             }
             drop->acceptProposedAction();
             return true;
-        } else if (event->type() == QEvent::MouseButtonPress && m_locked && IsAnyRunBusy()) {
+        } else if (event->type() == QEvent::MouseButtonPress && m_presenter.RefusesClick(IsAnyRunBusy())) {
             // The tree is off while a run evolves: say why a click does
             // nothing, in the status bar.
             if (IHub* hub = foundation::LibraryServices::Hub()) {
@@ -231,44 +218,28 @@ bool frmTree::eventFilter(QObject* watched, QEvent* event)
 
 void frmTree::Init(const QString& xmlText, const QString& xmlPath)
 {
-    if (xmlText.isEmpty() && xmlPath.isEmpty())
+    if (!m_presenter.Templates().Load(xmlText, xmlPath))
         return;
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = xmlText.isEmpty() ? document.load_file(QFile::encodeName(xmlPath).constData())
-                                                            : document.load_string(xmlText.toUtf8().constData());
-    if (!parsed)
-        return;
-    const pugi::xml_node rootElement = document.document_element();
     m_tree->clear();
-    m_rootAttributes = AttributesOf(rootElement);
-    QTreeWidgetItem* root =
-        AddNode(nullptr, m_rootAttributes.value(0), m_rootAttributes.value(1), m_rootAttributes.value(2));
-    ApplyNodeAttributes(root, m_rootAttributes);
-    m_panelTemplates.clear();
-    m_timeSeriesTemplates.clear();
-    int position = 0;
-    for (const pugi::xml_node& child : rootElement.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        std::vector<NodeTemplate>& panels = position == 0 ? m_panelTemplates : m_timeSeriesTemplates;
-        if (position == 0)
-            m_runTemplate.Attributes = AttributesOf(child);
-        for (const pugi::xml_node& panel : child.children())
-            if (panel.type() == pugi::node_element)
-                panels.push_back({AttributesOf(panel)});
-        if (++position == 2)
-            break;
-    }
-    m_hasTemplates = position > 0;
+    AddNode(m_presenter.Templates().Root());
 }
 
-QTreeWidgetItem* frmTree::AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
-                                  const QString& image)
+QTreeWidgetItem* frmTree::AddNode(const TreeNodeSpec& spec)
 {
+    QTreeWidgetItem* parent = spec.ParentKey.isEmpty() ? nullptr : RunTreeHelper::FindByKey(m_tree, spec.ParentKey);
+    if (!spec.ParentKey.isEmpty() && !parent)
+        throw MrvnError(35601, "frmTree::Add", "Element not found: the run tree has no root");
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-    node->setText(0, text);
-    node->setData(0, RunTreeHelper::KeyRole, key);
-    SetImage(node, image);
+    node->setText(0, spec.Text);
+    node->setData(0, RunTreeHelper::KeyRole, spec.Key);
+    SetImage(node, spec.Image);
+    if (spec.Selected)
+        m_tree->setCurrentItem(node);
+    if (spec.Expanded)
+        node->setExpanded(true);
+    if (spec.Bold)
+        ShowBold(node);
+    node->setData(0, RunTreeHelper::TagRole, spec.Tag);
     return node;
 }
 
@@ -278,42 +249,21 @@ void frmTree::SetImage(QTreeWidgetItem* node, const QString& imageKey)
     node->setIcon(0, IconFor(imageKey));
 }
 
-void frmTree::ApplyNodeAttributes(QTreeWidgetItem* node, const QStringList& attributes)
+void frmTree::ShowBold(QTreeWidgetItem* bold)
 {
-    if (IsTrue(attributes, 5))
-        m_tree->setCurrentItem(node);
-    if (IsTrue(attributes, 6))
-        node->setExpanded(true);
-    if (IsTrue(attributes, 7)) {
-        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-            QFont font = (*it)->font(0);
-            font.setBold(false);
-            (*it)->setFont(0, font);
-        }
-        QFont font = node->font(0);
-        font.setBold(true);
-        node->setFont(0, font);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        QFont font = (*it)->font(0);
+        font.setBold(*it == bold);
+        (*it)->setFont(0, font);
     }
-    // Selected and expanded images have no separate look here; the image key
-    // of attribute 2 stays the node's icon.
-    node->setData(0, RunTreeHelper::TagRole, attributes.value(8));
 }
 
 QString frmTree::Add(const QString& name, const QString& hashCode, long problemCategory)
 {
-    QTreeWidgetItem* root = RunTreeHelper::FindByKey(m_tree, QStringLiteral("ROOT"));
-    if (!root || !m_hasTemplates)
-        throw MrvnError(35601, "frmTree::Add", "Element not found: the run tree has no root");
-    const QString runKey = hashCode + QStringLiteral(":") + m_runTemplate.Attributes.value(0);
-    QTreeWidgetItem* runNode = AddNode(root, runKey, name, m_runTemplate.Attributes.value(2));
-    ApplyNodeAttributes(runNode, m_runTemplate.Attributes);
-    const auto& panels = problemCategory == categories::kTimeSeries ? m_timeSeriesTemplates : m_panelTemplates;
-    for (const NodeTemplate& panel : panels) {
-        QTreeWidgetItem* node = AddNode(runNode, runKey + QStringLiteral(":") + panel.Attributes.value(0),
-                                        panel.Attributes.value(1), panel.Attributes.value(2));
-        ApplyNodeAttributes(node, panel.Attributes);
-    }
-    return runKey;
+    const std::vector<TreeNodeSpec> nodes = m_presenter.Templates().NodesForRun(name, hashCode, problemCategory);
+    for (const TreeNodeSpec& node : nodes)
+        AddNode(node);
+    return nodes.front().Key;
 }
 
 QTreeWidgetItem* frmTree::AddActiveRunToTree(const std::shared_ptr<IRun>& run, long hwnd)
@@ -325,35 +275,27 @@ QTreeWidgetItem* frmTree::AddActiveRunToTree(const std::shared_ptr<IRun>& run, l
 
 void frmTree::SetRunIcon(int status, const QString& runKey)
 {
-    static const char* const icons[] = {"RESULTSON", "RESULTSOFF", "RUNNING"};
-    if (status < 0 || status > 2)
+    const QString icon = RunTreePresenter::IconOf(status);
+    if (icon.isEmpty())
         return;
     if (QTreeWidgetItem* node = RunTreeHelper::FindByKey(m_tree, runKey + QStringLiteral(":RUN")))
-        SetImage(node, QLatin1String(icons[status]));
+        SetImage(node, icon);
 }
 
 void frmTree::Remove(const QString& key) { delete RunTreeHelper::FindByKey(m_tree, key); }
 
 void frmTree::RemoveRun(const QString& hashCode)
 {
-    TreeRun* entry = m_treeRuns.Find(hashCode);
-    TreeRun* previous = entry ? m_treeRuns.GetPrevious(entry) : nullptr;
-    const QString previousNode =
-        previous ? (previous->LastSelectedNode().isEmpty() ? previous->RunNode() : previous->LastSelectedNode())
-                 : QString();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if (RunTreeHelper::Tag(*it) == hashCode) {
             delete *it;
             break;
         }
-    m_treeRuns.Remove(hashCode);
+    m_presenter.RunRemoved(hashCode);
     if (m_store)
         m_store->Remove(hashCode);
-    if (!previousNode.isEmpty())
-        if (QTreeWidgetItem* node = RunTreeHelper::FindByKey(m_tree, previousNode))
-            m_tree->setCurrentItem(node);
     // With the last run gone, the status bar no longer speaks of it.
-    if (m_treeRuns.Count() == 0)
+    if (m_presenter.Runs().Count() == 0)
         foundation::StateHelper::GetRunSummaryText(nullptr, 0);
 }
 
@@ -363,16 +305,10 @@ void frmTree::DropFiles(const QStringList& files)
     if (IConfiguration* configuration = foundation::LibraryServices::Configuration())
         if (configuration->AppSettings().Contains(QStringLiteral("App.MaxDragDrop")))
             limit = configuration->AppSettings().Item(QStringLiteral("App.MaxDragDrop")).toLong();
-    for (int i = 1; i <= files.size(); ++i) {
-        const QString& file = files[i - 1];
-        if (!file.endsWith(QLatin1String(".gep")))
-            continue;
+    for (const QString& file : RunTreePresenter::FilesToOpen(files, limit))
         if (IHub* hub = foundation::LibraryServices::Hub())
             SendEvent(hub->CreateArgs(hubevent::kOpenPath, QStringLiteral("tvTree_OLEDragDrop"), QStringLiteral("Path"),
                                       file));
-        if (i >= limit)
-            break;
-    }
 }
 
 // --- opening ----------------------------------------------------------
@@ -396,66 +332,10 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
         progress->SetMessage(caption);
         progress->show();
         QCoreApplication::processEvents();
-        std::shared_ptr<IRun> run = RunLoadHelper::LoadRun(path, errorNumber, progress);
-        if (!run) {
+        if (std::shared_ptr<IRun> run = RunLoadHelper::LoadRun(path, errorNumber, progress))
+            result = OpenInWindow(run, path);
+        else
             foundation::UserPromptLib::PromptInfo(RunLoadHelper::LoadFailureMessage(path, errorNumber));
-            Log(kSourceLoad, QStringLiteral("Done"));
-            cleanUp();
-            return 0;
-        }
-        const QString workingCopy = run->Path();
-        foundation::RunHelper::AddParamLong(keys::kCFFLibraryIndex, 0, run.get());
-        foundation::RunHelper::AddParamString(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
-        foundation::RunHelper::SetParam(keys::kCFFLibraryIndex, QVariant::fromValue(0L), run.get());
-        foundation::RunHelper::SetParam(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
-        foundation::RegistryLib::SaveSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH"), path);
-
-        IHub* hub = foundation::LibraryServices::Hub();
-        if (!hub)
-            throw MrvnError(91, "frmTree::LoadRun", "Object variable not set: no hub");
-        auto args = hub->CreateArgs(hubevent::kCreateDocumentWindow, run->Name(), QStringLiteral("MRVN5Control.Base"),
-                                    QVariant(), ObjectToVariant<IRun>(run));
-        hub->SendEvent(this, *args);
-        if (args->RetValueType() == QLatin1String("hwnd")) {
-            const QString handle = args->RetValue().toString();
-            run->SetHashCode(handle);
-            if (!m_store)
-                m_store = std::make_shared<core::RunTreeStore>();
-            run = m_store->Add(run, handle);
-            m_workingCopies[handle] = workingCopy;
-            Log(kSourceLoad, QStringLiteral("New Run is Open. Draw the screen..."));
-            QTreeWidgetItem* runNode = AddActiveRunToTree(run, handle.toLong());
-            if (runNode)
-                runNode->setData(0, RunTreeHelper::TagRole, handle);
-            Log(kSourceLoad, QStringLiteral("Add to OpenRuns"));
-            m_treeRuns.AddNew(run, RunTreeHelper::Key(SelectedNode()));
-            result = handle.toLong();
-            Log(kSourceLoad, QStringLiteral("SetState"));
-            foundation::StateHelper::UpdateRunStates(run.get());
-            Log(kSourceLoad, QStringLiteral("Actions"));
-            foundation::StateHelper::UpdateRunKindStates(this, run.get());
-            Log(kSourceLoad, QStringLiteral("SetState 2"));
-            foundation::StateHelper::UpdateRunStates(run.get());
-            Log(kSourceLoad, QStringLiteral("StatusBar"));
-            foundation::StateHelper::GetRunSummaryText(run.get(), 1);
-            // A run converted from an old database is new: it asks to be saved.
-            run->SetChanged(run->Converted());
-            if (IRunParameters* parameters = run->Parameters())
-                parameters->SetChanged(false);
-            Log(kSourceLoad, QStringLiteral("SetParent"));
-            if (QObject* base = GetBaseOfRun(run))
-                automation::Call(base, QStringLiteral("SetMDIParent"), {QVariant::fromValue(m_mdiParent.data())});
-            Log(kSourceLoad, QStringLiteral("OnChildReady"));
-            SendEvent(hub->CreateArgs(hubevent::kChildReady, QStringLiteral("OnChildReady")));
-            // The new window shows the view of the node the tree selected for
-            // the run (its report when the run node is selected).
-            if (RunTreeHelper::GetRunNode(SelectedNode()))
-                RefreshView();
-        } else {
-            // No window took the run: it is not open anywhere, so it lets go of
-            // its working copy now.
-            DisposeRun(run);
-        }
         Log(kSourceLoad, QStringLiteral("Done"));
     } catch (const std::exception& e) {
         cleanUp();
@@ -467,6 +347,69 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
     }
     cleanUp();
     return result;
+}
+
+long frmTree::OpenInWindow(std::shared_ptr<IRun> run, const QString& path)
+{
+    const QString workingCopy = run->Path();
+    // Every run opens with the library's own custom fitness provider.
+    foundation::RunHelper::AddParamLong(keys::kCFFLibraryIndex, 0, run.get());
+    foundation::RunHelper::AddParamString(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
+    foundation::RunHelper::SetParam(keys::kCFFLibraryIndex, QVariant::fromValue(0L), run.get());
+    foundation::RunHelper::SetParam(keys::kCFFLibrary, QStringLiteral("MRVNCustomFitnessJS.dll"), run.get());
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH"), path);
+
+    IHub* hub = foundation::LibraryServices::Hub();
+    if (!hub)
+        throw MrvnError(91, "frmTree::LoadRun", "Object variable not set: no hub");
+    auto args = hub->CreateArgs(hubevent::kCreateDocumentWindow, run->Name(), QStringLiteral("MRVN5Control.Base"),
+                                QVariant(), ObjectToVariant<IRun>(run));
+    hub->SendEvent(this, *args);
+    if (args->RetValueType() != QLatin1String("hwnd")) {
+        // No window took the run: it is not open anywhere, so it lets go of
+        // its working copy now.
+        DisposeRun(run);
+        return 0;
+    }
+    const QString handle = args->RetValue().toString();
+    run->SetHashCode(handle);
+    if (!m_store)
+        m_store = std::make_shared<core::RunTreeStore>();
+    run = m_store->Add(run, handle);
+    m_workingCopies[handle] = workingCopy;
+    ShowOpenedRun(run, handle);
+    return handle.toLong();
+}
+
+void frmTree::ShowOpenedRun(const std::shared_ptr<IRun>& run, const QString& handle)
+{
+    Log(kSourceLoad, QStringLiteral("New Run is Open. Draw the screen..."));
+    if (QTreeWidgetItem* runNode = AddActiveRunToTree(run, handle.toLong()))
+        runNode->setData(0, RunTreeHelper::TagRole, handle);
+    Log(kSourceLoad, QStringLiteral("Add to OpenRuns"));
+    m_presenter.RunOpened(run, RunTreeHelper::Key(SelectedNode()));
+    Log(kSourceLoad, QStringLiteral("SetState"));
+    foundation::StateHelper::UpdateRunStates(run.get());
+    Log(kSourceLoad, QStringLiteral("Actions"));
+    foundation::StateHelper::UpdateRunKindStates(this, run.get());
+    Log(kSourceLoad, QStringLiteral("SetState 2"));
+    foundation::StateHelper::UpdateRunStates(run.get());
+    Log(kSourceLoad, QStringLiteral("StatusBar"));
+    foundation::StateHelper::GetRunSummaryText(run.get(), 1);
+    // A run converted from an old database is new: it asks to be saved.
+    run->SetChanged(run->Converted());
+    if (IRunParameters* parameters = run->Parameters())
+        parameters->SetChanged(false);
+    Log(kSourceLoad, QStringLiteral("SetParent"));
+    if (QObject* base = GetBaseOfRun(run))
+        automation::Call(base, QStringLiteral("SetMDIParent"), {QVariant::fromValue(m_mdiParent.data())});
+    Log(kSourceLoad, QStringLiteral("OnChildReady"));
+    if (IHub* hub = foundation::LibraryServices::Hub())
+        SendEvent(hub->CreateArgs(hubevent::kChildReady, QStringLiteral("OnChildReady")));
+    // The new window shows the view of the node the tree selected for the
+    // run (its report when the run node is selected).
+    if (RunTreeHelper::GetRunNode(SelectedNode()))
+        RefreshView();
 }
 
 void frmTree::OnFileOpen(IEventArgs& args)
@@ -481,7 +424,7 @@ void frmTree::OnFileOpen(IEventArgs& args)
     args.SetRetValueType(QStringLiteral("HWND"));
     // The recent-runs list keeps the run's problem category for the home
     // screen; the shell adds the entry's name and path after this reply.
-    if (TreeRun* entry = m_treeRuns.Find(QString::number(handle)))
+    if (TreeRun* entry = m_presenter.Runs().Find(QString::number(handle)))
         if (std::shared_ptr<IRun> run = entry->RunObject(); run && SharedMruList())
             SharedMruList()->Add(run->Name(), run->OriginalPath(), QVariant::fromValue(run->ProblemCategory()));
 }
@@ -623,186 +566,181 @@ QString frmTree::ResourceText(const QString& key, const QString& fallback) const
     return fallback;
 }
 
-void frmTree::CallOnActiveBase(const char* member) { CallBase(GetBaseOfRun(GetActiveRun()), member); }
-
 void frmTree::Handle(QObject* sender, IEventArgs& args)
 {
-    if (args.Sequence() == m_lastSequence)
+    if (!m_presenter.Accept(args.Sequence()))
         return;
-    m_lastSequence = args.Sequence();
-    std::shared_ptr<IRun> activeRun;
     try {
-        activeRun = GetActiveRun();
-        const long id = args.EventId();
-        switch (id) {
-        case cmd::kOpen:
-            OnFileOpen(args);
-            foundation::StateHelper::UpdateClipboardStates(GetActivePanel());
-            break;
-        case cmd::kClose:
-            CloseRun(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseRunFromCloseAll"));
-            break;
-        case cmd::kSave:
-            if (args.EventName() == QLatin1String("SaveRunFromCloseAll")) {
-                SaveRun(StoreItem(args.Value()));
-            } else {
-                if (!activeRun)
-                    throw MrvnError(91, "frmTree", "Object variable not set: no run is open");
-                if (activeRun->Converted()) {
-                    if (foundation::UserPromptLib::PromptShow(ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"),
-                                                                           QStringLiteral("Save the converted run?")),
-                                                              35)
-                        == 6)
-                        SaveActiveRun();
-                } else {
-                    SaveActiveRun();
-                }
-            }
-            break;
-        case cmd::kSaveAs: SaveActiveRunAs(args); break;
-        case cmd::kPrint:
-            if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel()); printable && printable->CanPrint()) {
-                printable->PrintContents(args.Value().value<QPrinter*>());
-                args.SetHandled(true);
-            }
-            break;
-        case cmd::kCopy:
-            if (auto* clipboard = dynamic_cast<IClipboard*>(GetActivePanel())) {
-                clipboard->Copy();
-                args.SetHandled(true);
-            }
-            break;
-        case hubevent::kChangeRunIcon: {
-            const QString value = args.Value().toString();
-            const int status = value == QLatin1String("RESULTSON")    ? 0
-                               : value == QLatin1String("RESULTSOFF") ? 1
-                               : value == QLatin1String("RUNNING")    ? 2
-                                                                      : -1;
-            if (auto run = VariantToObject<IRun>(args.RefValue()); run && status >= 0)
-                SetRunIcon(status, run->HashCode() + QStringLiteral(":RUNMAIN"));
-            args.SetHandled(true);
-            break;
-        }
-        case cmd::kRunIdentification: EditRunIdentification(); break;
-        case cmd::kHelpTopics: ShowHelp(); break;
-        case cmd::kCloseAll: {
-            SetRedraw(false);
-            CloseRunWithoutQuestion(args, StoreItem(args.Value()),
-                                    args.EventName() == QLatin1String("CloseAllAndSave"));
-            if (!m_store || m_store->Count() == 0)
-                SetRedraw(true);
-            break;
-        }
-        case cmd::kSaveAll:
-            if (auto run = StoreItem(args.Value()); run && WriteRun(run))
-                run->SetChanged(false);
-            break;
-        case cmd::kDeploySelectedModel: CallOnActiveBase("DeploySelectedModelToExcel"); break;
-        case cmd::kDeploySelectedEnsemble: CallOnActiveBase("DeploySelectedEnsembleToExcel"); break;
-        case cmd::kShowHistory:
-        case cmd::kRestoreHistory: ProcessHistoryCommand(id); break;
-        case cmd::kPartitionDataSets: CallOnActiveBase("ShowDataSetPartition"); break;
-        case cmd::kMapCategories: CallOnActiveBase("ShowCategoryMapping"); break;
-        case cmd::kMapMissingValues: CallOnActiveBase("ShowMissingMapping"); break;
-        case cmd::kMergeClasses: CallOnActiveBase("ShowClassMerging"); break;
-        case cmd::kNormalize: CallOnActiveBase("ShowNormalization"); break;
-        case cmd::kChangeDataSet: CallOnActiveBase("ChangeDataSet"); break;
-        case cmd::kDeleteValidationSet: CallOnActiveBase("DeleteValidationSet"); break;
-        case cmd::kDeleteRecords: {
-            // The records belong to the run whose panel asked, which need not
-            // be the active window's run.
-            QObject* base = nullptr;
-            for (QObject* o = sender; o && !base; o = o->parent()) {
-                if (o->metaObject()->indexOfMethod("DeleteRecordIds(QList<long>)") >= 0)
-                    base = o;
-            }
-            CallBase(base ? base : GetBaseOfRun(activeRun), "DeleteRecords");
-            break;
-        }
-        case cmd::kClearHistory: ClearHistory(activeRun); break;
-        case cmd::kChangeSeedModel:
-        case cmd::kChangeSeedModelWithConstants: ChangeSeed(); break;
-        case cmd::kAddNeutralGene:
-        case cmd::kAddNeutralGenesToModel: AddNeutralGene(); break;
-        case hubevent::kChangeRunView: // and the other named requests of -1: for the documents
-            break;
-        case hubevent::kQueryPrintStatus:
-            if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel())) {
-                args.SetRetValueType(QStringLiteral("BM_QUERY_PRINT_STATUS"));
-                args.SetRetValue(printable->CanPrint());
-                args.SetHandled(true);
-            }
-            break;
-        case hubevent::kQueryPrintCaption:
-            if (auto* printable = dynamic_cast<IPrintable*>(GetActivePanel())) {
-                args.SetRetValueType(QStringLiteral("BM_QUERY_PRINT_CAPTION"));
-                args.SetRetValue(printable->PrintCaption());
-                args.SetHandled(true);
-            }
-            break;
-        case hubevent::kChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
-        case hubevent::kFileNewCancelled:
-            foundation::StateHelper::UpdateRunStates(activeRun.get());
-            foundation::StateHelper::GetRunSummaryText(activeRun.get(), 1);
-            break;
-        case hubevent::kQueryCopyStatus:
-            if (IPanel* panel = GetActivePanel()) {
-                auto* clipboard = dynamic_cast<IClipboard*>(panel);
-                args.SetRetValueType(QStringLiteral("BM_QUERY_COPY_STATUS"));
-                args.SetRetValue(
-                    QVariant::fromValue(static_cast<long long>(clipboard && clipboard->Supports(1) ? 1 : 0)));
-                args.SetHandled(true);
-            }
-            break;
-        case hubevent::kQueryAnyRunBusy:
-            args.SetRetValue(IsAnyRunBusy());
-            args.SetHandled(true);
-            break;
-        case hubevent::kQueryCheckboxGroupStatus: SendEventToAllPanels(args); break;
-        case hubevent::kLockStatusChanged: m_tree->setEnabled(!args.Value().toBool()); break;
-        case hubevent::kLockAll:
-            // The tree alone: the run document keeps its panels, which lock
-            // what they must themselves (the Run panel keeps STOP).
-            SetRedraw(false);
-            m_tree->setEnabled(false);
-            m_locked = true;
-            break;
-        case hubevent::kUnlock:
-            SetRedraw(true);
-            m_tree->setEnabled(true);
-            m_locked = false;
-            break;
-        case hubevent::kSaveSession: SaveSession(); break;
-        case hubevent::kSetRunNodeBold: SelectRunPanelNode(); break;
-        case hubevent::kRepeatNodeClick: RefreshView(); break;
-        default:
-            if (!m_locked)
-                DispatchDefault(args, activeRun);
-            else if (args.EventId() == cmd::kStop)
-                SendPanelEvent(cmd::kStop); // the one command a running evolution takes
-            break;
-        }
+        Dispatch(m_presenter.RouteOf(args.EventId()), sender, args, GetActiveRun());
     } catch (const std::exception& e) {
         Log(QStringLiteral("IEventSink_Handle"), Describe(e));
     }
 }
 
+void frmTree::Dispatch(TreeRoute route, QObject* sender, IEventArgs& args, const std::shared_ptr<IRun>& activeRun)
+{
+    const long id = args.EventId();
+    switch (route) {
+    case TreeRoute::FileOpen:
+        OnFileOpen(args);
+        ApplyStates(TreeChange::ViewShown, nullptr);
+        break;
+    case TreeRoute::Close:
+        CloseRun(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseRunFromCloseAll"));
+        break;
+    case TreeRoute::Save: SaveCommand(args, activeRun); break;
+    case TreeRoute::SaveAs: SaveActiveRunAs(args); break;
+    case TreeRoute::CloseAll: CloseAll(args); break;
+    case TreeRoute::SaveAll:
+        if (auto run = StoreItem(args.Value()); run && WriteRun(run))
+            run->SetChanged(false);
+        break;
+    case TreeRoute::ChangeRunIcon: ChangeRunIcon(args); break;
+    case TreeRoute::RunIdentification: EditRunIdentification(); break;
+    case TreeRoute::Help: ShowHelp(); break;
+    case TreeRoute::DocumentCommand: CallBase(GetBaseOfRun(activeRun), RunTreePresenter::DocumentMemberOf(id)); break;
+    case TreeRoute::DeleteRecords:
+        CallBase(AskingDocument(sender, activeRun), RunTreePresenter::DocumentMemberOf(id));
+        break;
+    case TreeRoute::HistoryCommand: ProcessHistoryCommand(id); break;
+    case TreeRoute::ClearHistory: ClearHistory(activeRun); break;
+    case TreeRoute::ChangeSeed: ChangeSeed(); break;
+    case TreeRoute::AddNeutralGene: AddNeutralGene(); break;
+    case TreeRoute::ChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
+    case TreeRoute::FileNewCancelled: ApplyStates(TreeChange::NewFileCancelled, activeRun.get()); break;
+    case TreeRoute::LockStatusChanged: m_presenter.LockStatusChanged(args.Value().toBool()); break;
+    case TreeRoute::LockAll: m_presenter.LockAll(); break;
+    case TreeRoute::Unlock: m_presenter.Unlock(); break;
+    case TreeRoute::SaveSession: SaveSession(); break;
+    case TreeRoute::SetRunNodeBold: SelectRunPanelNode(); break;
+    case TreeRoute::RepeatNodeClick: RefreshView(); break;
+    case TreeRoute::Default: DispatchDefault(args, activeRun); break;
+    case TreeRoute::StopRun: SendPanelEvent(cmd::kStop); break;
+    case TreeRoute::Ignore: break;
+    default: AnswerQuery(route, args); break;
+    }
+}
+
+void frmTree::AnswerQuery(TreeRoute route, IEventArgs& args)
+{
+    IPanel* panel = GetActivePanel();
+    auto* printable = dynamic_cast<IPrintable*>(panel);
+    auto* clipboard = dynamic_cast<IClipboard*>(panel);
+    switch (route) {
+    case TreeRoute::Print:
+        if (printable && printable->CanPrint()) {
+            printable->PrintContents(args.Value().value<QPrinter*>());
+            args.SetHandled(true);
+        }
+        break;
+    case TreeRoute::Copy:
+        if (clipboard) {
+            clipboard->Copy();
+            args.SetHandled(true);
+        }
+        break;
+    case TreeRoute::QueryPrintStatus:
+        if (printable)
+            Answer(args, QStringLiteral("BM_QUERY_PRINT_STATUS"), printable->CanPrint());
+        break;
+    case TreeRoute::QueryPrintCaption:
+        if (printable)
+            Answer(args, QStringLiteral("BM_QUERY_PRINT_CAPTION"), printable->PrintCaption());
+        break;
+    case TreeRoute::QueryCopyStatus:
+        if (panel)
+            Answer(args, QStringLiteral("BM_QUERY_COPY_STATUS"),
+                   QVariant::fromValue(static_cast<long long>(clipboard && clipboard->Supports(1) ? 1 : 0)));
+        break;
+    case TreeRoute::QueryAnyRunBusy:
+        args.SetRetValue(IsAnyRunBusy());
+        args.SetHandled(true);
+        break;
+    case TreeRoute::QueryCheckboxGroup: SendEventToAllPanels(args); break;
+    default: break;
+    }
+}
+
+void frmTree::Answer(IEventArgs& args, const QString& type, const QVariant& value)
+{
+    args.SetRetValueType(type);
+    args.SetRetValue(value);
+    args.SetHandled(true);
+}
+
+void frmTree::SaveCommand(IEventArgs& args, const std::shared_ptr<IRun>& activeRun)
+{
+    namespace prompt = foundation::UserPromptLib;
+    if (args.EventName() == QLatin1String("SaveRunFromCloseAll")) {
+        SaveRun(StoreItem(args.Value()));
+        return;
+    }
+    if (!activeRun)
+        throw MrvnError(91, "frmTree", "Object variable not set: no run is open");
+    // A run converted from an old database is saved in the new format only
+    // when the user agrees.
+    if (!activeRun->Converted()
+        || prompt::PromptShow(
+               ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"), QStringLiteral("Save the converted run?")),
+               prompt::YesNoCancel + prompt::Question)
+               == prompt::AnswerYes)
+        SaveActiveRun();
+}
+
+void frmTree::CloseAll(IEventArgs& args)
+{
+    SetRedraw(false);
+    CloseRunWithoutQuestion(args, StoreItem(args.Value()), args.EventName() == QLatin1String("CloseAllAndSave"));
+    if (!m_store || m_store->Count() == 0)
+        SetRedraw(true);
+}
+
+void frmTree::ChangeRunIcon(IEventArgs& args)
+{
+    const int status = RunTreePresenter::IconStatusOf(args.Value().toString());
+    if (auto run = VariantToObject<IRun>(args.RefValue()); run && status >= 0)
+        SetRunIcon(status, run->HashCode() + QStringLiteral(":RUNMAIN"));
+    args.SetHandled(true);
+}
+
+QObject* frmTree::AskingDocument(QObject* sender, const std::shared_ptr<IRun>& activeRun) const
+{
+    // The records belong to the run whose panel asked, which need not be the
+    // active window's run.
+    for (QObject* o = sender; o; o = o->parent())
+        if (o->metaObject()->indexOfMethod("DeleteRecordIds(QList<long>)") >= 0)
+            return o;
+    return GetBaseOfRun(activeRun);
+}
+
+void frmTree::ApplyStates(TreeChange change, IRun* run)
+{
+    using states = foundation::StateHelper;
+    for (const StateUpdate update : RunTreePresenter::StatesAfter(change)) {
+        switch (update) {
+        case StateUpdate::RunStates: states::UpdateRunStates(run); break;
+        case StateUpdate::RunKindStates: states::UpdateRunKindStates(this, run); break;
+        case StateUpdate::RunSummary: states::GetRunSummaryText(run, 1); break;
+        case StateUpdate::NoRunSummary: states::GetRunSummaryText(nullptr, 0); break;
+        case StateUpdate::ClipboardStates: states::UpdateClipboardStates(GetActivePanel()); break;
+        }
+    }
+}
+
 void frmTree::DispatchDefault(IEventArgs& args, const std::shared_ptr<IRun>& activeRun)
 {
-    using foundation::RunHelper;
     ChangeRunView(args);
     std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
     const long id = args.EventId();
-    if (RunHelper::IsHistoryCommand(id) || RunHelper::IsRunPanelCommand(id) || RunHelper::IsSettingsCommand(id)) {
+    if (RunTreePresenter::IsPanelCommand(id)) {
         const bool hadModels = run->HasModels();
         SendPanelEvent(id);
-        if (hadModels && !run->HasModels() && IsModelPanel(GetActivePanel()))
+        if (RunTreePresenter::LeavesModelPanel(hadModels, run->HasModels(), IsModelPanel(GetActivePanel())))
             CallBase(GetBaseOfRun(run), "GotoRunPanel");
     } else if (activeRun) {
-        if (TreeRun* entry = m_treeRuns.Find(activeRun->HashCode()))
-            entry->SetLastSelectedNode(RunTreeHelper::Key(SelectedNode()));
+        m_presenter.NodeShown(activeRun->HashCode(), RunTreeHelper::Key(SelectedNode()));
     }
 }
 
@@ -813,53 +751,58 @@ void frmTree::tvTree_NodeClick(QTreeWidgetItem* node)
     if (!node)
         return;
     SetBoldNode(node);
+    if (RunTreeHelper::Tag(node).isEmpty())
+        ShowHome();
+    else if (std::shared_ptr<IRun> run = GetActiveRun())
+        ShowRunNode(run, node);
+    else
+        return;
+    ApplyStates(TreeChange::ViewShown, nullptr);
+}
+
+void frmTree::ShowHome()
+{
+    if (IHub* hub = foundation::LibraryServices::Hub())
+        SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                                  QStringLiteral("Home")));
+    ApplyStates(TreeChange::RootClicked, nullptr);
+}
+
+void frmTree::ShowRunNode(const std::shared_ptr<IRun>& run, QTreeWidgetItem* node)
+{
+    m_presenter.NodeShown(run->HashCode(), RunTreeHelper::Key(node));
+    if (IHub* hub = foundation::LibraryServices::Hub())
+        SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"),
+                                  run->HashCode()));
+    ApplyStates(TreeChange::RunClicked, run.get());
+    if (!SendRunView(run, RunTreeHelper::Tag(node)))
+        ShowRunPanelNode(node);
+}
+
+bool frmTree::SendRunView(const std::shared_ptr<IRun>& run, const QString& view)
+{
+    // The run's document answers "RUN_FAILED" when it could not show the
+    // view; the Run panel shows then.
     IHub* hub = foundation::LibraryServices::Hub();
-    if (!RunTreeHelper::Tag(node).isEmpty()) {
-        std::shared_ptr<IRun> run = GetActiveRun();
-        if (!run)
-            return;
-        if (TreeRun* entry = m_treeRuns.Find(run->HashCode()))
-            entry->SetLastSelectedNode(RunTreeHelper::Key(node));
-        if (hub)
-            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("HWND"),
-                                      run->HashCode()));
-        foundation::StateHelper::UpdateRunKindStates(this, run.get());
-        foundation::StateHelper::GetRunSummaryText(run.get(), 1);
-        if (hub) {
-            auto view =
-                hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"),
-                                QStringLiteral("View_Name"), RunTreeHelper::Tag(node), ObjectToVariant<IRun>(run));
-            hub->SendEvent(this, *view);
-            if (view->RetValue().toString() == QLatin1String("RUN_FAILED"))
-                ShowRunPanelNode(node);
-        }
-    } else {
-        if (hub)
-            SendEvent(hub->CreateArgs(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
-                                      QStringLiteral("Home")));
-        foundation::StateHelper::GetRunSummaryText(nullptr, 0);
-    }
-    foundation::StateHelper::UpdateClipboardStates(GetActivePanel());
+    if (!hub)
+        return true;
+    auto event = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"),
+                                 QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
+    hub->SendEvent(this, *event);
+    return event->RetValue().toString() != QLatin1String("RUN_FAILED");
 }
 
 void frmTree::SetBoldNode(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    QTreeWidgetItem* bold = node;
-    if (RunTreeHelper::Key(node) != QLatin1String("ROOT") && !RunTreeHelper::IsRunMainNode(node) && node->parent())
-        bold = node->parent();
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        QFont font = (*it)->font(0);
-        font.setBold(*it == bold);
-        (*it)->setFont(0, font);
-    }
+    ShowBold(RunTreePresenter::BoldsParent(RunTreeHelper::Key(node)) && node->parent() ? node->parent() : node);
 }
 
 void frmTree::ShowRunPanelNode(QTreeWidgetItem* node)
 {
     try {
-        if (QTreeWidgetItem* runPanel = PanelNode(RunTreeHelper::GetRunNode(node), 4)) {
+        if (QTreeWidgetItem* runPanel = PanelNode(RunTreeHelper::GetRunNode(node), treenode::kRun)) {
             m_tree->setCurrentItem(runPanel);
             tvTree_NodeClick(runPanel);
         }
@@ -870,7 +813,7 @@ void frmTree::ShowRunPanelNode(QTreeWidgetItem* node)
 
 void frmTree::SelectRunPanelNode()
 {
-    if (QTreeWidgetItem* runPanel = PanelNode(RunTreeHelper::GetRunNode(SelectedNode()), 4))
+    if (QTreeWidgetItem* runPanel = PanelNode(RunTreeHelper::GetRunNode(SelectedNode()), treenode::kRun))
         m_tree->setCurrentItem(runPanel);
 }
 
@@ -880,22 +823,20 @@ void frmTree::RefreshView()
         tvTree_NodeClick(node);
 }
 
-void frmTree::SelectRunOfWindow(long runNumber)
+void frmTree::SelectRunOfWindow(long runNumber) { m_presenter.WindowActivated(runNumber); }
+
+void frmTree::ShowTreeEnabled(bool enabled) { m_tree->setEnabled(enabled); }
+
+void frmTree::ShowRedraw(bool redraw) { SetRedraw(redraw); }
+
+void frmTree::SelectNode(const QString& key, bool bold)
 {
-    QTreeWidgetItem* previous = SelectedNode();
-    try {
-        QTreeWidgetItem* node = nullptr;
-        if (TreeRun* entry = m_treeRuns.Find(QString::number(runNumber)))
-            node = RunTreeHelper::FindByKey(m_tree, entry->LastSelectedNode());
-        else
-            node = m_tree->topLevelItem(0);
-        if (node) {
-            m_tree->setCurrentItem(node);
-            SetBoldNode(node);
-        }
-    } catch (const std::exception&) {
-        m_tree->setCurrentItem(previous);
-    }
+    QTreeWidgetItem* node = RunTreeHelper::FindByKey(m_tree, key);
+    if (!node)
+        return;
+    m_tree->setCurrentItem(node);
+    if (bold)
+        SetBoldNode(node);
 }
 
 void frmTree::ClearHistory(const std::shared_ptr<IRun>& run)
@@ -905,12 +846,8 @@ void frmTree::ClearHistory(const std::shared_ptr<IRun>& run)
         throw MrvnError(91, "frmTree::ClearHistory", "Object variable not set: no run window");
     IPanel* active = dynamic_cast<IPanel*>(automation::Call(base, QStringLiteral("GetActivePanel")).value<QObject*>());
     const QString feature = active ? active->FeatureName() : QString();
-    static const QStringList toRun = {QStringLiteral("Run"),     QStringLiteral("History"),
-                                      QStringLiteral("Results"), QStringLiteral("Model"),
-                                      QStringLiteral("Scoring"), QStringLiteral("Predictions")};
-    const bool gotoRun = toRun.contains(feature);
-    automation::Call(base, QStringLiteral("ClearHistory"), {gotoRun});
-    if (feature == QLatin1String("Data") && active) {
+    automation::Call(base, QStringLiteral("ClearHistory"), {RunTreePresenter::ClearHistoryShowsRun(feature)});
+    if (active && RunTreePresenter::ClearHistoryRestoresPanel(feature)) {
         QString empty;
         active->Restore(run->Parameters(), run, empty);
     }
@@ -963,8 +900,7 @@ bool frmTree::IsModelPanel(IPanel* panel)
     QString type = object->property("TypeName").toString();
     if (type.isEmpty())
         type = QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1);
-    return type == QLatin1String("ctlCode") || type == QLatin1String("ctlResults")
-           || type == QLatin1String("ctlHistory") || type == QLatin1String("ctlScoring");
+    return RunTreePresenter::IsModelPanelType(type);
 }
 
 bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
@@ -973,49 +909,28 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
     // commands of the active run (frmTreeRunKind.cpp), under the wait
     // pointer and with the tree off, so that no other run is chosen while
     // they work. True when the id was one of them.
-    const bool analysisView = id >= cmd::kQuantileTable && id <= cmd::kLogisticStatistics;
-    switch (id) {
-    case hubevent::kBeforeConversion:
-    case cmd::kConvertToLogisticRegression:
-    case cmd::kConvertToClassification:
-    case cmd::kClassRepresentation:
-    case cmd::kLogisticAnalysis: break;
-    default:
-        if (!analysisView)
-            return false;
-        break;
-    }
+    const RunKindStep step = RunTreePresenter::RunKindFor(id, args.ValueType());
+    if (!step.Taken)
+        return false;
     foundation::Hourglass wait;
-    m_tree->setEnabled(false);
+    m_presenter.BeginRunKindWork();
     struct Enable {
-        QTreeWidget* Tree;
-        ~Enable() { Tree->setEnabled(true); }
-    } enable{m_tree};
-    const bool withPath = args.ValueType() == QLatin1String("NEWPATH");
-    switch (id) {
-    case hubevent::kBeforeConversion:
+        RunTreePresenter& Presenter;
+        ~Enable() { Presenter.EndRunKindWork(); }
+    } enable{m_presenter};
+    switch (step.Action) {
+    case RunKindAction::ConfirmConversion:
         args.SetRetValue(ConfirmProblemCategoryChange(args.Value().toLongLong()));
         args.SetHandled(true);
         break;
-    case cmd::kConvertToLogisticRegression:
-        if (withPath) {
-            ConvertToLogisticRegression(id, args);
-            RefreshView();
-        }
-        break;
-    case cmd::kConvertToClassification:
-        if (withPath) {
-            ConvertToClassification(id, args);
-            RefreshView();
-        }
-        break;
-    case cmd::kClassRepresentation:
-        ChangeClassRepresentation();
-        RefreshView();
-        break;
-    case cmd::kLogisticAnalysis: ShowLogisticRegressionAnalysis(-1); break;
-    default: ShowLogisticRegressionAnalysis(id); break;
+    case RunKindAction::ToLogisticRegression: ConvertToLogisticRegression(id, args); break;
+    case RunKindAction::ToClassification: ConvertToClassification(id, args); break;
+    case RunKindAction::ClassRepresentation: ChangeClassRepresentation(); break;
+    case RunKindAction::LogisticAnalysis: ShowLogisticRegressionAnalysis(step.AnalysisView); break;
+    case RunKindAction::None: break;
     }
+    if (step.RefreshAfter)
+        RefreshView();
     return true;
 }
 
@@ -1023,157 +938,23 @@ bool frmTree::ProcessRunKindCommand(long id, IEventArgs& args)
 
 bool frmTree::ChangeRunView(IEventArgs& args)
 {
-    using foundation::RunHelper;
     const long id = args.EventId();
     std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return false;
     QTreeWidgetItem* runNode = RunTreeHelper::GetRunNode(SelectedNode());
-    QString view;
-    int child = -1; // 0: the run node itself
-    const QString number = QString::number(id);
-    switch (id) {
-    case cmd::kChangeTrainingData:
-        view = QStringLiteral("Data:1@CHANGE");
-        child = 1;
-        break;
-    case cmd::kChangeTestingData:
-        view = QStringLiteral("Data:2@CHANGE");
-        child = 1;
-        break;
-    case cmd::kTrainingData:
-        view = QStringLiteral("Data:1");
-        child = 1;
-        break;
-    case cmd::kTestingData:
-    case cmd::kValidationData:
-        view = QStringLiteral("Data:2");
-        child = 1;
-        break;
-    case cmd::kCurrentDataSet:
-        view = QStringLiteral("Data:Current");
-        child = 1;
-        break;
-    case cmd::kGeneralSettings:
-        view = QStringLiteral("Settings:0");
-        child = 2;
-        break;
-    case cmd::kFitnessFunction:
-        view = QStringLiteral("Settings:1");
-        child = 2;
-        break;
-    case cmd::kGeneticOperators:
-        view = QStringLiteral("Settings:2");
-        child = 2;
-        break;
-    case cmd::kNumericalConstants:
-        view = QStringLiteral("Settings:3");
-        child = 2;
-        break;
-    case cmd::kTimeSeriesSettings:
-    case cmd::kLinkingFunction:
-        view = QStringLiteral("Settings:11");
-        child = 2;
-        break;
-    case cmd::kBuiltInFunctions:
-        view = QStringLiteral("Functions:0");
-        child = 3;
-        break;
-    case cmd::kUserFunctions:
-        view = QStringLiteral("Functions:1");
-        child = 3;
-        break;
-    case cmd::kNewDynamicFunction:
-    case cmd::kNewStaticFunction:
-    case cmd::kImportFunctionSet:
-    case cmd::kImportUDFs:
-        view = QStringLiteral("Functions:") + number;
-        child = 3;
-        break;
-    case cmd::kHistory:
-        view = QStringLiteral("History");
-        child = 5;
-        break;
-    case cmd::kTrainingResults:
-    case cmd::kTestingResults:
-    case cmd::kCurveFitting:
-    case cmd::kResultsStatistics:
-        view = (run->ProblemCategory() == categories::kTimeSeries ? QStringLiteral("Predictions:")
-                                                                  : QStringLiteral("Results:"))
-               + number;
-        child = 6;
-        break;
-    case cmd::kModelTrees:
-        view = QStringLiteral("Model:0");
-        child = 7;
-        break;
-    case cmd::kModelKarvaGenes:
-        view = QStringLiteral("Model:1");
-        child = 7;
-        break;
-    case cmd::kModel:
-        view = QStringLiteral("Model");
-        child = 7;
-        break;
-    case cmd::kScoring:
-        view = QStringLiteral("Scoring");
-        child = 8;
-        break;
-    case cmd::kScoreDataSet:
-        view = QStringLiteral("Scoring:0");
-        child = 8;
-        break;
-    case cmd::kScoreDatabase:
-        view = QStringLiteral("Scoring:1");
-        child = 8;
-        break;
-    case cmd::kRunReport:
-        view = QStringLiteral("RunReport");
-        child = 0;
-        break;
-    case cmd::kRefreshReport: {
-        IPanel* active = GetActivePanel();
-        if (active && active->FeatureName() == QLatin1String("RunReport")) {
-            view = QStringLiteral("RunReport");
-            child = 0;
-        }
-        break;
-    }
-    default:
-        if (cmd::IsCodeLanguageCommand(id)) {
-            view = QStringLiteral("Model:") + args.EventName();
-            child = 7;
-        }
-        break;
-    }
-    const bool inTable = child >= 0 || id == cmd::kRefreshReport;
-    bool handled = inTable;
-    if (!inTable)
-        handled = !ProcessRunKindCommand(id, args);
-    if (child == 0 && runNode)
-        m_tree->setCurrentItem(runNode);
-    else if (QTreeWidgetItem* node = PanelNode(runNode, child))
+    IPanel* active = id == cmd::kRefreshReport ? GetActivePanel() : nullptr;
+    const RunViewChange change = RunTreePresenter::ViewFor(id, run->ProblemCategory(), args.EventName(),
+                                                           active ? active->FeatureName() : QString());
+    const bool runKind = !change.InTable && ProcessRunKindCommand(id, args);
+    args.SetHandled(change.InTable || change.RunPanel || !runKind);
+    if (QTreeWidgetItem* node = change.Node == treenode::kRunNode ? runNode : PanelNode(runNode, change.Node))
         m_tree->setCurrentItem(node);
-
-    if (RunHelper::IsRunPanelCommand(id)) {
-        view = QStringLiteral("Run");
-        if (QTreeWidgetItem* node = PanelNode(runNode, 4))
-            m_tree->setCurrentItem(node);
-        args.SetHandled(true);
-        if (RunHelper::IsRunViewCommand(id))
-            return true;
-    } else {
-        args.SetHandled(handled);
-    }
-    if (view.isEmpty())
+    if (change.RunViewOnly)
+        return true;
+    if (change.View.isEmpty() || !foundation::LibraryServices::Hub())
         return false;
-    IHub* hub = foundation::LibraryServices::Hub();
-    if (!hub)
-        return false;
-    auto event = hub->CreateArgs(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"),
-                                 QStringLiteral("View_Name"), view, ObjectToVariant<IRun>(run));
-    hub->SendEvent(this, *event);
-    if (event->RetValue().toString() == QLatin1String("RUN_FAILED"))
+    if (!SendRunView(run, change.View))
         ShowRunPanelNode(SelectedNode());
     return true;
 }
@@ -1189,30 +970,31 @@ QString frmTree::HelpLink() const
 
 QString frmTree::HelpContext() const
 {
-    QString query;
-    if (!m_store) {
-        query = QStringLiteral("location=main");
-    } else if (m_store->Count() > 0) {
-        try {
-            std::shared_ptr<IRun> run = GetActiveRun();
-            IPanel* panel = GetActivePanel();
-            auto* help = dynamic_cast<IContextHelp*>(panel);
-            auto training = run ? run->GetDataset(1) : nullptr;
-            if (!run || !panel || !help || !training)
-                throw MrvnError(91, "frmTree::ShowHelp", "Object variable not set");
-            query = QStringLiteral("location=") + panel->FeatureName() + QStringLiteral("&rcat=")
-                    + QString::number(run->ProblemCategory()) + QStringLiteral("&rvar=")
-                    + QString::number(training->TerminalCount()) + QStringLiteral("&rtr=")
-                    + QString::number(training->Rows());
+    HelpFacts facts;
+    facts.HasStore = m_store != nullptr;
+    facts.RunCount = m_store ? m_store->Count() : 0;
+    if (facts.RunCount == 0)
+        return RunTreePresenter::HelpQuery(facts);
+    try {
+        std::shared_ptr<IRun> run = GetActiveRun();
+        IPanel* panel = GetActivePanel();
+        auto* help = dynamic_cast<IContextHelp*>(panel);
+        auto training = run ? run->GetDataset(1) : nullptr;
+        if (run && panel && help && training) {
+            facts.Feature = panel->FeatureName();
+            facts.Category = run->ProblemCategory();
+            facts.Variables = training->TerminalCount();
+            facts.TrainingRows = training->Rows();
             if (run->HasTestingSet())
                 if (auto testing = run->GetDataset(2))
-                    query += QStringLiteral("&rts=") + QString::number(testing->Rows());
-            query += QStringLiteral("&") + help->Context();
-        } catch (const std::exception&) {
-            query = QStringLiteral("location=main");
+                    facts.TestingRows = testing->Rows();
+            facts.Context = help->Context();
+            facts.Complete = true;
         }
+    } catch (const std::exception&) {
+        facts.Complete = false;
     }
-    return query;
+    return RunTreePresenter::HelpQuery(facts);
 }
 
 void frmTree::ShowHelp()
@@ -1231,10 +1013,8 @@ void frmTree::SaveSession()
     QStringList paths;
     for (long i = 1; i <= m_store->Count(); ++i)
         paths << m_store->ItemAt(i)->OriginalPath();
-    QString text = paths.join(QLatin1Char('\t'));
-    while (text.endsWith(QLatin1Char('\t')))
-        text.chop(1);
-    foundation::RegistryLib::SaveSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last"), text);
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("Sessions"), QStringLiteral("Last"),
+                                              RunTreePresenter::SessionText(paths));
 }
 
 // --- closing and saving -----------------------------------------------
@@ -1268,86 +1048,69 @@ void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool 
     foundation::Hourglass wait;
     if (args.Value().toLongLong() < 1 || !run)
         return;
-    namespace prompt = foundation::UserPromptLib;
-    long decision = prompt::AnswerNo;
-    if (run->Changed()) {
-        QString question;
-        const QString name = run->Name().isEmpty() ? QStringLiteral("the run") : run->Name();
-        try {
-            IResources* resources = foundation::LibraryServices::Resources();
-            question = resources ? resources->Format(QStringLiteral("CLOSE_DOCUMENT_QUERY"), {name})
-                                 : QStringLiteral("Do you want to save the changes to ") + name + QStringLiteral("?");
-        } catch (const std::exception&) {
-            question = QStringLiteral("Do you want to save the changes to ") + name + QStringLiteral("?");
-        }
-        if (!fromCloseAll)
-            decision = prompt::PromptShow(question, prompt::YesNoCancel + prompt::Question);
-    }
-    if (decision == prompt::AnswerCancel) {
+    const long decision = AskToSaveOnClose(*run, fromCloseAll);
+    if (decision == foundation::UserPromptLib::AnswerCancel) {
         args.SetRetValue(QStringLiteral("CANCELLED"));
         return;
     }
-    if (run->Converted() && decision == prompt::AnswerYes)
+    const QString neighbour = SelectedNode() ? NeighbourKey(args.Value().toLongLong()) : QString();
+    if (FinishClose(args, run, decision == foundation::UserPromptLib::AnswerYes) && !neighbour.isEmpty())
+        ShowNeighbour(neighbour);
+}
+
+long frmTree::AskToSaveOnClose(IRun& run, bool fromCloseAll)
+{
+    namespace prompt = foundation::UserPromptLib;
+    long decision = prompt::AnswerNo;
+    if (run.Changed() && !fromCloseAll) {
+        const QString name = run.Name().isEmpty() ? QStringLiteral("the run") : run.Name();
+        QString question = QStringLiteral("Do you want to save the changes to ") + name + QStringLiteral("?");
+        try {
+            if (IResources* resources = foundation::LibraryServices::Resources())
+                question = resources->Format(QStringLiteral("CLOSE_DOCUMENT_QUERY"), {name});
+        } catch (const std::exception&) {
+            // A resource text that does not format leaves the plain question.
+        }
+        decision = prompt::PromptShow(question, prompt::YesNoCancel + prompt::Question);
+    }
+    if (run.Converted() && decision == prompt::AnswerYes)
         decision = prompt::PromptShow(
             ResourceText(QStringLiteral("CONVERTED_DOCUMENT_QUERY"), QStringLiteral("Save the converted run?")),
             prompt::YesNo + prompt::Question);
-    const QString workingPath = run->Path();
-    const QString hashCode = run->HashCode();
+    return decision;
+}
 
-    QTreeWidgetItem* neighbour = nullptr;
-    if (SelectedNode()) {
-        if (QTreeWidgetItem* node = RunTreeHelper::FindRunNode(m_tree, args.Value().toLongLong())) {
-            QTreeWidgetItem* parent = node->parent();
-            const int index = parent ? parent->indexOfChild(node) : -1;
-            if (parent && index > 0)
-                neighbour = parent->child(index - 1);
-            else if (parent && index + 1 < parent->childCount())
-                neighbour = parent->child(index + 1);
-        }
-    }
-    const QString neighbourKey = RunTreeHelper::Key(neighbour);
+QString frmTree::NeighbourKey(long runNumber) const
+{
+    QTreeWidgetItem* node = RunTreeHelper::FindRunNode(m_tree, runNumber);
+    QTreeWidgetItem* parent = node ? node->parent() : nullptr;
+    if (!parent)
+        return QString();
+    const int neighbour = RunTreePresenter::NeighbourOf(parent->indexOfChild(node), parent->childCount());
+    return neighbour >= 0 ? RunTreeHelper::Key(parent->child(neighbour)) : QString();
+}
 
-    if (decision == prompt::AnswerYes) {
-        // A run whose save failed stays open: its window and working copy are
-        // all the user has of the changes. The save error already said why.
-        if (!SaveRun(run)) {
-            args.SetRetValue(QStringLiteral("CANCELLED"));
-            return;
+void frmTree::ShowNeighbour(const QString& key)
+{
+    try {
+        if (std::shared_ptr<IRun> active = GetActiveRun()) {
+            SetBoldNode(RunTreeHelper::FindByKey(m_tree, key));
+            ApplyStates(TreeChange::RunClosed, active.get());
         }
-    }
-    args.SetRetValue(QStringLiteral("DOCUMENT_CLOSED"));
-    DisposeRun(run);
-    RemoveRun(hashCode);
-    if (decision == prompt::AnswerYes)
-        QCoreApplication::processEvents();
-    DeleteWorkingCopy(hashCode, workingPath);
-    args.SetHandled(true);
-
-    if (!neighbourKey.isEmpty()) {
-        try {
-            if (std::shared_ptr<IRun> active = GetActiveRun()) {
-                SetBoldNode(RunTreeHelper::FindByKey(m_tree, neighbourKey));
-                foundation::StateHelper::UpdateRunKindStates(this, active.get());
-                foundation::StateHelper::UpdateRunStates(active.get());
-                foundation::StateHelper::UpdateRunKindStates(this, active.get());
-                foundation::StateHelper::GetRunSummaryText(active.get(), 1);
-            }
-        } catch (const std::exception& e) {
-            Log(QStringLiteral("frmTree::CloseRun"), Describe(e));
-        }
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("frmTree::CloseRun"), Describe(e));
     }
 }
 
-void frmTree::CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IRun>& run, bool saveFirst)
+bool frmTree::FinishClose(IEventArgs& args, const std::shared_ptr<IRun>& run, bool saveFirst)
 {
-    foundation::Hourglass wait;
-    if (args.Value().toLongLong() <= 0 || !run)
-        return;
     const QString workingPath = run->Path();
     const QString hashCode = run->HashCode();
+    // A run whose save failed stays open: its window and working copy are
+    // all the user has of the changes. The save error already said why.
     if (saveFirst && !SaveRun(run)) {
         args.SetRetValue(QStringLiteral("CANCELLED"));
-        return;
+        return false;
     }
     args.SetRetValue(QStringLiteral("DOCUMENT_CLOSED"));
     DisposeRun(run);
@@ -1356,6 +1119,15 @@ void frmTree::CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IR
         QCoreApplication::processEvents();
     DeleteWorkingCopy(hashCode, workingPath);
     args.SetHandled(true);
+    return true;
+}
+
+void frmTree::CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IRun>& run, bool saveFirst)
+{
+    foundation::Hourglass wait;
+    if (args.Value().toLongLong() <= 0 || !run)
+        return;
+    FinishClose(args, run, saveFirst);
 }
 
 bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)

@@ -7,7 +7,7 @@
 #include "interfaces/IMRUConsumer.h"
 #include "interfaces/IResourceConsumer.h"
 #include "interfaces/IStateConsumer.h"
-#include "library/document/tree/TreeRunCollection.h"
+#include "library/document/tree/RunTreePresenter.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -38,7 +38,8 @@ class frmTree final : public QWidget,
                       public IConfigurationConsumer,
                       public IResourceConsumer,
                       public IStateConsumer,
-                      public IDocumentPersist {
+                      public IDocumentPersist,
+                      private IRunTreeView {
     Q_OBJECT
     Q_PROPERTY(bool Redraw READ Redraw WRITE SetRedraw)
     Q_PROPERTY(long hWnd READ hWnd)
@@ -65,8 +66,8 @@ public:
     void SetMDIParent(QObject* parent) { m_mdiParent = parent; }
     QTreeWidget* Tree() const { return m_tree; }
     IRunTreeStore* OpenRuns() const { return m_store.get(); }
-    TreeRunCollection& TreeRuns() { return m_treeRuns; }
-    bool IsLocked() const { return m_locked; }
+    TreeRunCollection& TreeRuns() { return m_presenter.Runs(); }
+    bool IsLocked() const { return m_presenter.IsLocked(); }
 
     void Init(const QString& xmlText, const QString& xmlPath);
     QString Add(const QString& name, const QString& hashCode, long problemCategory);
@@ -160,37 +161,52 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct NodeTemplate {
-        QStringList Attributes;
-    };
-    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text, const QString& image);
-    void ApplyNodeAttributes(QTreeWidgetItem* node, const QStringList& attributes);
+    // IRunTreeView
+    void ShowTreeEnabled(bool enabled) override;
+    void ShowRedraw(bool redraw) override;
+    void SelectNode(const QString& key, bool bold) override;
+
+    QTreeWidgetItem* AddNode(const TreeNodeSpec& spec);
     void SetImage(QTreeWidgetItem* node, const QString& imageKey);
+    void ShowBold(QTreeWidgetItem* bold);
     QTreeWidgetItem* SelectedNode() const;
     QTreeWidgetItem* PanelNode(QTreeWidgetItem* runNode, int position) const;
     std::shared_ptr<IRun> RunOfSelectedNode() const;
     std::shared_ptr<IRun> StoreItem(const QVariant& hashCode) const;
     void SendEvent(const std::shared_ptr<IEventArgs>& args);
     QString ResourceText(const QString& key, const QString& fallback) const;
+    long OpenInWindow(std::shared_ptr<IRun> run, const QString& path);
+    void ShowOpenedRun(const std::shared_ptr<IRun>& run, const QString& handle);
     void DisposeRun(const std::shared_ptr<IRun>& run);
     void DeleteWorkingCopy(const QString& hashCode, const QString& workingPath);
+    long AskToSaveOnClose(IRun& run, bool fromCloseAll);
+    QString NeighbourKey(long runNumber) const;
+    void ShowNeighbour(const QString& key);
+    bool FinishClose(IEventArgs& args, const std::shared_ptr<IRun>& run, bool saveFirst);
+    void Dispatch(TreeRoute route, QObject* sender, IEventArgs& args, const std::shared_ptr<IRun>& activeRun);
+    void AnswerQuery(TreeRoute route, IEventArgs& args);
+    static void Answer(IEventArgs& args, const QString& type, const QVariant& value);
+    void SaveCommand(IEventArgs& args, const std::shared_ptr<IRun>& activeRun);
+    void CloseAll(IEventArgs& args);
+    void ChangeRunIcon(IEventArgs& args);
+    QObject* AskingDocument(QObject* sender, const std::shared_ptr<IRun>& activeRun) const;
+    void ApplyStates(TreeChange change, IRun* run);
     void DispatchDefault(IEventArgs& args, const std::shared_ptr<IRun>& activeRun);
-    void CallOnActiveBase(const char* member);
+    void ShowHome();
+    void ShowRunNode(const std::shared_ptr<IRun>& run, QTreeWidgetItem* node);
+    // False when the run's document could not show the view.
+    bool SendRunView(const std::shared_ptr<IRun>& run, const QString& view);
+    // The edited model of the seed editor's copy takes the place of the
+    // run's current model.
+    void AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy);
 
     QTreeWidget* m_tree;
+    RunTreePresenter m_presenter{*this};
     bool m_redraw = true;
     bool m_loading = false;
-    bool m_locked = false;
     std::shared_ptr<IRunTreeStore> m_store;
-    TreeRunCollection m_treeRuns;
-    QStringList m_rootAttributes;
-    NodeTemplate m_runTemplate;
-    std::vector<NodeTemplate> m_panelTemplates;
-    std::vector<NodeTemplate> m_timeSeriesTemplates;
-    bool m_hasTemplates = false;
     QPointer<QObject> m_mdiParent;
     QString m_key;
-    long m_lastSequence = 0;
     // The working copies this pane made when it opened each run: the only
     // files a close may delete.
     std::map<QString, QString> m_workingCopies;

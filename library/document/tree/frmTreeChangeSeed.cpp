@@ -123,36 +123,8 @@ void frmTree::ChangeSeed()
         editor->Init(copy.get());
         ShowSeedEditor()(*editor);
 
-        if (editor->OKPressed) {
-            foundation::Hourglass wait;
-            IModelHistory* models = run->Models();
-            const std::shared_ptr<IModel> current = models->CurrentModel();
-            const std::shared_ptr<IModel> edited = copy->Models()->CurrentModel();
-            if (!current || !edited)
-                throw MrvnError(91, kSource, "The run has no current model.");
-            TakeOverValues(*edited, *current);
-            if (!models->ReplaceModel(current, edited, 0))
-                throw MrvnError(5, kSource, "The edited model could not take the place of the current model.");
-            if (edited->Genes() != current->Genes()) {
-                RunHelper::ApplyGeneCountToModels(run.get());
-                RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()),
-                                    run.get());
-                RunHelper::AdjustMaxComplexity(run.get());
-            }
-            MergeFunctions(*run, *copy);
-            if (!SaveWorkingFile(*run))
-                throw MrvnError(75, kSource, "The run could not be saved to its working file.");
-            run->SetChanged(true);
-            QString empty;
-            for (const char* accessor : {"GetRunPanel", "GetHistoryPanel", "GetCodePanel"})
-                if (IPanel* panel = GetBasePanel(run, accessor))
-                    panel->ProcessCommand(PanelSender(this), cmd::kAddNeutralGene, empty);
-            if (IPanel* active = GetActivePanel())
-                active->ProcessCommand(PanelSender(this), cmd::kChangeSeedModel, empty);
-            if (QObject* base = GetBaseOfRun(run))
-                automation::Call(base, QStringLiteral("ForceInitialiseResult"), {});
-            settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
-        }
+        if (editor->OKPressed)
+            AdoptEditedModel(run, *copy);
     } catch (const std::exception& error) {
         foundation::Logger::Log(QLatin1String(kSource), QString::fromUtf8(error.what()));
 
@@ -173,6 +145,37 @@ void frmTree::ChangeSeed()
         QApplication::processEvents();
     }
     QFile::remove(clonePath);
+}
+
+void frmTree::AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy)
+{
+    foundation::Hourglass wait;
+    IModelHistory* models = run->Models();
+    const std::shared_ptr<IModel> current = models->CurrentModel();
+    const std::shared_ptr<IModel> edited = copy.Models()->CurrentModel();
+    if (!current || !edited)
+        throw MrvnError(91, kSource, "The run has no current model.");
+    TakeOverValues(*edited, *current);
+    if (!models->ReplaceModel(current, edited, 0))
+        throw MrvnError(5, kSource, "The edited model could not take the place of the current model.");
+    if (edited->Genes() != current->Genes()) {
+        RunHelper::ApplyGeneCountToModels(run.get());
+        RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()), run.get());
+        RunHelper::AdjustMaxComplexity(run.get());
+    }
+    MergeFunctions(*run, copy);
+    if (!SaveWorkingFile(*run))
+        throw MrvnError(75, kSource, "The run could not be saved to its working file.");
+    run->SetChanged(true);
+    QString empty;
+    for (const char* accessor : {"GetRunPanel", "GetHistoryPanel", "GetCodePanel"})
+        if (IPanel* panel = GetBasePanel(run, accessor))
+            panel->ProcessCommand(PanelSender(this), cmd::kAddNeutralGene, empty);
+    if (IPanel* active = GetActivePanel())
+        active->ProcessCommand(PanelSender(this), cmd::kChangeSeedModel, empty);
+    if (QObject* base = GetBaseOfRun(run))
+        automation::Call(base, QStringLiteral("ForceInitialiseResult"), {});
+    settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
 }
 
 void frmTree::AddNeutralGene()

@@ -21,7 +21,6 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
-#include "library/foundation/RunTypeConversionHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
@@ -69,6 +68,18 @@ QString ResourceOr(const QString& key, const QString& fallback)
     return fallback;
 }
 
+// Writes the run parameters of the conversion and the working file.
+void ApplyConversionPlan(IRun& run, long commandId)
+{
+    const ConversionPlan plan = RunTreePresenter::PlanFor(commandId, static_cast<std::int32_t>(run.FitnessFunction()));
+    RunHelper::StoreParam(QLatin1String(keys::kProblemCategory), QVariant::fromValue(plan.Category), kParamLong, &run);
+    if (plan.ThresholdType)
+        RunHelper::StoreParam(QLatin1String(keys::kThresholdType), QVariant::fromValue(*plan.ThresholdType), kParamLong,
+                              &run);
+    run.SetFitnessFunction(plan.FitnessFunction);
+    SaveWorkingFile(run);
+}
+
 } // namespace
 
 std::function<bool(IRun&, QWidget*, bool&)>& frmTree::AskClassRepresentation()
@@ -99,33 +110,24 @@ std::function<bool(IRun&, QWidget*, bool&)>& frmTree::AskClassRepresentation()
 
 bool frmTree::ConfirmProblemCategoryChange(long commandId)
 {
+    namespace prompt = foundation::UserPromptLib;
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return false;
-    if (commandId == cmd::kConvertToClassification) {
-        QString message;
-        if (!settings::AnalysisHelper::CanConvertToClassification(run.get(), message)) {
-            foundation::UserPromptLib::PromptInfo(message);
-            return false;
-        }
+    QString message;
+    const bool classesFit = !RunTreePresenter::ChecksClasses(commandId)
+                            || settings::AnalysisHelper::CanConvertToClassification(run.get(), message);
+    switch (RunTreePresenter::StartConversion(classesFit, run->Changed())) {
+    case ConversionStart::Refuse: prompt::PromptInfo(message); return false;
+    case ConversionStart::Proceed: return true;
+    case ConversionStart::AskToSave: break;
     }
-    if (!run->Changed())
-        return true;
-    const QString prompt =
-        commandId == cmd::kConvertToClassification
-            ? ResourceOr(
-                QStringLiteral("SAVE_BEFORE_CONVERSION_TO_CLASSIFICATION"),
-                QStringLiteral("Do you want to save the changes to the run before it becomes a classification run?"))
-            : ResourceOr(QStringLiteral("SAVE_BEFORE_CONVERSION_TO_LOGISTIC_REGRESSION"),
-                         QStringLiteral("Do you want to save the changes to the run before it becomes a logistic "
-                                        "regression run?"));
-    const long answer = foundation::UserPromptLib::PromptShow(prompt, foundation::UserPromptLib::YesNoCancel
-                                                                          | foundation::UserPromptLib::Question);
-    if (answer == foundation::UserPromptLib::AnswerYes) {
+    const long answer = prompt::PromptShow(ResourceOr(RunTreePresenter::SaveBeforeConversionKey(commandId),
+                                                      RunTreePresenter::SaveBeforeConversionText(commandId)),
+                                           prompt::YesNoCancel | prompt::Question);
+    if (answer == prompt::AnswerYes)
         WriteRun(run);
-        return true;
-    }
-    return answer == foundation::UserPromptLib::AnswerNo;
+    return answer == prompt::AnswerYes || answer == prompt::AnswerNo;
 }
 
 void frmTree::AfterCategoryChange(const std::shared_ptr<IRun>& run, long category, long commandId, IEventArgs& args)
@@ -147,12 +149,7 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    RunHelper::StoreParam(QLatin1String(keys::kProblemCategory),
-                          QVariant::fromValue(long(categories::kLogisticRegression)), kParamLong, run.get());
-    RunHelper::StoreParam(QLatin1String(keys::kThresholdType), QVariant::fromValue(11L), kParamLong, run.get());
-    run->SetFitnessFunction(foundation::RunTypeConversionHelper::ConvertFitnessFunctionId(
-        static_cast<std::int32_t>(run->FitnessFunction())));
-    SaveWorkingFile(*run);
+    ApplyConversionPlan(*run, commandId);
     history::HistoryEngine::CalculateAllLogisticRegressionStats(*run);
     // The models' slopes, intercepts and thresholds come back from the file.
     run->Reload();
@@ -168,11 +165,7 @@ void frmTree::ConvertToClassification(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    RunHelper::StoreParam(QLatin1String(keys::kProblemCategory), QVariant::fromValue(long(categories::kClassification)),
-                          kParamLong, run.get());
-    run->SetFitnessFunction(foundation::RunTypeConversionHelper::MapFitnessFunctionGroup(
-        static_cast<std::int32_t>(run->FitnessFunction())));
-    SaveWorkingFile(*run);
+    ApplyConversionPlan(*run, commandId);
     {
         foundation::AutoDisposer guard;
         guard.WindowRegistration(foundation::LibraryServices::Hub());
@@ -237,8 +230,8 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
     const long training = selection(keys::kTrainRowSelection);
     const long testing = run->HasTestingSet() ? selection(keys::kTestRowSelection) : 0;
     const auto narrow = [&](const char* key, long value) {
-        if (value != 0 && value != 1)
-            RunHelper::SetParam(QLatin1String(key), QVariant::fromValue(1L), run.get());
+        if (const std::optional<long> sampling = RunTreePresenter::AnalysisSampling(value))
+            RunHelper::SetParam(QLatin1String(key), QVariant::fromValue(*sampling), run.get());
     };
     narrow(keys::kTrainRowSelection, training);
     if (run->HasTestingSet())
@@ -250,7 +243,7 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
         window.ShowAnalysis(commandId);
     }
     const auto restore = [&](const char* key, long value) {
-        if (value != 0 && value != 1)
+        if (RunTreePresenter::AnalysisSampling(value))
             RunHelper::SetParam(QLatin1String(key), QVariant::fromValue(value), run.get());
     };
     restore(keys::kTrainRowSelection, training);

@@ -83,6 +83,32 @@ protected:
         box->setText(QLatin1String(generations));
         emit box->editingFinished();
     }
+    // Evolve, then START, and waits for the run's end.
+    static void EvolveToTheEnd(runner::ctlRun& panel, const char* generations)
+    {
+        Evolve(panel, generations);
+        qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdStart")))->click();
+        panel.Presenter().WaitForSeries();
+        QApplication::processEvents();
+    }
+
+    // A copy of a sample opened in the started shell, its Run panel shown.
+    struct Opened {
+        shell::BaseChild* Window = nullptr;
+        std::shared_ptr<IRun> Run;
+        runner::ctlRun* Panel = nullptr;
+    };
+    Opened OpenSample(const QString& name)
+    {
+        Start();
+        Opened opened;
+        opened.Window = Open(Sample(name));
+        if (!opened.Window)
+            return opened;
+        opened.Run = RunOf(opened.Window);
+        opened.Panel = RunPanel(opened.Window);
+        return opened;
+    }
 };
 
 TEST_F(RunPanelShellTest, ModelsEvolvedFromTheRunPanelAreInTheHistoryAfterSaveAndReopen)
@@ -151,16 +177,10 @@ TEST_F(RunPanelShellTest, ModelsEvolvedFromTheRunPanelAreInTheHistoryAfterSaveAn
 
 TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnOK)
 {
-    Start();
-    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
-    std::shared_ptr<IRun> run = RunOf(window);
-    runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
-    Evolve(*panel, "10");
-    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
-    panel->Presenter().WaitForSeries();
-    QApplication::processEvents();
+    EvolveToTheEnd(*panel, "10");
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     const long genes = run->Models()->CurrentModel()->Genes();
     const double fitness = run->Models()->CurrentModel()->TrainingFitness();
@@ -225,17 +245,11 @@ public:
 // the model gives the same fitness, and Continue goes on from it.
 TEST_F(RunPanelShellTest, ACustomFitnessFunctionScoresTheEvolutionTheTestAndContinue)
 {
-    Start();
-    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
-    std::shared_ptr<IRun> run = RunOf(window);
-    runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
     UseCustomFitness(*run, QString::fromLatin1(kHitsWithin50), 5000);
-    Evolve(*panel, "5");
-    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
-    panel->Presenter().WaitForSeries();
-    QApplication::processEvents();
+    EvolveToTheEnd(*panel, "5");
     EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run")));
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     const double best = run->Models()->CurrentModel()->TrainingFitness();
@@ -273,11 +287,8 @@ TEST_F(RunPanelShellTest, ACustomFitnessFunctionScoresTheEvolutionTheTestAndCont
 // loops ends the run at its time-out, which the message names.
 TEST_F(RunPanelShellTest, AFailingCustomFitnessFunctionIsReportedWithItsOwnError)
 {
-    Start();
-    shell::BaseChild* window = Open(Sample(QStringLiteral("Diabetes.gep")));
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
-    std::shared_ptr<IRun> run = RunOf(window);
-    runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
     struct Case {
         const char* Code;
@@ -293,10 +304,7 @@ TEST_F(RunPanelShellTest, AFailingCustomFitnessFunctionIsReportedWithItsOwnError
     for (const Case& c : cases) {
         m_prompts.clear();
         UseCustomFitness(*run, QString::fromLatin1(c.Code), c.TimeoutMs);
-        Evolve(*panel, "5");
-        qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
-        panel->Presenter().WaitForSeries();
-        QApplication::processEvents();
+        EvolveToTheEnd(*panel, "5");
         EXPECT_TRUE(Prompted(QString::fromLatin1(c.Said))) << c.Said;
         EXPECT_TRUE(Prompted(QStringLiteral("custom fitness function"))) << c.Said;
         EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run"))) << c.Said;
@@ -310,16 +318,10 @@ TEST_F(RunPanelShellTest, AFailingCustomFitnessFunctionIsReportedWithItsOwnError
 // the models get their logistic fit.
 TEST_F(RunPanelShellTest, ConvertingARunWithModelsToLogisticRegressionKeepsTheirStatisticsInTheSavedFile)
 {
-    Start();
-    shell::BaseChild* window = Open(Sample(QStringLiteral("BreastCancer.gep")));
+    const auto [window, run, panel] = OpenSample(QStringLiteral("BreastCancer.gep"));
     ASSERT_NE(window, nullptr);
-    std::shared_ptr<IRun> run = RunOf(window);
-    runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
-    Evolve(*panel, "10");
-    qobject_cast<QPushButton*>(panel->Control(QStringLiteral("cmdStart")))->click();
-    panel->Presenter().WaitForSeries();
-    QApplication::processEvents();
+    EvolveToTheEnd(*panel, "10");
     ASSERT_TRUE(run->Models()->HasCurrentModel());
     struct Figures {
         long Index;

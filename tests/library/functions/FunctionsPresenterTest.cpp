@@ -30,15 +30,8 @@ protected:
         run->Params.Put(k::kHead, 7LL, kParamLong);
         run->Params.Put(k::kACIMaxComplexity, 3LL, kParamLong);
         presenter.MathFuncs().TemplatesPath = functionstest::TemplatesFile();
-        presenter.Raise = [this](int event, QVariantList&) { raised.push_back(event); };
-        presenter.AskYesNo = [this](const QString& text) {
-            questions << text;
-            return answerYes;
-        };
-        presenter.Inform = [this](const QString& text) { messages << text; };
-        presenter.HistoryProtection = [this] { return protection; };
-        presenter.CopyStatusChanged = [this] { ++copyStatus; };
-        presenter.EditScript = [this](long mode, FunctionItem& item, bool isNew) {
+        presenter.SetView(&view);
+        view.Editor = [this](long mode, FunctionItem& item, bool isNew) {
             editorModes.push_back(mode);
             editorWasNew = isNew;
             editorSawUseUdfs = presenter.UseUdfs();
@@ -86,12 +79,14 @@ protected:
 
     std::shared_ptr<FunctionsRun> run;
     FunctionsPresenter presenter;
-    std::vector<int> raised;
-    QStringList questions;
-    QStringList messages;
-    bool answerYes = true;
-    bool protection = true;
-    int copyStatus = 0;
+    functionstest::ScriptedFunctionsView view;
+    // What the view recorded and answers, under the names the cases use.
+    std::vector<int>& raised = view.Raised;
+    QStringList& questions = view.Questions;
+    QStringList& messages = view.Messages;
+    bool& answerYes = view.AnswerYes;
+    bool& protection = view.Protection;
+    int& copyStatus = view.CopyStatus;
     bool editorSaves = true;
     long editorArity = 2;
     std::vector<long> editorModes;
@@ -490,11 +485,7 @@ TEST_F(FunctionsPresenterTest, FunctionSetKeys)
 
 TEST_F(FunctionsPresenterTest, RestoreCarriesOutTheFunctionCommands)
 {
-    QStringList titles;
-    presenter.ChooseImportFile = [&](const QString& title) {
-        titles << title;
-        return QString();
-    };
+    const QStringList& titles = view.ImportTitles;
     QString status = "1151";
     presenter.Restore(run, status);
     EXPECT_TRUE(presenter.IsInitialized());

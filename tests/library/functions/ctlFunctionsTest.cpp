@@ -103,13 +103,9 @@ protected:
     {
         sample.Open();
         panel.Presenter().MathFuncs().TemplatesPath = functionstest::TemplatesFile();
-        panel.Presenter().AskYesNo = [this](const QString& text) {
-            questions << text;
-            return true;
-        };
-        panel.Presenter().Inform = [this](const QString& text) { messages << text; };
-        panel.Presenter().HistoryProtection = [] { return true; };
-        panel.Presenter().EditScript = [](long mode, FunctionItem& item, bool) {
+        view.Forward = &panel;
+        panel.Presenter().SetView(&view);
+        view.Editor = [](long mode, FunctionItem& item, bool) {
             item.arity = 2;
             item.definition = QStringLiteral("return x0 * x1;");
             item.shortdef = QStringLiteral("product");
@@ -136,9 +132,11 @@ protected:
         }
     }
 
+    // Answers the questions and passes the rest on to the panel.
+    functionstest::ScriptedFunctionsView view;
     ctlFunctions panel;
-    QStringList questions;
-    QStringList messages;
+    QStringList& questions = view.Questions;
+    QStringList& messages = view.Messages;
 };
 
 } // namespace
@@ -289,9 +287,11 @@ void PrepareOther(SampleRun& other)
 {
     other.Open();
     FunctionsPresenter presenter;
+    functionstest::ScriptedFunctionsView view;
+    view.Protection = false;
+    presenter.SetView(&view);
     presenter.MathFuncs().TemplatesPath = functionstest::TemplatesFile();
-    presenter.HistoryProtection = [] { return false; };
-    presenter.EditScript = [](long mode, FunctionItem& item, bool) {
+    view.Editor = [](long mode, FunctionItem& item, bool) {
         item.arity = 1;
         item.definition = QStringLiteral("return -x0;");
         item.shortdef = QStringLiteral("negation");
@@ -334,11 +334,8 @@ TEST_F(FunctionsPanelTest, ImportingAFunctionSetFromAnotherRunFile)
         MRVN_SAMPLES_NOT_BUILT();
     PrepareOther(other);
     Open(sample);
-    QStringList titles;
-    panel.Presenter().ChooseImportFile = [&](const QString& title) {
-        titles << title;
-        return other.UserPath();
-    };
+    QStringList& titles = view.ImportTitles;
+    view.ImportFile = other.UserPath();
     QAction* import = ImportAction(panel.MathFuncs());
     ASSERT_TRUE(import);
     EXPECT_EQ(import->text(), "Import Function Set...");
@@ -394,7 +391,7 @@ TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
         MRVN_SAMPLES_NOT_BUILT();
     Open(sample);
     const QString before = sample.Run->FunctionSet()->FunctionsXml();
-    panel.Presenter().ChooseImportFile = [&](const QString&) { return logic.UserPath(); };
+    view.ImportFile = logic.UserPath();
     panel.Presenter().ImportFunctionSetCommand();
     panel.Presenter().ImportUdfsCommand();
     EXPECT_EQ(messages, (QStringList{"Unable to import Boolean functions.", "Unable to import Boolean functions."}));
@@ -406,7 +403,7 @@ TEST_F(FunctionsPanelTest, ImportsRefuseTheOtherKindOfFunctions)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a run");
     file.close();
-    panel.Presenter().ChooseImportFile = [&](const QString&) { return junk; };
+    view.ImportFile = junk;
     panel.Presenter().ImportFunctionSetCommand();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(
@@ -439,7 +436,7 @@ TEST_F(FunctionsPanelTest, AFailedImportPutsEverythingBack)
     const QString functionsBefore = set.FunctionsXml();
     const QString udfsBefore = set.UdfsXml();
     const auto listBefore = panel.Presenter().MathFuncs().GetFunctions();
-    panel.Presenter().ChooseImportFile = [&](const QString&) { return other.UserPath(); };
+    view.ImportFile = other.UserPath();
     ImportAction(panel.MathFuncs())->trigger();
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.size(), 1);
@@ -500,7 +497,7 @@ TEST_F(FunctionsPanelTest, TheShellHearsOfCopyStatusAndSelectedFunctions)
     // The status of the panel is its tab.
     EXPECT_EQ(panel.Status(), "1");
     QString status = "1204";
-    panel.Presenter().ChooseImportFile = [](const QString&) { return QString(); };
+    view.ImportFile.clear();
     panel.Restore(nullptr, sample.Run, status);
     EXPECT_EQ(status, "1");
 }

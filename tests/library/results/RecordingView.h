@@ -38,6 +38,7 @@ public:
         ++Tables;
     }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
+    void DrawCharts() override { ++ChartsDrawn; }
 
     int Count(int event) const
     {
@@ -47,6 +48,7 @@ public:
         return n;
     }
 
+    int ChartsDrawn = 0;
     long WaitMaximum = -1;
     QString WaitCaption;
     bool Waiting = false;

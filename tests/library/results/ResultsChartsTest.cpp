@@ -148,6 +148,98 @@ TEST(ResultsCharts, ChartMenuItemsPerKind)
     EXPECT_TRUE(rc::MisclassificationCommand(3).isEmpty());
 }
 
+TEST(ResultsCharts, HowEachKindIsDrawnAndWhichOptionsFollow)
+{
+    namespace o = results::ResultsCharts::chartoption;
+    using C = ResultsChartControl;
+    constexpr unsigned kFit = o::kMarkers | o::kFrame | o::kMisclassifications;
+    struct Case {
+        long Category, Kind;
+        C Control;
+        bool Binomial;
+        int Template;
+        bool MarkersOn;
+        unsigned Options;
+    } cases[] = {
+        {categories::kFunctionFinding, 0, C::CurveFitting, false, 0, false, kFit | o::kLabels},
+        {categories::kTimeSeries, ck::kTargetSorted, C::CurveFitting, false, 0, false, kFit | o::kLabels},
+        {categories::kFunctionFinding, ck::kScatter, C::Scatter, false, -1, false, o::kRegression | o::kLabels | o::kFrame},
+        {categories::kTimeSeries, ck::kResiduals, C::Residual, false, -1, false, o::kRegression | o::kLabels | o::kFrame},
+        {categories::kFunctionFinding, ck::kStacked, C::Stacked, false, -1, false, o::kLabels | o::kFrame},
+        {categories::kClassification, ck::kBinomialByTarget, C::CurveFitting, true, 0, false,
+         kFit | o::kLabels | o::kStarsCircles},
+        {categories::kLogisticRegression, ck::kBinomialByModel, C::CurveFitting, true, 1, false,
+         kFit | o::kLabels | o::kStarsCircles},
+        {categories::kClassification, ck::kBinomialByBoth, C::CurveFitting, true, 0, false,
+         kFit | o::kLabels | o::kStarsCircles},
+        {categories::kClassification, ck::kRoc, C::Roc, false, -1, false, 0},
+        {categories::kLogisticRegression, ck::kClScatter, C::ClScatter, false, -1, false,
+         o::kStarsCircles | o::kLabels | o::kFrame},
+        {categories::kClassification, ck::kTapestry, C::Tapestry, false, -1, false, 0},
+        // Logic synthesis: the sequences on template 2 with markers on, the
+        // binomial fits on template 3 (one class per output), no labels.
+        {categories::kLogicSynthesis, ck::kTargetModel, C::CurveFitting, false, 2, true, kFit | o::kStarsCircles},
+        {categories::kLogicSynthesis, ck::kModelSorted, C::CurveFitting, false, 2, true, kFit | o::kStarsCircles},
+        {categories::kLogicSynthesis, ck::kBinomialByTarget, C::CurveFitting, false, 3, false, kFit | o::kStarsCircles},
+        {categories::kLogicSynthesis, ck::kTapestry, C::Tapestry, false, -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        const rc::ChartPlan plan = rc::PlanFor(c.Category, c.Kind);
+        EXPECT_EQ(plan.Control, c.Control) << c.Category << " " << c.Kind;
+        EXPECT_EQ(plan.Binomial, c.Binomial) << c.Category << " " << c.Kind;
+        EXPECT_EQ(plan.Template, c.Template) << c.Category << " " << c.Kind;
+        EXPECT_EQ(plan.MarkersOn, c.MarkersOn) << c.Category << " " << c.Kind;
+        EXPECT_EQ(plan.Options, c.Options) << c.Category << " " << c.Kind;
+    }
+    // The tapestry of logic synthesis classes its outputs by the threshold.
+    EXPECT_TRUE(rc::PlanFor(categories::kLogicSynthesis, ck::kTapestry).ThresholdTapestry);
+    EXPECT_FALSE(rc::PlanFor(categories::kClassification, ck::kTapestry).ThresholdTapestry);
+}
+
+TEST(ResultsCharts, OptionsReachTheFitChartAlwaysAndTheOthersWhileShown)
+{
+    namespace o = results::ResultsCharts::chartoption;
+    using C = ResultsChartControl;
+    rc::ChartOptions options;
+    options.Gridlines = true;
+    options.Legend = false;
+    // The frame: three properties, to the fit chart and the chart in view.
+    const auto frame = rc::OptionProperties(o::kFrame, ck::kScatter, C::Scatter, options);
+    const std::vector<rc::ChartProperty> expected{
+        {C::CurveFitting, QStringLiteral("ShowGridlines"), true}, {C::Scatter, QStringLiteral("ShowGridlines"), true},
+        {C::CurveFitting, QStringLiteral("ShowLegend"), false},   {C::Scatter, QStringLiteral("ShowLegend"), false},
+        {C::CurveFitting, QStringLiteral("ShowAxisTitles"), true}, {C::Scatter, QStringLiteral("ShowAxisTitles"), true},
+    };
+    EXPECT_EQ(frame, expected);
+    // Table mode: the fit chart alone.
+    for (const rc::ChartProperty& p : rc::OptionProperties(o::kFrame | o::kLabels, ck::kScatter, C::None, options))
+        EXPECT_EQ(p.Chart, C::CurveFitting) << p.Name.toStdString();
+
+    // Markers: by model on the "by model" fit; not to the scatter plots for
+    // the logic-synthesis Target/Model sequence.
+    options.Markers = false;
+    EXPECT_EQ(rc::OptionProperties(o::kMarkers, ck::kBinomialByModel, C::CurveFitting, options),
+              (std::vector<rc::ChartProperty>{{C::CurveFitting, QStringLiteral("ShowModelMarkers"), false}}));
+    EXPECT_EQ(rc::OptionProperties(o::kMarkers, ck::kResiduals, C::Residual, options),
+              (std::vector<rc::ChartProperty>{{C::CurveFitting, QStringLiteral("ShowTargetAndModelMarkers"), false},
+                                              {C::Residual, QStringLiteral("ShowTargetAndModelMarkers"), false}}));
+    EXPECT_EQ(rc::OptionProperties(o::kMarkers, ck::kTargetModel, C::Scatter, options).size(), 1u);
+    // Markers never go to the class scatter plot or the stacked distributions.
+    EXPECT_EQ(rc::OptionProperties(o::kMarkers, ck::kClScatter, C::ClScatter, options).size(), 1u);
+
+    // Regression line and equation to both scatter plots, stars and circles
+    // to the class scatter plot, shown or not.
+    options.RegressionLine = false;
+    options.StarsCircles = true;
+    EXPECT_EQ(rc::OptionProperties(o::kRegression | o::kStarsCircles, 0, C::None, options),
+              (std::vector<rc::ChartProperty>{{C::ClScatter, QStringLiteral("UseStarsCircles"), true},
+                                              {C::Scatter, QStringLiteral("ShowRegressionEquation"), true},
+                                              {C::Scatter, QStringLiteral("ShowLinearRegression"), false},
+                                              {C::Residual, QStringLiteral("ShowRegressionEquation"), true},
+                                              {C::Residual, QStringLiteral("ShowLinearRegression"), false}}));
+    EXPECT_TRUE(rc::OptionProperties(o::kMisclassifications, 0, C::CurveFitting, options).empty());
+}
+
 TEST(ResultsCharts, BinomialFitPutsTargetsAtTheModelRangeOfAllRecords)
 {
     std::vector<ResultRecord> records{Record(3, 0, 0.2), Record(17, 1, 0.5), Record(20, 0, -0.4, 0, 1),

@@ -9,6 +9,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
+#include "library/results/ResultsCharts.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/FitnessFunctionHelpers.h"
@@ -193,6 +194,32 @@ TEST_P(ResultsSamples, StoresTheResultsStatusOfTheSet)
         EXPECT_FALSE(Param(run, section + QStringLiteral("train_recall")).toString().startsWith(QLatin1Char('-')));
     }
     EXPECT_TRUE(run->Changed());
+}
+
+TEST_P(ResultsSamples, ChoosingAChartDrawsItAndKeepsItWithTheRun)
+{
+    Show(results::resultsview::kChartsTraining);
+    IRun* run = sample.Run.get();
+    // Every kind of the category's list, the tapestry last: the tapestry
+    // shows at most 2,000 records a page and checks its points-menu entry.
+    for (const results::ChartKindItem& item : results::ResultsCharts::ChartList(GetParam().Category)) {
+        presenter.SetPointsPerPage(5000);
+        presenter.SetPointsMenuIndex(-1);
+        run->SetChanged(false);
+        const int drawn = view.ChartsDrawn;
+        presenter.ChooseChartKind(item.Code);
+        EXPECT_EQ(presenter.ChartKind(), item.Code);
+        EXPECT_EQ(view.ChartsDrawn, drawn + 1) << item.Code;
+        EXPECT_EQ(Param(run, QStringLiteral("results_status#train_DataMode")).toLongLong(), item.Code);
+        EXPECT_TRUE(run->Changed()) << item.Code;
+        const bool tapestry = item.Code == results::chartkind::kTapestry;
+        EXPECT_EQ(presenter.PointsPerPage(), tapestry ? 2000 : 5000) << item.Code;
+        EXPECT_EQ(presenter.PointsMenuIndex(), tapestry ? 5 : -1) << item.Code;
+    }
+    // A tapestry page already within the limit stays as it is.
+    presenter.SetPointsPerPage(100);
+    presenter.ChooseChartKind(results::chartkind::kTapestry);
+    EXPECT_EQ(presenter.PointsPerPage(), 100);
 }
 
 TEST_P(ResultsSamples, ValidationSetUsesTheTestPrefix)

@@ -47,12 +47,19 @@ void SetParam(const std::shared_ptr<core::Run>& run, const char* key, const QVar
 }
 
 // A presenter on a sample run with its messages and events recorded.
-struct Panel {
+struct Panel final : IRunView {
     Panel(const std::shared_ptr<IEvolutionEngine>& engine, const std::shared_ptr<core::Run>& run) : Presenter(engine)
     {
-        Presenter.Inform = [this](const QString& text, bool error) { Messages.push_back({text, error}); };
-        Presenter.Raise = [this](int event, QVariantList&) { Events.push_back(event); };
+        Presenter.SetView(this);
         Presenter.SetRun(run);
+    }
+    ~Panel() override { Presenter.SetView(nullptr); }
+    void Inform(const QString& text, bool error) override { Messages.push_back({text, error}); }
+    void Raise(int event, QVariantList&) override { Events.push_back(event); }
+    void Refreshed() override
+    {
+        if (OnRefreshed)
+            OnRefreshed();
     }
     int Count(int event) const { return static_cast<int>(std::count(Events.begin(), Events.end(), event)); }
     void StopAfter(long generations)
@@ -64,6 +71,7 @@ struct Panel {
     RunPresenter Presenter;
     std::vector<std::pair<QString, bool>> Messages;
     std::vector<int> Events;
+    std::function<void()> OnRefreshed;
 };
 
 // Runs the event loop until `done` or a time limit.
@@ -146,7 +154,7 @@ void RefuseWrites(const core::Run& run, const std::string& table, bool refuse)
 // as the engine's end reaches it, before the end's save begins.
 void HoldTheEndsSave(Panel& panel, std::function<void()> hook)
 {
-    panel.Presenter.Changed = [&panel, hook] {
+    panel.OnRefreshed = [&panel, hook] {
         if (!panel.Presenter.Runs().empty() && !panel.Presenter.BeforeSaveWrite)
             panel.Presenter.BeforeSaveWrite = hook;
     };
@@ -500,12 +508,64 @@ TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)
     ASSERT_TRUE(Until([&] { return m_engine->Generation >= 20; }));
     EXPECT_TRUE(panel.Presenter.Locked());
     EXPECT_TRUE(panel.Presenter.IsRunning());
+    // During the run STOP is the only command and the inputs are locked.
+    RunPresenter::Controls c = panel.Presenter.ControlStates();
+    EXPECT_TRUE(c.Stop);
+    for (bool on : {c.Start, c.Continue, c.Simplify, c.Complexify, c.Inputs, c.Value})
+        EXPECT_FALSE(on);
+    // Unticked "Update Charts" stops the charts following the run, not
+    // the charts outside it.
+    EXPECT_TRUE(panel.Presenter.ChartsFollow());
+    panel.Presenter.SetUpdateCharts(false);
+    EXPECT_FALSE(panel.Presenter.ChartsFollow());
     panel.Presenter.Stop();
+    EXPECT_FALSE(panel.Presenter.ControlStates().Stop);
     panel.Presenter.WaitForSeries();
     ASSERT_EQ(m_engine->GenerationsPerCall.size(), 1u);
     EXPECT_LT(m_engine->GenerationsPerCall[0], 1000000);
     EXPECT_FALSE(panel.Presenter.Locked());
     EXPECT_EQ(panel.Presenter.Runs().back().Code, 1);
+    c = panel.Presenter.ControlStates();
+    EXPECT_TRUE(c.Start && c.Inputs && c.Value);
+    EXPECT_FALSE(c.Stop);
+    EXPECT_TRUE(panel.Presenter.ChartsFollow());
+}
+
+TEST_F(RunPresenterTest, OutsideARunTheLabelsOfTheReadOutsAreLeftToThem)
+{
+    Panel panel(m_engine, m_run);
+    RunPresenter& p = panel.Presenter;
+    ASSERT_FALSE(p.HasModels());
+    // Usage, status and confusion cells are the read-outs' own; without a
+    // model the program size is the presenter's.
+    for (const char* name : {"lblVal(8)", "lblVal(9)", "lblVal(3)", "lblConfMatrix2(0)"})
+        EXPECT_EQ(p.LabelToShow(QLatin1String(name)), std::nullopt) << name;
+    EXPECT_EQ(p.LabelToShow(QStringLiteral("lblVal(7)")), QStringLiteral(" --"));
+    // Without a model only START takes a click.
+    const RunPresenter::Controls idle = p.ControlStates();
+    EXPECT_TRUE(idle.Start && idle.Inputs);
+    EXPECT_FALSE(idle.Continue || idle.Simplify || idle.Complexify || idle.Stop);
+    EXPECT_EQ(p.LabelToShow(QStringLiteral("lblVal(1)")), QStringLiteral(" --"));
+    // A value without text is emptied; a caption without one keeps its own.
+    EXPECT_EQ(p.LabelToShow(QStringLiteral("lblVal(5)")), QString());
+    EXPECT_EQ(p.LabelToShow(QStringLiteral("Label1(4)")), std::nullopt);
+    // The stop value takes input for every condition but the maximum fitness.
+    p.Inputs().Choose(stop::kMaximumFitness);
+    EXPECT_FALSE(p.ControlStates().Value);
+    p.Inputs().Choose(stop::kGenerationNumber);
+    EXPECT_TRUE(p.ControlStates().Value);
+    // A regression run has no confusion matrix, live or not.
+    EXPECT_FALSE(p.ControlStates().Classes);
+    EXPECT_FALSE(p.LiveConfusion());
+    // With a model, its program size is the read-outs' too.
+    Panel real(RealEngine(), m_run);
+    real.StopAfter(3);
+    real.Presenter.Start();
+    real.Presenter.WaitForSeries();
+    ASSERT_TRUE(real.Presenter.HasModels());
+    EXPECT_EQ(real.Presenter.LabelToShow(QStringLiteral("lblVal(7)")), std::nullopt);
+    const RunPresenter::Controls after = real.Presenter.ControlStates();
+    EXPECT_TRUE(after.Start && after.Continue && after.Simplify && after.Complexify);
 }
 
 // --- With the real engine -------------------------------------------------------------

@@ -91,7 +91,7 @@ std::vector<long> ListCodes(ctlRun& panel, const char* name)
 struct OpenPanel {
     explicit OpenPanel(SampleRun& sample)
     {
-        panel.Presenter().Inform = [this](const QString& text, bool) { messages.push_back(text); };
+        panel.InformHook = [this](const QString& text, bool) { messages.push_back(text); };
         QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
         init = panel.Init(arguments);
         panel.resize(1200, 800);
@@ -439,7 +439,7 @@ TEST(ctlRunCharts, TheValidationShowsItsProgressAndItsStopBlanksTheValidationFig
     engine->ValidationDelayMs = 1;
     ctlRun panel(nullptr, engine);
     std::vector<QString> messages;
-    panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
+    panel.InformHook = [&](const QString& text, bool) { messages.push_back(text); };
     QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
     ASSERT_TRUE(panel.Init(arguments));
     panel.show();

@@ -66,7 +66,7 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
     sample.Open();
     ctlRun panel;
     std::vector<QString> messages;
-    panel.Presenter().Inform = [&](const QString& text, bool) { messages.push_back(text); };
+    panel.InformHook = [&](const QString& text, bool) { messages.push_back(text); };
     QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
     ASSERT_TRUE(panel.Init(arguments));
     panel.resize(1200, 700);

@@ -132,6 +132,27 @@ TEST_F(ScoringJobTest, WritesHeaderAndOneLinePerRecordWithFailuresMarked)
     EXPECT_EQ(job.PreviewTitles(), (QStringList{"a", "b", "OUTPUT"}));
 }
 
+// The source is read as the wizard reads a data file: comment lines
+// skipped, quoted values kept whole, blanks around values dropped.
+TEST_F(ScoringJobTest, QuotedValuesAndCommentLinesAreReadAsTheWizardReadsThem)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
+                                 "# exported for scoring\n\"a, first\",b\n# between records\n 1 , 2\n\"3\",4\n\n");
+    ScoringSetup s = Text(source, 2, true);
+    ScoringJob job(s);
+    const ScoringOutcome outcome = job.Run();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(outcome.Records, 2);
+    EXPECT_EQ(outcome.Failed, 0);
+    EXPECT_EQ(Read(s.OutputPath), "a, first;b;OUTPUT\r\n1;2;3\r\n3;4;7\r\n");
+    // Records in columns: the transposed copy quotes what needs quotes.
+    const QString columns = Write(dir.filePath(QStringLiteral("columns.csv")), "\"x,1\",1,3\n# names first\ny,2,4\n");
+    s = Text(columns, 2, true);
+    s.Layout = datasel::layout::kRecordsInColumns;
+    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    EXPECT_EQ(Read(s.OutputPath), "x,1;y;OUTPUT\r\n1;2;3\r\n3;4;7\r\n");
+}
+
 TEST_F(ScoringJobTest, OutputOnlyWithoutNamesHasNoHeader)
 {
     const QString source = Write(dir.filePath(QStringLiteral("in.csv")), "1,2\r\n3,4\r\n");

@@ -1,6 +1,7 @@
 // Rules of the scoring output that need no script engine: splitting source
 // lines, output lines, logic values, numbers, the summary and path checks.
 #include "library/datasel/DataSources.h"
+#include "library/datasel/RecordReaders.h"
 #include "library/scoring/RecordScorer.h"
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
@@ -20,12 +21,13 @@ namespace sep = datasel::separator;
 namespace {
 
 struct SplitCase {
-    const char* Line;
+    const char* Text;
     int Separator;
     QStringList Cells;
 };
 
-TEST(ScoringRules, SplitsSourceLinesAtEachSeparator)
+// Source files are read by the rules of the wizards' data-file reader.
+TEST(ScoringRules, SplitsSourceRecordsAtEachSeparator)
 {
     const SplitCase cases[] = {
         {"1,2,3", sep::kComma, {"1", "2", "3"}},
@@ -37,10 +39,51 @@ TEST(ScoringRules, SplitsSourceLinesAtEachSeparator)
         {"  1   2 3  ", sep::kSpace, {"1", "2", "3"}},
         {"\"a,b\",c", sep::kComma, {"a,b", "c"}},
         {"\"say \"\"hi\"\"\",2", sep::kComma, {"say \"hi\"", "2"}},
-        {"true, FALSE", sep::kComma, {"true", " FALSE"}},
+        // Blanks around a value are no part of it; inside quotes they are.
+        {"true, FALSE", sep::kComma, {"true", "FALSE"}},
+        {"\" x \",y", sep::kComma, {" x ", "y"}},
+        // Comment lines and blank lines hold no record; a quoted value may
+        // hold a line break or a "#".
+        {"# scored on Monday\n\n1,2", sep::kComma, {"1", "2"}},
+        {"\"two\nlines\",\"#3\"", sep::kComma, {"two\nlines", "#3"}},
+        {"\"a b\" c", sep::kSpace, {"a b", "c"}},
     };
-    for (const SplitCase& c : cases)
-        EXPECT_EQ(datasel::SplitLine(QString::fromUtf8(c.Line), c.Separator), c.Cells) << c.Line;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("source.txt"));
+    for (const SplitCase& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Text);
+        file.close();
+        datasel::TextRecordReader reader(path, c.Separator, false);
+        QStringList cells;
+        ASSERT_TRUE(reader.Next(cells)) << c.Text;
+        EXPECT_EQ(cells, c.Cells) << c.Text;
+        EXPECT_FALSE(reader.Next(cells)) << c.Text;
+    }
+}
+
+// A quote left open is refused with its line, not read as data.
+TEST(ScoringRules, AnUnclosedQuoteIsRefusedWithItsLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("source.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a,b\n1,2\n\"3,4\n");
+    file.close();
+    datasel::TextRecordReader reader(path, sep::kComma, true);
+    EXPECT_EQ(reader.Names(), (QStringList{"a", "b"}));
+    QStringList cells;
+    ASSERT_TRUE(reader.Next(cells));
+    try {
+        reader.Next(cells);
+        ADD_FAILURE() << "read past an unclosed quote";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Line 3"), std::string::npos) << e.what();
+    }
 }
 
 TEST(ScoringRules, SeparatorCodesNameTheirCharacters)

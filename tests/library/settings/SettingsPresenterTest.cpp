@@ -8,6 +8,7 @@
 #include "platform/core/runfile/keys/Older.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/SettingsPresenter.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -687,6 +688,130 @@ TEST_F(SettingsPresenterTest, FitnessPageLayoutFollowsTheFitnessTable)
         EXPECT_EQ(layout.RoundingThreshold, c.Threshold) << c.Id;
         EXPECT_EQ(layout.Custom, c.Id == 13) << c.Id;
     }
+}
+
+// What the panel shows and enables, for a category, a fitness function and
+// a rounding-threshold type; the widget only applies it.
+TEST_F(SettingsPresenterTest, PanelLayoutPerCategoryAndFitnessFunction)
+{
+    namespace f = runfile::fitness;
+    const auto UserDefined = 0L, Roc = 1L, Logistic = 11L;
+    const struct {
+        long Category, Fitness, ThresholdType;
+        bool Parameters, Precision, Beta, Bins, InnerMargin, OuterMargin, CostGainEnabled;
+        bool ThresholdTypeRow, ThresholdTypeEnabled, ThresholdRow, ThresholdEnabled, BucketsRow;
+    } cases[] = {
+        // Regression: no rounding threshold; parameters by function.
+        {FunctionFinding, f::kMSE, Roc, false, false, false, false, false, false, false,
+         false, false, false, false, false},
+        {FunctionFinding, f::kRelativeErrorWithSR, Roc, true, true, false, false, false, false, false,
+         false, false, false, false, false},
+        {FunctionFinding, f::kRelativeHitsWithRRSE, Roc, true, true, false, false, false, false, false,
+         false, false, false, false, false},
+        {TimeSeries, f::kQuantileMSE, Roc, true, false, false, true, false, false, false,
+         false, false, false, false, false},
+        // Classification: the threshold box takes typing for a user-defined
+        // threshold only; the logistic type shows buckets instead.
+        {Classification, f::kClassCostGainMatrix, Roc, false, false, false, false, false, false, true,
+         true, true, true, false, false},
+        {Classification, f::kClassCostGainMatrix, UserDefined, false, false, false, false, false, false, true,
+         true, true, true, true, false},
+        {Classification, f::kClassFMeasure, Logistic, true, false, true, false, false, false, false,
+         true, true, false, false, true},
+        {Classification, f::kClassDualMargin, Roc, true, false, false, false, true, true, false,
+         true, true, true, false, false},
+        {Classification, f::kClassMarginWithPenalty, Roc, true, false, false, false, true, false, false,
+         true, true, true, false, false},
+        // Functions that fix the threshold at 0 lock the type.
+        {Classification, f::kClassMaximumLikelihood, UserDefined, false, false, false, false, false, false, false,
+         true, false, true, false, false},
+        // Logistic regression always has buckets, never a threshold box.
+        {LogisticRegression, f::kLogRegMaximumLikelihood, UserDefined, false, false, false, false, false, false,
+         false, true, false, false, false, true},
+        // Logic synthesis: no rounding threshold either.
+        {LogicSynthesis, f::kLogicFMeasure, UserDefined, true, false, true, false, false, false, false,
+         false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(c.Category);
+        run->Params.Put(k::kErrorType, qlonglong(c.Fitness), kParamInteger);
+        run->Params.Put(k::kThresholdType, qlonglong(c.ThresholdType), kParamInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        const PanelLayout p = presenter.Layout();
+        const auto row = [&](const char* key) { return p.Rows.at(QLatin1String(key)); };
+        const auto enabled = [&](const char* key) { return p.Enabled.at(QLatin1String(key)); };
+        const std::string at = std::to_string(c.Category) + "/" + std::to_string(c.Fitness) + "/"
+                               + std::to_string(c.ThresholdType);
+        EXPECT_EQ(p.FitnessName, foundation::RunHelpersLib::GetFitnessFunctionName(c.Fitness)) << at;
+        EXPECT_EQ(p.Parameters, c.Parameters) << at;
+        EXPECT_EQ(row(k::kPrecision), c.Precision) << at;
+        EXPECT_EQ(row(k::kBetaFMeasure), c.Beta) << at;
+        EXPECT_EQ(row(k::kBins), c.Bins) << at;
+        EXPECT_EQ(row(k::kInnerMargin), c.InnerMargin) << at;
+        EXPECT_EQ(row(k::kOuterMargin), c.OuterMargin) << at;
+        EXPECT_EQ(p.InnerMarginCaption, c.OuterMargin ? QStringLiteral("Inner Margin:") : QStringLiteral("Margin:"));
+        for (const char* key : {k::kCostGainTP, k::kCostGainTN, k::kCostGainFP, k::kCostGainFN})
+            EXPECT_EQ(enabled(key), c.CostGainEnabled) << at << key;
+        EXPECT_EQ(row(k::kThresholdType), c.ThresholdTypeRow) << at;
+        EXPECT_EQ(enabled(k::kThresholdType), c.ThresholdTypeEnabled) << at;
+        EXPECT_EQ(row(k::kThreshold), c.ThresholdRow) << at;
+        EXPECT_EQ(enabled(k::kThreshold), c.ThresholdEnabled) << at;
+        EXPECT_EQ(row(k::kBuckets), c.BucketsRow) << at;
+        EXPECT_EQ(p.Fitness.RoundingThreshold, c.ThresholdTypeRow) << at;
+        // Sampling rows by category: a time series has no row selection.
+        const bool series = c.Category == TimeSeries;
+        EXPECT_EQ(p.TimeSeries, series) << at;
+        EXPECT_EQ(row(k::kTrainRowSelection), !series) << at;
+        EXPECT_EQ(row(k::kMiniBatchMode), !series) << at;
+        EXPECT_EQ(enabled(k::kTrainSamples), !series) << at;
+        EXPECT_EQ(p.TestSamplesCaption, series ? QStringLiteral("Records in Time Series:")
+                                               : QStringLiteral("Validation/Test Records:"))
+            << at;
+    }
+}
+
+// The rows and switches that follow other values of the page.
+TEST_F(SettingsPresenterTest, PanelLayoutFollowsTheValuesOfThePage)
+{
+    namespace f = runfile::fitness;
+    auto run = MakeRun(FunctionFinding);
+    run->Params.Put(k::kErrorType, qlonglong(f::kRelativeHitsWithRRSE), kParamInteger);
+    run->Params.Put(k::kRelativeSimpleModel, qlonglong(kPredictorVariableModel), kParamLong);
+    run->Params.Put(k::kNCuse, false, kParamBoolean);
+    run->Params.Put(k::kACIEnabled, true, kParamBoolean);
+    run->Params.Put(k::kTrainRowSelection, 8LL, kParamLong); // fixes the count
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    PanelLayout p = presenter.Layout();
+    EXPECT_TRUE(p.Rows.at(QLatin1String(k::kRelativeSimpleModel)));
+    EXPECT_TRUE(p.Rows.at(QLatin1String(k::kPredictorVariableIndex)));
+    EXPECT_FALSE(p.Constants);
+    for (const char* key : k::kConstantOperatorRates)
+        EXPECT_FALSE(p.Enabled.at(QLatin1String(key))) << key;
+    EXPECT_FALSE(p.Enabled.at(QLatin1String(k::kNCnumconsts)));
+    EXPECT_TRUE(p.Enabled.at(QLatin1String(k::kACICycles)));
+    EXPECT_TRUE(p.ReadOnly.at(QLatin1String(k::kTrainSamples)));
+    // No validation set: its count and scheme take nothing.
+    EXPECT_FALSE(p.Enabled.at(QLatin1String(k::kTestSamples)));
+    EXPECT_FALSE(p.Enabled.at(QLatin1String(k::kTestRowSelection)));
+    EXPECT_FALSE(p.Enabled.at(QLatin1String(k::kMiniBatchMode)));
+
+    run->Params.Put(k::kRelativeSimpleModel, 0LL, kParamLong);
+    run->Params.Put(k::kNCuse, true, kParamBoolean);
+    run->Params.Put(k::kACIEnabled, false, kParamBoolean);
+    run->Params.Put(k::kTrainRowSelection, 2LL, kParamLong); // random: mini-batches allowed
+    run->DataSets[2] = nullptr;
+    presenter.SetRun(run);
+    p = presenter.Layout();
+    EXPECT_FALSE(p.Rows.at(QLatin1String(k::kPredictorVariableIndex)));
+    EXPECT_TRUE(p.Constants);
+    EXPECT_TRUE(p.Enabled.at(QLatin1String(k::kConstantOperatorRates[0])));
+    EXPECT_FALSE(p.Enabled.at(QLatin1String(k::kACICycles)));
+    EXPECT_FALSE(p.ReadOnly.at(QLatin1String(k::kTrainSamples)));
+    EXPECT_TRUE(p.Enabled.at(QLatin1String(k::kTestSamples)));
+    EXPECT_TRUE(p.Enabled.at(QLatin1String(k::kTestRowSelection)));
+    EXPECT_TRUE(p.Enabled.at(QLatin1String(k::kMiniBatchMode)));
 }
 
 // A new time-series window is checked against the records it leaves, then

@@ -1,0 +1,91 @@
+#pragma once
+// Large runs made of generated records, written by the new-run wizard's own
+// writer from the default run of their kind: inputs x0, x1, ... drawn
+// uniformly, a response "y" worked out from them, a tenth of the records
+// for validation. For the tests and benchmarks that need a run of 100,000
+// records or more.
+#include "platform/wizard/DataImporter.h"
+#include "platform/wizard/RunFileWriter.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace testsupport {
+
+struct GeneratedRun {
+    int Records = 100000;
+    int Inputs = 5;
+    // The inputs are uniform in [-Range, Range].
+    double Range = 10.0;
+    unsigned Seed = 1;
+    // The response of a record from its inputs; for a classification run
+    // (Classes) 0 or 1.
+    std::function<double(const std::vector<double>& inputs)> Response;
+    bool Classes = false;
+    // The file the data are said to come from.
+    QString Source = QStringLiteral("generated.csv");
+};
+
+// Writes the run to `path`; answers its data.
+inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QString& templatePath,
+                                            const QString& path)
+{
+    wizard::NewRunData run;
+    run.Category = spec.Classes ? wizard::ProblemCategory::kClassification
+                                : wizard::ProblemCategory::kFunctionFinding;
+    run.TrainingSource = spec.Source;
+    std::mt19937_64 rng(spec.Seed);
+    std::uniform_real_distribution<double> value(-spec.Range, spec.Range);
+    std::vector<double> inputs(static_cast<std::size_t>(spec.Inputs));
+    auto data = [&](int rows) {
+        wizard::ImportedData d;
+        d.Rows = rows;
+        d.Columns.resize(inputs.size() + 1);
+        for (std::size_t c = 0; c < d.Columns.size(); ++c) {
+            d.Columns[c].Label = c == inputs.size() ? QStringLiteral("y") : QStringLiteral("x%1").arg(c);
+            d.Columns[c].Values.resize(static_cast<std::size_t>(rows));
+            d.Columns[c].Missing.assign(static_cast<std::size_t>(rows), false);
+            d.Columns[c].MissingEntryOf.assign(static_cast<std::size_t>(rows), -1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (std::size_t c = 0; c < inputs.size(); ++c)
+                d.Columns[c].Values[r] = inputs[c] = value(rng);
+            d.Columns.back().Values[r] = spec.Response(inputs);
+        }
+        if (spec.Classes)
+            d.Columns.back().Categories = {{QStringLiteral("0"), 0, 0}, {QStringLiteral("1"), 1, 0}};
+        return d;
+    };
+    const int validation = spec.Records / 10;
+    run.Training = data(spec.Records - validation);
+    run.Validation = data(validation);
+    wizard::RunFileWriter::Create(templatePath, path, run);
+    return run;
+}
+
+// Writes the inputs of the records, their names on the first line, to a
+// text file to score, each value with `digits` significant digits; false
+// when the file cannot be written.
+inline bool WriteInputs(const wizard::ImportedData& data, const QString& path, int digits)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    const std::size_t inputs = data.Columns.size() - 1;
+    for (std::size_t c = 0; c < inputs; ++c)
+        std::fprintf(file, c ? ",%s" : "%s", qPrintable(data.Columns[c].Label));
+    std::fputc('\n', file);
+    for (int r = 0; r < data.Rows; ++r) {
+        for (std::size_t c = 0; c < inputs; ++c)
+            std::fprintf(file, c ? ",%.*g" : "%.*g", digits, data.Columns[c].Values[r]);
+        std::fputc('\n', file);
+    }
+    return std::fclose(file) == 0;
+}
+
+} // namespace testsupport
