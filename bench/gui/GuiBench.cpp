@@ -734,8 +734,13 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
-    std::printf("runs made in %.1f s: %d x %d function finding (raw data %.0f MB), %d x 11 classification\n",
-                making.elapsed() / 1000.0, records, columns, records * double(columns) * 8 / 1048576.0, classRecords);
+    std::printf("runs made in %.1f s:", making.elapsed() / 1000.0);
+    for (const BenchRun& run : chosen)
+        if (run.Path == large)
+            std::printf(" %d x %d function finding (raw data %.0f MB);", records, columns, run.DataMb);
+        else
+            std::printf(" %d x 11 classification;", classRecords);
+    std::printf("\n");
 
     std::unique_ptr<BusyCores> load;
     if (busy) {

@@ -13,11 +13,13 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/ctlSettings.h"
+#include "platform/shellbase/ScopeGuard.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 #include "tests/support/MissingSamples.h"
+#include "SettingsViewFake.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -364,6 +366,34 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
     }
 }
 
+// Worked-out bounds carry binary noise in their last digit; the boxes show
+// the figure a user would have typed.
+TEST_F(SettingsPanelTest, FitnessBoundsAreShownWithoutBinaryNoise)
+{
+    SampleRun sample("Sunspots.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    const struct {
+        const char* Key;
+        double Stored;
+        const char* Shown;
+    } cases[] = {
+        {k::kUpperBound, 190.2 + 95.1, "285.3"},
+        {k::kLowerBound, -0.1 * 3, "-0.3"},
+        {k::kThreshold, 0.1 + 0.2, "0.3"},
+        {k::kPunishment, -(0.7 + 0.1), "-0.8"},
+    };
+    for (const auto& c : cases)
+        foundation::RunHelper::SetParam(QLatin1String(c.Key), c.Stored, sample.Run.get());
+    OpenPanel open(sample.Run);
+    for (const auto& c : cases) {
+        auto* box = open.Find<QLineEdit>(c.Key);
+        ASSERT_TRUE(box) << c.Key;
+        EXPECT_EQ(box->text().toStdString(), c.Shown) << c.Key;
+    }
+}
+
 // The "Default" button writes the defaults of the chosen function; the
 // matrix recalculation of the document works the costs out again.
 TEST_F(SettingsPanelTest, TheDefaultButtonAndTheDocumentRecalculateTheMatrix)
@@ -451,21 +481,17 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
     }
 
     // A typed record count and a chosen scheme reach the document.
-    int samples = 0;
-    int schemes = 0;
-    panel->Presenter().SamplesChanged = [&, previous = panel->Presenter().SamplesChanged](int set, long count) {
-        ++samples;
-        previous(set, count);
-    };
-    panel->Presenter().RowSelectionChanged = [&, previous = panel->Presenter().RowSelectionChanged] {
-        ++schemes;
-        previous();
-    };
+    settingstest::RecordingSettingsView view;
+    view.Forward = panel;
+    panel->Presenter().SetView(&view);
+    shellbase::ScopeGuard ownView([panel] { panel->Presenter().SetView(panel); });
+    const auto samples = [&] { return static_cast<int>(view.Samples.size()); };
+    const int& schemes = view.Schemes;
     auto* count = panel->findChild<QLineEdit*>(QLatin1String(k::kTrainSamples));
     ASSERT_TRUE(count);
     count->setText(QStringLiteral("100"));
     emit count->editingFinished();
-    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(samples(), 1);
     EXPECT_EQ(Param(sample.Run, k::kTrainRowSelection), QStringLiteral("2")) << "a count of its own is random";
     auto* scheme = panel->findChild<QComboBox*>(QLatin1String(k::kTrainRowSelection));
     const int odd = scheme->findData(QVariant::fromValue(7LL));
