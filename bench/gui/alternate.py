@@ -41,7 +41,8 @@ def figures(text):
         numbers = [float(n) for n in NUMBER.findall(line)]
         if not numbers:
             continue
-        shape = NUMBER.sub("#", line.rstrip())
+        # Matched without the padding, which follows the numbers' widths.
+        shape = " ".join(NUMBER.sub("#", line).split())
         key = (section, shape)
         # A shape seen twice in a section (the same step again) gets its own key.
         while key in found:
