@@ -478,7 +478,9 @@ void OneCore(bool quick)
         const RunFigures f = WholeRun(p, 1, 100);
         seconds += f.Seconds;
         r2.push_back(f.RSquare);
-        std::printf("  seed %d: %.2f s, %.3g node evaluations, R2 %.6f\n", seed, f.Seconds, static_cast<double>(f.Nodes),
+        // R-square to the last digit: a change meant to leave the runs as
+        // they were shows here whether it did.
+        std::printf("  seed %d: %.2f s, %.3g node evaluations, R2 %.17g\n", seed, f.Seconds, static_cast<double>(f.Nodes),
                     f.RSquare);
     }
     std::printf("One core, 100 generations: mean %.2f s per run, median R2 %.4f\n", seconds / seeds, Median(r2));

@@ -20,7 +20,7 @@
 //
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
-// deploy, cancel. --runs picks the runs; --generations sets the overhead
+// deploy, cancel, save (File > Save, then Save As to a new file). --runs picks the runs; --generations sets the overhead
 // run's length (default 20); --cancel-after=MS when deployment's Cancel is
 // clicked (default 3000); --busy keeps every core busy with a spinning
 // thread each while the steps run, as a loaded machine.
@@ -374,6 +374,21 @@ public:
             m_dialogs->Opens.push_back(path);
             Execute(cmd::kOpen);
         }, [&] { return RunWindows().size() > before; });
+    }
+
+    // File > Save, then File > Save As to a new file in the bench folder.
+    void Save(const QString& path)
+    {
+        Step("save", [&] { Execute(cmd::kSave); });
+        const QString copy = path + QStringLiteral(".saved-as.gep");
+        QFile::remove(copy);
+        Step("save as", [&] {
+            m_dialogs->Saves.push_back(copy);
+            Execute(cmd::kSaveAs);
+        });
+        if (!QFileInfo::exists(copy))
+            std::printf("    (save as wrote no file)\n");
+        QFile::remove(copy);
     }
 
     void Close()
@@ -734,8 +749,13 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
-    std::printf("runs made in %.1f s: %d x %d function finding (raw data %.0f MB), %d x 11 classification\n",
-                making.elapsed() / 1000.0, records, columns, records * double(columns) * 8 / 1048576.0, classRecords);
+    std::printf("runs made in %.1f s:", making.elapsed() / 1000.0);
+    for (const BenchRun& run : chosen)
+        if (run.Path == large)
+            std::printf(" %d x %d function finding (raw data %.0f MB);", records, columns, run.DataMb);
+        else
+            std::printf(" %d x 11 classification;", classRecords);
+    std::printf("\n");
 
     std::unique_ptr<BusyCores> load;
     if (busy) {
@@ -789,6 +809,8 @@ int main(int argc, char* argv[])
             bench.Deploy(run.DataMb);
         if (wants("cancel"))
             bench.Deploy(run.DataMb, cancelAfterMs);
+        if (wants("save"))
+            bench.Save(run.Path);
         bench.Close();
     }
     bench.Finish();

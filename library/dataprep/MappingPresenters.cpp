@@ -125,7 +125,7 @@ QString CategoryMappingPresenter::MappingText(int row) const
 {
     const double mapping = m_rows.at(static_cast<std::size_t>(row)).Mapping;
     if (mapping == std::floor(mapping) && std::isfinite(mapping))
-        return NumberText::UserLocale().toString(mapping, 'f', 1);
+        return NumberText::FormatUserFixed(mapping, 1);
     return NumberText::FormatUser(mapping);
 }
 

@@ -48,7 +48,7 @@ public:
 
     // The model is tested on this many records at a time (keepGoing is
     // asked between blocks); tests lower it, 0 restores it.
-    static constexpr std::size_t kBlockRows = 65536;
+    static constexpr std::size_t kBlockRows = 16384;
     static void SetBlockRows(std::size_t rows);
 
     DeploymentData data;

@@ -137,7 +137,6 @@ long Base::Normalize(long type, double newMin, double newMax)
     const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
     foundation::frmWait* wait = nullptr;
     foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
-    foundation::WaitHelpers::SetWaitForm(wait);
     long result = datalib::kFailed;
     try {
         // The data library works on the working file through a connection of

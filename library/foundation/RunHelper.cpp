@@ -1,4 +1,5 @@
 #include "RunHelper.h"
+#include "platform/automation/NumberText.h"
 #include "interfaces/ProblemCategory.h"
 
 #include "FoundationLocale.h"
@@ -55,7 +56,7 @@ bool IsNumericText(const QString& text, double& value) { return detail::ParseUse
 
 QString PercentText(double percentage, int decimals)
 {
-    return detail::UserLocale().toString(percentage, 'f', decimals) + QLatin1Char('%');
+    return automation::NumberText::FormatUserFixed(percentage, decimals) + QLatin1Char('%');
 }
 
 // Shared path of the percent formatters: a sentinel text is shown as it is,
@@ -382,7 +383,7 @@ QString RunHelper::FormatStatDigits(const QString& text)
     if (value == 0.0)
         return QStringLiteral("0");
     // Grouping and the decimal separator as the user's settings say.
-    return detail::UserLocale().toString(value, 'f', 15);
+    return automation::NumberText::FormatUserFixed(value, 15);
 }
 
 QString RunHelper::FormatPercent(double percentage)

@@ -10,8 +10,9 @@ namespace foundation {
 
 class frmWait;
 
-// Shows and hides the cancellable wait form, and relays the data library's
-// progress into it through two plain callbacks.
+// Shows and hides the cancellable wait form, and runs work off the window's
+// thread behind it. Work reports to the form one way: the share done (0 to 1)
+// and a "go on?" question, as the data library and the deployments do.
 namespace WaitHelpers {
 
 // Creates a frmWait owned by owner, sets minimum, maximum (and so the label
@@ -21,19 +22,6 @@ void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCap
               QWidget* owner);
 // Hides and deletes the form and empties the reference; nothing when empty.
 void HideWait(frmWait*& form);
-
-// The form the data library's callbacks report into. The data library calls
-// back through plain functions without a context, so this one reference is
-// kept for the module; it drops by itself when the form is deleted.
-void SetWaitForm(frmWait* form);
-frmWait* WaitForm();
-
-// Progress callback: the maximum becomes count; the phase codes 10, 12325 and
-// 98425 also set the form's caption and caption text.
-void OnDataPrepProgress(std::int32_t count, std::int32_t phase);
-// Continue callback: moves the bar to position; *stop becomes 0 to go on and 1
-// when the user asked to stop.
-void OnDataPrepContinue(std::int32_t position, std::int32_t* stop);
 
 // Work that tells the share of it done (0 to 1) and asks whether to go on;
 // it answers a result code.

@@ -160,6 +160,10 @@ void frmWait::OnStopClicked()
 {
     m_stopSel = true;
     m_continue = 0;
+    // The click is answered at once, however long the work takes to reach
+    // its next stopping point.
+    m_cmdStop->setText(tr("Stopping..."));
+    m_cmdStop->setEnabled(false);
     emit StopRequested();
 }
 

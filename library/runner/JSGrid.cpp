@@ -1,4 +1,5 @@
 #include "JSGrid.h"
+#include "platform/automation/NumberText.h"
 #include "platform/controls/MouseCodes.h"
 
 #include "interfaces/MrvnError.h"
@@ -347,7 +348,7 @@ void JSGrid::CheckBoxText()
         bool ok = false;
         const qlonglong v = QLocale().toLongLong(text.trimmed(), &ok);
         if (ok && v < 0)
-            text = QLocale().toString(-v);
+            text = automation::NumberText::FormatCount(-v);
         break;
     }
     case kUnsignedReal: NumericValidationHelpers::ValidateNonNegativeText(text, 0); break;

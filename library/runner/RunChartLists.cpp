@@ -1,4 +1,5 @@
 #include "library/runner/RunChartLists.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/LocalizationLib.h"
@@ -140,7 +141,7 @@ QStringList ConfusionCells(long tp, long fn, long fp, long tn, bool percent, con
     const QString separator = foundation::LocalizationLib::GetDecimalSeparator();
     const QString wholeEnding = separator + QStringLiteral("00%");
     for (long n : counts) {
-        QString text = QLocale().toString(100.0 * n / total, 'f', 2) + QLatin1Char('%');
+        QString text = automation::NumberText::FormatUserFixed(100.0 * n / total, 2) + QLatin1Char('%');
         if (text.endsWith(wholeEnding))
             text = text.left(text.size() - wholeEnding.size()) + QLatin1Char('%');
         cells << text;

@@ -1,4 +1,5 @@
 #include "library/runner/RunChartsPresenter.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IDataSet.h"
@@ -86,7 +87,7 @@ void MoveTargetsToOutputEnds(RightChartData& d)
         d.Targets[i] = positive ? maxOut : minOut;
         d.Labels[i] = QStringLiteral("Target, Record ") + QString::number(d.Indexes[i])
                       + (positive ? QStringLiteral(" (1: ") : QStringLiteral(" (0: "))
-                      + QLocale().toString(positive ? maxOut : minOut) + QLatin1Char(')');
+                      + automation::NumberText::FormatUserDigits(positive ? maxOut : minOut, 6) + QLatin1Char(')');
     }
 }
 

@@ -1,4 +1,5 @@
 #include "library/runner/UsagePanel.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IDataSet.h"
 
@@ -87,7 +88,7 @@ QString UsagePanel::CellText(int variable) const
     if (m_state % 2 == 1) {
         const long sum = std::accumulate(m_usage.begin(), m_usage.end(), 0L);
         const double share = sum > 0 ? 100.0 * uses / sum : 0.0;
-        return name + QStringLiteral(": ") + QLocale().toString(share, 'g', 3) + QLatin1Char('%');
+        return name + QStringLiteral(": ") + automation::NumberText::FormatUserDigits(share, 3) + QLatin1Char('%');
     }
     return name + QStringLiteral(": ") + QString::number(uses);
 }

@@ -14,6 +14,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/model/ScoringHelpers.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 
@@ -396,7 +397,7 @@ bool ScoringPresenter::Check()
 
 bool ScoringPresenter::Start()
 {
-    if (m_job || !m_run)
+    if (m_job || !m_run || m_starting)
         return false;
     if (!Check())
         return false;
@@ -406,8 +407,18 @@ bool ScoringPresenter::Start()
         return false;
     QCoreApplication::processEvents();
     SaveSettings();
-    if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
-        foundation::InterfaceHelpers::SaveRun(persist, m_run->Path(), foundation::InterfaceHelpers::SaveBeforeChange);
+    // The save's write runs off the window's thread; a second Start meanwhile
+    // does nothing.
+    m_starting = true;
+    try {
+        if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+            foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(),
+                                                      foundation::InterfaceHelpers::SaveBeforeChange);
+    } catch (...) {
+        m_starting = false;
+        throw;
+    }
+    m_starting = false;
     StartEnabled = false;
     StopEnabled = true;
     Legend.clear();

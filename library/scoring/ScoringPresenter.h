@@ -140,6 +140,8 @@ private:
     std::shared_ptr<IRun> m_run;
     bool m_outputTypeEnabled = false;
     std::unique_ptr<ScoringJob> m_job;
+    // Between Start's checks and its job: the save before scoring.
+    bool m_starting = false;
     std::thread m_thread;
     std::atomic<bool> m_jobDone{false};
     ScoringOutcome m_jobOutcome;

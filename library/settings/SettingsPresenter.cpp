@@ -778,8 +778,8 @@ void SettingsPresenter::Reload()
         m_run->SetAppendToHistory(row.Append);
         m_run->SetAppendOptimizations(row.Optimizations);
     }
-    if (HistoryOptionShown)
-        HistoryOptionShown(HistoryOption());
+    if (m_view)
+        m_view->HistoryOptionShown(HistoryOption());
 }
 
 void SettingsPresenter::LoadValue(const Binding& b)
@@ -956,10 +956,10 @@ bool SettingsPresenter::ConfirmStructural(const QString& phrase)
 // Asks the question; Yes has the host clear the history.
 bool SettingsPresenter::AskAndClear(const QString& text)
 {
-    if (AskYesNo && !AskYesNo(text))
+    if (m_view && !m_view->AskYesNo(text))
         return false;
-    if (ClearHistoryRequested)
-        ClearHistoryRequested();
+    if (m_view)
+        m_view->ClearHistoryRequested();
     m_run->SetChanged(true);
     return true;
 }
@@ -991,11 +991,11 @@ void SettingsPresenter::StoreAll()
         for (const Binding& b : Bindings())
             Store(b);
         m_run->SetChanged(true);
-        if (Saved)
-            Saved(true, QString());
+        if (m_view)
+            m_view->Saved(true, QString());
     } catch (const std::exception& e) {
-        if (Saved)
-            Saved(false, QString::fromUtf8(e.what()));
+        if (m_view)
+            m_view->Saved(false, QString::fromUtf8(e.what()));
     }
 }
 
@@ -1050,8 +1050,8 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
             for (const RatePosition& p : RatePositions())
                 if (key == QLatin1String(RateKey(p.Rate)))
                     caption = QString::fromLatin1(p.Caption).trimmed().chopped(1);
-            if (Inform)
-                Inform(QStringLiteral("The %1 rate \"%2\" is refused: a rate must be a number between 0 and 1.")
+            if (m_view)
+                m_view->Inform(QStringLiteral("The %1 rate \"%2\" is refused: a rate must be a number between 0 and 1.")
                            .arg(caption, text.trimmed()));
             return false;
         }
@@ -1091,8 +1091,8 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
             }
         } else {
             m_run->SetChanged(true);
-            if (FitnessFunctionChanged)
-                FitnessFunctionChanged(-1);
+            if (m_view)
+                m_view->FitnessChanged(-1);
             AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
         }
     }
@@ -1465,8 +1465,8 @@ bool SettingsPresenter::EditSamples(const Binding& b, double value)
     StoreAll();
     if (s.DataSet == 1)
         ResetBuckets();
-    if (SamplesChanged)
-        SamplesChanged(s.DataSet, std::lround(Number(s.Count)));
+    if (m_view)
+        m_view->SampleCountChanged(s.DataSet, std::lround(Number(s.Count)));
     return true;
 }
 
@@ -1538,8 +1538,8 @@ bool SettingsPresenter::SaveWorkingFile()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!ok && Saved)
-        Saved(false, error.isEmpty() ? QStringLiteral("the working file could not be written.") : error);
+    if (!ok && m_view)
+        m_view->Saved(false, error.isEmpty() ? QStringLiteral("the working file could not be written.") : error);
     return ok;
 }
 
@@ -1596,8 +1596,8 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
     }
     if ((key == QLatin1String(k::kSaveRunHistory) || key == QLatin1String(k::kAppendToHistory)
          || key == QLatin1String(ks::kAppendOptimizations))
-        && HistoryOptionShown)
-        HistoryOptionShown(HistoryOption());
+        && m_view)
+        m_view->HistoryOptionShown(HistoryOption());
     StoreAll();
     return true;
 }
@@ -1644,8 +1644,8 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         LoadFitnessDefaults(false);
         LayoutFitnessParameters();
         m_run->SetChanged(true);
-        if (FitnessFunctionChanged)
-            FitnessFunctionChanged(code);
+        if (m_view)
+            m_view->FitnessChanged(code);
     }
     if (key == QLatin1String(k::kTrainRowSelection) || key == QLatin1String(k::kTestRowSelection)) {
         ApplyRowSelection(key == QLatin1String(k::kTrainRowSelection) ? BoxTrainSamples : BoxTestSamples);
@@ -1656,8 +1656,8 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         StoreAll();
         SaveWorkingFile();
         m_run->SetChanged(true);
-        if (RowSelectionChanged)
-            RowSelectionChanged();
+        if (m_view)
+            m_view->RowSelectionSchemeChanged();
         return true;
     }
     if (key == QLatin1String(k::kThresholdType) && code == kActiveModelThreshold) {
@@ -1696,8 +1696,8 @@ bool SettingsPresenter::StoreCustomFitness(const CustomFitness& custom)
     RunHelper::StoreParam(QLatin1String(ks::kCFFTestMaxFitness), custom.TestMaxFitness, kParamDouble, run);
     RunHelper::StoreParam(QLatin1String(ks::kCFFTimeout), static_cast<qlonglong>(custom.TimeoutMs), kParamLong, run);
     m_run->SetChanged(true);
-    if (FitnessFunctionChanged)
-        FitnessFunctionChanged(Code(QLatin1String(k::kErrorType)));
+    if (m_view)
+        m_view->FitnessChanged(Code(QLatin1String(k::kErrorType)));
     return true;
 }
 
@@ -1720,18 +1720,18 @@ bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool mode
         const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim)   ? BoxEmbedding
                         : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
                                                                                : BoxTestingPredictions;
-        if (Inform)
-            Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
+        if (m_view)
+            m_view->Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
         return false;
     }
-    if (TimeSeriesChanged && !TimeSeriesChanged(e, d, t, modeChanged))
+    if (m_view && !m_view->TimeSeriesChanged(e, d, t, modeChanged))
         return false;
     if (modeChanged)
         SetNumber(k::kTsTestSamples, t);
     // The data sets now hold the records of the new window.
     for (const auto& [code, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
         auto data = m_run->HasDataSet(code) ? m_run->GetDataset(code) : nullptr;
-        if (data && TimeSeriesChanged)
+        if (data && m_view)
             SetNumber(samples, data->Rows());
     }
     return true;
@@ -1981,8 +1981,8 @@ void SettingsPresenter::SelectHistoryOption(int option)
     m_run->SetAppendToHistory(row.Append);
     m_run->SetAppendOptimizations(row.Optimizations);
     StoreAll();
-    if (HistoryOptionShown)
-        HistoryOptionShown(option);
+    if (m_view)
+        m_view->HistoryOptionShown(option);
 }
 
 } // namespace settings

@@ -168,35 +168,45 @@ enum KeepFlag : int {
     KeepFlagCount
 };
 
+// What the presenter needs of its widget.
+class ISettingsView {
+public:
+    virtual ~ISettingsView() = default;
+    // A Yes/No question; true on Yes.
+    virtual bool AskYesNo(const QString& question) = 0;
+    // The run's models are to be deleted.
+    virtual void ClearHistoryRequested() = 0;
+    // The fitness function changed (-1 for a change that leaves the models
+    // valid).
+    virtual void FitnessChanged(long fitnessId) = 0;
+    // The time-series window changed (embedding dimension, delay time,
+    // testing predictions, and whether the prediction mode changed): the
+    // host rebuilds the training data and answers false when it could not.
+    virtual bool TimeSeriesChanged(long embedding, long delay, long testing, bool modeChanged) = 0;
+    // An information message for the user.
+    virtual void Inform(const QString& message) = 0;
+    // After each save, with false when the run could not take it.
+    virtual void Saved(bool ok, const QString& error) = 0;
+    // The record count of data set 1 (training) or 2 (validation) changed.
+    virtual void SampleCountChanged(int dataSet, long count) = 0;
+    // The user chose another row-selection scheme (the run's working file
+    // has been written).
+    virtual void RowSelectionSchemeChanged() = 0;
+    // The model-management choice 1-5 now shown (for the shell's menu).
+    virtual void HistoryOptionShown(int option) = 0;
+};
+
 // The state and rules of the Settings panel, without widgets. It holds the
 // text of every setting as the user sees it, checks each edit against the
 // setting's rules and writes accepted values into the run's parameters at
-// once. Questions and history clearing go to the host through the hooks.
+// once. Questions and history clearing go to the host through the view.
 class SettingsPresenter {
 public:
     SettingsPresenter() = default;
 
-    // Hooks to the host: a Yes/No question (true = Yes), the request to
-    // delete the run's models, and the fitness-function change (-1 for a
-    // change that leaves the models valid).
-    std::function<bool(const QString& question)> AskYesNo;
-    std::function<void()> ClearHistoryRequested;
-    std::function<void(long fitnessId)> FitnessFunctionChanged;
-    // The time-series window changed (embedding dimension, delay time,
-    // testing predictions, and whether the prediction mode changed): the
-    // host rebuilds the training data and answers false when it could not.
-    std::function<bool(long embedding, long delay, long testing, bool modeChanged)> TimeSeriesChanged;
-    // An information message for the user.
-    std::function<void(const QString& message)> Inform;
-    // Called after each save, with false when the run could not take it.
-    std::function<void(bool ok, const QString& error)> Saved;
-    // The record count of data set 1 (training) or 2 (validation) changed.
-    std::function<void(int dataSet, long count)> SamplesChanged;
-    // The user chose another row-selection scheme (the run's working file
-    // has been written).
-    std::function<void()> RowSelectionChanged;
-    // The model-management choice 1-5 now shown (for the shell's menu).
-    std::function<void(int option)> HistoryOptionShown;
+    // The widget the presenter tells and asks; without one every question
+    // is answered Yes and the host accepts every time-series window.
+    void SetView(ISettingsView* view) { m_view = view; }
 
     // Adds missing fitness-page parameters with their defaults, then reads
     // every setting of the run.
@@ -323,6 +333,7 @@ private:
     void ApplyStrategyRates(long strategyId);
 
     std::shared_ptr<IRun> m_run;
+    ISettingsView* m_view = nullptr;
     std::map<QString, QString> m_texts;
     int m_suspend = 0;
     bool m_keep[KeepFlagCount]{};

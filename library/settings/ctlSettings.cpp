@@ -85,57 +85,12 @@ ctlSettings::ctlSettings(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidg
         Raise(StatusChanged, arguments);
     });
 
-    m_presenter.AskYesNo = [this](const QString& text) { return AskYesNo(text); };
-    m_presenter.ClearHistoryRequested = [this] {
-        QVariantList arguments{ObjectToVariant<IRun>(m_presenter.Run())};
-        Raise(HistoryClearRequested, arguments);
-    };
-    m_presenter.Saved = [](bool ok, const QString& error) {
-        if (!ok)
-            foundation::UserPromptLib::PromptInfo(QStringLiteral("The settings could not be stored in the run: ")
-                                                  + error);
-    };
-    m_presenter.Inform = [](const QString& message) { foundation::UserPromptLib::PromptInfo(message); };
-    m_presenter.TimeSeriesChanged = [this](long embedding, long delay, long testing, bool modeChanged) {
-        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(embedding)),
-                               QVariant::fromValue(static_cast<qlonglong>(delay)),
-                               QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
-        Raise(TimeSeriesValuesChanged, arguments);
-        return !arguments.value(4).toBool();
-    };
-    m_presenter.FitnessFunctionChanged = [this](long id) {
-        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(id))};
-        Raise(FitnessFunctionChanged, arguments);
-    };
-    m_presenter.SamplesChanged = [this](int dataSet, long count) {
-        QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(dataSet)),
-                               QVariant::fromValue(static_cast<qlonglong>(count))};
-        Raise(SamplesChanged, arguments);
-    };
-    m_presenter.RowSelectionChanged = [this] {
-        QVariantList arguments;
-        Raise(RowSelectionChanged, arguments);
-    };
-    // The shell checks the menu command of the model-management choice shown.
-    m_presenter.HistoryOptionShown = [this](int option) {
-        IHub* hub = foundation::LibraryServices::Hub();
-        if (!hub || option < 1 || m_reportingHistory)
-            return;
-        // A subscriber may pass the command back to the panel.
-        m_reportingHistory = true;
-        auto arguments = hub->CreateArgs(CommandFirstHistoryOption + option - 1, QStringLiteral("CheckOptionMenu"));
-        try {
-            hub->SendEvent(this, *arguments);
-        } catch (...) {
-            m_reportingHistory = false;
-            throw;
-        }
-        m_reportingHistory = false;
-    };
+    m_presenter.SetView(this);
 }
 
 ctlSettings::~ctlSettings()
 {
+    m_presenter.SetView(nullptr);
     // A focused box says editingFinished as the panel is torn down.
     for (auto* box : findChildren<QLineEdit*>())
         box->disconnect(this);
@@ -267,8 +222,8 @@ QWidget* ctlSettings::BuildGeneralPage()
     m_clearHistory = new QPushButton(QStringLiteral("Clear History"));
     m_clearHistory->setObjectName(QStringLiteral("cmdClearHistory"));
     connect(m_clearHistory, &QPushButton::clicked, this, [this] {
-        if (m_presenter.ClearHistoryRequested && !m_presenter.IsSuspended())
-            m_presenter.ClearHistoryRequested();
+        if (!m_presenter.IsSuspended())
+            ClearHistoryRequested();
         Show();
     });
     box->addWidget(m_clearHistory);
@@ -676,6 +631,66 @@ void ctlSettings::Raise(int event, QVariantList& arguments)
 {
     if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
+}
+
+void ctlSettings::ClearHistoryRequested()
+{
+    QVariantList arguments{ObjectToVariant<IRun>(m_presenter.Run())};
+    Raise(HistoryClearRequested, arguments);
+}
+
+void ctlSettings::FitnessChanged(long fitnessId)
+{
+    QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(fitnessId))};
+    Raise(FitnessFunctionChanged, arguments);
+}
+
+bool ctlSettings::TimeSeriesChanged(long embedding, long delay, long testing, bool modeChanged)
+{
+    QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(embedding)),
+                           QVariant::fromValue(static_cast<qlonglong>(delay)),
+                           QVariant::fromValue(static_cast<qlonglong>(testing)), modeChanged, false};
+    Raise(TimeSeriesValuesChanged, arguments);
+    return !arguments.value(4).toBool();
+}
+
+void ctlSettings::Inform(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
+
+void ctlSettings::Saved(bool ok, const QString& error)
+{
+    if (!ok)
+        foundation::UserPromptLib::PromptInfo(QStringLiteral("The settings could not be stored in the run: ") + error);
+}
+
+void ctlSettings::SampleCountChanged(int dataSet, long count)
+{
+    QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(dataSet)),
+                           QVariant::fromValue(static_cast<qlonglong>(count))};
+    Raise(SamplesChanged, arguments);
+}
+
+void ctlSettings::RowSelectionSchemeChanged()
+{
+    QVariantList arguments;
+    Raise(RowSelectionChanged, arguments);
+}
+
+// The shell checks the menu command of the model-management choice shown.
+void ctlSettings::HistoryOptionShown(int option)
+{
+    IHub* hub = foundation::LibraryServices::Hub();
+    if (!hub || option < 1 || m_reportingHistory)
+        return;
+    // A subscriber may pass the command back to the panel.
+    m_reportingHistory = true;
+    auto arguments = hub->CreateArgs(CommandFirstHistoryOption + option - 1, QStringLiteral("CheckOptionMenu"));
+    try {
+        hub->SendEvent(this, *arguments);
+    } catch (...) {
+        m_reportingHistory = false;
+        throw;
+    }
+    m_reportingHistory = false;
 }
 
 bool ctlSettings::AskYesNo(const QString& text)

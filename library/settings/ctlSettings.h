@@ -25,7 +25,12 @@ namespace settings {
 // The Settings panel of a run window: four pages of evolution settings, each
 // control bound to one run parameter. The rules live in SettingsPresenter;
 // this widget shows its texts and hands it the user's edits.
-class ctlSettings final : public QWidget, public IPanel, public IConstructor, public IContextHelp, public IDisposable {
+class ctlSettings final : public QWidget,
+                          public IPanel,
+                          public IConstructor,
+                          public IContextHelp,
+                          public IDisposable,
+                          public ISettingsView {
     Q_OBJECT
 public:
     // Events raised to the host, by their number.
@@ -99,7 +104,16 @@ private:
     void FillLists();
     void Show();
     void Raise(int event, QVariantList& arguments);
-    bool AskYesNo(const QString& text);
+    // ISettingsView
+    bool AskYesNo(const QString& text) override;
+    void ClearHistoryRequested() override;
+    void FitnessChanged(long fitnessId) override;
+    bool TimeSeriesChanged(long embedding, long delay, long testing, bool modeChanged) override;
+    void Inform(const QString& message) override;
+    void Saved(bool ok, const QString& error) override;
+    void SampleCountChanged(int dataSet, long count) override;
+    void RowSelectionSchemeChanged() override;
+    void HistoryOptionShown(int option) override;
 
     SettingsPresenter m_presenter;
     QTabWidget* m_tabs;

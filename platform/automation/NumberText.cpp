@@ -62,6 +62,11 @@ QString NumberText::FormatUser(double value)
 
 QString NumberText::FormatUserDigits(double value, int digits) { return UserLocale().toString(value, 'g', digits); }
 
+QString NumberText::FormatUserFixed(double value, int decimals)
+{
+    return UserLocale().toString(value, 'f', decimals);
+}
+
 QString NumberText::FormatCount(long long value) { return UserLocale().toString(value); }
 
 bool NumberText::ParseFixed(const QString& text, double& value)

@@ -45,6 +45,9 @@ public:
     // grouped as the user's locale groups: the short figures of statistics
     // lists and chart labels.
     static QString FormatUserDigits(double value, int digits);
+    // The value as the user reads it with exactly `decimals` decimals,
+    // grouped as the user's locale groups.
+    static QString FormatUserFixed(double value, int decimals);
     // A count as the user reads it, grouped as the user's locale groups.
     static QString FormatCount(long long value);
     // A text in the fixed locale; blanks around the number are allowed.

@@ -17,6 +17,8 @@ inline constexpr long kFileCopy = 2600;
 inline constexpr long kDiskFull = 61;
 // Saving failed in the file system; the run file is unchanged.
 inline constexpr long kDeviceIoError = 57;
+// The user stopped the work (opening a run); nothing of it is left.
+inline constexpr long kCancelled = 18;
 
 inline constexpr const char* kNewerVersionMessage =
     "This file was created with a newer version of Morvane and therefore cannot be opened.";

@@ -21,6 +21,8 @@
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/core/runfile/keys/Status.h"
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -521,12 +523,17 @@ void Run::ReloadDataSets()
     AdoptDataSets(*content);
 }
 
-void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content)
+void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
+                       const std::function<void(double)>& progress)
 {
     content.Training = reader.ReadData(runfile::DataTable::Training);
+    if (progress)
+        progress(0.85);
     content.HasValidation = reader.HasData(runfile::DataTable::Testing);
     if (content.HasValidation)
         content.Validation = reader.ReadData(runfile::DataTable::Testing);
+    if (progress)
+        progress(0.95);
     content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
     if (content.HasTestingSeries)
         content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
@@ -648,7 +655,7 @@ void Run::CancelDataEdit()
 
 // ------------------------------------------------------------------ file
 
-void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
+void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<void(double)>& progress)
 {
     runfile::RunFileReader reader(db);
     auto content = std::make_unique<Content>();
@@ -674,10 +681,14 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly)
         content->Parameters = reader.ReadParameterRows();
         content->Functions = reader.ReadFunctionSet();
         content->Models = reader.ReadModels();
-        ReadDataSets(reader, *content);
+        if (progress)
+            progress(0.1);
+        ReadDataSets(reader, *content, progress);
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
+    if (progress)
+        progress(1.0);
     if (content->Training.Columns == 0)
         Damaged("it has no training data.");
     CheckContent(*content);
@@ -722,17 +733,83 @@ void Run::Adopt(std::unique_ptr<Content> c)
 
 void Run::Load(const QString& path, bool, bool& success)
 {
-    SettleWrite();
     success = false;
+    Load(path, LoadWatch{});
+    success = true;
+}
+
+namespace {
+// Asks a load's go-on question from inside SQLite every few thousand steps
+// of its machine; a no stops the statement under way (SQLITE_INTERRUPT).
+class LoadInterrupt {
+public:
+    LoadInterrupt(runfile::SqliteDb& db, const std::function<bool()>& goOn)
+        : m_db(db)
+        , m_goOn(goOn)
+    {
+        if (m_goOn)
+            sqlite3_progress_handler(m_db.Handle(), kSteps, &LoadInterrupt::Ask, this);
+    }
+    ~LoadInterrupt()
+    {
+        if (m_goOn && m_db.IsOpen())
+            sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+    }
+    LoadInterrupt(const LoadInterrupt&) = delete;
+    LoadInterrupt& operator=(const LoadInterrupt&) = delete;
+    // Whether SQLite was told to stop.
+    bool Stopped() const { return m_stopped; }
+
+private:
+    // About a millisecond of reading.
+    static constexpr int kSteps = 20000;
+    static int Ask(void* self)
+    {
+        auto* me = static_cast<LoadInterrupt*>(self);
+        if (!me->m_goOn())
+            me->m_stopped = true;
+        return me->m_stopped ? 1 : 0;
+    }
+    runfile::SqliteDb& m_db;
+    const std::function<bool()>& m_goOn;
+    bool m_stopped = false;
+};
+
+[[noreturn]] void LoadStopped()
+{
+    throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
+}
+} // namespace
+
+void Run::Load(const QString& path, const LoadWatch& watch)
+{
+    SettleWrite();
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
-        CheckIntegrity(connection->Db());
-        LoadFrom(connection->Db(), false);
+        LoadInterrupt interrupt(connection->Db(), watch.GoOn);
+        try {
+            CheckIntegrity(connection->Db());
+            if (watch.Progress)
+                watch.Progress(0.2);
+            LoadFrom(connection->Db(), false, [&](double share) {
+                // A reader that took the interruption for an answer read
+                // less than there is: nothing of it is taken.
+                if (share >= 1.0 && interrupt.Stopped())
+                    LoadStopped();
+                if (watch.Progress)
+                    watch.Progress(0.2 + 0.8 * share);
+            });
+        } catch (const MrvnError&) {
+            // An interrupted read looks like a damaged file to its reader.
+            if (interrupt.Stopped())
+                LoadStopped();
+            throw;
+        }
     } catch (const MrvnError& e) {
         delete connection;
         if (e.Number() == errors::kNewerVersion || e.Number() == errors::kOlderVersion
-            || e.Number() == errors::kNotRunFile)
+            || e.Number() == errors::kNotRunFile || e.Number() == errors::kCancelled)
             throw;
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or cannot be read: " + e.Description());
@@ -740,7 +817,6 @@ void Run::Load(const QString& path, bool, bool& success)
     delete m_connection;
     m_connection = connection;
     m_path = path;
-    success = true;
 }
 
 ISqliteConnection* Run::DataStore()

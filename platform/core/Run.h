@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -158,6 +159,15 @@ public:
     // IRunPersist
     bool Save(const QString& path, long kind) override;
     void Load(const QString& path, bool keepOpen, bool& success) override;
+    // Load watched from outside, on any thread: goOn is asked many times a
+    // second while the file is checked and read (false stops the load with
+    // errors::kCancelled, the run as it was), progress is told the share
+    // read.
+    struct LoadWatch {
+        std::function<bool()> GoOn;
+        std::function<void(double)> Progress;
+    };
+    void Load(const QString& path, const LoadWatch& watch);
     // The parameters, the function set and the models are written through a
     // connection of the write's own; a save inside an open data edit, one
     // with changed data and one that would write nothing are not split.
@@ -184,12 +194,15 @@ private:
     void SettleWrite();
     void FinishSave(BackgroundSave& save);
     struct Content;
-    void LoadFrom(runfile::SqliteDb& db, bool readOnly);
+    // progress is told the share read, 1 once everything is read and before
+    // any of it is taken; it may raise to take nothing.
+    void LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<void(double)>& progress = {});
     // Refuses content whose numbers do not describe what it holds.
     static void CheckContent(const Content& content);
     void Adopt(std::unique_ptr<Content> content);
     // Reads the data sets of a run file into content.
-    static void ReadDataSets(runfile::RunFileReader& reader, Content& content);
+    static void ReadDataSets(runfile::RunFileReader& reader, Content& content,
+                             const std::function<void(double)>& progress = {});
     // Makes the data sets of a loaded content current.
     void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);

@@ -15,6 +15,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,8 +154,11 @@ void SyncFolder(const QString& folder)
 }
 
 // Copies source into a new file at target that is private (0600) from its
-// first byte and never follows a link planted at target.
-bool CopyPrivately(const QString& source, const QString& target)
+// first byte and never follows a link planted at target. goOn is asked
+// every few blocks, and a no ends the copy as failed; progress is told the
+// bytes copied.
+bool CopyPrivately(const QString& source, const QString& target, const std::function<bool()>& goOn = {},
+                   const std::function<void(qint64)>& progress = {})
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -166,7 +171,18 @@ bool CopyPrivately(const QString& source, const QString& target)
     }
     bool ok = ::fchmod(out, S_IRUSR | S_IWUSR) == 0;
     char buffer[1 << 16];
-    while (ok) {
+    // About a millisecond of copying between two questions.
+    constexpr int kBlocksPerQuestion = 16;
+    qint64 copied = 0;
+    for (int block = 0; ok; ++block) {
+        if (block % kBlocksPerQuestion == 0) {
+            if (goOn && !goOn()) {
+                ok = false;
+                break;
+            }
+            if (progress)
+                progress(copied);
+        }
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -181,6 +197,7 @@ bool CopyPrivately(const QString& source, const QString& target)
             ok = w > 0;
             done += w > 0 ? w : 0;
         }
+        copied += n;
     }
     ::close(in);
     if (::close(out) != 0)
@@ -226,15 +243,36 @@ QString RunFiles::NewWorkingCopyPath(const QString& folder)
     }
 }
 
+namespace {
+[[noreturn]] void OpeningStopped()
+{
+    throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
+}
+} // namespace
+
 std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOptions& options)
 {
     if (!QFileInfo(userPath).isFile())
         throw MrvnError(53, kSource, "File not found: " + userPath.toStdString());
+    const auto goOn = [&] { return !options.GoOn || options.GoOn(); };
+    // The bar: the copy up to kCopied, checking and reading the rest.
+    constexpr double kCopied = 0.4;
+    const auto tell = [&](double share) {
+        if (options.Progress)
+            options.Progress(std::clamp(share, 0.0, 1.0));
+    };
     RemoveStaleWorkingCopies(options.TempFolder);
     RemoveStaleSaveTemps(userPath);
     const QString working = NewWorkingCopyPath(options.TempFolder);
-    if (!CopyPrivately(userPath, working)) {
-        QFile::remove(working);
+    const double size = std::max<qint64>(1, QFileInfo(userPath).size());
+    const auto removeCopies = [&] {
+        for (const char* made : {"", "-journal", "-wal"})
+            QFile::remove(working + QLatin1String(made));
+    };
+    if (!CopyPrivately(userPath, working, options.GoOn, [&](qint64 bytes) { tell(kCopied * bytes / size); })) {
+        removeCopies();
+        if (!goOn())
+            OpeningStopped();
         CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
     }
     // A program killed while it wrote the file leaves the pages it changed
@@ -247,12 +285,14 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         if (!QFileInfo(from).isFile())
             continue;
         sideFiles = true;
-        if (!CopyPrivately(from, working + QLatin1String(side))) {
-            for (const char* made : {"", "-journal", "-wal"})
-                QFile::remove(working + QLatin1String(made));
+        if (!CopyPrivately(from, working + QLatin1String(side), options.GoOn)) {
+            removeCopies();
+            if (!goOn())
+                OpeningStopped();
             CopyFailed(QStringLiteral("Cannot make a working copy of ") + from);
         }
     }
+    tell(kCopied);
 
     auto run = std::make_shared<Run>();
     // From here the run owns the working copy: any failure below deletes it
@@ -287,9 +327,13 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
             throw MrvnError(errors::kOlderVersion, kSource,
                             "The run file has version \"" + version.toStdString() + "\" and cannot be opened.");
         options.Upgrade(working, version);
+        if (!goOn())
+            OpeningStopped();
     }
-    bool success = false;
-    run->Load(working, true, success);
+    Run::LoadWatch watch;
+    watch.GoOn = options.GoOn;
+    watch.Progress = [&](double share) { tell(kCopied + (1.0 - kCopied) * share); };
+    run->Load(working, watch);
     run->SetOriginalPath(userPath);
     return run;
 }
@@ -360,6 +404,22 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
         CopyFailed(QStringLiteral("Cannot replace ") + target);
     }
     SyncFolder(folder);
+}
+
+void RunFiles::CopyRunFile(const QString& source, const QString& target, const FileOps& ops)
+{
+    runfile::SqliteDb db(QFile::encodeName(source).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    // A read transaction holds the shared lock from its first read to its
+    // end: no commit can change the file meanwhile.
+    db.Begin();
+    db.Exec("SELECT count(*) FROM sqlite_master");
+    try {
+        ReplaceFile(source, target, ops);
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.Rollback();
 }
 
 void RunFiles::CopyAndReload(IRunDatabase& run, const QString& source, const QString& target, const FileOps& ops)

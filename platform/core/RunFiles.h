@@ -28,6 +28,12 @@ public:
     struct OpenOptions {
         QString TempFolder; // empty: the system's temporary folder
         Upgrader Upgrade;   // empty: older files are refused
+        // Asked many times a second while the file is copied, checked and
+        // read; false stops the opening: errors::kCancelled is raised and
+        // no working copy is left. Empty: the opening runs to its end.
+        std::function<bool()> GoOn;
+        // Told the share of the opening done, 0 to 1.
+        std::function<void(double)> Progress;
     };
 
     // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
@@ -37,6 +43,8 @@ public:
     // only read. Refuses a newer file (errors::kNewerVersion with the
     // message the user sees) and a file that is no run file or is damaged
     // (errors::kNotRunFile). On any failure the working copy is removed.
+    // Touches nothing but the files and the new run: it may run on any
+    // thread, the run then living on that thread.
     static std::shared_ptr<Run> OpenRunFile(const QString& userPath, const OpenOptions& options = {});
 
     // Copies source over target atomically: target is either unchanged or
@@ -44,6 +52,12 @@ public:
     // through to the file it points at. Refuses (errors::kFileCopy, target
     // untouched) a read-only target and anything that is not a regular file.
     static void ReplaceFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
+
+    // Copies the run file source over target as ReplaceFile does, while a
+    // run may keep source open: the copy is taken under SQLite's shared
+    // lock, so it holds source as its last commit left it, and a write to
+    // source waits until the copy is taken. Any thread.
+    static void CopyRunFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
 
     // The run lets go of its file, source is copied over target, and the run
     // is attached to source again, also when the copy fails (the error is

@@ -15,6 +15,7 @@
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/ConstantTuning.h"
 #include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/Kernels.h"
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/SettingsCheck.h"
@@ -43,7 +44,13 @@ struct alignas(64) Evolver::Worker {
     // Programs of a group without DDF steps, and their population indexes.
     std::vector<Program> PlainProgs;
     std::vector<std::size_t> Plain;
-    Program Sub; // a program with its shared genes read from their columns
+    Program Sub;  // a program with its shared genes read from their columns
+    Program Gene; // the steps of one shared gene
+    // A gene alike in several programs that this worker scores, evaluated
+    // once (ScoreSharing), and the columns its programs read.
+    std::vector<double> Column;
+    std::vector<std::int32_t> Slots;
+    std::vector<const double*> Columns;
 };
 
 namespace {
@@ -55,6 +62,44 @@ namespace {
 std::uint64_t ProgramKey(const Program& prog)
 {
     return StepsKey(prog, 0, prog.Ops.size());
+}
+
+// Fingerprints of an individual's genes read from its chromosome, without
+// decoding it: the symbols of each gene's ORF and the values of the
+// constants its "?" terminals take decide its decoded steps, so equal keys
+// mean equal steps (other genes collide with odds of about 2^-64). A gene
+// without a function costs nothing to evaluate: its key is 0. work[g] gets
+// the gene's function steps.
+void GeneCodeKeys(const GenomeShape& shape, const SymbolSet& symbols, const Individual& ind, std::uint64_t* keys,
+                  std::uint32_t* work)
+{
+    for (int g = 0; g < shape.Genes; ++g) {
+        const int* gene = ind.Codes.data() + shape.GeneStart(g);
+        const int* dc = gene + shape.Head + shape.Tail;
+        const double* constants =
+            shape.HasConstants() ? ind.Constants.data() + static_cast<std::size_t>(g) * shape.ConstantsPerGene : nullptr;
+        std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;
+        auto mix = [&h](std::uint64_t v) {
+            h ^= v + 0x9E37'79B9'7F4A'7C15ull + (h << 6) + (h >> 2);
+            h *= 0xFF51'AFD7'ED55'8CCDull;
+            h ^= h >> 33;
+        };
+        int need = 1, i = 0, functions = 0, constantsSeen = 0;
+        const int length = shape.Head + shape.Tail;
+        while (need > 0 && i < length) {
+            const int code = gene[i];
+            const int arity = symbols.Arity(code);
+            need += arity - 1;
+            functions += arity > 0 ? 1 : 0;
+            mix(static_cast<std::uint32_t>(code));
+            if (code == codes::kConstantTerminal && constants)
+                mix(std::bit_cast<std::uint64_t>(constants[codes::ConstantIndex(dc[constantsSeen++])]));
+            ++i;
+        }
+        mix(static_cast<std::uint64_t>(i));
+        keys[g] = functions == 0 ? 0 : (h == 0 ? 1 : h);
+        work[g] = static_cast<std::uint32_t>(functions);
+    }
 }
 
 } // namespace
@@ -433,8 +478,7 @@ bool Evolver::HoldsOnTrainingBox(const Individual& ind)
     Worker& w = *m_workers[0];
     Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
     m_boxOut.resize(m_box.Rows);
-    bool holds = w.Eval.EvaluateUntilError(w.Prog, m_box, m_boxOut, m_user) == 0;
-    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * w.Eval.RowsDone();
+    bool holds = EvaluateAcross(w.Prog, m_box, m_boxOut) == 0;
     holds = holds && WithinTrainingRange(w);
     if (ind.Evaluated && ind.ProgramKey != 0) {
         if (m_boxVerdicts.size() >= kTunedKeysKept)
@@ -449,8 +493,7 @@ bool Evolver::WithinTrainingRange(Worker& w)
     if (!m_boxRange)
         return true;
     m_boxReferenceOut.resize(m_boxReference.Rows);
-    w.Eval.Evaluate(w.Prog, m_boxReference, m_boxReferenceOut, m_user);
-    m_nodeEvaluations += static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_boxReference.Rows;
+    EvaluateAcross(w.Prog, m_boxReference, m_boxReferenceOut);
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const double v : m_boxReferenceOut)
         if (std::isfinite(v)) {
@@ -464,6 +507,23 @@ bool Evolver::WithinTrainingRange(Worker& w)
     const double range = std::max(high - low, 1e-9 * std::max({1.0, std::fabs(low), std::fabs(high)}));
     const double floor = low - kBoxStray * range, ceiling = high + kBoxStray * range;
     return std::all_of(m_boxOut.begin(), m_boxOut.end(), [&](double v) { return v >= floor && v <= ceiling; });
+}
+
+std::size_t Evolver::EvaluateAcross(const Program& prog, const Dataset& data, std::span<double> out)
+{
+    const std::size_t rows = std::min(out.size(), data.Rows), block = Evaluator::kBlock;
+    const std::size_t blocks = (rows + block - 1) / block;
+    m_blockErrors.assign(blocks, 0);
+    m_pool->ParallelFor(
+        blocks,
+        [&](std::size_t b, unsigned worker) {
+            const std::size_t first = b * block, count = std::min(block, rows - first);
+            m_workers[worker]->Eval.EvaluateBlock(prog, data, first, count, out.data() + first, m_user);
+            m_blockErrors[b] = CountUndefined(out.data() + first, count);
+        },
+        1);
+    m_nodeEvaluations += static_cast<std::uint64_t>(prog.Ops.size()) * rows;
+    return std::accumulate(m_blockErrors.begin(), m_blockErrors.end(), std::size_t{0});
 }
 
 std::size_t Evolver::DefinedBest(std::vector<Individual>& pop)
@@ -751,13 +811,56 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     const std::size_t n = m_brood.size(), total = n + parents.size();
     m_broodFitness.resize(total);
     m_broodKeys.assign(total, 0);
+    // Most of the brood differ from their parent in one gene, and the
+    // fittest parents have many offspring: the genes that several members
+    // hold are evaluated once on the sample (ShareGenes).
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
+    if (m_shareGenes) {
+        m_geneKeys.assign(total * genes, 0);
+        m_geneWork.assign(total * genes, 0);
+        m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned) {
+            const std::size_t k = i + 1;
+            GeneCodeKeys(m_shape, m_symbols, ScreenedMember(pop, k), m_geneKeys.data() + k * genes,
+                         m_geneWork.data() + k * genes);
+        });
+        ShareGenes(
+            total, m_sample, [&](std::size_t at) { return static_cast<int>(m_geneWork[at]); },
+            [&](std::size_t at, Program& steps) {
+                const Individual& ind = ScreenedMember(pop, at / genes);
+                const int g = static_cast<int>(at % genes);
+                GenomeShape one = m_shape;
+                one.Genes = 1;
+                const std::span<const int> codes(ind.Codes.data() + m_shape.GeneStart(g),
+                                                 static_cast<std::size_t>(m_shape.GeneLength()));
+                const std::span<const double> constants =
+                    m_shape.HasConstants()
+                        ? std::span<const double>(ind.Constants).subspan(static_cast<std::size_t>(g) * m_shape.ConstantsPerGene,
+                                                                         static_cast<std::size_t>(m_shape.ConstantsPerGene))
+                        : std::span<const double>();
+                Decode(one, m_symbols, codes, constants, m_problem.Settings.LinkingFunction, steps);
+            });
+    }
     m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned worker) {
         const std::size_t k = i + 1;
         Worker& w = *m_workers[worker];
-        const Individual& ind = k < n ? m_brood[k] : pop[parents[k - n]];
+        const Individual& ind = ScreenedMember(pop, k);
         Decode(m_shape, m_symbols, ind.Codes, ind.Constants, m_problem.Settings.LinkingFunction, w.Prog);
         std::size_t errors = 0;
-        m_broodFitness[k] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        if (m_shareGenes) {
+            w.Slots.resize(genes);
+            for (std::size_t g = 0; g < genes; ++g)
+                w.Slots[g] = GeneSlot(k * genes + g);
+            const Program& run = WithSharedGenes(w.Prog, w.Slots.data(), w.Sub);
+            const std::span<double> out(w.Out.data(), m_sample.Rows);
+            w.Eval.UseSharedColumns(m_shared.Columns.data());
+            errors = w.Eval.EvaluateUntilError(run, m_sample, out, m_user);
+            // The node count holds the steps evaluated on the rows evaluated.
+            w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
+            w.Nodes -= static_cast<std::uint64_t>(w.Prog.Ops.size()) * m_sample.Rows;
+            m_broodFitness[k] = FitnessOfOutputs(w, w.Prog, m_sample, m_sampleCtx, out, errors);
+        } else {
+            m_broodFitness[k] = FitnessOf(w, m_sample, m_sampleCtx, errors);
+        }
         if (errors == 0)
             m_broodKeys[k] = OutputsKey(std::span<const double>(w.Out.data(), m_sample.Rows), m_likeness);
     });
@@ -980,26 +1083,76 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
         GeneKeys(prog, m_geneKeys.data() + i * genes);
     });
     ShareGenes(n, m_train);
+    // Genes alike that the shared store has no room for: the programs
+    // holding one go to one worker together, which evaluates it once into
+    // a column of its own. Each program joins the group of its alike gene
+    // with the most steps; the others score alone.
+    m_scoreOrder.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!m_toScore[i])
+            continue;
+        std::uint64_t group = 0;
+        int most = 0;
+        for (std::size_t g = 0; g < genes; ++g)
+            if (GeneSlot(i * genes + g) == kAlikeUnstored && m_progs[i].GeneSizes[g] > most) {
+                most = m_progs[i].GeneSizes[g];
+                group = m_geneKeys[i * genes + g];
+            }
+        m_scoreOrder.push_back({group, i});
+    }
+    std::sort(m_scoreOrder.begin(), m_scoreOrder.end());
+    m_groupStarts.clear();
+    for (std::size_t k = 0; k < m_scoreOrder.size(); ++k)
+        if (k == 0 || m_scoreOrder[k].first == 0 || m_scoreOrder[k].first != m_scoreOrder[k - 1].first)
+            m_groupStarts.push_back(k);
+    m_groupStarts.push_back(m_scoreOrder.size());
+    const std::size_t stored = m_shared.Columns.size();
     m_pool->ParallelFor(
-        n,
-        [&](std::size_t i, unsigned worker) {
-            if (!m_toScore[i] || Abandon())
-                return;
+        m_groupStarts.size() - 1,
+        [&](std::size_t group, unsigned worker) {
             Worker& w = *m_workers[worker];
-            Individual& ind = pop[i];
-            const Program& prog = m_progs[i];
-            const Program& run = WithSharedGenes(prog, m_geneSlots.data() + i * genes, w.Sub);
-            const std::span<double> out(w.Out.data(), m_train.Rows);
-            w.Eval.UseSharedColumns(m_shared.Columns.data());
-            const std::size_t errors = w.Eval.EvaluateUntilError(run, m_train, out, m_user);
-            // The node count holds the steps evaluated on the rows evaluated.
-            w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
-            w.Nodes -= static_cast<std::uint64_t>(prog.Ops.size()) * m_train.Rows;
-            ind.Fitness = FitnessOfOutputs(w, prog, m_train, m_trainCtx, out, errors);
-            ind.Evaluated = true;
-            if (m_tuneOffspring) {
-                w.Prog = prog;
-                TuneOffspring(w, ind);
+            const std::uint64_t groupKey = m_scoreOrder[m_groupStarts[group]].first;
+            bool evaluated = false; // the group's gene, in w.Column
+            for (std::size_t k = m_groupStarts[group]; k < m_groupStarts[group + 1]; ++k) {
+                if (Abandon())
+                    return;
+                const std::size_t i = m_scoreOrder[k].second;
+                Individual& ind = pop[i];
+                const Program& prog = m_progs[i];
+                w.Slots.resize(genes);
+                for (std::size_t g = 0; g < genes; ++g)
+                    w.Slots[g] = GeneSlot(i * genes + g);
+                for (std::size_t g = 0; g < genes && groupKey != 0; ++g) {
+                    if (w.Slots[g] != kAlikeUnstored || m_geneKeys[i * genes + g] != groupKey)
+                        continue;
+                    if (!evaluated) {
+                        const std::size_t first = GeneFirstStep(prog, static_cast<int>(g));
+                        w.Gene.Clear();
+                        w.Gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                                          prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + prog.GeneSizes[g]));
+                        w.Gene.MaxDepth = prog.MaxDepth;
+                        w.Column.resize(m_train.Rows);
+                        w.Eval.Evaluate(w.Gene, m_train, w.Column, m_user);
+                        w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * m_train.Rows;
+                        evaluated = true;
+                    }
+                    w.Slots[g] = static_cast<std::int32_t>(stored);
+                }
+                w.Columns.assign(m_shared.Columns.begin(), m_shared.Columns.end());
+                w.Columns.push_back(w.Column.data());
+                const Program& run = WithSharedGenes(prog, w.Slots.data(), w.Sub);
+                const std::span<double> out(w.Out.data(), m_train.Rows);
+                w.Eval.UseSharedColumns(w.Columns.data());
+                const std::size_t errors = w.Eval.EvaluateUntilError(run, m_train, out, m_user);
+                // The node count holds the steps evaluated on the rows evaluated.
+                w.Nodes += static_cast<std::uint64_t>(run.Ops.size()) * w.Eval.RowsDone();
+                w.Nodes -= static_cast<std::uint64_t>(prog.Ops.size()) * m_train.Rows;
+                ind.Fitness = FitnessOfOutputs(w, prog, m_train, m_trainCtx, out, errors);
+                ind.Evaluated = true;
+                if (m_tuneOffspring) {
+                    w.Prog = prog;
+                    TuneOffspring(w, ind);
+                }
             }
         },
         1);
@@ -1018,86 +1171,116 @@ void Evolver::GeneKeys(const Program& prog, std::uint64_t* keys) const
 
 void Evolver::ShareGenes(std::size_t programs, const Dataset& data)
 {
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
+    ShareGenes(
+        programs, data,
+        [&](std::size_t at) {
+            const Program& prog = m_progs[at / genes];
+            const int g = static_cast<int>(at % genes);
+            const std::size_t first = GeneFirstStep(prog, g);
+            int work = 0;
+            for (std::size_t k = first; k < first + static_cast<std::size_t>(prog.GeneSizes[g]); ++k)
+                work += prog.Ops[k].Arity > 0 ? 1 : 0;
+            return work;
+        },
+        [&](std::size_t at, Program& gene) {
+            const Program& prog = m_progs[at / genes];
+            const int g = static_cast<int>(at % genes);
+            const std::size_t first = GeneFirstStep(prog, g);
+            gene.Clear();
+            gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
+                            prog.Ops.begin()
+                                + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
+            gene.MaxDepth = prog.MaxDepth;
+        });
+}
+
+void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::function<int(std::size_t)>& work,
+                         const std::function<void(std::size_t, Program&)>& gene)
+{
     // Genes that two or more of the programs to score hold alike, the most
     // work saved first, as many as the shared storage holds.
-    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes);
-    m_geneSlots.assign(programs * genes, -1);
-    const std::size_t slots = std::min<std::size_t>(kSharedGeneBytes / (sizeof(double) * std::max<std::size_t>(1, data.Rows)),
-                                                    programs * genes / 2);
+    const std::size_t genes = static_cast<std::size_t>(m_shape.Genes), count = programs * genes;
+    m_genesShared = false;
+    m_shared.Columns.clear();
+    const std::size_t slots =
+        std::min<std::size_t>(m_sharedRoom / (sizeof(double) * std::max<std::size_t>(1, data.Rows)), count / 2);
     if (slots == 0)
         return;
-    // Open addressing over the keys: the first holder and the count of each.
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * programs * genes, 16));
-    m_geneTable.assign(size, GeneEntry{});
-    for (std::size_t at = 0; at < programs * genes; ++at) {
-        const std::uint64_t key = m_geneKeys[at];
-        if (key == 0)
-            continue;
-        std::size_t h = key & (size - 1);
-        while (m_geneTable[h].Count != 0 && m_geneTable[h].Key != key)
-            h = (h + 1) & (size - 1);
-        GeneEntry& e = m_geneTable[h];
-        if (e.Count++ == 0) {
-            e.Key = key;
-            e.First = static_cast<std::uint32_t>(at);
-        }
-    }
+    m_geneSlots.resize(count);
+    m_geneHolder.resize(count);
+    // The keys are spread over partitions by their top bits, each counted
+    // by a worker of its own: open addressing over the partition's keys,
+    // the table holding the place of each key's first holder (+ 1; 0
+    // empty). Each gene learns its first holder, and the first holders
+    // count the genes alike in m_geneSlots.
+    m_geneParts.resize(kGenePartitions);
+    m_pool->ParallelFor(
+        kGenePartitions,
+        [&](std::size_t p, unsigned) {
+            GenePartition& part = m_geneParts[p];
+            auto mine = [p](std::uint64_t key) { return key != 0 && (key >> kGenePartitionShift) == p; };
+            std::size_t held = 0;
+            for (std::size_t at = 0; at < count; ++at)
+                held += mine(m_geneKeys[at]) ? 1 : 0;
+            const std::size_t size = std::bit_ceil(std::max<std::size_t>(held + held / 2, 16));
+            part.Table.assign(size, 0);
+            part.Choice.clear();
+            if (held == 0)
+                return;
+            for (std::size_t at = 0; at < count; ++at) {
+                const std::uint64_t key = m_geneKeys[at];
+                if (!mine(key))
+                    continue;
+                std::size_t h = key & (size - 1);
+                while (part.Table[h] != 0 && m_geneKeys[part.Table[h] - 1] != key)
+                    h = (h + 1) & (size - 1);
+                if (part.Table[h] == 0) {
+                    part.Table[h] = static_cast<std::uint32_t>(at + 1);
+                    m_geneSlots[at] = 0;
+                }
+                const std::uint32_t holder = part.Table[h] - 1;
+                m_geneHolder[at] = holder;
+                ++m_geneSlots[holder];
+            }
+            for (std::size_t at = 0; at < count; ++at)
+                if (mine(m_geneKeys[at]) && m_geneHolder[at] == at && m_geneSlots[at] >= 2)
+                    part.Choice.push_back(
+                        {static_cast<std::uint64_t>(m_geneSlots[at] - 1) * static_cast<std::uint64_t>(work(at)), at});
+        },
+        1);
     m_geneChoice.clear();
-    for (std::size_t h = 0; h < size; ++h) {
-        const GeneEntry& e = m_geneTable[h];
-        if (e.Count < 2)
-            continue;
-        const Program& prog = m_progs[e.First / genes];
-        const int g = static_cast<int>(e.First % genes);
-        const std::size_t first = GeneFirstStep(prog, g);
-        int work = 0;
-        for (std::size_t k = first; k < first + static_cast<std::size_t>(prog.GeneSizes[g]); ++k)
-            work += prog.Ops[k].Arity > 0 ? 1 : 0;
-        m_geneChoice.push_back({static_cast<std::uint64_t>(e.Count - 1) * static_cast<std::uint64_t>(work), h});
-    }
+    for (const GenePartition& part : m_geneParts)
+        m_geneChoice.insert(m_geneChoice.end(), part.Choice.begin(), part.Choice.end());
     const std::size_t chosen = std::min(slots, m_geneChoice.size());
-    std::partial_sort(m_geneChoice.begin(), m_geneChoice.begin() + chosen, m_geneChoice.end(),
-                      [&](const auto& a, const auto& b) {
-                          return a.first != b.first ? a.first > b.first
-                                                    : m_geneTable[a.second].First < m_geneTable[b.second].First;
-                      });
+    if (chosen < m_geneChoice.size())
+        std::nth_element(m_geneChoice.begin(), m_geneChoice.begin() + static_cast<std::ptrdiff_t>(chosen),
+                         m_geneChoice.end(), [](const auto& x, const auto& y) {
+                             return x.first != y.first ? x.first > y.first : x.second < y.second;
+                         });
+    // The chosen holders' counts become their slots, as -2 - slot (GeneSlot).
     m_geneChoice.resize(chosen);
-    m_shared.Store.resize(chosen * data.Rows);
-    m_shared.Columns.resize(chosen);
-    if (m_shared.Genes.size() < chosen)
-        m_shared.Genes.resize(chosen);
-    for (std::size_t s = 0; s < chosen; ++s) {
-        GeneEntry& e = m_geneTable[m_geneChoice[s].second];
-        e.Slot = static_cast<std::int32_t>(s);
-        const Program& prog = m_progs[e.First / genes];
-        const int g = static_cast<int>(e.First % genes);
-        const std::size_t first = GeneFirstStep(prog, g);
-        Program& gene = m_shared.Genes[s];
-        gene.Clear();
-        gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
-                        prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
-        gene.MaxDepth = prog.MaxDepth;
-        m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
-    }
+    for (std::size_t s = 0; s < chosen; ++s)
+        m_geneSlots[m_geneChoice[s].second] = -2 - static_cast<std::int32_t>(s);
+    m_genesShared = true;
     if (chosen == 0)
         return;
-    for (std::size_t at = 0; at < programs * genes; ++at) {
-        const std::uint64_t key = m_geneKeys[at];
-        if (key == 0)
-            continue;
-        std::size_t h = key & (size - 1);
-        while (m_geneTable[h].Key != key)
-            h = (h + 1) & (size - 1);
-        m_geneSlots[at] = m_geneTable[h].Slot;
-    }
+    // Room for the most the bound allows, taken once: growing by doubling
+    // would hold twice the bound, and the pages untouched cost nothing.
+    if (m_shared.Store.capacity() < m_sharedRoom / sizeof(double))
+        m_shared.Store.reserve(m_sharedRoom / sizeof(double));
+    m_shared.Store.resize(chosen * data.Rows);
+    m_shared.Columns.resize(chosen);
+    for (std::size_t s = 0; s < chosen; ++s)
+        m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
     // Each shared gene once, on every record.
     m_pool->ParallelFor(
         chosen,
         [&](std::size_t s, unsigned worker) {
             Worker& w = *m_workers[worker];
-            const Program& gene = m_shared.Genes[s];
-            w.Eval.Evaluate(gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
-            w.Nodes += static_cast<std::uint64_t>(gene.Ops.size()) * data.Rows;
+            gene(m_geneChoice[s].second, w.Gene);
+            w.Eval.Evaluate(w.Gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
+            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * data.Rows;
         },
         1);
 }
@@ -1235,8 +1418,8 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
         Worker& w = *m_workers[0];
         Decode(m_shape, m_symbols, best.Codes, best.Constants, m_problem.Settings.LinkingFunction, w.Prog);
-        cached.Errors = w.Eval.Evaluate(w.Prog, m_train, w.Out, m_user);
-        cached.Out = w.Out;
+        cached.Out.resize(m_train.Rows);
+        cached.Errors = EvaluateAcross(w.Prog, m_train, cached.Out);
         cached.Size = w.Prog.Size;
         cached.Codes = best.Codes;
         cached.Constants = best.Constants;

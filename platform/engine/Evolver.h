@@ -298,6 +298,10 @@ public:
     bool HoldsOnTrainingBox(const Individual& ind);
     // Node evaluations done so far (program steps times rows).
     std::uint64_t NodeEvaluations() const { return m_nodeEvaluations; }
+    // The room of the columns that hold genes alike in several programs,
+    // evaluated once (kSharedGeneBytes unless changed before Run); 0
+    // evaluates every program whole. The outputs are the same either way.
+    void SetSharedGeneRoom(std::size_t bytes) { m_sharedRoom = bytes; }
 
     // The state of the running evolution, for callers that chart it from
     // inside a callback (on the calling thread). Empty outside Run.
@@ -331,9 +335,20 @@ private:
     void ScoreSharing(std::vector<Individual>& pop);
     // The fingerprints of a program's genes (0 for a gene not worth sharing).
     void GeneKeys(const Program& prog, std::uint64_t* keys) const;
-    // Picks the genes to share among the first `programs` of m_progs (their
-    // keys in m_geneKeys), evaluates them on `data` and fills m_geneSlots.
+    // Picks the genes to share among `programs` programs (the keys of their
+    // genes in m_geneKeys, program * genes + gene), evaluates them on `data`
+    // and fills m_geneSlots. work(at) answers the function steps of that
+    // gene, gene(at, steps) writes its steps alone.
+    void ShareGenes(std::size_t programs, const Dataset& data, const std::function<int(std::size_t)>& work,
+                    const std::function<void(std::size_t, Program&)>& gene);
+    // The same for the first `programs` of m_progs, decoded with their keys.
     void ShareGenes(std::size_t programs, const Dataset& data);
+    // The member of the screened brood at place k (Screen): brood, then the
+    // surviving parents.
+    const Individual& ScreenedMember(const std::vector<Individual>& pop, std::size_t k) const
+    {
+        return k < m_brood.size() ? m_brood[k] : pop[m_parentOrder[k - m_brood.size()]];
+    }
     // The program with each gene that has a slot read from its shared column
     // (`sub` holds it), or the program itself when none has.
     const Program& WithSharedGenes(const Program& prog, const std::int32_t* slots, Program& sub) const;
@@ -354,6 +369,13 @@ private:
     void SetTrainingRecords(Dataset records, std::vector<std::size_t> positions);
     // Tunes the constants of the fittest programs of a scored population.
     void TuneConstants(std::vector<Individual>& pop);
+    // One program's outputs on `data` (out.size() values), its blocks of
+    // records spread over the workers, the same to the bit as Evaluate's;
+    // answers the undefined count. For the few programs a generation
+    // evaluates on the calling thread's behalf (the best's checks and
+    // report).
+    std::size_t EvaluateAcross(const Program& prog, const Dataset& data, std::span<double> out);
+    std::vector<std::size_t> m_blockErrors;
     // The fittest individual that holds on the training box; the fitness
     // of those fitter that do not becomes 0.
     std::size_t DefinedBest(std::vector<Individual>& pop);
@@ -428,22 +450,41 @@ private:
     std::unordered_map<std::uint64_t, bool> m_boxVerdicts;
     // Shared genes (ScoreSharing).
     bool m_shareGenes = false;
+    std::size_t m_sharedRoom = kSharedGeneBytes;
     std::vector<Program> m_progs;
     std::vector<std::uint64_t> m_geneKeys;
-    std::vector<std::int32_t> m_geneSlots;
+    std::vector<std::uint32_t> m_geneWork; // function steps of each gene (screening)
+    std::vector<std::int32_t> m_geneSlots; // of first holders: their count of genes alike, or -2 - slot
     std::vector<char> m_toScore;
-    struct GeneEntry {
-        std::uint64_t Key = 0;
-        std::uint32_t First = 0; // program * genes + gene of the first holder
-        std::uint32_t Count = 0;
-        std::int32_t Slot = -1;
+    // A gene's slot when other genes are alike but the store has no room.
+    static constexpr std::int32_t kAlikeUnstored = -2;
+    // The shared column of gene `at` (program * genes + gene) that the last
+    // ShareGenes chose, kAlikeUnstored, or -1 for a gene alike to none.
+    std::int32_t GeneSlot(std::size_t at) const
+    {
+        if (!m_genesShared || m_geneKeys[at] == 0)
+            return -1;
+        const std::int32_t held = m_geneSlots[m_geneHolder[at]];
+        return held <= -2 ? -2 - held : (held >= 2 ? kAlikeUnstored : -1);
+    }
+    // The genes' keys are counted in partitions (by their top bits), each
+    // on a worker of its own.
+    static constexpr std::size_t kGenePartitions = 8;
+    static constexpr int kGenePartitionShift = 61;
+    static_assert(kGenePartitions == std::size_t{1} << (64 - kGenePartitionShift));
+    struct GenePartition {
+        std::vector<std::uint32_t> Table; // open addressing: first holder + 1, 0 empty
+        std::vector<std::pair<std::uint64_t, std::size_t>> Choice; // (work saved, first holder)
     };
-    std::vector<GeneEntry> m_geneTable;
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, table place)
+    std::vector<GenePartition> m_geneParts;
+    bool m_genesShared = false; // the last ShareGenes chose genes to share
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_scoreOrder; // (group's gene key or 0, program)
+    std::vector<std::size_t> m_groupStarts;
+    std::vector<std::uint32_t> m_geneHolder; // each gene's first holder
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, first holder)
     struct SharedColumns {
         std::vector<double> Store;
         std::vector<const double*> Columns;
-        std::vector<Program> Genes;
     };
     SharedColumns m_shared;
     bool m_tuning = false;

@@ -4,10 +4,20 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <system_error>
+#include <thread>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace excel {
 
@@ -121,6 +131,58 @@ std::string XmlText(const std::string& text)
     return out;
 }
 
+namespace {
+
+// Closing a workbook packs its parts into the file in one call that cannot
+// be stopped, seconds long for a million rows. When the save may be stopped
+// it runs in a child process, asked every few hundredths of a second: a stop
+// kills the child at once (the caller removes what it wrote). False when it
+// was stopped; `closed` is the close's own answer otherwise. The workbook is
+// freed either way.
+bool CloseWorkbook(lxw_workbook* wb, const std::function<bool()>& keepGoing, lxw_error& closed)
+{
+    constexpr int kFailedChild = 120;
+    if (!keepGoing) {
+        closed = workbook_close(wb);
+        return true;
+    }
+    // The sheets' buffered rows go to their files before the child takes a
+    // copy of the buffers, so neither process writes them twice.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        closed = workbook_close(wb);
+        return true;
+    }
+    if (child == 0) {
+        const lxw_error result = workbook_close(wb);
+        _exit(result == LXW_NO_ERROR ? 0 : std::min(kFailedChild - 1, static_cast<int>(result)));
+    }
+    int status = 0;
+    bool stopped = false;
+    for (;;) {
+        if (!keepGoing()) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            stopped = true;
+            break;
+        }
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    lxw_workbook_free(wb);
+    if (stopped)
+        return false;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : kFailedChild;
+    closed = code == 0 ? LXW_NO_ERROR : code < kFailedChild ? static_cast<lxw_error>(code) : LXW_ERROR_CREATING_XLSX_FILE;
+    return true;
+}
+
+} // namespace
+
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error, const SaveProgress& progress)
 {
     constexpr int kProgressRows = 4096;
@@ -208,7 +270,12 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     }
     if (status != LXW_NO_ERROR && error.empty())
         error = lxw_strerror(status);
-    const lxw_error closed = workbook_close(wb);
+    lxw_error closed = LXW_NO_ERROR;
+    if (!CloseWorkbook(wb, progress ? std::function<bool()>(keepGoing) : std::function<bool()>(), closed)) {
+        error = kSaveStopped;
+        cleanUp();
+        return false;
+    }
     if (status == LXW_NO_ERROR && closed != LXW_NO_ERROR) {
         status = closed;
         error = std::string("the workbook could not be written: ") + lxw_strerror(closed);

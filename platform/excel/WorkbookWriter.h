@@ -17,8 +17,9 @@ namespace excel {
 // Rows are written one after the other as the cells give them (filled
 // columns included), so the file costs little memory beyond the workbook.
 // `progress`, when given, hears every few thousand rows the rows written and
-// the rows in all; false from it stops the save, leaving nothing behind, with
-// kSaveStopped as the error.
+// the rows in all, and while the file is packed at the end (written equal to
+// the total) every few hundredths of a second; false from it stops the save
+// within that time, leaving nothing behind, with kSaveStopped as the error.
 using SaveProgress = std::function<bool(std::size_t written, std::size_t total)>;
 inline constexpr const char* kSaveStopped = "the save was stopped";
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& error,

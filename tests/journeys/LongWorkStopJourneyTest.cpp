@@ -1,10 +1,12 @@
 // Long work on a large run can be stopped and leaves the run as it was: the
-// History panel's Test All stopped by its wait form's Stop, and scoring to a
-// file stopped by the Scoring panel's own Stop, on a generated run of
-// 100,000 records. Afterwards the window answers: the same work runs to its
-// end.
+// History panel's Test All stopped by its wait form's Stop, scoring to a
+// file stopped by the Scoring panel's own Stop, and opening the run stopped
+// by its wait form's Cancel, on a generated run of 100,000 records.
+// Afterwards the window answers: the same work runs to its end. Saving the
+// run lets the window answer while the file is written.
 #include "JourneyFixture.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
@@ -17,6 +19,8 @@
 #include "shell/MainForm.h"
 #include "support/GeneratedRun.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +28,8 @@
 #include <QTimer>
 
 #include <cmath>
+
+#include <unistd.h>
 
 namespace journeys {
 namespace {
@@ -59,6 +65,52 @@ std::vector<Figures> FiguresOf(IRun& run)
     return figures;
 }
 
+// The working copies this program holds in the temporary folder.
+QStringList WorkingCopies()
+{
+    return QDir(QDir::tempPath())
+        .entryList({QStringLiteral("mrvn-run-%1-*").arg(::getpid())}, QDir::Files | QDir::Hidden);
+}
+
+// Takes every turn of the window's event loop while it lives: counts them,
+// notes whether a save's file was being written beside `folder`'s runs at
+// one of them, and clicks the Cancel of a wait form as soon as one shows
+// when asked to.
+class TurnProbe {
+public:
+    explicit TurnProbe(const QString& folder, bool cancelWaitForm = false)
+        : m_folder(folder)
+        , m_cancel(cancelWaitForm)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Turn(); });
+        m_timer.start();
+    }
+    long Turns = 0;
+    bool SawSaveUnderWay = false;
+    bool Cancelled = false;
+
+private:
+    void Turn()
+    {
+        ++Turns;
+        if (!SawSaveUnderWay)
+            SawSaveUnderWay = !QDir(m_folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty();
+        if (!m_cancel || Cancelled)
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<foundation::frmWait*>(top); wait && wait->isVisible())
+                if (auto* button = wait->findChild<QPushButton*>(QStringLiteral("cmdStop"))) {
+                    button->click();
+                    Cancelled = true;
+                    return;
+                }
+    }
+    QString m_folder;
+    bool m_cancel;
+    QTimer m_timer;
+};
+
 class LongWorkStopJourney : public JourneyFixture {
 public:
     static void SetUpTestSuite()
@@ -72,10 +124,10 @@ public:
 protected:
     // Opens the generated run and evolves a few generations, so that the
     // history holds models; the run's file is then as the user has it.
-    shell::BaseChild* OpenWithModels()
+    shell::BaseChild* OpenWithModels(const QString& path = s_run)
     {
         const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(s_run);
+        Shell().OpenWithCommand(path);
         Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
         const auto windows = Shell().RunWindows();
         EXPECT_GT(windows.size(), before) << "the generated run did not open";
@@ -177,6 +229,71 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     EXPECT_EQ(presenter.LastOutcome().Records, kRecords - kRecords / 10);
     EXPECT_EQ(presenter.SampleNo.trimmed(), QLocale().toString(qlonglong(kRecords - kRecords / 10)));
     EXPECT_TRUE(QFile::exists(output));
+}
+
+TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowAnswer)
+{
+    const QString folder = Folder() + QStringLiteral("/open-save");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/large.gep");
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(s_run, path));
+    const QByteArray fileBefore = Checksum(path);
+    const QStringList copiesBefore = WorkingCopies();
+    const std::size_t windowsBefore = Shell().RunWindows().size();
+
+    // File > Open, and the wait form's Cancel as soon as it shows.
+    {
+        TurnProbe probe(folder, true);
+        Shell().OpenWithCommand(path);
+        EXPECT_TRUE(probe.Cancelled) << "the opening showed no wait form with a Cancel";
+    }
+    EXPECT_EQ(Shell().RunWindows().size(), windowsBefore) << "a cancelled opening left a run window";
+    EXPECT_EQ(WorkingCopies(), copiesBefore) << "a cancelled opening left its working copy";
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "a cancelled opening said: " << prompt.Text.toStdString();
+    EXPECT_EQ(Checksum(path), fileBefore);
+
+    // Opened to its end; File > Save writes the user's file while the
+    // window's thread keeps turning, and the file is then the run's own.
+    shell::BaseChild* window = OpenWithModels(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    ASSERT_TRUE(run->Changed());
+    {
+        TurnProbe probe(folder);
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kSave));
+        EXPECT_TRUE(probe.SawSaveUnderWay) << "the window took no turn while the file was written";
+    }
+    EXPECT_FALSE(run->Changed());
+    EXPECT_NE(Checksum(path), fileBefore);
+    EXPECT_EQ(Checksum(path), Checksum(run->Path())) << "the saved file is not the run";
+
+    // File > Save As: the same to a new file, which the run then names.
+    const QString other = folder + QStringLiteral("/saved-as.gep");
+    QFile::remove(other);
+    Shell().m_dialogs->Saves.push_back(other);
+    {
+        TurnProbe probe(folder);
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kSaveAs));
+        EXPECT_TRUE(probe.SawSaveUnderWay) << "the window took no turn while the file was written";
+    }
+    EXPECT_EQ(QFileInfo(run->OriginalPath()).absoluteFilePath(), QFileInfo(other).absoluteFilePath());
+    EXPECT_EQ(Checksum(other), Checksum(run->Path()));
+
+    // A save the file system refuses leaves the file as it was, the run
+    // open with its changes, and tells why.
+    const QByteArray savedBefore = Checksum(other);
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    run->SetChanged(true);
+    Shell().m_prompts.clear();
+    Shell().Execute(cmd::kSave);
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("read-only")));
+    EXPECT_EQ(Checksum(other), savedBefore);
+    EXPECT_TRUE(run->Changed());
+    EXPECT_EQ(Shell().RunWindows().size(), windowsBefore + 1);
+    QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Shell().m_prompts.clear();
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "library/history/HistoryEngine.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/settings/SettingsPresenter.h"
@@ -32,9 +34,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace document {
 namespace {
@@ -45,7 +49,15 @@ RunLoadHelper::Upgrader& InstalledUpgrader()
     return upgrader;
 }
 
-void Log(const QString& message) { foundation::Logger::Log(QStringLiteral("CreateRun"), message); }
+QStringList*& HeldLog();
+
+void Log(const QString& message)
+{
+    if (QStringList* held = HeldLog())
+        held->append(message);
+    else
+        foundation::Logger::Log(QStringLiteral("CreateRun"), message);
+}
 
 // Why the last opening failed beyond its number, and what it told the user.
 QString& LastDetail()
@@ -264,88 +276,29 @@ int RunLoadHelper::GetRunFileKind(const QString& path) { return foundation::RunH
 
 QString RunLoadHelper::GetRunFileVersion(const QString& path) { return core::RunFiles::GetRunFileVersion(path); }
 
-std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNumber, IFeedback* feedback)
+namespace {
+
+// What the file steps of an opening made: the run and how it came.
+struct Opened {
+    std::shared_ptr<core::Run> Run;
+    bool Converting = false;
+    bool UpgradeRoad = false;
+    oldruns::UpgradeOutcome Outcome;
+};
+
+// Runs a step of an opening and turns its failures into the errors the
+// caller sees, with errorNumber and the detail the failure message reads;
+// a newer version and a stop give an empty result instead.
+template <typename Step>
+auto Guarded(const QString& path, long& errorNumber, const Step& step) -> decltype(step())
 {
-    foundation::Hourglass wait;
-    LastDetail().clear();
-    LastNotices().clear();
     try {
-        if (feedback) {
-            feedback->SetMaxValue(10);
-            feedback->Continue(3, QString());
-        }
-        TempFiles temps;
-        QString openPath = path;
-        std::string source;
-        // Only a database of version 3 is converted; any other kind is
-        // opened as a run file, which tells what is wrong with it.
-        const bool converting = GetRunFileKind(path) == kOldDatabaseVersion;
-        if (converting) {
-            Log(QStringLiteral("Converting an old run database"));
-            source = oldruns::kConvertedSource;
-            openPath = ConvertOldDatabase(path, temps);
-        }
-        bool upgradeRoad = false;
-        oldruns::UpgradeOutcome outcome;
-        core::RunFiles::OpenOptions options;
-        options.Upgrade = [&](const QString& working, const QString& version) {
-            if (InstalledUpgrader()) {
-                InstalledUpgrader()(working, version);
-                return;
-            }
-            upgradeRoad = true;
-            if (feedback)
-                feedback->SetMaxValue(kUpgradeSteps);
-            outcome = oldruns::UpgradeRunFile(QFile::encodeName(working).toStdString(), source,
-                                              [feedback](long step, const std::string& message) {
-                                                  if (feedback)
-                                                      feedback->Continue(step, QString::fromStdString(message));
-                                              });
-        };
-        if (feedback)
-            feedback->Continue(5, QString());
-        Log(QStringLiteral("Entering Run Load"));
-        std::shared_ptr<core::Run> run = core::RunFiles::OpenRunFile(openPath, options);
-        if (!upgradeRoad && feedback)
-            feedback->Continue(10, QString());
-        Log(QStringLiteral("After Run Load: Run is null: ") + (run ? QStringLiteral("NO") : QStringLiteral("YES")));
-        if (!run)
-            return run;
-        run->SetOriginalPath(path);
-        if (upgradeRoad && outcome.Upgraded) {
-            if (feedback)
-                feedback->Continue(kUpgradeSteps, QLatin1String(kStepMessage));
-            RunParameterUpgrade::UpgradeRunParameters(*run, QString::fromStdString(outcome.SourceVersion), feedback);
-            run->Save(run->Path(), 8);
-            if (converting)
-                RetestModels(*run);
-            else
-                RecalculateStatistics(*run);
-            run->Save(run->Path(), 8);
-        }
-        if (converting) {
-            run->SetConverted(true);
-            run->SetChanged(true);
-        }
-        if (outcome.BecameLogistic)
-            LastNotices() << QStringLiteral("The response of this function-finding run takes only two values in "
-                                            "the training data: the run is now a logistic-regression run.");
-        for (const QString& notice : LastNotices()) {
-            try {
-                foundation::UserPromptLib::PromptInfo(notice);
-            } catch (const std::exception&) {
-                Log(notice);
-            }
-        }
-        return run;
+        return step();
     } catch (const MrvnError& e) {
-        if (e.Number() == core::errors::kNewerVersion) {
-            Log(QString::fromStdString(e.Description()));
-            errorNumber = e.Number();
-            return nullptr;
-        }
         Log(QString::fromStdString(e.Description()));
         errorNumber = e.Number();
+        if (e.Number() == core::errors::kNewerVersion || e.Number() == core::errors::kCancelled)
+            return {};
         LastDetail() = QString::fromStdString(e.Description());
         throw;
     } catch (const std::bad_alloc&) {
@@ -363,6 +316,153 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
     }
 }
 
+// The steps on the files: the working copy, a conversion or an upgrade of
+// it, and reading it into a new run. They touch no window, so they may run
+// on any thread; the run lives on the thread that ran them. feedback (may
+// be null) gets the steps; goOn and progress (may be empty) watch the copy
+// and the reading.
+Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<bool()>& goOn,
+                 const std::function<void(double)>& progress)
+{
+    Opened opened;
+    if (feedback) {
+        feedback->SetMaxValue(10);
+        feedback->Continue(3, QString());
+    }
+    TempFiles temps;
+    QString openPath = path;
+    std::string source;
+    // Only a database of version 3 is converted; any other kind is
+    // opened as a run file, which tells what is wrong with it.
+    opened.Converting = RunLoadHelper::GetRunFileKind(path) == RunLoadHelper::kOldDatabaseVersion;
+    if (opened.Converting) {
+        Log(QStringLiteral("Converting an old run database"));
+        source = oldruns::kConvertedSource;
+        openPath = ConvertOldDatabase(path, temps);
+    }
+    core::RunFiles::OpenOptions options;
+    options.GoOn = goOn;
+    options.Progress = progress;
+    options.Upgrade = [&](const QString& working, const QString& version) {
+        if (InstalledUpgrader()) {
+            InstalledUpgrader()(working, version);
+            return;
+        }
+        opened.UpgradeRoad = true;
+        if (feedback)
+            feedback->SetMaxValue(kUpgradeSteps);
+        opened.Outcome = oldruns::UpgradeRunFile(QFile::encodeName(working).toStdString(), source,
+                                                 [feedback](long step, const std::string& message) {
+                                                     if (feedback)
+                                                         feedback->Continue(step, QString::fromStdString(message));
+                                                 });
+    };
+    if (feedback)
+        feedback->Continue(5, QString());
+    Log(QStringLiteral("Entering Run Load"));
+    opened.Run = core::RunFiles::OpenRunFile(openPath, options);
+    if (!opened.UpgradeRoad && feedback)
+        feedback->Continue(10, QString());
+    Log(QStringLiteral("After Run Load: Run is null: ") + (opened.Run ? QStringLiteral("NO") : QStringLiteral("YES")));
+    return opened;
+}
+
+// The steps on the new run, on the thread it lives on: the statistics of an
+// upgraded or converted run, its flags, and what the user is told.
+std::shared_ptr<IRun> FinishOpening(const QString& path, Opened& opened, IFeedback* feedback)
+{
+    std::shared_ptr<core::Run> run = opened.Run;
+    if (!run)
+        return run;
+    run->SetOriginalPath(path);
+    if (opened.UpgradeRoad && opened.Outcome.Upgraded) {
+        if (feedback)
+            feedback->Continue(kUpgradeSteps, QLatin1String(kStepMessage));
+        RunParameterUpgrade::UpgradeRunParameters(*run, QString::fromStdString(opened.Outcome.SourceVersion),
+                                                  feedback);
+        run->Save(run->Path(), 8);
+        if (opened.Converting)
+            RetestModels(*run);
+        else
+            RecalculateStatistics(*run);
+        run->Save(run->Path(), 8);
+    }
+    if (opened.Converting) {
+        run->SetConverted(true);
+        run->SetChanged(true);
+    }
+    if (opened.Outcome.BecameLogistic)
+        LastNotices() << QStringLiteral("The response of this function-finding run takes only two values in "
+                                        "the training data: the run is now a logistic-regression run.");
+    for (const QString& notice : LastNotices()) {
+        try {
+            foundation::UserPromptLib::PromptInfo(notice);
+        } catch (const std::exception&) {
+            Log(notice);
+        }
+    }
+    return run;
+}
+
+// The log lines of an opening's file steps on another thread, written on
+// the window's thread afterwards: the log is not shared between threads.
+thread_local QStringList* t_heldLog = nullptr;
+
+QStringList*& HeldLog() { return t_heldLog; }
+
+} // namespace
+
+std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNumber, IFeedback* feedback)
+{
+    foundation::Hourglass wait;
+    LastDetail().clear();
+    LastNotices().clear();
+    Opened opened = Guarded(path, errorNumber, [&] { return OpenFiles(path, feedback, {}, {}); });
+    return Guarded(path, errorNumber, [&] { return FinishOpening(path, opened, feedback); });
+}
+
+std::shared_ptr<IRun> RunLoadHelper::LoadRunOffWindow(const QString& path, long& errorNumber,
+                                                      foundation::frmWait* form)
+{
+    LastDetail().clear();
+    LastNotices().clear();
+    QThread* home = QThread::currentThread();
+    Opened opened;
+    QStringList heldLog;
+    const auto writeHeldLog = [&] {
+        for (const QString& line : std::exchange(heldLog, {}))
+            Log(line);
+    };
+    try {
+        foundation::WaitHelpers::RunOffWindow(
+            form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                t_heldLog = &heldLog;
+                try {
+                    opened = Guarded(path, errorNumber, [&] { return OpenFiles(path, nullptr, goOn, progress); });
+                } catch (...) {
+                    t_heldLog = nullptr;
+                    throw;
+                }
+                t_heldLog = nullptr;
+                // A Cancel that came after the last question still stops
+                // the opening: the run goes with its working copy.
+                if (opened.Run && !goOn()) {
+                    opened = {};
+                    errorNumber = core::errors::kCancelled;
+                }
+                // The run joins the window's thread before the worker ends.
+                if (opened.Run)
+                    opened.Run->moveToThread(home);
+                return 0L;
+            });
+    } catch (...) {
+        writeHeldLog();
+        throw;
+    }
+    writeHeldLog();
+    return Guarded(path, errorNumber, [&] { return FinishOpening(path, opened, form); });
+}
+
 QString RunLoadHelper::LoadFailureMessage(const QString& path, long errorNumber)
 {
     return QStringLiteral("Invalid gep file.\n") + LoadFailureCause(path, errorNumber);
@@ -374,6 +474,16 @@ void RunLoadHelper::CopyAndReload(IRun& run, const QString& source, const QStrin
     if (!database)
         throw MrvnError(91, "RunLoadHelper::CopyAndReload", "Object variable not set: the run has no database");
     core::RunFiles::CopyAndReload(*database, source, target);
+}
+
+void RunLoadHelper::CopyOffWindow(IRun& run, const QString& target)
+{
+    const QString source = run.Path();
+    foundation::WaitHelpers::RunOffWindow(nullptr, [&](const std::function<void(double)>&,
+                                                       const std::function<bool()>&) {
+        core::RunFiles::CopyRunFile(source, target);
+        return 0L;
+    });
 }
 
 void RunLoadHelper::UpgradeFitnessParameters(IRun* run) { settings::SettingsPresenter::UpgradeFitnessParameters(run); }

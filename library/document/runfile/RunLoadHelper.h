@@ -8,6 +8,10 @@
 class IFeedback;
 class IRun;
 
+namespace foundation {
+class frmWait;
+} // namespace foundation
+
 namespace oldruns {
 class IJetReader;
 } // namespace oldruns
@@ -44,6 +48,13 @@ public:
     // version made it (errorNumber then holds that error's number). Every
     // other failure raises, with its number also written to errorNumber.
     static std::shared_ptr<IRun> LoadRun(const QString& path, long& errorNumber, IFeedback* feedback);
+    // LoadRun with the copying, converting, upgrading and reading of the
+    // file on a thread of its own while the window's thread turns its event
+    // loop; the run is handed to the window's thread at the end. The wait
+    // form (may be null) shows the share done, and its Cancel stops the
+    // opening: nullptr with errorNumber core::errors::kCancelled, no working
+    // copy left.
+    static std::shared_ptr<IRun> LoadRunOffWindow(const QString& path, long& errorNumber, foundation::frmWait* form);
     // What the user is told when a file cannot be opened as a run: "Invalid
     // gep file." and, on a second line, why, from the error number of the
     // failed load and a look at the file itself.
@@ -51,6 +62,11 @@ public:
     // The run lets go of its working file, the file is copied over target
     // (atomically) and the run is attached to it again.
     static void CopyAndReload(IRun& run, const QString& source, const QString& target);
+    // Copies the run's working file over target (atomically: target is
+    // either unchanged or the whole copy) on a thread of its own while the
+    // window's thread turns its event loop; the run stays on its working
+    // file throughout. Raises what the copy raises.
+    static void CopyOffWindow(IRun& run, const QString& target);
     // Adds every fitness-page parameter the run lacks, with its default, and
     // leaves stored values alone. The Settings panel runs it first in every
     // set-up.

@@ -37,8 +37,10 @@
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmID.h"
-#include "library/foundation/frmWaitNoStop.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "platform/automation/LateBinding.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/RunTreeStore.h"
 
 #include <QApplication>
@@ -318,7 +320,15 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
     if (m_loading)
         return 0;
     m_loading = true;
-    auto* progress = new foundation::frmWaitNoStop(qobject_cast<QWidget*>(m_mdiParent.data()));
+    // The file is copied and read off the window's thread; the form's
+    // Cancel stops the opening. It keeps the rest of the program out of the
+    // way meanwhile.
+    auto* progress = new foundation::frmWait(qobject_cast<QWidget*>(m_mdiParent.data()));
+    progress->MinValue(0);
+    progress->MaxValue(100);
+    progress->SetMessage(caption);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
     SetRedraw(false);
     long result = 0;
     long errorNumber = 0;
@@ -329,12 +339,9 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
         m_loading = false;
     };
     try {
-        progress->SetMessage(caption);
-        progress->show();
-        QCoreApplication::processEvents();
-        if (std::shared_ptr<IRun> run = RunLoadHelper::LoadRun(path, errorNumber, progress))
+        if (std::shared_ptr<IRun> run = RunLoadHelper::LoadRunOffWindow(path, errorNumber, progress))
             result = OpenInWindow(run, path);
-        else
+        else if (errorNumber != core::errors::kCancelled)
             foundation::UserPromptLib::PromptInfo(RunLoadHelper::LoadFailureMessage(path, errorNumber));
         Log(kSourceLoad, QStringLiteral("Done"));
     } catch (const std::exception& e) {
@@ -1133,12 +1140,13 @@ void frmTree::CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IR
 bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)
 {
     try {
-        if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run.get()), run->Path(),
-                                                   foundation::InterfaceHelpers::SaveBeforeChange))
+        // The write and the copy run off the window's thread: at a million
+        // records the copy alone takes a second.
+        if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(run.get()), run->Path(),
+                                                       foundation::InterfaceHelpers::SaveBeforeChange))
             throw MrvnError(2600, "frmTree::WriteRun", "The run could not be written to its working file.");
         run->AfterSave();
-        QCoreApplication::processEvents();
-        RunLoadHelper::CopyAndReload(*run, run->Path(), run->OriginalPath());
+        RunLoadHelper::CopyOffWindow(*run, run->OriginalPath());
     } catch (const std::exception& e) {
         const QString description = dynamic_cast<const MrvnError*>(&e)
                                         ? QString::fromStdString(static_cast<const MrvnError&>(e).Description())

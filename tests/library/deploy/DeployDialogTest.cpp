@@ -265,10 +265,14 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
                                                        options, counting, reason),
               DeployStatus::Saved);
     ASSERT_GT(asks, 3);
-    for (const int stopAt : {2, 3, asks / 2, asks}) {
+    // The save asks again and again while it packs the file, as long as that
+    // takes: the steps before it are counted, the save's first ask is the last.
+    for (const int stopAt : {2, 3, asks / 2, -1}) {
         int asked = 0;
+        bool saving = false;
         BuildProgress late;
-        late.keepGoing = [&] { return ++asked < stopAt; };
+        late.message = [&](const std::string& text) { saving = saving || text == "Saving the Excel file..."; };
+        late.keepGoing = [&] { return stopAt < 0 ? !saving : ++asked < stopAt; };
         reason.clear();
         EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, late, reason),
                   DeployStatus::Cancelled)

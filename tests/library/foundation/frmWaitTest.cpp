@@ -146,6 +146,9 @@ TEST(frmWait, CancelClickStopsWork)
     Stop(form)->click();
     EXPECT_TRUE(form.StopSel());
     EXPECT_EQ(form.ContinueFlag(), 0);
+    // Heard at once: the button says so and takes no second click.
+    EXPECT_EQ(Stop(form)->text(), QStringLiteral("Stopping..."));
+    EXPECT_FALSE(Stop(form)->isEnabled());
     EXPECT_FALSE(form.Continue(3, QString()));
     EXPECT_FALSE(form.Completed());
     EXPECT_TRUE(form.isVisible()); // only the owner hides it

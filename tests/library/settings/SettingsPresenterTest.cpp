@@ -8,6 +8,7 @@
 #include "platform/core/runfile/keys/Older.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/SettingsPresenter.h"
+#include "SettingsViewFake.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -229,8 +230,9 @@ TEST_F(SettingsPresenterTest, RatesThatAreNoProbabilityAreRefusedWithAMessage)
         auto run = MakeRun();
         SettingsPresenter presenter;
         presenter.SetRun(run);
-        QString informed;
-        presenter.Inform = [&](const QString& message) { informed = message; };
+        settingstest::RecordingSettingsView view;
+        presenter.SetView(&view);
+        const QString& informed = view.Informed;
         const QString key = QLatin1String(c.Key);
         const QString before = presenter.Text(key);
         const QVariant stored = Stored(run, c.Key);
@@ -361,13 +363,11 @@ TEST_F(SettingsPresenterTest, StructuralEditsOfARunWithModelsAskFirst)
             auto run = MakeRun();
             run->AddModel(3, 8);
             SettingsPresenter presenter;
-            QString asked;
-            int cleared = 0;
-            presenter.AskYesNo = [&](const QString& text) {
-                asked = text;
-                return yes;
-            };
-            presenter.ClearHistoryRequested = [&] { ++cleared; };
+            settingstest::RecordingSettingsView view;
+            view.AnswerYes = yes;
+            presenter.SetView(&view);
+            const QString& asked = view.Asked;
+            const int& cleared = view.Cleared;
             presenter.SetRun(run);
             const QString before = presenter.Text(QLatin1String(c.Key));
             EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), yes) << c.Key;
@@ -384,10 +384,10 @@ TEST_F(SettingsPresenterTest, OtherEditsOfARunWithModelsTellTheHostWithoutAsking
     auto run = MakeRun();
     run->AddModel(3, 8);
     SettingsPresenter presenter;
-    int asked = 0;
-    std::vector<long> changes;
-    presenter.AskYesNo = [&](const QString&) { return ++asked, true; };
-    presenter.FitnessFunctionChanged = [&](long id) { changes.push_back(id); };
+    settingstest::RecordingSettingsView view;
+    presenter.SetView(&view);
+    const int& asked = view.AskCount;
+    const std::vector<long>& changes = view.FitnessChanges;
     presenter.SetRun(run);
     presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("40"));
     presenter.Edit(QLatin1String(k::kChromosomes), QStringLiteral("40")); // no change: nothing
@@ -834,13 +834,11 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
         auto run = MakeRun(TimeSeries);
         run->Params.Put(k::kTestSamples, 100LL, kParamLong);
         SettingsPresenter presenter;
-        std::vector<long> handed;
-        QString informed;
-        presenter.TimeSeriesChanged = [&](long e, long d, long t, bool) {
-            handed = {e, d, t};
-            return c.HostAccepts;
-        };
-        presenter.Inform = [&](const QString& message) { informed = message; };
+        settingstest::RecordingSettingsView view;
+        view.HostAccepts = c.HostAccepts;
+        presenter.SetView(&view);
+        const std::vector<long>& handed = view.Handed;
+        const QString& informed = view.Informed;
         presenter.SetRun(run);
         EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), c.Taken) << c.Key << c.Typed;
         EXPECT_EQ(Stored(run, c.Key).toString(), c.Taken ? QLatin1String(c.Typed) : QStringLiteral("1"))
@@ -1293,10 +1291,10 @@ TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
         run->Params.Put(countKey, 80LL, kParamLong);
         run->Params.Put(schemeKey, static_cast<qlonglong>(c.Scheme), kParamInteger);
         SettingsPresenter presenter;
-        std::vector<std::pair<int, long>> samples;
-        int schemes = 0;
-        presenter.SamplesChanged = [&](int set, long count) { samples.emplace_back(set, count); };
-        presenter.RowSelectionChanged = [&] { ++schemes; };
+        settingstest::RecordingSettingsView view;
+        presenter.SetView(&view);
+        const std::vector<std::pair<int, long>>& samples = view.Samples;
+        const int& schemes = view.Schemes;
         presenter.SetRun(run);
         run->Saves.clear();
         if (c.Chosen >= 0) {
@@ -1404,10 +1402,11 @@ TEST_F(SettingsPresenterTest, TheRandomConstantSwitchAsksInItsOwnWords)
         run->AddModel(3, 8);
         run->Params.Put(k::kNCuse, true, kParamBoolean);
         SettingsPresenter presenter;
-        QString asked;
-        int cleared = 0;
-        presenter.AskYesNo = [&](const QString& text) { return asked = text, yes; };
-        presenter.ClearHistoryRequested = [&] { ++cleared; };
+        settingstest::RecordingSettingsView view;
+        view.AnswerYes = yes;
+        presenter.SetView(&view);
+        const QString& asked = view.Asked;
+        const int& cleared = view.Cleared;
         presenter.SetRun(run);
         EXPECT_EQ(presenter.SetChecked(QLatin1String(k::kNCuse), false), yes);
         EXPECT_EQ(asked, QStringLiteral("If you change this setting all the Models in the Run History will be "
@@ -1441,8 +1440,9 @@ TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
     run->Params.Put(k::kAppendToHistory, true, kParamBoolean);
     run->Params.Put(k::kAppendOptimizations, true, kParamBoolean);
     SettingsPresenter presenter;
-    std::vector<int> reported;
-    presenter.HistoryOptionShown = [&](int option) { reported.push_back(option); };
+    settingstest::RecordingSettingsView view;
+    presenter.SetView(&view);
+    const std::vector<int>& reported = view.HistoryOptions;
     presenter.SetRun(run);
     // Switches that match no choice are read as "Append Compatible Histories".
     EXPECT_EQ(presenter.HistoryOption(), 5);

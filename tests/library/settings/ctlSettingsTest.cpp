@@ -13,11 +13,13 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "library/settings/ctlSettings.h"
+#include "platform/shellbase/ScopeGuard.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 #include "tests/support/MissingSamples.h"
+#include "SettingsViewFake.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -479,21 +481,17 @@ TEST_F(SettingsPanelTest, SamplingAndMenuStatesReachTheHostAndTheShell)
     }
 
     // A typed record count and a chosen scheme reach the document.
-    int samples = 0;
-    int schemes = 0;
-    panel->Presenter().SamplesChanged = [&, previous = panel->Presenter().SamplesChanged](int set, long count) {
-        ++samples;
-        previous(set, count);
-    };
-    panel->Presenter().RowSelectionChanged = [&, previous = panel->Presenter().RowSelectionChanged] {
-        ++schemes;
-        previous();
-    };
+    settingstest::RecordingSettingsView view;
+    view.Forward = panel;
+    panel->Presenter().SetView(&view);
+    shellbase::ScopeGuard ownView([panel] { panel->Presenter().SetView(panel); });
+    const auto samples = [&] { return static_cast<int>(view.Samples.size()); };
+    const int& schemes = view.Schemes;
     auto* count = panel->findChild<QLineEdit*>(QLatin1String(k::kTrainSamples));
     ASSERT_TRUE(count);
     count->setText(QStringLiteral("100"));
     emit count->editingFinished();
-    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(samples(), 1);
     EXPECT_EQ(Param(sample.Run, k::kTrainRowSelection), QStringLiteral("2")) << "a count of its own is random";
     auto* scheme = panel->findChild<QComboBox*>(QLatin1String(k::kTrainRowSelection));
     const int odd = scheme->findData(QVariant::fromValue(7LL));

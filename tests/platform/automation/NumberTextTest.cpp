@@ -77,6 +77,27 @@ TEST(NumberText, FormatsForTheUserWithTheirSeparatorAndNoGroups)
     }
 }
 
+// Short figures, fixed decimals and counts keep the grouping of the user's
+// locale, as the statistics lists and the chart labels have always shown.
+TEST(NumberText, ShortFiguresFixedDecimalsAndCountsAreGroupedAsTheUserGroups)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    // Formats under the locale, restoring the previous one.
+    const auto under = [](const QLocale& locale, auto format) {
+        UserLocale user(locale);
+        return format().toStdString();
+    };
+    EXPECT_EQ(under(german, [] { return NumberText::FormatUserDigits(1234567.25, 10); }), "1.234.567,25");
+    EXPECT_EQ(under(english, [] { return NumberText::FormatUserDigits(1234567.25, 10); }), "1,234,567.25");
+    EXPECT_EQ(under(english, [] { return NumberText::FormatUserDigits(2.0 / 3.0, 3); }), "0.667");
+    EXPECT_EQ(under(english, [] { return NumberText::FormatUserDigits(1234567.25, 6); }), "1.23457E+06");
+    EXPECT_EQ(under(german, [] { return NumberText::FormatUserFixed(12.5, 2); }), "12,50");
+    EXPECT_EQ(under(english, [] { return NumberText::FormatUserFixed(1234.5, 1); }), "1,234.5");
+    EXPECT_EQ(under(german, [] { return NumberText::FormatCount(1234567); }), "1.234.567");
+    EXPECT_EQ(under(english, [] { return NumberText::FormatCount(-42); }), "-42");
+}
+
 TEST(NumberText, ParsesFixedTextUnderADecimalCommaUserLocale)
 {
     UserLocale german(QLocale(QLocale::German, QLocale::Germany));

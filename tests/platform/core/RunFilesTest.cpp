@@ -14,6 +14,10 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileProbe.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -66,6 +71,25 @@ protected:
     RunFiles::OpenOptions m_options;
     std::string m_lastMessage;
 };
+
+// The fixture run with `rows` training records: a file of a few megabytes,
+// which an opening copies and reads in many steps.
+void WriteLargeRunFile(const QString& path, int rows)
+{
+    fixture::WriteRunFile(path.toStdString());
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    runfile::DataMatrix train;
+    train.Rows = rows;
+    train.Columns = 3;
+    train.Labels = {"a", "b", "class"};
+    for (int c = 0; c < train.Columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            train.Values.push_back(c == 2 ? r % 2 : r * 0.37 + c);
+    runfile::SqliteTransaction t(db);
+    runfile::writer::WriteData(db, runfile::DataTable::Training, train);
+    db.Prepare("UPDATE RunParameters SET intvalue = ? WHERE element = 'train_Samples'").Bind(1, rows).Run();
+    t.Commit();
+}
 
 // Save fails at the last step: the rename over the user's file.
 struct FailingRename : RunFiles::FileOps {
@@ -284,6 +308,79 @@ TEST_F(RunFilesTest, AFailedRenameLeavesTheUsersFileWholeAndTheRunAttached)
     RunFiles::SaveRunAs(*run, m_user);
     auto reopened = RunFiles::OpenRunFile(m_user, m_options);
     EXPECT_EQ(reopened->Parameters()->GetParamLong(keys::kGenes), 7);
+}
+
+TEST_F(RunFilesTest, AnOpeningStoppedAtAnyOfItsQuestionsLeavesNothing)
+{
+    const QString large = QString::fromStdString(m_dir.File("large.gep"));
+    WriteLargeRunFile(large, 60000);
+    const QByteArray before = fixture::ReadAll(large);
+    // A whole opening: how often it asks, and the share it tells.
+    RunFiles::OpenOptions options = m_options;
+    long questions = 0;
+    std::vector<double> shares;
+    options.GoOn = [&] { return ++questions > 0; };
+    options.Progress = [&](double share) { shares.push_back(share); };
+    {
+        auto run = RunFiles::OpenRunFile(large, options);
+        EXPECT_EQ(run->GetDataset(1)->Rows(), 60000);
+    }
+    ASSERT_GT(questions, 10) << "the copy and the reading ask too seldom to be stopped";
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_TRUE(WorkingCopies().isEmpty());
+
+    // No at the first question (the copy), at the second (further into the
+    // copy), in the middle of the reading and at the last question.
+    for (const long stopAt : {1L, 2L, questions / 2, questions}) {
+        SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+        long asked = 0;
+        options.GoOn = [&] { return ++asked < stopAt; };
+        options.Progress = {};
+        EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(large, options); }), errors::kCancelled);
+        EXPECT_TRUE(WorkingCopies().isEmpty());
+        EXPECT_EQ(fixture::ReadAll(large), before);
+    }
+}
+
+TEST_F(RunFilesTest, ACopyOfAnOpenRunIsTakenWhileNoCommitCanChangeIt)
+{
+    auto run = RunFiles::OpenRunFile(m_user, m_options);
+    run->Parameters()->Update(keys::kGenes, 3, 7);
+    run->Save(run->Path(), 0);
+    const QString target = QString::fromStdString(m_dir.File("copy.gep"));
+
+    // Another connection tries to commit a change while the copy is being
+    // taken (at the rename, the copy written): it has to wait.
+    struct WriteDuringCopy : RunFiles::FileOps {
+        QString Working;
+        mutable long Refused = 0;
+        bool Rename(const QString& from, const QString& to) const override
+        {
+            runfile::SqliteDb writer(Working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            sqlite3_busy_timeout(writer.Handle(), 0);
+            try {
+                writer.Exec("CREATE TABLE WrittenDuringTheCopy (x)");
+            } catch (const MrvnError& e) {
+                Refused = e.Number();
+            }
+            return RunFiles::FileOps::Rename(from, to);
+        }
+    } ops;
+    ops.Working = run->Path();
+    RunFiles::CopyRunFile(run->Path(), target, ops);
+    EXPECT_EQ(ops.Refused & 0xff, SQLITE_BUSY) << "a commit changed the file while it was copied";
+    EXPECT_TRUE(run->IsOpen());
+    auto copy = RunFiles::OpenRunFile(target, m_options);
+    EXPECT_EQ(copy->Parameters()->GetParamLong(keys::kGenes), 7);
+
+    // A target that cannot be replaced stays as it was.
+    const QByteArray copied = fixture::ReadAll(target);
+    run->Parameters()->Update(keys::kGenes, 3, 8);
+    run->Save(run->Path(), 0);
+    EXPECT_EQ(ErrorOf([&] { RunFiles::CopyRunFile(run->Path(), target, FailingRename()); }), errors::kFileCopy);
+    EXPECT_EQ(fixture::ReadAll(target), copied);
 }
 
 TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)

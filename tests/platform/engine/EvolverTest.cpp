@@ -1189,4 +1189,75 @@ TEST(Evolver, ProgramsSharingGenesScoreAsAlone)
     EXPECT_GT(failing, 0) << "no offspring kept the undefined gene";
 }
 
+TEST(Evolver, SharingGenesLeavesTheRunAsItWas)
+{
+    // Genes alike in several programs are evaluated once: on the screening
+    // sample, into the shared store, and past the store's room by the worker
+    // that scores all their holders. Every choice of a run rests on the
+    // scores, so a run that shares must be the very run that evaluates each
+    // program whole: the same members with the same fitness, generation
+    // after generation. Offspring that differ from their parent in one gene
+    // and offspring of operators that change several genes at once.
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<Operator, double>> Rates;
+    };
+    const Case cases[] = {
+        {"one gene mutated", {{Operator::Mutation, 0.03}}},
+        {"several genes changed",
+         {{Operator::Mutation, 0.02},
+          {Operator::GeneRec, 0.3},
+          {Operator::TwoPointRec, 0.3},
+          {Operator::GeneTransp, 0.2},
+          {Operator::IS, 0.2},
+          {Operator::RIS, 0.2}}},
+    };
+    Problem p = enginetest::MakeProblem(
+        kScreeningMinRows + 200, 3, [](const double* x) { return x[0] * x[1] + std::log(x[2] + 2) - x[1]; },
+        {kAdd, kSub, kMul, kDiv, kLn}, 11);
+    p.Settings.Population = 40;
+    p.Settings.Genes = 3;
+    p.Settings.Head = 5;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.Name);
+        p.Settings.Rates = OperatorRates{};
+        for (const auto& [op, rate] : t.Rates)
+            p.Settings.Rates[op] = rate;
+        struct Member {
+            std::vector<int> Codes;
+            double Fitness;
+            bool operator==(const Member&) const = default;
+        };
+        auto run = [&](std::size_t room, std::uint64_t& nodes) {
+            Evolver evolver(p, nullptr, 3);
+            evolver.SetSharedGeneRoom(room);
+            EXPECT_EQ(evolver.Prepare(), 0);
+            EXPECT_TRUE(evolver.Screening());
+            std::vector<std::vector<Member>> generations;
+            EvolveCallbacks cb;
+            cb.EvolUpdateScreen = [&](PopulationReport&, long&) {
+                std::vector<Member>& members = generations.emplace_back();
+                for (const Individual& ind : evolver.Population())
+                    members.push_back({ind.Codes, ind.Fitness});
+            };
+            RunRequest request;
+            request.StopValue = 12;
+            EXPECT_EQ(evolver.Run(request, cb).Code, result::kOk);
+            nodes = evolver.NodeEvaluations();
+            return generations;
+        };
+        std::uint64_t wholeNodes = 0;
+        const auto whole = run(0, wholeNodes);
+        ASSERT_EQ(whole.size(), 12u);
+        // The store's own room, and room for two columns of the records:
+        // most genes alike are then scored by the worker that holds them.
+        for (const std::size_t room : {kSharedGeneBytes, 2 * sizeof(double) * p.Training.Rows}) {
+            SCOPED_TRACE(room);
+            std::uint64_t nodes = 0;
+            EXPECT_TRUE(run(room, nodes) == whole);
+            EXPECT_LT(nodes, wholeNodes) << "no gene was shared";
+        }
+    }
+}
+
 } // namespace

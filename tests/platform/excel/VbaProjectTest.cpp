@@ -465,3 +465,43 @@ TEST(WorkbookWriter, AStoppedCalculationOrSaveLeavesTheOldFileAndNothingElse)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "previous workbook");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
 }
+
+// Packing the file at the end takes seconds for a large workbook: a stop
+// asked then ends the save as at once, leaving the target as it was.
+TEST(WorkbookWriter, AStopWhileTheFileIsPackedLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("packed.xlsm").toStdString();
+    {
+        std::ofstream previous(path);
+        previous << "previous workbook";
+    }
+    std::vector<double> values(5000);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<double>(k % 89);
+    Workbook book;
+    Worksheet& s = book.Add();
+    s.FillNumbers(1, 1, values);
+    book.AddModule("Model", "Function gepModel(d)\n    gepModel = 1\nEnd Function\n");
+    std::vector<std::size_t> heard;
+    std::string error;
+    // Every row is written before the stop: it comes while packing.
+    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
+        heard.push_back(written);
+        return written < total;
+    }));
+    EXPECT_EQ(error, kSaveStopped);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), 4096u);
+    EXPECT_EQ(heard.back(), 5000u);
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "previous workbook");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
+
+    // Left to its end, the same save writes the workbook.
+    ASSERT_TRUE(SaveWorkbook(book, path, error, [](std::size_t, std::size_t) { return true; })) << error;
+    std::ifstream written(path, std::ios::binary);
+    char magic[2] = {};
+    written.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "PK");
+}
