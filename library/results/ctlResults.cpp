@@ -8,6 +8,7 @@
 #include "library/charts/ResultsChartAdapters.h"
 #include "library/charts/RunChartAdapters.h"
 #include "interfaces/IPanelHost.h"
+#include "library/foundation/ScrolledBody.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -41,6 +42,11 @@
 namespace results {
 
 namespace {
+
+// The least height of the table or chart under the statistics: a few rows.
+constexpr int kViewsMinimumHeight = 150;
+// The least width of a cell of the confusion matrix: room for a count.
+constexpr int kMatrixCellMinimumWidth = 60;
 
 // Rows of the table a print carries at most; the results file holds all.
 constexpr long kMaxPrintedRows = 5000;
@@ -79,7 +85,13 @@ QWidget* ctlResults::Control(const QString& name) const
 
 void ctlResults::Build()
 {
-    auto* outer = new QVBoxLayout(this);
+    // The whole panel scrolls in a window too small for it, so that no
+    // caption, figure or table row is squeezed away.
+    auto* panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new foundation::ScrolledBody(QStringLiteral("scrResultsBody"), QStringLiteral("pnlResultsBody"), this);
+    panelLayout->addWidget(body);
+    QVBoxLayout* outer = body->Rows();
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
 
@@ -150,7 +162,7 @@ void ctlResults::Build()
         auto* cell = AddLabel(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k), matrix);
         cell->setAlignment(Qt::AlignCenter);
         cell->setToolTip(QLatin1String(kTips[k]));
-        cell->setMinimumWidth(90);
+        cell->setMinimumWidth(kMatrixCellMinimumWidth);
         cell->setStyleSheet(k == 0 || k == 3 ? QStringLiteral("color: rgb(0,128,0)")
                                              : QStringLiteral("color: rgb(128,0,0)"));
         cell->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -175,7 +187,7 @@ void ctlResults::Build()
     // Middle: mode, chart kind, buttons and the model selector.
     auto* middle = new QFrame(this);
     middle->setObjectName(QStringLiteral("frMiddle"));
-    auto* middleLayout = new QHBoxLayout(middle);
+    auto* middleLayout = new QVBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
     m_table = new QRadioButton(QStringLiteral("Table"), middle);
     m_charts = new QRadioButton(QStringLiteral("Charts"), middle);
@@ -206,19 +218,28 @@ void ctlResults::Build()
         nav->setCursor(Qt::PointingHandCursor);
         nav->installEventFilter(this);
     }
+    // Two lines, so that a narrow window shows them whole: what to show,
+    // then the buttons and the model selector.
+    auto* showLine = new QHBoxLayout;
+    auto* buttonLine = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_charts, m_navPrevious, m_dataMode, m_navNext,
                                                       m_resultsToShow, m_refresh, m_more, m_save, m_selector}) {
-        middleLayout->addWidget(w);
+        (w == m_refresh || w == m_more || w == m_save || w == m_selector ? buttonLine : showLine)->addWidget(w);
         m_controls[w->objectName()] = w;
     }
-    middleLayout->insertStretch(9, 1);
+    showLine->addStretch(1);
+    buttonLine->insertStretch(3, 1);
+    middleLayout->addLayout(showLine);
+    middleLayout->addLayout(buttonLine);
     m_controls[QStringLiteral("frMiddle")] = middle;
     outer->addWidget(middle);
 
     // The statistics panel.
     m_statsPanel = AddLabel(QStringLiteral("StatsPanel"), this);
     m_statsPanel->setTextFormat(Qt::RichText);
-    m_statsPanel->setWordWrap(true);
+    // Laid out at its natural width: wrapped, its table would need more
+    // height than the rows give it, and the body would not scroll to it.
+    m_statsPanel->setWordWrap(false);
     m_statsPanel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
     m_statsMenu = new QMenu(this);
@@ -243,6 +264,8 @@ void ctlResults::Build()
     m_controls[m_chartArea->objectName()] = m_chartArea;
     m_views->addWidget(m_grid);
     m_views->addWidget(m_chartArea);
+    // A few rows of the table stay in view however small the window.
+    m_views->setMinimumHeight(kViewsMinimumHeight);
     outer->addWidget(m_views, 1);
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(QStringLiteral("mnuCopyMain"));

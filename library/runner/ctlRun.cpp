@@ -18,6 +18,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/ScrolledBody.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
@@ -36,7 +37,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,16 +48,6 @@ namespace runner {
 namespace {
 
 namespace k = runfile::keys;
-
-// The rows under the Run panel's buttons, in their scroll area: as tall as
-// their layout's minimum, as they are without the scroll area. (The height
-// for a width that the nested layouts work out from the wrapping captions is
-// far more than the rows take, and would bring a scroll bar to a window
-// that has room for everything.)
-class ScrolledRows final : public QWidget {
-public:
-    int heightForWidth(int) const override { return -1; }
-};
 
 // The statistics frame: at least as tall as its captions take, wrapped at
 // the frame's present width, so that the rows above never squeeze them to
@@ -321,17 +311,10 @@ void ctlRun::Build()
     body->addLayout(right, 1);
     // Under the buttons, the inputs, statistics and charts scroll when the
     // window is too small for them, so that STOP always stays in view.
-    auto* scrolled = new ScrolledRows;
-    scrolled->setObjectName(QStringLiteral("pnlRunBody"));
-    m_scrolledRows = new QVBoxLayout(scrolled);
-    m_scrolledRows->setContentsMargins(0, 0, 0, 0);
+    auto* area = new foundation::ScrolledBody(QStringLiteral("scrRunBody"), QStringLiteral("pnlRunBody"));
+    m_scrolledRows = area->Rows();
     m_scrolledRows->addLayout(inputs);
     m_scrolledRows->addLayout(body, 1);
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("scrRunBody"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setWidget(scrolled);
     m_buttonRow = top;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

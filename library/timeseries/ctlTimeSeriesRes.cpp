@@ -7,6 +7,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/charts/ModelSelector.h"
 #include "interfaces/IPanelHost.h"
+#include "library/foundation/ScrolledBody.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -40,6 +41,9 @@
 namespace timeseries {
 
 namespace {
+
+// The least height of the predictions table beside the chart: a few rows.
+constexpr int kGridMinimumHeight = 120;
 
 // The copy operation of the clipboard interface.
 constexpr long kClipboardCopy = 1;
@@ -91,7 +95,14 @@ QWidget* ctlTimeSeriesRes::Control(const QString& name) const
 
 void ctlTimeSeriesRes::Build()
 {
-    auto* outer = new QVBoxLayout(this);
+    // The whole panel scrolls in a window too small for it, so that the
+    // statistics never overlap and the table keeps a few rows.
+    auto* panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new foundation::ScrolledBody(QStringLiteral("scrPredictionsBody"), QStringLiteral("pnlPredictionsBody"),
+                                              this);
+    panelLayout->addWidget(body);
+    QVBoxLayout* outer = body->Rows();
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
 
@@ -151,7 +162,6 @@ void ctlTimeSeriesRes::Build()
     for (int index : kLabelOrder) {
         stats->addWidget(AddLabel(QStringLiteral("lblStatsNames(%1)").arg(index), top), line, column);
         QLabel* value = AddLabel(QStringLiteral("lblStats(%1)").arg(index), top, QStringLiteral("--"));
-        value->setMinimumWidth(90);
         value->installEventFilter(this);
         stats->addWidget(value, line, column + 1);
         if (++line == 2) {
@@ -190,6 +200,8 @@ void ctlTimeSeriesRes::Build()
     chartLayout->addWidget(m_chartScroll);
     m_controls[m_chart->objectName()] = m_chart;
     m_controls[m_chartScroll->objectName()] = m_chartScroll;
+    m_grid->setMinimumHeight(kGridMinimumHeight);
+    split->setChildrenCollapsible(false);
     split->addWidget(m_grid);
     split->addWidget(chartBox);
     split->setStretchFactor(0, 1);

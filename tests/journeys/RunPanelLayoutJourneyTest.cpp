@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -124,6 +125,46 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
                 EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the body scrolls at a usual size";
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the body scrolls at a usual size";
             }
+    }
+}
+
+// Results, and Predictions of a time series, after a run: read whole at the
+// same three sizes. Their statistics tables are wider than the panel in the
+// narrow window, so there the body may scroll across but not down; in the
+// small window it scrolls both ways, at the usual size not at all.
+TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsualWindow)
+{
+    shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("20")));
+    QStringList views = {QStringLiteral("Results")};
+    if (GetParam().Category == categories::kTimeSeries)
+        views << QStringLiteral("Predictions");
+    struct Size {
+        int Width, Height;
+        bool Across, Down; // the body may scroll that way
+    };
+    for (const QString& view : views) {
+        SCOPED_TRACE(view.toStdString());
+        ASSERT_TRUE(ShowView(window, view));
+        for (const Size size : {Size{853, 800, true, false}, Size{1280, 800, false, false}, Size{800, 560, true, true}}) {
+            SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
+            Shell().Form()->resize(size.Width, size.Height);
+            QApplication::processEvents();
+            QWidget* panel = VisiblePanel(window);
+            ASSERT_NE(panel, nullptr);
+            QApplication::processEvents();
+            EXPECT_LE(panel->minimumSizeHint().width(), panel->width()) << "the panel is cut at its right edge";
+            EXPECT_LE(panel->minimumSizeHint().height(), panel->height()) << "the panel is cut at its foot";
+            const QStringList cut = CutOrOutside(*panel);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+            const auto bodies = panel->findChildren<QScrollArea*>(QRegularExpression(QStringLiteral("^scr")));
+            EXPECT_EQ(bodies.size(), 1) << "one scrolled body";
+            for (const QScrollArea* area : bodies) {
+                EXPECT_TRUE(size.Down || !area->verticalScrollBar()->isVisible()) << "the body scrolls down";
+                EXPECT_TRUE(size.Across || !area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
+            }
+        }
     }
 }
 
