@@ -52,16 +52,6 @@ constexpr const char* kRestoredTextKeys[] = {k::kRTSizes, k::kRTData, k::kAllFit
 
 QString Key(const char* key) { return QLatin1String(key); }
 
-long ConfigLong(const char* key, long fallback)
-{
-    const IConfiguration* configuration = foundation::LibraryServices::Configuration();
-    if (!configuration || !configuration->AppSettings().Contains(QLatin1String(key)))
-        return fallback;
-    bool ok = false;
-    const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
-    return ok ? value : fallback;
-}
-
 long CurveRecords() { return ConfigLong("Run.CurveFitting.Columns.NonContinuous", kDefaultCurveRecords); }
 
 long ParamLong(const char* key, IRun* run, long fallback = 0)

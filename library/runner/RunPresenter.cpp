@@ -54,16 +54,6 @@ constexpr long kContinueFromModel = 65535;
 
 QString Key(const char* key) { return QLatin1String(key); }
 
-long ConfigLong(const char* key, long fallback)
-{
-    const IConfiguration* configuration = foundation::LibraryServices::Configuration();
-    if (!configuration || !configuration->AppSettings().Contains(QLatin1String(key)))
-        return fallback;
-    bool ok = false;
-    const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
-    return ok ? value : fallback;
-}
-
 // The screen follows a run at most this often (about one frame).
 constexpr int kFrameMs = 16;
 
@@ -84,6 +74,16 @@ long Hits(const ConfusionMatrix& m) { return m.TP + m.TN; }
 bool ClassCategory(long category) { return !RunHelper::IsRegressionLikeCategory(category); }
 
 } // namespace
+
+long ConfigLong(const char* key, long fallback)
+{
+    const IConfiguration* configuration = foundation::LibraryServices::Configuration();
+    if (!configuration || !configuration->AppSettings().Contains(QLatin1String(key)))
+        return fallback;
+    bool ok = false;
+    const long value = configuration->AppSettings().Value(QLatin1String(key)).toLong(&ok);
+    return ok ? value : fallback;
+}
 
 RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* parent)
     : QObject(parent)

@@ -23,6 +23,10 @@ class QTemporaryDir;
 
 namespace runner {
 
+// An application setting read as a whole number; the fallback when it is
+// missing or not a number.
+long ConfigLong(const char* key, long fallback);
+
 // What the live charts show of one generation, read from the evolution's
 // live data.
 struct LiveSnapshot {
