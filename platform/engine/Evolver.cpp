@@ -1126,11 +1126,7 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
                     if (w.Slots[g] != kAlikeUnstored || m_geneKeys[i * genes + g] != groupKey)
                         continue;
                     if (!evaluated) {
-                        const std::size_t first = GeneFirstStep(prog, static_cast<int>(g));
-                        w.Gene.Clear();
-                        w.Gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
-                                          prog.Ops.begin() + static_cast<std::ptrdiff_t>(first + prog.GeneSizes[g]));
-                        w.Gene.MaxDepth = prog.MaxDepth;
+                        GeneSteps(prog, static_cast<int>(g), w.Gene);
                         w.Column.resize(m_train.Rows);
                         w.Eval.Evaluate(w.Gene, m_train, w.Column, m_user);
                         w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * m_train.Rows;
@@ -1184,14 +1180,7 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data)
             return work;
         },
         [&](std::size_t at, Program& gene) {
-            const Program& prog = m_progs[at / genes];
-            const int g = static_cast<int>(at % genes);
-            const std::size_t first = GeneFirstStep(prog, g);
-            gene.Clear();
-            gene.Ops.assign(prog.Ops.begin() + static_cast<std::ptrdiff_t>(first),
-                            prog.Ops.begin()
-                                + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(prog.GeneSizes[g])));
-            gene.MaxDepth = prog.MaxDepth;
+            GeneSteps(m_progs[at / genes], static_cast<int>(at % genes), gene);
         });
 }
 

@@ -115,6 +115,15 @@ std::size_t GeneFirstStep(const Program& program, int gene)
     return first + static_cast<std::size_t>(std::max(0, gene - 1));
 }
 
+void GeneSteps(const Program& program, int gene, Program& out)
+{
+    const std::size_t first = GeneFirstStep(program, gene);
+    const auto begin = program.Ops.begin() + static_cast<std::ptrdiff_t>(first);
+    out.Clear();
+    out.Ops.assign(begin, begin + program.GeneSizes[gene]);
+    out.MaxDepth = program.MaxDepth;
+}
+
 std::uint64_t StepsKey(const Program& program, std::size_t first, std::size_t count)
 {
     std::uint64_t h = 0x9E37'79B9'7F4A'7C15ull;

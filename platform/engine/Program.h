@@ -52,6 +52,8 @@ void Decode(const GenomeShape& shape, const SymbolSet& symbols, std::span<const 
 // The first step of gene g in a decoded program: the genes follow one
 // another, each but the first followed by its linking step.
 std::size_t GeneFirstStep(const Program& program, int gene);
+// The steps of gene g of a decoded program as a program of their own.
+void GeneSteps(const Program& program, int gene, Program& out);
 // A 64-bit fingerprint of the steps [first, first + count) of a program
 // (never 0): equal steps give equal keys, others collide with odds of about
 // 2^-64.
