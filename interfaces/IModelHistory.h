@@ -5,6 +5,9 @@
 
 class IModel;
 class IRun;
+namespace runfile {
+struct StoredModel;
+} // namespace runfile
 
 // The run's model list, positions 1 .. Count() in list order. Exactly one
 // model is current when the list is not empty.
@@ -53,4 +56,6 @@ public:
     // Appends the models of an engine result file (runfile/ResultFile.h);
     // the last model read becomes current. Returns the number added.
     virtual long AddFromFile(IRun& run, const QString& resultFile) = 0;
+    // The same for the models of a run that the engine handed over.
+    virtual long AddModels(IRun& run, std::vector<runfile::StoredModel> models) = 0;
 };

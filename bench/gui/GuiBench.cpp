@@ -31,6 +31,7 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
+#include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
 #include "library/datasel/DataSelector.h"
 #include "library/datasel/DataSources.h"
@@ -41,6 +42,7 @@
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
+#include "library/foundation/RunHelper.h"
 #include "library/runner/ctlRun.h"
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
@@ -55,6 +57,7 @@
 #include "shell/FileDialogs.h"
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
+#include "platform/core/runfile/keys/General.h"
 #include "tests/support/GeneratedRun.h"
 #include "tests/support/ProgramFactory.h"
 #include "bench/support/OffscreenDefaults.h"
@@ -463,6 +466,11 @@ public:
         emit list->activated(index);
         box->setText(QString::number(generations));
         emit box->editingFinished();
+        // One seed for both runs: the panel's evolution and the engine's
+        // alone breed the same programs, so their times differ by the
+        // panel's work only.
+        foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kSeed), QVariant::fromValue(1214),
+                                          kParamInteger, run.get());
         const runner::RunPresenter& presenter = panel->Presenter();
         QElapsedTimer clock;
         double window = 0;

@@ -144,6 +144,9 @@ void EvolutionWorker::Body(EvolveArguments arguments)
 
     EvolutionEvent done;
     done.Type = EvolutionEvent::Finished;
+    // The models come over in memory: no text file between the engine and
+    // the run's history.
+    cb.TakeModels = [&done](std::vector<runfile::StoredModel>& models) { done.Models = std::move(models); };
     try {
         done.Code = m_engine->EvolveMainFF(cb, arguments, done.ResultCount);
         done.Message = m_engine->LastResultMessage();

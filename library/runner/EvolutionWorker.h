@@ -1,5 +1,6 @@
 #pragma once
 #include "library/runner/EvolutionEngine.h"
+#include "platform/core/runfile/RunFileData.h"
 #include "platform/engine/LiveRunData.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,9 @@ struct EvolutionEvent {
     long Code = 0, ResultCount = 0;                      // Finished
     std::string Message;                                 // Finished: the engine's reason
     NoChangeCounter Counter;                             // Finished
+    // Finished: the new models when the engine handed them over in memory
+    // (else they are in the result file).
+    std::optional<std::vector<runfile::StoredModel>> Models;
 };
 
 // Runs one evolution on a thread of its own. The engine's callbacks are

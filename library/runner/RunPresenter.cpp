@@ -711,7 +711,7 @@ void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
                 m_validationShown = false;
                 OnTestEnd(e);
                 break;
-            case EvolutionEvent::Finished: OnFinished(e); return;
+            case EvolutionEvent::Finished: OnFinished(batch[i]); return;
             }
         } catch (const std::exception&) {
             // A label or chart that fails leaves the run going.
@@ -875,6 +875,11 @@ long RunPresenter::SaveRunHistory(bool continued)
     const bool optimizations = m_run->AppendOptimizations();
     if ((optimizations && !continued) || (!append && !optimizations))
         models->Reload();
+    if (m_finished.Models) {
+        std::vector<runfile::StoredModel> handed = std::move(*m_finished.Models);
+        m_finished.Models.reset();
+        return models->AddModels(*m_run, std::move(handed));
+    }
     return models->AddFromFile(*m_run, QString::fromStdString(m_resultFile));
 }
 
@@ -885,7 +890,7 @@ bool RunPresenter::IsNewModel(const IModel& model) const
            && model.Constants() == m_newConstants;
 }
 
-void RunPresenter::OnFinished(const EvolutionEvent& e)
+void RunPresenter::OnFinished(EvolutionEvent& e)
 {
     // The counters of the adaptive complexity increase come back from the
     // engine's thread.
@@ -899,7 +904,8 @@ void RunPresenter::OnFinished(const EvolutionEvent& e)
         if (m_updateCharts)
             FeedLiveCharts(m_liveReport);
     }
-    m_finished = Finished{e.Code, e.ResultCount, QString::fromStdString(e.Message)};
+    m_finished = Finished{e.Code, e.ResultCount, QString::fromStdString(e.Message), {}};
+    m_finished.Models = std::move(e.Models);
     Refresh();
     // The rest of the run's end follows one part per event-loop turn, so the
     // window repaints and takes input in between. The run stays busy and the

@@ -217,7 +217,7 @@ private:
     // The end of a run, over several event-loop turns: the history, the
     // run's save, the charts' texts, then the labels, the result's message
     // and the next run (CloseRun unmarks the run).
-    void OnFinished(const EvolutionEvent& e);
+    void OnFinished(EvolutionEvent& e);
     // A run save whose write and sync to the disk run on a thread of their
     // own when the run allows it; `then` follows in a later turn with the
     // outcome (at once when the save was made here).
@@ -311,6 +311,7 @@ private:
         long Code = 0;
         long ResultCount = 0;
         QString Message;
+        std::optional<std::vector<runfile::StoredModel>> Models; // handed over in memory
     } m_finished;
     std::weak_ptr<IModel> m_newModel; // see IsNewModel
     std::vector<int> m_newProgram;

@@ -197,7 +197,11 @@ void ModelHistory::Reload()
 long ModelHistory::AddFromFile(IRun& run, const QString& resultFile)
 {
     // Read everything first: a damaged file adds nothing.
-    auto stored = runfile::ReadResultFile(resultFile.toStdString());
+    return AddModels(run, runfile::ReadResultFile(resultFile.toStdString()));
+}
+
+long ModelHistory::AddModels(IRun& run, std::vector<runfile::StoredModel> stored)
+{
     long number = LastModelNumber();
     for (auto& s : stored) {
         s.Id = 0;

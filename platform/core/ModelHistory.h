@@ -44,6 +44,7 @@ public:
     void SetOrder(const std::vector<std::shared_ptr<IModel>>& order) override;
     void Reload() override;
     long AddFromFile(IRun& run, const QString& resultFile) override;
+    long AddModels(IRun& run, std::vector<runfile::StoredModel> models) override;
 
     // Replaces the list with stored models; the one marked Selected (else the
     // last) becomes current.

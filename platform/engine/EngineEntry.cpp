@@ -128,12 +128,17 @@ long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, con
         Evolver evolver(problem, user, threads);
         RunOutcome outcome = evolver.Run(request, callbacks);
         if (outcome.Code == result::kOk || outcome.Code == result::kStopped) {
+            resultCount = static_cast<long>(outcome.Models.size());
+            if (callbacks.TakeModels) {
+                callbacks.TakeModels(outcome.Models);
+                return outcome.Code;
+            }
             try {
                 WriteResultFileAtomically(resultFile, outcome.Models);
             } catch (const MrvnError&) {
+                resultCount = 0;
                 return result::kResultFileFailed;
             }
-            resultCount = static_cast<long>(outcome.Models.size());
         }
         return outcome.Code;
     } catch (const std::bad_alloc&) {

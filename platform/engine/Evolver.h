@@ -77,7 +77,6 @@ struct EvolveCallbacks {
     // the current generation. Without one the evolution publishes nothing.
     std::shared_ptr<LiveRun> Live;
     // Threads the evolution may use, its caller's included (0: one per core).
-    // A caller that draws while the evolution runs leaves a core free for it.
     unsigned Threads = 0;
     // Asked by the workers before each program of a generation is scored, on
     // their threads: true abandons the generation under way, and the run
@@ -85,6 +84,10 @@ struct EvolveCallbacks {
     // full. A stop is then seen within one program's work on the training
     // records, not a whole generation's.
     std::function<bool()> StopNow;
+    // Takes the run's new models (in the order they improved, the best
+    // last) in place of the result file: a caller in the same process reads
+    // them without the file's text. The result file is then not written.
+    std::function<void(std::vector<runfile::StoredModel>& models)> TakeModels;
 };
 
 struct RunRequest {

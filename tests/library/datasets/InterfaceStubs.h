@@ -5,6 +5,7 @@
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "platform/core/runfile/RunFileData.h"
 #include "interfaces/IRun.h"
 
 #pragma GCC diagnostic push
@@ -163,6 +164,7 @@ public:
     void SetOrder(const std::vector<std::shared_ptr<IModel>>&) override {}
     void Reload() override {}
     long AddFromFile(IRun& run, const QString& resultFile) override { return {}; }
+    long AddModels(IRun&, std::vector<runfile::StoredModel>) override { return {}; }
 };
 
 class StubIFunctionSet : public IFunctionSet {

@@ -5,6 +5,7 @@
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "platform/core/runfile/RunFileData.h"
 #include "interfaces/IRun.h"
 
 #include <QStringList>
@@ -240,6 +241,7 @@ public:
     void SetOrder(const std::vector<std::shared_ptr<IModel>>&) override {}
     void Reload() override {}
     long AddFromFile(IRun& run, const QString& resultFile) override { return 0; }
+    long AddModels(IRun&, std::vector<runfile::StoredModel>) override { return 0; }
 };
 
 class NullFunctionSet : public IFunctionSet {

@@ -142,6 +142,18 @@ TEST(EngineEntry, TheDiabetesSampleEvolvesAndItsBestModelTestsTheSame)
     const auto models2 = runfile::ReadResultFile(again);
     ASSERT_EQ(models2.size(), models.size());
     EXPECT_EQ(models2.back().Chromosome, best.Chromosome);
+    // A caller that takes the models gets the same ones, and no file.
+    const std::string untouched = (folder.Path() / "untouched.txt").string();
+    std::vector<runfile::StoredModel> handed;
+    EvolveCallbacks take;
+    take.TakeModels = [&](std::vector<runfile::StoredModel>& m) { handed = std::move(m); };
+    long count3 = 0;
+    ASSERT_EQ(EvolveMainFF(take, 60, 0, 50, 0, -1, 0, run, run, untouched, {}, {}, count3), result::kOk);
+    EXPECT_FALSE(std::filesystem::exists(untouched));
+    EXPECT_EQ(count3, static_cast<long>(models.size()));
+    ASSERT_EQ(handed.size(), models.size());
+    EXPECT_EQ(handed.back().Chromosome, best.Chromosome);
+    EXPECT_EQ(handed.back().Results, models.back().Results);
 
     // Continuing from the best model keeps its fitness.
     double seedFitness = -1;
