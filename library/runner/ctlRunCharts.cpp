@@ -4,6 +4,7 @@
 #include "library/runner/ctlRun.h"
 
 #include "interfaces/IChartAdapter.h"
+#include "library/foundation/ComboBoxAPI.h"
 #include "interfaces/ILeftChartCompanion.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
@@ -565,6 +566,8 @@ void ctlRun::FillLists()
         m_rightList->addItem(item.Text, Long(item.Code));
     m_rightList->setCurrentIndex(right.Selected);
     m_rightList->setToolTip(m_rightList->currentText());
+    foundation::ComboBoxAPI::FitBoxToItems(*m_leftList);
+    foundation::ComboBoxAPI::FitBoxToItems(*m_rightList);
     SetSuspendEvents(false);
 }
 
