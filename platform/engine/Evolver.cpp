@@ -355,6 +355,8 @@ long Evolver::Prepare()
     const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == fid::kCustom;
     m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
+    if (m_timeWorkers)
+        m_pool->SetTiming(true, m_traceTasks);
     if (usesScripts && m_user)
         m_user->Prestart(m_pool->Size());
     m_batchDdfs = m_symbols.HasDdfs() && m_user;
@@ -1106,10 +1108,25 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
         if (k == 0 || m_scoreOrder[k].first == 0 || m_scoreOrder[k].first != m_scoreOrder[k - 1].first)
             m_groupStarts.push_back(k);
     m_groupStarts.push_back(m_scoreOrder.size());
+    // The groups are handed out longest first: a long group handed out last
+    // would keep the other workers waiting at the end of the round. Which
+    // worker scores a program changes nothing in its outputs.
+    const std::size_t groups = m_groupStarts.size() - 1;
+    m_groupWork.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::size_t steps = 0;
+        for (std::size_t k = m_groupStarts[g]; k < m_groupStarts[g + 1]; ++k)
+            steps += m_progs[m_scoreOrder[k].second].Ops.size();
+        m_groupWork[g] = {steps, g};
+    }
+    std::sort(m_groupWork.begin(), m_groupWork.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
     const std::size_t stored = m_shared.Columns.size();
     m_pool->ParallelFor(
-        m_groupStarts.size() - 1,
-        [&](std::size_t group, unsigned worker) {
+        groups,
+        [&](std::size_t place, unsigned worker) {
+            const std::size_t group = m_groupWork[place].second;
             Worker& w = *m_workers[worker];
             const std::uint64_t groupKey = m_scoreOrder[m_groupStarts[group]].first;
             bool evaluated = false; // the group's gene, in w.Column
@@ -1262,14 +1279,20 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::f
     m_shared.Columns.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)
         m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
-    // Each shared gene once, on every record.
+    // Each shared gene once, on every record, a block of records at a time:
+    // a few dozen genes of unequal length would leave workers waiting for
+    // the longest. The blocks are the ones Evaluate takes, so the outputs
+    // are the same to the bit.
+    const std::size_t block = Evaluator::kBlock, blocks = (data.Rows + block - 1) / block;
     m_pool->ParallelFor(
-        chosen,
-        [&](std::size_t s, unsigned worker) {
+        chosen * blocks,
+        [&](std::size_t task, unsigned worker) {
             Worker& w = *m_workers[worker];
+            const std::size_t s = task / blocks, first = (task % blocks) * block;
+            const std::size_t count = std::min(block, data.Rows - first);
             gene(m_geneChoice[s].second, w.Gene);
-            w.Eval.Evaluate(w.Gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
-            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * data.Rows;
+            w.Eval.EvaluateBlock(w.Gene, data, first, count, m_shared.Store.data() + s * data.Rows + first, m_user);
+            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * count;
         },
         1);
 }
