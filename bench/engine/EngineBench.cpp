@@ -10,7 +10,8 @@
 // draws, heldout, scaling, recovery, small (all by default), scaling with
 // --seeds=N (seeds 1..N, 3 by default), --repeats=N, --workers=1,2,4,8 (the
 // first is the base), --traces=N (traced one-worker runs per seed, 2 by
-// default; 0 for none) and --no-ceiling; onecore (whole
+// default; 0 for none) and --no-ceiling; machine (one-worker runs pinned
+// to each processor and to pairs of them; only when named); onecore (whole
 // runs on one core, seeds 1-5, only when named); and wide, the
 // wider recovery benchmark (WideRecovery.cpp; only when named), with
 // --set=wide|outside, --only=NAME[,NAME...] (problems or families),
@@ -29,6 +30,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "platform/engine/Evolver.h"
 #include "platform/engine/Evaluator.h"
@@ -240,7 +244,7 @@ std::string SiteName(const PoolTiming::Site& site)
 // What one timed run spent: the caller alone, and the workers' time in
 // the rounds (running tasks, waiting for the first, waiting for the last).
 struct RunSplit {
-    double Wall = 0, Serial = 0, RoundWall = 0, Busy = 0, Late = 0, Early = 0;
+    double Wall = 0, Serial = 0, RoundWall = 0, Busy = 0, Late = 0, Early = 0, Cpu = 0;
     std::vector<PoolTiming::Site> Sites;
 };
 
@@ -314,6 +318,7 @@ RunSplit TimedRun(const Problem& p, unsigned threads, long generations, double* 
     for (const PoolTiming::Site& site : t.Sites) {
         r.RoundWall += site.Wall;
         r.Busy += site.Busy;
+        r.Cpu += site.Cpu;
         r.Late += site.Late;
         r.Early += site.Early;
     }
@@ -336,6 +341,42 @@ double MachineCeiling(const Problem& p, unsigned k, long generations, double alo
     for (auto& t : runs)
         t.join();
     return k * alone / Seconds(t0, Clock::now());
+}
+
+// The machine alone: one-worker runs of 30 generations pinned to each
+// processor in turn, then on processor 0 and on each other one at once. A
+// processor markedly slower than the rest is shared with other work; a pair
+// markedly slower together than apart shares a core (or its caches).
+void MachineProbe()
+{
+    Problem p = Friedman1(10000, 20240601);
+    p.Settings.Seed = 1;
+    const long generations = 30;
+    const unsigned n = std::thread::hardware_concurrency();
+    auto pinned = [&](unsigned cpu, double& seconds) {
+        return std::thread([&p, &seconds, cpu] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            seconds = WholeRun(p, 1, generations).Seconds;
+        });
+    };
+    std::vector<double> alone(n);
+    std::printf("Machine probe (one-worker runs of %ld generations, pinned):\n  alone on processor:", generations);
+    for (unsigned c = 0; c < n; ++c) {
+        pinned(c, alone[c]).join();
+        std::printf(" %u %.2f s", c, alone[c]);
+    }
+    std::printf("\n  on processors 0 and k at once, each run's time against its time alone:");
+    for (unsigned c = 1; c < n; ++c) {
+        double a = 0, b = 0;
+        std::thread ta = pinned(0, a), tb = pinned(c, b);
+        ta.join();
+        tb.join();
+        std::printf(" 0+%u %.2fx/%.2fx", c, a / alone[0], b / alone[c]);
+    }
+    std::printf("\n");
 }
 
 // Whole Friedman-1 runs (10,000 records) on 1, 2, 4 and 8 workers, over
@@ -463,17 +504,21 @@ void Scaling(bool quick, const ScalingOptions& o)
             s += r.*part;
         return v.empty() ? 0 : s / v.size();
     };
-    const double busyOne = mean(splits[0], &RunSplit::Busy) + mean(splits[0], &RunSplit::Serial);
+    // The tasks' processor time against one worker's: above 1 where the
+    // workers slow each other (shared caches, memory, clock) or hand-out
+    // costs; preemption by other programs does not count in it.
+    const double cpuOne = mean(splits[0], &RunSplit::Cpu);
     for (std::size_t c = 0; c < counts; ++c) {
         const unsigned t = o.Workers[c];
         const double wall = mean(splits[c], &RunSplit::Wall), serial = mean(splits[c], &RunSplit::Serial);
         const double late = mean(splits[c], &RunSplit::Late), early = mean(splits[c], &RunSplit::Early);
-        const double busy = mean(splits[c], &RunSplit::Busy);
+        const double busy = mean(splits[c], &RunSplit::Busy), cpu = mean(splits[c], &RunSplit::Cpu);
+        const double all = busy + late + early;
         std::printf("  %u workers: %.2f s (%.2fx); per run: caller alone %.2f s (%.1f%%), in rounds %.2f s: "
-                    "workers busy %.1f%%, waiting for work %.1f%%, for the last %.1f%%; work %.2fx one worker's\n",
+                    "workers busy %.1f%% (on a processor %.0f%% of it), waiting for work %.1f%%, for the last "
+                    "%.1f%%; tasks' processor time %.3fx one worker's\n",
                     t, sums[c] / o.Seeds, sums[0] / sums[c], serial, 100 * serial / wall, wall - serial,
-                    100 * busy / (busy + late + early), 100 * late / (busy + late + early),
-                    100 * early / (busy + late + early), (busy + serial) / busyOne);
+                    100 * busy / all, 100 * cpu / busy, 100 * late / all, 100 * early / all, cpu / cpuOne);
     }
     if (!listed[0].empty()) {
         std::printf("  the engine's own ceiling (traced one-worker runs; rounds perfectly balanced / handed out as "
@@ -736,6 +781,8 @@ int main(int argc, char** argv)
         Small();
     if (sections.count("onecore") > 0)
         OneCore(quick);
+    if (sections.count("machine") > 0)
+        MachineProbe();
     if (sections.count("wide") > 0)
         WideRecovery(wide);
     return 0;

@@ -1275,7 +1275,10 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::f
     // would hold twice the bound, and the pages untouched cost nothing.
     if (m_shared.Store.capacity() < m_sharedRoom / sizeof(double))
         m_shared.Store.reserve(m_sharedRoom / sizeof(double));
-    m_shared.Store.resize(chosen * data.Rows);
+    // Grown only: the store serves the screening sample and all records in
+    // turn, and growing it again would clear it again, serially.
+    if (m_shared.Store.size() < chosen * data.Rows)
+        m_shared.Store.resize(chosen * data.Rows);
     m_shared.Columns.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)
         m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
@@ -1424,7 +1427,7 @@ void Evolver::BestUsage(std::vector<int>& counts)
     CountVariables(w.Prog, m_train.Variables, counts);
 }
 
-void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
+const Evolver::ReportedBest& Evolver::OnTraining(const Individual& best)
 {
     ReportedBest& cached = m_reported;
     if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
@@ -1436,6 +1439,19 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         cached.Codes = best.Codes;
         cached.Constants = best.Constants;
         cached.Valid = true;
+        cached.Measured = false;
+    }
+    return cached;
+}
+
+void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
+{
+    ReportedBest& cached = m_reported;
+    OnTraining(best);
+    if (!cached.Measured && cached.Errors == 0) {
+        cached.Correlation = Correlation(m_trainCtx, cached.Out);
+        cached.Measures = MeasureErrors(m_trainCtx, cached.Out);
+        cached.Measured = true;
     }
     const std::size_t errors = cached.Errors;
     const std::vector<double>& out = cached.Out;
@@ -1454,10 +1470,10 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     report.TargetMin = *std::min_element(m_train.Target.begin(), m_train.Target.begin() + curve);
     report.NumberOfOnes = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.begin() + curve, 1.0));
     if (errors == 0) {
-        const double r = Correlation(m_trainCtx, out);
+        const double r = cached.Correlation;
         report.Correlation = std::isnan(r) ? -200 : r;
         report.RSquare = std::isnan(r) ? -1 : r * r;
-        const ErrorMeasures e = MeasureErrors(m_trainCtx, out);
+        const ErrorMeasures& e = cached.Measures;
         report.Mae = e.Mae;
         report.Mse = e.Mse;
         report.Rmse = e.Rmse;
@@ -1533,8 +1549,10 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     m.Constants = ind.Constants;
     m.Sizes.assign(w.Prog.GeneSizes.begin(), w.Prog.GeneSizes.end());
 
-    std::vector<double> out(m_train.Rows);
-    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, out, m_user);
+    // The outputs the report shows (spread over the workers, the same to
+    // the bit), evaluated once for both.
+    std::vector<double> out = OnTraining(ind).Out;
+    const std::size_t errors = m_reported.Errors;
     for (double& v : out)
         if (std::isnan(v))
             v = 0.0;

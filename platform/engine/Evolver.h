@@ -447,8 +447,15 @@ private:
         std::size_t Errors = 0;
         int Size = 0;
         bool Valid = false;
+        // Measured against the targets (without errors only).
+        bool Measured = false;
+        double Correlation = 0;
+        ErrorMeasures Measures;
     };
     ReportedBest m_reported;
+    // The best's outputs on the training records, evaluated across the
+    // workers once per chromosome (m_reported).
+    const ReportedBest& OnTraining(const Individual& best);
     // Points over the training box (HoldsOnTrainingBox), training records
     // spread over all of them (at most kBoxPoints) whose outputs set the
     // bounds the outputs on the box keep to, and the verdicts on programs

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -55,6 +56,14 @@ bool SpinFor(Ready ready)
 // How far below a normal thread the engine's threads run. Five steps give a
 // waking window thread about three times the weight of a busy worker.
 constexpr int kNiceSteps = 5;
+
+// The calling thread's processor time, ns.
+std::int64_t ThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 std::int64_t Now()
 {
@@ -131,11 +140,15 @@ void ThreadPool::RunTasks(unsigned worker)
 {
     // m_timed is written before the round is published and read after.
     const bool timed = m_timed;
-    if (timed)
+    if (timed) {
+        m_stamps[worker].CpuStart = ThreadCpu();
         m_stamps[worker].Start = Now();
+    }
     RunTaskChunks(worker);
-    if (timed)
+    if (timed) {
         m_stamps[worker].End = Now();
+        m_stamps[worker].CpuEnd = ThreadCpu();
+    }
 }
 
 void ThreadPool::RunTaskChunks(unsigned worker)
@@ -279,6 +292,7 @@ void ThreadPool::Record(const std::source_location& where, std::int64_t begin)
         const bool joined = st.Start >= begin && st.End >= st.Start && st.End <= end;
         const double busy = joined ? (st.End - st.Start) * kNs : 0;
         found->Busy += busy;
+        found->Cpu += joined ? (st.CpuEnd - st.CpuStart) * kNs : 0;
         found->Late += joined ? (st.Start - begin) * kNs : (end - begin) * kNs;
         found->Early += joined ? (end - st.End) * kNs : 0;
         m_timing.WorkerBusy[w] += busy;

@@ -31,6 +31,7 @@ struct PoolTiming {
         std::uint64_t Rounds = 0;
         double Wall = 0;   // seconds, caller's view, summed over rounds
         double Busy = 0;   // worker-seconds running tasks
+        double Cpu = 0;    // processor seconds the workers got while running tasks
         double Late = 0;   // worker-seconds from a round's start to the worker's first task
         double Early = 0;  // worker-seconds from a worker's last task to the round's end
         double Serial = 0; // seconds the caller worked alone before these rounds
@@ -93,8 +94,11 @@ private:
     const std::function<void(std::size_t, unsigned)>* m_fn = nullptr;
     std::size_t m_count = 0;
     std::size_t m_chunk = kDefaultChunk;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<unsigned> m_active{0};  // workers still in the current round
+    // The hand-out counter changes with every chunk taken: on a cache line
+    // of its own, apart from the round's fields that every worker reads and
+    // from the round counter that idle workers watch.
+    alignas(64) std::atomic<std::size_t> m_next{0};
+    alignas(64) std::atomic<unsigned> m_active{0}; // workers still in the current round
     std::atomic<std::uint64_t> m_round{0};
     std::atomic<bool> m_stop{false};
     unsigned m_sleepers = 0;    // workers waiting on m_wake (under m_mutex)
@@ -105,6 +109,7 @@ private:
     // cache line of its own.
     struct alignas(64) Stamp {
         std::int64_t Start = 0, End = 0;
+        std::int64_t CpuStart = 0, CpuEnd = 0; // the thread's processor time
     };
     bool m_timed = false;
     bool m_traced = false;
