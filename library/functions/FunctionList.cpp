@@ -775,8 +775,8 @@ void FunctionList::RandomSelection()
     };
     for (long d = 0; d < draws; ++d) {
         if (TotalWeight() >= m_weightLimit) {
-            if (Inform)
-                Inform(m_weightLimitMessage);
+            if (m_view)
+                m_view->Inform(m_weightLimitMessage);
             break;
         }
         int slot = draw();
@@ -878,8 +878,8 @@ void FunctionList::ChangeWeights(bool add)
             continue;
         }
         if (TotalWeight() >= m_weightLimit) {
-            if (Inform)
-                Inform(m_weightLimitMessage);
+            if (m_view)
+                m_view->Inform(m_weightLimitMessage);
             break;
         }
         ++item.weight;
@@ -1136,8 +1136,8 @@ void FunctionList::SetStatus(long status)
 
 void FunctionList::NotifyView()
 {
-    if (m_viewLock == 0 && ViewChanged)
-        ViewChanged();
+    if (m_viewLock == 0 && m_view)
+        m_view->ViewChanged();
 }
 
 void FunctionList::RaiseChange()
