@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace foundation {
@@ -82,6 +83,26 @@ void FileHelpers::WriteTextFile(const QString& text, const QString& path, bool d
     if (file.write(bytes) != bytes.size())
         throw MrvnError(75, "FileHelpers::WriteTextFile",
                         "Path/File access error: " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+bool FileHelpers::SaveTextFile(const QString& path, const QString& text, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString FileHelpers::ReadBinaryFile(const QString& path, int& errorNumber)

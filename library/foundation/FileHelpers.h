@@ -35,6 +35,10 @@ public:
     // removes an existing file first. Raises MrvnError 75 when the file cannot
     // be written.
     static void WriteTextFile(const QString& text, const QString& path, bool deleteFirst);
+    // Writes the text as UTF-8 through a temporary file in the same folder,
+    // renamed over the target once every byte is written; false with the
+    // reason in error, an existing file then untouched.
+    static bool SaveTextFile(const QString& path, const QString& text, QString& error);
     // The whole file; on failure the empty text and the failure's number in
     // errorNumber (0 on success).
     static QString ReadBinaryFile(const QString& path, int& errorNumber);

@@ -71,6 +71,22 @@ TEST(FileHelpers, WriteAndReadText)
     EXPECT_THROW(FileHelpers::WriteTextFile("x", dir.filePath("no/such/folder.txt"), false), MrvnError);
 }
 
+TEST(FileHelpers, SaveTextFileReplacesTheFileWithUtf8OrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.txt");
+    FileHelpers::WriteTextFile("a longer old text", path, false);
+    QString error;
+    ASSERT_TRUE(FileHelpers::SaveTextFile(path, QString::fromUtf8("r\u00b2 = 0.5\n"), error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), QString::fromUtf8("r\u00b2 = 0.5\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.txt"}) << "no temporary file is left";
+
+    const QString nowhere = dir.filePath("no/such/folder.txt");
+    EXPECT_FALSE(FileHelpers::SaveTextFile(nowhere, "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST(FileHelpers, MissingFilesReadAsEmpty)
 {
     QTemporaryDir dir;
