@@ -85,16 +85,16 @@ void FileHelpers::WriteTextFile(const QString& text, const QString& path, bool d
                         "Path/File access error: " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 
-bool FileHelpers::SaveTextFile(const QString& path, const QString& text, QString& error)
+bool FileHelpers::SaveFile(const QString& path, const std::function<QString(QIODevice& file)>& write, QString& error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
+    const QString reason = write(file);
+    if (!reason.isEmpty()) {
+        error = reason;
         file.cancelWriting();
         return false;
     }
@@ -103,6 +103,14 @@ bool FileHelpers::SaveTextFile(const QString& path, const QString& text, QString
         return false;
     }
     return true;
+}
+
+bool FileHelpers::SaveTextFile(const QString& path, const QString& text, QString& error)
+{
+    const QByteArray bytes = text.toUtf8();
+    return SaveFile(
+        path, [&](QIODevice& file) { return file.write(bytes) == bytes.size() ? QString() : file.errorString(); },
+        error);
 }
 
 QString FileHelpers::ReadBinaryFile(const QString& path, int& errorNumber)

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/FunctionItem.h"
+#include "interfaces/ProblemCategory.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,8 +74,8 @@ public:
     static constexpr int kMaxArity = 4;
     // How long Stop lets the running call finish before it ends it.
     static constexpr long kStopGraceMs = 250;
-    // Problem category of logic synthesis: results are Boolean.
-    static constexpr long kBooleanCategory = 3;
+    // Logic synthesis: results are Boolean.
+    static constexpr long kBooleanCategory = categories::kLogicSynthesis;
 
     ScriptTester();
     ~ScriptTester();

@@ -624,6 +624,7 @@ void ModelPresenter::ModelSelectorChanged()
     try {
         RunLanguageSteps();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ModelPresenter::ModelSelectorChanged"));
     }
     Raise(codeevent::kCurrentModelChanged);
 }

@@ -13,6 +13,7 @@
 #include "interfaces/RunParameterType.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
@@ -368,6 +369,7 @@ void RunPresenter::EndSeries()
             RunHelper::SetParam(m_restoreOption, QVariant::fromValue(0L), m_run.get());
             foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("RunPresenter::EndSeries"));
         }
     }
     m_restoreOption.clear();

@@ -2,6 +2,7 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "interfaces/IEventArgs.h"
@@ -247,6 +248,7 @@ void ctlRun::Build()
             try {
                 NotifySettingsChanged();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
             try {
                 if (IsRunning())
@@ -254,6 +256,7 @@ void ctlRun::Build()
                 else
                     UpdateConfusionMatrix();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
         });
     }

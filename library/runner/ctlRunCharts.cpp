@@ -18,6 +18,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/charts/RunSizesHistogram.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
@@ -57,6 +58,7 @@ void Quietly(F&& step)
     try {
         step();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlRunCharts::Quietly"));
     }
 }
 
@@ -186,6 +188,7 @@ void ctlRun::BuildCharts()
             UpdateChartsNavigation();
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
     connect(m_rightList, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
@@ -198,6 +201,7 @@ void ctlRun::BuildCharts()
             SetShowMarkers(MenuItem(QStringLiteral("mnuCurveFittingShowMarkers"))->isChecked());
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
 

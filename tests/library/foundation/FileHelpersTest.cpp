@@ -81,6 +81,16 @@ TEST(FileHelpers, SaveTextFileReplacesTheFileWithUtf8OrSaysWhyNot)
     EXPECT_EQ(ReadAll(path), QString::fromUtf8("r\u00b2 = 0.5\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.txt"}) << "no temporary file is left";
 
+    // A writer that fails half way leaves the old file whole.
+    const auto halfWay = [](QIODevice& file) {
+        file.write("partial");
+        return QStringLiteral("the data ran out");
+    };
+    EXPECT_FALSE(FileHelpers::SaveFile(path, halfWay, error));
+    EXPECT_EQ(error, QStringLiteral("the data ran out"));
+    EXPECT_EQ(ReadAll(path), QString::fromUtf8("r\u00b2 = 0.5\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.txt"});
+
     const QString nowhere = dir.filePath("no/such/folder.txt");
     EXPECT_FALSE(FileHelpers::SaveTextFile(nowhere, "x", error));
     EXPECT_FALSE(error.isEmpty());
