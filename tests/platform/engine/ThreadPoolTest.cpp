@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,38 @@ TEST(ThreadPool, APoolEndsWhetherItsWorkersWatchOrSleep)
         std::this_thread::sleep_for(gap);
         EXPECT_EQ(calls.load(), 16);
     } // the destructor joins every worker
+}
+
+TEST(ThreadPool, ItsWorkersRunBelowTheCallersPriorityAndTheCallerAtItsOwn)
+{
+    // The window's thread (the process's first) keeps its priority when an
+    // evolution runs on a thread of its own; the pool's workers yield to both.
+    const auto niceness = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int window = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    std::mutex lock;
+    std::vector<std::pair<unsigned, int>> seen; // worker, its niceness
+    std::thread([&] {
+        ThreadPool pool(4);
+        // Long tasks, one at a time: every worker takes some.
+        pool.ParallelFor(
+            8,
+            [&](std::size_t, unsigned worker) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> guard(lock);
+                seen.emplace_back(worker, niceness());
+            },
+            1);
+    }).join();
+    int workers = 0;
+    for (const auto& [worker, n] : seen) {
+        if (worker == 0) {
+            EXPECT_EQ(n, window) << "the caller runs at its own priority";
+        } else {
+            ++workers;
+            EXPECT_TRUE(n > window || n == 19) << "worker " << worker << " runs at " << n;
+        }
+    }
+    EXPECT_GT(workers, 0);
 }
 
 } // namespace
