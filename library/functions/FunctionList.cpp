@@ -154,6 +154,20 @@ QString FunctionWeightLimitMessage()
            + QStringLiteral(" functions.");
 }
 
+bool HistoryUsesFunction(IModelHistory& history, long index, bool validOnly)
+{
+    for (long i = 1; i <= history.Count(); ++i) {
+        const auto model = history.Item(i);
+        if (!model)
+            continue;
+        if (!model->IsLoaded())
+            history.LoadModel(model);
+        if ((!validOnly || model->IsValid()) && model->UsesFunction(index))
+            return true;
+    }
+    return false;
+}
+
 FunctionList::FunctionList() : m_weightLimitMessage(FunctionWeightLimitMessage()) {}
 
 // Set-up ------------------------------------------------------------------
@@ -616,18 +630,7 @@ bool FunctionList::IsUsedByCurrentModel(long index)
 bool FunctionList::IsUsedInHistory(long index)
 {
     IModelHistory* history = m_events ? m_events->GetAllModels(*this) : nullptr;
-    if (!history)
-        return false;
-    for (long i = 1; i <= history->Count(); ++i) {
-        const auto model = history->Item(i);
-        if (!model)
-            continue;
-        if (!model->IsLoaded())
-            history->LoadModel(model);
-        if (model->UsesFunction(index))
-            return true;
-    }
-    return false;
+    return history && HistoryUsesFunction(*history, index, false);
 }
 
 QStringList FunctionList::LoadDefaultNames(long choice) const

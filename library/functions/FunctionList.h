@@ -67,6 +67,9 @@ inline constexpr long kFunctionWeightLimit = 1024;
 
 // The weight-limit message of the functions list.
 QString FunctionWeightLimitMessage();
+// Whether a model of the history uses the function of that index, each
+// model loaded as needed; validOnly passes over the models that are not valid.
+bool HistoryUsesFunction(IModelHistory& history, long index, bool validOnly);
 
 class FunctionList;
 

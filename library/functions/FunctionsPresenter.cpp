@@ -453,18 +453,7 @@ void FunctionsPresenter::ReindexDdfs()
 bool FunctionsPresenter::IsFunctionUnused(long index)
 {
     IModelHistory* history = m_run ? m_run->Models() : nullptr;
-    if (!history || history->Count() <= 0)
-        return true;
-    for (long i = 1; i <= history->Count(); ++i) {
-        const auto model = history->Item(i);
-        if (!model)
-            continue;
-        if (!model->IsLoaded())
-            history->LoadModel(model);
-        if (model->IsValid() && model->UsesFunction(index))
-            return false;
-    }
-    return true;
+    return !history || !HistoryUsesFunction(*history, index, true);
 }
 
 bool FunctionsPresenter::ArityFits(long arity)
