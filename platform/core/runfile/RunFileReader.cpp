@@ -1,6 +1,7 @@
 #include "platform/core/runfile/RunFileReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -149,9 +150,9 @@ int& PartsThreshold()
 
 void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
-template <class BadCell, class Changed>
+template <class BadCell, class Changed, class Stop>
 void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,
-                                    const BadCell& badCell, const Changed& changed)
+                                    const BadCell& badCell, const Changed& changed, const Stop& checkStop)
 {
     std::int64_t low = 0, high = -1;
     {
@@ -215,9 +216,10 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
         s.Bind(2, b);
         std::int64_t r = firsts[static_cast<std::size_t>(p)];
         const std::int64_t end = r + counts[static_cast<std::size_t>(p)];
-        while (s.Step()) {
+        for (std::int64_t read = 0; s.Step(); ++read) {
             if (r >= end)
                 throw changed();
+            checkStop(read);
             const std::int64_t id = s.GetInt64(columns);
             m.RowIds[static_cast<std::size_t>(r)] = id;
             double* cell = m.Values.data() + r;
@@ -234,8 +236,28 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
     });
 }
 
-DataMatrix RunFileReader::ReadData(DataTable table)
+namespace {
+std::atomic<long> s_stoppedReads{0};
+} // namespace
+
+long RunFileReader::StoppedReads() { return s_stoppedReads.load(); }
+
+DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn)
 {
+    // Asked at the first record and every kStopCheckRows records after it;
+    // the matrix being filled is dropped with the error.
+    std::atomic<bool> stopped{false};
+    const auto checkStop = [&](std::int64_t read) {
+        if (!goOn || read % kStopCheckRows != 0)
+            return;
+        if (stopped.load(std::memory_order_relaxed) || !goOn()) {
+            if (!stopped.exchange(true))
+                ++s_stoppedReads;
+            throw MrvnError(kReadStopped, kSource,
+                            std::string("The reading of the table ") + DataTableName(table) + " was stopped.");
+        }
+    };
+    checkStop(0);
     DataMatrix m;
     const int columns = DataColumnCount(table);
     if (columns == 0)
@@ -263,13 +285,14 @@ DataMatrix RunFileReader::ReadData(DataTable table)
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
     if (!m_path.empty() && rows >= PartsThreshold()) {
-        ReadDataInParts(select, rows, columns, m, badCell, changed);
+        ReadDataInParts(select, rows, columns, m, badCell, changed, checkStop);
     } else {
         auto s = m_db->Prepare(select + " ORDER BY row");
         int r = 0;
         while (s.Step()) {
             if (r >= rows)
                 throw changed();
+            checkStop(r);
             double* cell = m.Values.data() + r;
             m.RowIds[r] = s.GetInt64(columns);
             for (int c = 0; c < columns; ++c, cell += rows) {
