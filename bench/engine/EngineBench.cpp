@@ -7,7 +7,11 @@
 // Run it on a quiet machine; nothing here is asserted.
 //
 // Usage: bench_engine [--quick] [section ...], sections: speed, shapes,
-// draws, heldout, scaling, recovery, small (all by default); onecore (whole
+// draws, heldout, scaling, recovery, small (all by default), scaling with
+// --seeds=N (seeds 1..N, 3 by default), --repeats=N, --workers=1,2,4,8 (the
+// first is the base), --traces=N (traced one-worker runs per seed, 2 by
+// default; 0 for none) and --no-ceiling; machine (one-worker runs pinned
+// to each processor and to pairs of them; only when named); onecore (whole
 // runs on one core, seeds 1-5, only when named); and wide, the
 // wider recovery benchmark (WideRecovery.cpp; only when named), with
 // --set=wide|outside, --only=NAME[,NAME...] (problems or families),
@@ -21,10 +25,14 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <numeric>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "platform/engine/Evolver.h"
 #include "platform/engine/Evaluator.h"
@@ -212,20 +220,354 @@ void Draws(bool quick, unsigned threads, const char* title, std::initializer_lis
     }
 }
 
-// Whole Friedman-1 runs on 1, 2, 4 and 8 workers (one seed).
-void Scaling(bool quick)
+// Options of the scaling section.
+struct ScalingOptions {
+    int Seeds = 3;   // seeds 1..Seeds
+    int Repeats = 1; // runs of each seed and worker count
+    std::vector<unsigned> Workers{1, 2, 4, 8};
+    bool Ceiling = true; // the machine's own ceiling first
+    int Traces = 2;      // traced one-worker runs per seed
+};
+
+// A ParallelFor place as "Function:line".
+std::string SiteName(const PoolTiming::Site& site)
+{
+    std::string f = site.Function;
+    f = f.substr(0, f.find('('));
+    if (const std::size_t colon = f.rfind("::"); colon != std::string::npos)
+        f = f.substr(colon + 2);
+    if (const std::size_t space = f.rfind(' '); space != std::string::npos)
+        f = f.substr(space + 1);
+    return f + ":" + std::to_string(site.Line);
+}
+
+// What one timed run spent: the caller alone, and the workers' time in
+// the rounds (running tasks, waiting for the first, waiting for the last).
+struct RunSplit {
+    double Wall = 0, Serial = 0, RoundWall = 0, Busy = 0, Late = 0, Early = 0, Cpu = 0;
+    std::vector<PoolTiming::Site> Sites;
+};
+
+// The engine's own ceiling on t workers, from a one-worker run whose tasks
+// were traced: each round's tasks handed out in order, a chunk at a time,
+// each to the worker that is free first (as the pool's counter does on an
+// idle machine, without its hand-out and wake-up costs), the caller's time
+// alone as it was. Work does not grow with the workers here: the figure
+// holds what the engine's rounds and serial parts allow, the machine aside.
+struct Simulated {
+    double Balanced = 0; // on t workers, every round perfectly balanced
+    double Listed = 0;   // on t workers, the rounds as the pool hands out
+    double Serial = 0;   // the caller alone
+};
+
+Simulated Simulate(const PoolTiming& timing, double wall, unsigned t, std::vector<double>* perSite = nullptr)
+{
+    Simulated s;
+    double rounds = 0;
+    if (perSite)
+        perSite->assign(timing.Sites.size(), 0.0);
+    std::vector<double> free(t);
+    for (const PoolTiming::Round& r : timing.Rounds) {
+        double total = 0;
+        std::fill(free.begin(), free.end(), 0.0);
+        for (std::size_t i = 0; i < r.Tasks.size(); i += r.Chunk) {
+            double chunk = 0;
+            for (std::size_t k = i; k < std::min(r.Tasks.size(), i + r.Chunk); ++k)
+                chunk += r.Tasks[k];
+            total += chunk;
+            *std::min_element(free.begin(), free.end()) += chunk;
+        }
+        const double span = *std::max_element(free.begin(), free.end());
+        s.Balanced += r.SerialBefore + total / t;
+        s.Listed += r.SerialBefore + span;
+        rounds += r.SerialBefore + total;
+        if (perSite)
+            (*perSite)[r.Site] += span - total / t;
+    }
+    // The caller alone after the last round, and the round trips not traced.
+    const double rest = std::max(0.0, wall - rounds);
+    s.Serial = rest;
+    for (const PoolTiming::Round& r : timing.Rounds)
+        s.Serial += r.SerialBefore;
+    s.Balanced += rest;
+    s.Listed += rest;
+    return s;
+}
+
+RunSplit TimedRun(const Problem& p, unsigned threads, long generations, double* rsquare = nullptr,
+                  const std::function<void(const PoolTiming&, double)>& traced = {})
+{
+    Evolver evolver(p, nullptr, threads);
+    evolver.TimeWorkers(true, static_cast<bool>(traced));
+    RunRequest request;
+    request.StopValue = static_cast<double>(generations);
+    request.StopCondition = stop::kGenerationNumber;
+    const auto t0 = Clock::now();
+    const RunOutcome out = evolver.Run(request, {});
+    const auto t1 = Clock::now();
+    RunSplit r;
+    r.Wall = Seconds(t0, t1);
+    if (rsquare)
+        *rsquare = out.Models.empty() ? 0 : out.Models.back().TrainRSquare;
+    const PoolTiming& t = *evolver.WorkerTiming();
+    // Traced: the caller's time after the last round and the rounds',
+    // without the clock reads around each task.
+    if (traced)
+        traced(t, Seconds(Clock::time_point(std::chrono::nanoseconds(t.LastEnd)), t1));
+    r.Sites = t.Sites;
+    for (const PoolTiming::Site& site : t.Sites) {
+        r.RoundWall += site.Wall;
+        r.Busy += site.Busy;
+        r.Cpu += site.Cpu;
+        r.Late += site.Late;
+        r.Early += site.Early;
+    }
+    // The caller alone: everything outside the rounds (Prepare before the
+    // first, the model made after the last).
+    r.Serial = r.Wall - r.RoundWall;
+    return r;
+}
+
+// The machine's ceiling for `k` independent workers: k one-worker runs at
+// once (the same seed: the same work each), against one alone. Below k on a
+// machine whose cores share caches, memory bandwidth or a clock budget, or
+// whose virtual processors share physical ones.
+double MachineCeiling(const Problem& p, unsigned k, long generations, double alone)
+{
+    std::vector<std::thread> runs;
+    const auto t0 = Clock::now();
+    for (unsigned i = 0; i < k; ++i)
+        runs.emplace_back([&] { WholeRun(p, 1, generations); });
+    for (auto& t : runs)
+        t.join();
+    return k * alone / Seconds(t0, Clock::now());
+}
+
+// The machine alone: one-worker runs of 30 generations pinned to each
+// processor in turn, then on processor 0 and on each other one at once. A
+// processor markedly slower than the rest is shared with other work; a pair
+// markedly slower together than apart shares a core (or its caches).
+void MachineProbe()
 {
     Problem p = Friedman1(10000, 20240601);
-    p.Settings.Seed = 3;
-    const long generations = quick ? 10 : 100;
-    double base = 0;
-    std::printf("Thread scaling of a whole run (%ld generations):\n", generations);
-    for (unsigned t : {1u, 2u, 4u, 8u}) {
-        const RunFigures f = WholeRun(p, t, generations);
-        if (t == 1)
-            base = f.Seconds;
-        std::printf("  %u workers: %.2f s (%.2fx)\n", t, f.Seconds, base / f.Seconds);
+    p.Settings.Seed = 1;
+    const long generations = 30;
+    const unsigned n = std::thread::hardware_concurrency();
+    auto pinned = [&](unsigned cpu, double& seconds) {
+        return std::thread([&p, &seconds, cpu] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            seconds = WholeRun(p, 1, generations).Seconds;
+        });
+    };
+    std::vector<double> alone(n);
+    std::printf("Machine probe (one-worker runs of %ld generations, pinned):\n  alone on processor:", generations);
+    for (unsigned c = 0; c < n; ++c) {
+        pinned(c, alone[c]).join();
+        std::printf(" %u %.2f s", c, alone[c]);
     }
+    std::printf("\n  on processors 0 and k at once, each run's time against its time alone:");
+    for (unsigned c = 1; c < n; ++c) {
+        double a = 0, b = 0;
+        std::thread ta = pinned(0, a), tb = pinned(c, b);
+        ta.join();
+        tb.join();
+        std::printf(" 0+%u %.2fx/%.2fx", c, a / alone[0], b / alone[c]);
+    }
+    std::printf("\n");
+}
+
+// Whole Friedman-1 runs (10,000 records) on 1, 2, 4 and 8 workers, over
+// seeds and repeats taken in turn, so that a change of the machine's load
+// falls on every worker count alike. The scaling is the sum over the seeds
+// of the median one-worker times over the sum of the medians on t workers.
+// Beside it: the machine's own ceiling, and where the time of the runs on
+// t workers goes (the caller alone between rounds; workers waiting for a
+// round's first task or for its last worker; work grown with the workers,
+// from shared caches and memory).
+void Scaling(bool quick, const ScalingOptions& o)
+{
+    Problem p = Friedman1(10000, 20240601);
+    const long generations = quick ? 10 : 100;
+    const std::size_t counts = o.Workers.size();
+    std::printf("Thread scaling of a whole run (%ld generations, seeds 1-%d, %d repeat%s, medians):\n", generations,
+                o.Seeds, o.Repeats, o.Repeats == 1 ? "" : "s");
+    // times[c][seed] over the repeats; the split of every run per count.
+    std::vector<std::vector<std::vector<double>>> times(counts, std::vector<std::vector<double>>(o.Seeds));
+    std::vector<std::vector<RunSplit>> splits(counts);
+    std::vector<double> ceilings[3];
+    const unsigned ceilingK[3] = {2, 4, 8};
+    // The engine's own ceiling per count, from traced one-worker runs.
+    std::vector<std::vector<double>> balanced(counts), listed(counts);
+    std::vector<double> serialShare;
+    std::vector<double> imbalance, alone; // per site name: imbalance on the most workers, caller alone before
+    std::vector<std::string> siteNames;
+    // Traced runs of one seed are alike but for the machine: each task's
+    // shortest duration over them leaves out the time another program took
+    // its processor.
+    PoolTiming shortest;
+    double shortestRest = 0; // the caller's time after the last round
+    auto traced = [](const PoolTiming& timing) {
+        double s = 0;
+        for (const PoolTiming::Round& r : timing.Rounds)
+            s += r.SerialBefore + std::accumulate(r.Tasks.begin(), r.Tasks.end(), 0.0);
+        return s;
+    };
+    auto keep = [&](const PoolTiming& timing, double rest) {
+        if (shortest.Rounds.empty() || shortest.Rounds.size() != timing.Rounds.size()) {
+            shortest = timing;
+            shortestRest = rest;
+            return;
+        }
+        shortestRest = std::min(shortestRest, rest);
+        for (std::size_t k = 0; k < timing.Rounds.size(); ++k) {
+            PoolTiming::Round& a = shortest.Rounds[k];
+            const PoolTiming::Round& b = timing.Rounds[k];
+            a.SerialBefore = std::min(a.SerialBefore, b.SerialBefore);
+            for (std::size_t i = 0; i < a.Tasks.size() && i < b.Tasks.size(); ++i)
+                a.Tasks[i] = std::min(a.Tasks[i], b.Tasks[i]);
+        }
+    };
+    auto simulate = [&] {
+        const PoolTiming& timing = shortest;
+        const double wall = traced(shortest) + shortestRest;
+        for (std::size_t c = 0; c < counts; ++c) {
+            std::vector<double> perSite;
+            const Simulated sim = Simulate(timing, wall, o.Workers[c], &perSite);
+            balanced[c].push_back(wall / sim.Balanced);
+            if (c == 0)
+                serialShare.push_back(sim.Serial / wall);
+            listed[c].push_back(wall / sim.Listed);
+            if (c + 1 == counts)
+                for (std::size_t k = 0; k < perSite.size(); ++k) {
+                    const std::string name = SiteName(timing.Sites[k]);
+                    auto at = std::find(siteNames.begin(), siteNames.end(), name);
+                    if (at == siteNames.end()) {
+                        siteNames.push_back(name);
+                        imbalance.push_back(0);
+                        alone.push_back(0);
+                        at = siteNames.end() - 1;
+                    }
+                    imbalance[at - siteNames.begin()] += perSite[k];
+                    alone[at - siteNames.begin()] += timing.Sites[k].Serial;
+                }
+        }
+        shortest = PoolTiming();
+    };
+    for (int rep = 0; rep < o.Repeats; ++rep) {
+        if (o.Ceiling) {
+            p.Settings.Seed = 1;
+            const double alone = WholeRun(p, 1, generations).Seconds;
+            for (int c = 0; c < 3; ++c)
+                if (ceilingK[c] <= std::thread::hardware_concurrency())
+                    ceilings[c].push_back(MachineCeiling(p, ceilingK[c], generations, alone));
+        }
+        for (int seed = 1; seed <= o.Seeds; ++seed) {
+            p.Settings.Seed = static_cast<std::uint64_t>(seed);
+            double first = 0;
+            for (std::size_t c = 0; c < counts; ++c) {
+                double r2 = 0;
+                RunSplit r = TimedRun(p, o.Workers[c], generations, &r2);
+                // A traced run apart: the tracing's clock reads would count
+                // in the timed one.
+                if (c == 0 && rep == 0 && o.Workers[0] == 1 && o.Traces > 0) {
+                    for (int k = 0; k < o.Traces; ++k)
+                        TimedRun(p, 1, generations, nullptr, keep);
+                    simulate();
+                }
+                if (c == 0)
+                    first = r2;
+                else if (r2 != first)
+                    std::printf("  seed %d: R2 differs on %u workers!\n", seed, o.Workers[c]);
+                times[c][seed - 1].push_back(r.Wall);
+                splits[c].push_back(std::move(r));
+            }
+        }
+    }
+    if (o.Ceiling) {
+        std::printf("  machine ceiling (k one-worker runs at once against one alone):");
+        for (int c = 0; c < 3; ++c)
+            if (!ceilings[c].empty())
+                std::printf(" %ux %.2f", ceilingK[c], Median(ceilings[c]));
+        std::printf("\n");
+    }
+    std::vector<double> sums(counts, 0.0);
+    for (std::size_t c = 0; c < counts; ++c)
+        for (int seed = 0; seed < o.Seeds; ++seed)
+            sums[c] += Median(times[c][seed]);
+    // Means over the runs of a count of each part, per run.
+    auto mean = [](const std::vector<RunSplit>& v, double RunSplit::*part) {
+        double s = 0;
+        for (const RunSplit& r : v)
+            s += r.*part;
+        return v.empty() ? 0 : s / v.size();
+    };
+    // The tasks' processor time against one worker's: above 1 where the
+    // workers slow each other (shared caches, memory, clock) or hand-out
+    // costs; preemption by other programs does not count in it.
+    const double cpuOne = mean(splits[0], &RunSplit::Cpu);
+    for (std::size_t c = 0; c < counts; ++c) {
+        const unsigned t = o.Workers[c];
+        const double wall = mean(splits[c], &RunSplit::Wall), serial = mean(splits[c], &RunSplit::Serial);
+        const double late = mean(splits[c], &RunSplit::Late), early = mean(splits[c], &RunSplit::Early);
+        const double busy = mean(splits[c], &RunSplit::Busy), cpu = mean(splits[c], &RunSplit::Cpu);
+        const double all = busy + late + early;
+        std::printf("  %u workers: %.2f s (%.2fx); per run: caller alone %.2f s (%.1f%%), in rounds %.2f s: "
+                    "workers busy %.1f%% (on a processor %.0f%% of it), waiting for work %.1f%%, for the last "
+                    "%.1f%%; tasks' processor time %.3fx one worker's\n",
+                    t, sums[c] / o.Seeds, sums[0] / sums[c], serial, 100 * serial / wall, wall - serial,
+                    100 * busy / all, 100 * cpu / busy, 100 * late / all, 100 * early / all, cpu / cpuOne);
+    }
+    if (!listed[0].empty()) {
+        std::printf("  the engine's own ceiling (traced one-worker runs; rounds perfectly balanced / handed out as "
+                    "the pool does):");
+        for (std::size_t c = 0; c < counts; ++c)
+            std::printf(" %u: %.2fx / %.2fx", o.Workers[c], Median(balanced[c]), Median(listed[c]));
+        std::printf("; caller alone %.1f%% of one worker's time\n  on %u workers, per run, the rounds' imbalance (s "
+                    "of wall):",
+                    100 * Median(serialShare), o.Workers.back());
+        std::vector<std::size_t> order(siteNames.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return imbalance[a] > imbalance[b]; });
+        for (std::size_t k = 0; k < std::min<std::size_t>(order.size(), 5); ++k)
+            std::printf(" %s %.3f", siteNames[order[k]].c_str(), imbalance[order[k]] / o.Seeds);
+        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return alone[a] > alone[b]; });
+        std::printf("\n  on one worker, per run, the caller alone before the rounds of (s):");
+        for (std::size_t k = 0; k < std::min<std::size_t>(order.size(), 6); ++k)
+            std::printf(" %s %.3f", siteNames[order[k]].c_str(), alone[order[k]] / o.Seeds);
+        std::printf("\n");
+    }
+    // The places that cost the most worker time waiting on the most workers.
+    const std::vector<RunSplit>& most = splits.back();
+    std::vector<PoolTiming::Site> sites;
+    for (const RunSplit& r : most)
+        for (const PoolTiming::Site& s : r.Sites) {
+            auto at = std::find_if(sites.begin(), sites.end(), [&](const PoolTiming::Site& x) {
+                return x.Line == s.Line && !std::strcmp(x.Function, s.Function);
+            });
+            if (at == sites.end()) {
+                sites.push_back(s);
+                continue;
+            }
+            at->Rounds += s.Rounds;
+            at->Wall += s.Wall;
+            at->Busy += s.Busy;
+            at->Late += s.Late;
+            at->Early += s.Early;
+            at->Serial += s.Serial;
+        }
+    std::sort(sites.begin(), sites.end(), [](const auto& a, const auto& b) {
+        return a.Late + a.Early + a.Serial * 8 > b.Late + b.Early + b.Serial * 8;
+    });
+    const double n = static_cast<double>(most.size());
+    std::printf("  on %u workers, per run, the rounds that wait the most (wall s; waiting worker-s for work / for "
+                "the last; caller alone before them s):\n",
+                o.Workers.back());
+    for (std::size_t k = 0; k < std::min<std::size_t>(sites.size(), 8); ++k)
+        std::printf("    %-28s %6.0f rounds %.3f s; %.3f / %.3f; %.3f\n", SiteName(sites[k]).c_str(),
+                    sites[k].Rounds / n, sites[k].Wall / n, sites[k].Late / n, sites[k].Early / n, sites[k].Serial / n);
 }
 
 // Ten small noiseless problems of the symbolic-regression literature: 20
@@ -358,6 +700,7 @@ int main(int argc, char** argv)
     std::set<std::string> sections;
     WideOptions wide;
     wide.Jobs = all;
+    ScalingOptions scaling;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* key) {
@@ -370,8 +713,25 @@ int main(int argc, char** argv)
         else if (a.rfind("--set=", 0) == 0)
             wide.Set = value("--set=");
         else if (a.rfind("--seeds=", 0) == 0)
-            wide.Seeds = std::max(1, std::atoi(value("--seeds=").c_str()));
-        else if (a.rfind("--generations=", 0) == 0)
+            wide.Seeds = scaling.Seeds = std::max(1, std::atoi(value("--seeds=").c_str()));
+        else if (a.rfind("--repeats=", 0) == 0)
+            scaling.Repeats = std::max(1, std::atoi(value("--repeats=").c_str()));
+        else if (a.rfind("--traces=", 0) == 0)
+            scaling.Traces = std::max(0, std::atoi(value("--traces=").c_str()));
+        else if (a == "--no-ceiling")
+            scaling.Ceiling = false;
+        else if (a.rfind("--workers=", 0) == 0) {
+            scaling.Workers.clear();
+            const std::string list = value("--workers=");
+            for (std::size_t at = 0; at < list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                if (const int w = std::atoi(list.substr(at, comma - at).c_str()); w > 0)
+                    scaling.Workers.push_back(static_cast<unsigned>(w));
+                at = comma + 1;
+            }
+            if (scaling.Workers.empty())
+                scaling.Workers = {1};
+        } else if (a.rfind("--generations=", 0) == 0)
             wide.Generations = std::max(1L, std::atol(value("--generations=").c_str()));
         else if (a.rfind("--jobs=", 0) == 0)
             wide.Jobs = static_cast<unsigned>(std::max(1, std::atoi(value("--jobs=").c_str())));
@@ -414,13 +774,15 @@ int main(int argc, char** argv)
     if (wanted("heldout"))
         Draws(quick, all, "held-out data draws", {606u, 707u, 808u, 909u, 1111u});
     if (wanted("scaling"))
-        Scaling(quick);
+        Scaling(quick, scaling);
     if (wanted("speed"))
         Speed(quick, all);
     if (wanted("small"))
         Small();
     if (sections.count("onecore") > 0)
         OneCore(quick);
+    if (sections.count("machine") > 0)
+        MachineProbe();
     if (sections.count("wide") > 0)
         WideRecovery(wide);
     return 0;

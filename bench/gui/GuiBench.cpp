@@ -466,13 +466,27 @@ public:
         const runner::RunPresenter& presenter = panel->Presenter();
         QElapsedTimer clock;
         double window = 0;
+        // The run's three phases as the window sees them: from the click to
+        // the engine's start (the checks and the save of the run), the
+        // evolution, and its end (the new models into the history and the
+        // save after the engine).
+        qint64 engineStarted = -1, engineEnded = -1;
         Step("START to the run's end", [&] {
             window = ThreadSeconds();
             clock.start();
             start->click();
-        }, [&] { return !presenter.SeriesActive(); });
+        }, [&] {
+            const bool running = presenter.Worker()->Running();
+            if (engineStarted < 0 && running)
+                engineStarted = clock.elapsed();
+            if (engineStarted >= 0 && engineEnded < 0 && !running)
+                engineEnded = clock.elapsed();
+            return !presenter.SeriesActive();
+        });
         const double fromPanel = clock.elapsed() / 1000.0;
         window = ThreadSeconds() - window;
+        if (engineEnded < 0)
+            engineEnded = clock.elapsed();
         const std::string path = run->Path().toStdString();
         const std::string result = path + ".alone.zeb";
         engine::EvolveCallbacks none;
@@ -482,10 +496,15 @@ public:
                                                -1, 0, path, path, result, {}, {}, count);
         const double alone = clock.elapsed() / 1000.0;
         std::remove(result.c_str());
+        const double evolution = (engineEnded - std::max<qint64>(engineStarted, 0)) / 1000.0;
         std::printf("    %ld generations: from the panel %.2f s, the engine alone %.2f s%s: overhead %+.1f %%; "
                     "the window's thread busy %.2f s\n",
                     generations, fromPanel, alone, code == 0 ? "" : " (engine result code set)",
                     alone > 0 ? 100.0 * (fromPanel - alone) / alone : 0.0, window);
+        std::printf("    start to the engine %.2f s, evolution %.2f s (overhead %+.1f %%), engine's end to the run's end "
+                    "%.2f s\n",
+                    std::max<qint64>(engineStarted, 0) / 1000.0, evolution,
+                    alone > 0 ? 100.0 * (evolution - alone) / alone : 0.0, fromPanel - engineEnded / 1000.0);
     }
 
     QWidget* PanelOf(int index) const

@@ -1,5 +1,4 @@
 #include "library/runner/EvolutionWorker.h"
-#include "platform/engine/ThreadPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -68,9 +67,10 @@ void EvolutionWorker::Stop()
 
 void EvolutionWorker::Body(EvolveArguments arguments)
 {
-    // This thread is the engine's first worker: it yields to the window as
-    // the pool's own workers do.
-    engine::LowerThreadPriority();
+    // This thread is the engine's first worker and runs its serial parts
+    // (reading the data, breeding the next generation) at the priority the
+    // engine has when called alone; the pool's own workers run below the
+    // window's thread, so the window still finds a core at once.
     // Nothing may leave a callback: the engine is told to stop instead.
     auto guarded = [this](auto&& step) {
         try {

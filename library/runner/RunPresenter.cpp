@@ -57,14 +57,6 @@ QString Key(const char* key) { return QLatin1String(key); }
 // The screen follows a run at most this often (about one frame).
 constexpr int kFrameMs = 16;
 
-// The engine's threads while the live charts draw: one core stays with the
-// user interface, whose turns would otherwise wait for the engine's workers.
-unsigned ThreadsBesideScreen()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 2 ? cores - 1 : 0;
-}
-
 QString Spaced(const QString& text) { return QStringLiteral(" ") + text; }
 
 QString Number(double value) { return automation::NumberText::FormatUser(value); }
@@ -618,7 +610,9 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
             a.RunPath = m_run->Path().toStdString();
             a.RunFilePath = foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString();
             a.RandomConstants = m_run->EngineKind() != 0 && m_run->EngineKind() != 1;
-            a.Threads = m_updateCharts ? ThreadsBesideScreen() : 0;
+            // Every core: the engine's workers run below the window's
+            // thread, which takes a core from them whenever it has work.
+            a.Threads = 0;
             if (m_continued) {
                 const auto model = m_run->Models()->CurrentModel();
                 a.Program = model->Chromosome();

@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -117,33 +118,75 @@ public:
         for (long v : {m.TrainTP, m.TrainTN, m.TrainFP, m.TrainFN, m.TestTP, m.TestTN, m.TestFP, m.TestFN,
                        m.TargetNoOfMaxVals, m.TrainCalcErrors, m.TestCalcErrors})
             Add(v);
-        Add(m.Results);
+        // The outputs (a million on a large run) go in through their own
+        // digest (ResultDigests).
         Add(m.Importances);
     }
+    void AddBytes(const QByteArray& bytes) { m_hash.addData(bytes); }
     QByteArray Result() const { return m_hash.result(); }
 
 private:
     QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
 };
 
+// A digest of each model's outputs on its training records, in the models'
+// order.
+std::vector<QByteArray> ResultDigests(const std::vector<runfile::StoredModel>& stored)
+{
+    std::vector<QByteArray> digests;
+    digests.reserve(stored.size());
+    for (const auto& m : stored) {
+        QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+        const std::int64_t count = static_cast<std::int64_t>(m.Results.size());
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&count), sizeof count));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(m.Results.data()),
+                                    static_cast<qsizetype>(m.Results.size() * sizeof(double))));
+        digests.push_back(hash.result());
+    }
+    return digests;
+}
+
 QByteArray DigestOf(const std::vector<runfile::ParamEntry>& parameters,
-                    const std::vector<runfile::FunctionRow>& functions,
-                    const std::vector<runfile::StoredModel>& stored)
+                    const std::vector<runfile::FunctionRow>& functions, const std::vector<runfile::StoredModel>& stored,
+                    const std::vector<QByteArray>& results)
 {
     ContentDigest digest;
     digest.Add(parameters);
     digest.Add(functions);
-    digest.Add(stored);
+    digest.Add(static_cast<std::int64_t>(stored.size()));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        digest.Add(stored[i]);
+        digest.AddBytes(results[i]);
+    }
     return digest.Result();
 }
 
+// The outputs' digests by model id, once the models have their ids.
+std::map<std::int64_t, QByteArray> ResultsById(const std::vector<runfile::StoredModel>& stored,
+                                               const std::vector<QByteArray>& results)
+{
+    std::map<std::int64_t, QByteArray> byId;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].Id > 0)
+            byId[stored[i].Id] = results[i];
+    return byId;
+}
+
 void WriteRows(runfile::SqliteDb& db, const std::vector<runfile::ParamEntry>& parameters,
-               const std::vector<runfile::FunctionRow>& functions, std::vector<runfile::StoredModel>& stored)
+               const std::vector<runfile::FunctionRow>& functions, std::vector<runfile::StoredModel>& stored,
+               const std::set<std::int64_t>& keepResults)
 {
     runfile::writer::WriteParameters(db, parameters);
     runfile::writer::WriteFunctionSet(db, functions);
-    runfile::writer::WriteModels(db, stored);
+    runfile::writer::WriteModels(db, stored, keepResults);
 }
+
+// A working copy made for the run is written without waiting for the disk
+// at every commit: a program that is killed leaves it whole (the journal
+// undoes an unfinished write when the file is next opened), and after a
+// crash of the system it is a leftover that is never read again. The user's
+// own file gets its sync when the run is saved to it (RunFiles).
+void SkipSyncs(runfile::SqliteDb& db) { db.Exec("PRAGMA synchronous = OFF"); }
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
@@ -787,6 +830,8 @@ void Run::Load(const QString& path, const LoadWatch& watch)
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        if (!m_ownedWorkingCopy.isEmpty() && path == m_ownedWorkingCopy)
+            SkipSyncs(connection->Db());
         LoadInterrupt interrupt(connection->Db(), watch.GoOn);
         try {
             CheckIntegrity(connection->Db());
@@ -857,15 +902,35 @@ bool Run::DataChanged() const
     return (m_training && m_training->Changed()) || (m_validation && m_validation->Changed());
 }
 
-bool Run::FileHolds(const QByteArray& content, runfile::SqliteDb& db) const
+bool Run::FileUntouched(runfile::SqliteDb& db) const
 {
-    return m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0 && m_lastWrite.Content == content
-           && m_lastWrite.TotalChanges == db.TotalChanges() && m_lastWrite.DataVersion == db.DataVersion();
+    return m_lastWrite.OpenId == db.OpenId() && m_lastWrite.OpenId != 0 && m_lastWrite.TotalChanges == db.TotalChanges()
+           && m_lastWrite.DataVersion == db.DataVersion();
 }
 
-void Run::RememberWrite(const QByteArray& content, runfile::SqliteDb& db)
+bool Run::FileHolds(const QByteArray& content, runfile::SqliteDb& db) const
+{
+    return FileUntouched(db) && m_lastWrite.Content == content;
+}
+
+std::set<std::int64_t> Run::KeptResults(const std::vector<runfile::StoredModel>& stored,
+                                        const std::vector<QByteArray>& results, runfile::SqliteDb& db) const
+{
+    std::set<std::int64_t> kept;
+    if (!FileUntouched(db))
+        return kept;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto it = m_lastWrite.Results.find(stored[i].Id);
+        if (stored[i].Id > 0 && it != m_lastWrite.Results.end() && it->second == results[i])
+            kept.insert(stored[i].Id);
+    }
+    return kept;
+}
+
+void Run::RememberWrite(const QByteArray& content, std::map<std::int64_t, QByteArray> results, runfile::SqliteDb& db)
 {
     m_lastWrite.Content = content;
+    m_lastWrite.Results = std::move(results);
     m_lastWrite.OpenId = db.OpenId();
     m_lastWrite.TotalChanges = db.TotalChanges();
     m_lastWrite.DataVersion = db.DataVersion();
@@ -905,12 +970,16 @@ void Run::WriteAll(runfile::SqliteDb& db)
     // Saves inside an open transaction (a data edit) always write and are
     // not remembered: that transaction may still be rolled back.
     const bool standalone = !db.InTransaction();
-    if (standalone && !DataChanged() && FileHolds(DigestOf(parameters, functions, stored), db)) {
+    const std::vector<QByteArray> results = ResultDigests(stored);
+    if (standalone && !DataChanged() && FileHolds(DigestOf(parameters, functions, stored, results), db)) {
         ++m_skippedWrites;
     } else {
+        // The outputs of the models the file holds unchanged stay: on a
+        // large run they are most of what a save would write.
+        const std::set<std::int64_t> kept = standalone ? KeptResults(stored, results, db) : std::set<std::int64_t>{};
         m_lastWrite = {};
         runfile::SqliteTransaction sp(db);
-        WriteRows(db, parameters, functions, stored);
+        WriteRows(db, parameters, functions, stored, kept);
         if (m_training && m_training->Changed())
             runfile::writer::WriteData(db, runfile::DataTable::Training, m_training->Data());
         if (m_validation && m_validation->Changed())
@@ -919,7 +988,7 @@ void Run::WriteAll(runfile::SqliteDb& db)
         // New models got their ids in the write: the digest of what the
         // file now holds takes them.
         if (standalone)
-            RememberWrite(DigestOf(parameters, functions, stored), db);
+            RememberWrite(DigestOf(parameters, functions, stored, results), ResultsById(stored, results), db);
     }
     m_models->AdoptIds(stored);
     m_models->SetChanged(false);
@@ -991,11 +1060,14 @@ public:
         m_written = true;
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            if (WorkingCopy)
+                SkipSyncs(db);
             runfile::SqliteTransaction sp(db);
-            WriteRows(db, Parameters, Functions, Stored);
+            WriteRows(db, Parameters, Functions, Stored, KeepResults);
             sp.Commit();
             // New models got their ids in the write.
-            m_writtenContent = DigestOf(Parameters, Functions, Stored);
+            m_writtenContent = DigestOf(Parameters, Functions, Stored, Results);
+            m_writtenResults = ResultsById(Stored, Results);
         } catch (...) {
             m_error = std::current_exception();
         }
@@ -1013,6 +1085,9 @@ public:
     std::vector<runfile::ParamEntry> Parameters;
     std::vector<runfile::FunctionRow> Functions;
     std::vector<runfile::StoredModel> Stored;
+    std::vector<QByteArray> Results;    // the digests of the models' outputs (ResultDigests)
+    std::set<std::int64_t> KeepResults; // models whose outputs the file holds as they are
+    bool WorkingCopy = false;           // the file is the run's own working copy (SkipSyncs)
     std::vector<const IModel*> Owners; // the history's models the stored ones were taken from
 
 private:
@@ -1023,6 +1098,7 @@ private:
     bool m_written = false;
     std::exception_ptr m_error;
     QByteArray m_writtenContent;
+    std::map<std::int64_t, QByteArray> m_writtenResults;
 };
 
 void Run::SettleWrite()
@@ -1043,9 +1119,12 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     save->Parameters = m_parameters->ToRows();
     save->Functions = m_functions->ToRows();
     save->Stored = m_models->ToStored();
+    save->Results = ResultDigests(save->Stored);
     // The file already holds these rows: Save writes nothing.
-    if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored), db))
+    if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored, save->Results), db))
         return nullptr;
+    save->KeepResults = KeptResults(save->Stored, save->Results, db);
+    save->WorkingCopy = IsWorkingCopy();
     for (const auto& model : m_models->Items())
         save->Owners.push_back(model.get());
     m_lastWrite = {};
@@ -1077,10 +1156,12 @@ void Run::FinishSave(BackgroundSave& save)
         return;
     m_models->AdoptIds(save.Stored);
     auto& db = Db();
-    if (DataChanged() || db.InTransaction()
-        || DigestOf(m_parameters->ToRows(), m_functions->ToRows(), m_models->ToStored()) != save.m_writtenContent)
+    if (DataChanged() || db.InTransaction())
         return;
-    RememberWrite(save.m_writtenContent, db);
+    const auto stored = m_models->ToStored();
+    if (DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(stored)) != save.m_writtenContent)
+        return;
+    RememberWrite(save.m_writtenContent, std::move(save.m_writtenResults), db);
     m_models->SetChanged(false);
     m_functions->SetChanged(false);
     m_parameters->SetChanged(false);

@@ -9,12 +9,16 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace runfile {
 class RunFileReader;
 class SqliteDb;
+struct StoredModel;
 } // namespace runfile
 
 namespace core {
@@ -212,8 +216,15 @@ private:
     bool DataChanged() const;
     // Whether the file still holds exactly what the last standalone write
     // left there, whose digest was `content`.
+    // The file is as this run's last standalone write left it.
+    bool FileUntouched(runfile::SqliteDb& db) const;
     bool FileHolds(const QByteArray& content, runfile::SqliteDb& db) const;
-    void RememberWrite(const QByteArray& content, runfile::SqliteDb& db);
+    // The models of `stored` whose outputs the file holds as they are (by
+    // the digests of ResultDigests): a write leaves their rows.
+    std::set<std::int64_t> KeptResults(const std::vector<runfile::StoredModel>& stored,
+                                       const std::vector<QByteArray>& results, runfile::SqliteDb& db) const;
+    void RememberWrite(const QByteArray& content, std::map<std::int64_t, QByteArray> results, runfile::SqliteDb& db);
+    bool IsWorkingCopy() const { return !m_ownedWorkingCopy.isEmpty() && m_path == m_ownedWorkingCopy; }
     runfile::SqliteDb& Db();
     void BindModel(class Model& model);
     double ParamDouble(const char* key, double fallback) const;
@@ -247,6 +258,7 @@ private:
     // this connection moves TotalChanges, a reopening moves OpenId).
     struct LastWrite {
         QByteArray Content;
+        std::map<std::int64_t, QByteArray> Results; // each model's outputs by model id (ResultDigests)
         std::uint64_t OpenId = 0;
         std::int64_t TotalChanges = 0;
         std::int64_t DataVersion = 0;

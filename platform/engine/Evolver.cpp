@@ -355,6 +355,8 @@ long Evolver::Prepare()
     const bool usesScripts = m_symbols.HasDdfs() || s.Fitness.Id == fid::kCustom;
     m_parallel = !(usesScripts && m_user && !m_user->IsThreadSafe());
     m_pool = std::make_unique<ThreadPool>(m_parallel ? m_threads : 1);
+    if (m_timeWorkers)
+        m_pool->SetTiming(true, m_traceTasks);
     if (usesScripts && m_user)
         m_user->Prestart(m_pool->Size());
     m_batchDdfs = m_symbols.HasDdfs() && m_user;
@@ -1106,10 +1108,25 @@ void Evolver::ScoreSharing(std::vector<Individual>& pop)
         if (k == 0 || m_scoreOrder[k].first == 0 || m_scoreOrder[k].first != m_scoreOrder[k - 1].first)
             m_groupStarts.push_back(k);
     m_groupStarts.push_back(m_scoreOrder.size());
+    // The groups are handed out longest first: a long group handed out last
+    // would keep the other workers waiting at the end of the round. Which
+    // worker scores a program changes nothing in its outputs.
+    const std::size_t groups = m_groupStarts.size() - 1;
+    m_groupWork.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::size_t steps = 0;
+        for (std::size_t k = m_groupStarts[g]; k < m_groupStarts[g + 1]; ++k)
+            steps += m_progs[m_scoreOrder[k].second].Ops.size();
+        m_groupWork[g] = {steps, g};
+    }
+    std::sort(m_groupWork.begin(), m_groupWork.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
     const std::size_t stored = m_shared.Columns.size();
     m_pool->ParallelFor(
-        m_groupStarts.size() - 1,
-        [&](std::size_t group, unsigned worker) {
+        groups,
+        [&](std::size_t place, unsigned worker) {
+            const std::size_t group = m_groupWork[place].second;
             Worker& w = *m_workers[worker];
             const std::uint64_t groupKey = m_scoreOrder[m_groupStarts[group]].first;
             bool evaluated = false; // the group's gene, in w.Column
@@ -1258,18 +1275,27 @@ void Evolver::ShareGenes(std::size_t programs, const Dataset& data, const std::f
     // would hold twice the bound, and the pages untouched cost nothing.
     if (m_shared.Store.capacity() < m_sharedRoom / sizeof(double))
         m_shared.Store.reserve(m_sharedRoom / sizeof(double));
-    m_shared.Store.resize(chosen * data.Rows);
+    // Grown only: the store serves the screening sample and all records in
+    // turn, and growing it again would clear it again, serially.
+    if (m_shared.Store.size() < chosen * data.Rows)
+        m_shared.Store.resize(chosen * data.Rows);
     m_shared.Columns.resize(chosen);
     for (std::size_t s = 0; s < chosen; ++s)
         m_shared.Columns[s] = m_shared.Store.data() + s * data.Rows;
-    // Each shared gene once, on every record.
+    // Each shared gene once, on every record, a block of records at a time:
+    // a few dozen genes of unequal length would leave workers waiting for
+    // the longest. The blocks are the ones Evaluate takes, so the outputs
+    // are the same to the bit.
+    const std::size_t block = Evaluator::kBlock, blocks = (data.Rows + block - 1) / block;
     m_pool->ParallelFor(
-        chosen,
-        [&](std::size_t s, unsigned worker) {
+        chosen * blocks,
+        [&](std::size_t task, unsigned worker) {
             Worker& w = *m_workers[worker];
+            const std::size_t s = task / blocks, first = (task % blocks) * block;
+            const std::size_t count = std::min(block, data.Rows - first);
             gene(m_geneChoice[s].second, w.Gene);
-            w.Eval.Evaluate(w.Gene, data, std::span<double>(m_shared.Store.data() + s * data.Rows, data.Rows), m_user);
-            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * data.Rows;
+            w.Eval.EvaluateBlock(w.Gene, data, first, count, m_shared.Store.data() + s * data.Rows + first, m_user);
+            w.Nodes += static_cast<std::uint64_t>(w.Gene.Ops.size()) * count;
         },
         1);
 }
@@ -1401,7 +1427,7 @@ void Evolver::BestUsage(std::vector<int>& counts)
     CountVariables(w.Prog, m_train.Variables, counts);
 }
 
-void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
+const Evolver::ReportedBest& Evolver::OnTraining(const Individual& best)
 {
     ReportedBest& cached = m_reported;
     if (!cached.Valid || best.Codes != cached.Codes || best.Constants != cached.Constants) {
@@ -1413,6 +1439,19 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
         cached.Codes = best.Codes;
         cached.Constants = best.Constants;
         cached.Valid = true;
+        cached.Measured = false;
+    }
+    return cached;
+}
+
+void Evolver::FillReport(const Individual& best, const std::vector<Individual>& pop, PopulationReport& report)
+{
+    ReportedBest& cached = m_reported;
+    OnTraining(best);
+    if (!cached.Measured && cached.Errors == 0) {
+        cached.Correlation = Correlation(m_trainCtx, cached.Out);
+        cached.Measures = MeasureErrors(m_trainCtx, cached.Out);
+        cached.Measured = true;
     }
     const std::size_t errors = cached.Errors;
     const std::vector<double>& out = cached.Out;
@@ -1431,10 +1470,10 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     report.TargetMin = *std::min_element(m_train.Target.begin(), m_train.Target.begin() + curve);
     report.NumberOfOnes = static_cast<long>(std::count(m_train.Target.begin(), m_train.Target.begin() + curve, 1.0));
     if (errors == 0) {
-        const double r = Correlation(m_trainCtx, out);
+        const double r = cached.Correlation;
         report.Correlation = std::isnan(r) ? -200 : r;
         report.RSquare = std::isnan(r) ? -1 : r * r;
-        const ErrorMeasures e = MeasureErrors(m_trainCtx, out);
+        const ErrorMeasures& e = cached.Measures;
         report.Mae = e.Mae;
         report.Mse = e.Mse;
         report.Rmse = e.Rmse;
@@ -1510,8 +1549,10 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     m.Constants = ind.Constants;
     m.Sizes.assign(w.Prog.GeneSizes.begin(), w.Prog.GeneSizes.end());
 
-    std::vector<double> out(m_train.Rows);
-    const std::size_t errors = w.Eval.Evaluate(w.Prog, m_train, out, m_user);
+    // The outputs the report shows (spread over the workers, the same to
+    // the bit), evaluated once for both.
+    std::vector<double> out = OnTraining(ind).Out;
+    const std::size_t errors = m_reported.Errors;
     for (double& v : out)
         if (std::isnan(v))
             v = 0.0;

@@ -302,6 +302,15 @@ public:
     // evaluated once (kSharedGeneBytes unless changed before Run); 0
     // evaluates every program whole. The outputs are the same either way.
     void SetSharedGeneRoom(std::size_t bytes) { m_sharedRoom = bytes; }
+    // Where the workers' time goes (PoolTiming), recorded from Prepare on
+    // when asked before it; for benchmarks. Null before Prepare.
+    // With traceTasks every task's duration too (PoolTiming::Rounds).
+    void TimeWorkers(bool on, bool traceTasks = false)
+    {
+        m_timeWorkers = on;
+        m_traceTasks = traceTasks;
+    }
+    const PoolTiming* WorkerTiming() const { return m_pool ? &m_pool->Timing() : nullptr; }
 
     // The state of the running evolution, for callers that chart it from
     // inside a callback (on the calling thread). Empty outside Run.
@@ -406,6 +415,8 @@ private:
     FitnessContext m_trainCtx, m_testCtx;
     const FitnessFunction* m_fitness = nullptr;
     bool m_parallel = true;
+    bool m_timeWorkers = false;
+    bool m_traceTasks = false;
     bool m_screening = false;
     bool m_batchDdfs = false; // programs with DDF steps are scored in groups
     Dataset m_sample;         // this generation's screening records
@@ -436,8 +447,15 @@ private:
         std::size_t Errors = 0;
         int Size = 0;
         bool Valid = false;
+        // Measured against the targets (without errors only).
+        bool Measured = false;
+        double Correlation = 0;
+        ErrorMeasures Measures;
     };
     ReportedBest m_reported;
+    // The best's outputs on the training records, evaluated across the
+    // workers once per chromosome (m_reported).
+    const ReportedBest& OnTraining(const Individual& best);
     // Points over the training box (HoldsOnTrainingBox), training records
     // spread over all of them (at most kBoxPoints) whose outputs set the
     // bounds the outputs on the box keep to, and the verdicts on programs
@@ -480,6 +498,7 @@ private:
     bool m_genesShared = false; // the last ShareGenes chose genes to share
     std::vector<std::pair<std::uint64_t, std::size_t>> m_scoreOrder; // (group's gene key or 0, program)
     std::vector<std::size_t> m_groupStarts;
+    std::vector<std::pair<std::size_t, std::size_t>> m_groupWork; // (steps, group), longest first
     std::vector<std::uint32_t> m_geneHolder; // each gene's first holder
     std::vector<std::pair<std::uint64_t, std::size_t>> m_geneChoice; // (work saved, first holder)
     struct SharedColumns {

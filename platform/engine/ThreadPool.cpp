@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -55,7 +57,37 @@ bool SpinFor(Ready ready)
 // waking window thread about three times the weight of a busy worker.
 constexpr int kNiceSteps = 5;
 
+// The calling thread's processor time, ns.
+std::int64_t ThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
+
+double PoolTiming::Wall() const
+{
+    double s = 0;
+    for (const Site& site : Sites)
+        s += site.Wall;
+    return s;
+}
+
+double PoolTiming::Serial() const
+{
+    double s = 0;
+    for (const Site& site : Sites)
+        s += site.Serial;
+    return s;
+}
 
 void LowerThreadPriority()
 {
@@ -94,7 +126,32 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
+void ThreadPool::SetTiming(bool on, bool traceTasks)
+{
+    m_timed = on;
+    m_traced = on && traceTasks;
+    m_stamps.assign(Size(), Stamp());
+    m_timing = PoolTiming();
+    m_timing.WorkerBusy.assign(Size(), 0.0);
+    m_lastEnd = Now();
+}
+
 void ThreadPool::RunTasks(unsigned worker)
+{
+    // m_timed is written before the round is published and read after.
+    const bool timed = m_timed;
+    if (timed) {
+        m_stamps[worker].CpuStart = ThreadCpu();
+        m_stamps[worker].Start = Now();
+    }
+    RunTaskChunks(worker);
+    if (timed) {
+        m_stamps[worker].End = Now();
+        m_stamps[worker].CpuEnd = ThreadCpu();
+    }
+}
+
+void ThreadPool::RunTaskChunks(unsigned worker)
 {
     // Small chunks balance uneven programs; the atomic counter keeps the
     // hand-out cheap.
@@ -106,6 +163,12 @@ void ThreadPool::RunTasks(unsigned worker)
         const std::size_t end = std::min(m_count, start + chunk);
         for (std::size_t i = start; i < end; ++i) {
             try {
+                if (m_trace) {
+                    const std::int64_t t0 = Now();
+                    (*m_fn)(i, worker);
+                    (*m_trace)[i] = static_cast<float>((Now() - t0) * 1e-9);
+                    continue;
+                }
                 (*m_fn)(i, worker);
             } catch (...) {
                 std::lock_guard lock(m_mutex);
@@ -147,10 +210,18 @@ void ThreadPool::WorkerLoop(unsigned worker)
     }
 }
 
-void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn, std::size_t chunk)
+void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::size_t, unsigned)>& fn, std::size_t chunk,
+                             std::source_location site)
 {
     if (count == 0)
         return;
+    const std::int64_t begin = m_timed ? Now() : 0;
+    if (m_traced) {
+        PoolTiming::Round& round = m_timing.Rounds.emplace_back();
+        round.Chunk = std::max<std::size_t>(chunk, 1);
+        round.Tasks.assign(count, 0.0f);
+        m_trace = &round.Tasks;
+    }
     bool sleepers = false;
     {
         std::lock_guard lock(m_mutex);
@@ -181,8 +252,53 @@ void ThreadPool::ParallelFor(std::size_t count, const std::function<void(std::si
         m_fn = nullptr;
         error = std::exchange(m_error, nullptr);
     }
+    m_trace = nullptr;
+    if (m_timed)
+        Record(site, begin);
     if (error)
         std::rethrow_exception(error);
+}
+
+} // namespace engine
+
+namespace engine {
+
+void ThreadPool::Record(const std::source_location& where, std::int64_t begin)
+{
+    // The workers' stamps were written before their m_active decrement,
+    // which the caller has acquired.
+    const std::int64_t end = Now();
+    auto found = std::find_if(m_timing.Sites.begin(), m_timing.Sites.end(), [&](const PoolTiming::Site& s) {
+        return s.Line == where.line() && std::strcmp(s.Function, where.function_name()) == 0;
+    });
+    if (found == m_timing.Sites.end()) {
+        PoolTiming::Site s;
+        s.Function = where.function_name();
+        s.Line = where.line();
+        m_timing.Sites.push_back(s);
+        found = m_timing.Sites.end() - 1;
+    }
+    constexpr double kNs = 1e-9;
+    if (m_traced) {
+        m_timing.Rounds.back().Site = static_cast<std::size_t>(found - m_timing.Sites.begin());
+        m_timing.Rounds.back().SerialBefore = (begin - m_lastEnd) * kNs;
+    }
+    found->Rounds += 1;
+    found->Wall += (end - begin) * kNs;
+    found->Serial += (begin - m_lastEnd) * kNs;
+    for (std::size_t w = 0; w < m_stamps.size(); ++w) {
+        const Stamp& st = m_stamps[w];
+        // A worker that never joined the round (woken after its end) ran nothing.
+        const bool joined = st.Start >= begin && st.End >= st.Start && st.End <= end;
+        const double busy = joined ? (st.End - st.Start) * kNs : 0;
+        found->Busy += busy;
+        found->Cpu += joined ? (st.CpuEnd - st.CpuStart) * kNs : 0;
+        found->Late += joined ? (st.Start - begin) * kNs : (end - begin) * kNs;
+        found->Early += joined ? (end - st.End) * kNs : 0;
+        m_timing.WorkerBusy[w] += busy;
+    }
+    m_lastEnd = end;
+    m_timing.LastEnd = end;
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace runfile {
 
@@ -47,18 +48,19 @@ public:
         return m_pos >= m_line.size();
     }
 
-    std::string Word()
+    // A view into the line: a model's outputs are a million words.
+    std::string_view Word()
     {
         SkipSpaces();
         const std::size_t start = m_pos;
         while (m_pos < m_line.size() && m_line[m_pos] != ' ' && m_line[m_pos] != '\t' && m_line[m_pos] != '\r')
             ++m_pos;
-        return m_line.substr(start, m_pos - start);
+        return std::string_view(m_line).substr(start, m_pos - start);
     }
 
     double Double()
     {
-        const std::string w = Word();
+        const std::string_view w = Word();
         if (w == "nan")
             return std::nan("");
         if (w == "inf")
@@ -74,7 +76,7 @@ public:
 
     long Long()
     {
-        const std::string w = Word();
+        const std::string_view w = Word();
         long v = 0;
         const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
         if (w.empty() || r.ec != std::errc() || r.ptr != w.data() + w.size())
@@ -155,7 +157,7 @@ std::vector<StoredModel> ReadResultFile(const std::string& path)
         LineParser p(line, lineNumber);
         if (p.AtEnd())
             continue;
-        const std::string key = p.Word();
+        const std::string_view key = p.Word();
         if (key == "model") {
             if (inModel)
                 p.Fail();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace runfile::writer {
@@ -138,7 +139,7 @@ void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>
     }
 }
 
-void InsertDetails(SqliteDb& db, const StoredModel& m)
+void InsertDetails(SqliteDb& db, const StoredModel& m, bool withResults)
 {
     db.Prepare("INSERT INTO ModelStats (ModelId, TestAccuracy, TestFitness, TestMaxFitness, TestRSquare, "
                "TrainAccuracy, TrainFitness, TrainMaxFitness, TrainRSquare) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -159,7 +160,8 @@ void InsertDetails(SqliteDb& db, const StoredModel& m)
             s.Bind(1, m.Id).Bind(2, static_cast<std::int64_t>(g)).Bind(3, m.Sizes[g]).Run();
         }
     }
-    InsertResults(db, m.Id, m.Results);
+    if (withResults)
+        InsertResults(db, m.Id, m.Results);
     {
         auto s = db.Prepare("INSERT INTO ModelRndConsts (ModelId, [index], [gene], [character], [value]) "
                             "VALUES (?, ?, ?, ?, ?)");
@@ -276,7 +278,7 @@ void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vec
     }
 }
 
-std::int64_t AppendModel(SqliteDb& db, StoredModel& m)
+std::int64_t AppendModel(SqliteDb& db, StoredModel& m, bool withResults)
 {
     auto s = db.Prepare("INSERT INTO Models (Id, ModelIndex, Selected, Tested, Generation, RndConstPerGene, Items) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -288,7 +290,7 @@ std::int64_t AppendModel(SqliteDb& db, StoredModel& m)
     s.Bind(6, m.ConstantsPerGene).Bind(7, FormatChromosome(m.Chromosome));
     s.Run();
     m.Id = db.LastInsertRowId();
-    InsertDetails(db, m);
+    InsertDetails(db, m, withResults);
     return m.Id;
 }
 
@@ -303,13 +305,37 @@ void DeleteModel(SqliteDb& db, std::int64_t modelId)
     db.Prepare("DELETE FROM Models WHERE Id = ?").Bind(1, modelId).Run();
 }
 
-void WriteModels(SqliteDb& db, std::vector<StoredModel>& models)
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults)
 {
     for (const char* table : kModelTables)
-        db.Exec(std::string("DELETE FROM ") + table);
+        if (keepResults.empty() || std::string_view(table) != "ModelResults")
+            db.Exec(std::string("DELETE FROM ") + table);
+    if (!keepResults.empty()) {
+        // The models whose outputs the file holds, one step of the index
+        // each; those not kept lose them.
+        std::vector<std::int64_t> dropped;
+        auto next = db.Prepare("SELECT ModelId FROM ModelResults WHERE ModelId > ? ORDER BY ModelId LIMIT 1");
+        std::int64_t last = std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            next.Reset();
+            next.Bind(1, last);
+            if (!next.Step())
+                break;
+            last = next.GetInt64(0);
+            if (keepResults.count(last) == 0)
+                dropped.push_back(last);
+        }
+        // Rows without a model id belong to no model.
+        db.Exec("DELETE FROM ModelResults WHERE ModelId IS NULL");
+        auto drop = db.Prepare("DELETE FROM ModelResults WHERE ModelId = ?");
+        for (std::int64_t id : dropped) {
+            drop.Reset();
+            drop.Bind(1, id).Run();
+        }
+    }
     db.Exec("DELETE FROM Models");
     for (auto& m : models)
-        AppendModel(db, m);
+        AppendModel(db, m, m.Id <= 0 || keepResults.count(m.Id) == 0);
 }
 
 } // namespace runfile::writer

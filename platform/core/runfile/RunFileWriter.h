@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <set>
 #include <vector>
 
 namespace runfile {
@@ -29,10 +30,13 @@ void WriteLabels(SqliteDb& db, int setId, const std::vector<std::string>& labels
 
 void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows);
 
-// Replaces every model. Models with Id 0 get a new id, written back.
-void WriteModels(SqliteDb& db, std::vector<StoredModel>& models);
-// Appends one model; sets and returns its id.
-std::int64_t AppendModel(SqliteDb& db, StoredModel& model);
+// Replaces every model. Models with Id 0 get a new id, written back. The
+// outputs of the models in `keepResults` stay as the file holds them (a
+// million rows each on a large run): the caller knows them to be the same.
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults = {});
+// Appends one model; sets and returns its id. Its outputs are left out
+// when `withResults` is false.
+std::int64_t AppendModel(SqliteDb& db, StoredModel& model, bool withResults = true);
 void DeleteModel(SqliteDb& db, std::int64_t modelId);
 
 // Sets columns of the model's latest ModelsExt5 row, inserting the row when

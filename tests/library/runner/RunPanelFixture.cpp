@@ -6,6 +6,9 @@
 #include <random>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace runnertest {
@@ -47,6 +50,7 @@ long ScriptedEngine::EvolveMainFF(const engine::EvolveCallbacks& cb, const runne
         if (Calls.size() < GenerationLimits.size())
             limit = GenerationLimits[Calls.size()];
         Calls.push_back(arguments);
+        Niceness.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
     }
     resultCount = 0;
     long keepGoing = 1;

@@ -64,6 +64,7 @@ public:
 
     std::mutex Lock;
     std::vector<runner::EvolveArguments> Calls;
+    std::vector<int> Niceness; // of the thread each call came on
     std::vector<long> GenerationsPerCall;
     std::vector<std::string> Interrupted;
     std::atomic<long> Generation{0};

@@ -34,6 +34,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace runner;
 using runnertest::SampleRun;
 using runnertest::ScriptedEngine;
@@ -970,7 +973,7 @@ TEST_F(RunPresenterTest, EveryGenerationReachesTheChartsAndThePopulationIsDrawnO
     panel.Presenter.SetCharts(nullptr);
 }
 
-TEST_F(RunPresenterTest, TheEngineLeavesACoreToTheScreenWhileTheChartsUpdate)
+TEST_F(RunPresenterTest, TheEngineTakesEveryCoreAtThePriorityItHasAlone)
 {
     Panel panel(m_engine, m_run);
     panel.StopAfter(3);
@@ -981,9 +984,14 @@ TEST_F(RunPresenterTest, TheEngineLeavesACoreToTheScreenWhileTheChartsUpdate)
     panel.Presenter.Start();
     panel.Presenter.WaitForSeries();
     ASSERT_EQ(m_engine->Calls.size(), 2u);
-    const unsigned cores = std::thread::hardware_concurrency();
-    EXPECT_EQ(m_engine->Calls[0].Threads, cores > 2 ? cores - 1 : 0u);
-    EXPECT_EQ(m_engine->Calls[1].Threads, 0u) << "without charts the engine takes every core";
+    // The pool's workers run below the window's thread (ThreadPool); the
+    // evolution's own thread at the window's priority, as when called alone.
+    const int window = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    for (std::size_t call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(m_engine->Calls[call].Threads, 0u);
+        EXPECT_EQ(m_engine->Niceness[call], window);
+    }
 }
 
 TEST_F(RunPresenterTest, TwoRunsEvolveAtOnceWithoutMixing)

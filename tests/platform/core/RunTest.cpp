@@ -15,13 +15,19 @@
 #include "interfaces/FunctionItem.h"
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModel.h"
+#include "platform/core/Model.h"
 #include "platform/core/runfile/RunFileReader.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace keys = runfile::keys;
 
@@ -297,6 +303,160 @@ TEST_F(RunTest, ASaveInPartsWritesOnAnotherThreadAndTheRunsOwnUsesOfTheFileWaitF
     save.reset();
     ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
     EXPECT_EQ(storedGenes(), 13);
+}
+
+namespace {
+// The outputs of a model of the run's history, as the run holds them.
+std::vector<double>& OutputsOf(core::Run& run, long position)
+{
+    return dynamic_cast<core::Model&>(*run.Models()->Item(position)).Data().Results;
+}
+
+std::vector<double> OutputsOf(const std::string& path, long modelId)
+{
+    for (const auto& m : runfile::RunFileReader(path).ReadModels())
+        if (m.Id == modelId)
+            return m.Results;
+    return {};
+}
+
+// Where a model's outputs begin in the file's table of outputs: rows written
+// again start somewhere else.
+std::int64_t FirstOutputRow(const std::string& path, long modelId)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT min(rowid) FROM ModelResults WHERE ModelId = ?");
+    s.Bind(1, static_cast<std::int64_t>(modelId));
+    return s.Step() ? s.GetInt64(0) : -1;
+}
+} // namespace
+
+TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
+{
+    const std::string path = m_run->Path().toStdString();
+    // A save at once, or in parts on another thread (a run's start and end).
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"a save", [&] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
+        {"a save in parts",
+         [&] {
+             auto save = m_run->BeginSave(8);
+             ASSERT_NE(save, nullptr);
+             std::thread([&] { save->Write(); }).join();
+             save->Finish();
+         }},
+    };
+    for (const auto& [how, save] : saves) {
+        SCOPED_TRACE(how);
+        // Two models with outputs; the first of them then leaves the history.
+        while (m_run->Models()->Count() < 2)
+            m_run->Models()->NewModel(*m_run);
+        OutputsOf(*m_run, 1) = std::vector<double>(3000, 1.5);
+        OutputsOf(*m_run, 2) = std::vector<double>(3000, 2.5);
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        const long kept = m_run->Models()->Item(2)->ModelId();
+        const long removed = m_run->Models()->Item(1)->ModelId();
+        const std::int64_t keptRow = FirstOutputRow(path, kept);
+        m_run->Models()->DeleteModel(m_run->Models()->Item(1));
+        m_run->Parameters()->Update(keys::kGenes, 3, 9);
+        save();
+        EXPECT_EQ(FirstOutputRow(path, kept), keptRow) << "the unchanged outputs stayed where they were";
+        EXPECT_EQ(OutputsOf(path, kept), std::vector<double>(3000, 2.5));
+        EXPECT_EQ(FirstOutputRow(path, removed), 0) << "the removed model's outputs went with it";
+        EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), 1u);
+
+        // Changed outputs of the same model are written.
+        OutputsOf(*m_run, 1)[1234] = -7;
+        save();
+        std::vector<double> changed(3000, 2.5);
+        changed[1234] = -7;
+        EXPECT_EQ(OutputsOf(path, kept), changed);
+
+        // A file changed by another connection is written whole again.
+        {
+            runfile::SqliteDb other(path, runfile::SqliteDb::Mode::ReadWrite);
+            other.Exec("UPDATE ModelResults SET Value = 0");
+        }
+        m_run->Parameters()->Update(keys::kGenes, 3, 10);
+        save();
+        EXPECT_EQ(OutputsOf(path, kept), changed);
+        // ... and so is one changed through the run's own connection.
+        auto* own = dynamic_cast<core::SqliteConnection*>(m_run->Connection());
+        ASSERT_NE(own, nullptr);
+        own->Db().Exec("DELETE FROM ModelResults");
+        m_run->Parameters()->Update(keys::kGenes, 3, 11);
+        save();
+        EXPECT_EQ(OutputsOf(path, kept), changed);
+        // A new model's outputs join the kept ones.
+        m_run->Models()->NewModel(*m_run);
+        OutputsOf(*m_run, 2) = std::vector<double>(500, 4.0);
+        save();
+        EXPECT_EQ(OutputsOf(path, m_run->Models()->Item(2)->ModelId()), std::vector<double>(500, 4.0));
+        EXPECT_EQ(OutputsOf(path, kept), changed);
+    }
+}
+
+TEST_F(RunTest, AProgramKilledWhileSavingLeavesTheUsersFileAsItWasAndTheWorkingCopyWhole)
+{
+    const QByteArray userFile = fixture::ReadAll(m_user);
+    const QString folder = QString::fromStdString(m_dir.Path().string());
+    // Each save writes a parameter and a model's outputs that agree (value
+    // k, round k): a file that holds a part of a save shows it.
+    constexpr long kOutputs = 200000;
+    for (const int afterMs : {0, 15, 60}) {
+        SCOPED_TRACE(afterMs);
+        int marks[2];
+        ASSERT_EQ(::pipe(marks), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(marks[0]);
+            try {
+                core::RunFiles::OpenOptions options;
+                options.TempFolder = folder;
+                const auto run = core::RunFiles::OpenRunFile(m_user, options);
+                for (long k = 1;; ++k) {
+                    run->Parameters()->Update(keys::kGenes, 3, QVariant::fromValue(k));
+                    OutputsOf(*run, 1) = std::vector<double>(kOutputs, static_cast<double>(k));
+                    run->Save(run->Path(), 8);
+                    if (k == 1) {
+                        const char saved = 's';
+                        (void)!::write(marks[1], &saved, 1);
+                    }
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(marks[1]);
+        char mark = 0;
+        ASSERT_EQ(::read(marks[0], &mark, 1), 1) << "the child saved once";
+        ::close(marks[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was killed while saving";
+
+        EXPECT_EQ(fixture::ReadAll(m_user), userFile) << "the user's file is only written by a save to it";
+        const QStringList copies =
+            QDir(folder).entryList({QStringLiteral("mrvn-run-%1-*.gep").arg(child)}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        const std::string copy = QDir(folder).filePath(copies.front()).toStdString();
+        {
+            // The first connection undoes what a killed save left unfinished.
+            runfile::SqliteDb db(copy, runfile::SqliteDb::Mode::ReadWrite);
+            std::string problem;
+            EXPECT_TRUE(db.QuickCheck(problem)) << problem;
+        }
+        runfile::RunFileReader reader(copy);
+        const long genes = runfile::GetParamLong(reader.ReadParameters(), keys::kGenes);
+        EXPECT_GE(genes, 1);
+        const auto models = reader.ReadModels();
+        ASSERT_EQ(models.size(), 2u);
+        EXPECT_EQ(models[0].Results, std::vector<double>(kOutputs, static_cast<double>(genes)))
+            << "the outputs and the parameter come from the same save";
+        QFile::remove(QString::fromStdString(copy));
+        QFile::remove(QString::fromStdString(copy) + QStringLiteral("-journal"));
+    }
 }
 
 TEST_F(RunTest, SettingsAnswersComeFromTheParameters)

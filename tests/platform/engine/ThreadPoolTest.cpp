@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,76 @@ TEST(ThreadPool, APoolEndsWhetherItsWorkersWatchOrSleep)
         std::this_thread::sleep_for(gap);
         EXPECT_EQ(calls.load(), 16);
     } // the destructor joins every worker
+}
+
+TEST(ThreadPool, TimingTellsThePlacesApartAndAccountsForEveryWorkersTime)
+{
+    using namespace std::chrono;
+    ThreadPool pool(3);
+    pool.SetTiming(true, true);
+    auto nap = [](milliseconds d) { std::this_thread::sleep_for(d); };
+    for (int round = 0; round < 2; ++round)
+        pool.ParallelFor(
+            6, [&](std::size_t, unsigned) { nap(milliseconds(2)); }, 1);       // place A
+    nap(milliseconds(3));                                                      // the caller alone
+    pool.ParallelFor(1, [&](std::size_t, unsigned) { nap(milliseconds(5)); }); // place B: one long task
+    const engine::PoolTiming& t = pool.Timing();
+    ASSERT_EQ(t.Sites.size(), 2u);
+    const auto& a = t.Sites[0];
+    const auto& b = t.Sites[1];
+    EXPECT_EQ(a.Rounds, 2u);
+    EXPECT_EQ(b.Rounds, 1u);
+    EXPECT_NE(a.Line, b.Line);
+    EXPECT_GE(b.Serial, 0.003);
+    // Each worker's time in a round is running tasks or waiting.
+    for (const auto* site : {&a, &b})
+        EXPECT_NEAR(site->Busy + site->Late + site->Early, 3 * site->Wall, 1e-6);
+    EXPECT_GE(a.Busy, 12 * 0.002);
+    // B: one worker runs the task, two wait for it.
+    EXPECT_GE(b.Busy, 0.005);
+    EXPECT_GE(b.Late + b.Early, 2 * 0.004);
+    ASSERT_EQ(t.WorkerBusy.size(), 3u);
+    // Traced: every round in order, every task's own duration.
+    ASSERT_EQ(t.Rounds.size(), 3u);
+    EXPECT_EQ(t.Rounds[0].Tasks.size(), 6u);
+    EXPECT_EQ(t.Rounds[2].Tasks.size(), 1u);
+    EXPECT_EQ(t.Rounds[2].Site, 1u);
+    EXPECT_GE(t.Rounds[2].SerialBefore, 0.003);
+    for (const auto& r : t.Rounds)
+        for (const float d : r.Tasks)
+            EXPECT_GE(d, 0.002f);
+}
+
+TEST(ThreadPool, ItsWorkersRunBelowTheCallersPriorityAndTheCallerAtItsOwn)
+{
+    // The window's thread (the process's first) keeps its priority when an
+    // evolution runs on a thread of its own; the pool's workers yield to both.
+    const auto niceness = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int window = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    std::mutex lock;
+    std::vector<std::pair<unsigned, int>> seen; // worker, its niceness
+    std::thread([&] {
+        ThreadPool pool(4);
+        // Long tasks, one at a time: every worker takes some.
+        pool.ParallelFor(
+            8,
+            [&](std::size_t, unsigned worker) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> guard(lock);
+                seen.emplace_back(worker, niceness());
+            },
+            1);
+    }).join();
+    int workers = 0;
+    for (const auto& [worker, n] : seen) {
+        if (worker == 0) {
+            EXPECT_EQ(n, window) << "the caller runs at its own priority";
+        } else {
+            ++workers;
+            EXPECT_TRUE(n > window || n == 19) << "worker " << worker << " runs at " << n;
+        }
+    }
+    EXPECT_GT(workers, 0);
 }
 
 } // namespace
