@@ -71,9 +71,13 @@ public:
     std::optional<StoredModel> ReadCurrentModel();
 
 private:
-    template <class BadCell, class Changed, class Stop>
+    // ReadData's reading: `interrupt` makes a connection's statements ask the
+    // go-on question while it lives, `checkStop` asks it by records read.
+    template <class Interrupt, class Check>
+    DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop);
+    template <class BadCell, class Changed, class Interrupt, class Check>
     void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
-                         const Changed& changed, const Stop& checkStop);
+                         const Changed& changed, const Interrupt& interrupt, const Check& checkStop);
     void ReadDetails(StoredModel& model, bool outputs = true);
 
     std::optional<SqliteDb> m_own;

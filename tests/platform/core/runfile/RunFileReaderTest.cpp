@@ -397,10 +397,11 @@ std::string FileBytes(const std::string& path)
 }
 } // namespace
 
-// A read asks its go-on question before the first record and every few
-// thousand records after; a no ends it at that check with kReadStopped,
-// nothing of the matrix escapes, the file stays as it was and the next read
-// of the same reader is whole. Read on one connection and in parts.
+// A read asks its go-on question before the first record, every few
+// thousand records and while SQLite works; a no ends it there with
+// kReadStopped (the question is not asked again), nothing of the matrix
+// escapes, the file stays as it was and the next read of the same reader is
+// whole. Read on one connection and in parts on threads.
 TEST_F(RunFileTest, AStoppedReadEndsAtItsNextCheckAndKeepsNothing)
 {
     DataMatrix data;
@@ -425,13 +426,11 @@ TEST_F(RunFileTest, AStoppedReadEndsAtItsNextCheckAndKeepsNothing)
         const char* Name;
         bool InParts;
         int AnswerNoAt; // the question answered no (1: the first)
-        int Asked;      // questions asked in all (0: any number, threads race)
     };
     const Case cases[] = {
-        {"stopped before the first record", false, 1, 1},
-        // The first record, then record 4096: the third question.
-        {"stopped at the second check of the records", false, 3, 3},
-        {"stopped while parts are read on threads", true, 4, 0},
+        {"stopped before the first record", false, 1},
+        {"stopped part way through the records", false, 3},
+        {"stopped while parts are read on threads", true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -453,8 +452,7 @@ TEST_F(RunFileTest, AStoppedReadEndsAtItsNextCheckAndKeepsNothing)
         }
         EXPECT_EQ(read.Rows, 0);
         EXPECT_TRUE(read.Values.empty());
-        if (c.Asked > 0)
-            EXPECT_EQ(asked.load(), c.Asked);
+        EXPECT_EQ(asked.load(), c.AnswerNoAt) << "asked again after a no";
         EXPECT_EQ(RunFileReader::StoppedReads(), stoppedBefore + 1);
 
         const DataMatrix whole = reader->ReadData(DataTable::Training, [] { return true; });
