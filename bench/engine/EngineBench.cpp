@@ -451,7 +451,10 @@ void Scaling(bool quick, const ScalingOptions& o)
                         at = siteNames.end() - 1;
                     }
                     imbalance[at - siteNames.begin()] += perSite[k];
-                    alone[at - siteNames.begin()] += timing.Sites[k].Serial;
+                    // The shortest of the traced runs' gaps before each round.
+                    for (const PoolTiming::Round& r : timing.Rounds)
+                        if (r.Site == k)
+                            alone[at - siteNames.begin()] += r.SerialBefore;
                 }
         }
         shortest = PoolTiming();

@@ -43,6 +43,9 @@
 #include <cmath>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace document {
 namespace {
 
@@ -101,7 +104,6 @@ Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this
             foundation::Logger::Log(QStringLiteral("Base_DelayChangeView"), QString::fromUtf8(e.what()));
         }
     });
-    CreatePanels();
     // The run has no change signal of its own; its flag is read a few times
     // a second, which costs nothing.
     m_changeMark = new QTimer(this);
@@ -127,31 +129,61 @@ void Base::ShowChangeMark()
         window->setWindowModified(changed);
 }
 
-void Base::CreatePanels()
+QWidget* Base::CreatePanel(int index)
 {
+    const PanelEntry& entry = kPanels[index];
+    const QString className = QStringLiteral("MRVN5Control.") + QLatin1String(entry.TypeName);
     auto& registry = automation::ClassRegistry::Instance();
-    for (int i = 0; i < PanelCount; ++i) {
-        const PanelEntry& entry = kPanels[i];
-        const QString className = QStringLiteral("MRVN5Control.") + QLatin1String(entry.TypeName);
-        QWidget* panel = nullptr;
-        if (i == Report) {
-            panel = new WebBrowserEx(this);
-        } else if (registry.Contains(className)) {
-            panel = qobject_cast<QWidget*>(registry.Create(className, this));
-            if (panel)
-                panel->setParent(this);
-        }
-        if (!panel || !dynamic_cast<IPanel*>(panel)) {
-            delete panel;
-            panel = new PlaceholderPanel(QLatin1String(entry.TypeName), QLatin1String(entry.FeatureName),
-                                         entry.ModelRequired, this);
-        }
-        panel->setObjectName(QLatin1String(entry.ControlName));
-        m_panels[static_cast<size_t>(i)] = panel;
+    QWidget* panel = nullptr;
+    if (index == Report) {
+        panel = new WebBrowserEx(this);
+    } else if (registry.Contains(className)) {
+        panel = qobject_cast<QWidget*>(registry.Create(className, this));
+        if (panel)
+            panel->setParent(this);
     }
+    if (!panel || !dynamic_cast<IPanel*>(panel)) {
+        delete panel;
+        panel = new PlaceholderPanel(QLatin1String(entry.TypeName), QLatin1String(entry.FeatureName),
+                                     entry.ModelRequired, this);
+    }
+    panel->setObjectName(QLatin1String(entry.ControlName));
+    return panel;
 }
 
-IPanel* Base::Panel(int index) const { return dynamic_cast<IPanel*>(m_panels[static_cast<size_t>(index)]); }
+// The panels that take the run as they are made; the others take it when
+// they are shown (Restore).
+bool Base::NeedsRunAtOnce(int index) const
+{
+    return index == Settings || index == RunPanel || (index == History && m_run && m_run->HasModels());
+}
+
+QWidget* Base::PanelWidget(int index)
+{
+    QWidget*& slot = m_panels[static_cast<size_t>(index)];
+    if (slot)
+        return slot;
+    QWidget* panel = CreatePanel(index);
+    slot = panel;
+    HidePanel(panel);
+    auto* asPanel = dynamic_cast<IPanel*>(panel);
+    if (asPanel && !m_lastStatuses.count(asPanel->FeatureName()))
+        m_lastStatuses[asPanel->FeatureName()] = asPanel->Status();
+    if ((index == Results || index == History) && m_mdiParent
+        && automation::HasProperty(panel, QStringLiteral("MDIParent")))
+        automation::Let(panel, QStringLiteral("MDIParent"), QVariant::fromValue(m_mdiParent.data()));
+    if (m_run && NeedsRunAtOnce(index))
+        ConstructPanel(index);
+    // Made while the window is locked: locked as the others are, as deep.
+    if (std::find(std::begin(kLockOrder), std::end(kLockOrder), index) != std::end(kLockOrder))
+        for (int depth = 0; depth < m_lockDepth; ++depth)
+            PanelCalls::Call(panel, "LockAll");
+    return panel;
+}
+
+IPanel* Base::Panel(int index) { return dynamic_cast<IPanel*>(PanelWidget(index)); }
+
+IPanel* Base::MadePanel(int index) const { return dynamic_cast<IPanel*>(Made(index)); }
 
 QString Base::LastStatus(const QString& featureName) const
 {
@@ -161,12 +193,13 @@ QString Base::LastStatus(const QString& featureName) const
 
 void Base::Init()
 {
-    for (QWidget* panel : m_panels)
-        HidePanel(panel);
-    ShowPanel(m_panels[RunPanel]);
     m_lastStatuses.clear();
+    for (QWidget* panel : m_panels)
+        if (panel)
+            HidePanel(panel);
+    ShowPanel(PanelWidget(RunPanel));
     for (int i = 0; i < PanelCount; ++i)
-        if (IPanel* panel = Panel(i))
+        if (IPanel* panel = MadePanel(i))
             m_lastStatuses[panel->FeatureName()] = panel->Status();
 }
 
@@ -174,8 +207,8 @@ void Base::SetMDIParent(QObject* parent)
 {
     m_mdiParent = parent;
     for (int index : {Results, History}) {
-        QObject* panel = m_panels[static_cast<size_t>(index)];
-        if (automation::HasProperty(panel, QStringLiteral("MDIParent")))
+        QObject* panel = Made(index);
+        if (panel && automation::HasProperty(panel, QStringLiteral("MDIParent")))
             automation::Let(panel, QStringLiteral("MDIParent"), QVariant::fromValue(parent));
     }
 }
@@ -191,11 +224,11 @@ void Base::ShowPanel(QWidget* panel)
 void Base::HideAllBut(QWidget* keep)
 {
     for (QWidget* panel : m_panels)
-        if (panel != keep)
+        if (panel && panel != keep)
             HidePanel(panel);
 }
 
-bool Base::IsVisiblePanel(const QWidget* panel) const { return panel->x() != HiddenLeft; }
+bool Base::IsVisiblePanel(const QWidget* panel) const { return panel && panel->x() != HiddenLeft; }
 
 QWidget* Base::VisiblePanel() const
 {
@@ -215,7 +248,7 @@ QObject* Base::GetActivePanel() const
 void Base::ForceInitialiseResult()
 {
     if (m_run && m_run->HasModels())
-        PanelCalls::Set(m_panels[Results], "Initialized", false);
+        PanelCalls::Set(Made(Results), "Initialized", false);
 }
 
 void Base::resizeEvent(QResizeEvent* event)
@@ -310,7 +343,7 @@ void Base::Handle(QObject* sender, IEventArgs& args)
     if (id == hubevent::kClassChanged) {
         for (int index : {Data, RunPanel}) {
             QString value = args.Value().toString();
-            if (IPanel* panel = Panel(index))
+            if (IPanel* panel = MadePanel(index))
                 panel->ProcessCommand(PanelSender(this), hubevent::kClassChanged, value);
         }
     } else if (id == hubevent::kCurrentModelChanged) {
@@ -333,15 +366,16 @@ void Base::ReceiveRun(IEventArgs& args)
     m_run = VariantToObject<IRun>(args.RefValue());
     if (!m_run)
         return;
-    ConstructPanel(Settings);
-    if (m_run->HasModels())
-        ConstructPanel(History);
-    ConstructPanel(RunPanel);
+    // The panels made before the run came take it now; the others as they
+    // are made.
+    for (int index : {Settings, History, RunPanel})
+        if (Made(index) && NeedsRunAtOnce(index))
+            ConstructPanel(index);
 }
 
 void Base::ConstructPanel(int index)
 {
-    auto* constructor = dynamic_cast<IConstructor*>(m_panels[static_cast<size_t>(index)]);
+    auto* constructor = dynamic_cast<IConstructor*>(Made(index));
     if (!constructor)
         return;
     QVariantList arguments{ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
@@ -362,12 +396,11 @@ bool Base::ChangeView(const QString& viewName)
     bool numeric = false;
     viewName.toLongLong(&numeric);
     for (int i = 0; i < PanelCount; ++i) {
-        QWidget* widget = m_panels[static_cast<size_t>(i)];
-        IPanel* panel = Panel(i);
-        if (!panel)
-            continue;
-        QString status = colon < 0 ? LastStatus(panel->FeatureName()) : viewName.mid(colon + 1);
-        if (head == panel->FeatureName()) {
+        if (head == QLatin1String(kPanels[i].FeatureName)) {
+            QWidget* widget = PanelWidget(i);
+            IPanel* panel = dynamic_cast<IPanel*>(widget);
+            if (!panel)
+                return true;
             if (panel->ModelRequired()) {
                 IModelHistory* models = m_run ? m_run->Models() : nullptr;
                 const auto current = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
@@ -377,6 +410,7 @@ bool Base::ChangeView(const QString& viewName)
                     return false;
                 }
             }
+            QString status = colon < 0 ? LastStatus(panel->FeatureName()) : viewName.mid(colon + 1);
             HideAllBut(widget);
             ShowPanel(widget);
             panel->SetIsActive(true);
@@ -389,17 +423,16 @@ bool Base::ChangeView(const QString& viewName)
             foundation::StateHelper::UpdateClipboardStates(panel);
             return true;
         }
-        if (numeric) {
-            QWidget* report = m_panels[Report];
-            HideAllBut(report);
-            if (report->x() != 0)
-                ShowPanel(report);
-            IPanel* reportPanel = Panel(Report);
-            reportPanel->SetIsActive(true);
-            QString empty;
-            reportPanel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, empty);
-            return true;
-        }
+    }
+    if (numeric) {
+        QWidget* report = PanelWidget(Report);
+        HideAllBut(report);
+        if (report->x() != 0)
+            ShowPanel(report);
+        IPanel* reportPanel = Panel(Report);
+        reportPanel->SetIsActive(true);
+        QString empty;
+        reportPanel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, empty);
     }
     return true;
 }
@@ -451,7 +484,7 @@ QString Base::Path() const { return PanePersist().Path(); }
 void Base::Dispose(bool isDisposing)
 {
     for (int index : {Data, Settings, Functions, RunPanel, History, Results, Predictions, Code})
-        if (auto* disposable = dynamic_cast<IDisposable*>(m_panels[static_cast<size_t>(index)]))
+        if (auto* disposable = dynamic_cast<IDisposable*>(Made(index)))
             disposable->Dispose(isDisposing);
     m_run.reset();
     m_mdiParent = nullptr;
@@ -460,9 +493,12 @@ void Base::Dispose(bool isDisposing)
 
 void Base::SendEventToAllPanels(IEventArgs& args)
 {
+    // The settings answer for their menu groups whether shown or not.
+    if (args.EventId() == hubevent::kQueryCheckboxGroupStatus)
+        PanelWidget(Settings);
     for (int i = 0; i < PanelCount; ++i) {
         QString empty;
-        if (IPanel* panel = Panel(i))
+        if (IPanel* panel = MadePanel(i))
             panel->ProcessCommand(PanelSender(&args), args.EventId(), empty);
         if (args.Handled())
             return;
@@ -471,7 +507,7 @@ void Base::SendEventToAllPanels(IEventArgs& args)
 
 void Base::ShowHistoryPanel()
 {
-    QWidget* history = m_panels[History];
+    QWidget* history = PanelWidget(History);
     HideAllBut(history);
     ShowPanel(history);
     if (IPanel* panel = Panel(History))
@@ -488,7 +524,10 @@ void Base::DeploySelectedEnsembleToExcel()
     deploy::DeploySelectedEnsembleToExcel(m_run, qobject_cast<QWidget*>(m_mdiParent.data()));
 }
 
-void Base::RecalculateConfusionMatrixCost() { PanelCalls::Call(m_panels[Settings], "RecalculateConfusionMatrixCost"); }
+void Base::RecalculateConfusionMatrixCost()
+{
+    PanelCalls::Call(PanelWidget(Settings), "RecalculateConfusionMatrixCost");
+}
 
 void Base::DeleteRecords()
 {
@@ -553,15 +592,17 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
 void Base::LockAll()
 {
     SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll"));
+    ++m_lockDepth;
     for (int index : kLockOrder)
-        PanelCalls::Call(m_panels[static_cast<size_t>(index)], "LockAll");
+        PanelCalls::Call(Made(index), "LockAll");
 }
 
 void Base::UnlockAll()
 {
     SendHubEvent(hubevent::kUnlock, QStringLiteral("Unlock"));
+    m_lockDepth = std::max(0, m_lockDepth - 1);
     for (int index : kLockOrder)
-        PanelCalls::Call(m_panels[static_cast<size_t>(index)], "UnlockAll");
+        PanelCalls::Call(Made(index), "UnlockAll");
 }
 
 void Base::ChangeRunIcon(const QString& iconKey)
@@ -606,6 +647,8 @@ void Base::ClearHistory(bool gotoRunPanel)
 
 int Base::IndexOf(QObject* panel) const
 {
+    if (!panel)
+        return -1;
     for (int i = 0; i < PanelCount; ++i)
         if (m_panels[static_cast<size_t>(i)] == panel)
             return i;
@@ -687,7 +730,7 @@ void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
         OnTimeSeriesSettingsChanged(arguments);
     } else if (eventIs(Settings, 6)) {
         ClearHistory(false);
-        if (VisiblePanel() == m_panels[RunPanel]) {
+        if (IsVisiblePanel(Made(RunPanel))) {
             QCoreApplication::processEvents();
             m_delayChangeView->start();
         }

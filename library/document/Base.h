@@ -30,6 +30,10 @@ namespace document {
 //
 // Panels are created by class name ("MRVN5Control.ctlData", ...) when the
 // library registers one; otherwise a placeholder keeps the panel's place.
+// A panel is made when it is first asked for (shown, or given a command),
+// not with the window: a run opens with its Run panel only. A panel made
+// late reads the run's state as it is then, and is locked when the window
+// is; notifications meant for panels only reach the panels already made.
 class Base final : public QWidget,
                    public IEventSink,
                    public IEventSuspend,
@@ -71,11 +75,11 @@ public:
     void SetMDIParentObject(QObject* parent) { SetMDIParent(parent); }
     Q_INVOKABLE void SetMDIParent(QObject* parent);
     Q_INVOKABLE QObject* GetActivePanel() const;
-    Q_INVOKABLE QObject* GetRunPanel() const { return m_panels[RunPanel]; }
-    Q_INVOKABLE QObject* GetHistoryPanel() const { return m_panels[History]; }
-    Q_INVOKABLE QObject* GetDataPanel() const { return m_panels[Data]; }
-    Q_INVOKABLE QObject* GetSettingsPanel() const { return m_panels[Settings]; }
-    Q_INVOKABLE QObject* GetCodePanel() const { return m_panels[Code]; }
+    Q_INVOKABLE QObject* GetRunPanel() { return PanelWidget(RunPanel); }
+    Q_INVOKABLE QObject* GetHistoryPanel() { return PanelWidget(History); }
+    Q_INVOKABLE QObject* GetDataPanel() { return PanelWidget(Data); }
+    Q_INVOKABLE QObject* GetSettingsPanel() { return PanelWidget(Settings); }
+    Q_INVOKABLE QObject* GetCodePanel() { return PanelWidget(Code); }
     Q_INVOKABLE void ForceInitialiseResult();
     Q_INVOKABLE void GotoRunPanel();
     Q_INVOKABLE void ClearHistory(bool gotoRunPanel);
@@ -89,9 +93,12 @@ public:
     void LockAll();
     void UnlockAll();
 
-    // The panel at a fixed position, as a widget and as a panel.
-    QWidget* PanelWidget(int index) const { return m_panels[static_cast<size_t>(index)]; }
-    IPanel* Panel(int index) const;
+    // The panel at a fixed position, as a widget and as a panel; it is made
+    // now when it was not made yet.
+    QWidget* PanelWidget(int index);
+    IPanel* Panel(int index);
+    // Whether the panel at a fixed position was made.
+    bool PanelMade(int index) const { return m_panels[static_cast<size_t>(index)] != nullptr; }
     std::shared_ptr<IRun> Run() const { return m_run; }
     QString LastStatus(const QString& featureName) const;
     bool IsBusy() const { return m_busy; }
@@ -144,7 +151,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreatePanels();
+    QWidget* CreatePanel(int index);
+    // The panel when it was made, else null: for notifications, which a
+    // panel made later does not need (it reads the run's state then).
+    QWidget* Made(int index) const { return m_panels[static_cast<size_t>(index)]; }
+    IPanel* MadePanel(int index) const;
+    bool NeedsRunAtOnce(int index) const;
     void HidePanel(QWidget* panel);
     void ShowPanel(QWidget* panel);
     void HideAllBut(QWidget* keep);
@@ -180,6 +192,8 @@ private:
     std::map<QString, QString> m_lastStatuses;
     bool m_busy = false;
     bool m_enabledFlag = true;
+    // LockAll calls not yet matched by UnlockAll.
+    int m_lockDepth = 0;
     QString m_key;
     long m_lastSequence = 0;
     QTimer* m_delayChangeView;

@@ -64,6 +64,7 @@ public:
         try {
             m_base.UnlockAll();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("BaseDataOps::UnlockAll"));
         }
     }
 
@@ -188,8 +189,8 @@ void Base::ModelFiguresOutdated(int dataSet)
     if (!m_run || !m_run->HasModels())
         return;
     foundation::StaleStats::MarkAll(m_run.get(), dataSet);
-    if (VisiblePanel() == m_panels[History])
-        if (IPanel* panel = Panel(History)) {
+    if (IsVisiblePanel(Made(History)))
+        if (IPanel* panel = MadePanel(History)) {
             QString status;
             panel->Restore(m_run->Parameters(), m_run, status);
         }
@@ -200,19 +201,18 @@ void Base::NotifyDataSetsChanged()
     if (!m_run)
         return;
     m_run->NotifyDataSetsChanged();
-    QWidget* visible = VisiblePanel();
     PanelCalls::Call(m_panels[Data], "ReloadModelIndexes");
     PanelCalls::Call(m_panels[Data], "ClearDerivedVariablesCache");
-    PanelCalls::Call(m_panels[Data], "ReloadDataSet", {visible == m_panels[Data]});
-    if (visible == m_panels[Settings])
+    PanelCalls::Call(m_panels[Data], "ReloadDataSet", {IsVisiblePanel(Made(Data))});
+    if (IsVisiblePanel(Made(Settings)))
         PanelCalls::Call(m_panels[Settings], "DataSetsChanged");
     PanelCalls::Call(m_panels[Settings], "ResetSamplingValues");
     PanelCalls::Call(m_panels[RunPanel], "DataSetSizeChanged");
     PanelCalls::Set(m_panels[Results], "Initialized", false);
     for (int index : {RunPanel, Results, Code, History}) {
-        if (visible != m_panels[static_cast<size_t>(index)])
+        if (!IsVisiblePanel(Made(index)))
             continue;
-        if (IPanel* panel = Panel(index)) {
+        if (IPanel* panel = MadePanel(index)) {
             QString status;
             panel->Restore(m_run->Parameters(), m_run, status);
         }

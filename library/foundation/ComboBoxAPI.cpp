@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <cmath>
 
@@ -77,6 +79,26 @@ void FitDropDownWidth(QComboBox& combo, const QWidget& window)
     for (int i = 0; i < combo.count(); ++i)
         longest = std::max<int>(longest, int(combo.itemText(i).size()));
     combo.view()->setMinimumWidth(std::max(0, DropDownWidth(longest, AverageCharWidth(window))));
+}
+
+void FitBoxToItems(QComboBox& combo)
+{
+    int longest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        longest = std::max(longest, combo.fontMetrics().horizontalAdvance(combo.itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    // The style's frame and arrow around a text field as wide as the longest
+    // item (and the pixel the box keeps free on each side of its text).
+    const QSize text(longest + 2, combo.fontMetrics().height());
+    const QSize box = combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, &combo);
+    // sizeFromContents leaves out part of the chrome in some styles: the
+    // field the style gives a box of that width is what must hold the text.
+    option.rect = QRect(QPoint(0, 0), box);
+    const int fieldWidth =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo).width();
+    combo.setMinimumWidth(box.width() + std::max(0, text.width() - fieldWidth));
 }
 
 } // namespace foundation::ComboBoxAPI

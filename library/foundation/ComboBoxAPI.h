@@ -34,6 +34,9 @@ int AverageCharWidth(const QWidget& window);
 int DropDownWidth(int longestItemLength, int averageCharWidth);
 // Widens the drop-down list to its longest item.
 void FitDropDownWidth(QComboBox& combo, const QWidget& window);
+// Makes the closed box at least as wide as its longest item needs, so that
+// whichever item is chosen shows whole; call it after filling the box.
+void FitBoxToItems(QComboBox& combo);
 
 } // namespace ComboBoxAPI
 } // namespace foundation

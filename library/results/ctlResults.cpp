@@ -1,4 +1,5 @@
 #include "library/results/ctlResults.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -320,7 +321,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(p.Stat(i).Caption);
+            label->setText(automation::NumberText::ShortenFigures(p.Stat(i).Caption));
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -343,7 +344,7 @@ void ctlResults::ShowState()
     fpfn->setText(p.FPFN().Caption);
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdText());
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(automation::NumberText::ShortenFigures(p.RoundingThresholdText()));
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -355,7 +356,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    m_statsPanel->setText(p.StatsPanel().Caption);
+    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsPanel().Caption));
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());
@@ -704,6 +705,7 @@ void ctlResults::MouseWheel(long, long rotation, long, long)
             next = rows - 1;
         m_grid->SetTopRow(std::max<long>(next, 1));
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlResults::MouseWheel"));
     }
 }
 

@@ -2,6 +2,7 @@
 // the chart controls and their adapters, paging, the chart menus and their
 // display options, and the copies and prints of the charts.
 #include "library/results/ctlResults.h"
+#include "library/foundation/ComboBoxAPI.h"
 #include "library/results/LogisticAnalysis.h"
 
 #include "interfaces/IDataSet.h"
@@ -252,6 +253,7 @@ void ctlResults::FillChartList()
         m_dataMode->clear();
         for (const ChartKindItem& item : ResultsCharts::ChartList(category))
             m_dataMode->addItem(item.Caption, Long(item.Code));
+        foundation::ComboBoxAPI::FitBoxToItems(*m_dataMode);
         m_listCategory = category;
         // The block panels follow the run's data.
         Quietly("Varnholt_ctlResults_SetUpTapestryPanels", [this] { SetUpTapestryPanels(); });

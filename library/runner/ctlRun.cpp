@@ -1,7 +1,9 @@
 #include "library/runner/ctlRun.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "interfaces/IEventArgs.h"
@@ -18,6 +20,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/ScrolledBody.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartControl.h"
@@ -140,8 +143,11 @@ void ctlRun::Build()
     m_stop = button("cmdStop", "STOP");
     // The run's inputs on a row of their own under the buttons: on one row
     // with the buttons and the model selector they were squeezed until the
-    // lists and boxes were cut.
-    auto* inputs = new QHBoxLayout;
+    // lists and boxes were cut. The stop condition and the runs are two
+    // parts of the row that stack in a narrow window (PlaceInputs).
+    auto* stopPart = new QHBoxLayout;
+    auto* runsPart = new QHBoxLayout;
+    QHBoxLayout* inputs = stopPart;
     inputs->addWidget(new QLabel(QStringLiteral("Evolve until:")));
     m_condition = new QComboBox;
     m_condition->setObjectName(QStringLiteral("cmbStopCondition"));
@@ -161,7 +167,8 @@ void ctlRun::Build()
     m_value = edit("txtStopValue", QStringLiteral("Stop value"));
     m_from = edit("txtFrom", QStringLiteral("Lower Bound"));
     m_to = edit("txtTo", QStringLiteral("Upper Bound"));
-    inputs->addSpacing(12);
+    stopPart->addStretch();
+    inputs = runsPart;
     inputs->addWidget(new QLabel(QStringLiteral("Runs:")));
     m_runs = edit("txtRuns", QStringLiteral("Number of runs"));
     inputs->addWidget(AddLabel(QStringLiteral("lblRuns")));
@@ -171,6 +178,9 @@ void ctlRun::Build()
     m_controls[QStringLiteral("chlUpdateCharts")] = m_updateCharts;
     inputs->addWidget(m_updateCharts);
     inputs->addStretch();
+    m_inputsRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_inputsRow->addLayout(stopPart);
+    m_inputsRow->addLayout(runsPart, 1);
     top->addStretch();
     // The model of the history the panel shows outside a run.
     m_selector = new chartsui::ModelSelector;
@@ -247,6 +257,7 @@ void ctlRun::Build()
             try {
                 NotifySettingsChanged();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
             try {
                 if (IsRunning())
@@ -254,6 +265,7 @@ void ctlRun::Build()
                 else
                     UpdateConfusionMatrix();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
         });
     }
@@ -313,7 +325,7 @@ void ctlRun::Build()
     // window is too small for them, so that STOP always stays in view.
     auto* area = new foundation::ScrolledBody(QStringLiteral("scrRunBody"), QStringLiteral("pnlRunBody"));
     m_scrolledRows = area->Rows();
-    m_scrolledRows->addLayout(inputs);
+    m_scrolledRows->addLayout(m_inputsRow);
     m_scrolledRows->addLayout(body, 1);
     m_buttonRow = top;
     auto* layout = new QVBoxLayout(this);
@@ -374,6 +386,7 @@ void ctlRun::FillStopConditions()
     m_condition->clear();
     for (const auto& [code, text] : m_presenter->StopConditions())
         m_condition->addItem(text, QVariant::fromValue(static_cast<qlonglong>(code)));
+    foundation::ComboBoxAPI::FitBoxToItems(*m_condition);
     m_showing = false;
 }
 
@@ -401,7 +414,7 @@ void ctlRun::ShowState()
     for (auto& [name, widget] : m_controls)
         if (auto* label = qobject_cast<QLabel*>(widget))
             if (const auto text = p.LabelToShow(name))
-                label->setText(*text);
+                label->setText(automation::NumberText::ShortenFigures(*text));
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
     const RunPresenter::Controls c = p.ControlStates();
     m_start->setEnabled(c.Start);
@@ -646,6 +659,22 @@ void ctlRun::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlaceModelSelector();
+    PlaceInputs();
+}
+
+void ctlRun::PlaceInputs()
+{
+    // The stop condition and the runs side by side while the body has room
+    // for both; in a narrow window the runs go under the stop condition,
+    // so that neither the lists nor the boxes are squeezed.
+    const int viewport = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    int needed = m_inputsRow->spacing();
+    for (int i = 0; i < m_inputsRow->count(); ++i)
+        if (QLayout* part = m_inputsRow->itemAt(i)->layout())
+            needed += part->minimumSize().width();
+    const auto direction = needed <= viewport ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_inputsRow->direction() != direction)
+        m_inputsRow->setDirection(direction);
 }
 
 void ctlRun::PlaceModelSelector()

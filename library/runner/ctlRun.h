@@ -19,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -202,6 +203,7 @@ private:
     void OpenMenu(QMenu* menu, const QPoint& at);
     void AnimateStatus(const QString& text);
     void PlaceModelSelector();
+    void PlaceInputs();
     void ShowValidationProgress();
     bool UpdateCharts() const;
     bool IsRunning() const;
@@ -228,6 +230,8 @@ private:
     // The row of buttons, and the rows that scroll under it.
     QHBoxLayout* m_buttonRow = nullptr;
     QVBoxLayout* m_scrolledRows = nullptr;
+    // The stop condition and the runs: one row, or two in a narrow window.
+    QBoxLayout* m_inputsRow = nullptr;
     chartsui::ChartWrapper* m_fitnessHost = nullptr;
     chartsui::ChartWrapper* m_sizesHost = nullptr;
     std::unique_ptr<chartsui::RunDynamicsChart> m_dynamics;

@@ -4,6 +4,7 @@
 #include "library/runner/ctlRun.h"
 
 #include "interfaces/IChartAdapter.h"
+#include "library/foundation/ComboBoxAPI.h"
 #include "interfaces/ILeftChartCompanion.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
@@ -18,6 +19,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/charts/RunSizesHistogram.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
@@ -57,6 +59,7 @@ void Quietly(F&& step)
     try {
         step();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlRunCharts::Quietly"));
     }
 }
 
@@ -186,6 +189,7 @@ void ctlRun::BuildCharts()
             UpdateChartsNavigation();
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
     connect(m_rightList, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
@@ -198,6 +202,7 @@ void ctlRun::BuildCharts()
             SetShowMarkers(MenuItem(QStringLiteral("mnuCurveFittingShowMarkers"))->isChecked());
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
 
@@ -565,6 +570,8 @@ void ctlRun::FillLists()
         m_rightList->addItem(item.Text, Long(item.Code));
     m_rightList->setCurrentIndex(right.Selected);
     m_rightList->setToolTip(m_rightList->currentText());
+    foundation::ComboBoxAPI::FitBoxToItems(*m_leftList);
+    foundation::ComboBoxAPI::FitBoxToItems(*m_rightList);
     SetSuspendEvents(false);
 }
 

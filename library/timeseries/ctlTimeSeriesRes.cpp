@@ -1,4 +1,6 @@
 #include "library/timeseries/ctlTimeSeriesRes.h"
+#include "library/foundation/ComboBoxAPI.h"
+#include "platform/automation/NumberText.h"
 
 #include "interfaces/HubEvents.h"
 #include "interfaces/IErrorHandler.h"
@@ -337,6 +339,7 @@ void ctlTimeSeriesRes::ShowState()
     m_resultsToShow->clear();
     for (const TSListEntry& entry : p.ResultsEntries())
         m_resultsToShow->addItem(entry.Caption, QVariant::fromValue(qlonglong(entry.Data)));
+    foundation::ComboBoxAPI::FitBoxToItems(*m_resultsToShow);
     m_resultsToShow->setCurrentIndex(p.EntryIndex());
     m_which->setCurrentIndex(p.WhichIndex());
     m_which->setEnabled(p.WhichEnabled() && !p.Busy());
@@ -355,11 +358,11 @@ void ctlTimeSeriesRes::ShowState()
             name->setVisible(label.Visible);
         }
         if (QWidget* value = Control(QStringLiteral("lblStats(%1)").arg(index))) {
-            static_cast<QLabel*>(value)->setText(label.Caption);
+            static_cast<QLabel*>(value)->setText(automation::NumberText::ShortenFigures(label.Caption));
             value->setVisible(label.Visible);
         }
     }
-    m_statsPanel->setText(p.StatsText());
+    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsText()));
     FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),

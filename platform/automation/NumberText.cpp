@@ -1,5 +1,8 @@
 #include "platform/automation/NumberText.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -68,6 +71,50 @@ QString NumberText::FormatUserFixed(double value, int decimals)
 }
 
 QString NumberText::FormatCount(long long value) { return UserLocale().toString(value); }
+
+QString NumberText::FormatFigure(double value)
+{
+    QLocale locale = UserLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', kFigureDigits);
+}
+
+QString NumberText::ShortenFigures(const QString& text)
+{
+    const QLocale locale = UserLocale();
+    const QString point = locale.decimalPoint();
+    // A number with decimals (and perhaps an exponent) that is not part of a
+    // longer word or number; built once per decimal separator.
+    static thread_local QString patternPoint;
+    static thread_local QRegularExpression number;
+    if (point != patternPoint) {
+        patternPoint = point;
+        const QString p = QRegularExpression::escape(point);
+        number = QRegularExpression(QStringLiteral(R"((?<![\w.,])-?\d+)") + p
+                                    + QStringLiteral(R"(\d+(?:[eE][+-]?\d+)?(?!\w|[.,]\d))"));
+    }
+    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
+    QString result;
+    qsizetype done = 0;
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString found = match.captured(0);
+        // The significant digits: those of the mantissa after its leading
+        // zeros.
+        const qsizetype exponent = std::max(found.indexOf(QLatin1Char('e')), found.indexOf(QLatin1Char('E')));
+        QString digits = exponent < 0 ? found : found.left(exponent);
+        digits.remove(notDigit);
+        qsizetype lead = 0;
+        while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+            ++lead;
+        bool ok = false;
+        const double value = locale.toDouble(found, &ok);
+        result += text.mid(done, match.capturedStart(0) - done);
+        result += ok && digits.size() - lead > kFigureDigits ? FormatFigure(value) : found;
+        done = match.capturedEnd(0);
+    }
+    return done == 0 ? text : result + text.mid(done);
+}
 
 bool NumberText::ParseFixed(const QString& text, double& value)
 {

@@ -50,6 +50,18 @@ public:
     static QString FormatUserFixed(double value, int decimals);
     // A count as the user reads it, grouped as the user's locale groups.
     static QString FormatCount(long long value);
+    // The significant digits of a figure on a statistics label or page
+    // (fitness, R-square, error measures): what a user compares, where the
+    // 15 digits the values are kept with would only widen the panels.
+    static constexpr int kFigureDigits = 6;
+    // The value as a statistics label shows it: kFigureDigits significant
+    // digits, the user's decimal separator, no group separator.
+    static QString FormatFigure(double value);
+    // The text with every number that has decimals and more than
+    // kFigureDigits significant digits shown as FormatFigure shows it, in
+    // the user's locale; whole numbers (counts), percentages and words stay
+    // as they are. For texts made with full precision that the user reads.
+    static QString ShortenFigures(const QString& text);
     // A text in the fixed locale; blanks around the number are allowed.
     static bool ParseFixed(const QString& text, double& value);
     // A text in the user's locale; blanks around the number are allowed.

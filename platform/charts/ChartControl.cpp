@@ -1,4 +1,6 @@
 #include "platform/charts/ChartControl.h"
+
+#include <QGraphicsTextItem>
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MouseCodes.h"
 
@@ -705,6 +707,76 @@ void ChartControl::SyncAxes()
     if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)
         m_axisY2Data->setRange(m_s0, m_s1);
     m_axisY2Data->setVisible(false);
+    FitVerticalLabels();
+}
+
+int ChartControl::WidestLabel(const QValueAxis& axis, const QFont& font) const
+{
+    // The labels as Qt Charts writes them: each tick from the anchor on, in
+    // the axis's printf-like format, through the chart's locale.
+    const QString format = axis.labelFormat();
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : format.mid(dot + 1).section(QLatin1Char('f'), 0, 0).toInt();
+    const bool percent = format.endsWith(QLatin1Char('%'));
+    const QFontMetrics metrics(font);
+    const double step = axis.tickInterval();
+    int widest = 0;
+    if (!(step > 0))
+        return widest;
+    int ticks = 0;
+    for (double v = axis.tickAnchor(); v <= axis.max() + step * 1e-9 && ticks < 100; v += step, ++ticks) {
+        if (v < axis.min() - step * 1e-9)
+            continue;
+        QString text = m_chart->locale().toString(std::abs(v) < step * 1e-9 ? 0.0 : v, 'f', decimals);
+        if (percent)
+            text += QLatin1Char('%');
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
+void ChartControl::FitVerticalLabels()
+{
+    // Qt Charts gives the vertical axes together at most two fifths of the
+    // chart's width and cuts their labels to "..." beyond it. A chart too
+    // small for its labels writes them a size smaller, and, when even that
+    // is too wide, leaves out the secondary axis's labels: every label shown
+    // is whole.
+    if (!m_labelFontKnown) {
+        m_labelFont = m_axisY->labelsFont();
+        m_labelFontKnown = true;
+    }
+    const bool secondary = m_axisY2->isVisible();
+    // Room per axis beside its labels: the tick, the padding and a margin.
+    constexpr int kAxisChrome = 14;
+    const double room = 0.4 * std::max(0, width() - m_chart->margins().left() - m_chart->margins().right());
+    const auto needed = [&](const QFont& font) {
+        int total = m_axisY->isVisible() ? WidestLabel(*m_axisY, font) + kAxisChrome : 0;
+        if (secondary)
+            total += WidestLabel(*m_axisY2, font) + kAxisChrome;
+        return total;
+    };
+    QFont font = m_labelFont;
+    bool secondaryLabels = true;
+    if (isVisible() && needed(font) > room) {
+        font.setPointSizeF(std::max(6.0, m_labelFont.pointSizeF() - 2));
+        if (needed(font) > room)
+            secondaryLabels = false;
+    }
+    for (QValueAxis* axis : {m_axisX, m_axisY, m_axisY2})
+        if (axis->labelsFont() != font)
+            axis->setLabelsFont(font);
+    if (m_axisY2->labelsVisible() != secondaryLabels)
+        m_axisY2->setLabelsVisible(secondaryLabels);
+}
+
+QStringList ChartControl::AxisLabelTexts() const
+{
+    QStringList texts;
+    for (QGraphicsItem* item : m_chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts << text->toPlainText();
+    return texts;
 }
 
 QRectF ChartControl::PlotArea() const { return m_chart->plotArea(); }

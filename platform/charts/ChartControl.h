@@ -2,9 +2,11 @@
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/IChartCommands.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -88,6 +90,9 @@ public:
     static constexpr int kPixelsPerXTick = 90;
     static constexpr int kPixelsPerYTick = 45;
     int OnScreenPointCount(int seriesIndex) const;
+    // The texts Qt Charts draws in the chart's scene (axis labels, titles,
+    // legend), for the tests; a cut label ends in "...".
+    QStringList AxisLabelTexts() const;
     // Ranges in force after the last Synchronise: shown minimum and maximum.
     QPointF ShownRange(AxisId axis) const;
 
@@ -121,6 +126,8 @@ private:
     void RebuildSeries();
     void SyncSeriesPoints(int index, double xMin, double xMax);
     void SyncAxes();
+    void FitVerticalLabels();
+    int WidestLabel(const QValueAxis& axis, const QFont& font) const;
     void ShowToolTipAt(int seriesIndex, const QPointF& value, const QPoint& screen);
 
     ChartModel m_model;
@@ -131,6 +138,8 @@ private:
     QValueAxis* m_axisY = nullptr;
     QValueAxis* m_axisY2 = nullptr;     // labels of the secondary axis
     QValueAxis* m_axisY2Data = nullptr; // hidden, what secondary series plot against
+    QFont m_labelFont; // the axes' own label font, before a small chart shrinks it
+    bool m_labelFontKnown = false;
     ChartOverlay* m_overlay = nullptr;
     std::vector<QXYSeries*> m_onScreen; // per model series; null when painted
     std::vector<SeriesKind> m_kinds;

@@ -744,7 +744,21 @@ std::size_t Evolver::DemeBestSlots(std::size_t d, std::size_t population, int be
     return std::max<std::size_t>(1, static_cast<std::size_t>(bestShare) * size / std::max<std::size_t>(1, population));
 }
 
-void Evolver::DrawScreeningSample(Rng& rng)
+std::size_t Evolver::SampleColumns() const
+{
+    return m_train.Rows == 0 ? 0 : m_train.Inputs.size() / m_train.Rows; // inputs and static UDF columns
+}
+
+void Evolver::GatherSampleColumn(std::size_t c)
+{
+    const std::size_t rows = m_train.Rows, n = m_samplePicks.size();
+    const double* from = m_train.Inputs.data() + c * rows;
+    double* to = m_sample.Inputs.data() + c * n;
+    for (std::size_t k = 0; k < n; ++k)
+        to[k] = from[m_samplePicks[k]];
+}
+
+void Evolver::DrawScreeningSample(Rng& rng, bool gatherInputs)
 {
     // A fresh sample every generation: no program is bred to the quirks of
     // one fixed subset. The first kScreeningRows entries of the partly
@@ -770,13 +784,9 @@ void Evolver::DrawScreeningSample(Rng& rng)
         picked.assign(m_rowOrder.begin(), m_rowOrder.begin() + n);
     }
     std::sort(picked.begin(), picked.end());
-    const std::size_t columns = m_train.Inputs.size() / rows; // inputs and static UDF columns
-    for (std::size_t c = 0; c < columns; ++c) {
-        const double* from = m_train.Inputs.data() + c * rows;
-        double* to = m_sample.Inputs.data() + c * n;
-        for (std::size_t k = 0; k < n; ++k)
-            to[k] = from[picked[k]];
-    }
+    if (gatherInputs)
+        for (std::size_t c = 0; c < SampleColumns(); ++c)
+            GatherSampleColumn(c);
     for (std::size_t k = 0; k < n; ++k)
         m_sample.Target[k] = m_train.Target[picked[k]];
     m_sampleCtx = FitnessContext::Make(m_sample, m_problem.Settings.Fitness, false);
@@ -788,7 +798,9 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     // The brood is bred and varied already; slot 0 is the untouched clone.
     // The fittest parents of each deme follow its brood in the ranking (the
     // best left out: its clone holds slot 0).
-    DrawScreeningSample(rng);
+    // With genes shared, the sample's inputs are gathered in the round that
+    // reads the brood's genes, not by the caller alone.
+    DrawScreeningSample(rng, !m_shareGenes);
     const std::size_t popSize = pop.size(), demes = m_demes, per = static_cast<std::size_t>(kBroodSize);
     std::vector<std::size_t>& parents = m_parentOrder;
     parents.clear();
@@ -820,8 +832,13 @@ void Evolver::Screen(const std::vector<Individual>& pop, std::size_t best, std::
     if (m_shareGenes) {
         m_geneKeys.assign(total * genes, 0);
         m_geneWork.assign(total * genes, 0);
-        m_pool->ParallelFor(total - 1, [&](std::size_t i, unsigned) {
-            const std::size_t k = i + 1;
+        const std::size_t columns = SampleColumns();
+        m_pool->ParallelFor(columns + total - 1, [&](std::size_t i, unsigned) {
+            if (i < columns) {
+                GatherSampleColumn(i);
+                return;
+            }
+            const std::size_t k = i - columns + 1;
             GeneCodeKeys(m_shape, m_symbols, ScreenedMember(pop, k), m_geneKeys.data() + k * genes,
                          m_geneWork.data() + k * genes);
         });

@@ -364,7 +364,12 @@ private:
     // Fills the next population from the bred and varied brood: the clone of
     // the best, then the brood members that score best on a fresh sample.
     void Screen(const std::vector<Individual>& pop, std::size_t best, std::vector<Individual>& next, Rng& rng);
-    void DrawScreeningSample(Rng& rng);
+    // Draws the next sample's records and gathers their targets, and
+    // with gatherInputs their inputs (else GatherSampleColumn does, for each
+    // of the SampleColumns).
+    void DrawScreeningSample(Rng& rng, bool gatherInputs);
+    std::size_t SampleColumns() const;
+    void GatherSampleColumn(std::size_t column);
     std::size_t DemeStart(std::size_t d, std::size_t population) const
     {
         return engine::DemeStart(d, m_demes, population);

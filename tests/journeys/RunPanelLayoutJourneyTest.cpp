@@ -4,17 +4,23 @@
 // view or, in the small window, reachable by scrolling the panel's body.
 #include "JourneyFixture.h"
 
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
 #include "library/runner/ctlRun.h"
+#include "platform/automation/NumberText.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStringList>
 
 #include <algorithm>
@@ -44,10 +50,39 @@ QWidget* ScrolledContent(QWidget& panel, QWidget* widget)
     return nullptr;
 }
 
+// The items of a list that its closed box cannot show whole: whichever the
+// user picks is drawn in the box's text field.
+QStringList CutItems(const QComboBox& list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&list);
+    option.editable = list.isEditable();
+    const int room = list.style()
+                         ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list)
+                         .adjusted(1, 0, -1, 0)
+                         .width();
+    QStringList cut;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.fontMetrics().horizontalAdvance(list.itemText(i)) > room)
+            cut << list.itemText(i);
+    return cut;
+}
+
+// The labels of the panel that show a figure with more digits than a user
+// compares (the values keep their 15 digits in the run).
+QStringList LongFigures(QWidget& panel)
+{
+    QStringList found;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->isVisibleTo(&panel) && automation::NumberText::ShortenFigures(label->text()) != label->text())
+            found << label->objectName() + QStringLiteral(": ") + label->text();
+    return found;
+}
+
 // The labels of the panel whose text does not fit the room they were
-// given, and the visible controls the user cannot reach: past the part of
-// the panel the window shows, or, in a scrolled part, past its content;
-// one "name: text" each.
+// given, the lists whose items do not fit their box, and the visible
+// controls the user cannot reach: past the part of the panel the window
+// shows, or, in a scrolled part, past its content; one "name: text" each.
 QStringList CutOrOutside(QWidget& panel)
 {
     QStringList found;
@@ -75,6 +110,11 @@ QStringList CutOrOutside(QWidget& panel)
                 found << name + QStringLiteral(": ") + button->text();
             continue;
         }
+        if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            for (const QString& item : CutItems(*list))
+                found << name + QStringLiteral(" item: ") + item;
+            continue;
+        }
         if (!label || label->text().trimmed().isEmpty())
             continue;
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
@@ -100,6 +140,17 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("20")));
+    // The best model's fitness as the panel shows it: six significant digits.
+    {
+        runner::ctlRun* panel = RunPanel(window);
+        ASSERT_NE(panel, nullptr);
+        auto model = RunOf(window)->Models()->CurrentModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")).trimmed(),
+                  automation::NumberText::FormatFigure(model->TrainingFitness()));
+        const QStringList longFigures = LongFigures(*panel);
+        EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+    }
     struct Size {
         int Width, Height;
         bool Small; // the body may scroll
@@ -129,9 +180,10 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
 }
 
 // Results, and Predictions of a time series, after a run: read whole at the
-// same three sizes. Their statistics tables are wider than the panel in the
-// narrow window, so there the body may scroll across but not down; in the
-// small window it scrolls both ways, at the usual size not at all.
+// same three sizes. The statistics tables of classification results and of
+// predictions are wider than the panel in the narrow window, so there the
+// body may scroll across but not down; in the small window it scrolls both
+// ways, at the usual size not at all.
 TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsualWindow)
 {
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
@@ -147,6 +199,10 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
     for (const QString& view : views) {
         SCOPED_TRACE(view.toStdString());
         ASSERT_TRUE(ShowView(window, view));
+        if (QWidget* panel = VisiblePanel(window)) {
+            const QStringList longFigures = LongFigures(*panel);
+            EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+        }
         for (const Size size : {Size{853, 800, true, false}, Size{1280, 800, false, false}, Size{800, 560, true, true}}) {
             SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
             Shell().Form()->resize(size.Width, size.Height);

@@ -1,5 +1,8 @@
 #include "interfaces/IPanel.h"
+#include "library/data/ctlData.h"
 #include "library/document/Base.h"
+
+#include <QComboBox>
 
 #include <QResizeEvent>
 #include <gtest/gtest.h>
@@ -43,6 +46,27 @@ TEST(Base, ResizingWhileBusyLeavesThePanelsWhereTheyAre)
     base.SetSuspendEvents(false);
     base.resize(820, 610);
     EXPECT_EQ(base.PanelWidget(Base::RunPanel)->size(), QSize(820, 610));
+}
+
+TEST(Base, APanelIsMadeOnFirstUseAndLockedAsDeepAsTheWindow)
+{
+    Base base;
+    base.resize(640, 480);
+    base.Init();
+    for (int i = 0; i < Base::PanelCount; ++i)
+        EXPECT_EQ(base.PanelMade(i), i == Base::RunPanel) << i;
+    // Made inside two nested locks: it stays locked until the outer unlock.
+    base.LockAll();
+    base.LockAll();
+    auto* data = qobject_cast<datapanel::ctlData*>(base.PanelWidget(Base::Data));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->x(), Base::HiddenLeft) << "made, not shown";
+    EXPECT_EQ(dynamic_cast<IPanel*>(base.GetActivePanel())->FeatureName(), QStringLiteral("Run"));
+    EXPECT_FALSE(data->cmbData->isEnabled());
+    base.UnlockAll();
+    EXPECT_FALSE(data->cmbData->isEnabled());
+    base.UnlockAll();
+    EXPECT_TRUE(data->cmbData->isEnabled());
 }
 
 // A panel that writes only what it must.

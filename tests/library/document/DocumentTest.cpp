@@ -272,10 +272,13 @@ TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
         QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
             return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
         });
+    // Armed until the panel is first shown, when it is made.
     FailingPanel::Armed = true;
+    struct Disarm {
+        ~Disarm() { FailingPanel::Armed = false; }
+    } disarm;
     Start();
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
-    FailingPanel::Armed = false;
     ASSERT_NE(window, nullptr);
     std::shared_ptr<IRun> run = RunOf(window);
     const int locks = m_spy.Count(hubevent::kLockAll);

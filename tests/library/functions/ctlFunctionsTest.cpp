@@ -145,8 +145,9 @@ TEST(FunctionsPanelRegistration, TheDocumentHostsTheRealPanel)
 {
     EXPECT_TRUE(automation::ClassRegistry::Instance().Contains(QStringLiteral("MRVN5Control.ctlFunctions")));
     document::Base base;
-    auto* functions = base.findChild<ctlFunctions*>(QStringLiteral("ctlFuncs"));
+    auto* functions = qobject_cast<ctlFunctions*>(base.PanelWidget(document::Base::Functions));
     ASSERT_TRUE(functions);
+    EXPECT_EQ(base.findChild<ctlFunctions*>(QStringLiteral("ctlFuncs")), functions);
     EXPECT_EQ(functions->FeatureName(), "Functions");
 }
 

@@ -1,6 +1,7 @@
 // The Results panel's widget on the sample runs: what it shows, its grid
 // menu, copies, the PDF print, Save... and the pictures of the documentation.
 #include "ResultsFixture.h"
+#include "platform/automation/NumberText.h"
 
 #include "library/foundation/PromptRecorder.h"
 #include "library/results/ctlResults.h"
@@ -72,7 +73,9 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
         EXPECT_TRUE(stats.contains(QStringLiteral("<table"))) << stats.toStdString();
         EXPECT_FALSE(stats.contains(QLatin1Char('@')));
     }
-    EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Caption);
+    // The panel shows the fitness with six significant digits; the run keeps
+    // the caption with all of them.
+    EXPECT_EQ(Text(panel, "lblStats(1)"), automation::NumberText::ShortenFigures(panel.Presenter().Stat(1).Caption));
     const bool twoClass = GetParam().Category == categories::kClassification
                           || GetParam().Category == categories::kLogisticRegression
                           || GetParam().Category == categories::kLogicSynthesis;

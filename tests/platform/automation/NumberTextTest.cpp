@@ -98,6 +98,42 @@ TEST(NumberText, ShortFiguresFixedDecimalsAndCountsAreGroupedAsTheUserGroups)
     EXPECT_EQ(under(english, [] { return NumberText::FormatCount(-42); }), "-42");
 }
 
+// Statistics are kept with 15 digits; a label shows six significant ones
+// of every number with decimals, and leaves counts, percentages, words and
+// the text around the numbers as they are.
+TEST(NumberText, ShortensTheFiguresOfAStatisticsTextToSixSignificantDigits)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale Locale;
+        const char* Text;
+        const char* Shown;
+    } cases[] = {
+        {english, " 854.179566563467", " 854.18"},
+        {english, "0.504831587267935 ", "0.504832 "},
+        {english, "MSE: 2995.844880778376137 RMSE: 54.734311732023961", "MSE: 2995.84 RMSE: 54.7343"},
+        {english, "-43.364775091142", "-43.3648"},
+        {english, "0.000012345678912", "1.23457E-05"},
+        {english, "1.234567891E-07", "1.23457E-07"},
+        {english, "17.9422", "17.9422"},
+        {english, "1000", "1000"},
+        {english, "12345678901", "12345678901"},
+        {english, "95.82% (436)", "95.82% (436)"},
+        {english, "49 / 736 :: 264", "49 / 736 :: 264"},
+        {english, "UNDEFINED", "UNDEFINED"},
+        {english, "<td>0.710515015511942</td>", "<td>0.710515</td>"},
+        {english, "version 5.0.1234567", "version 5.0.1234567"},
+        {german, "854,179566563467", "854,18"},
+        {german, "1.000", "1.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        UserLocale user(c.Locale);
+        EXPECT_EQ(NumberText::ShortenFigures(QString::fromUtf8(c.Text)).toStdString(), c.Shown);
+    }
+}
+
 TEST(NumberText, ParsesFixedTextUnderADecimalCommaUserLocale)
 {
     UserLocale german(QLocale(QLocale::German, QLocale::Germany));

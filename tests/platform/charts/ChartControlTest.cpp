@@ -303,6 +303,39 @@ TEST(ChartControl, SecondarySeriesPlotAgainstTheSecondaryAxisAsPercent)
     EXPECT_TRUE(shown->labelFormat().endsWith('%'));
 }
 
+// The live fitness chart of a narrow Run panel: fitness to 1,000 on the
+// left, a percentage on the right. Qt Charts gives the vertical axes two
+// fifths of the width and cuts labels beyond it to "..."; at every size
+// each label drawn is whole.
+TEST(ChartControl, NoAxisLabelIsCutInASmallChart)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& fitness = model.AddSeries("Fitness");
+    ChartSeries& accuracy = model.AddSeries("Accuracy");
+    accuracy.SecondaryAxis = true;
+    for (int g = 0; g <= 1000; g += 10) {
+        fitness.AddPoint(g, 600 + g * 0.39);
+        accuracy.AddPoint(g, 0.5 + g * 0.0004);
+    }
+    model.Diagram().Y.Range = {false, 0, 1000};
+    model.Diagram().SecondaryY.Range = {false, 0, 1};
+    model.Diagram().SecondaryY.Format = LabelFormat::Percent;
+    control.show();
+    for (const QSize size : {QSize(180, 130), QSize(230, 160), QSize(320, 200), QSize(640, 360)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        control.resize(size);
+        QApplication::processEvents();
+        control.Synchronise();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        const QStringList texts = control.AxisLabelTexts();
+        EXPECT_TRUE(texts.contains(QStringLiteral("0"))) << texts.join(QLatin1Char(' ')).toStdString();
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.endsWith(QStringLiteral("..."))) << text.toStdString();
+    }
+}
+
 TEST(ChartControl, PrintsToPdfAndCopiesAPicture)
 {
     ChartControl control;
