@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/WorkProgress.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -21,10 +23,10 @@ public:
         kValidation = 2,
         kTestingSeries = 5
     };
-    // Callbacks of long data edits: progress (position, maximum) and
-    // "go on?".
-    using ProgressCallback = std::function<void(long position, long maximum)>;
-    using ContinueCallback = std::function<bool()>;
+    // Callbacks of long data edits, as all long work reports: the share
+    // done and "go on?".
+    using ProgressCallback = work::ProgressCallback;
+    using ContinueCallback = work::ContinueCallback;
     // DeleteRecords answer when the response would become constant.
     static constexpr long kDeleteRefused = -125;
 

@@ -57,7 +57,7 @@ QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed)
     return {};
 }
 
-bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& options, EnsembleData& data,
+bool PrepareEnsembleData(IRun& run, const Models& models, const DeployOptions& options, PreparedEnsemble& prepared,
                          QString& error)
 {
     IModelHistory* history = run.Models();
@@ -66,17 +66,31 @@ bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& o
         return false;
     }
     CurrentModelKeeper keep(run);
-    data = EnsembleData{};
-    bool first = true;
+    prepared.Models.clear();
     for (const auto& model : models) {
         if (!model)
             continue;
         history->SetCurrentModel(model);
-        DeploymentData one;
-        if (!CollectDeploymentData(run, options, one, error))
+        auto one = std::make_shared<PreparedDeployment>();
+        if (!one->Prepare(run, options, error))
             return false;
+        prepared.Models.emplace_back(model->Index(), std::move(one));
+    }
+    return true;
+}
+
+bool ReadEnsembleData(PreparedEnsemble& prepared, EnsembleData& data, QString& error,
+                      const work::ContinueCallback& goOn)
+{
+    data = EnsembleData{};
+    bool first = true;
+    for (auto& [index, model] : prepared.Models) {
+        if (!model->ReadRecords(error, goOn))
+            return false;
+        DeploymentData one = std::move(model->data);
+        model.reset();
         EnsembleModel m;
-        m.index = model->Index();
+        m.index = index;
         m.threshold = one.threshold;
         m.trainAverage = one.trainAverage;
         m.trainStdev = one.trainStdev;
@@ -104,6 +118,13 @@ bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& o
     return true;
 }
 
+bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& options, EnsembleData& data,
+                         QString& error)
+{
+    PreparedEnsemble prepared;
+    return PrepareEnsembleData(run, models, options, prepared, error) && ReadEnsembleData(prepared, data, error);
+}
+
 DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Models& models,
                                        const DeployOptions& options, const BuildProgress& progress,
                                        DeploymentRun::DeployWork& work, QString& reason)
@@ -119,13 +140,21 @@ DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Mod
         return DeployStatus::Refused;
     }
     progress.Say("Starting up the workbook...");
-    // The models are made current one after the other to read them, so the
-    // data is gathered here, on the window's thread; the workbook is built
-    // and saved by the work.
-    auto data = std::make_shared<EnsembleData>();
-    if (!CollectEnsembleData(run, models, options, *data, reason))
+    // The models are made current one after the other to take what the run
+    // holds of them, here on the window's thread; the records are read and
+    // the workbook built and saved by the work.
+    auto prepared = std::make_shared<PreparedEnsemble>();
+    if (!PrepareEnsembleData(run, models, options, *prepared, reason))
         return DeployStatus::Failed;
-    work = [data, path, timeSeries](const BuildProgress& progress, QString& reason) {
+    work = [prepared, path, timeSeries](const BuildProgress& progress, QString& reason) {
+        progress.Say("Reading the records...");
+        auto data = std::make_shared<EnsembleData>();
+        if (!ReadEnsembleData(*prepared, *data, reason, progress.goOn)) {
+            if (!reason.isEmpty())
+                return DeployStatus::Failed;
+            reason = QString::fromLatin1(DeploymentRun::kStopped);
+            return DeployStatus::Cancelled;
+        }
         return DeploymentRun::BuildAndSave(
             path, progress, "Saving Excel file...",
             [&](excel::Workbook& book) {

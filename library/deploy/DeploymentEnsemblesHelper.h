@@ -33,8 +33,21 @@ QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed);
 bool CollectEnsembleData(IRun& run, const Models& models, const DeployOptions& options, EnsembleData& data,
                          QString& error);
 
-// The window's part: refusals and the models' data (each made current in
-// turn); Saved with `work` set to building and saving the workbook.
+// The same in two steps. Prepare, on the window's thread, takes what the run
+// holds of each model (each made current in turn, the current one kept);
+// Read touches neither the run nor a widget: it reads the records and tests
+// every model on them, asking `goOn` on the way (false without a message
+// when it stopped).
+struct PreparedEnsemble {
+    std::vector<std::pair<long, std::shared_ptr<PreparedDeployment>>> Models; // index, data
+};
+bool PrepareEnsembleData(IRun& run, const Models& models, const DeployOptions& options, PreparedEnsemble& prepared,
+                         QString& error);
+bool ReadEnsembleData(PreparedEnsemble& prepared, EnsembleData& data, QString& error,
+                      const work::ContinueCallback& goOn = {});
+
+// The window's part: refusals and what the run holds of the models; Saved
+// with `work` set to reading the records, building and saving the workbook.
 DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Models& models,
                                        const DeployOptions& options, const BuildProgress& progress,
                                        DeploymentRun::DeployWork& work, QString& reason);

@@ -65,8 +65,7 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
     progress.Say(savingMessage);
     std::string error;
     const auto saving = [&progress](std::size_t written, std::size_t total) {
-        if (progress.step)
-            progress.step(written, total);
+        progress.Step(written, total);
         return progress.Continue();
     };
     if (!excel::SaveWorkbook(book, path.toStdString(), error, saving)) {
@@ -94,7 +93,7 @@ bool WithProgressForm(QWidget* owner, const DeployPreparation& prepare, const QS
             QCoreApplication::processEvents();
         }
     };
-    progress.keepGoing = [wait] {
+    progress.goOn = [wait] {
         QCoreApplication::processEvents();
         return wait && !wait->StopSel();
     };
@@ -130,11 +129,8 @@ bool WithProgressForm(QWidget* owner, const DeployPreparation& prepare, const QS
                         message = text;
                         changed = true;
                     };
-                    off.step = [&](std::size_t done, std::size_t total) {
-                        if (total > 0)
-                            share(static_cast<double>(done) / static_cast<double>(total));
-                    };
-                    off.keepGoing = goOn;
+                    off.progress = share;
+                    off.goOn = goOn;
                     status = work(off, reason);
                     // What the work made (the model's evaluator among it) goes
                     // on the thread that made it.

@@ -501,8 +501,7 @@ bool AddModelValueColumns(Worksheet& sheet, const EnsembleData& data, const Reco
     for (int i = 0; i < data.Count(); ++i) {
         const EnsembleModel& model = data.models[static_cast<std::size_t>(i)];
         progress.Say("Processing Model " + Num(model.index));
-        if (progress.step)
-            progress.step(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(data.Count()));
+        progress.Step(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(data.Count()));
         DeploymentData d;
         d.category = data.base.category;
         d.outputType = data.base.outputType;
@@ -691,8 +690,7 @@ bool BuildEnsembleWorkbook(const EnsembleData& data, excel::Workbook& book, cons
         for (int i = 0; i < data.Count(); ++i) {
             const EnsembleModel& model = data.models[static_cast<std::size_t>(i)];
             progress.Say("Processing Model " + Num(model.index));
-            if (progress.step)
-                progress.step(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(data.Count()));
+            progress.Step(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(data.Count()));
             book.AddModule(kModelModule + Num(model.index), model.code);
             if (!progress.Continue())
                 return false;
@@ -946,8 +944,7 @@ bool BuildTimeSeriesEnsembleWorkbook(const EnsembleData& data, excel::Workbook& 
     for (int b = 1; b <= g.n; ++b) {
         const EnsembleModel& model = data.models[static_cast<std::size_t>(b - 1)];
         progress.Say("Deploying model " + Num(model.index));
-        if (progress.step)
-            progress.step(static_cast<std::size_t>(b), static_cast<std::size_t>(g.n));
+        progress.Step(static_cast<std::size_t>(b), static_cast<std::size_t>(g.n));
         if (!progress.Continue())
             return false;
         const std::string f = ensemble::ModelFunction(d.functionName, model.index);

@@ -17,7 +17,9 @@
 #include "platform/core/runfile/keys/Status.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/RunFileProblem.h"
+#include "interfaces/MrvnError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,7 +292,12 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
     }
     engine::Problem problem;
     try {
-        problem = engine::LoadProblem(m_path);
+        problem = engine::LoadProblem(m_path, true, keepGoing);
+    } catch (const MrvnError& e) {
+        if (e.Number() == runfile::kReadStopped)
+            return false;
+        error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
+        return false;
     } catch (const std::exception& e) {
         error = QStringLiteral("The run's data could not be read: %1").arg(QString::fromStdString(e.what()));
         return false;

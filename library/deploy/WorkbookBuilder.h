@@ -2,6 +2,7 @@
 #include "library/deploy/DeploymentData.h"
 #include "platform/excel/FormulaEvaluator.h"
 #include "platform/excel/Workbook.h"
+#include "interfaces/WorkProgress.h"
 
 #include <functional>
 #include <string>
@@ -9,19 +10,25 @@
 
 namespace deploy {
 
-// Progress of a build: a text for the progress form, and whether to go on
-// (false: the user stopped the deployment).
+// Progress of a build as all long work reports it, the share done and
+// whether to go on (false: the user stopped the deployment), with a text for
+// the progress form that names the step under way.
 struct BuildProgress {
     std::function<void(const std::string&)> message;
-    std::function<void(std::size_t done, std::size_t total)> step;
-    std::function<bool()> keepGoing;
+    work::ProgressCallback progress;
+    work::ContinueCallback goOn;
 
     void Say(const std::string& text) const
     {
         if (message)
             message(text);
     }
-    bool Continue() const { return !keepGoing || keepGoing(); }
+    // `done` of `total` steps of the step under way.
+    void Step(std::size_t done, std::size_t total) const
+    {
+        work::Report(progress, static_cast<double>(done), static_cast<double>(total));
+    }
+    bool Continue() const { return work::GoOn(goOn); }
 };
 
 // Builds the workbook of one model: data sheets with their model columns and

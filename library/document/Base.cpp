@@ -39,6 +39,8 @@
 #include "platform/shellbase/ScopeGuard.h"
 
 #include <QCoreApplication>
+
+#include <cmath>
 #include <QTimer>
 
 #include <algorithm>
@@ -558,12 +560,11 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
         const std::vector<long> ids(recordIds.begin(), recordIds.end());
         outcome = datapanel::DeleteRecordsAndRenormalize(
             *m_run, ids,
-            [&](long position, long maximum) {
+            [&](double share) {
                 if (wait) {
-                    wait->SetMaxValue(maximum);
+                    wait->SetCounter(wait->MinValue() + std::lround((wait->MaxValue() - wait->MinValue()) * share));
                     QCoreApplication::processEvents();
                 }
-                (void)position;
             },
             [&] { return !wait || !wait->StopSel(); });
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/ThreadPool.h"
 
@@ -83,10 +84,12 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     std::atomic<bool> failed{false};
     bool ended = false; // the worker has nothing left to do
     // The run's data are read on the worker too: on a large run the reading
-    // takes seconds, and the caller's thread keeps answering meanwhile.
+    // takes seconds, and the caller's thread keeps answering meanwhile; a
+    // stop ends the reading too.
     std::thread worker([&] {
         try {
-            engine::Problem problem = engine::LoadProblem(path);
+            engine::Problem problem =
+                engine::LoadProblem(path, true, [&] { return !stop.load(std::memory_order_relaxed); });
             std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
             // Script functions keep state of their own: one thread runs them.
             engine::ThreadPool pool(user ? 1u : m_threads);
@@ -119,6 +122,15 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 }
                 ready.notify_one();
             });
+        } catch (const MrvnError& e) {
+            // A stop while the records were read tests no model.
+            std::lock_guard lock(mutex);
+            if (e.Number() != runfile::kReadStopped) {
+                failure = std::current_exception();
+                failed = true;
+            }
+            std::fill(done.begin(), done.end(), 1);
+            ready.notify_one();
         } catch (...) {
             std::lock_guard lock(mutex);
             failure = std::current_exception();

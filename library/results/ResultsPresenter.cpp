@@ -492,7 +492,7 @@ void ResultsPresenter::DimensionResults()
     m_resultsDimensioned = true;
 }
 
-void ResultsPresenter::TestThroughView(const std::function<void()>& engineWork)
+void ResultsPresenter::TestThroughView(const std::function<void(const work::ContinueCallback&)>& engineWork)
 {
     Filling filling;
     const long count = m_recordCount;
@@ -502,7 +502,7 @@ void ResultsPresenter::TestThroughView(const std::function<void()>& engineWork)
         filling.Records = NewResults(count);
         filling.Progress = progress;
         filling.GoOn = goOn;
-        engineWork();
+        engineWork(goOn);
     };
     m_filling = &filling;
     // What arrived is shown, also when the engine failed part way.
@@ -610,8 +610,18 @@ void ResultsPresenter::ComputeResults()
         runner::TestingPanel panel;
         panel.Results = this;
         runner::DLLcomm::Bind(0, panel, m_run.get(), set);
-        runner::DLLcomm::CalculateCharts(set, m_run->EngineKind(),
-                                         [this](const std::function<void()>& work) { TestThroughView(work); });
+        const bool tested = runner::DLLcomm::CalculateCharts(
+            set, m_run->EngineKind(),
+            [this](const std::function<void(const work::ContinueCallback&)>& work) { TestThroughView(work); });
+        if (!tested) {
+            // Stopped before a record was tested: the model and its figures
+            // stay as they were.
+            m_stopped = true;
+            cleanUp();
+            Raise(resultsevent::kFinishedCalculating);
+            Changed();
+            return;
+        }
         if (index == resultsset::kTraining && !model->HasModelValues())
             StoreModelValues();
         ShowResults();

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/ITestingSink.h"
+#include "interfaces/WorkProgress.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsGridSource.h"
 #include "library/results/StatsFormatters.h"
@@ -291,7 +292,7 @@ private:
     // The engine's part of a test through the view's RunTest; the records
     // arrive in a new results array, which replaces the shown one when the
     // engine has ended.
-    void TestThroughView(const std::function<void()>& engineWork);
+    void TestThroughView(const std::function<void(const work::ContinueCallback&)>& engineWork);
 
     // A test under way: what the engine's thread fills and asks.
     struct Filling {

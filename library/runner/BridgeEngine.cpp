@@ -20,10 +20,10 @@ public:
     long TestingMainFF(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                        const std::string& runPath, const std::string& runFilePath, long flag, long& out,
                        std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants) override
+                       std::span<const double> constants, const work::ContinueCallback& goOn) override
     {
         return engine::TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
-                                     statistics, chromosome, constants);
+                                     statistics, chromosome, constants, nullptr, goOn);
     }
 
     long CreateTreeFF_Init(long reserved, const std::string& runPath, std::span<const int> chromosome,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interfaces/ITestingSink.h"
+#include "interfaces/WorkProgress.h"
 
 namespace runner {
 
@@ -25,7 +26,8 @@ inline constexpr long kTraining = 1, kTesting = 2;
 // model tests, the fitness calculation and the time-series prediction call,
 // gathered behind one interface so tests can put a scripted engine in its
 // place. Arguments and answers as the engine's own entry points; `constants`
-// is empty for the engine without random numerical constants.
+// is empty for the engine without random numerical constants. A test's
+// `goOn` (may be empty) is asked while the engine reads the records.
 class IBridgeEngine {
 public:
     using RecordCallback =
@@ -36,7 +38,7 @@ public:
     virtual long TestingMainFF(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount,
                                long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
                                long& out, std::span<double> statistics, std::span<const int> chromosome,
-                               std::span<const double> constants) = 0;
+                               std::span<const double> constants, const work::ContinueCallback& goOn) = 0;
 
     virtual long CreateTreeFF_Init(long reserved, const std::string& runPath, std::span<const int> chromosome,
                                    std::span<const double> constants) = 0;

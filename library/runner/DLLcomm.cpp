@@ -2,6 +2,7 @@
 
 #include "BridgeEngine.h"
 #include "EvolveFFTSeries.h"
+#include "RunControlHelpers.h"
 #include "StatsCalculations.h"
 
 #include "interfaces/IDataSet.h"
@@ -264,17 +265,20 @@ long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner)
                            long record, double& target, double& model, long isError, long& keepGoing) {
                 RelayRecord(panel, category, threshold, record, target, model, isError, keepGoing);
             };
-        const auto test = [&] {
+        const auto test = [&](const work::ContinueCallback& goOn) {
             long out = 0;
             result = BridgeEngine::Default().TestingMainFF(
                 onRecord, dataSet, 0, 0, modelId, path, original, 0, out, s.Statistics, s.Chromosome,
-                constants ? std::span<const double>(s.Constants) : std::span<const double>());
+                constants ? std::span<const double>(s.Constants) : std::span<const double>(), goOn);
         };
         if (runner)
             runner(test);
         else
-            test();
+            test({});
     }
+    // Stopped while the records were read: nothing was tested.
+    if (result == runresult::kStopped)
+        return result;
     ReplaceNonFinite(s.Statistics);
     if (s.Panel.Results)
         s.Panel.Results->CalcEnd(s.Statistics);
@@ -293,7 +297,7 @@ void DLLcomm::OnTestRecord(long record, double& target, double& model, long isEr
     RelayRecord(s.Panel, s.Category, s.RoundingThreshold, record, target, model, isError, keepGoing);
 }
 
-void DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner)
+bool DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner)
 {
     TestScope scope("DLLcomm::CalculateCharts");
     BridgeState& s = State();
@@ -303,10 +307,14 @@ void DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner&
     s.Constants =
         enginekind::HasConstants(engineKind) || model->HasConstants() ? model->Constants() : std::vector<double>();
     if (s.Path.isEmpty())
-        return;
+        return true;
     s.Statistics.assign(statid::kCount, 0.0);
-    if (RunTest(dataSet, engineKind, runner) != 0)
+    const long result = RunTest(dataSet, engineKind, runner);
+    if (result == runresult::kStopped)
+        return false;
+    if (result != 0)
         throw MrvnError(kTestFailed, "CalculateCharts", "Error testing the set.");
+    return true;
 }
 
 long DLLcomm::TestBestModel(long dataSet, long engineKind)
@@ -362,7 +370,7 @@ std::optional<double> DLLcomm::CalculateFitnessModel(IRun* run, long dataSet)
         const long result = BridgeEngine::Default().TestingMainFF(
             {}, dataSet, 0, 0, model->ModelId(), run->Path().toStdString(), EscapedOriginalPath(run), 0, out,
             statistics, chromosome,
-            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(), {});
         const double fitness = statistics[statid::kFitness];
         if (result != 0 || !std::isfinite(fitness)) {
             foundation::Logger::Log(QStringLiteral("CalculateFitnessModel"),
@@ -423,7 +431,8 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
                 std::vector<double> statistics(statid::kCount, 0.0);
                 return BridgeEngine::Default().TestingMainFF(
                     onSample, dataset::kTraining, 0, n, modelId, path, original, 0, out, statistics, chromosome,
-                    enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+                    enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(),
+                    {});
             });
     } else {
         result = kNoEngine;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interfaces/ITestingSink.h"
+#include "interfaces/WorkProgress.h"
 
 class IModel;
 class IRun;
@@ -63,18 +64,24 @@ public:
     // Runs the engine's part of a test (reading the working file and testing
     // every record, each one handed to the panel as it comes) and returns
     // when it has ended; the caller may hand it to another thread and keep
-    // the window turning meanwhile. Whatever it throws is thrown on.
-    using EngineRunner = std::function<void(const std::function<void()>& engineWork)>;
+    // the window turning meanwhile, and gives it the question it asks while
+    // the records are read (a no ends the test there). Whatever it throws
+    // is thrown on.
+    using EngineRunner =
+        std::function<void(const std::function<void(const work::ContinueCallback& goOn)>& engineWork)>;
 
     // Tests the current model for the bound Results panel; raises
     // kTestFailed when the engine fails (after the panel's CalcEnd). With a
     // runner, the engine's part goes through it: the panel's per-record
     // callback then runs on the runner's thread, its CalcEnd on this one.
-    static void CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {});
+    // False when the runner's question stopped the test while the records
+    // were read: the panel then got nothing, not even its CalcEnd.
+    static bool CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {});
     // Tests the current model for a bound History or Time-series results
     // panel and saves the run; answers the engine's result (0 success).
     static long TestBestModel(long dataSet, long engineKind);
-    // The shared test step over the loaded program; the engine's result.
+    // The shared test step over the loaded program; the engine's result
+    // (runresult::kStopped, without a CalcEnd, when stopped while reading).
     static long RunTest(long dataSet, long engineKind, const EngineRunner& runner = {});
 
     // Fitness of the run's current model on a data set, without per-record

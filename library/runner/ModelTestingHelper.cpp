@@ -18,6 +18,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "library/foundation/Logger.h"
 #include "platform/automation/NumberText.h"
@@ -45,6 +46,10 @@ const QString kRecordText = QStringLiteral("Record ");
 
 struct TestState {
     IFeedback* Feedback = nullptr;
+    // While the engine tests off the window's thread: the share done and the
+    // form's Stop, in place of the feedback (a widget).
+    const std::function<void(double)>* Share = nullptr;
+    const work::ContinueCallback* GoOn = nullptr;
     std::vector<double> Outputs;
     std::vector<long> Flags;
     std::vector<long> Records;
@@ -140,8 +145,15 @@ void OnRecordTested(long record, double& /*target*/, double& model, long isError
             s.Flags[at] = isError;
         }
         ++s.Counter;
-        if (s.Step > 0 && s.Counter % s.Step == 0 && s.Feedback)
+        if (s.Step <= 0 || s.Counter % s.Step != 0)
+            return;
+        if (s.GoOn) {
+            if (!s.Outputs.empty())
+                (*s.Share)(static_cast<double>(s.Counter) / static_cast<double>(s.Outputs.size()));
+            keepGoing = (*s.GoOn)() ? 1 : 0;
+        } else if (s.Feedback) {
             keepGoing = s.Feedback->Continue(record, kRecordText) ? 1 : 0;
+        }
     } catch (...) {
         foundation::Logger::LogCurrentException(QStringLiteral("ModelTestingHelper::OnRecordTested"));
     }
@@ -234,12 +246,32 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
         } else {
             auto data = run->GetDataset(static_cast<int>(dataSet));
             const long rows = data ? data->Rows() : 0;
-            long out = 0;
-            engineResult = BridgeEngine::Default().TestingMainFF(
-                &OnRecordTested, dataSet, 0, rows, model->ModelId(), run->Path().toStdString(),
-                foundation::StringHelpers::EscapeBackslashes(run->OriginalPath()).toStdString(), 1, out, statistics,
-                chromosome,
-                enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+            const std::string path = run->Path().toStdString();
+            const std::string original = foundation::StringHelpers::EscapeBackslashes(run->OriginalPath()).toStdString();
+            const auto test = [&](const work::ContinueCallback& goOn) {
+                long out = 0;
+                return BridgeEngine::Default().TestingMainFF(
+                    &OnRecordTested, dataSet, 0, rows, model->ModelId(), path, original, 1, out, statistics,
+                    chromosome,
+                    enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(),
+                    goOn);
+            };
+            if (auto* form = dynamic_cast<foundation::frmWait*>(feedback)) {
+                // Behind a wait form the engine reads and tests on a thread
+                // of its own while the window turns; the form shows the share
+                // done and its Stop reaches the engine, the reading included.
+                engineResult = foundation::WaitHelpers::RunOffWindow(
+                    form, [&](const std::function<void(double)>& share, const work::ContinueCallback& goOn) {
+                        s.Share = &share;
+                        s.GoOn = &goOn;
+                        struct Clear {
+                            ~Clear() { State().Share = nullptr, State().GoOn = nullptr; }
+                        } clear;
+                        return test(goOn);
+                    });
+            } else {
+                engineResult = test({});
+            }
         }
     }
     if (engineResult == 0) {
@@ -272,7 +304,7 @@ bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outp
     bool result = false;
     try {
         result = TestModelRecords(dataSet, recordCount, run, form.get(), parent, storeStats);
-        if (!result)
+        if (!result && !form->StopSel())
             foundation::UserPromptLib::PromptInfo(QStringLiteral("Error calculating the current model's statistics. "
                                                                  "\r\n\r\nStatistical measures in the code may not be "
                                                                  "correct."));

@@ -32,7 +32,7 @@ bool SeedFitness(const QString& runPath, const IModel& model, double& fitness, Q
     try {
         const long result = BridgeEngine::Default().TestingMainFF(
             {}, dataset::kTraining, 0, 0, model.ModelId(), path, path, 0, out, statistics, chromosome,
-            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>());
+            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(), {});
         if (result != 0 || !std::isfinite(statistics[statid::kFitness])) {
             error = QStringLiteral("The engine could not compute the seed's fitness (%1).").arg(result);
             return false;

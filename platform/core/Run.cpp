@@ -40,6 +40,8 @@ namespace keys = runfile::keys;
 
 namespace {
 constexpr const char* kSource = "Run";
+// A read the user stopped ends as a stopped opening does.
+static_assert(runfile::kReadStopped == errors::kCancelled);
 } // namespace
 
 namespace {
@@ -614,8 +616,7 @@ void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCa
     m_validation = nullptr;
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {0, kParamLong});
     m_changed = true;
-    if (progress)
-        progress(1, 1);
+    work::Report(progress, 1, 1);
 }
 
 long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
@@ -649,8 +650,7 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
             s.Reset();
             s.Bind(1, id).Run();
             deleted += db.Changes();
-            if (progress)
-                progress(++step, static_cast<long>(ids.size()) * 2);
+            work::Report(progress, static_cast<double>(++step), static_cast<double>(ids.size()) * 2);
         }
     }
     sp.Commit();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "interfaces/WorkProgress.h"
 
 // What every operation of the data library shares: its result codes and the
 // callbacks through which a caller follows its progress and stops it.
@@ -18,9 +18,9 @@ inline constexpr long kFailed = 0;
 inline constexpr long kConstantResponse = -125;
 
 // Fraction done, 0 to 1.
-using ProgressCallback = std::function<void(double fraction)>;
+using ProgressCallback = work::ProgressCallback;
 // Asked between steps; false stops the operation and rolls it back.
-using ContinueCallback = std::function<bool()>;
+using ContinueCallback = work::ContinueCallback;
 
 // The message a caller shows for a result code.
 const char* ResultText(long result);

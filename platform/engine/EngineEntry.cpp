@@ -11,6 +11,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/CustomFitnessProvider.h"
@@ -56,13 +57,15 @@ std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const s
 }
 
 // Reads the problem (and the structure of the stored model modelId, when
-// structure is given) from a run file; 0, or the result code of a refusal
-// with its reason kept for LastResultMessage.
-long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId)
+// structure is given) from a run file; 0, result::kStopped when goOn stopped
+// the reading of the records, or the result code of a refusal with its
+// reason kept for LastResultMessage.
+long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId,
+          const work::ContinueCallback& goOn = {})
 {
     SetLastResultMessage({});
     try {
-        problem = LoadProblem(runPath);
+        problem = LoadProblem(runPath, true, goOn);
         if (structure && modelId > 0)
             // The model's shape only: its stored outputs are not needed.
             if (const auto model = LoadModel(runPath, modelId, false)) {
@@ -81,6 +84,10 @@ long Load(const std::string& runPath, Problem& problem, ModelStructure* structur
                     structure->RoundingThreshold = model->RoundingThreshold;
             }
     } catch (const MrvnError& e) {
+        if (e.Number() == runfile::kReadStopped) {
+            problem = Problem{};
+            return result::kStopped;
+        }
         SetLastResultMessage(e.Description());
         return e.Number() == result::kBadSettings ? result::kBadSettings : result::kDataMissing;
     } catch (const std::bad_alloc&) {
@@ -155,7 +162,9 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
 {
     resultCount = 0;
     Problem problem;
-    if (const long refused = Load(runPath, problem, nullptr, 0); refused != 0)
+    // A STOP while the records are read ends the run before it starts.
+    const work::ContinueCallback goOn = [&callbacks] { return !callbacks.StopNow || !callbacks.StopNow(); };
+    if (const long refused = Load(runPath, problem, nullptr, 0, goOn); refused != 0)
         return refused;
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)
@@ -326,12 +335,12 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
                    const std::string& runPath, const std::string& /*runFilePath*/, long /*flag*/, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                   IUserFunctions* user)
+                   IUserFunctions* user, const work::ContinueCallback& goOn)
 {
     out = 0;
     Problem problem;
     ModelStructure structure;
-    if (const long refused = Load(runPath, problem, &structure, modelId); refused != 0) {
+    if (const long refused = Load(runPath, problem, &structure, modelId, goOn); refused != 0) {
         out = refused;
         return refused;
     }

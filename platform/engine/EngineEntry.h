@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "interfaces/WorkProgress.h"
+
 #include "platform/engine/Evolver.h"
 
 namespace engine {
@@ -42,11 +44,12 @@ using TestRecordCallback =
 // structure (genes, head, linking function) applies; when the file has no
 // such model the run's settings apply. `recordCount` caps the records the
 // callback sees (0: all). A callback answering 0 ends the per-record calls;
-// the statistics still cover the whole set.
+// the statistics still cover the whole set. `goOn` is asked while the
+// records are read: a no ends the test there with result::kStopped.
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                    const std::string& runPath, const std::string& runFilePath, long flag, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                   IUserFunctions* user = nullptr);
+                   IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
 
 // The same from a problem in memory; the file entry points read the problem
 // and call these.

@@ -93,7 +93,7 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 
 } // namespace
 
-Problem LoadProblem(const std::string& runPath, bool records)
+Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn)
 {
     namespace k = runfile::keys;
     runfile::RunFileReader reader(runPath);
@@ -197,7 +197,7 @@ Problem LoadProblem(const std::string& runPath, bool records)
         if (!reader.HasData(table))
             continue;
         if (records) {
-            set = ToDataset(reader.ReadData(table));
+            set = ToDataset(reader.ReadData(table, goOn));
         } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {
             // As ToDataset counts them, without the records.
             set.Variables = static_cast<std::size_t>(columns - 1);

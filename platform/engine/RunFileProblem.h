@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/engine/Problem.h"
 
@@ -16,7 +17,9 @@ namespace engine {
 // (genes, head, population, constants per gene, a function's index, arity or
 // weight) outside its limit. Without `records` the data sets stay empty but
 // for their number of variables (what code generation needs of them).
-Problem LoadProblem(const std::string& runPath, bool records = true);
+// `goOn` is asked while the records are read (RunFileReader::ReadData): a no
+// raises MrvnError runfile::kReadStopped and nothing is loaded.
+Problem LoadProblem(const std::string& runPath, bool records = true, const work::ContinueCallback& goOn = {});
 
 // The stored model with that id, when the file has it; without `outputs`
 // its stored outputs on the training records stay unread.

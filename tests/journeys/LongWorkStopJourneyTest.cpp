@@ -1,10 +1,11 @@
 // Long work on a large run can be stopped and leaves the run as it was: the
 // History panel's Test All and the Results panel's test of the model stopped
 // by their wait form's Stop, scoring to a file stopped by the Scoring panel's
-// own Stop, and opening the run stopped by its wait form's Cancel, on a
-// generated run of 100,000 records. Afterwards the window answers: the same
-// work runs to its end. Saving the run lets the window answer while the file
-// is written.
+// own Stop, a deployment and opening the run stopped by their wait form's
+// Cancel, on a generated run of 100,000 records. A Stop pressed as the work
+// starts ends it while the records are read, not after. Afterwards the window
+// answers: the same work runs to its end. Saving the run lets the window
+// answer while the file is written.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -12,6 +13,10 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/datasel/DataSelector.h"
+#include "library/deploy/DeploymentRequests.h"
+#include "library/deploy/DeploymentRun.h"
+#include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
 #include "library/foundation/frmWait.h"
 #include "library/results/ResultsControlHelper.h"
@@ -20,6 +25,7 @@
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 #include "support/GeneratedRun.h"
@@ -199,11 +205,14 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     ASSERT_NE(panel, nullptr);
 
     // The wait form's Stop, clicked as soon as the form shows; a probe
-    // counts the turns the window's thread takes during the pass.
+    // counts the turns the window's thread takes during the pass. The stop
+    // ends the reading of the records.
+    const long stoppedReads = runfile::RunFileReader::StoppedReads();
     WaitFormStopper stopper(panel);
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
     stopper.Finish();
     EXPECT_TRUE(stopper.Clicked) << "the wait form of Test All never showed";
+    EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
     EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the pass";
     EXPECT_EQ(FiguresOf(*run), before) << "a stopped Test All changed the models' figures";
     EXPECT_EQ(Checksum(s_run), fileBefore);
@@ -231,7 +240,9 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     const QByteArray fileBefore = Checksum(path);
 
     // Showing the Results panel tests the model on every training record
-    // behind the wait form; its Stop is clicked as soon as it shows.
+    // behind the wait form; its Stop is clicked as soon as it shows, and
+    // ends the reading of the records: no record is tested.
+    const long stoppedReads = runfile::RunFileReader::StoppedReads();
     WaitFormStopper stopper;
     ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
     stopper.Finish();
@@ -242,7 +253,8 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     const results::ResultsPresenter& presenter = panel->Presenter();
     EXPECT_FALSE(presenter.Computing());
     EXPECT_EQ(presenter.RecordCount(), training);
-    EXPECT_LT(presenter.ProcessedCount(), training) << "Stop did not end the test";
+    EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
+    EXPECT_EQ(presenter.ProcessedCount(), 0) << "Stop did not end the test before its first record";
     EXPECT_EQ(FiguresOf(*run), before);
     EXPECT_EQ(Checksum(path), fileBefore);
 
@@ -299,6 +311,46 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     EXPECT_EQ(presenter.LastOutcome().Records, kRecords - kRecords / 10);
     EXPECT_EQ(presenter.SampleNo.trimmed(), QLocale().toString(qlonglong(kRecords - kRecords / 10)));
     EXPECT_TRUE(QFile::exists(output));
+}
+
+TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadAndSavesNothing)
+{
+    shell::BaseChild* window = OpenWithModels();
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const QByteArray fileBefore = Checksum(s_run);
+    const QByteArray workingBefore = Checksum(run->Path());
+    const QString target = Folder() + QStringLiteral("/cancelled-deployment");
+    deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy"))
+                button->click();
+    });
+    deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
+    deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+    Shell().m_prompts.clear();
+
+    // File > Deploy to Excel > Selected Model, and the progress form's
+    // Cancel as soon as it shows: the work stops in the reading.
+    const long stoppedReads = runfile::RunFileReader::StoppedReads();
+    WaitFormStopper stopper;
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
+    stopper.Finish();
+    deploy::SetDialogHook(nullptr);
+    deploy::TargetWorkbook::SetAskHook(nullptr);
+    deploy::TargetWorkbook::SetOpenHook(nullptr);
+    EXPECT_TRUE(stopper.Clicked) << "the deployment showed no progress form";
+    EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the deployment";
+    EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
+    EXPECT_TRUE(Shell().Prompted(QString::fromLatin1(deploy::DeploymentRun::kStopped)));
+    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("cancelled-deployment*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "a cancelled deployment left a file";
+    EXPECT_EQ(Checksum(run->Path()), workingBefore) << "the run's working file changed";
+    EXPECT_EQ(Checksum(s_run), fileBefore) << "the run file changed";
+    // The window answers: the menus work as before.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
+    EXPECT_TRUE(ShowView(window, QStringLiteral("History")));
 }
 
 TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowAnswer)

@@ -1,6 +1,10 @@
 #include "platform/core/runfile/RunFileReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include <sqlite3.h>
 #include <exception>
 #include <thread>
 
@@ -149,9 +153,10 @@ int& PartsThreshold()
 
 void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
-template <class BadCell, class Changed>
+template <class BadCell, class Changed, class Interrupt, class Check>
 void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,
-                                    const BadCell& badCell, const Changed& changed)
+                                    const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
+                                    const Check& checkStop)
 {
     std::int64_t low = 0, high = -1;
     {
@@ -193,6 +198,7 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
         std::int64_t a = 0, b = 0;
         range(p, a, b);
         SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        const auto asking = interrupt(&db);
         auto s = db.Prepare("SELECT COUNT(*)" + from + " WHERE row >= ? AND row <= ?");
         s.Bind(1, a);
         s.Bind(2, b);
@@ -210,14 +216,16 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
         std::int64_t a = 0, b = 0;
         range(p, a, b);
         SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        const auto asking = interrupt(&db);
         auto s = db.Prepare(select + " WHERE row >= ? AND row <= ? ORDER BY row");
         s.Bind(1, a);
         s.Bind(2, b);
         std::int64_t r = firsts[static_cast<std::size_t>(p)];
         const std::int64_t end = r + counts[static_cast<std::size_t>(p)];
-        while (s.Step()) {
+        for (std::int64_t read = 0; s.Step(); ++read) {
             if (r >= end)
                 throw changed();
+            checkStop(read);
             const std::int64_t id = s.GetInt64(columns);
             m.RowIds[static_cast<std::size_t>(r)] = id;
             double* cell = m.Values.data() + r;
@@ -234,8 +242,92 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
     });
 }
 
-DataMatrix RunFileReader::ReadData(DataTable table)
+namespace {
+std::atomic<long> s_stoppedReads{0};
+
+// The go-on question of one read, shared by the threads that read its parts:
+// once answered no, it stays no.
+class ReadStop {
+public:
+    explicit ReadStop(const work::ContinueCallback& goOn) : m_goOn(goOn) {}
+    bool Asks() const { return static_cast<bool>(m_goOn); }
+    bool Stopped()
+    {
+        if (m_stopped.load(std::memory_order_relaxed))
+            return true;
+        if (!m_goOn || m_goOn())
+            return false;
+        if (!m_stopped.exchange(true))
+            ++s_stoppedReads;
+        return true;
+    }
+    bool WasStopped() const { return m_stopped.load(); }
+
+private:
+    const work::ContinueCallback& m_goOn;
+    std::atomic<bool> m_stopped{false};
+};
+
+// Asks the question from inside SQLite while one of its statements runs (a
+// count or a search scans the whole table before its first row): a no
+// interrupts the statement. Only while the read asks one.
+class StatementStop {
+public:
+    StatementStop(SqliteDb& db, ReadStop& stop) : m_db(db), m_stop(stop)
+    {
+        if (m_stop.Asks())
+            sqlite3_progress_handler(m_db.Handle(), kSteps, &StatementStop::Ask, this);
+    }
+    ~StatementStop()
+    {
+        if (m_stop.Asks() && m_db.IsOpen())
+            sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+    }
+    StatementStop(const StatementStop&) = delete;
+    StatementStop& operator=(const StatementStop&) = delete;
+
+private:
+    // About a millisecond of SQLite's work.
+    static constexpr int kSteps = 20000;
+    static int Ask(void* self) { return static_cast<StatementStop*>(self)->m_stop.Stopped() ? 1 : 0; }
+    SqliteDb& m_db;
+    ReadStop& m_stop;
+};
+} // namespace
+
+long RunFileReader::StoppedReads() { return s_stoppedReads.load(); }
+
+DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn)
 {
+    ReadStop stop(goOn);
+    const auto stopped = [&] {
+        return MrvnError(kReadStopped, kSource,
+                         std::string("The reading of the table ") + DataTableName(table) + " was stopped.");
+    };
+    // A statement the question interrupted fails as SQLite tells it: the
+    // read ends as stopped all the same, and the matrix being filled is
+    // dropped with the error.
+    try {
+        return ReadDataAsking(table, [&](SqliteDb* db) -> std::optional<StatementStop> {
+            if (db)
+                return std::optional<StatementStop>(std::in_place, *db, stop);
+            return std::nullopt;
+        }, [&](std::int64_t read) {
+            if (stop.Asks() && read % kStopCheckRows == 0 && stop.Stopped())
+                throw stopped();
+        });
+    } catch (const MrvnError& e) {
+        if (e.Number() != kReadStopped && stop.WasStopped())
+            throw stopped();
+        throw;
+    }
+}
+
+template <class Interrupt, class Check>
+DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop)
+{
+    checkStop(0);
+    const auto asking = interrupt(m_db);
     DataMatrix m;
     const int columns = DataColumnCount(table);
     if (columns == 0)
@@ -263,13 +355,14 @@ DataMatrix RunFileReader::ReadData(DataTable table)
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
     if (!m_path.empty() && rows >= PartsThreshold()) {
-        ReadDataInParts(select, rows, columns, m, badCell, changed);
+        ReadDataInParts(select, rows, columns, m, badCell, changed, interrupt, checkStop);
     } else {
         auto s = m_db->Prepare(select + " ORDER BY row");
         int r = 0;
         while (s.Step()) {
             if (r >= rows)
                 throw changed();
+            checkStop(r);
             double* cell = m.Values.data() + r;
             m.RowIds[r] = s.GetInt64(columns);
             for (int c = 0; c < columns; ++c, cell += rows) {

@@ -2,6 +2,7 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "interfaces/WorkProgress.h"
 
 #include <map>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace runfile {
+
+// The MrvnError number of a read that the caller's go-on question stopped
+// (the core's errors::kCancelled).
+inline constexpr long kReadStopped = 18;
 
 // Reads a working run file: parameters, data tables, function set and models.
 // Used by the core's run object and by the engine, which gets only the path.
@@ -44,7 +49,14 @@ public:
     int DataColumnCount(DataTable table);
     int DataRowCount(DataTable table);
     // The table's rows in record order, with the labels of its data set.
-    DataMatrix ReadData(DataTable table);
+    // `goOn` is asked before the first record and then every kStopCheckRows
+    // records, by each thread that reads a part of a large table (so it must
+    // answer from any thread); a no ends the read with MrvnError
+    // kReadStopped, and nothing read is kept. The file is only read.
+    DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {});
+    static constexpr int kStopCheckRows = 4096;
+    // How many reads a go-on question stopped since the program started.
+    static long StoppedReads();
     std::vector<std::string> ReadLabels(int setId);
 
     std::vector<FunctionRow> ReadFunctionSet();
@@ -59,9 +71,13 @@ public:
     std::optional<StoredModel> ReadCurrentModel();
 
 private:
-    template <class BadCell, class Changed>
+    // ReadData's reading: `interrupt` makes a connection's statements ask the
+    // go-on question while it lives, `checkStop` asks it by records read.
+    template <class Interrupt, class Check>
+    DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop);
+    template <class BadCell, class Changed, class Interrupt, class Check>
     void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
-                         const Changed& changed);
+                         const Changed& changed, const Interrupt& interrupt, const Check& checkStop);
     void ReadDetails(StoredModel& model, bool outputs = true);
 
     std::optional<SqliteDb> m_own;

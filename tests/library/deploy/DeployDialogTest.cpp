@@ -250,7 +250,7 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
     DeployOptions options;
     options.embed = false;
     BuildProgress stopped;
-    stopped.keepGoing = [] { return false; };
+    stopped.goOn = [] { return false; };
     QString reason;
     EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, stopped, reason),
               DeployStatus::Cancelled);
@@ -259,7 +259,7 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
     // writing): the same.
     int asks = 0;
     BuildProgress counting;
-    counting.keepGoing = [&] { return ++asks > 0; };
+    counting.goOn = [&] { return ++asks > 0; };
     QTemporaryDir scratch;
     ASSERT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, scratch.filePath(QStringLiteral("all.xlsx")),
                                                        options, counting, reason),
@@ -272,7 +272,7 @@ TEST(DeployRequest, AStoppedOrFailedDeploymentSavesNothingAndSaysSo)
         bool saving = false;
         BuildProgress late;
         late.message = [&](const std::string& text) { saving = saving || text == "Saving the Excel file..."; };
-        late.keepGoing = [&] { return stopAt < 0 ? !saving : ++asked < stopAt; };
+        late.goOn = [&] { return stopAt < 0 ? !saving : ++asked < stopAt; };
         reason.clear();
         EXPECT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, path, options, late, reason),
                   DeployStatus::Cancelled)

@@ -530,7 +530,7 @@ TEST(DeployEnsembleRequest, TimeSeriesEnsembleSavedAndRefusalsSaveNothing)
               DeployStatus::Refused);
     EXPECT_EQ(reason, DeployEnsemblePresenter::kTooFew);
     BuildProgress stopped;
-    stopped.keepGoing = [] { return false; };
+    stopped.goOn = [] { return false; };
     EXPECT_NE(DeploymentEnsemblesHelper::DeployEnsembleToFile(*sample.Run, path, models, options, stopped, reason),
               DeployStatus::Saved);
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -85,10 +85,15 @@ TEST(DeploymentRecords, AStopBetweenTwoBlocksEndsTheReadingWithoutAnError)
     PreparedDeployment prepared;
     QString error;
     ASSERT_TRUE(prepared.Prepare(*sample.Run, DeployOptions{}, error)) << error.toStdString();
+    // The reading asks four times (before and at the first record of each of
+    // the two tables), then once after it and once before the tests; the
+    // seventh question comes before the first block: the ninth stops the
+    // third block.
     int asked = 0;
-    EXPECT_FALSE(prepared.ReadRecords(error, [&] { return ++asked < 4; }));
+    EXPECT_FALSE(prepared.ReadRecords(error, [&] { return ++asked < 9; }));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 9);
     // The outputs of the blocks before the stop, and no more.
+    EXPECT_EQ(prepared.data.training.outputs.size(), 100u);
     EXPECT_LT(prepared.data.training.outputs.size(), prepared.data.training.rows);
 }

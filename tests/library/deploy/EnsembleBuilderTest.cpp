@@ -622,7 +622,7 @@ TEST(EnsembleWorkbook, StoppedWhileWritingModulesBuildsNothingToSave)
     excel::Workbook book;
     int asked = 0;
     BuildProgress progress;
-    progress.keepGoing = [&asked] { return ++asked < 2; };
+    progress.goOn = [&asked] { return ++asked < 2; };
     EXPECT_FALSE(BuildEnsembleWorkbook(e, book, progress));
     EXPECT_EQ(book.Modules().size(), 2u); // stopped after the module being written
 }

@@ -216,7 +216,7 @@ TEST(SingleModelWorkbook, StoppedBuildIsReportedAndNotFinished)
     excel::Workbook book;
     int asked = 0;
     BuildProgress progress;
-    progress.keepGoing = [&asked] { return ++asked < 2; };
+    progress.goOn = [&asked] { return ++asked < 2; };
     EXPECT_FALSE(BuildModelWorkbook(d, book, progress));
     EXPECT_TRUE(book.Modules().empty());
     EXPECT_EQ(book.SheetByName("Summary"), nullptr);

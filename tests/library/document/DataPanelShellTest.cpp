@@ -8,6 +8,7 @@
 #include "library/data/ctlData.h"
 #include "library/data/frmDeleteRecord.h"
 #include "library/document/Base.h"
+#include "library/foundation/frmWait.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
 
@@ -17,6 +18,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace documenttest {
 namespace {
@@ -75,9 +79,27 @@ TEST_F(DataPanelShellTest, TheDataViewShowsTheTrainingDataAndDeletesRecords)
     EXPECT_FALSE(run->Changed());
 
     // Records 1 and 2 (training records) go; the panel shows what is left.
+    // Meanwhile the wait form's bar moves up to its end.
     AnswerDialog(QStringLiteral("1 2 2"), true);
+    std::vector<long> shown;
+    long maximum = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<foundation::frmWait*>(w); wait && wait->isVisible()) {
+                if (shown.empty() || shown.back() != wait->Value())
+                    shown.push_back(wait->Value());
+                maximum = wait->MaxValue();
+            }
+    });
+    probe.start();
     panel->RequestDeleteRecords();
     QApplication::processEvents();
+    probe.stop();
+    ASSERT_GE(shown.size(), 2u) << "the bar never moved";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), maximum);
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), rows - 2);
     EXPECT_TRUE(run->Changed());
     EXPECT_EQ(panel->Grid()->Rows(), rows - 2);

@@ -44,7 +44,7 @@ public:
     long TestingMainFF(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                        const std::string& runPath, const std::string& runFilePath, long flag, long&,
                        std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants) override
+                       std::span<const double> constants, const work::ContinueCallback&) override
     {
         Tests.push_back({dataSet,
                          reserved,

@@ -100,11 +100,12 @@ TEST_F(RunTest, MovingTheRunToAnotherFileMovesItsConnectionOrNothing)
 
 TEST_F(RunTest, DeleteRecordsRemovesIdsOnceMarksTheRunAndRefusesAConstantResponse)
 {
-    int steps = 0;
+    std::vector<double> shares;
     const long deleted = m_run->DeleteRecords(
-        {2, 2, 8}, [&](long, long) { ++steps; }, [] { return true; });
+        {2, 2, 8}, [&](double share) { shares.push_back(share); }, [] { return true; });
     EXPECT_EQ(deleted, 2);
-    EXPECT_GT(steps, 0);
+    // Two ids in each of the two tables: a quarter at a time.
+    EXPECT_EQ(shares, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     EXPECT_TRUE(m_run->Changed());
     EXPECT_EQ(m_run->GetDataset(1)->Rows(), 5);
     EXPECT_EQ(m_run->GetDataset(2)->Rows(), 2);

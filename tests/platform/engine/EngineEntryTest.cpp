@@ -135,6 +135,16 @@ TEST(EngineEntry, TheDiabetesSampleEvolvesAndItsBestModelTestsTheSame)
     EXPECT_EQ(calls, 10);
     EXPECT_DOUBLE_EQ(early[stat::kFitness], best.TrainFitness);
 
+    // A stop while the records are read ends the test there: no record
+    // reaches the callback and no statistic is written.
+    std::vector<double> unread(45, 5.0);
+    calls = 0;
+    EXPECT_EQ(TestingMainFF(stopAtTen, 1, 0, 0, 0, run, run, 1, out, unread, best.Chromosome, best.Constants, nullptr,
+                            [] { return false; }),
+              result::kStopped);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(unread, std::vector<double>(45, 5.0));
+
     // Same seed, same models.
     const std::string again = (folder.Path() / "again.txt").string();
     long count2 = 0;

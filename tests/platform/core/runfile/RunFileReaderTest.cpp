@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 namespace keys = runfile::keys;
 
 using namespace runfile;
@@ -382,4 +387,79 @@ TEST_F(RunFileTest, LargeDataTablesReadInPartsRefuseTextCells)
         EXPECT_NE(e.Description().find("record 15000"), std::string::npos) << e.Description();
     }
     RunFileReader::SetReadInPartsRows(0);
+}
+
+namespace {
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+// A read asks its go-on question before the first record, every few
+// thousand records and while SQLite works; a no ends it there with
+// kReadStopped (the question is not asked again), nothing of the matrix
+// escapes, the file stays as it was and the next read of the same reader is
+// whole. Read on one connection and in parts on threads.
+TEST_F(RunFileTest, AStoppedReadEndsAtItsNextCheckAndKeepsNothing)
+{
+    DataMatrix data;
+    data.Rows = 20000;
+    data.Columns = 2;
+    data.Values.resize(std::size_t(data.Rows) * 2);
+    data.RowIds.resize(std::size_t(data.Rows));
+    for (int r = 0; r < data.Rows; ++r) {
+        data.RowIds[std::size_t(r)] = r + 1;
+        data.Values[std::size_t(r)] = r;
+        data.Values[std::size_t(data.Rows + r)] = 2.0 * r;
+    }
+    data.Labels = {"x", "y"};
+    m_db.Begin();
+    writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Commit();
+    m_db.Close();
+    const std::string before = FileBytes(m_path);
+    ASSERT_FALSE(before.empty());
+
+    struct Case {
+        const char* Name;
+        bool InParts;
+        int AnswerNoAt; // the question answered no (1: the first)
+    };
+    const Case cases[] = {
+        {"stopped before the first record", false, 1},
+        {"stopped part way through the records", false, 3},
+        {"stopped while parts are read on threads", true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunFileReader::SetReadInPartsRows(c.InParts ? 1000 : 0);
+        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        std::optional<RunFileReader> reader;
+        if (c.InParts)
+            reader.emplace(m_path);
+        else
+            reader.emplace(db);
+        std::atomic<int> asked{0};
+        const long stoppedBefore = RunFileReader::StoppedReads();
+        DataMatrix read;
+        try {
+            read = reader->ReadData(DataTable::Training, [&] { return ++asked < c.AnswerNoAt; });
+            ADD_FAILURE() << "the read was not stopped";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), kReadStopped) << e.Description();
+        }
+        EXPECT_EQ(read.Rows, 0);
+        EXPECT_TRUE(read.Values.empty());
+        EXPECT_EQ(asked.load(), c.AnswerNoAt) << "asked again after a no";
+        EXPECT_EQ(RunFileReader::StoppedReads(), stoppedBefore + 1);
+
+        const DataMatrix whole = reader->ReadData(DataTable::Training, [] { return true; });
+        EXPECT_EQ(whole.Values, data.Values);
+        EXPECT_EQ(whole.RowIds, data.RowIds);
+        EXPECT_EQ(RunFileReader::StoppedReads(), stoppedBefore + 1);
+    }
+    RunFileReader::SetReadInPartsRows(0);
+    EXPECT_EQ(FileBytes(m_path), before) << "a stopped read changed the file";
 }
