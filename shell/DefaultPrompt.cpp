@@ -31,12 +31,19 @@ long DefaultPrompt::PromptShowRes(const QString& key, long flags)
 
 bool DefaultPrompt::PromptQuestion(const QString& prompt)
 {
-    return m_boxes.ShowMessage(prompt, 36, m_appName) == MsgBoxHelper::AnswerYes;
+    return m_boxes.ShowMessage(prompt, MsgBoxHelper::YesNo | MsgBoxHelper::Question, m_appName)
+           == MsgBoxHelper::AnswerYes;
 }
 
-void DefaultPrompt::PromptInfo(const QString& prompt) { m_boxes.ShowMessage(prompt, 64, m_appName); }
+void DefaultPrompt::PromptInfo(const QString& prompt)
+{
+    m_boxes.ShowMessage(prompt, MsgBoxHelper::Information, m_appName);
+}
 
-void DefaultPrompt::PromptInfoRes(const QString& key) { m_boxes.ShowMessage(Text(key), 64, m_appName); }
+void DefaultPrompt::PromptInfoRes(const QString& key)
+{
+    m_boxes.ShowMessage(Text(key), MsgBoxHelper::Information, m_appName);
+}
 
 void DefaultPrompt::PromptInfoResFormat(const QString& key, const QVariantList& arguments)
 {
@@ -44,19 +51,26 @@ void DefaultPrompt::PromptInfoResFormat(const QString& key, const QVariantList& 
         return;
     if (!m_resources)
         throw MrvnError(91, "DefaultPrompt", "Object variable not set: no resources");
-    m_boxes.ShowMessage(m_resources->Format(key, arguments), 64, m_appName);
+    m_boxes.ShowMessage(m_resources->Format(key, arguments), MsgBoxHelper::Information, m_appName);
 }
 
-void DefaultPrompt::PromptWarn(const QString& prompt) { m_boxes.ShowMessage(prompt, 16, m_appName); }
+void DefaultPrompt::PromptWarn(const QString& prompt)
+{
+    m_boxes.ShowMessage(prompt, MsgBoxHelper::Critical, m_appName);
+}
 
-void DefaultPrompt::PromptWarnRes(const QString& key) { m_boxes.ShowMessage(Text(key), 16, m_appName); }
+void DefaultPrompt::PromptWarnRes(const QString& key)
+{
+    m_boxes.ShowMessage(Text(key), MsgBoxHelper::Critical, m_appName);
+}
 
 bool DefaultPrompt::PromptQuestionResFormat(const QString& key, const QVariantList& arguments)
 {
     if (!m_resources)
         throw MrvnError(91, "DefaultPrompt", "Object variable not set: no resources");
     // The whole argument array travels as the one argument.
-    return m_boxes.ShowMessage(m_resources->Format(key, {QVariant(arguments)}), 36, m_appName)
+    return m_boxes.ShowMessage(m_resources->Format(key, {QVariant(arguments)}),
+                               MsgBoxHelper::YesNo | MsgBoxHelper::Question, m_appName)
            == MsgBoxHelper::AnswerYes;
 }
 
@@ -64,7 +78,7 @@ long DefaultPrompt::PromptYesNoCancelResFormat(const QString& key, const QVarian
 {
     if (!m_resources)
         throw MrvnError(91, "DefaultPrompt", "Object variable not set: no resources");
-    return m_boxes.ShowMessage(m_resources->Format(key, {QVariant(arguments)}), 3, m_appName);
+    return m_boxes.ShowMessage(m_resources->Format(key, {QVariant(arguments)}), MsgBoxHelper::YesNoCancel, m_appName);
 }
 
 } // namespace shell

@@ -9,6 +9,7 @@
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/GenericUIHelpers.h"
 #include "library/foundation/LocalizationLib.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/MathHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
@@ -159,6 +160,7 @@ void RunItemValuesChart::CopyData(std::int32_t)
     try {
         foundation::ClipBoardHelpers::SetClipboardText(CopyDataText());
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("RunItemValuesChart::CopyData"));
     }
 }
 
@@ -249,6 +251,7 @@ void RunHistogramChart::CopyData(std::int32_t)
         foundation::ClipBoardHelpers::SetClipboardText(
             QString::fromLatin1(m_title) + kCrLf + QStringLiteral("Bin\tUpper Bound\tFrequency") + kCrLf + m_copyText);
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("RunHistogramChart::CopyData"));
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "interfaces/IDataSet.h"
-#include "interfaces/IRun.h"
 #include "library/datasets/ColumnStatisticsCollection.h"
 #include "platform/core/ColumnSelection.h"
 
@@ -8,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class IRun;
 class QWidget;
 
 #include <array>
@@ -216,6 +216,7 @@ private:
 // IDataStatsItems* (null: no pane), "Variables" a ColumnPair,
 // "HighlightRecordNumbers" a HighlightNumbers. Read them with
 // value.value<T>().
+Q_DECLARE_OPAQUE_POINTER(IRun*)
 Q_DECLARE_METATYPE(IRun*)
 Q_DECLARE_METATYPE(IDataSet*)
 Q_DECLARE_METATYPE(datapanel::IDataStatsItems*)

@@ -5,6 +5,7 @@
 #include "interfaces/IDataSetTransform.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -84,6 +85,7 @@ CategoryMappingPresenter::~CategoryMappingPresenter()
     try {
         Cancel();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("CategoryMappingPresenter::~CategoryMappingPresenter"));
     }
 }
 
@@ -199,6 +201,7 @@ int CategoryMappingPresenter::Paste(const QString& text, QString& message)
             ++taken;
         }
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("CategoryMappingPresenter::Paste"));
     }
     if (taken == 0)
         message = kPasteMessage;
@@ -276,6 +279,7 @@ MissingMappingPresenter::~MissingMappingPresenter()
     try {
         Cancel();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("MissingMappingPresenter::~MissingMappingPresenter"));
     }
 }
 
@@ -451,6 +455,7 @@ int MissingMappingPresenter::Paste(const QString& text, QString& message)
             ++taken;
         }
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("MissingMappingPresenter::Paste"));
     }
     ShowVariable(m_position);
     if (taken == 0)

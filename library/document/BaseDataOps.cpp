@@ -64,6 +64,7 @@ public:
         try {
             m_base.UnlockAll();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("BaseDataOps::UnlockAll"));
         }
     }
 

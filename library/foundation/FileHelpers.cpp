@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace foundation {
@@ -82,6 +83,34 @@ void FileHelpers::WriteTextFile(const QString& text, const QString& path, bool d
     if (file.write(bytes) != bytes.size())
         throw MrvnError(75, "FileHelpers::WriteTextFile",
                         "Path/File access error: " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+bool FileHelpers::SaveFile(const QString& path, const std::function<QString(QIODevice& file)>& write, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QString reason = write(file);
+    if (!reason.isEmpty()) {
+        error = reason;
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FileHelpers::SaveTextFile(const QString& path, const QString& text, QString& error)
+{
+    const QByteArray bytes = text.toUtf8();
+    return SaveFile(
+        path, [&](QIODevice& file) { return file.write(bytes) == bytes.size() ? QString() : file.errorString(); },
+        error);
 }
 
 QString FileHelpers::ReadBinaryFile(const QString& path, int& errorNumber)

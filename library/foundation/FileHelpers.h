@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 class IAppPaths;
 class IFileHelper;
 
@@ -35,6 +39,12 @@ public:
     // removes an existing file first. Raises MrvnError 75 when the file cannot
     // be written.
     static void WriteTextFile(const QString& text, const QString& path, bool deleteFirst);
+    // Writes a file through a temporary file in the same folder, renamed
+    // over the target once write answered no reason (the empty text); false
+    // with the reason in error, an existing file then untouched.
+    static bool SaveFile(const QString& path, const std::function<QString(QIODevice& file)>& write, QString& error);
+    // SaveFile of the text as UTF-8.
+    static bool SaveTextFile(const QString& path, const QString& text, QString& error);
     // The whole file; on failure the empty text and the failure's number in
     // errorNumber (0 on success).
     static QString ReadBinaryFile(const QString& path, int& errorNumber);

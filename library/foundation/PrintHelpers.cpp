@@ -31,6 +31,7 @@ void TellUser(const QString& what, const std::exception& error)
     try {
         UserPromptLib::PromptWarn(what + QStringLiteral("\r\n") + QString::fromStdString(error.what()));
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("PrintHelpers::TellUser"));
     }
 }
 
@@ -39,6 +40,7 @@ void EndQuietly(PrinterSurface& printer)
     try {
         printer.EndDoc();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("PrintHelpers::EndQuietly"));
     }
 }
 

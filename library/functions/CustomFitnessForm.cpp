@@ -171,12 +171,12 @@ void CustomFitnessForm::Test()
         else
             m_message = error;
     } catch (const MrvnError& e) {
-        if (ReportError)
-            ReportError(e.Number(), QLatin1String(kTestSource), QString::fromStdString(e.Description()));
+        if (m_view)
+            m_view->ReportError(e.Number(), QLatin1String(kTestSource), QString::fromStdString(e.Description()));
         m_message += QStringLiteral("\n") + QStringLiteral("Error evaluating function.");
     } catch (const std::exception& e) {
-        if (ReportError)
-            ReportError(kInvalidCall, QLatin1String(kTestSource), QString::fromLocal8Bit(e.what()));
+        if (m_view)
+            m_view->ReportError(kInvalidCall, QLatin1String(kTestSource), QString::fromLocal8Bit(e.what()));
         m_message += QStringLiteral("\n") + QStringLiteral("Error evaluating function.");
     }
 }

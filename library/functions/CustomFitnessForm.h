@@ -2,11 +2,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class IRun;
 
 namespace functions {
+
+// What the custom fitness form tells its window.
+class ICustomFitnessView {
+public:
+    virtual ~ICustomFitnessView() = default;
+    // A failure of the test (error number, source, description).
+    virtual void ReportError(long number, const QString& source, const QString& description) = 0;
+};
 
 // What the custom fitness function dialog (frmCustomFitnessFunction) does,
 // without its widgets: the code, the maximum training and validation fitness,
@@ -70,10 +76,10 @@ public:
     void Test();
     QString HelpContext() const;
 
-    // Host hooks: reports a failure (number, source, description).
-    std::function<void(long, const QString&, const QString&)> ReportError;
+    void SetView(ICustomFitnessView* view) { m_view = view; }
 
 private:
+    ICustomFitnessView* m_view = nullptr;
     IRun* m_run = nullptr;
     QString m_code;
     QString m_train;

@@ -154,6 +154,20 @@ QString FunctionWeightLimitMessage()
            + QStringLiteral(" functions.");
 }
 
+bool HistoryUsesFunction(IModelHistory& history, long index, bool validOnly)
+{
+    for (long i = 1; i <= history.Count(); ++i) {
+        const auto model = history.Item(i);
+        if (!model)
+            continue;
+        if (!model->IsLoaded())
+            history.LoadModel(model);
+        if ((!validOnly || model->IsValid()) && model->UsesFunction(index))
+            return true;
+    }
+    return false;
+}
+
 FunctionList::FunctionList() : m_weightLimitMessage(FunctionWeightLimitMessage()) {}
 
 // Set-up ------------------------------------------------------------------
@@ -616,18 +630,7 @@ bool FunctionList::IsUsedByCurrentModel(long index)
 bool FunctionList::IsUsedInHistory(long index)
 {
     IModelHistory* history = m_events ? m_events->GetAllModels(*this) : nullptr;
-    if (!history)
-        return false;
-    for (long i = 1; i <= history->Count(); ++i) {
-        const auto model = history->Item(i);
-        if (!model)
-            continue;
-        if (!model->IsLoaded())
-            history->LoadModel(model);
-        if (model->UsesFunction(index))
-            return true;
-    }
-    return false;
+    return history && HistoryUsesFunction(*history, index, false);
 }
 
 QStringList FunctionList::LoadDefaultNames(long choice) const
@@ -775,8 +778,8 @@ void FunctionList::RandomSelection()
     };
     for (long d = 0; d < draws; ++d) {
         if (TotalWeight() >= m_weightLimit) {
-            if (Inform)
-                Inform(m_weightLimitMessage);
+            if (m_view)
+                m_view->Inform(m_weightLimitMessage);
             break;
         }
         int slot = draw();
@@ -878,8 +881,8 @@ void FunctionList::ChangeWeights(bool add)
             continue;
         }
         if (TotalWeight() >= m_weightLimit) {
-            if (Inform)
-                Inform(m_weightLimitMessage);
+            if (m_view)
+                m_view->Inform(m_weightLimitMessage);
             break;
         }
         ++item.weight;
@@ -1136,8 +1139,8 @@ void FunctionList::SetStatus(long status)
 
 void FunctionList::NotifyView()
 {
-    if (m_viewLock == 0 && ViewChanged)
-        ViewChanged();
+    if (m_viewLock == 0 && m_view)
+        m_view->ViewChanged();
 }
 
 void FunctionList::RaiseChange()

@@ -67,8 +67,21 @@ inline constexpr long kFunctionWeightLimit = 1024;
 
 // The weight-limit message of the functions list.
 QString FunctionWeightLimitMessage();
+// Whether a model of the history uses the function of that index, each
+// model loaded as needed; validOnly passes over the models that are not valid.
+bool HistoryUsesFunction(IModelHistory& history, long index, bool validOnly);
 
 class FunctionList;
+
+// What a function list tells the widget that shows it.
+class IFunctionListView {
+public:
+    virtual ~IFunctionListView() = default;
+    // What the list shows may have changed.
+    virtual void ViewChanged() = 0;
+    // The list's own information box (the weight limit).
+    virtual void Inform(const QString& text) = 0;
+};
 
 // What a function list asks of its host before and tells it after each
 // change. Every cancel flag holds 0 when raised; any other value refuses.
@@ -110,10 +123,7 @@ public:
     FunctionList();
 
     void SetEvents(IFunctionListEvents* events) { m_events = events; }
-    // Called whenever what the list shows may have changed.
-    std::function<void()> ViewChanged;
-    // The list's own information box (the weight limit).
-    std::function<void(const QString&)> Inform;
+    void SetView(IFunctionListView* view) { m_view = view; }
     // Uniform numbers in [0, 1) for Random; seeded from the clock by default.
     std::function<double()> Random;
     // The folder of the default runs whose names the default Show choices list.
@@ -272,6 +282,7 @@ private:
     int DefinedCount() const;
 
     IFunctionListEvents* m_events = nullptr;
+    IFunctionListView* m_view = nullptr;
     std::array<FunctionItem, kSlotCount> m_table{};
     std::vector<FunctionItem> m_rows;
     std::vector<ShowEntry> m_show;

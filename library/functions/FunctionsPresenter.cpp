@@ -24,6 +24,7 @@
 #include "platform/core/FunctionSet.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameterType.h"
 #include "platform/core/runfile/keys/Functions.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -37,9 +38,6 @@ namespace {
 
 namespace k = runfile::keys;
 
-constexpr long kParamLong = 3;
-constexpr long kParamBoolean = 11;
-constexpr long kLogicSynthesis = 3;
 // Largest arity of an imported DDF when the current set has no DDFs.
 constexpr long kAnyArity = 100;
 constexpr const char* kCrLf = "\r\n";
@@ -206,7 +204,7 @@ void FunctionsPresenter::InitPanel(const std::shared_ptr<IRun>& run, long tab)
                                  });
     try {
         ResetAll();
-        const bool logic = run && run->ProblemCategory() == kLogicSynthesis;
+        const bool logic = run && run->ProblemCategory() == categories::kLogicSynthesis;
         const KeyedTextCollection* settings = foundation::LibraryServices::Configuration()
                                                   ? &foundation::LibraryServices::Configuration()->AppSettings()
                                                   : nullptr;
@@ -455,18 +453,7 @@ void FunctionsPresenter::ReindexDdfs()
 bool FunctionsPresenter::IsFunctionUnused(long index)
 {
     IModelHistory* history = m_run ? m_run->Models() : nullptr;
-    if (!history || history->Count() <= 0)
-        return true;
-    for (long i = 1; i <= history->Count(); ++i) {
-        const auto model = history->Item(i);
-        if (!model)
-            continue;
-        if (!model->IsLoaded())
-            history->LoadModel(model);
-        if (model->IsValid() && model->UsesFunction(index))
-            return false;
-    }
-    return true;
+    return !history || !HistoryUsesFunction(*history, index, true);
 }
 
 bool FunctionsPresenter::ArityFits(long arity)
@@ -918,11 +905,11 @@ void FunctionsPresenter::DoImport(bool udfs, const QString& path)
                                     "opened."));
             return;
         }
-        if (current != kLogicSynthesis && theirs == kLogicSynthesis) {
+        if (current != categories::kLogicSynthesis && theirs == categories::kLogicSynthesis) {
             ShowInfo(QStringLiteral("Unable to import Boolean functions."));
             return;
         }
-        if (current == kLogicSynthesis && theirs != kLogicSynthesis) {
+        if (current == categories::kLogicSynthesis && theirs != categories::kLogicSynthesis) {
             ShowInfo(QStringLiteral("Unable to import mathematical functions."));
             return;
         }

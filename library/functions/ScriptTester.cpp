@@ -226,9 +226,9 @@ void ScriptTester::Click(int button)
         default: break;
         }
     } catch (const MrvnError& e) {
-        if (ReportError)
-            ReportError(e.Number(), QStringLiteral("Varnholt_frmScript_cmdControl_Click"),
-                        QString::fromStdString(e.Description()));
+        if (m_view)
+            m_view->ReportError(e.Number(), QStringLiteral("Varnholt_frmScript_cmdControl_Click"),
+                                QString::fromStdString(e.Description()));
     }
     EndTest();
 }
@@ -239,31 +239,31 @@ void ScriptTester::AddOutputLine(const QString& line)
         ClearOutput();
     m_output << line;
     ++m_outputCount;
-    if (OutputChanged)
-        OutputChanged();
+    if (m_view)
+        m_view->OutputChanged();
 }
 
 void ScriptTester::ClearOutput()
 {
     m_output.clear();
     m_outputCount = 0;
-    if (OutputChanged)
-        OutputChanged();
+    if (m_view)
+        m_view->OutputChanged();
 }
 
 void ScriptTester::BeginTest()
 {
     m_busy = true;
-    if (BusyChanged)
-        BusyChanged(true);
+    if (m_view)
+        m_view->BusyChanged(true);
 }
 
 void ScriptTester::EndTest()
 {
     const bool was = m_busy;
     m_busy = false;
-    if (was && BusyChanged)
-        BusyChanged(false);
+    if (was && m_view)
+        m_view->BusyChanged(false);
 }
 
 bool ScriptTester::BooleanRun() const { return m_run && m_run->ProblemCategory() == kBooleanCategory; }
@@ -315,7 +315,7 @@ void ScriptTester::CheckResult(const QVariant& value, bool booleanRun)
 
 QVariant ScriptTester::Call(const std::function<QVariant()>& work)
 {
-    if (!PumpEvents)
+    if (!m_view)
         return work();
     using Clock = std::chrono::steady_clock;
     if (!m_calls)
@@ -324,7 +324,7 @@ QVariant ScriptTester::Call(const std::function<QVariant()>& work)
     Clock::time_point stopSeen{};
     bool interrupted = false;
     while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
-        PumpEvents();
+        m_view->PumpEvents();
         if (!m_stop || interrupted || !m_control)
             continue;
         // Stop waits for the record in hand a moment, then ends the call.
@@ -351,8 +351,8 @@ bool ScriptTester::TestUDF()
 {
     BeginTest();
     ClearOutput();
-    if (PumpEvents)
-        PumpEvents();
+    if (m_view)
+        m_view->PumpEvents();
     AddOutputLine(QStringLiteral("Testing script..."));
     long n = 1;
     try {
@@ -380,8 +380,8 @@ bool ScriptTester::TestUDF()
                 stopped = true;
                 break;
             }
-            if (PumpEvents)
-                PumpEvents();
+            if (m_view)
+                m_view->PumpEvents();
             if (m_stop) {
                 stopped = true;
                 break;
@@ -406,13 +406,13 @@ bool ScriptTester::TestDDF()
 {
     BeginTest();
     ClearOutput();
-    if (PumpEvents)
-        PumpEvents();
+    if (m_view)
+        m_view->PumpEvents();
     if (m_arityIndex < 0) {
-        if (Inform)
-            Inform(QStringLiteral("Please provide a value between 1 and 4 for the Arity."));
-        if (FocusArity)
-            FocusArity();
+        if (m_view) {
+            m_view->Inform(QStringLiteral("Please provide a value between 1 and 4 for the Arity."));
+            m_view->FocusArity();
+        }
         EndTest();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/FunctionItem.h"
+#include "interfaces/ProblemCategory.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,25 @@ class ScriptControl;
 } // namespace script
 
 namespace functions {
+
+// What the tester tells the script editor's window and asks of it.
+class IScriptTesterView {
+public:
+    virtual ~IScriptTesterView() = default;
+    // Lets pending events run while a script call works on the tester's own
+    // thread.
+    virtual void PumpEvents() = 0;
+    // An information message.
+    virtual void Inform(const QString& text) = 0;
+    // Moves the focus to the arity choice.
+    virtual void FocusArity() = 0;
+    // The output lines changed.
+    virtual void OutputChanged() = 0;
+    // A test started (true) or ended (false).
+    virtual void BusyChanged(bool busy) = 0;
+    // A button failed (error number, source, description).
+    virtual void ReportError(long number, const QString& source, const QString& description) = 0;
+};
 
 // What the script editor (frmScript) does, without its widgets: the form's
 // copy of the function item, the head, the arity choice, the tests of a UDF
@@ -54,8 +74,8 @@ public:
     static constexpr int kMaxArity = 4;
     // How long Stop lets the running call finish before it ends it.
     static constexpr long kStopGraceMs = 250;
-    // Problem category of logic synthesis: results are Boolean.
-    static constexpr long kBooleanCategory = 3;
+    // Logic synthesis: results are Boolean.
+    static constexpr long kBooleanCategory = categories::kLogicSynthesis;
 
     ScriptTester();
     ~ScriptTester();
@@ -111,17 +131,11 @@ public:
     // The result checks in their order; raises the tester's errors.
     static void CheckResult(const QVariant& value, bool booleanRun);
 
-    // Host hooks: let pending events run; show an information message;
-    // move the focus to the arity choice; the output changed; the busy
-    // state changed; the template text for a name and category.
-    std::function<void()> PumpEvents;
-    std::function<void(const QString&)> Inform;
-    std::function<void()> FocusArity;
-    std::function<void()> OutputChanged;
-    std::function<void(bool)> BusyChanged;
+    // The window that shows the tester; without one, script calls run on
+    // the caller's thread and nothing is shown.
+    void SetView(IScriptTesterView* view) { m_view = view; }
+    // The template text of new functions for a name and category.
     std::function<QString(const QString& name, long category)> TemplateBody;
-    // Reports a failure of a button (error number, source, description).
-    std::function<void(long, const QString&, const QString&)> ReportError;
 
 private:
     void ShowFunction();
@@ -134,6 +148,7 @@ private:
     QVariant Call(const std::function<QVariant()>& work);
     QString ErrorLine(long number, const QString& description) const;
 
+    IScriptTesterView* m_view = nullptr;
     long m_mode = NoArityChoice;
     IRun* m_run = nullptr;
     FunctionItem m_item;

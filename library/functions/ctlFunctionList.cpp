@@ -1,6 +1,8 @@
 #include "library/functions/ctlFunctionList.h"
 
 #include "library/foundation/Hourglass.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/UserPromptLib.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -185,15 +187,25 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     layout->addWidget(showBar);
     layout->addWidget(m_tree, 1);
 
-    m_list.ViewChanged = [this] { ScheduleRender(); };
+    m_list.SetView(this);
     Render();
 }
 
 ctlFunctionList::~ctlFunctionList()
 {
+    m_list.SetView(nullptr);
     // A focused box says editingFinished as the panel is torn down.
     for (auto* box : findChildren<QLineEdit*>())
         box->disconnect(this);
+}
+
+void ctlFunctionList::Inform(const QString& text)
+{
+    try {
+        foundation::UserPromptLib::PromptInfo(text);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("ctlFunctionList_Prompt"), QString::fromUtf8(e.what()));
+    }
 }
 
 QPushButton* ctlFunctionList::Button(const QString& caption) const

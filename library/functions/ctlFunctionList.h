@@ -18,7 +18,7 @@ namespace functions {
 // the Add/Edit/Remove frame, the Show bar with search and weight buttons, and
 // the list of functions with a check mark and an editable weight per row. It
 // shows a FunctionList it does not own and hands it every gesture.
-class ctlFunctionList final : public QWidget {
+class ctlFunctionList final : public QWidget, private IFunctionListView {
     Q_OBJECT
 public:
     explicit ctlFunctionList(FunctionList& list, QWidget* parent = nullptr);
@@ -41,6 +41,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // IFunctionListView
+    void ViewChanged() override { ScheduleRender(); }
+    void Inform(const QString& text) override;
     // A button's gesture on the list, then the list shown anew.
     void RunGesture(void (FunctionList::*gesture)());
     void SetColumnWidths();

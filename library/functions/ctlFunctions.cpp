@@ -102,8 +102,8 @@ ctlFunctions::~ctlFunctions()
 {
     // The faces of the lists go before the lists they show.
     m_presenter.SetView(nullptr);
-    m_presenter.MathFuncs().ViewChanged = nullptr;
-    m_presenter.UdfFuncs().ViewChanged = nullptr;
+    m_presenter.MathFuncs().SetView(nullptr);
+    m_presenter.UdfFuncs().SetView(nullptr);
     delete m_tabs;
 }
 

@@ -124,12 +124,15 @@ frmCustomFitnessFunction::frmCustomFitnessFunction(QWidget* parent)
     layout->addWidget(m_errors);
     layout->addLayout(buttons);
 
-    m_form.ReportError = [](long number, const QString& source, const QString& description) {
-        foundation::UserPromptLib::PromptInfo(QStringLiteral("Error %1 (%2): %3").arg(number).arg(source, description));
-    };
+    m_form.SetView(this);
 }
 
-frmCustomFitnessFunction::~frmCustomFitnessFunction() = default;
+frmCustomFitnessFunction::~frmCustomFitnessFunction() { m_form.SetView(nullptr); }
+
+void frmCustomFitnessFunction::ReportError(long number, const QString& source, const QString& description)
+{
+    foundation::UserPromptLib::PromptInfo(QStringLiteral("Error %1 (%2): %3").arg(number).arg(source, description));
+}
 
 void frmCustomFitnessFunction::Init(IRun* run)
 {

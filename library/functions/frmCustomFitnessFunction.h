@@ -24,7 +24,7 @@ namespace functions {
 // fitness and its time-out, and tests the code on the training data. The
 // rules live in CustomFitnessForm; the settings panel opens it and stores
 // what it answers after Save.
-class frmCustomFitnessFunction final : public QDialog {
+class frmCustomFitnessFunction final : public QDialog, private ICustomFitnessView {
     Q_OBJECT
 public:
     explicit frmCustomFitnessFunction(QWidget* parent = nullptr);
@@ -49,6 +49,8 @@ protected:
     void reject() override;
 
 private:
+    // ICustomFitnessView
+    void ReportError(long number, const QString& source, const QString& description) override;
     void ClickButton(int index);
     void ShowBoxes();
     void BoxEdited(int box);

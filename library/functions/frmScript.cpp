@@ -131,22 +131,29 @@ frmScript::frmScript(QWidget* parent)
         m_header->setText(m_tester.Header());
     });
 
-    m_tester.PumpEvents = [] { QApplication::processEvents(); };
-    m_tester.Inform = [](const QString& text) { foundation::UserPromptLib::PromptInfo(text); };
-    m_tester.FocusArity = [this] { m_arity->setFocus(); };
-    m_tester.OutputChanged = [this] { ShowOutput(); };
-    m_tester.BusyChanged = [this](bool busy) {
-        for (int b : {ScriptTester::SaveButton, ScriptTester::CancelButton, ScriptTester::TestButton})
-            m_buttons[b]->setEnabled(!busy);
-    };
+    m_tester.SetView(this);
     m_tester.TemplateBody = TemplateText;
-    m_tester.ReportError = [](long number, const QString& source, const QString& description) {
-        foundation::UserPromptLib::PromptInfo(QStringLiteral("Error %1 (%2): %3").arg(number).arg(source, description));
-    };
     unsetCursor();
 }
 
-frmScript::~frmScript() = default;
+frmScript::~frmScript() { m_tester.SetView(nullptr); }
+
+void frmScript::PumpEvents() { QApplication::processEvents(); }
+
+void frmScript::Inform(const QString& text) { foundation::UserPromptLib::PromptInfo(text); }
+
+void frmScript::FocusArity() { m_arity->setFocus(); }
+
+void frmScript::BusyChanged(bool busy)
+{
+    for (int b : {ScriptTester::SaveButton, ScriptTester::CancelButton, ScriptTester::TestButton})
+        m_buttons[b]->setEnabled(!busy);
+}
+
+void frmScript::ReportError(long number, const QString& source, const QString& description)
+{
+    foundation::UserPromptLib::PromptInfo(QStringLiteral("Error %1 (%2): %3").arg(number).arg(source, description));
+}
 
 bool frmScript::EditFunction(QWidget* parent, long mode, const std::shared_ptr<IRun>& run, FunctionItem& item,
                              bool addNew, const QIcon& icon)

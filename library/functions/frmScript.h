@@ -29,7 +29,7 @@ namespace functions {
 //
 // The functions panel creates it by its class name "MRVN5Control.frmScript"
 // (IScriptEditor); EditFunction does the same in one call.
-class frmScript final : public QDialog, public IScriptEditor {
+class frmScript final : public QDialog, public IScriptEditor, private IScriptTesterView {
     Q_OBJECT
 public:
     explicit frmScript(QWidget* parent = nullptr);
@@ -70,6 +70,13 @@ private:
     void ShowState();
     void ShowOutput();
     void ShowOutputMenu(const QPoint& at);
+    // IScriptTesterView
+    void PumpEvents() override;
+    void Inform(const QString& text) override;
+    void FocusArity() override;
+    void OutputChanged() override { ShowOutput(); }
+    void BusyChanged(bool busy) override;
+    void ReportError(long number, const QString& source, const QString& description) override;
 
     ScriptTester m_tester;
     std::shared_ptr<IRun> m_run;

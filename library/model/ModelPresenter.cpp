@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -625,6 +624,7 @@ void ModelPresenter::ModelSelectorChanged()
     try {
         RunLanguageSteps();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ModelPresenter::ModelSelectorChanged"));
     }
     Raise(codeevent::kCurrentModelChanged);
 }
@@ -663,26 +663,6 @@ QString ModelPresenter::SavePath(const QString& chosen, const QString& extension
         return chosen;
     const QString tail = QLatin1Char('.') + extension;
     return chosen.endsWith(tail, Qt::CaseSensitive) ? chosen : chosen + tail;
-}
-
-bool ModelPresenter::WriteTextFileSafely(const QString& path, const QString& text, QString& error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 // --- Clipboard, save, help ------------------------------------------------------------
@@ -761,7 +741,7 @@ bool ModelPresenter::SaveCode()
         if (chosen.isEmpty())
             return false;
         const QString path = SavePath(chosen, extension);
-        if (WriteTextFileSafely(path, text, error))
+        if (foundation::FileHelpers::SaveTextFile(path, text, error))
             return true;
         m_view->PromptInfo(QStringLiteral("The code could not be saved to %1: %2").arg(path, error));
     } catch (const std::exception& e) {

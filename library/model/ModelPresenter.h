@@ -171,9 +171,6 @@ public:
     static QString SavePath(const QString& chosen, const QString& extension);
     // The page shown when a view cannot be built.
     static QString ErrorPage(long errorNumber);
-    // Writes the text through a temporary file in the same folder, renamed
-    // over the target; false with the reason, the old file untouched.
-    static bool WriteTextFileSafely(const QString& path, const QString& text, QString& error);
     static QString WrapHtml(const QString& fragment);
 
     // Error number of a model that does not fit the run's function set.

@@ -6,6 +6,7 @@
 #include "library/charts/ModelSelector.h"
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -527,21 +527,12 @@ bool ctlCode::CopyTreeImage()
 bool ctlCode::SaveTreeImage(const QString& path, QString& error)
 {
     const QImage picture = m_canvas->Picture();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (!picture.save(&file, "BMP")) {
-        error = QStringLiteral("the picture could not be written");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return foundation::FileHelpers::SaveFile(
+        path,
+        [&](QIODevice& file) {
+            return picture.save(&file, "BMP") ? QString() : QStringLiteral("the picture could not be written");
+        },
+        error);
 }
 
 QString ctlCode::AskSavePath(const QString& proposedName, const QString& folder)

@@ -343,6 +343,7 @@ void frmCalculateLRThresholds::Work()
             if (models)
                 restore();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("frmCalculateLRThresholds::Work"));
         }
     }
     if (calculator)

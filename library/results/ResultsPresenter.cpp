@@ -12,6 +12,7 @@
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/SharedChartFunctions.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/MathHelper.h"
@@ -32,8 +33,6 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Status.h"
 #include "platform/shellbase/ScopeGuard.h"
-
-#include <QSaveFile>
 
 #include <cmath>
 #include <functional>
@@ -1372,24 +1371,7 @@ QString ResultsPresenter::FileText() const
 
 bool ResultsPresenter::SaveResults(const QString& path, QString& error) const
 {
-    // QSaveFile writes beside the target and renames it over the target
-    // only after every byte was written; a failure leaves the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = FileText().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return foundation::FileHelpers::SaveTextFile(path, FileText(), error);
 }
 
 void ResultsPresenter::CopyTable()

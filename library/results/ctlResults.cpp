@@ -705,6 +705,7 @@ void ctlResults::MouseWheel(long, long rotation, long, long)
             next = rows - 1;
         m_grid->SetTopRow(std::max<long>(next, 1));
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlResults::MouseWheel"));
     }
 }
 

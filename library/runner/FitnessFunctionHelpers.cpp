@@ -59,18 +59,10 @@ bool AsNumber(const QVariant& value, double& number)
 {
     if (!value.isValid() || value.isNull())
         return false;
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: number = value.toDouble(); return true;
-    case QMetaType::Bool: number = value.toBool() ? -1.0 : 0.0; return true;
+    switch (automation::NumberText::KindOf(value)) {
+    case automation::NumberText::Kind::Integer:
+    case automation::NumberText::Kind::Floating: number = value.toDouble(); return true;
+    case automation::NumberText::Kind::Boolean: number = value.toBool() ? -1.0 : 0.0; return true;
     default: break;
     }
     const QString text = value.toString().trimmed();

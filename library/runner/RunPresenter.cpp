@@ -13,6 +13,7 @@
 #include "interfaces/RunParameterType.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
@@ -84,7 +85,7 @@ RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* pa
     m_worker =
         std::make_unique<EvolutionWorker>(m_engine, [this](std::vector<EvolutionEvent>& batch) { OnEvents(batch); });
     m_inputs.MaxFitness = [this] { return m_run ? m_run->MaxFitness(IRun::kTraining) : 1000.0; };
-    m_inputs.Inform = [this](const QString& text) { Tell(text); };
+    m_inputs.SetView(this);
     for (const char* name : {"lblVal(0)", "lblVal(1)", "lblVal(2)", "lblVal(10)", "lblVal(6)", "lblVal(7)", "lblVal(8)",
                              "lblVal(9)", "lblTrainFitness", "lblTrainRsquare", "lblTrainMaxFitness", "lblTestFitness",
                              "lblTestRsquare", "lblTestMaxFitness"})
@@ -360,6 +361,7 @@ void RunPresenter::EndSeries()
             RunHelper::SetParam(m_restoreOption, QVariant::fromValue(0L), m_run.get());
             foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("RunPresenter::EndSeries"));
         }
     }
     m_restoreOption.clear();

@@ -81,7 +81,7 @@ public:
 // The run panel without its widgets: the stop inputs, the series of runs,
 // the checks, the evolution on a worker thread, the live screen, the result
 // codes and the models it hands to the run's history.
-class RunPresenter final : public QObject {
+class RunPresenter final : public QObject, private IStopInputsView {
     Q_OBJECT
 public:
     // The panel's events, by their number.
@@ -256,6 +256,8 @@ private:
     void SetLabel(const QString& name, const QString& text) { m_labels[name] = text; }
     void Lock(bool locked);
     void Tell(const QString& text, bool error = false);
+    // IStopInputsView
+    void Inform(const QString& text) override { Tell(text); }
     void RaiseEvent(int event);
     void Refresh();
 

@@ -10,6 +10,14 @@
 
 namespace runner {
 
+// What the stop inputs tell the user.
+class IStopInputsView {
+public:
+    virtual ~IStopInputsView() = default;
+    // A message to the user.
+    virtual void Inform(const QString& text) = 0;
+};
+
 // When the engine stops and how many runs a series holds: the stop
 // condition list, the stop value, the bounds of the random conditions and
 // the number of runs, with their defaults, limits and the value handed to
@@ -24,8 +32,7 @@ public:
 
     // The run's maximum training fitness (IRun::MaxFitness(1)).
     std::function<double()> MaxFitness = [] { return 1000.0; };
-    // Shows a message to the user.
-    std::function<void(const QString&)> Inform;
+    void SetView(IStopInputsView* view) { m_view = view; }
 
     long Condition() const { return m_condition; }
     // A condition chosen in the list: its defaults, then AdjustStopValue.
@@ -67,10 +74,11 @@ public:
 private:
     void Tell(const QString& text)
     {
-        if (Inform)
-            Inform(text);
+        if (m_view)
+            m_view->Inform(text);
     }
 
+    IStopInputsView* m_view = nullptr;
     long m_condition = stop::kMaximumFitness;
     QString m_value = QStringLiteral("1000");
     QString m_from, m_to;

@@ -3,6 +3,7 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "interfaces/IEventArgs.h"
@@ -256,6 +257,7 @@ void ctlRun::Build()
             try {
                 NotifySettingsChanged();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
             try {
                 if (IsRunning())
@@ -263,6 +265,7 @@ void ctlRun::Build()
                 else
                     UpdateConfusionMatrix();
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::Build"));
             }
         });
     }

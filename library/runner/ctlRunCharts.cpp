@@ -19,6 +19,7 @@
 #include "library/charts/RunLiveChart.h"
 #include "library/charts/RunSizesHistogram.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/Logger.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
@@ -58,6 +59,7 @@ void Quietly(F&& step)
     try {
         step();
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlRunCharts::Quietly"));
     }
 }
 
@@ -187,6 +189,7 @@ void ctlRun::BuildCharts()
             UpdateChartsNavigation();
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
     connect(m_rightList, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
@@ -199,6 +202,7 @@ void ctlRun::BuildCharts()
             SetShowMarkers(MenuItem(QStringLiteral("mnuCurveFittingShowMarkers"))->isChecked());
             NotifySettingsChanged();
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ctlRun::BuildCharts"));
         }
     });
 

@@ -8,6 +8,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
+#include "interfaces/RunParameterType.h"
 #include "library/datasel/RecordReaders.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -31,9 +32,6 @@ namespace {
 
 namespace keys = runfile::keys;
 using foundation::RunHelper;
-
-constexpr long kTypeLong = 3;
-constexpr long kTypeString = 8;
 
 const QString kSettingsSection = QStringLiteral("Scoring");
 const QString kModeKey = QStringLiteral("Mode");
@@ -92,6 +90,7 @@ QString ScoringPresenter::Text(const QString& key, const QVariantList& arguments
         try {
             return arguments.isEmpty() ? resources->Text(key) : resources->Format(key, arguments);
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("ScoringPresenter::Text"));
         }
     }
     const auto it = Fallbacks().find(key);
@@ -193,16 +192,16 @@ void ScoringPresenter::SaveSettings()
         const QVariant old = RunHelper::GetParam(QLatin1String(key), run, QVariant());
         const bool same =
             old.isValid()
-            && (type == kTypeString ? old.toString() == value.toString() : old.toLongLong() == value.toLongLong());
+            && (type == kParamString ? old.toString() == value.toString() : old.toLongLong() == value.toLongLong());
         if (!same) {
             RunHelper::StoreParam(QLatin1String(key), value, type, run);
             changed = true;
         }
     };
-    store(keys::kCodeOutputType, qlonglong(OutputType), kTypeLong);
-    store(keys::kScoringPath, OutputPath, kTypeString);
-    store(keys::kScoringOutputContent, qlonglong(Content), kTypeLong);
-    store(keys::kScoringSeparator, qlonglong(Separator), kTypeLong);
+    store(keys::kCodeOutputType, qlonglong(OutputType), kParamLong);
+    store(keys::kScoringPath, OutputPath, kParamString);
+    store(keys::kScoringOutputContent, qlonglong(Content), kParamLong);
+    store(keys::kScoringSeparator, qlonglong(Separator), kParamLong);
     if (changed)
         run->SetChanged(true);
 }

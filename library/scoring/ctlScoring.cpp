@@ -8,6 +8,7 @@
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/MruList.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
@@ -323,6 +324,7 @@ void ctlScoring::AddRecentOutputPath(const QString& path)
     try {
         m_recent->Add(path);
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("ctlScoring::AddRecentOutputPath"));
     }
     m_path->setCurrentIndex(m_path->findText(path));
     m_path->setEditText(path);

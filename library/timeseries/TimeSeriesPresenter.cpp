@@ -11,6 +11,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/RunParameter.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
@@ -33,7 +34,6 @@
 #include "platform/engine/ResultRecords.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -957,17 +957,8 @@ bool TimeSeriesPresenter::SaveChartData(const QString& path, QString* reason)
 {
     QString why;
     try {
-        const QByteArray bytes = ChartDataText().toUtf8();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            why = file.errorString();
-        else if (file.write(bytes) != bytes.size())
-            why = file.errorString();
-        else if (!file.commit())
-            why = file.errorString();
-        else
+        if (foundation::FileHelpers::SaveTextFile(path, ChartDataText(), why))
             return true;
-        file.cancelWriting();
     } catch (const std::exception& error) {
         why = QString::fromUtf8(error.what());
     }

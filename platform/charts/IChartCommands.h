@@ -1,8 +1,5 @@
 #pragma once
-#include "interfaces/MrvnError.h"
-
 #include <QVariant>
-#include <string>
 
 namespace charts {
 
@@ -51,11 +48,8 @@ public:
     virtual void ClearMisclassifications() { Unsupported("ClearMisclassifications"); }
 
 protected:
-    [[noreturn]] static void Unsupported(const char* member)
-    {
-        throw MrvnError(438, "IChartCommands",
-                        std::string("Object doesn't support this property or method: ") + member);
-    }
+    // Raises error 438 for the member.
+    [[noreturn]] static void Unsupported(const char* member);
 };
 
 } // namespace charts

@@ -85,31 +85,6 @@ bool HasColumn(runfile::SqliteDb& db, const char* table, int column)
     return false;
 }
 
-// A savepoint that works inside and outside an open data edit.
-class EditSavepoint {
-public:
-    explicit EditSavepoint(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("SAVEPOINT core_edit"); }
-    ~EditSavepoint()
-    {
-        if (!m_done) {
-            try {
-                m_db.Exec("ROLLBACK TO core_edit");
-                m_db.Exec("RELEASE core_edit");
-            } catch (const MrvnError&) {
-            }
-        }
-    }
-    void Release()
-    {
-        m_db.Exec("RELEASE core_edit");
-        m_done = true;
-    }
-
-private:
-    runfile::SqliteDb& m_db;
-    bool m_done = false;
-};
-
 } // namespace
 
 // ------------------------------------------------------------ data sets
@@ -133,10 +108,10 @@ void Run::RemoveDataSet(int code)
         throw MrvnError(5, kSource, "Only the validation set can be removed from a run.");
     auto& db = Db();
     if (db.TableExists("TestingSet")) {
-        EditSavepoint sp(db);
+        runfile::SqliteTransaction sp(db);
         db.Exec("DROP TABLE TestingSet");
         db.Exec("DELETE FROM DataSetLabels WHERE SetId = 2");
-        sp.Release();
+        sp.Commit();
     }
     m_validation = nullptr;
     m_changed = true;
@@ -278,7 +253,7 @@ void Run::SetCategoryValue(const QString& columnKey, const QString& representati
     }
     if (current == value)
         return;
-    EditSavepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     // The records of each category are told apart by the numbers their
     // categories stood for when the first change of this column was made,
     // so that two categories that share a number for a while stay apart.
@@ -310,7 +285,7 @@ void Run::SetCategoryValue(const QString& columnKey, const QString& representati
     auto category =
         db.Prepare("UPDATE DataSetColumnCategories SET NumericValue = ? WHERE Name = ? AND NominalValue = ?");
     category.Bind(1, value).Bind(2, name).Bind(3, representation.toStdString()).Run();
-    sp.Release();
+    sp.Commit();
     if (!m_inDataEdit)
         ReloadDataSets();
     m_changed = true;
@@ -371,14 +346,14 @@ void Run::SetPositiveClass(const QString& representation)
     auto& db = Db();
     if (!db.TableExists("ResponseEncoding"))
         return;
-    EditSavepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     auto update = db.Prepare("UPDATE ResponseEncoding SET PositiveClass = ?");
     update.Bind(1, representation.toStdString()).Run();
     if (db.Changes() == 0)
         db.Prepare("INSERT INTO ResponseEncoding (PositiveClass) VALUES (?)")
             .Bind(1, representation.toStdString())
             .Run();
-    sp.Release();
+    sp.Commit();
     m_changed = true;
 }
 
@@ -467,7 +442,7 @@ void Run::ApplyMissingMapping(int column)
     for (const MissingEntry& e : entries)
         if (e.Count > chosen->Count)
             chosen = &e;
-    EditSavepoint sp(db);
+    runfile::SqliteTransaction sp(db);
     for (const char* table : kDataTables) {
         if (!HasColumn(db, table, column))
             continue;
@@ -475,7 +450,7 @@ void Run::ApplyMissingMapping(int column)
                                  + " = ? WHERE row IN (SELECT row FROM OriginalData WHERE " + name + " IS NULL)");
         update.Bind(1, chosen->Value).Run();
     }
-    sp.Release();
+    sp.Commit();
     if (!m_inDataEdit)
         ReloadDataSets();
     m_changed = true;

@@ -89,10 +89,8 @@ bool TuningErrorFor(long fitnessId, int problemCategory, TuningError& error)
     if (IsClassCategory(problemCategory) || CountsOrScripts(fitnessId))
         return false;
     switch (fitnessId) {
-    case 4:  // R-square
-    case 26: // positive correlation
-        error = TuningError::AfterLinearScaling;
-        return true;
+    case fid::kRSquare:
+    case fid::kPositiveCorrel: error = TuningError::AfterLinearScaling; return true;
     default: error = TuningError::Plain; return true;
     }
 }

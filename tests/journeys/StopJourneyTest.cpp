@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <ostream>
+
 namespace journeys {
 namespace {
 
@@ -47,6 +49,9 @@ const char* WayName(StopWay way)
     }
     return "";
 }
+
+// The case as CTest names and messages show it, never as its bytes.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.Sample.File << ' ' << WayName(c.Way); }
 
 // Every category, each with two of the ways, so that every way is taken on
 // two categories or more (a case costs about a second).

@@ -85,6 +85,24 @@ HomePage::HomePage(QWidget* parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setMargin(20);
     m_message->hide();
+    m_rebuild.setSingleShot(true);
+    m_rebuild.setInterval(0);
+    connect(&m_rebuild, &QTimer::timeout, this, [this] {
+        if (m_screenCalls > 0)
+            m_rebuildAfterCalls = true;
+        else
+            RefreshQuietly(false);
+    });
+}
+
+HomePage::ScreenCall::ScreenCall(HomePage& page) : Page(page) { ++Page.m_screenCalls; }
+
+HomePage::ScreenCall::~ScreenCall()
+{
+    if (--Page.m_screenCalls == 0 && Page.m_rebuildAfterCalls) {
+        Page.m_rebuildAfterCalls = false;
+        Page.m_rebuild.start();
+    }
 }
 
 HomePage::~HomePage()
@@ -136,6 +154,7 @@ bool HomePage::HasRecentRuns() const
 
 void HomePage::RefreshScreen(bool applyDefault)
 {
+    m_rebuild.stop(); // this rebuild is the one asked for
     if (applyDefault)
         ApplyHomeDefaultState();
     RegisterOnce();
@@ -214,22 +233,33 @@ void HomePage::Init(IMRUList* list)
 
 void HomePage::Update() { RefreshQuietly(true); }
 
-void HomePage::OnNewRun(QObject*) { m_requests.NewRun(kSource + QStringLiteral("_OnNewRun")); }
+void HomePage::OnNewRun(QObject*)
+{
+    ScreenCall call(*this);
+    m_requests.NewRun(kSource + QStringLiteral("_OnNewRun"));
+}
 
-void HomePage::OnOpenRun(QObject*) { m_requests.OpenRun(kSource + QStringLiteral("_OnOpenRun")); }
+void HomePage::OnOpenRun(QObject*)
+{
+    ScreenCall call(*this);
+    m_requests.OpenRun(kSource + QStringLiteral("_OnOpenRun"));
+}
 
 void HomePage::OnRecentRunMouseUp(QObject* sender)
 {
+    ScreenCall call(*this);
     m_requests.OpenPath(TagOf(sender), kSource + QStringLiteral("_OnRecentRunMouseUp"));
 }
 
 void HomePage::OpenRunFromPathInTag(QObject* sender)
 {
+    ScreenCall call(*this);
     m_requests.OpenPath(TagOf(sender), kSource + QStringLiteral("_OpenRunFromPathInTag"));
 }
 
 void HomePage::OnOpenLastSession(QObject*)
 {
+    ScreenCall call(*this);
     m_requests.OpenLastSession(kSource + QStringLiteral("_OnOpenLastSession"));
 }
 
@@ -260,7 +290,7 @@ void HomePage::Handle(QObject*, IEventArgs& args)
 {
     try {
         switch (m_requests.Handle(args.EventId(), args.Value(), HomeWindowHandle(this))) {
-        case HomeRequests::Reaction::Rebuild: RefreshQuietly(false); break;
+        case HomeRequests::Reaction::Rebuild: m_rebuild.start(); break;
         case HomeRequests::Reaction::ApplyDefault: ApplyHomeDefaultState(); break;
         case HomeRequests::Reaction::None: break;
         }

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,21 @@ private:
     QString m_errors;
     bool m_enabled = true;
     bool m_registered = false;
+    // The rebuilds that the shell's events ask for (a run opened, the recent
+    // list changed, another window activated) come in bursts while a run
+    // opens: they are made once, on the next turn of the event loop, so the
+    // screen's compilation never adds to the work of the event that asked.
+    QTimer m_rebuild;
+    // Calls from the screen's own elements under way (an open from the
+    // screen runs nested event loops): the screen is rebuilt only after the
+    // last has returned, never under the element that called.
+    int m_screenCalls = 0;
+    bool m_rebuildAfterCalls = false;
+    struct ScreenCall {
+        explicit ScreenCall(HomePage& page);
+        ~ScreenCall();
+        HomePage& Page;
+    };
 };
 
 } // namespace document

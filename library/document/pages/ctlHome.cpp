@@ -114,6 +114,7 @@ void ctlHome::BeforeNavigate(const QUrl& address)
             try {
                 handler->HandleError(e, kLinkSource, 0, keep);
             } catch (const std::exception&) {
+                foundation::Logger::LogCurrentException(QStringLiteral("ctlHome::BeforeNavigate"));
             }
         }
     }

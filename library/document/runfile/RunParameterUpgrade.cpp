@@ -6,6 +6,8 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
+#include "interfaces/RunParameterType.h"
 #include "library/foundation/RunHelper.h"
 #include "library/settings/SettingsPresenter.h"
 #include "platform/automation/NumberText.h"
@@ -25,17 +27,6 @@ namespace {
 namespace keys = runfile::keys;
 using foundation::RunHelper;
 
-enum Category : long {
-    kFunctionFinding = 0,
-    kClassification = 1,
-    kTimeSeries = 2,
-    kLogicSynthesis = 3,
-    kLogistic = 4
-};
-// Parameter types of the run file.
-constexpr long kTypeLong = 3;
-constexpr long kTypeDouble = 5;
-constexpr long kTypeString = 8;
 constexpr long kThresholdLogistic = 11;
 constexpr long kStatisticRSquare = 2;
 // The charts the run panel shows first, by kind of run.
@@ -54,7 +45,10 @@ constexpr const char* kCustomFitnessLibrary = "MRVNCustomFitnessJS.dll";
 
 QLatin1String Key(const char* key) { return QLatin1String(key); }
 
-bool IsRegressionLike(long category) { return category == kFunctionFinding || category == kTimeSeries; }
+bool IsRegressionLike(long category)
+{
+    return category == categories::kFunctionFinding || category == categories::kTimeSeries;
+}
 
 // Half-even rounding to 3 decimals.
 double Round3(double value) { return automation::NumberText::RoundHalfEven(value * 1000.0) / 1000.0; }
@@ -86,7 +80,8 @@ void CostGainValues(IRun& run, double values[4])
 {
     const long category = run.ProblemCategory();
     values[0] = values[1] = values[2] = values[3] = 0;
-    if (category == kClassification || category == kLogicSynthesis || category == kLogistic) {
+    if (category == categories::kClassification || category == categories::kLogicSynthesis
+        || category == categories::kLogisticRegression) {
         double plus = 0, minus = 0;
         ClassProportions(run, plus, minus);
         values[0] = Round3(minus);
@@ -103,7 +98,7 @@ void UpgradeFitnessParameters(IRun& run)
 {
     RunHelper::AddParamLong(Key(keys::kPredictorVariableIndex), 0, &run);
     double inner = 0.1, outer = 0.25;
-    if (!RunHelper::HasParam(Key(keys::kInnerMargin), &run) && run.ProblemCategory() == kClassification) {
+    if (!RunHelper::HasParam(Key(keys::kInnerMargin), &run) && run.ProblemCategory() == categories::kClassification) {
         auto data = run.HasDataSet(1) ? run.GetDataset(1) : nullptr;
         const int inputs = data ? data->TerminalCount() : 0;
         if (inputs > 5) {
@@ -162,13 +157,13 @@ void RunParameterUpgrade::RemapFitnessFunction(IRun& run)
     const long id = run.FitnessFunction();
     long mapped = id;
     switch (run.ProblemCategory()) {
-    case kLogicSynthesis:
+    case categories::kLogicSynthesis:
         if (id == 38 || id == 39)
             mapped = 35;
         else if (id == 44)
             mapped = 78;
         break;
-    case kLogistic: {
+    case categories::kLogisticRegression: {
         static const struct {
             long From, To;
         } kLogisticMap[] = {{0, 51}, {1, 51},  {2, 51},  {3, 51},  {4, 59},  {5, 53},  {6, 54},  {7, 55},  {8, 56},
@@ -189,7 +184,7 @@ long RunParameterUpgrade::FitnessId40(long id, long category)
 {
     if (id == kUniversalFitness)
         return kUniversalFitness;
-    if (category < kFunctionFinding || category > kLogistic)
+    if (category < categories::kFunctionFinding || category > categories::kLogisticRegression)
         return 0;
     static const struct {
         std::initializer_list<long> Old;
@@ -237,7 +232,7 @@ void RunParameterUpgrade::UpgradeFitnessId40(IRun& run)
 void RunParameterUpgrade::SetOutOfRangeBounds(IRun& run)
 {
     const long category = run.ProblemCategory();
-    if (category == kClassification || category == kLogistic) {
+    if (category == categories::kClassification || category == categories::kLogisticRegression) {
         RunHelper::AddParamDouble(Key(keys::kLowerBound), -100.0, &run);
         RunHelper::AddParamDouble(Key(keys::kUpperBound), 100.0, &run);
         return;
@@ -267,18 +262,18 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
     RunHelper::AddParamLong(Key(keys::kCFFLibraryIndex), 0, &run);
     RunHelper::AddParamString(Key(keys::kCFFLibrary), QLatin1String(kCustomFitnessLibrary), &run);
     if (RunHelper::GetParamLong(Key(keys::kEvolveUntil), &run) != 0)
-        StoreTyped(run, keys::kRunCount, QVariant::fromValue(1L), kTypeLong);
+        StoreTyped(run, keys::kRunCount, QVariant::fromValue(1L), kParamLong);
     SetOutOfRangeBounds(run);
     const long errorType = RunHelper::GetParamLong(Key(keys::kErrorType), &run);
     if (errorType != kFitnessWithoutCostGain[0] && errorType != kFitnessWithoutCostGain[1])
         SetCostGainMatrix(run);
     const long category = run.ProblemCategory();
-    if (category == kLogistic) {
+    if (category == categories::kLogisticRegression) {
         run.SetLogisticSetting(0);
         RunHelper::SetParam(Key(keys::kThresholdType), QVariant::fromValue(kThresholdLogistic), &run);
         RunHelper::SetParam(Key(keys::kWorkingStatistic), QVariant::fromValue(kStatisticRSquare), &run);
     }
-    if (category == kClassification || category == kLogicSynthesis)
+    if (category == categories::kClassification || category == categories::kLogicSynthesis)
         run.SetClassificationSetting(0);
     if (sourceVersion != QLatin1String("4.0")) {
         if (run.FitnessFunction() >= kFirstOldFitnessId) {
@@ -302,13 +297,13 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
         if (auto testing = run.GetDataset(2))
             testing->CalculateStatistics(feedback);
 
-    StoreTyped(run, keys::kNormalizationType, QVariant::fromValue(0L), kTypeLong);
-    StoreTyped(run, keys::kNormalizationNewMinValue, -1.0, kTypeDouble);
-    StoreTyped(run, keys::kNormalizationNewMaxValue, 1.0, kTypeDouble);
+    StoreTyped(run, keys::kNormalizationType, QVariant::fromValue(0L), kParamLong);
+    StoreTyped(run, keys::kNormalizationNewMinValue, -1.0, kParamDouble);
+    StoreTyped(run, keys::kNormalizationNewMaxValue, 1.0, kParamDouble);
     StoreTyped(run, keys::kTrainOriginalSource,
-               RunHelper::GetParam(Key(keys::kTrainPath), &run, QStringLiteral("--")).toString(), kTypeString);
+               RunHelper::GetParam(Key(keys::kTrainPath), &run, QStringLiteral("--")).toString(), kParamString);
     StoreTyped(run, keys::kTestOriginalSource,
-               RunHelper::GetParam(Key(keys::kTestPath), &run, QStringLiteral("--")).toString(), kTypeString);
+               RunHelper::GetParam(Key(keys::kTestPath), &run, QStringLiteral("--")).toString(), kParamString);
 
     // The working statistics of the models.
     IModelHistory* models = run.Models();
@@ -316,7 +311,8 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
     if (IsRegressionLike(category)) {
         RunHelper::SetParam(
             Key(keys::kRightChartsSelection),
-            QVariant::fromValue(category == kTimeSeries ? kRightChartsTimeSeries : kRightChartsRegression), &run);
+            QVariant::fromValue(category == categories::kTimeSeries ? kRightChartsTimeSeries : kRightChartsRegression),
+            &run);
     } else {
         RunHelper::SetParam(Key(keys::kRightChartsSelection), QVariant::fromValue(kRightChartsClasses), &run);
     }
@@ -324,8 +320,8 @@ void RunParameterUpgrade::UpgradeRunParameters(IRun& run, const QString& sourceV
         auto model = models->Item(i);
         if (!model)
             continue;
-        if (category == kClassification || category == kLogistic) {
-            if (category == kLogistic) {
+        if (category == categories::kClassification || category == categories::kLogisticRegression) {
+            if (category == categories::kLogisticRegression) {
                 const auto accuracy = [](const ConfusionMatrix& m, double stored) {
                     const double sum = double(m.TP) + m.TN + m.FP + m.FN;
                     return sum != 0 ? (double(m.TP) + m.TN) * 100.0 / sum : stored;

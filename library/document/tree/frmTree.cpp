@@ -569,6 +569,7 @@ QString frmTree::ResourceText(const QString& key, const QString& fallback) const
         if (IResources* resources = foundation::LibraryServices::Resources())
             return resources->Text(key);
     } catch (const std::exception&) {
+        foundation::Logger::LogCurrentException(QStringLiteral("frmTree::ResourceText"));
     }
     return fallback;
 }

@@ -140,6 +140,7 @@ void frmTree::ChangeSeed()
         try {
             InterfaceHelpers::CloseRunConnection(dynamic_cast<IRunDatabase*>(copy.get()), 0);
         } catch (const std::exception&) {
+            foundation::Logger::LogCurrentException(QStringLiteral("frmTree::ChangeSeed"));
         }
         copy.reset();
         QApplication::processEvents();

@@ -1,6 +1,6 @@
 #include "library/charts/ModelSelector.h"
 #include "library/foundation/LibraryServices.h"
-#include "library/foundation/NullCoreObjects.h"
+#include "support/NullCoreObjects.h"
 
 #include "interfaces/IStateManager.h"
 

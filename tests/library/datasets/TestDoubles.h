@@ -1,5 +1,5 @@
 #pragma once
-#include "InterfaceStubs.h"
+#include "support/NullCoreObjects.h"
 #include "support/ErrorNumber.h"
 
 #include "interfaces/IDataSet.h"
@@ -168,7 +168,7 @@ public:
 };
 
 // A model with the values the data sets and calculators read.
-class FakeModel : public StubIModel {
+class FakeModel : public NullModel {
 public:
     long id = 1;
     long index = 1;
@@ -212,7 +212,7 @@ public:
     }
 };
 
-class FakeHistory : public StubIModelHistory {
+class FakeHistory : public NullModelHistory {
 public:
     std::vector<std::shared_ptr<FakeModel>> models;
     long current = 0;
@@ -237,7 +237,7 @@ public:
     }
 };
 
-class FakeFunctionSet : public StubIFunctionSet {
+class FakeFunctionSet : public NullFunctionSet {
 public:
     std::vector<FunctionItem> functions;
 
@@ -273,7 +273,7 @@ public:
     }
 };
 
-class FakeRun : public StubIRun {
+class FakeRun : public NullRun {
 public:
     FakeFunctionSet functionSet;
     FakeHistory history;

@@ -3,6 +3,8 @@
 // back to it (View > Home, the tree's root).
 #include "DocumentShellFixture.h"
 
+#include "interfaces/HubEvents.h"
+#include "interfaces/IHub.h"
 #include "interfaces/IMRUList.h"
 #include "interfaces/IRun.h"
 #include "library/document/pages/HomePage.h"
@@ -116,6 +118,25 @@ TEST_F(HomeShellTest, StartsWithTheHomeScreenInFront)
         EXPECT_TRUE(QFileInfo::exists(sample->property("tag").toString()))
             << sample->property("tag").toString().toStdString();
     EXPECT_TRUE(RunWindows().empty());
+}
+
+TEST_F(HomeShellTest, TheShellsEventsRebuildTheScreenOnceOnTheNextTurn)
+{
+    StartBig();
+    ASSERT_NE(Home(), nullptr);
+    QApplication::processEvents();
+    int rebuilds = 0;
+    QObject::connect(Home(), &document::HomePage::ScreenChanged, [&] { ++rebuilds; });
+    // A run opening changes the recent list and activates its window.
+    for (long id : {hubevent::kMruChanged, hubevent::kMruChanged, hubevent::kChildActivated}) {
+        auto args = Hub()->CreateArgs(id, QStringLiteral("MRU"), QStringLiteral("HWND"), QStringLiteral("1"));
+        Hub()->SendEvent(Form(), *args);
+    }
+    EXPECT_EQ(rebuilds, 0) << "rebuilt under the event that asked";
+    QApplication::processEvents();
+    EXPECT_EQ(rebuilds, 1);
+    ASSERT_TRUE(Home()->Screen()) << Home()->ScreenErrors().toStdString();
+    EXPECT_NE(Element("OpenRun"), nullptr);
 }
 
 TEST_F(HomeShellTest, SampleRunOpensFromTheHomeScreen)

@@ -1,5 +1,5 @@
 #pragma once
-#include "NullCoreObjects.h"
+#include "support/NullCoreObjects.h"
 
 #include "interfaces/IRunParameters.h"
 #include "interfaces/IRunPersist.h"

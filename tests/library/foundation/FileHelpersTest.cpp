@@ -71,6 +71,32 @@ TEST(FileHelpers, WriteAndReadText)
     EXPECT_THROW(FileHelpers::WriteTextFile("x", dir.filePath("no/such/folder.txt"), false), MrvnError);
 }
 
+TEST(FileHelpers, SaveTextFileReplacesTheFileWithUtf8OrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.txt");
+    FileHelpers::WriteTextFile("a longer old text", path, false);
+    QString error;
+    ASSERT_TRUE(FileHelpers::SaveTextFile(path, QString::fromUtf8("r\u00b2 = 0.5\n"), error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), QString::fromUtf8("r\u00b2 = 0.5\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.txt"}) << "no temporary file is left";
+
+    // A writer that fails half way leaves the old file whole.
+    const auto halfWay = [](QIODevice& file) {
+        file.write("partial");
+        return QStringLiteral("the data ran out");
+    };
+    EXPECT_FALSE(FileHelpers::SaveFile(path, halfWay, error));
+    EXPECT_EQ(error, QStringLiteral("the data ran out"));
+    EXPECT_EQ(ReadAll(path), QString::fromUtf8("r\u00b2 = 0.5\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.txt"});
+
+    const QString nowhere = dir.filePath("no/such/folder.txt");
+    EXPECT_FALSE(FileHelpers::SaveTextFile(nowhere, "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST(FileHelpers, MissingFilesReadAsEmpty)
 {
     QTemporaryDir dir;

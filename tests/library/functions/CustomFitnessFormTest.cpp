@@ -140,17 +140,21 @@ TEST(CustomFitnessForm, AFailureBeforeTheScriptGoesToTheErrorHandler)
     FakeRun empty;
     empty.Params.Put(QLatin1String(keys::kCFFTrainMaxFitness), 5.0, 5);
     CustomFitnessForm form;
-    long number = 0;
-    QString source;
-    form.ReportError = [&](long n, const QString& s, const QString&) {
-        number = n;
-        source = s;
-    };
+    struct ErrorView final : functions::ICustomFitnessView {
+        void ReportError(long n, const QString& s, const QString&) override
+        {
+            number = n;
+            source = s;
+        }
+        long number = 0;
+        QString source;
+    } view;
+    form.SetView(&view);
     form.Init(&empty);
     form.SetCode(QStringLiteral("return 1;"));
     form.Click(CustomFitnessForm::TestButton);
-    EXPECT_NE(number, 0);
-    EXPECT_EQ(source, QLatin1String(CustomFitnessForm::kTestSource));
+    EXPECT_NE(view.number, 0);
+    EXPECT_EQ(view.source, QLatin1String(CustomFitnessForm::kTestSource));
     EXPECT_TRUE(form.Message().endsWith(QStringLiteral("\nError evaluating function.")));
 }
 

@@ -78,13 +78,20 @@ public:
     IModelHistory* History = nullptr;
 };
 
+// The list's widget as the tests see it: it keeps what it was told.
+struct MessageView final : IFunctionListView {
+    void ViewChanged() override {}
+    void Inform(const QString& text) override { Messages << text; }
+    QStringList Messages;
+};
+
 class FunctionListTest : public testing::Test {
 protected:
     void SetUp() override
     {
         list.SetEvents(&events);
         list.TemplatesPath = functionstest::TemplatesFile();
-        list.Inform = [this](const QString& text) { messages << text; };
+        list.SetView(&view);
     }
 
     // A UDF list holding the given user functions, shown under "All".
@@ -104,7 +111,8 @@ protected:
 
     FunctionList list;
     Recorder events;
-    QStringList messages;
+    MessageView view;
+    QStringList& messages = view.Messages;
 };
 
 std::vector<FunctionItem> Udfs(int n, bool selected = false, long weight = 0)

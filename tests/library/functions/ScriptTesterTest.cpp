@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "interfaces/MrvnError.h"
@@ -36,6 +37,25 @@ struct TesterFixture {
         run.Params.Put(QLatin1String(runfile::keys::kTrainSamples), records, 3);
     }
     FakeRun run;
+};
+
+// The editor's window as the tests see it: what it was told, and a pump that
+// may click a button while a test runs.
+struct FakeView final : functions::IScriptTesterView {
+    void PumpEvents() override
+    {
+        if (OnPump)
+            OnPump();
+    }
+    void Inform(const QString& text) override { Told = text; }
+    void FocusArity() override { Focused = true; }
+    void OutputChanged() override {}
+    void BusyChanged(bool) override {}
+    void ReportError(long, const QString&, const QString&) override {}
+
+    std::function<void()> OnPump;
+    QString Told;
+    bool Focused = false;
 };
 
 FunctionItem Item(long type, const QString& symbol, const QString& body, long arity = 0)
@@ -198,7 +218,9 @@ TEST(ScriptTester, StopEndsAUdfTestAfterTheRecordInHandAndSaveKeepsTheFormOpen)
     TesterFixture f(2, 50);
     ScriptTester t;
     t.Init(ScriptTester::StaticUdfMode, &f.run, Item(2, "UDF01", "{ return terminals[0]; }"), false);
-    t.PumpEvents = [&] {
+    FakeView view;
+    t.SetView(&view);
+    view.OnPump = [&] {
         if (t.Output().size() >= 4)
             t.Click(ScriptTester::StopButton);
     };
@@ -215,7 +237,9 @@ TEST(ScriptTester, StopEndsACallThatNeverReturns)
     ScriptTester t;
     t.Init(ScriptTester::StaticUdfMode, &f.run, Item(2, "UDF01", "{ for (;;) {} }"), false);
     const auto start = std::chrono::steady_clock::now();
-    t.PumpEvents = [&] {
+    FakeView view;
+    t.SetView(&view);
+    view.OnPump = [&] {
         if (std::chrono::steady_clock::now() - start > 300ms)
             t.Click(ScriptTester::StopButton);
     };
@@ -229,15 +253,13 @@ TEST(ScriptTester, ADdfWithoutArityAsksForOne)
 {
     TesterFixture f;
     ScriptTester t;
-    QString told;
-    bool focused = false;
-    t.Inform = [&](const QString& text) { told = text; };
-    t.FocusArity = [&] { focused = true; };
+    FakeView view;
+    t.SetView(&view);
     t.Init(ScriptTester::DdfMode, &f.run, Item(1, "DDF01", "{ return 1; }", 0), false);
     EXPECT_EQ(t.Arity(), QString());
     EXPECT_FALSE(t.TestDDF());
-    EXPECT_EQ(told, QStringLiteral("Please provide a value between 1 and 4 for the Arity."));
-    EXPECT_TRUE(focused);
+    EXPECT_EQ(view.Told, QStringLiteral("Please provide a value between 1 and 4 for the Arity."));
+    EXPECT_TRUE(view.Focused);
 }
 
 TEST(ScriptTester, TheHelpContextIsEncoded)

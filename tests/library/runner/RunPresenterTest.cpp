@@ -223,9 +223,13 @@ TEST(StopInputs, LimitsAndDefaults)
 
 TEST(StopInputs, EmptyOrWrongStopValuesAreRefusedWithTheirMessage)
 {
-    std::vector<QString> told;
+    struct Messages final : runner::IStopInputsView {
+        void Inform(const QString& t) override { told.push_back(t); }
+        std::vector<QString> told;
+    } view;
+    std::vector<QString>& told = view.told;
     StopInputs in;
-    in.Inform = [&](const QString& t) { told.push_back(t); };
+    in.SetView(&view);
     in.Choose(stop::kGenerationNumber);
     in.EditValue(QString());
     EXPECT_EQ(in.StopConditionValue(), -1);
