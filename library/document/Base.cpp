@@ -254,8 +254,24 @@ void Base::ForceInitialiseResult()
 void Base::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_busy)
+    FitVisiblePanel();
+}
+
+void Base::FitVisiblePanel()
+{
+    // While the document is busy its panels keep their size; they take the
+    // window's size once it is done (a window resized while a run opened
+    // kept its report at the old size).
+    if (m_busy) {
+        if (!m_fitPending) {
+            m_fitPending = true;
+            QTimer::singleShot(kFitRetryMs, this, [this] {
+                m_fitPending = false;
+                FitVisiblePanel();
+            });
+        }
         return;
+    }
     QString lastError;
     for (QWidget* panel : m_panels) {
         try {

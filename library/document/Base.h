@@ -162,6 +162,7 @@ private:
     void HideAllBut(QWidget* keep);
     bool IsVisiblePanel(const QWidget* panel) const;
     QWidget* VisiblePanel() const;
+    void FitVisiblePanel();
     long WindowHandle() const;
     void ReceiveRun(IEventArgs& args);
     void ConstructPanel(int index);
@@ -191,6 +192,9 @@ private:
     QPointer<QObject> m_mdiParent;
     std::map<QString, QString> m_lastStatuses;
     bool m_busy = false;
+    // A resize came while busy: the visible panel is fitted again shortly.
+    bool m_fitPending = false;
+    static constexpr int kFitRetryMs = 50;
     bool m_enabledFlag = true;
     // LockAll calls not yet matched by UnlockAll.
     int m_lockDepth = 0;

@@ -213,6 +213,28 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     EXPECT_FALSE(windows[0]->isWindowModified());
 }
 
+// A window resized while its document is busy (a run opening, a panel
+// filling) shows its panel at the new size once the document is done.
+TEST_F(DocumentTest, APanelTakesTheWindowsSizeAfterAResizeWhileBusy)
+{
+    Start();
+    OpenWithCommand(Sample(QStringLiteral("Diabetes.gep")));
+    auto windows = RunWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    document::Base* base = BaseOf(windows[0]);
+    QWidget* report = Report(base);
+    ASSERT_NE(report, nullptr);
+    base->SetSuspendEvents(true);
+    base->resize(base->width() + 120, base->height() + 90);
+    QCoreApplication::processEvents();
+    EXPECT_NE(report->size(), base->size()) << "a busy document leaves its panels as they are";
+    base->SetSuspendEvents(false);
+    QDeadlineTimer deadline(1500);
+    while (report->size() != base->size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(report->size(), base->size());
+}
+
 TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
 {
     Start();
