@@ -58,6 +58,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 #include "platform/core/runfile/keys/General.h"
+#include "tests/support/DeployHooks.h"
 #include "tests/support/GeneratedRun.h"
 #include "tests/support/ProgramFactory.h"
 #include "bench/support/OffscreenDefaults.h"
@@ -647,13 +648,7 @@ public:
     void Deploy(double dataMb, int cancelAfterMs = -1)
     {
         const QString target = m_folder + QStringLiteral("/deployed");
-        deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy"))
-                    button->click();
-        });
-        deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
-        deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+        testsupport::DeployWithoutDialogs(target);
         const long resident = benchruns::StatusKb("VmRSS");
         StopClick click;
         qint64 endedAt = -1;

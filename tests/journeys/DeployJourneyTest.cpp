@@ -11,6 +11,7 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "shell/BaseChild.h"
+#include "support/DeployHooks.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
@@ -100,16 +101,7 @@ protected:
         auto run = RunOf(window);
         EXPECT_TRUE(run && run->HasModels());
         const QString runFile = run ? run->Path() : QString();
-        deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy")) {
-                    button->click();
-                    return;
-                }
-            ADD_FAILURE() << "the deployment dialog has no Deploy button";
-        });
-        deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
-        deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+        testsupport::DeployWithoutDialogs(target, [] { ADD_FAILURE() << "the deployment dialog has no Deploy button"; });
         int turns = 0;
         QTimer probe;
         probe.setInterval(5);

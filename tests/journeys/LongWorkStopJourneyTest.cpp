@@ -28,6 +28,7 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "support/DeployHooks.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
@@ -321,13 +322,7 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
     const QByteArray fileBefore = Checksum(s_run);
     const QByteArray workingBefore = Checksum(run->Path());
     const QString target = Folder() + QStringLiteral("/cancelled-deployment");
-    deploy::SetDialogHook([](deploy::frmDeployModelToExcel& dialog) {
-        for (QPushButton* button : dialog.findChildren<QPushButton*>())
-            if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy"))
-                button->click();
-    });
-    deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
-    deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
+    testsupport::DeployWithoutDialogs(target);
     Shell().m_prompts.clear();
 
     // File > Deploy to Excel > Selected Model, and the progress form's
