@@ -1,5 +1,4 @@
 #include "library/results/ctlResults.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -321,7 +320,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(automation::NumberText::ShortenFigures(p.Stat(i).Caption));
+            label->setText(p.Stat(i).Shown());
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -344,7 +343,7 @@ void ctlResults::ShowState()
     fpfn->setText(p.FPFN().Caption);
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(automation::NumberText::ShortenFigures(p.RoundingThresholdText()));
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -356,7 +355,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsPanel().Caption));
+    m_statsPanel->setText(p.StatsPanel().Shown());
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());
