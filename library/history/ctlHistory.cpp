@@ -518,7 +518,7 @@ void ctlHistory::Refreshed()
             const auto& row = rows[r];
             const QColor color{QRgb(row.Color)};
             for (int c = 0; c < kColumnCount; ++c) {
-                item->setText(c, row.Texts[static_cast<std::size_t>(c)]);
+                item->setText(c, row.Shown[static_cast<std::size_t>(c)]);
                 item->setForeground(c, color);
                 // Columns 4 and 6 hold training figures, 5 and 7 testing ones.
                 const bool stale = c >= 4 && (c % 2 == 0 ? row.TrainingStale : row.TestingStale);
@@ -529,7 +529,7 @@ void ctlHistory::Refreshed()
         m_list->addTopLevelItems(added);
     }
     m_filling = false;
-    const auto& s = m_presenter->Summary();
+    const HistorySummary s = m_presenter->Summary().Shown();
     for (std::size_t i = 0; i < 2; ++i) {
         m_fitness[i]->setText(s.BestFitness[i]);
         m_workStat[i]->setText(s.BestWorkStat[i]);
