@@ -35,8 +35,8 @@ PANELS=(
   "1050 run"
   "1041 history"
   "1042 results"
-  "1085 results-statistics"
-  "1091 model"
+  "1085 results-charts"
+  "1106 model-code"
   "1044 model-tree"
   "1046 scoring"
 )
@@ -112,8 +112,11 @@ session() {
   # the stop answered; Stop from the menu follows in case the key went
   # astray (then that picture shows the run still evolving).
   local half=$((RUN_SECONDS * 500))
-  ask "command 1050" "wait 500" "command 1065" "wait $half" "shot 2-during-run" \
-      "command 1041" "wait 700" "shot 2-during-history" "dismiss" "wait 300" \
+  ask "command 1050" "wait 500" "command 1065" "wait $half" "shot 2-during-run"
+  # History clicked in the run tree, as a user tries while the run evolves
+  # (its menu entry is grey): the window says why it waits.
+  xdotool mousemove --sync 107 194 click 1 mousemove --sync 640 790 2>/dev/null || true
+  ask "wait 700" "shot 2-during-history" "dismiss" "wait 300" \
       "command 1050" "wait $half" "shot 2-during-run-later"
   key Escape
   ask "wait 1000" "shot 3-after-stopped" "command 1076" "wait 500"
