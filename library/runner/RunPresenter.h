@@ -2,6 +2,7 @@
 #include "library/runner/EvolutionWorker.h"
 #include "library/runner/StopInputs.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -206,6 +207,8 @@ public:
     };
     const std::vector<RunRecord>& Runs() const { return m_records; }
     EvolutionWorker* Worker() const { return m_worker.get(); }
+    // The clock of "Time of last change" (tests set their own).
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
 private:
     void NextRun();
@@ -254,6 +257,8 @@ private:
     void SaveChartStates();
     void NotifySettingsChanged();
     void SetLabel(const QString& name, const QString& text) { m_labels[name] = text; }
+    // "Time of last change" becomes the clock's time.
+    void StampLastChange();
     void Lock(bool locked);
     void Tell(const QString& text, bool error = false);
     // IStopInputsView

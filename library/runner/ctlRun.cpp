@@ -218,6 +218,11 @@ void ctlRun::Build()
     }
     auto* status = AddLabel(QStringLiteral("lblVal(3)"));
     status->setStyleSheet(QStringLiteral("font-weight: bold"));
+    // The status comes and goes with a run: its row stays, so that nothing
+    // under it moves when the run ends.
+    QSizePolicy keepRow = status->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    status->setSizePolicy(keepRow);
     grid->addWidget(status, row++, 0, 1, 3);
     grid->addWidget(AddLabel(QStringLiteral("lblConfTitle"), QStringLiteral("Confusion Matrix:")), row++, 0, 1, 3);
     static const char* const kCellTips[] = {"True Positives", "False Negatives", "False Positives", "True Negatives"};

@@ -81,6 +81,19 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     }
     EXPECT_TRUE(found) << "the best model is listed";
 
+    // The status bar counts the selected functions on the function set's
+    // view and names the active model on every other view shown after it.
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Functions")));
+    EXPECT_TRUE(Shell().StatusText(1).startsWith(QLatin1String("Selected Functions: ")))
+        << Shell().StatusText(1).toStdString();
+    const QString active = QStringLiteral("Model ") + number + QStringLiteral(" is active");
+    for (const char* view : {"Run", "History", "Scoring", "Settings", "Functions", "Results"}) {
+        ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
+        if (QLatin1String(view) != QLatin1String("Functions")) {
+            EXPECT_EQ(Shell().StatusText(1).toStdString(), active.toStdString()) << view;
+        }
+    }
+
     // Results (training records), Model, Data and Predictions: the same
     // model, and the selector's figure as the Run panel's.
     std::vector<QString> views = {QStringLiteral("Results"), QStringLiteral("Model"), QStringLiteral("Data")};

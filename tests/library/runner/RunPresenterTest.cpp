@@ -22,6 +22,7 @@
 #include "tests/support/MissingSamples.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -372,6 +373,25 @@ TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
     panel.Presenter.WaitForSeries();
     ASSERT_EQ(m_engine->Calls.size(), 2u);
     EXPECT_TRUE(m_engine->Calls[1].RandomConstants);
+}
+
+TEST_F(RunPresenterTest, TheTimeOfTheLastChangeIsWhenTheBestFitnessLastChanged)
+{
+    // The best fitness changes in generations 2 and 4, then stays.
+    m_engine->Fitnesses = {10, 20, 20, 30, 30, 30};
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(6);
+    // A clock an hour later per generation shown.
+    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0));
+    panel.Presenter.Clock = [&] {
+        return base.addSecs(3600 * panel.Presenter.Label(QStringLiteral("lblVal(0)")).trimmed().toLong());
+    };
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_TRUE(panel.Messages.empty());
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 6"));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(5)")).toStdString(),
+              QLocale().toString(base.addSecs(3600 * 4), QLocale::ShortFormat).toStdString());
 }
 
 TEST_F(RunPresenterTest, EachResultCodeIsReportedAndTheRunEndsUnlocked)
