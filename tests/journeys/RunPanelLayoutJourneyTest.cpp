@@ -180,10 +180,9 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
 }
 
 // Results, and Predictions of a time series, after a run: read whole at the
-// same three sizes. The statistics tables of classification results and of
-// predictions are wider than the panel in the narrow window, so there the
-// body may scroll across but not down; in the small window it scrolls both
-// ways, at the usual size not at all.
+// same three sizes. In a narrow window the statistics fold their columns
+// and the bars take two rows, so that the body never scrolls across; in the
+// small window it may scroll down, at the usual sizes not at all.
 TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsualWindow)
 {
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
@@ -203,7 +202,8 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
             const QStringList longFigures = LongFigures(*panel);
             EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
         }
-        for (const Size size : {Size{853, 800, true, false}, Size{1280, 800, false, false}, Size{800, 560, true, true}}) {
+        for (const Size size :
+             {Size{853, 800, false, false}, Size{1280, 800, false, false}, Size{800, 560, false, true}}) {
             SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
             Shell().Form()->resize(size.Width, size.Height);
             QApplication::processEvents();
