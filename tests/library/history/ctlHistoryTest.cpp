@@ -159,12 +159,19 @@ TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
 {
     if (!Open(2))
         MRVN_SAMPLES_NOT_BUILT();
-    const QString path = sample.MakeImportFile(GetParam().File, 3, 1);
+    const double fitness = 16.2648926488334;
+    const QString path = sample.MakeImportFile(GetParam().File, 3, 1, [&](core::Run& run) {
+        run.Models()->Item(1)->SetTrainingFitness(fitness);
+    });
     panel.AskImportFile = [&] { return path; };
-    panel.RunDialog = [](QDialog& dialog) {
+    panel.RunDialog = [&](QDialog& dialog) {
         auto& form = static_cast<frmImportModels&>(dialog);
         form.Quiet = true;
         EXPECT_TRUE(form.ImportAllButton()->isEnabled()) << form.MessageLabel()->text().toStdString();
+        // The list shows the other run's figures at six significant digits.
+        ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+        EXPECT_EQ(form.List()->topLevelItem(0)->text(4), QStringLiteral("16.2649"));
+        EXPECT_EQ(form.Presenter().Rows()[0].Texts[4], results::GeneralText(fitness));
         form.ImportAll();
     };
     panel.ImportModels();
