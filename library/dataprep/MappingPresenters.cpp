@@ -340,6 +340,14 @@ void MissingMappingPresenter::FillStatistics()
         {QStringLiteral("Midrange"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange")))}};
 }
 
+std::vector<std::pair<QString, QString>> MissingMappingPresenter::ShownStatistics() const
+{
+    auto shown = m_statistics;
+    for (auto& item : shown)
+        item.second = NumberText::ShortenFigures(item.second);
+    return shown;
+}
+
 double MissingMappingPresenter::TypeValue(long type) const
 {
     switch (type) {

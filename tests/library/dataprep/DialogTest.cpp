@@ -181,6 +181,27 @@ TEST(ClassMergingDialog, MergingAColourResponse)
     EXPECT_EQ(run.PositiveClass(), QStringLiteral("green"));
 }
 
+TEST(ClassMergingDialog, StatisticsShowSixDigits)
+{
+    Prompts prompts;
+    PreparedRun prepared(0);
+    auto& run = *prepared.Run;
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = d0 / 7.0");
+        db.Exec("UPDATE TestingSet SET d2 = d0 / 7.0");
+        db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+    }
+    run.ReloadDataSets();
+    frmClassMerging dialog;
+    ASSERT_TRUE(dialog.Init(&run)) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    dialog.show();
+    const auto* stats = Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0);
+    ASSERT_EQ(stats->childCount(), 6);
+    EXPECT_EQ(stats->child(2)->text(0), QStringLiteral("Maximum"));
+    EXPECT_EQ(stats->child(2)->text(1), QStringLiteral("0.857143"));
+}
+
 TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
 {
     Prompts prompts;
@@ -238,6 +259,7 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));
     EXPECT_FALSE(table->item(0, 4)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1), QStringLiteral("4.71429"));
     Picture(dialog, "missingmapp");
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
