@@ -1,5 +1,4 @@
 #include "library/runner/ctlRun.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
@@ -421,7 +420,7 @@ void ctlRun::ShowState()
     for (auto& [name, widget] : m_controls)
         if (auto* label = qobject_cast<QLabel*>(widget))
             if (const auto text = p.LabelToShow(name))
-                label->setText(automation::NumberText::ShortenFigures(*text));
+                label->setText(*text);
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
     const RunPresenter::Controls c = p.ControlStates();
     m_start->setEnabled(c.Start);
