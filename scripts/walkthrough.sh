@@ -121,7 +121,8 @@ session() {
   key Escape
   ask "wait 1000" "shot 3-after-stopped" "command 1076" "wait 500"
   # The processor the program takes while it waits for the user: its
-  # clock ticks over 5 s, as a share of one core.
+  # clock ticks over 5 s, as a share of one core (the walk-through's own
+  # request watch, a look at a file every 150 ms, included).
   local hz ticks0 ticks1
   hz=$(getconf CLK_TCK)
   sleep 1
