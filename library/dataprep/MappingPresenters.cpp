@@ -373,6 +373,14 @@ bool MissingMappingPresenter::CanEditValue(int row) const
            && m_rows[static_cast<std::size_t>(row)].Type == IDataSetTransform::kUserDefined;
 }
 
+QString MissingMappingPresenter::ShownValue(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    const double value = m_rows[static_cast<std::size_t>(row)].Value;
+    return CanEditValue(row) ? NumberText::FormatUser(value) : NumberText::FormatFigure(value);
+}
+
 bool MissingMappingPresenter::ChangeType(int row, long type, QString& message)
 {
     const auto choices = Choices(m_categorical);

@@ -115,6 +115,9 @@ public:
 
     // A row's value may be typed only while its type is "User Defined".
     bool CanEditValue(int row) const;
+    // A row's value as the table shows it: whole while it may be typed, a
+    // computed statistic at six significant digits (the copy keeps it whole).
+    QString ShownValue(int row) const;
     bool ChangeType(int row, long type, QString& message);
     bool EditValue(int row, const QString& text, QString& message);
     void Default();

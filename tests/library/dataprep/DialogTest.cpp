@@ -252,6 +252,10 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     ASSERT_TRUE(type);
     EXPECT_EQ(type->count(), 6);
     EXPECT_EQ(type->currentText(), QStringLiteral("User Defined"));
+    type->setCurrentIndex(0);
+    emit type->activated(0); // Average, 33/7: a computed figure, shown short
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("4.71429"));
+    type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
     type->setCurrentIndex(1);
     emit type->activated(1); // Median
     type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));

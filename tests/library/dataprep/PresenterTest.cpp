@@ -502,6 +502,14 @@ TEST(MissingMappingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
     EXPECT_EQ(shown[3], std::make_pair(QStringLiteral("Average"), QStringLiteral("4.71429")));
     EXPECT_EQ(shown[5], std::make_pair(QStringLiteral("Midrange"), QStringLiteral("4.5")));
     EXPECT_TRUE(p.StatisticsText().contains(QStringLiteral("Average\t4.71428571428571\r\n")));
+    // The average as the mapping: shown short while computed, whole once typed.
+    QString message;
+    ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kAverage, message)) << message.toStdString();
+    EXPECT_DOUBLE_EQ(p.Rows()[0].Value, 33.0 / 7.0);
+    EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71429"));
+    EXPECT_TRUE(p.CopyText().contains(QStringLiteral("4.71428571428571")));
+    ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kUserDefined, message)) << message.toStdString();
+    EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71428571428571"));
 }
 
 TEST(MissingMappingPresenter, DefaultAndPastedValuesAreAppliedAndCancelKeepsNone)
