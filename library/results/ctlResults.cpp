@@ -93,6 +93,10 @@ void ctlResults::Build()
     panelLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new foundation::ScrolledBody(QStringLiteral("scrResultsBody"), QStringLiteral("pnlResultsBody"), this);
     panelLayout->addWidget(body);
+    // The statistics fit the room of the body's view, which a panel shown
+    // for the first time learns only after its own resize.
+    m_bodyView = body->viewport();
+    m_bodyView->installEventFilter(this);
     QVBoxLayout* outer = body->Rows();
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
@@ -122,6 +126,7 @@ void ctlResults::Build()
     auto* stats = new QFrame(top);
     stats->setObjectName(QStringLiteral("frStats"));
     auto* grid = new QGridLayout(stats);
+    m_mainStats = grid;
     grid->setContentsMargins(4, 0, 4, 0);
     grid->setHorizontalSpacing(8);
     int row = 0;
@@ -349,6 +354,7 @@ void ctlResults::ShowState()
     fpfn->setText(p.FPFN().Caption);
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
+    PlaceWrongCount(category == categories::kLogicSynthesis);
     qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
@@ -716,6 +722,8 @@ void ctlResults::MouseWheel(long, long rotation, long, long)
 
 bool ctlResults::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_bodyView && event->type() == QEvent::Resize)
+        FitStatistics();
     if (event->type() == QEvent::MouseButtonRelease && (watched == m_navPrevious || watched == m_navNext)) {
         auto* label = static_cast<QLabel*>(watched);
         if (label->isEnabled()) {
@@ -731,6 +739,26 @@ bool ctlResults::eventFilter(QObject* watched, QEvent* event)
 }
 
 void ctlResults::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+
+void ctlResults::PlaceWrongCount(bool underFirstColumn)
+{
+    // The count of wrong records goes with the count of correct ones: beside
+    // it in the second column, or, where the first column counts the
+    // correct records, under them.
+    QWidget* name = Control(QStringLiteral("lblFPFNNames"));
+    QWidget* value = Control(QStringLiteral("lblFPFN"));
+    const int row = underFirstColumn ? kWrongRowUnderFirstColumn : 1;
+    const int column = underFirstColumn ? 0 : 2;
+    int at = m_mainStats->indexOf(name), r = 0, c = 0, rows = 0, columns = 0;
+    if (at >= 0)
+        m_mainStats->getItemPosition(at, &r, &c, &rows, &columns);
+    if (at >= 0 && r == row && c == column)
+        return;
+    m_mainStats->removeWidget(name);
+    m_mainStats->removeWidget(value);
+    m_mainStats->addWidget(name, row, column);
+    m_mainStats->addWidget(value, row, column + 1);
+}
 
 void ctlResults::resizeEvent(QResizeEvent* event)
 {

@@ -19,6 +19,7 @@ class IChartAdapter;
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QGridLayout;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -178,6 +179,11 @@ private:
     // pairs side by side, or folded into half as many in a narrow window.
     void SetStatistics(const QString& markup);
     void FitStatistics();
+    // "Wrong:" and its count beside "Correct:" in the second column, or
+    // under it in the first.
+    void PlaceWrongCount(bool underFirstColumn);
+    // The first free row under the first column's figures.
+    static constexpr int kWrongRowUnderFirstColumn = 5;
     // Replaces the menu's points entries (named name(0), name(1), ...) with
     // those of m_pointsMenu.
     void ShowPointsActions(QMenu* menu, const QString& name);
@@ -233,6 +239,8 @@ private:
     QCheckBox* m_percent = nullptr;
     QLabel* m_statsPanel = nullptr;
     QBoxLayout* m_statsAndMatrix = nullptr;
+    QWidget* m_bodyView = nullptr;
+    QGridLayout* m_mainStats = nullptr;
     QString m_statsWide, m_statsFolded;
     int m_statsWideWidth = 0;
     QLabel* m_errorMark = nullptr;

@@ -104,6 +104,10 @@ void ctlTimeSeriesRes::Build()
     auto* body = new foundation::ScrolledBody(QStringLiteral("scrPredictionsBody"), QStringLiteral("pnlPredictionsBody"),
                                               this);
     panelLayout->addWidget(body);
+    // The bar and the statistics fit the room of the body's view, which a
+    // panel shown for the first time learns only after its own resize.
+    m_bodyView = body->viewport();
+    m_bodyView->installEventFilter(this);
     QVBoxLayout* outer = body->Rows();
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
@@ -536,6 +540,8 @@ void ctlTimeSeriesRes::LayStatistics(int rows)
 
 bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_bodyView && event->type() == QEvent::Resize)
+        PlaceTopBar();
     if (watched == m_prediction && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

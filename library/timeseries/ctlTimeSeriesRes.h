@@ -133,6 +133,7 @@ private:
     std::unique_ptr<TimeSeriesPresenter> m_presenter;
     std::map<QString, QWidget*> m_controls;
     QBoxLayout* m_topBar = nullptr;
+    QWidget* m_bodyView = nullptr;
     QGridLayout* m_stats = nullptr;
     std::vector<std::pair<QLabel*, QLabel*>> m_statPairs;
     int m_statRows = 0;

@@ -10,6 +10,7 @@
 #include "library/runner/ctlRun.h"
 #include "platform/automation/NumberText.h"
 #include "platform/controls/CommandBars.h"
+#include "platform/controls/MRVNFlexGrid.h"
 #include "platform/controls/StatusBar.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
@@ -25,8 +26,10 @@
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QStringList>
+#include <QTableView>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace journeys {
 namespace {
@@ -128,6 +131,63 @@ QStringList CutOrOutside(QWidget& panel)
     return found;
 }
 
+// What Results and Predictions show at a usual width, where nothing needs to
+// fold: the Predictions bar on one row, its statistics in two rows and a
+// grid of many rows; the Results statistics table in its four columns of
+// pairs with the confusion matrix beside the main figures, and the count of
+// wrong records beside or under the count of correct ones.
+void ExpectUnfolded(QWidget& panel)
+{
+    const auto top = [&panel](const QWidget* w) { return w->mapTo(&panel, QPoint(0, 0)).y(); };
+    if (auto* prediction = panel.findChild<QWidget*>(QStringLiteral("txtPrediction"))) {
+        auto* refresh = panel.findChild<QWidget*>(QStringLiteral("cmdRefresh"));
+        ASSERT_NE(refresh, nullptr);
+        EXPECT_LT(std::abs(top(refresh) + refresh->height() / 2 - top(prediction) - prediction->height() / 2),
+                  prediction->height())
+            << "the bar takes two rows";
+        QList<int> rows;
+        for (QLabel* value : panel.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lblStats\\(\\d+\\)$"))))
+            if (value->isVisibleTo(&panel) && !rows.contains(top(value)))
+                rows << top(value);
+        EXPECT_EQ(rows.size(), 2) << "the statistics stand in that many rows";
+        auto* grid = panel.findChild<controls::MRVNFlexGrid*>(QStringLiteral("dgGrid"));
+        ASSERT_NE(grid, nullptr);
+        const QTableView* view = grid->Grid();
+        ASSERT_GT(view->rowHeight(0), 0);
+        EXPECT_GE(view->viewport()->height() / view->rowHeight(0), 7) << "the grid shows few rows";
+        return;
+    }
+    auto* stats = panel.findChild<QLabel*>(QStringLiteral("StatsPanel"));
+    ASSERT_NE(stats, nullptr);
+    static const QRegularExpression rowExpression(QStringLiteral("<tr\\b.*?</tr>"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    qsizetype columns = 0;
+    for (auto it = rowExpression.globalMatch(stats->text()); it.hasNext();)
+        columns = std::max(columns, it.next().captured(0).count(QStringLiteral("<td")));
+    if (stats->isVisibleTo(&panel) && columns > 0) {
+        EXPECT_EQ(columns, 8) << "the statistics table has that many columns";
+    }
+    auto* matrix = panel.findChild<QWidget*>(QStringLiteral("frConfMatrix"));
+    auto* main = panel.findChild<QWidget*>(QStringLiteral("frStats"));
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_NE(main, nullptr);
+    if (matrix->isVisibleTo(&panel)) {
+        EXPECT_EQ(top(matrix), top(main)) << "the confusion matrix stands under the main figures";
+    }
+    auto* wrong = panel.findChild<QLabel*>(QStringLiteral("lblFPFNNames"));
+    ASSERT_NE(wrong, nullptr);
+    for (QLabel* correct : panel.findChildren<QLabel*>()) {
+        if (!correct->isVisibleTo(&panel) || correct->text() != QLatin1String("Correct:") || !wrong->isVisibleTo(&panel))
+            continue;
+        {
+            const QPoint at = correct->mapTo(&panel, QPoint(0, 0)), wrongAt = wrong->mapTo(&panel, QPoint(0, 0));
+            const bool beside = std::abs(at.y() - wrongAt.y()) < correct->height();
+            const bool under = at.x() == wrongAt.x() && wrongAt.y() > at.y() && wrongAt.y() < at.y() + 2 * correct->height() + 8;
+            EXPECT_TRUE(beside || under) << "\"Wrong:\" is neither beside nor under \"Correct:\"";
+        }
+    }
+}
+
 class RunPanelLayoutJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
 protected:
     void TearDown() override
@@ -200,10 +260,15 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
     };
     for (const QString& view : views) {
         SCOPED_TRACE(view.toStdString());
+        // The view opened in a usual window lays itself out for its width.
+        Shell().Form()->resize(1280, 800);
+        QApplication::processEvents();
         ASSERT_TRUE(ShowView(window, view));
         if (QWidget* panel = VisiblePanel(window)) {
             const QStringList longFigures = LongFigures(*panel);
             EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+            SCOPED_TRACE("opened at 1280 x 800");
+            ExpectUnfolded(*panel);
         }
         for (const Size size :
              {Size{853, 800, false, false}, Size{1280, 800, false, false}, Size{800, 560, false, true}}) {
@@ -223,6 +288,8 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
                 EXPECT_TRUE(size.Down || !area->verticalScrollBar()->isVisible()) << "the body scrolls down";
                 EXPECT_TRUE(size.Across || !area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
             }
+            if (size.Width == 1280)
+                ExpectUnfolded(*panel);
         }
     }
 }
