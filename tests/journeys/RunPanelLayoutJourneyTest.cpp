@@ -177,14 +177,14 @@ void ExpectUnfolded(QWidget& panel)
     auto* wrong = panel.findChild<QLabel*>(QStringLiteral("lblFPFNNames"));
     ASSERT_NE(wrong, nullptr);
     for (QLabel* correct : panel.findChildren<QLabel*>()) {
-        if (!correct->isVisibleTo(&panel) || correct->text() != QLatin1String("Correct:") || !wrong->isVisibleTo(&panel))
+        if (!correct->isVisibleTo(&panel) || correct->text() != QLatin1String("Correct:")
+            || !wrong->isVisibleTo(&panel))
             continue;
-        {
-            const QPoint at = correct->mapTo(&panel, QPoint(0, 0)), wrongAt = wrong->mapTo(&panel, QPoint(0, 0));
-            const bool beside = std::abs(at.y() - wrongAt.y()) < correct->height();
-            const bool under = at.x() == wrongAt.x() && wrongAt.y() > at.y() && wrongAt.y() < at.y() + 2 * correct->height() + 8;
-            EXPECT_TRUE(beside || under) << "\"Wrong:\" is neither beside nor under \"Correct:\"";
-        }
+        const QPoint at = correct->mapTo(&panel, QPoint(0, 0)), wrongAt = wrong->mapTo(&panel, QPoint(0, 0));
+        const bool beside = std::abs(at.y() - wrongAt.y()) < correct->height();
+        const bool under =
+            at.x() == wrongAt.x() && wrongAt.y() > at.y() && wrongAt.y() < at.y() + 2 * correct->height() + 8;
+        EXPECT_TRUE(beside || under) << "\"Wrong:\" is neither beside nor under \"Correct:\"";
     }
 }
 
