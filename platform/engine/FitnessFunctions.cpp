@@ -414,27 +414,61 @@ ErrorMeasures MeasureErrors(const FitnessContext& ctx, std::span<const double> o
     return m;
 }
 
-double Correlation(const FitnessContext& ctx, std::span<const double> p)
+namespace {
+
+// The correlation of outputs p with a target given centred (its values less
+// their mean), with their sum and their sum of squares.
+double CenteredCorrelation(const double* centered, double centeredSum, double targetSsd, std::span<const double> p)
 {
-    const std::size_t n = ctx.Rows;
-    if (n < 2 || ctx.TargetSsd <= 0)
+    const std::size_t n = p.size();
+    if (n < 2 || targetSsd <= 0)
         return std::numeric_limits<double>::quiet_NaN();
     // One pass over the outputs, summed shifted by the first one: that keeps
     // the sum of squares exact enough when their mean is large beside their
-    // spread. The target is centred already.
-    const ShiftedSums sums = SumShifted(p.data(), ctx.Centered.data(), n, p[0]);
+    // spread.
+    const ShiftedSums sums = SumShifted(p.data(), centered, n, p[0]);
     // sum (x - mean) tc = sum (x - shift) tc - (mean - shift) sum tc
-    const double spt = sums.DW - (sums.D / n) * ctx.CenteredSum;
+    const double spt = sums.DW - (sums.D / n) * centeredSum;
     const double spp = sums.DD - sums.D * sums.D / n;
     if (!(spp > 0))
         return std::numeric_limits<double>::quiet_NaN();
-    return std::clamp(spt / std::sqrt(spp * ctx.TargetSsd), -1.0, 1.0);
+    return std::clamp(spt / std::sqrt(spp * targetSsd), -1.0, 1.0);
+}
+
+double SquareOrZero(double r) { return std::isnan(r) ? 0.0 : r * r; }
+
+} // namespace
+
+double Correlation(const FitnessContext& ctx, std::span<const double> p)
+{
+    return CenteredCorrelation(ctx.Centered.data(), ctx.CenteredSum, ctx.TargetSsd, {p.data(), ctx.Rows});
 }
 
 double RSquare(const FitnessContext& ctx, std::span<const double> outputs)
 {
-    const double r = Correlation(ctx, outputs);
-    return std::isnan(r) ? 0.0 : r * r;
+    return SquareOrZero(Correlation(ctx, outputs));
+}
+
+double Correlation(std::span<const double> targets, std::span<const double> outputs)
+{
+    const std::size_t n = outputs.size();
+    if (n < 2 || targets.size() < n)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The target centred as a context centres it.
+    const double mean = std::accumulate(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(n), 0.0) / n;
+    std::vector<double> centered(n);
+    double ssd = 0, sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        centered[i] = targets[i] - mean;
+        ssd += centered[i] * centered[i];
+        sum += centered[i];
+    }
+    return CenteredCorrelation(centered.data(), sum, ssd, outputs);
+}
+
+double RSquare(std::span<const double> targets, std::span<const double> outputs)
+{
+    return SquareOrZero(Correlation(targets, outputs));
 }
 
 bool InBounds(const FitnessContext& ctx, std::span<const double> outputs)
