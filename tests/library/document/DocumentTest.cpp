@@ -23,6 +23,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/ClassRegistry.h"
+#include "library/scoring/ctlScoring.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/Run.h"
 #include "shell/BaseChild.h"
@@ -292,7 +293,10 @@ TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
 {
     automation::ClassRegistry::Instance().Register(
         QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
-            return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
+            // Unarmed, the real panel: the later tests of the program use it.
+            if (FailingPanel::Armed)
+                return new FailingPanel(qobject_cast<QWidget*>(parent));
+            return new scoring::ctlScoring(qobject_cast<QWidget*>(parent));
         });
     // Armed until the panel is first shown, when it is made.
     FailingPanel::Armed = true;

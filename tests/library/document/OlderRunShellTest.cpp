@@ -49,6 +49,7 @@ protected:
     {
         const QString current = Sample(sample);
         const QString old = m_dir.filePath(QStringLiteral("old-") + sample);
+        QFile::remove(old); // an earlier case's, in the suite's folder
         oldfixture::WriteOldRunFile(Native(old), version, Native(current));
         return old;
     }
