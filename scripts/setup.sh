@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtqml-workerscript
   libsqlite3-dev sqlite3 libpugixml-dev libxlsxwriter-dev libgsf-1-dev
+  # A fast hash of the models' outputs: what a save compares to skip rewriting them.
+  libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqscintilla2-qt6-dev
   # Qt SQL's drivers for the databases that the Scoring panel reads, and a

@@ -9,14 +9,14 @@
 # and by keys typed with xdotool (F5 starts a run, Esc stops it).
 #
 #   scripts/walkthrough.sh [sample ...]     e.g. scripts/walkthrough.sh Diabetes
-# Needs xvfb-run and xdotool (scripts/setup.sh installs both).
+# Needs xvfb-run, xdotool and sqlite3 (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BIN="$ROOT/build/bin"
 OUT="$ROOT/build/walkthrough"
 [ -x "$BIN/Morvane5" ] || { echo "build/bin/Morvane5 is missing: build first (scripts/setup.sh)" >&2; exit 1; }
-for tool in xvfb-run xdotool; do
+for tool in xvfb-run xdotool sqlite3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh installs it" >&2; exit 1; }
 done
 
@@ -35,8 +35,8 @@ PANELS=(
   "1050 run"
   "1041 history"
   "1042 results"
-  "1085 results-statistics"
-  "1091 model"
+  "1085 results-charts"
+  "1106 model-code"
   "1044 model-tree"
   "1046 scoring"
 )
@@ -50,6 +50,12 @@ session() {
   trap 'rm -rf "$work"' RETURN
   cp "$BIN/samples/$sample.gep" "$work/"
   cp -r "$BIN/samples/data" "$work/" 2>/dev/null || true
+  # The samples stop at 1,000 generations, over in well under a second: the
+  # copy evolves for 100,000,000 generations instead, as a user who types
+  # that, so the run still evolves when it is photographed and ends by Stop.
+  sqlite3 "$work/$sample.gep" \
+    "UPDATE RunParameters SET intvalue = 0 WHERE namespace = 'run_status' AND element = 'EvolveUntil';
+     UPDATE RunParameters SET floatvalue = 100000000 WHERE namespace = 'run_status' AND element = 'StopValue';"
   local snaps="$dir"
   mkdir -p "$snaps"
   rm -f "$snaps"/*.png "$snaps/requests" "$snaps/requests.done"
@@ -101,14 +107,29 @@ session() {
   }
 
   shoot_panels 1-before
-  # A short run: the Run panel, Start, a few seconds, pictures while it
-  # runs (another panel too), then Esc typed as a user does, and Stop in
-  # case the key went astray.
-  ask "command 1050" "wait 500" "command 1065" "wait $((RUN_SECONDS * 100))" "shot 2-during-run" \
-      "command 1041" "wait 300" "shot 2-during-history" "dismiss" \
-      "command 1050" "wait $((RUN_SECONDS * 300))" "shot 2-during-run-later"
+  # The long run: the Run panel, Start, pictures while it evolves (another
+  # panel too), then Esc typed as a user does. The picture after Esc shows
+  # the stop answered; Stop from the menu follows in case the key went
+  # astray (then that picture shows the run still evolving).
+  local half=$((RUN_SECONDS * 500))
+  ask "command 1050" "wait 500" "command 1065" "wait $half" "shot 2-during-run"
+  # History clicked in the run tree, as a user tries while the run evolves
+  # (its menu entry is grey): the window says why it waits.
+  xdotool mousemove --sync 107 194 click 1 mousemove --sync 640 790 2>/dev/null || true
+  ask "wait 700" "shot 2-during-history" "dismiss" "wait 300" \
+      "command 1050" "wait $half" "shot 2-during-run-later"
   key Escape
-  ask "wait 1000" "command 1076" "wait 1500" "shot 3-after-stopped"
+  ask "wait 1000" "shot 3-after-stopped" "command 1076" "wait 500"
+  # The processor the program takes while it waits for the user: its
+  # clock ticks over 5 s, as a share of one core.
+  local hz ticks0 ticks1
+  hz=$(getconf CLK_TCK)
+  sleep 1
+  ticks0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep 5
+  ticks1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  awk -v t=$((ticks1 - ticks0)) -v hz="$hz" 'BEGIN { printf "%.1f\n", 100 * t / (5 * hz) }' >"$snaps/idle-cpu.txt"
+  echo "  idle after the run: $(cat "$snaps/idle-cpu.txt") % of a core over 5 s"
   shoot_panels 3-after
   # A narrow window (853 px, a 16:9 screen of 480 lines), then a small one:
   # the charts and panels at 800 x 560.

@@ -23,7 +23,10 @@
 // deploy, cancel, save (File > Save, then Save As to a new file). --runs picks the runs; --generations sets the overhead
 // run's length (default 20); --cancel-after=MS when deployment's Cancel is
 // clicked (default 3000); --busy keeps every core busy with a spinning
-// thread each while the steps run, as a loaded machine.
+// thread each while the steps run, as a loaded machine. With
+// MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
+// ended on the monotonic clock, to match with a profile of the window's
+// thread (perf record -k CLOCK_MONOTONIC -t PID).
 //
 // The figures of a shared machine move with its load: compare medians of
 // runs taken in alternation (bench/gui/alternate.py runs two builds' bench
@@ -126,27 +129,40 @@ public:
         m_timer.setInterval(5);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
+            const qint64 since = m_clock.msecsSinceReference();
+            const qint64 gap = m_clock.restart();
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestFrom = since;
+            }
         });
     }
     void Start()
     {
         m_longest = 0;
+        m_longestFrom = 0;
         m_clock.start();
         m_timer.start();
     }
     // The longest gap in ms, beyond the probe's own interval.
     qint64 Stop()
     {
-        m_longest = std::max(m_longest, m_clock.elapsed());
+        if (m_clock.elapsed() > m_longest) {
+            m_longest = m_clock.elapsed();
+            m_longestFrom = m_clock.msecsSinceReference();
+        }
         m_timer.stop();
         return std::max<qint64>(0, m_longest - m_timer.interval());
     }
+    // When the longest gap began, in ms of the monotonic clock (a profiler's
+    // clock with -k CLOCK_MONOTONIC), to find what the window's thread did.
+    qint64 LongestFrom() const { return m_longestFrom; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    qint64 m_longestFrom = 0;
 };
 
 // Counts the events the window's thread handles, by receiver and kind: what
@@ -349,6 +365,9 @@ public:
         const qint64 gap = probe.Stop();
         std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", name, ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
+        if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
+            std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock)\n",
+                        probe.LongestFrom() / 1000.0, (probe.LongestFrom() + gap + 5) / 1000.0);
         std::fflush(stdout);
     }
 
@@ -528,7 +547,8 @@ public:
     struct StopClick {
         QElapsedTimer Clock;
         qint64 ClickedAt = -1;
-        std::string During; // the form's message then
+        qint64 ClosedAt = -1; // when the form went away after the click
+        std::string During;   // the form's message then
     };
     // A null panel: the first wait form shown anywhere.
     static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
@@ -538,7 +558,16 @@ public:
         QPointer<QWidget> owner(panel);
         const bool anywhere = panel == nullptr;
         click.Clock.start();
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, &click] {
+        auto clicked = std::make_shared<QPointer<foundation::frmWait>>();
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, &click, clicked] {
+            if (click.ClickedAt >= 0) {
+                // The Stop's answer: the form gone.
+                if (!*clicked || !(*clicked)->isVisible()) {
+                    click.ClosedAt = click.Clock.elapsed();
+                    poll->deleteLater();
+                }
+                return;
+            }
             if (!owner && !anywhere) {
                 poll->deleteLater();
                 return;
@@ -560,10 +589,19 @@ public:
             for (QLabel* label : wait->findChildren<QLabel*>())
                 if (label->isVisible() && static_cast<std::size_t>(label->text().size()) > click.During.size())
                     click.During = label->text().simplified().toStdString();
+            if (!wait->windowTitle().isEmpty())
+                click.During = wait->windowTitle().toStdString() + (click.During.empty() ? "" : ": ") + click.During;
+            *clicked = wait;
             button->click();
-            poll->deleteLater();
         });
         poll->start();
+    }
+
+    // From the click to the form gone; a form gone with the work's end
+    // (before the poll saw it) went at `endedAt`.
+    static double ClosedAfter(const StopClick& click, qint64 endedAt)
+    {
+        return static_cast<double>((click.ClosedAt < 0 ? endedAt : std::min(click.ClosedAt, endedAt)) - click.ClickedAt);
     }
 
     // Test All on the History panel, to its end and stopped after a while.
@@ -585,8 +623,8 @@ public:
             endedAt = click.Clock.elapsed();
         });
         if (click.ClickedAt >= 0)
-            std::printf("    Stop clicked at %.2f s, the pass ended %.2f s later\n", click.ClickedAt / 1000.0,
-                        (endedAt - click.ClickedAt) / 1000.0);
+            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the pass ended %.2f s later\n",
+                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0);
         else
             std::printf("    (the pass ended before Stop could be clicked)\n");
     }
@@ -659,8 +697,9 @@ public:
                 endedAt = click.Clock.elapsed();
             });
             if (click.ClickedAt >= 0)
-                std::printf("    Cancel clicked at %.2f s (\"%s\"), the deployment ended %.0f ms later\n",
-                            click.ClickedAt / 1000.0, click.During.c_str(),
+                std::printf("    Cancel clicked at %.2f s (\"%s\"), the form closed %.0f ms later, the deployment "
+                            "ended %.0f ms later\n",
+                            click.ClickedAt / 1000.0, click.During.c_str(), ClosedAfter(click, endedAt),
                             static_cast<double>(endedAt - click.ClickedAt));
             else
                 std::printf("    (the deployment ended before Cancel could be clicked)\n");

@@ -7,6 +7,7 @@
 #include "interfaces/IModelHistory.h"
 #include "library/deploy/DeploymentEnsemblesHelper.h"
 #include "library/deploy/DeploymentModelHelper.h"
+#include "library/deploy/DeploymentRun.h"
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployEmsembleToExcel.h"
 #include "library/deploy/frmDeployModelToExcel.h"
@@ -106,9 +107,16 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
         if (path.isEmpty())
             return;
         if (run->ProblemCategory() != categories::kClassification) {
+            // The model's figures on its training records go into the
+            // workbook: stopping their test stops the deployment.
             auto training = run->GetDataset(1);
+            bool stopped = false;
             runner::ModelTestingHelper::TestCurrentModel(run.get(), training ? training->Rows() : 0,
-                                                         dialog.OutputType(), 1, owner, false);
+                                                         dialog.OutputType(), 1, owner, false, &stopped);
+            if (stopped) {
+                foundation::UserPromptLib::PromptInfo(QString::fromLatin1(DeploymentRun::kStopped));
+                return;
+            }
         }
         const DeployOptions options = OptionsOf(dialog.Presenter(), dialog.EmbedModel());
         if (DeploymentModelHelper::DeployModel(*run, path, options, owner) && dialog.OpenExcel())

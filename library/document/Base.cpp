@@ -427,9 +427,15 @@ bool Base::ChangeView(const QString& viewName)
                 }
             }
             QString status = colon < 0 ? LastStatus(panel->FeatureName()) : viewName.mid(colon + 1);
+            const bool switched = VisiblePanel() != widget;
             HideAllBut(widget);
             ShowPanel(widget);
             panel->SetIsActive(true);
+            // The status bar's texts of the panel left (the function set's
+            // count) are not the new panel's: the run and its active model,
+            // until the panel shown puts its own.
+            if (switched)
+                foundation::StateHelper::GetRunSummaryText(m_run.get(), 1);
             // The shell stays locked only while the panel fills: the unlock is
             // sent on every way out, also when a panel raises.
             shellbase::ScopeGuard unlock([this] { SendHubEvent(hubevent::kLockAll, QStringLiteral("LockAll")); },

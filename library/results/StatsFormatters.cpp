@@ -1,5 +1,10 @@
 #include "library/results/StatsFormatters.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -173,6 +178,58 @@ bool Read(const QString& name, QString& text)
 }
 
 } // namespace statstemplates
+
+QString FoldStatisticsTable(const QString& markup)
+{
+    static const QRegularExpression tableExpression(QStringLiteral("(<table\\b[^>]*>)(.*?)(</table>)"),
+                                                    QRegularExpression::DotMatchesEverythingOption
+                                                        | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rowExpression(QStringLiteral("<tr\\b[^>]*>(.*?)</tr>"),
+                                                  QRegularExpression::DotMatchesEverythingOption
+                                                      | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cellExpression(QStringLiteral("<td\\b[^>]*>(.*?)</td>"),
+                                                   QRegularExpression::DotMatchesEverythingOption
+                                                       | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tagExpression(QStringLiteral("<[^>]*>"));
+    const QRegularExpressionMatch table = tableExpression.match(markup);
+    if (!table.hasMatch())
+        return markup;
+    std::vector<QStringList> rows;
+    int widest = 0;
+    for (auto it = rowExpression.globalMatch(table.captured(2)); it.hasNext();) {
+        const QString row = it.next().captured(1);
+        QStringList cells;
+        for (auto c = cellExpression.globalMatch(row); c.hasNext();)
+            cells << c.next().captured(0);
+        widest = std::max(widest, int(cells.size()));
+        rows.push_back(cells);
+    }
+    const int pairs = widest / 2;
+    if (pairs <= 2)
+        return markup;
+    const int leftCells = (pairs + 1) / 2 * 2;
+    const QString empty = QStringLiteral("<td></td>");
+    QString left, right;
+    for (const QStringList& cells : rows) {
+        QString l, r;
+        bool rightHasText = false;
+        for (int i = 0; i < widest; ++i) {
+            const QString cell = i < cells.size() ? cells[i] : empty;
+            if (i < leftCells) {
+                l += cell;
+            } else {
+                r += cell;
+                rightHasText = rightHasText || !QString(cell).remove(tagExpression).trimmed().isEmpty();
+            }
+        }
+        for (int i = widest - leftCells; i < leftCells; ++i)
+            r += empty;
+        left += QStringLiteral("<tr>") + l + QStringLiteral("</tr>\n");
+        if (rightHasText)
+            right += QStringLiteral("<tr>") + r + QStringLiteral("</tr>\n");
+    }
+    return markup.left(table.capturedStart(2)) + QLatin1Char('\n') + left + right + markup.mid(table.capturedEnd(2));
+}
 
 QString BlankPlaceholders(QString text)
 {

@@ -34,6 +34,13 @@ void SetFolder(const QString& folder); // empty: the configuration folder
 bool Read(const QString& name, QString& text);
 } // namespace statstemplates
 
+// The statistics table for a narrow panel: every row of caption/value pairs
+// split at its middle pair, the right halves of all rows under the left
+// halves, so that the table is about half as wide. Rows of the right half
+// without any text are left out. A text without a table of more than two
+// pairs a row comes back as it is.
+QString FoldStatisticsTable(const QString& markup);
+
 // Replaces every "@...@" span of the text by "--", from the left; a lone
 // "@" at the end stays. The scan always ends.
 QString BlankPlaceholders(QString text);

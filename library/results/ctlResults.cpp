@@ -1,5 +1,5 @@
 #include "library/results/ctlResults.h"
-#include "platform/automation/NumberText.h"
+#include "library/results/StatsFormatters.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -29,6 +29,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -149,7 +150,11 @@ void ctlResults::Build()
     m_errorMark->setToolTip(QStringLiteral("Calculation errors were replaced by zero."));
     m_errorMark->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     grid->addWidget(m_errorMark, 0, 4);
-    topLayout->addWidget(stats, 1);
+    // The statistics and the confusion matrix side by side, or the matrix
+    // under the statistics in a narrow window (FitStatistics).
+    m_statsAndMatrix = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_statsAndMatrix->addWidget(stats, 1);
+    topLayout->addLayout(m_statsAndMatrix, 1);
 
     auto* matrix = new QFrame(top);
     matrix->setObjectName(QStringLiteral("frConfMatrix"));
@@ -182,7 +187,7 @@ void ctlResults::Build()
     m_controls[m_percent->objectName()] = m_percent;
     matrixLayout->addWidget(m_percent, 3, 0, 1, 2);
     m_controls[QStringLiteral("frConfMatrix")] = matrix;
-    topLayout->addWidget(matrix);
+    m_statsAndMatrix->addWidget(matrix, 0, Qt::AlignLeft | Qt::AlignTop);
     outer->addWidget(top);
 
     // Middle: mode, chart kind, buttons and the model selector.
@@ -210,7 +215,7 @@ void ctlResults::Build()
     m_save->setObjectName(QStringLiteral("cmdSave"));
     m_selector = new chartsui::ModelSelector(middle);
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
-    m_selector->setMinimumWidth(260);
+    m_selector->setMinimumWidth(200);
     m_navPrevious = new QLabel(QStringLiteral("<<"), middle);
     m_navPrevious->setObjectName(QStringLiteral("lblChartsNav(0)"));
     m_navNext = new QLabel(QStringLiteral(">>"), middle);
@@ -321,7 +326,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(automation::NumberText::ShortenFigures(p.Stat(i).Caption));
+            label->setText(p.Stat(i).Shown());
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -344,7 +349,7 @@ void ctlResults::ShowState()
     fpfn->setText(p.FPFN().Caption);
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(automation::NumberText::ShortenFigures(p.RoundingThresholdText()));
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -356,7 +361,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsPanel().Caption));
+    SetStatistics(p.StatsPanel().Shown());
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());
@@ -726,6 +731,53 @@ bool ctlResults::eventFilter(QObject* watched, QEvent* event)
 }
 
 void ctlResults::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+
+void ctlResults::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitStatistics();
+}
+
+void ctlResults::SetStatistics(const QString& markup)
+{
+    if (markup == m_statsWide && !m_statsWide.isEmpty()) {
+        FitStatistics();
+        return;
+    }
+    m_statsWide = markup;
+    m_statsFolded = FoldStatisticsTable(markup);
+    m_statsPanel->setText(m_statsWide);
+    m_statsWideWidth = m_statsPanel->sizeHint().width();
+    FitStatistics();
+}
+
+void ctlResults::FitStatistics()
+{
+    if (!m_statsPanel || !m_statsAndMatrix)
+        return;
+    // The room the scrolled body gives its rows, within their margins.
+    auto* body = findChild<QScrollArea*>(QStringLiteral("scrResultsBody"));
+    const int room = (body ? body->viewport()->width() : width()) - 8;
+    int needed = 0;
+    if (auto* top = findChild<QFrame*>(QStringLiteral("frTop")))
+        if (QLayout* row = top->layout()) {
+            needed = row->contentsMargins().left() + row->contentsMargins().right();
+            for (int i = 0; i < row->count(); ++i) {
+                QLayoutItem* item = row->itemAt(i);
+                if (item->widget() && !item->widget()->isHidden())
+                    needed += item->widget()->minimumSizeHint().width() + row->spacing();
+            }
+        }
+    for (int i = 0; i < m_statsAndMatrix->count(); ++i)
+        if (QWidget* w = m_statsAndMatrix->itemAt(i)->widget(); w && !w->isHidden())
+            needed += w->minimumSizeHint().width() + m_statsAndMatrix->spacing();
+    const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_statsAndMatrix->direction() != direction)
+        m_statsAndMatrix->setDirection(direction);
+    const QString& shown = m_statsWideWidth <= room ? m_statsWide : m_statsFolded;
+    if (m_statsPanel->text() != shown)
+        m_statsPanel->setText(shown);
+}
 
 void ctlResults::showEvent(QShowEvent* event)
 {

@@ -17,6 +17,7 @@
 
 class IChartAdapter;
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -170,8 +171,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The statistics table as it fits the panel's width: its columns of
+    // pairs side by side, or folded into half as many in a narrow window.
+    void SetStatistics(const QString& markup);
+    void FitStatistics();
     // Replaces the menu's points entries (named name(0), name(1), ...) with
     // those of m_pointsMenu.
     void ShowPointsActions(QMenu* menu, const QString& name);
@@ -226,6 +232,9 @@ private:
     QPushButton* m_save = nullptr;
     QCheckBox* m_percent = nullptr;
     QLabel* m_statsPanel = nullptr;
+    QBoxLayout* m_statsAndMatrix = nullptr;
+    QString m_statsWide, m_statsFolded;
+    int m_statsWideWidth = 0;
     QLabel* m_errorMark = nullptr;
     chartsui::ModelSelector* m_selector = nullptr;
     controls::MRVNFlexGrid* m_grid = nullptr;

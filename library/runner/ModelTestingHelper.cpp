@@ -289,8 +289,10 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
 }
 
 bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outputType, long dataSet, QObject* parent,
-                                          bool storeStats)
+                                          bool storeStats, bool* stopped)
 {
+    if (stopped)
+        *stopped = false;
     const long normalization = RunHelper::GetParam(QLatin1String(keys::kNormalizationType), run, 0).toLongLong();
     auto model = CurrentModel(run);
     auto* stats = dynamic_cast<IModelStats*>(model.get());
@@ -304,11 +306,15 @@ bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outp
     bool result = false;
     try {
         result = TestModelRecords(dataSet, recordCount, run, form.get(), parent, storeStats);
+        if (stopped)
+            *stopped = !result && form->StopSel();
         if (!result && !form->StopSel())
             foundation::UserPromptLib::PromptInfo(QStringLiteral("Error calculating the current model's statistics. "
                                                                  "\r\n\r\nStatistical measures in the code may not be "
                                                                  "correct."));
     } catch (const std::exception&) {
+        if (stopped)
+            *stopped = form->StopSel();
         form->hide();
         return result;
     }

@@ -27,9 +27,10 @@ public:
     static bool TestModel(const std::vector<std::shared_ptr<IModel>>& models, IRun* run, long recordCount,
                           long outputType, long dataSet, QObject* parent, bool storeStats);
     // Tests the run's current model when it needs it; the test's result,
-    // false when no test was needed.
+    // false when no test was needed. `stopped` (when given) tells whether
+    // the user stopped the test with its form's Stop.
     static bool TestCurrentModel(IRun* run, long recordCount, long outputType, long dataSet, QObject* parent,
-                                 bool storeStats);
+                                 bool storeStats, bool* stopped = nullptr);
     // One record-wise test of the current model: true when the engine
     // succeeded and the feedback reports completion. The data set's row
     // selection is 0 while the engine runs and is put back on every path.

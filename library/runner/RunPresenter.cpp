@@ -176,7 +176,7 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
     const QString text = Label(name);
     if (text.isNull() && !name.startsWith(QLatin1String("lblVal")))
         return std::nullopt;
-    return text;
+    return automation::NumberText::ShortenFigures(text);
 }
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }
@@ -596,8 +596,7 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
                                      m_runMode == Evolve && !complexityStep);
             m_run->SetChanged(true);
             SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("--"));
-            SetLabel(QStringLiteral("lblVal(5)"),
-                     QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+            StampLastChange();
             m_firstGenerationPending = true;
             m_isTrying = true;
             m_lastTP = m_lastTN = -1;
@@ -737,7 +736,7 @@ void RunPresenter::OnTry(const engine::PopulationReport& r)
         SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kValidation))));
     if (r.BestFitness > 0) {
         m_isRunning = true;
-        SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        StampLastChange();
         UpdateStatsLabels(r, 0);
         if (m_updateCharts)
             FeedLiveCharts(r);
@@ -749,7 +748,12 @@ void RunPresenter::OnTry(const engine::PopulationReport& r)
 void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long generation)
 {
     SetLabel(QStringLiteral("lblVal(0)"), Spaced(QString::number(generation)));
-    SetLabel(QStringLiteral("lblVal(1)"), Spaced(RunHelper::FormatStatText(Number(r.BestFitness))));
+    const QString best = Spaced(RunHelper::FormatStatText(Number(r.BestFitness)));
+    // A new best fitness of the evolution (not of the tries before it) is
+    // the time of the last change.
+    if (!m_isTrying && best != Label(QStringLiteral("lblVal(1)")))
+        StampLastChange();
+    SetLabel(QStringLiteral("lblVal(1)"), best);
     SetLabel(QStringLiteral("lblVal(6)"), Spaced(Number(r.MaxFitness)));
     double fraction = 0;
     if (ClassCategory(m_runCategory)) {
@@ -777,6 +781,11 @@ void RunPresenter::UpdateStatsLabels(const engine::PopulationReport& r, long gen
         m_charts->AddGeneration(r.BestFitness, r.AverageFitness, fraction, averageSize,
                                 static_cast<double>(r.BestSize));
     }
+}
+
+void RunPresenter::StampLastChange()
+{
+    SetLabel(QStringLiteral("lblVal(5)"), QLocale().toString(Clock(), QLocale::ShortFormat));
 }
 
 void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)

@@ -2,6 +2,7 @@
 #include "library/runner/EvolutionWorker.h"
 #include "library/runner/StopInputs.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -169,10 +170,11 @@ public:
     // The texts of the panel's labels by control name ("lblVal(1)",
     // "lblActualGeneration", "lblTrainFitness", ...).
     QString Label(const QString& name) const;
-    // The text a label of the panel shows now; nothing for the labels the
-    // chart read-outs fill (usage, status, confusion matrix, and the
-    // program size of the current model outside a run) and for captions
-    // the presenter has no text for.
+    // The text a label of the panel shows now, its figures at
+    // NumberText::kFigureDigits significant digits (Label keeps them whole);
+    // nothing for the labels the chart read-outs fill (usage, status,
+    // confusion matrix, and the program size of the current model outside
+    // a run) and for captions the presenter has no text for.
     std::optional<QString> LabelToShow(const QString& name) const;
     bool HasModels() const;
     // The stop conditions of the run's problem category.
@@ -206,6 +208,8 @@ public:
     };
     const std::vector<RunRecord>& Runs() const { return m_records; }
     EvolutionWorker* Worker() const { return m_worker.get(); }
+    // The clock of "Time of last change" (tests set their own).
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
 private:
     void NextRun();
@@ -254,6 +258,8 @@ private:
     void SaveChartStates();
     void NotifySettingsChanged();
     void SetLabel(const QString& name, const QString& text) { m_labels[name] = text; }
+    // "Time of last change" becomes the clock's time.
+    void StampLastChange();
     void Lock(bool locked);
     void Tell(const QString& text, bool error = false);
     // IStopInputsView

@@ -309,7 +309,7 @@ QWidget* ctlSettings::BuildFitnessPage()
     form = new QFormLayout(rounding);
     AddList(form, k::kThresholdType, QStringLiteral("Threshold Type:"));
     AddNumber(form, k::kThreshold, QStringLiteral("Rounding Threshold:"));
-    AddNumber(form, ks::kBuckets, QStringLiteral("Buckets:"));
+    AddNumber(form, ks::kBuckets, QStringLiteral("Bins:"));
     grid->addWidget(rounding, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
     return page;

@@ -1,6 +1,5 @@
 #include "library/timeseries/ctlTimeSeriesRes.h"
 #include "library/foundation/ComboBoxAPI.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/HubEvents.h"
 #include "interfaces/IErrorHandler.h"
@@ -28,6 +27,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,7 +118,9 @@ void ctlTimeSeriesRes::Build()
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(6, 4, 6, 4);
 
+    // Two parts of the top bar that stack in a narrow window (PlaceTopBar).
     auto* row = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
     row->addWidget(AddLabel(QStringLiteral("lblReportTitles(0)"), top, QStringLiteral("Predictions:")));
     m_prediction = new QLineEdit(QStringLiteral("0"), top);
     m_prediction->setObjectName(QStringLiteral("txtPrediction"));
@@ -144,35 +146,33 @@ void ctlTimeSeriesRes::Build()
     row->addWidget(m_which);
     m_refresh = new QPushButton(QStringLiteral("Refresh"), top);
     m_refresh->setObjectName(QStringLiteral("cmdRefresh"));
-    row->addWidget(m_refresh);
+    second->addWidget(m_refresh);
     m_save = new QPushButton(QStringLiteral("Save..."), top);
     m_save->setObjectName(QStringLiteral("cmdSave"));
-    row->addWidget(m_save);
+    second->addWidget(m_save);
     m_selector = new chartsui::ModelSelector(top);
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
     m_selector->SetBackColor(QColor(0xE8, 0xE9, 0xEE));
     m_selector->setMinimumWidth(170);
-    row->addWidget(m_selector, 1);
+    second->addWidget(m_selector, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_prediction, m_predict, m_resultsToShow, m_which, m_refresh,
                                                       m_save, m_selector})
         m_controls[w->objectName()] = w;
-    topLayout->addLayout(row);
+    m_topBar = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_topBar->addLayout(row);
+    m_topBar->addLayout(second, 1);
+    topLayout->addLayout(m_topBar);
 
-    auto* stats = new QGridLayout;
-    stats->setHorizontalSpacing(6);
-    int column = 0, line = 0;
+    m_stats = new QGridLayout;
+    m_stats->setHorizontalSpacing(6);
     for (int index : kLabelOrder) {
-        stats->addWidget(AddLabel(QStringLiteral("lblStatsNames(%1)").arg(index), top), line, column);
+        QLabel* name = AddLabel(QStringLiteral("lblStatsNames(%1)").arg(index), top);
         QLabel* value = AddLabel(QStringLiteral("lblStats(%1)").arg(index), top, QStringLiteral("--"));
         value->installEventFilter(this);
-        stats->addWidget(value, line, column + 1);
-        if (++line == 2) {
-            line = 0;
-            column += 2;
-        }
+        m_statPairs.emplace_back(name, value);
     }
-    stats->setColumnStretch(column + 2, 1);
-    topLayout->addLayout(stats);
+    LayStatistics(2);
+    topLayout->addLayout(m_stats);
     outer->addWidget(top);
 
     // The statistics pane keeps its text (copied by "Copy Statistics") but
@@ -358,11 +358,11 @@ void ctlTimeSeriesRes::ShowState()
             name->setVisible(label.Visible);
         }
         if (QWidget* value = Control(QStringLiteral("lblStats(%1)").arg(index))) {
-            static_cast<QLabel*>(value)->setText(automation::NumberText::ShortenFigures(label.Caption));
+            static_cast<QLabel*>(value)->setText(label.Shown());
             value->setVisible(label.Visible);
         }
     }
-    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsText()));
+    m_statsPanel->setText(p.StatsShown());
     FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),
@@ -479,6 +479,59 @@ void ctlTimeSeriesRes::CopyChart(bool image)
     } catch (const std::exception& error) {
         ReportError(QStringLiteral("Varnholt_ctlTimeSeriesRes_mnuChart_Click"), error);
     }
+}
+
+void ctlTimeSeriesRes::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceTopBar();
+}
+
+void ctlTimeSeriesRes::PlaceTopBar()
+{
+    if (!m_topBar)
+        return;
+    // The room of the scrolled body's rows, within their margins and the
+    // top frame's.
+    auto* body = findChild<QScrollArea*>(QStringLiteral("scrPredictionsBody"));
+    const int room = (body ? body->viewport()->width() : width()) - 8 - 12;
+    int needed = m_topBar->spacing();
+    for (int i = 0; i < m_topBar->count(); ++i)
+        if (QLayout* part = m_topBar->itemAt(i)->layout())
+            needed += part->minimumSize().width();
+    const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_topBar->direction() != direction)
+        m_topBar->setDirection(direction);
+    // The statistics in as few rows as the room allows.
+    const int most = int(m_statPairs.size());
+    for (int rows = 2; rows <= most; ++rows) {
+        if (m_statRows != rows)
+            LayStatistics(rows);
+        if (m_stats->minimumSize().width() <= room)
+            break;
+    }
+}
+
+void ctlTimeSeriesRes::LayStatistics(int rows)
+{
+    // Caption and figure side by side, the pairs down each column.
+    for (auto& [name, value] : m_statPairs) {
+        m_stats->removeWidget(name);
+        m_stats->removeWidget(value);
+    }
+    for (int c = 0; c < m_stats->columnCount(); ++c)
+        m_stats->setColumnStretch(c, 0);
+    int column = 0, line = 0;
+    for (auto& [name, value] : m_statPairs) {
+        m_stats->addWidget(name, line, column);
+        m_stats->addWidget(value, line, column + 1);
+        if (++line == rows) {
+            line = 0;
+            column += 2;
+        }
+    }
+    m_stats->setColumnStretch(column + (line == 0 ? 0 : 2), 1);
+    m_statRows = rows;
 }
 
 bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)

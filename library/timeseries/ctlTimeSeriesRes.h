@@ -12,8 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -111,8 +115,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The top bar on one row while the panel has room for it; in a narrow
+    // window the buttons and the model selector go under the predictions
+    // and the chart lists.
+    void PlaceTopBar();
+    // The statistics' captions and figures in columns of that many rows.
+    void LayStatistics(int rows);
     void FitGridColumns();
     void Build();
     void ShowState();
@@ -121,6 +132,10 @@ private:
 
     std::unique_ptr<TimeSeriesPresenter> m_presenter;
     std::map<QString, QWidget*> m_controls;
+    QBoxLayout* m_topBar = nullptr;
+    QGridLayout* m_stats = nullptr;
+    std::vector<std::pair<QLabel*, QLabel*>> m_statPairs;
+    int m_statRows = 0;
     QLineEdit* m_prediction = nullptr;
     QPushButton* m_predict = nullptr;
     QComboBox* m_resultsToShow = nullptr;

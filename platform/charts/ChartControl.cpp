@@ -253,8 +253,19 @@ public:
             painter->setPen(QPen(line.Color, 1, Qt::DashLine));
             painter->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             if (!line.Text.isEmpty()) {
+                // Over the line, or under it when the line runs along the
+                // plot's top; on a veil of the background so that a dense
+                // series under it leaves it readable.
+                const QFontMetricsF metrics(painter->font());
+                const double baseline = y - 3 - metrics.ascent() < plot.top() ? y + 3 + metrics.ascent() : y - 3;
+                const QRectF box(plot.left() + 2, baseline - metrics.ascent() - 1,
+                                 metrics.horizontalAdvance(line.Text) + 4, metrics.ascent() + metrics.descent() + 2);
+                const QColor plotColour = model.Diagram().PlotAreaColor;
+                QColor veil = plotColour.isValid() ? plotColour : model.BackgroundColor();
+                veil.setAlpha(200);
+                painter->fillRect(box, veil);
                 painter->setPen(line.Color);
-                painter->drawText(QPointF(plot.left() + 4, y - 3), line.Text);
+                painter->drawText(QPointF(plot.left() + 4, baseline), line.Text);
             }
         }
         painter->restore();

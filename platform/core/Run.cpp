@@ -24,6 +24,8 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -130,18 +132,18 @@ private:
 };
 
 // A digest of each model's outputs on its training records, in the models'
-// order.
+// order. Saves compare it with the one of the last write to leave unchanged
+// outputs in the file; it is taken on the window's thread at every save, so
+// it is a fast 128-bit hash (milliseconds for a million outputs, where a
+// cryptographic one took tens) and needs no more than telling a change.
 std::vector<QByteArray> ResultDigests(const std::vector<runfile::StoredModel>& stored)
 {
     std::vector<QByteArray> digests;
     digests.reserve(stored.size());
     for (const auto& m : stored) {
-        QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-        const std::int64_t count = static_cast<std::int64_t>(m.Results.size());
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&count), sizeof count));
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(m.Results.data()),
-                                    static_cast<qsizetype>(m.Results.size() * sizeof(double))));
-        digests.push_back(hash.result());
+        const XXH128_hash_t hash = XXH3_128bits(m.Results.data(), m.Results.size() * sizeof(double));
+        const std::uint64_t parts[] = {hash.low64, hash.high64, static_cast<std::uint64_t>(m.Results.size())};
+        digests.emplace_back(reinterpret_cast<const char*>(parts), static_cast<qsizetype>(sizeof parts));
     }
     return digests;
 }

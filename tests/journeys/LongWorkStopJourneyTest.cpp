@@ -11,6 +11,7 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
 #include "interfaces/IRun.h"
 #include "library/datasel/DataSelector.h"
 #include "library/deploy/DeploymentRequests.h"
@@ -98,6 +99,7 @@ public:
             auto* stop =
                 wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
             if (!Clicked && stop) {
+                Title = wait->windowTitle();
                 stop->click();
                 Clicked = true;
             }
@@ -108,6 +110,7 @@ public:
 
     bool Clicked = false;
     long Turns = 0;
+    QString Title; // of the form whose Stop was clicked
 
 private:
     QPointer<QWidget> m_owner;
@@ -346,6 +349,43 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
     EXPECT_TRUE(ShowView(window, QStringLiteral("History")));
+
+}
+
+// A model whose training figures are not computed is tested before it is
+// deployed (the workbook takes them): Cancel on that test's form stops the
+// deployment, which then writes nothing.
+TEST_F(LongWorkStopJourney, DeployCancelledInTheModelsTestBeforeItWritesNothing)
+{
+    // Wide enough that testing its training records deserves the wait form.
+    const long training = kRecords - kRecords / 10;
+    const int inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / training) + 1;
+    const QString path = Folder() + QStringLiteral("/wide-deployed.gep");
+    MakeLargeRun(path, QString(), inputs);
+    shell::BaseChild* window = OpenWithModels(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    auto* stats = dynamic_cast<IModelStats*>(run->Models()->CurrentModel().get());
+    ASSERT_NE(stats, nullptr);
+    stats->SetStatsCalculated(1, false);
+    const QByteArray fileBefore = Checksum(path);
+    const QString target = Folder() + QStringLiteral("/cancelled-in-test");
+    testsupport::DeployWithoutDialogs(target);
+    Shell().m_prompts.clear();
+
+    WaitFormStopper stopper;
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
+    stopper.Finish();
+    deploy::SetDialogHook(nullptr);
+    deploy::TargetWorkbook::SetAskHook(nullptr);
+    deploy::TargetWorkbook::SetOpenHook(nullptr);
+    ASSERT_TRUE(stopper.Clicked) << "the model's test showed no form";
+    EXPECT_TRUE(stopper.Title.startsWith(QStringLiteral("Testing model"))) << stopper.Title.toStdString();
+    EXPECT_TRUE(Shell().Prompted(QString::fromLatin1(deploy::DeploymentRun::kStopped)));
+    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("cancelled-in-test*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "the deployment went on after its model's test was cancelled";
+    EXPECT_EQ(Checksum(path), fileBefore) << "the run file changed";
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
 }
 
 TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowAnswer)

@@ -9,6 +9,8 @@
 #include "interfaces/IRun.h"
 #include "library/runner/ctlRun.h"
 #include "platform/automation/NumberText.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/StatusBar.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QStringList>
 
@@ -180,10 +183,9 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
 }
 
 // Results, and Predictions of a time series, after a run: read whole at the
-// same three sizes. The statistics tables of classification results and of
-// predictions are wider than the panel in the narrow window, so there the
-// body may scroll across but not down; in the small window it scrolls both
-// ways, at the usual size not at all.
+// same three sizes. In a narrow window the statistics fold their columns
+// and the bars take two rows, so that the body never scrolls across; in the
+// small window it may scroll down, at the usual sizes not at all.
 TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsualWindow)
 {
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
@@ -203,7 +205,8 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
             const QStringList longFigures = LongFigures(*panel);
             EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
         }
-        for (const Size size : {Size{853, 800, true, false}, Size{1280, 800, false, false}, Size{800, 560, true, true}}) {
+        for (const Size size :
+             {Size{853, 800, false, false}, Size{1280, 800, false, false}, Size{800, 560, false, true}}) {
             SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
             Shell().Form()->resize(size.Width, size.Height);
             QApplication::processEvents();
@@ -221,6 +224,43 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
                 EXPECT_TRUE(size.Across || !area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
             }
         }
+    }
+}
+
+// The run's summary in the status bar of a window 800 px wide: whole when it
+// fits, else its first whole words and an ellipsis, with the whole summary
+// as the tooltip; the bar never makes the window wider, and the pane beside
+// it keeps its text.
+TEST_P(RunPanelLayoutJourney, TheStatusBarSummaryFitsANarrowWindow)
+{
+    shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
+    ASSERT_NE(window, nullptr);
+    for (const int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        Shell().Form()->resize(width, 560);
+        QApplication::processEvents();
+        EXPECT_EQ(Shell().Form()->width(), width) << "the status bar widened the window";
+        controls::StatusBar* bar = Shell().Form()->MainBar()->GetStatusBar();
+        const QString summary = bar->PaneText(0);
+        ASSERT_FALSE(summary.isEmpty());
+        auto* pane = bar->Widget()->findChild<QLabel*>(QStringLiteral("Pane0"));
+        auto* functions = bar->Widget()->findChild<QLabel*>(QStringLiteral("Pane1"));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(functions, nullptr);
+        for (QLabel* label : {pane, functions})
+            EXPECT_LE(label->geometry().right(), bar->Widget()->width()) << label->objectName().toStdString();
+        EXPECT_GE(functions->width(), functions->sizeHint().width()) << "cut: " << functions->text().toStdString();
+        const QString shown = bar->PaneShownText(0);
+        if (shown == summary) {
+            EXPECT_GE(pane->width(), pane->sizeHint().width()) << "the summary is cut";
+            EXPECT_TRUE(pane->toolTip().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        const QString words = shown.chopped(1);
+        EXPECT_TRUE(summary.startsWith(words + QLatin1Char(' '))) << "cut inside a word: " << shown.toStdString();
+        EXPECT_GE(words.size(), 10) << "hardly anything of the summary shows";
+        EXPECT_EQ(pane->toolTip(), summary);
     }
 }
 

@@ -81,6 +81,19 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
     }
     EXPECT_TRUE(found) << "the best model is listed";
 
+    // The status bar counts the selected functions on the function set's
+    // view and names the active model on every other view shown after it.
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Functions")));
+    EXPECT_TRUE(Shell().StatusText(1).startsWith(QLatin1String("Selected Functions: ")))
+        << Shell().StatusText(1).toStdString();
+    const QString active = QStringLiteral("Model ") + number + QStringLiteral(" is active");
+    for (const char* view : {"Run", "History", "Scoring", "Settings", "Functions", "Results"}) {
+        ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
+        if (QLatin1String(view) != QLatin1String("Functions")) {
+            EXPECT_EQ(Shell().StatusText(1).toStdString(), active.toStdString()) << view;
+        }
+    }
+
     // Results (training records), Model, Data and Predictions: the same
     // model, and the selector's figure as the Run panel's.
     std::vector<QString> views = {QStringLiteral("Results"), QStringLiteral("Model"), QStringLiteral("Data")};
@@ -91,12 +104,11 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
         ASSERT_TRUE(ShowView(window, view));
         Shell().WaitFor([&] { return !Selected(window, "txCurrentModel").isEmpty(); }, 5000);
         EXPECT_EQ(Selected(window, "txCurrentModel"), number);
-        // The selectors show the training R-square or accuracy, each with
-        // its own number of digits.
+        // The selectors show the training R-square or accuracy, all with
+        // the same digits.
         const double shown = Shown(Selected(window, "txtRsquare"));
         ASSERT_FALSE(std::isnan(shown));
-        EXPECT_NEAR(shown, Shown(readOut), std::max(1e-5, std::abs(shown) * 1e-4))
-            << Selected(window, "txtRsquare").toStdString();
+        EXPECT_EQ(Selected(window, "txtRsquare"), readOut);
         if (view == QLatin1String("Results")) {
             const bool shown = Shell().WaitFor(
                 [&] { return !std::isnan(Shown(Label(VisiblePanel(window), QStringLiteral("lblStats(1)")))); },

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTreeWidget>
@@ -110,6 +111,14 @@ TEST_P(StopJourney, ALongRunStopsAndLeavesItsModelAndEveryCommandOn)
     ASSERT_NE(Button(window, QStringLiteral("cmdStop")), nullptr);
     EXPECT_TRUE(Button(window, QStringLiteral("cmdStop"))->isEnabled());
     EXPECT_FALSE(Button(window, QStringLiteral("cmdStart"))->isEnabled());
+    // Where the chart lists stand while it evolves: the end of the run
+    // leaves them there.
+    auto listAt = [&](const char* name) {
+        auto* list = panel->findChild<QWidget*>(QLatin1String(name));
+        return list ? list->mapTo(panel, QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint leftList = listAt("cmbLeftCharts");
+    const QPoint rightList = listAt("cmbRightCharts");
 
     QElapsedTimer stopping;
     stopping.start();
@@ -130,6 +139,13 @@ TEST_P(StopJourney, ALongRunStopsAndLeavesItsModelAndEveryCommandOn)
     ASSERT_TRUE(ShowView(window, QStringLiteral("Run")));
     EXPECT_TRUE(Button(window, QStringLiteral("cmdStart"))->isEnabled());
     EXPECT_FALSE(Button(window, QStringLiteral("cmdStop"))->isEnabled());
+    // The run's status text shrinks away after the end.
+    Shell().WaitFor([&] {
+        auto* status = panel->findChild<QLabel*>(QStringLiteral("lblVal(3)"));
+        return status && status->isHidden();
+    }, 3000);
+    EXPECT_EQ(listAt("cmbLeftCharts").y(), leftList.y()) << "the charts under the statistics moved";
+    EXPECT_EQ(listAt("cmbRightCharts").x(), rightList.x()) << "the statistics widened";
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndWays, StopJourney, testing::ValuesIn(StopCases()),

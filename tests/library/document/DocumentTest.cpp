@@ -1,4 +1,5 @@
 #include "DocumentShellFixture.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
@@ -53,6 +54,7 @@
 #include <QMdiSubWindow>
 #include <QTextDocument>
 #include <functional>
+#include <optional>
 #include <QTextTable>
 #include <QUrl>
 #include <QTreeWidget>
@@ -737,6 +739,58 @@ TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
         EXPECT_EQ(html.contains(QStringLiteral("id='TrainingResults'")), run->Models()->Count() > 0);
         EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(Report(base)->Browser()->toPlainText().isEmpty());
+    }
+}
+
+// The record counts stand on lines of their own, beside their captions: the
+// validation records under the validation file, not at the end of its path.
+TEST_F(DocumentTest, ReportGivesEachRecordCountALineOfItsOwn)
+{
+    Start();
+    const struct {
+        const char* Sample;
+        bool Validation; // a validation file and its records are shown
+    } cases[] = {
+        {"Diabetes.gep", true},      {"BreastCancer.gep", true},          {"Sunspots.gep", false},
+        {"Multiplexer6.gep", false}, {"BreastCancerLogistic.gep", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sample);
+        shell::BaseChild* window = Open(QLatin1String(c.Sample));
+        ASSERT_NE(window, nullptr);
+        document::Base* base = BaseOf(window);
+        std::shared_ptr<IRun> run = base->Run();
+        ChangeView(run, QStringLiteral("RunReport"));
+        QTextBrowser* browser = Report(base)->Browser();
+        QApplication::processEvents();
+        QTextDocument* page = browser->document();
+        // The text of the cell right of the one holding the caption.
+        const auto beside = [&](const QString& caption) -> std::optional<QString> {
+            const QTextCursor found = page->find(caption);
+            QTextTable* table = found.isNull() ? nullptr : found.currentTable();
+            if (!table)
+                return std::nullopt;
+            const QTextTableCell cell = table->cellAt(found);
+            if (cell.column() + 1 >= table->columns())
+                return std::nullopt;
+            const QTextTableCell next = table->cellAt(cell.row(), cell.column() + 1);
+            QTextCursor text = next.firstCursorPosition();
+            text.setPosition(next.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            return text.selectedText().trimmed();
+        };
+        const bool shown = c.Validation && run->HasTestingSet();
+        EXPECT_EQ(shown, c.Validation) << "the sample has a validation set";
+        const auto count = beside(QStringLiteral("Validation Records:"));
+        ASSERT_EQ(count.has_value(), shown);
+        if (!shown)
+            continue;
+        EXPECT_EQ(*count, foundation::RunHelper::GetParam(QLatin1String(keys::kTestSamples), run.get(), 0).toString());
+        EXPECT_EQ(beside(QStringLiteral("Training Records:")),
+                  foundation::RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run.get(), 0).toString());
+        const auto file = beside(QStringLiteral("Validation Data:"));
+        ASSERT_TRUE(file.has_value());
+        EXPECT_FALSE(file->contains(QStringLiteral("Records"))) << file->toStdString();
+        EXPECT_FALSE(file->isEmpty());
     }
 }
 

@@ -17,6 +17,10 @@
 #include <QFile>
 #include <QLocale>
 
+#include <QTextDocument>
+#include <QTextTable>
+#include <QTextCursor>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -316,6 +320,41 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t-0,5\r\n"));
 }
 
+// The grid shows what the model computed (outputs, probabilities, errors)
+// at six significant digits and the user's targets as they are stored; the
+// file and the copy keep every value whole.
+TEST(ResultsTable, TheGridShowsComputedFiguresShortAndTheFileKeepsThemWhole)
+{
+    TableSettings s;
+    s.Locale = kC;
+    const struct {
+        long category;
+        ResultRecord record;
+        QStringList grid, file;
+    } cases[] = {
+        {categories::kFunctionFinding, Record(1, 0.0380759064334241, 0.123456789012345, 0.123456789012345),
+         {"1", "0.0380759064334241", "0.123457", "-0.0853809"},
+         {"1", "0.0380759064334241", "0.123456789012345", "-0.0853808825789209"}},
+        {categories::kTimeSeries, Record(2, 17.49958, 12.5000000000001, 12.5000000000001),
+         {"2", "17.49958", "12.5", "4.99958"},
+         {"2", "17.49958", "12.5000000000001", "4.9995799999999"}},
+        {categories::kClassification, Record(3, 1, 1, 0.987654321098765),
+         {"3", "0.987654", "1", "1", "OK (TP)"},
+         {"3", "0.987654321098765", "1", "1", "OK (TP)"}},
+        {categories::kLogisticRegression, Record(4, 0, 0, -2.34567890123456, 0, 0.0873421098765432),
+         {"4", "-2.34568", "0.0873421", "0", "0", "OK (TN)"},
+         {"4", "-2.34567890123456", "0.0873421098765432", "0", "0", "OK (TN)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        s.Category = c.category;
+        s.FitnessFunction = 42; // residual
+        s.PositiveTarget = 1;
+        EXPECT_EQ(Row(c.record, s, false), c.grid);
+        EXPECT_EQ(Row(c.record, s, true), c.file);
+    }
+}
+
 TEST(ResultsTable, MaxValueAndMinMax)
 {
     std::vector<ResultRecord> r{Record(0, 3, 0, 5), Record(1, 9, 0, -2), Record(2, 1, 0, 7), Record(3, 4, 0, 0),
@@ -509,6 +548,62 @@ TEST(StatsTemplates, EmptyViewScanAlwaysEnds)
     EXPECT_EQ(BlankPlaceholders(QStringLiteral("@")), QStringLiteral("@"));
     EXPECT_EQ(BlankPlaceholders(QString()), QString());
     EXPECT_EQ(BlankPlaceholders(QStringLiteral("no marks")), QStringLiteral("no marks"));
+}
+
+// Folded for a narrow panel, the classification table keeps every caption
+// and figure beside each other, the right halves of its rows under the left
+// halves, in half its width; small tables stay as they are.
+TEST(StatsTemplates, AFoldedTableKeepsEveryPairInHalfTheWidth)
+{
+    statstemplates::SetFolder(QStringLiteral(MRVN_SOURCE_DIR "/config"));
+    QString markup;
+    ASSERT_TRUE(statstemplates::Read(QLatin1String(statstemplates::kClassification), markup));
+    statstemplates::SetFolder(QString());
+    // Each figure named after its caption, to see the pairs stay together.
+    static const QRegularExpression placeholder(QStringLiteral("@([A-Za-z0-9]+)@"));
+    markup.replace(placeholder, QStringLiteral("v-\\1"));
+    const QString folded = FoldStatisticsTable(markup);
+    const auto pairsOf = [](const QString& html, int& columns, double& width) {
+        QTextDocument document;
+        document.setHtml(html);
+        width = document.idealWidth();
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : document.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame)))
+                break;
+        std::vector<std::pair<QString, QString>> pairs;
+        columns = table ? table->columns() : 0;
+        for (int c = 0; table && c + 1 < table->columns(); c += 2)
+            for (int r = 0; r < table->rows(); ++r) {
+                const auto text = [&](int column) {
+                    QTextCursor at = table->cellAt(r, column).firstCursorPosition();
+                    at.setPosition(table->cellAt(r, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    return at.selectedText().trimmed();
+                };
+                if (!text(c).isEmpty())
+                    pairs.emplace_back(text(c), text(c + 1));
+            }
+        return pairs;
+    };
+    int wideColumns = 0, foldedColumns = 0;
+    double wideWidth = 0, foldedWidth = 0;
+    auto wide = pairsOf(markup, wideColumns, wideWidth);
+    auto narrow = pairsOf(folded, foldedColumns, foldedWidth);
+    EXPECT_EQ(wideColumns, 8);
+    EXPECT_EQ(foldedColumns, 4);
+    EXPECT_LT(foldedWidth, wideWidth * 0.6);
+    ASSERT_EQ(wide.size(), 18u);
+    // Down the first column: the left halves of the rows, then the right.
+    EXPECT_EQ(narrow[0], std::make_pair(QStringLiteral("Accuracy:"), QStringLiteral("v-Accuracy")));
+    EXPECT_EQ(narrow[5], std::make_pair(QStringLiteral("Recall:"), QStringLiteral("v-Recall")));
+    std::sort(wide.begin(), wide.end());
+    std::sort(narrow.begin(), narrow.end());
+    EXPECT_EQ(narrow, wide) << "the same pairs";
+
+    const QString small =
+        QStringLiteral("<table><tr><td>A:</td><td>1</td><td>B:</td><td>2</td></tr></table>");
+    EXPECT_EQ(FoldStatisticsTable(small), small);
+    EXPECT_EQ(FoldStatisticsTable(QStringLiteral("no table")), QStringLiteral("no table"));
 }
 
 TEST(StatsTemplates, ShippedTemplatesCarryTheirPlaceholders)

@@ -22,6 +22,7 @@
 #include "tests/support/MissingSamples.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -374,6 +376,25 @@ TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
     EXPECT_TRUE(m_engine->Calls[1].RandomConstants);
 }
 
+TEST_F(RunPresenterTest, TheTimeOfTheLastChangeIsWhenTheBestFitnessLastChanged)
+{
+    // The best fitness changes in generations 2 and 4, then stays.
+    m_engine->Fitnesses = {10, 20, 20, 30, 30, 30};
+    Panel panel(m_engine, m_run);
+    panel.StopAfter(6);
+    // A clock an hour later per generation shown.
+    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0));
+    panel.Presenter.Clock = [&] {
+        return base.addSecs(3600 * panel.Presenter.Label(QStringLiteral("lblVal(0)")).trimmed().toLong());
+    };
+    panel.Presenter.Start();
+    panel.Presenter.WaitForSeries();
+    ASSERT_TRUE(panel.Messages.empty());
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(0)")), QStringLiteral(" 6"));
+    EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblVal(5)")).toStdString(),
+              QLocale().toString(base.addSecs(3600 * 4), QLocale::ShortFormat).toStdString());
+}
+
 TEST_F(RunPresenterTest, EachResultCodeIsReportedAndTheRunEndsUnlocked)
 {
     struct Case {
@@ -595,6 +616,13 @@ TEST_F(RunPresenterTest, StartPutsTheNewModelsInTheHistoryAndContinueGoesOnFromT
     EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")),
               panel.Presenter.Label(QStringLiteral("lblVal(1)")));
     EXPECT_NE(panel.Presenter.Label(QStringLiteral("lblTestFitness")), QStringLiteral(" --")) << "validated";
+    // The label keeps the fitness whole; the panel shows six significant
+    // digits of it.
+    double kept = 0;
+    ASSERT_TRUE(automation::NumberText::ParseUser(panel.Presenter.Label(QStringLiteral("lblTrainFitness")), kept));
+    EXPECT_NEAR(kept, best->TrainingFitness(), 1e-12 * std::fabs(best->TrainingFitness()));
+    EXPECT_EQ(panel.Presenter.LabelToShow(QStringLiteral("lblTrainFitness")).value_or(QString()).trimmed(),
+              automation::NumberText::FormatFigure(best->TrainingFitness()));
 
     panel.Presenter.Continue();
     panel.Presenter.WaitForSeries();

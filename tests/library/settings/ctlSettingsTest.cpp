@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -239,6 +240,28 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
         panel.Tabs()->setCurrentIndex(FitnessPage);
         panel.grab().save(shots + QStringLiteral("/settings-classification.png"));
     }
+}
+
+// The bin count of a logistic-regression run is called bins on the panel,
+// as in the run's report and its analysis.
+TEST_F(SettingsPanelTest, TheLogisticBinCountIsCalledBins)
+{
+    SampleRun sample("BreastCancerLogistic.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    ctlSettings panel;
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    ASSERT_TRUE(panel.Init(arguments));
+    QString status = QStringLiteral("1");
+    panel.Restore(nullptr, sample.Run, status);
+    auto* box = panel.findChild<QLineEdit*>(QLatin1String(ks::kBuckets));
+    ASSERT_TRUE(box);
+    QStringList captions;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->buddy() == box)
+            captions << label->text();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Bins:")});
 }
 
 TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)

@@ -429,6 +429,65 @@ TEST(ChartControl, CategoriesAreWrittenUnderTheBarsAndLabelsOverThem)
     EXPECT_THROW(bars.SetLabel(3, QStringLiteral("none")), MrvnError);
 }
 
+// The name of a constant line stands inside the plot, over the line or
+// under it when the line runs along the top, and a dense series drawn
+// across it does not hide it.
+TEST(ChartControl, ConstantLineNamesStayInsideThePlotAndReadable)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& dense = model.AddSeries("Dense");
+    dense.Color = QColor(220, 20, 60);
+    for (int i = 0; i <= 400; ++i)
+        dense.AddPoint(i, i % 2 == 0 ? 20 : 80); // crosses every line many times
+    model.Diagram().Y.Range = {false, 0, 100};
+    const QColor ink(0, 0, 255);
+    ConstantLine line;
+    line.Color = ink;
+    line.Text = QStringLiteral("+3 SD");
+    line.Visible = true;
+    // In the band of text height over the line and the one under it (the
+    // name stands in one of them): the pixels of the name's ink and those of
+    // the series, counted in the band with more ink.
+    struct Near {
+        int Ink = 0, Series = 0;
+    };
+    auto nearName = [&](double value) {
+        line.Value = value;
+        model.Diagram().Y.ConstantLines = {line};
+        model.Touch();
+        const QImage image = control.RenderImage(QSize(600, 400));
+        const QRect plot = control.PlotArea().toRect();
+        const int lineY = static_cast<int>(std::lround(control.MapToPlot(0, value).y()));
+        Near best;
+        for (int side : {-1, 1}) {
+            Near n;
+            for (int d = 3; d <= 11; ++d) {
+                const int y = lineY + side * d;
+                if (y < plot.top() || y > plot.bottom())
+                    continue;
+                for (int x = plot.left() + 5; x < plot.left() + 35; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n.Ink += c.blue() > c.red() + 60 && c.blue() > c.green() + 60 ? 1 : 0;
+                    n.Series += Distance(c, dense.Color) < 60 ? 1 : 0;
+                }
+            }
+            if (n.Ink > best.Ink)
+                best = n;
+        }
+        return best;
+    };
+    const struct {
+        const char* Where;
+        double Value;
+    } cases[] = {{"the top", 100}, {"the middle, across the series", 50}, {"the bottom", 0}};
+    for (const auto& c : cases) {
+        const Near n = nearName(c.Value);
+        EXPECT_GT(n.Ink, 20) << "the name of a line at " << c.Where << " is not shown";
+        EXPECT_LT(n.Series, n.Ink / 4) << "the series covers the name of a line at " << c.Where;
+    }
+}
+
 // A chart in a small window keeps its numbers readable: no axis titles or
 // legend to take their room, and fewer ticks; full size brings both back.
 TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
