@@ -8,6 +8,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/CustomFitness.h"
+#include "platform/engine/EngineStatistics.h"
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
@@ -334,13 +335,9 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     case 4: // target midrange
         std::fill(c.Reference.begin(), c.Reference.end(), (c.TargetMin + c.TargetMax) / 2);
         break;
-    case 5: { // target median
-        std::vector<double> s(c.Target.begin(), c.Target.end());
-        std::sort(s.begin(), s.end());
-        const double median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-        std::fill(c.Reference.begin(), c.Reference.end(), median);
+    case 5: // target median
+        std::fill(c.Reference.begin(), c.Reference.end(), EngineStatistics().Median(c.Target));
         break;
-    }
     case 2: { // random target output: the targets in a fixed shuffled order
         c.Reference.assign(c.Target.begin(), c.Target.end());
         Rng rng(0x5EEDull);
