@@ -125,7 +125,12 @@ void ShellHarness::CloseRunsAndForget()
                     panel->Presenter().WaitForSeries();
                 }
         QApplication::processEvents();
-        for (shell::BaseChild* window : RunWindows()) {
+        // The window in front last: closing one behind it brings no other
+        // window forward to be laid out and drawn again.
+        std::vector<shell::BaseChild*> windows = RunWindows();
+        std::stable_partition(windows.begin(), windows.end(),
+                              [front = Form()->ActiveChild()](shell::BaseChild* w) { return w != front; });
+        for (shell::BaseChild* window : windows) {
             const QString handle = QString::number(window->hWnd());
             const std::shared_ptr<IRun> run = RunOf(window);
             if (!run || !Pane()->OpenRuns()->Contains(run->HashCode())) {
@@ -143,6 +148,9 @@ void ShellHarness::CloseRunsAndForget()
             EXPECT_TRUE(Form()->CloseChild(handle, false, 1)) << "a run window stayed open";
         }
         QApplication::processEvents();
+        // Without an event loop running, what was closed is deleted only
+        // when asked: a shared shell would gather every case's windows.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     m_prompts.clear();
     m_answers.clear();

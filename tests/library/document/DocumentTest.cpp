@@ -970,9 +970,9 @@ TEST_F(DocumentTest, StatusBarFollowsSaveAsAndIsClearedWhenTheLastRunCloses)
     controls::StatusBar* status = Form()->MainBar()->GetStatusBar();
     EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Diabetes ")));
     m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed.gep")));
-    Execute(57604);
+    Execute(cmd::kSaveAs);
     EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Renamed "))) << status->PaneText(0).toStdString();
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     ASSERT_TRUE(RunWindows().empty());
     EXPECT_EQ(status->PaneText(0), QStringLiteral("Ready"));
     EXPECT_EQ(status->PaneText(1), QString());
@@ -987,10 +987,10 @@ TEST_F(DocumentTest, HelpOpensTheShippedPageOfTheActiveViewAndEveryViewHasOne)
         return true;
     });
     // Before any run: the start page.
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     foundation::HelpAddress::ResetOpener();
     const QString help = QStringLiteral(MRVN_BIN_DIR "/help/");
     EXPECT_EQ(opened, (QStringList{help + QStringLiteral("index.html"), help + QStringLiteral("RunReport.html")}));
