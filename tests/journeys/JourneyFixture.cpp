@@ -63,14 +63,35 @@ QByteArray JourneyFixture::Checksum(const QString& path)
 void JourneyFixture::SetUp()
 {
     ASSERT_TRUE(s_shell && s_shell->Form()) << "the shell did not start";
-    s_shell->CloseRunsAndForget();
+    s_shell->m_prompts.clear();
+    s_shell->m_answers.clear();
+    s_shell->m_dialogs->Opens.clear();
+    s_shell->m_dialogs->Saves.clear();
+    s_shell->m_dialogs->SaveStarts.clear();
 }
 
 void JourneyFixture::TearDown()
 {
+    if (!s_shell || !s_shell->Form())
+        return;
     // Stop what still runs, then close every run window without a question.
-    if (s_shell)
-        s_shell->CloseRunsAndForget();
+    for (shell::BaseChild* window : s_shell->RunWindows())
+        if (auto run = RunOf(window); run && run->IsBusy()) {
+            if (auto* panel = qobject_cast<runner::ctlRun*>(
+                    s_shell->BaseOf(window)->PanelWidget(document::Base::RunPanel))) {
+                panel->Presenter().Stop();
+                panel->Presenter().WaitForSeries();
+            }
+        }
+    QApplication::processEvents();
+    for (shell::BaseChild* window : s_shell->RunWindows()) {
+        // "No" to saving the changes.
+        s_shell->m_answers = {7};
+        EXPECT_TRUE(s_shell->Form()->CloseChild(QString::number(window->hWnd()), false, 1))
+            << "a run window stayed open";
+    }
+    QApplication::processEvents();
+    s_shell->m_answers.clear();
 }
 
 shell::BaseChild* JourneyFixture::OpenSample(const QString& file, const QString& copyName)

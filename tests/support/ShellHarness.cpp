@@ -4,11 +4,8 @@
 
 #include "interfaces/IHub.h"
 #include "interfaces/IRun.h"
-#include "interfaces/IRunTreeStore.h"
 #include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
-#include "library/runner/RunPresenter.h"
-#include "library/runner/ctlRun.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/controls/CommandBarControl.h"
@@ -71,16 +68,16 @@ void ShellHarness::Prepare()
     shellbase::SettingsStore::SetRoot(m_dir.filePath(QStringLiteral("settings")));
     qputenv("MRVN_LOG_DIR", m_dir.filePath(QStringLiteral("log")).toUtf8());
     foundation::UserPromptLib::SetPresenter(
-        [state = m_state](const QString& text, long flags, const QString&) { return Answer(*state, text, flags); });
+        [this](const QString& text, long flags, const QString&) { return Answer(text, flags); });
 }
 
-long ShellHarness::Answer(State& state, const QString& text, long flags)
+long ShellHarness::Answer(const QString& text, long flags)
 {
-    state.Prompts.push_back({text, flags});
-    if (state.Answers.empty())
+    m_prompts.push_back({text, flags});
+    if (m_answers.empty())
         return 1L;
-    const long answer = state.Answers.front();
-    state.Answers.pop_front();
+    const long answer = m_answers.front();
+    m_answers.pop_front();
     return answer;
 }
 
@@ -98,68 +95,16 @@ void ShellHarness::Start()
     static shellbase::AppPaths paths(QStringLiteral(MRVN_BIN_DIR), QStringLiteral(MRVN_BIN_DIR), QDir::tempPath());
     // The program's own configuration as the build installs it.
     shell::StartupFactory factory = testsupport::ProgramFactory(paths);
-    // The shell may outlive this harness (a suite's shared one): its hooks
-    // hold the state.
-    factory.CreateDialogs = [state = m_state.get()] {
+    factory.CreateDialogs = [this] {
         auto dialogs = std::make_unique<ScriptedDialogs>();
-        state->Dialogs = dialogs.get();
+        m_dialogs = dialogs.get();
         return dialogs;
     };
-    factory.MessagePresenter = [state = m_state.get()](const QString& text, long flags, const QString&) {
-        return Answer(*state, text, flags);
-    };
+    factory.MessagePresenter = [this](const QString& text, long flags, const QString&) { return Answer(text, flags); };
     m_module = std::make_unique<shell::MainModule>(std::move(factory));
     ASSERT_EQ(m_module->Main({}), 0);
     ASSERT_NE(Pane(), nullptr) << "the run tree pane was not loaded";
     Hub()->Subscribe(&m_spy);
-}
-
-void ShellHarness::CloseRunsAndForget()
-{
-    if (Form()) {
-        for (shell::BaseChild* window : RunWindows())
-            if (auto run = RunOf(window); run && run->IsBusy())
-                if (auto* panel =
-                        qobject_cast<runner::ctlRun*>(BaseOf(window)->PanelWidget(document::Base::RunPanel))) {
-                    panel->Presenter().Stop();
-                    panel->Presenter().WaitForSeries();
-                }
-        QApplication::processEvents();
-        // The window in front last: closing one behind it brings no other
-        // window forward to be laid out and drawn again.
-        std::vector<shell::BaseChild*> windows = RunWindows();
-        std::stable_partition(windows.begin(), windows.end(),
-                              [front = Form()->ActiveChild()](shell::BaseChild* w) { return w != front; });
-        for (shell::BaseChild* window : windows) {
-            const QString handle = QString::number(window->hWnd());
-            const std::shared_ptr<IRun> run = RunOf(window);
-            if (!run || !Pane()->OpenRuns()->Contains(run->HashCode())) {
-                // Its run was closed by a close event sent to the hub alone,
-                // as tests do: the window goes as the form lets a closed
-                // one go.
-                window->Dispose(true);
-                if (auto* sink = dynamic_cast<IEventSink*>(window->DataSource()); sink && !sink->key().isEmpty())
-                    Hub()->Unsubscribe(sink);
-                Form()->Documents().Remove(handle);
-                window->Unload(shell::BaseChild::ProgramClose);
-                continue;
-            }
-            m_answers = {foundation::UserPromptLib::AnswerNo}; // to saving the changes
-            EXPECT_TRUE(Form()->CloseChild(handle, false, 1)) << "a run window stayed open";
-        }
-        QApplication::processEvents();
-        // Without an event loop running, what was closed is deleted only
-        // when asked: a shared shell would gather every case's windows.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    m_prompts.clear();
-    m_answers.clear();
-    m_spy.Events.clear();
-    if (m_dialogs) {
-        m_dialogs->Opens.clear();
-        m_dialogs->Saves.clear();
-        m_dialogs->SaveStarts.clear();
-    }
 }
 
 shell::MainForm* ShellHarness::Form() const { return m_module ? m_module->Window() : nullptr; }

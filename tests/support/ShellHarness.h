@@ -76,36 +76,12 @@ struct Prompt {
 
 class ShellHarness {
 public:
-    // What a harness works with: its folder, the shell, the scripted answers
-    // and what was seen. A harness has one of its own, or shares one with
-    // other harnesses (the cases of a suite that share a started shell).
-    struct State {
-        QTemporaryDir Dir;
-        ScriptedDialogs* Dialogs = nullptr;
-        std::vector<Prompt> Prompts;
-        std::deque<long> Answers;
-        HubSpy Spy;
-        QObject Sender;
-        std::unique_ptr<shell::MainModule> Module; // last: gone first
-    };
-
-    ShellHarness() : ShellHarness(std::make_shared<State>()) {}
-    explicit ShellHarness(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-    ShellHarness(const ShellHarness&) = delete;
-    ShellHarness& operator=(const ShellHarness&) = delete;
-
     // Scratch folders, settings and log under a temporary folder, scripted
     // prompts (Prepare); the shell stopped and the prompts restored (Finish).
     void Prepare();
     void Finish();
 
     void Start();
-    // Whether the shell was started and not finished.
-    bool Started() const { return m_module != nullptr; }
-    // Stops what still runs and closes every run window, saving nothing;
-    // then forgets the prompts, answers and dialogs of the case that ends.
-    // A shell shared by the cases of a suite is left as a started one.
-    void CloseRunsAndForget();
     shell::MainForm* Form() const;
     IHub* Hub() const;
     document::frmTree* Pane() const;
@@ -123,8 +99,7 @@ public:
                                      const QVariant& value = QVariant(), const QVariant& refValue = QVariant());
     bool Prompted(const QString& text) const;
     // Records a message box and gives the next scripted answer (OK when none).
-    long Answer(const QString& text, long flags) { return Answer(*m_state, text, flags); }
-    static long Answer(State& state, const QString& text, long flags);
+    long Answer(const QString& text, long flags);
 
     // The menus and toolbars as a user meets them. The menu entry with the
     // id (the first one, popups searched), and whether a user can pick it:
@@ -145,17 +120,13 @@ public:
     // answers the condition's last value.
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
-private:
-    std::shared_ptr<State> m_state; // first: the names below refer into it
-
-public:
-    QTemporaryDir& m_dir = m_state->Dir;
-    std::unique_ptr<shell::MainModule>& m_module = m_state->Module;
-    ScriptedDialogs*& m_dialogs = m_state->Dialogs;
-    std::vector<Prompt>& m_prompts = m_state->Prompts;
-    std::deque<long>& m_answers = m_state->Answers;
-    HubSpy& m_spy = m_state->Spy;
-    QObject& m_sender = m_state->Sender;
+    QTemporaryDir m_dir;
+    std::unique_ptr<shell::MainModule> m_module;
+    ScriptedDialogs* m_dialogs = nullptr;
+    std::vector<Prompt> m_prompts;
+    std::deque<long> m_answers;
+    HubSpy m_spy;
+    QObject m_sender;
 };
 
 } // namespace shellharness

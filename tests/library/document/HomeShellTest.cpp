@@ -93,9 +93,6 @@ protected:
                 return true;
         return false;
     }
-    // The home screen shows what the settings hold (recent runs, the last
-    // session): each case starts a shell of its own with none.
-    bool OwnShell() const override { return true; }
     void StartBig()
     {
         Start();

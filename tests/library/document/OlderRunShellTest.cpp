@@ -49,7 +49,6 @@ protected:
     {
         const QString current = Sample(sample);
         const QString old = m_dir.filePath(QStringLiteral("old-") + sample);
-        QFile::remove(old); // an earlier case's, in the suite's folder
         oldfixture::WriteOldRunFile(Native(old), version, Native(current));
         return old;
     }
