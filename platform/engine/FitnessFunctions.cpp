@@ -8,6 +8,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/CustomFitness.h"
+#include "platform/engine/EngineStatistics.h"
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
@@ -334,13 +335,9 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     case 4: // target midrange
         std::fill(c.Reference.begin(), c.Reference.end(), (c.TargetMin + c.TargetMax) / 2);
         break;
-    case 5: { // target median
-        std::vector<double> s(c.Target.begin(), c.Target.end());
-        std::sort(s.begin(), s.end());
-        const double median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-        std::fill(c.Reference.begin(), c.Reference.end(), median);
+    case 5: // target median
+        std::fill(c.Reference.begin(), c.Reference.end(), EngineStatistics().Median(c.Target));
         break;
-    }
     case 2: { // random target output: the targets in a fixed shuffled order
         c.Reference.assign(c.Target.begin(), c.Target.end());
         Rng rng(0x5EEDull);
@@ -414,27 +411,61 @@ ErrorMeasures MeasureErrors(const FitnessContext& ctx, std::span<const double> o
     return m;
 }
 
-double Correlation(const FitnessContext& ctx, std::span<const double> p)
+namespace {
+
+// The correlation of outputs p with a target given centred (its values less
+// their mean), with their sum and their sum of squares.
+double CenteredCorrelation(const double* centered, double centeredSum, double targetSsd, std::span<const double> p)
 {
-    const std::size_t n = ctx.Rows;
-    if (n < 2 || ctx.TargetSsd <= 0)
+    const std::size_t n = p.size();
+    if (n < 2 || targetSsd <= 0)
         return std::numeric_limits<double>::quiet_NaN();
     // One pass over the outputs, summed shifted by the first one: that keeps
     // the sum of squares exact enough when their mean is large beside their
-    // spread. The target is centred already.
-    const ShiftedSums sums = SumShifted(p.data(), ctx.Centered.data(), n, p[0]);
+    // spread.
+    const ShiftedSums sums = SumShifted(p.data(), centered, n, p[0]);
     // sum (x - mean) tc = sum (x - shift) tc - (mean - shift) sum tc
-    const double spt = sums.DW - (sums.D / n) * ctx.CenteredSum;
+    const double spt = sums.DW - (sums.D / n) * centeredSum;
     const double spp = sums.DD - sums.D * sums.D / n;
     if (!(spp > 0))
         return std::numeric_limits<double>::quiet_NaN();
-    return std::clamp(spt / std::sqrt(spp * ctx.TargetSsd), -1.0, 1.0);
+    return std::clamp(spt / std::sqrt(spp * targetSsd), -1.0, 1.0);
+}
+
+double SquareOrZero(double r) { return std::isnan(r) ? 0.0 : r * r; }
+
+} // namespace
+
+double Correlation(const FitnessContext& ctx, std::span<const double> p)
+{
+    return CenteredCorrelation(ctx.Centered.data(), ctx.CenteredSum, ctx.TargetSsd, {p.data(), ctx.Rows});
 }
 
 double RSquare(const FitnessContext& ctx, std::span<const double> outputs)
 {
-    const double r = Correlation(ctx, outputs);
-    return std::isnan(r) ? 0.0 : r * r;
+    return SquareOrZero(Correlation(ctx, outputs));
+}
+
+double Correlation(std::span<const double> targets, std::span<const double> outputs)
+{
+    const std::size_t n = outputs.size();
+    if (n < 2 || targets.size() < n)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The target centred as a context centres it.
+    const double mean = std::accumulate(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(n), 0.0) / n;
+    std::vector<double> centered(n);
+    double ssd = 0, sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        centered[i] = targets[i] - mean;
+        ssd += centered[i] * centered[i];
+        sum += centered[i];
+    }
+    return CenteredCorrelation(centered.data(), sum, ssd, outputs);
+}
+
+double RSquare(std::span<const double> targets, std::span<const double> outputs)
+{
+    return SquareOrZero(Correlation(targets, outputs));
 }
 
 bool InBounds(const FitnessContext& ctx, std::span<const double> outputs)
