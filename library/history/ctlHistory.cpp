@@ -31,8 +31,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace history {
 
@@ -164,14 +167,11 @@ void ctlHistory::Build()
     m_list->setColumnCount(kColumnCount);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setStretchLastSection(false);
-    // The first four columns keep their widths; the fitness and statistic
-    // columns share the rest.
-    static const int kWidths[] = {80, 67, 80, 80};
-    for (int c = 0; c < kColumnCount; ++c) {
-        m_list->header()->setSectionResizeMode(c, c < 4 ? QHeaderView::Interactive : QHeaderView::Stretch);
-        if (c < 4)
-            m_list->header()->resizeSection(c, kWidths[c]);
-    }
+    // The widths follow the texts and the list's width (FitColumns); the
+    // user can still drag them.
+    for (int c = 0; c < kColumnCount; ++c)
+        m_list->header()->setSectionResizeMode(c, QHeaderView::Interactive);
+    m_list->viewport()->installEventFilter(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(new DeleteKeyFilter(this));
     layout->addWidget(m_list, 1);
@@ -493,6 +493,37 @@ void ctlHistory::SetBusy(bool busy)
             label->setEnabled(!busy);
 }
 
+bool ctlHistory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ctlHistory::FitColumns()
+{
+    QHeaderView* header = m_list->header();
+    // The room a cell leaves around its text.
+    QStyle* style = m_list->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 4;
+    // The first column draws its check box before the model's number.
+    const int checkBox = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list)
+                         + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, m_list);
+    int used = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int contents = m_widest[std::size_t(c)] + margin + (c == 0 ? checkBox : 0);
+        const int width = std::max(header->sectionSizeHint(c), contents);
+        header->resizeSection(c, width);
+        used += width;
+    }
+    int widest = 0;
+    for (int c = 4; c < kColumnCount; ++c)
+        widest = std::max(widest, m_widest[std::size_t(c)]);
+    const int share = (m_list->viewport()->width() - used) / (kColumnCount - 4);
+    for (int c = 4; c < kColumnCount; ++c)
+        header->resizeSection(c, std::max(share, widest + margin));
+}
+
 void ctlHistory::Refreshed()
 {
     const auto& headers = m_presenter->Headers();
@@ -518,7 +549,7 @@ void ctlHistory::Refreshed()
             const auto& row = rows[r];
             const QColor color{QRgb(row.Color)};
             for (int c = 0; c < kColumnCount; ++c) {
-                item->setText(c, row.Texts[static_cast<std::size_t>(c)]);
+                item->setText(c, row.Shown[static_cast<std::size_t>(c)]);
                 item->setForeground(c, color);
                 // Columns 4 and 6 hold training figures, 5 and 7 testing ones.
                 const bool stale = c >= 4 && (c % 2 == 0 ? row.TrainingStale : row.TestingStale);
@@ -529,7 +560,13 @@ void ctlHistory::Refreshed()
         m_list->addTopLevelItems(added);
     }
     m_filling = false;
-    const auto& s = m_presenter->Summary();
+    m_widest.fill(0);
+    const QFontMetrics metrics = m_list->fontMetrics();
+    for (const auto& row : m_presenter->Rows())
+        for (std::size_t c = 0; c < row.Shown.size(); ++c)
+            m_widest[c] = std::max(m_widest[c], metrics.horizontalAdvance(row.Shown[c]));
+    FitColumns();
+    const HistorySummary s = m_presenter->Summary().Shown();
     for (std::size_t i = 0; i < 2; ++i) {
         m_fitness[i]->setText(s.BestFitness[i]);
         m_workStat[i]->setText(s.BestWorkStat[i]);

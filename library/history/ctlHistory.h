@@ -124,13 +124,23 @@ public:
     std::vector<long> HighlightedRows() const;
     void OpenListMenu(const QPoint& globalPosition);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Build();
+    // The first four columns as wide as their header and contents; the
+    // fitness and statistic columns share the rest, each at least as wide as
+    // the widest figure it shows (the list scrolls across rather than cut
+    // a figure).
+    void FitColumns();
     void ShowDialog(QDialog& dialog);
     QLabel* AddValueLabel(const QString& name);
 
     std::unique_ptr<HistoryPresenter> m_presenter;
     QTreeWidget* m_list = nullptr;
+    // Pixels of the widest text of each column of the list.
+    std::array<int, kColumnCount> m_widest{};
     std::array<QPushButton*, testaction::kButtonCount> m_buttons{};
     std::array<QLabel*, 2> m_fitness{}, m_workStat{}, m_avgFitness{}, m_avgWorkStat{};
     QLabel* m_capWorkStat = nullptr;

@@ -262,7 +262,9 @@ void ctlCode::Build()
     m_selector = new chartsui::ModelSelector(top);
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
     m_selector->SetBackColor(QColor(0xE8, 0xE9, 0xEE));
-    m_selector->SetRSquareNumDigits(12);
+    // The read-out keeps the selector's own six decimals, as on every other
+    // panel: the twelve the R-square is kept with are more than a user
+    // compares.
     m_selector->setMinimumWidth(290);
     topLayout->addStretch(1);
     add(m_selector);

@@ -534,6 +534,9 @@ int TableSettings::Columns() const
 int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile, QString* cells)
 {
     const QLocale& locale = s.Locale;
+    // What the model computed: whole in files and copies, as a figure on
+    // the screen. Targets are the user's data and stay as stored.
+    const auto computed = [&](double v) { return forFile ? GeneralText(v, locale) : FigureText(v, locale); };
     cells[0] = QString::number(r.RecordId);
     const bool error = r.CalcError != 0;
     switch (s.Category) {
@@ -549,11 +552,11 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
                     cells[c] = kError;
             return rowstate::kCalculationError;
         }
-        cells[1] = GeneralText(r.RawModel, locale);
+        cells[1] = computed(r.RawModel);
         if (logistic)
-            cells[2] = GeneralText(r.Probability, locale);
+            cells[2] = computed(r.Probability);
         const double predicted = r.Value;
-        cells[logistic ? 3 : 2] = GeneralText(predicted, locale);
+        cells[logistic ? 3 : 2] = computed(predicted);
         const bool correct = predicted == (positive ? 1.0 : 0.0);
         cells[logistic ? 5 : 4] = MatchText(correct, positive);
         return correct ? rowstate::kOrdinary : rowstate::kWrong;
@@ -568,6 +571,8 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
         cells[1] = GeneralText(r.Target, locale);
         cells[2] = GeneralText(r.Value, locale);
         const bool correct = cells[1] == cells[2];
+        if (!forFile)
+            cells[2] = computed(r.Value);
         cells[3] = MatchText(correct, r.Target == 1.0);
         return correct ? rowstate::kOrdinary : rowstate::kWrong;
     }
@@ -578,7 +583,7 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
             cells[3] = kError;
             return rowstate::kCalculationError;
         }
-        cells[2] = GeneralText(r.Value, locale);
+        cells[2] = computed(r.Value);
         long outside = 0, undefined = 0;
         const double e = engine::CalculateError(r.Target, r.Value, s.SelectionRange, s.Precision, outside, undefined,
                                                 s.FitnessFunction);
@@ -586,8 +591,9 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
             cells[3] = kUndefined;
             return rowstate::kUndefined;
         }
-        cells[3] = DifferenceText(e, r.Target, r.Value,
-                                  FitnessFunctionHelpers::IsRelativeErrorFitness(s.FitnessFunction), locale);
+        cells[3] = forFile ? DifferenceText(e, r.Target, r.Value,
+                                            FitnessFunctionHelpers::IsRelativeErrorFitness(s.FitnessFunction), locale)
+                           : FigureText(e, locale);
         return outside == 1 ? rowstate::kWrong : rowstate::kOrdinary;
     }
     }

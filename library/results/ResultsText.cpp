@@ -35,6 +35,16 @@ QString GeneralText(double value, const QLocale& locale)
     return Localise(automation::NumberText::FormatFixed(value), locale);
 }
 
+QString FigureText(double value, const QLocale& locale)
+{
+    if (!std::isfinite(value) || value == 0)
+        return GeneralText(value, locale);
+    QString text = QString::number(value, 'g', automation::NumberText::kFigureDigits);
+    if (text.startsWith(QLatin1String("-0")) && text.size() == 2)
+        text = QStringLiteral("0");
+    return Localise(text, locale);
+}
+
 QString GroupedText(double value, int decimals, const QLocale& locale)
 {
     if (!std::isfinite(value))

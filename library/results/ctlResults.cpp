@@ -1,6 +1,5 @@
 #include "library/results/ctlResults.h"
 #include "library/results/StatsFormatters.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -327,7 +326,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(automation::NumberText::ShortenFigures(p.Stat(i).Caption));
+            label->setText(p.Stat(i).Shown());
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -350,7 +349,7 @@ void ctlResults::ShowState()
     fpfn->setText(p.FPFN().Caption);
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(automation::NumberText::ShortenFigures(p.RoundingThresholdText()));
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -362,7 +361,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    SetStatistics(automation::NumberText::ShortenFigures(p.StatsPanel().Caption));
+    SetStatistics(p.StatsPanel().Shown());
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());

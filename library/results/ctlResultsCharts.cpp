@@ -458,12 +458,8 @@ void ctlResults::DrawCurveFit(const std::vector<ResultRecord>& records, long fir
     if (binomial) {
         m_curveChart->SetProperty(QStringLiteral("SetSeriesName"),
                                   probability ? QStringLiteral("Probability[1]") : QStringLiteral("Model"));
-        // The fixed axis (-0.1 .. 1.1) holds probabilities and outputs that
-        // lie between 0 and 1; outputs beyond that keep an axis that shows them.
-        const auto inUnit = [](const std::vector<double>& v) {
-            return std::all_of(v.begin(), v.end(), [](double x) { return x >= 0 && x <= 1; });
-        };
-        m_curveChart->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), probability || (inUnit(d.X) && inUnit(d.Y)));
+        // The fixed binomial axis holds the two target levels at its ends.
+        m_curveChart->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), true);
     } else if (category != categories::kLogicSynthesis) {
         m_curveChart->SetProperty(QStringLiteral("UseBinomialFixedYAxis"), false);
     }

@@ -1,11 +1,12 @@
 #include "library/runner/ctlRun.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/RunHelper.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/UsagePanel.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
 #include "library/charts/ChartWrapper.h"
@@ -419,7 +420,7 @@ void ctlRun::ShowState()
     for (auto& [name, widget] : m_controls)
         if (auto* label = qobject_cast<QLabel*>(widget))
             if (const auto text = p.LabelToShow(name))
-                label->setText(automation::NumberText::ShortenFigures(*text));
+                label->setText(*text);
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
     const RunPresenter::Controls c = p.ControlStates();
     m_start->setEnabled(c.Start);
@@ -535,6 +536,7 @@ bool ctlRun::Init(QVariantList& arguments)
         throw;
     }
     SetSuspendEvents(false);
+    ReserveBestOfRunRoom(run->ProblemCategory());
     // The stored selections and chart texts.
     const RunChartsPresenter::Stored stored = m_chartData->StoredSelections();
     m_showing = true;
@@ -836,6 +838,25 @@ void ctlRun::Raise(int event, QVariantList& arguments)
         host->PanelEvent(this, event, arguments);
 }
 
+void ctlRun::ReserveBestOfRunRoom(long category)
+{
+    // A percentage with its count of records for the classes, else a figure
+    // of six digits (the fitness and R-square as the labels show them).
+    QString widest = QStringLiteral(" 0.888888");
+    if (!foundation::RunHelper::IsRegressionLikeCategory(category)) {
+        long records = 0;
+        if (const auto& run = m_presenter->Run())
+            for (long set : {IRun::kTraining, IRun::kValidation})
+                if (const auto data = run->GetDataset(set))
+                    records = std::max<long>(records, data->Rows());
+        widest = QStringLiteral(" 88.88% (%1)").arg(QString(QString::number(records).size(), QLatin1Char('8')));
+    }
+    for (const char* name : {"lblTrainFitness", "lblTrainRsquare", "lblTrainMaxFitness", "lblTestFitness",
+                             "lblTestRsquare", "lblTestMaxFitness"})
+        if (QWidget* label = Control(QLatin1String(name)))
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+}
+
 void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fresh)
 {
     m_chartData->SetCategory(category);
@@ -848,6 +869,7 @@ void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fre
     m_dynamics->SetProperty(QStringLiteral("MaxFitness"), maxFitness);
     m_sizes->SetProperty(QStringLiteral("MaxSize"), QVariant::fromValue(maxSize));
     m_allFitnesses->SetMaxValue(maxFitness);
+    ReserveBestOfRunRoom(category);
     try {
         PrepareRunCharts();
     } catch (const std::exception&) {

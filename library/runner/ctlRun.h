@@ -192,6 +192,9 @@ private:
     void UpdateRightChart();
     void ResetRightChart();
     void PrepareRunCharts();
+    // The best-of-run figures come at the end of a run: their columns take
+    // the room of the widest such figure of the run's category beforehand.
+    void ReserveBestOfRunRoom(long category);
     void ShowModelStats();
     void ShowModelProgramSizes(const ModelReadout& model);
     void ShowProgramSize(long total);

@@ -2,6 +2,7 @@
 #include "interfaces/ITestingSink.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/StatsFormatters.h"
+#include "platform/automation/NumberText.h"
 #include "library/timeseries/TSChartAdapters.h"
 #include "library/timeseries/TimeSeriesGridAdapter.h"
 #include "library/timeseries/TimeSeriesWindow.h"
@@ -89,6 +90,10 @@ struct TSStatLabel {
     QString Tag; // empty: not stored
     long DataField = 0;
     bool Visible = true;
+    // What the label shows: the caption with its figures at
+    // NumberText::kFigureDigits significant digits (the caption, stored and
+    // copied, keeps them whole).
+    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
 };
 
 // One entry of a drop-down list: its text and item data.
@@ -135,6 +140,8 @@ public:
     long MaxChartPoints() const { return m_maxChartPoints; }
     const std::map<int, TSStatLabel>& Labels() const { return m_labels; }
     QString StatsText() const { return m_statsText; }
+    // The statistics panel as shown, figures shortened as the labels'.
+    QString StatsShown() const { return automation::NumberText::ShortenFigures(m_statsText); }
     bool CanCopyStatistics() const { return m_formatter && !m_formatter->IsEmpty(); }
     const std::vector<double>& SeriesValues() const { return m_seriesValues; }
     const std::vector<int>& SeriesFlags() const { return m_seriesFlags; }

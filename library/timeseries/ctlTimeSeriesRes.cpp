@@ -1,6 +1,5 @@
 #include "library/timeseries/ctlTimeSeriesRes.h"
 #include "library/foundation/ComboBoxAPI.h"
-#include "platform/automation/NumberText.h"
 
 #include "interfaces/HubEvents.h"
 #include "interfaces/IErrorHandler.h"
@@ -359,11 +358,11 @@ void ctlTimeSeriesRes::ShowState()
             name->setVisible(label.Visible);
         }
         if (QWidget* value = Control(QStringLiteral("lblStats(%1)").arg(index))) {
-            static_cast<QLabel*>(value)->setText(automation::NumberText::ShortenFigures(label.Caption));
+            static_cast<QLabel*>(value)->setText(label.Shown());
             value->setVisible(label.Visible);
         }
     }
-    m_statsPanel->setText(automation::NumberText::ShortenFigures(p.StatsText()));
+    m_statsPanel->setText(p.StatsShown());
     FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),

@@ -110,7 +110,15 @@ QString NumberText::ShortenFigures(const QString& text)
         bool ok = false;
         const double value = locale.toDouble(found, &ok);
         result += text.mid(done, match.capturedStart(0) - done);
-        result += ok && digits.size() - lead > kFigureDigits ? FormatFigure(value) : found;
+        if (ok && digits.size() - lead > kFigureDigits) {
+            QString shortened = FormatFigure(value);
+            // The exponent keeps the case it was written in ("1.5E-05").
+            if (found.contains(QLatin1Char('E')))
+                shortened.replace(QLatin1Char('e'), QLatin1Char('E'));
+            result += shortened;
+        } else {
+            result += found;
+        }
         done = match.capturedEnd(0);
     }
     return done == 0 ? text : result + text.mid(done);

@@ -12,8 +12,7 @@ namespace {
 constexpr int kTarget = 0;
 constexpr int kModel = 1;
 constexpr int kMarks = 2;
-constexpr double kBinomialLow = -0.1;
-constexpr double kBinomialHigh = 1.1;
+constexpr double kBinomialMargin = 0.1; // of the span, below and above
 } // namespace
 
 CurveFittingControl::CurveFittingControl(QWidget* parent) : ChartControl(parent) { EnsureLayout(); }
@@ -53,6 +52,8 @@ void CurveFittingControl::EnsureLayout()
     }
     if (!fitted.Color.isValid())
         fitted.Color = QColor(0xDC, 0x14, 0x3C);
+    if (m_layout == CurveLayout::ByModel)
+        model.Diagram().Y.Title = fitted.Name;
     ChartSeries& marks = model.Series(kMarks);
     marks.Kind = SeriesKind::Points;
     marks.Name = QStringLiteral("Misclassified");
@@ -61,17 +62,6 @@ void CurveFittingControl::EnsureLayout()
     marks.Color = QColor(0xFF, 0x8C, 0x00);
     marks.ShowInLegend = false;
     model.Touch();
-}
-
-double CurveFittingControl::X(int record, bool model) const
-{
-    switch (m_layout) {
-    case CurveLayout::Sequence: return m_offset + record + 1;
-    case CurveLayout::ByModel: return m_model[static_cast<size_t>(record)];
-    case CurveLayout::TargetModel: return m_target[static_cast<size_t>(record)];
-    }
-    (void)model;
-    return m_offset + record + 1;
 }
 
 void CurveFittingControl::SetData(std::int32_t count, std::span<const double> model, std::span<const double> target,
@@ -116,6 +106,17 @@ void CurveFittingControl::Rebuild()
     std::iota(m_order.begin(), m_order.end(), m_first);
     if (m_layout == CurveLayout::ByModel)
         std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return m_model[a] < m_model[b]; });
+    // The records' positions; ordered by model, the k-th lowest model value
+    // takes the k-th position of the window.
+    m_x.assign(m_model.size(), 0.0);
+    for (std::size_t k = 0; k < m_order.size(); ++k) {
+        const int i = m_order[k];
+        switch (m_layout) {
+        case CurveLayout::Sequence: m_x[std::size_t(i)] = m_offset + i + 1; break;
+        case CurveLayout::ByModel: m_x[std::size_t(i)] = m_offset + m_first + int(k) + 1; break;
+        case CurveLayout::TargetModel: m_x[std::size_t(i)] = m_target[std::size_t(i)]; break;
+        }
+    }
     ChartModel& content = Content();
     ChartSeries& target = content.Series(kTarget);
     ChartSeries& fitted = content.Series(kModel);
@@ -126,8 +127,8 @@ void CurveFittingControl::Rebuild()
     for (int i : m_order) {
         const QString label = m_labels.empty() ? QString::number(m_ids[i]) : m_labels[i];
         const double y = m_layout == CurveLayout::TargetModel ? m_model[i] : m_target[i];
-        target.AddPoint(X(i, false), y, label);
-        fitted.AddPoint(X(i, true), m_model[i], label);
+        target.AddPoint(X(i), y, label);
+        fitted.AddPoint(X(i), m_model[i], label);
     }
     ApplyThresholdLine();
     RebuildMarks();
@@ -152,9 +153,9 @@ void CurveFittingControl::RebuildMarks()
     for (int i : m_misclassified) {
         const QString label = QString::number(m_ids[i]);
         if (onTarget && m_layout != CurveLayout::TargetModel)
-            marks.AddPoint(X(i, false), m_target[i], label);
+            marks.AddPoint(X(i), m_target[i], label);
         if (onModel || m_layout == CurveLayout::TargetModel)
-            marks.AddPoint(X(i, true), m_model[i], label);
+            marks.AddPoint(X(i), m_model[i], label);
     }
     Content().Touch();
 }
@@ -171,9 +172,16 @@ void CurveFittingControl::ApplyThresholdLine()
         diagram.Y.ConstantLines.push_back(line);
     }
     if (m_binomial) {
+        // The levels 0 and 1, widened to every value shown.
+        double low = 0.0, high = 1.0;
+        for (int i : m_order) {
+            low = std::min({low, m_model[std::size_t(i)], m_target[std::size_t(i)]});
+            high = std::max({high, m_model[std::size_t(i)], m_target[std::size_t(i)]});
+        }
+        const double margin = (high - low) * kBinomialMargin;
         diagram.Y.Range.Automatic = false;
-        diagram.Y.Range.Minimum = kBinomialLow;
-        diagram.Y.Range.Maximum = kBinomialHigh;
+        diagram.Y.Range.Minimum = low - margin;
+        diagram.Y.Range.Maximum = high + margin;
     } else {
         diagram.Y.Range.Automatic = true;
     }
@@ -230,6 +238,8 @@ void CurveFittingControl::SetSeriesName(int series, const QString& name)
     if (series != kTarget && series != kModel)
         return;
     Content().Series(series).Name = name;
+    if (series == kModel && m_layout == CurveLayout::ByModel)
+        Content().Diagram().Y.Title = name;
     Content().Touch();
 }
 

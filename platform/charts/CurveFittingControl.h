@@ -12,14 +12,18 @@ namespace charts {
 // How a curve-fitting chart places its records.
 enum class CurveLayout {
     Sequence,    // target and model against the record position
-    ByModel,     // targets as points and the model as a line, against the model value
+    ByModel,     // targets as points and the model as a line, the records in the order of their model values
     TargetModel, // one point per record, model against target
 };
 
 // Target and model of every record in a window of positions. Series 0 is
 // the target, series 1 the model, series 2 the marks of misclassified
-// records. The threshold is a constant line of the value axis; the fixed
-// binomial axis shows the value axis from -0.1 to 1.1.
+// records. The threshold is a constant line of the value axis. The fixed
+// binomial axis holds the two target levels at its ends, with a tenth of the
+// span as margin: from -0.1 to 1.1 for targets of 0 and 1 and values between
+// them, wider when the values (and the targets drawn at their extremes) lie
+// beyond. In the ByModel layout the value axis is named after the model
+// series: the model's output, or its probability.
 class CurveFittingControl : public ChartControl, public IDisposable {
     Q_OBJECT
 public:
@@ -84,13 +88,14 @@ private:
     void Rebuild();
     void RebuildMarks();
     void ApplyThresholdLine();
-    double X(int record, bool model) const;
+    double X(int record) const { return m_x[static_cast<std::size_t>(record)]; }
 
     CurveLayout m_layout = CurveLayout::Sequence;
     std::vector<double> m_model, m_target;
     std::vector<std::int32_t> m_ids;
     std::vector<QString> m_labels;
     std::vector<int> m_order; // shown records in drawing order
+    std::vector<double> m_x;  // the argument of each record
     std::vector<int> m_misclassified;
     int m_first = 0, m_last = 0;
     bool m_binomial = false;

@@ -2,10 +2,69 @@
 
 #include "interfaces/MrvnError.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 
 namespace controls {
+namespace {
+
+// A pane that gives up room when the bar has too little: it then shows the
+// first words of its text that fit, followed by an ellipsis, and the whole
+// text as its tooltip. Its text() stays the whole text.
+class PaneLabel final : public QLabel {
+public:
+    explicit PaneLabel(QWidget* parent) : QLabel(parent) {}
+
+    QString Shown() const
+    {
+        const QString full = text();
+        const QFontMetrics metrics = fontMetrics();
+        const int room = contentsRect().width() - 2 * margin() - 2 * std::max(indent(), 0);
+        if (metrics.horizontalAdvance(full) <= room)
+            return full;
+        const QString ellipsis = QStringLiteral("\u2026");
+        // The longest run of whole words that fits with the ellipsis.
+        for (qsizetype at = full.lastIndexOf(QLatin1Char(' ')); at > 0; at = full.lastIndexOf(QLatin1Char(' '), at - 1)) {
+            const QString words = full.left(at).trimmed();
+            if (!words.isEmpty() && metrics.horizontalAdvance(words + ellipsis) <= room)
+                return words + ellipsis;
+        }
+        return metrics.elidedText(full, Qt::ElideRight, room);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize whole = sizeHint();
+        const QMargins frame = contentsMargins();
+        const int least = fontMetrics().horizontalAdvance(QStringLiteral("Xxxxx\u2026")) + frame.left() + frame.right()
+                          + 2 * margin();
+        return {std::min(whole.width(), least), whole.height()};
+    }
+
+    void UpdateTip() { setToolTip(Shown() == text() ? QString() : text()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        UpdateTip();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), Shown(),
+                              foregroundRole());
+    }
+};
+
+} // namespace
 
 StatusBar::StatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), m_bar(bar), m_idle(new QLabel(bar))
 {
@@ -29,7 +88,7 @@ void StatusBar::AddPane(long id)
     if (HasPane(id))
         return;
     Pane pane;
-    pane.Label = new QLabel(m_bar);
+    pane.Label = new PaneLabel(m_bar);
     pane.Label->setObjectName(QStringLiteral("Pane%1").arg(id));
     // Run names and other texts are shown as written, never as markup.
     pane.Label->setTextFormat(Qt::PlainText);
@@ -50,7 +109,14 @@ StatusBar::Pane& StatusBar::Find(long id) { return const_cast<Pane&>(static_cast
 
 QString StatusBar::PaneText(long id) const { return Find(id).Label->text(); }
 
-void StatusBar::SetPaneText(long id, const QString& text) { Find(id).Label->setText(text); }
+void StatusBar::SetPaneText(long id, const QString& text)
+{
+    auto* label = static_cast<PaneLabel*>(Find(id).Label);
+    label->setText(text);
+    label->UpdateTip();
+}
+
+QString StatusBar::PaneShownText(long id) const { return static_cast<const PaneLabel*>(Find(id).Label)->Shown(); }
 
 int StatusBar::PaneWidth(long id) const { return Find(id).Width; }
 

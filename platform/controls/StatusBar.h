@@ -29,6 +29,10 @@ public:
 
     // Raise MrvnError for an id without a pane.
     QString PaneText(long id) const;
+    // What the pane shows of its text: all of it, or, when the bar has too
+    // little room, its first words and "\u2026" (the whole text is then the
+    // pane's tooltip).
+    QString PaneShownText(long id) const;
     void SetPaneText(long id, const QString& text);
     int PaneWidth(long id) const;
     void SetPaneWidth(long id, int width);

@@ -9,6 +9,8 @@
 #include "interfaces/IRun.h"
 #include "library/runner/ctlRun.h"
 #include "platform/automation/NumberText.h"
+#include "platform/controls/CommandBars.h"
+#include "platform/controls/StatusBar.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QStringList>
 
@@ -221,6 +224,43 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
                 EXPECT_TRUE(size.Across || !area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
             }
         }
+    }
+}
+
+// The run's summary in the status bar of a window 800 px wide: whole when it
+// fits, else its first whole words and an ellipsis, with the whole summary
+// as the tooltip; the bar never makes the window wider, and the pane beside
+// it keeps its text.
+TEST_P(RunPanelLayoutJourney, TheStatusBarSummaryFitsANarrowWindow)
+{
+    shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
+    ASSERT_NE(window, nullptr);
+    for (const int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        Shell().Form()->resize(width, 560);
+        QApplication::processEvents();
+        EXPECT_EQ(Shell().Form()->width(), width) << "the status bar widened the window";
+        controls::StatusBar* bar = Shell().Form()->MainBar()->GetStatusBar();
+        const QString summary = bar->PaneText(0);
+        ASSERT_FALSE(summary.isEmpty());
+        auto* pane = bar->Widget()->findChild<QLabel*>(QStringLiteral("Pane0"));
+        auto* functions = bar->Widget()->findChild<QLabel*>(QStringLiteral("Pane1"));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(functions, nullptr);
+        for (QLabel* label : {pane, functions})
+            EXPECT_LE(label->geometry().right(), bar->Widget()->width()) << label->objectName().toStdString();
+        EXPECT_GE(functions->width(), functions->sizeHint().width()) << "cut: " << functions->text().toStdString();
+        const QString shown = bar->PaneShownText(0);
+        if (shown == summary) {
+            EXPECT_GE(pane->width(), pane->sizeHint().width()) << "the summary is cut";
+            EXPECT_TRUE(pane->toolTip().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        const QString words = shown.chopped(1);
+        EXPECT_TRUE(summary.startsWith(words + QLatin1Char(' '))) << "cut inside a word: " << shown.toStdString();
+        EXPECT_GE(words.size(), 10) << "hardly anything of the summary shows";
+        EXPECT_EQ(pane->toolTip(), summary);
     }
 }
 

@@ -104,12 +104,11 @@ TEST_P(SameModelJourney, EveryViewShowsTheBestModelWithTheSameFigures)
         ASSERT_TRUE(ShowView(window, view));
         Shell().WaitFor([&] { return !Selected(window, "txCurrentModel").isEmpty(); }, 5000);
         EXPECT_EQ(Selected(window, "txCurrentModel"), number);
-        // The selectors show the training R-square or accuracy, each with
-        // its own number of digits.
+        // The selectors show the training R-square or accuracy, all with
+        // the same digits.
         const double shown = Shown(Selected(window, "txtRsquare"));
         ASSERT_FALSE(std::isnan(shown));
-        EXPECT_NEAR(shown, Shown(readOut), std::max(1e-5, std::abs(shown) * 1e-4))
-            << Selected(window, "txtRsquare").toStdString();
+        EXPECT_EQ(Selected(window, "txtRsquare"), readOut);
         if (view == QLatin1String("Results")) {
             const bool shown = Shell().WaitFor(
                 [&] { return !std::isnan(Shown(Label(VisiblePanel(window), QStringLiteral("lblStats(1)")))); },

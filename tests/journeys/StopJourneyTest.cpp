@@ -118,6 +118,7 @@ TEST_P(StopJourney, ALongRunStopsAndLeavesItsModelAndEveryCommandOn)
         return list ? list->mapTo(panel, QPoint(0, 0)) : QPoint(-1, -1);
     };
     const QPoint leftList = listAt("cmbLeftCharts");
+    const QPoint rightList = listAt("cmbRightCharts");
 
     QElapsedTimer stopping;
     stopping.start();
@@ -144,6 +145,7 @@ TEST_P(StopJourney, ALongRunStopsAndLeavesItsModelAndEveryCommandOn)
         return status && status->isHidden();
     }, 3000);
     EXPECT_EQ(listAt("cmbLeftCharts").y(), leftList.y()) << "the charts under the statistics moved";
+    EXPECT_EQ(listAt("cmbRightCharts").x(), rightList.x()) << "the statistics widened";
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndWays, StopJourney, testing::ValuesIn(StopCases()),

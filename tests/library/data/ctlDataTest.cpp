@@ -14,6 +14,7 @@
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
 #include "library/data/ctlData.h"
+#include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/DataTable.h"
 #include "library/foundation/ClipBoardHelpers.h"
@@ -270,6 +271,28 @@ TEST_P(ctlDataTest, ScrollsToTheLastRecordAndBrowsesEveryDataSet)
     ASSERT_TRUE(panel.Presenter().ShownDataSet());
     EXPECT_EQ(panel.Presenter().ShownDataSet()->Columns(), sample.Run->Models()->Count() + 1);
     EXPECT_FALSE(panel.imgErrors[mark::kVariables]->isVisible());
+    // The models' outputs show six significant digits, the response as it is
+    // stored; "Copy All Data" keeps every digit.
+    {
+        const auto view = panel.Presenter().ShownDataSet();
+        const int target = view->TerminalCount();
+        const int top = static_cast<int>(grid->TopRow()); // the record in the grid's first row
+        EXPECT_EQ(grid->GridText(1, 2), automation::NumberText::ShortenFigures(view->GetItemString(0, top)));
+        EXPECT_EQ(grid->GridText(1, 2 + target), view->GetItemString(target, top));
+        const QStringList copied = panel.Presenter().CopyAllData().split(QStringLiteral("\r\n"));
+        ASSERT_GT(copied.size(), 1);
+        EXPECT_EQ(copied[1].split(QLatin1Char('\t')).value(1), view->GetItemString(0, 0));
+        // "All": the user's variables as they are, the outputs short.
+        Choose(panel.cmbVariables, variableschoice::kAll);
+        const auto all = panel.Presenter().ShownDataSet();
+        ASSERT_TRUE(all);
+        const int inputs = sample.Run->GetDataset(IRun::kTraining)->TerminalCount();
+        const int first = static_cast<int>(grid->TopRow());
+        EXPECT_EQ(grid->GridText(1, 2), all->GetItemString(0, first));
+        EXPECT_EQ(grid->GridText(1, 2 + inputs),
+                  automation::NumberText::ShortenFigures(all->GetItemString(inputs, first)));
+        Choose(panel.cmbVariables, variableschoice::kHistoryModels);
+    }
     // "Derived" without user-defined functions: nothing, and the reason.
     if (sample.Run->FunctionSet()->UdfCount() == 0) {
         Choose(panel.cmbVariables, variableschoice::kDerived);

@@ -9,6 +9,8 @@
 #include "library/history/HistoryDialogs.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/history/ctlHistory.h"
+#include "library/results/ResultsText.h"
+#include "platform/automation/NumberText.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QAction>
@@ -70,6 +72,13 @@ TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
     EXPECT_TRUE(list->isEnabled());
     EXPECT_TRUE(Label("lblFitness(1)").startsWith(QStringLiteral(" Model ")));
     EXPECT_NE(list->topLevelItem(0)->text(4), QStringLiteral("--"));
+    // The list shows the training fitness of model 1 at six significant
+    // digits, and the best fitness beside it.
+    {
+        const auto first = sample.Run->Models()->Item(1);
+        EXPECT_EQ(list->topLevelItem(0)->text(4), automation::NumberText::FormatFigure(first->TrainingFitness()));
+        EXPECT_EQ(Label("lblFitness(1)"), automation::NumberText::ShortenFigures(Label("lblFitness(1)")));
+    }
     // The last model tested is current and its row checked.
     EXPECT_EQ(list->topLevelItem(5)->checkState(0), Qt::Checked);
     EXPECT_EQ(sample.Run->Models()->CurrentModel(), sample.Run->Models()->Item(6));
@@ -92,6 +101,9 @@ TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Model\tHistory\t")));
     EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 6);
+    // The copy keeps the fitness whole.
+    EXPECT_TRUE(copied.contains(QLatin1Char('\t') + results::GeneralText(sample.Run->Models()->Item(2)->TrainingFitness())
+                                + QLatin1Char('\t')));
 
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {

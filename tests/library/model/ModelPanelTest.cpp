@@ -4,6 +4,8 @@
 #include "ModelFixture.h"
 
 #include "interfaces/IRunParameters.h"
+#include "library/charts/ModelSelector.h"
+#include "library/foundation/RunHelper.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/model/ctlCode.h"
 #include "platform/controls/CodeEdit.h"
@@ -201,6 +203,19 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
         Pick("cmbLang", codelanguage::kExpressionTree);
         panel.grab().save(shots + QStringLiteral("/model-tree-%1.png").arg(QLatin1String(GetParam().Name)));
     }
+}
+
+// The model selector on the panel's header reads the training R-square
+// with six decimals, as on every other panel.
+TEST_P(ModelPanelTest, TheModelSelectorShowsTheRSquareWithSixDecimals)
+{
+    if (!foundation::RunHelper::IsRegressionLike(sample.Run.get()))
+        GTEST_SKIP() << "the read-out shows the accuracy";
+    sample.Model->SetTrainingRSquare(0.469997128933534);
+    Show(QString());
+    auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->ReadOut()->text(), QStringLiteral("0.469997"));
 }
 
 TEST_P(ModelPanelTest, CopiesWhatTheViewShows)

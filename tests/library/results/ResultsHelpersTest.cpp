@@ -320,6 +320,41 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t-0,5\r\n"));
 }
 
+// The grid shows what the model computed (outputs, probabilities, errors)
+// at six significant digits and the user's targets as they are stored; the
+// file and the copy keep every value whole.
+TEST(ResultsTable, TheGridShowsComputedFiguresShortAndTheFileKeepsThemWhole)
+{
+    TableSettings s;
+    s.Locale = kC;
+    const struct {
+        long category;
+        ResultRecord record;
+        QStringList grid, file;
+    } cases[] = {
+        {categories::kFunctionFinding, Record(1, 0.0380759064334241, 0.123456789012345, 0.123456789012345),
+         {"1", "0.0380759064334241", "0.123457", "-0.0853809"},
+         {"1", "0.0380759064334241", "0.123456789012345", "-0.0853808825789209"}},
+        {categories::kTimeSeries, Record(2, 17.49958, 12.5000000000001, 12.5000000000001),
+         {"2", "17.49958", "12.5", "4.99958"},
+         {"2", "17.49958", "12.5000000000001", "4.9995799999999"}},
+        {categories::kClassification, Record(3, 1, 1, 0.987654321098765),
+         {"3", "0.987654", "1", "1", "OK (TP)"},
+         {"3", "0.987654321098765", "1", "1", "OK (TP)"}},
+        {categories::kLogisticRegression, Record(4, 0, 0, -2.34567890123456, 0, 0.0873421098765432),
+         {"4", "-2.34568", "0.0873421", "0", "0", "OK (TN)"},
+         {"4", "-2.34567890123456", "0.0873421098765432", "0", "0", "OK (TN)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        s.Category = c.category;
+        s.FitnessFunction = 42; // residual
+        s.PositiveTarget = 1;
+        EXPECT_EQ(Row(c.record, s, false), c.grid);
+        EXPECT_EQ(Row(c.record, s, true), c.file);
+    }
+}
+
 TEST(ResultsTable, MaxValueAndMinMax)
 {
     std::vector<ResultRecord> r{Record(0, 3, 0, 5), Record(1, 9, 0, -2), Record(2, 1, 0, 7), Record(3, 4, 0, 0),

@@ -354,6 +354,82 @@ TEST_P(ctlResultsChartsTest, RocCurveMatchesAnIndependentComputation)
     EXPECT_FALSE(panel->ChartScrollBar()->isVisible());
 }
 
+// "Binomial Fit by Model": the records in the order of their model output;
+// the value axis is the model's output, with every target drawn at the
+// lowest (negatives) or highest (positives) output of all records, at the
+// ends of the axis; with "Plot Probability[1]" the axis is the probability
+// and the targets stand at 0 and 1.
+TEST_P(ctlResultsChartsTest, BinomialFitByModelDrawsTheTargetsAtTheEndsOfTheModelsAxis)
+{
+    const long category = GetParam().Category;
+    if (category != categories::kClassification && category != categories::kLogisticRegression)
+        GTEST_SKIP() << "no binomial fit for this category";
+    const auto kinds = rc::ChartList(category);
+    const auto at =
+        std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kBinomialByModel; });
+    ASSERT_NE(at, kinds.end());
+    panel->SelectChart(int(at - kinds.begin()));
+    auto* chart = Chart<charts::CurveFittingControl>("CurveFitting");
+    ASSERT_TRUE(chart->isVisible());
+    const auto& results = panel->Presenter().Results();
+    const long n = panel->Presenter().ProcessedCount();
+    ASSERT_GT(n, 10);
+    const double positive = panel->Presenter().Statistics()[24];
+    const auto check = [&](bool probability) {
+        SCOPED_TRACE(probability ? "probability" : "model output");
+        double low = 0, high = 0;
+        if (probability) {
+            high = 1;
+        } else {
+            low = high = results[0].RawModel;
+            for (long i = 0; i < n; ++i) {
+                low = std::min(low, results[std::size_t(i)].RawModel);
+                high = std::max(high, results[std::size_t(i)].RawModel);
+            }
+        }
+        const charts::ChartModel& content = chart->Content();
+        EXPECT_EQ(content.Diagram().Y.Title,
+                  probability ? QStringLiteral("Probability[1]") : QStringLiteral("Model"));
+        const charts::ChartSeries& targets = content.Series(0);
+        const charts::ChartSeries& model = content.Series(1);
+        ASSERT_GT(model.PointCount(), 10);
+        ASSERT_EQ(targets.PointCount(), model.PointCount());
+        std::map<std::int32_t, const engine::ResultRecord*> byId;
+        for (long i = 0; i < n; ++i)
+            byId[results[std::size_t(i)].RecordId] = &results[std::size_t(i)];
+        for (int k = 0; k < model.PointCount(); ++k) {
+            if (k > 0) {
+                EXPECT_EQ(model.Point(k).Argument, model.Point(k - 1).Argument + 1) << k;
+                EXPECT_GE(model.Point(k).Value, model.Point(k - 1).Value) << k;
+            }
+            EXPECT_EQ(targets.Point(k).Argument, model.Point(k).Argument) << k;
+            // The target's level follows the record's class.
+            const QString label = targets.Point(k).ToolTip;
+            const std::int32_t id = label.section(QLatin1Char(' '), 2, 2).toInt();
+            ASSERT_TRUE(byId.count(id)) << label.toStdString();
+            EXPECT_EQ(targets.Point(k).Value, byId[id]->Target == positive ? high : low) << label.toStdString();
+            const double output = probability ? byId[id]->Probability : byId[id]->RawModel;
+            EXPECT_EQ(model.Point(k).Value, byId[id]->CalcError != 0 ? 0.0 : output) << k;
+        }
+        const charts::AxisRange& range = content.Diagram().Y.Range;
+        const double margin = (std::max(high, 1.0) - std::min(low, 0.0)) * 0.1 + 1e-12;
+        EXPECT_FALSE(range.Automatic);
+        EXPECT_LE(range.Minimum, low);
+        EXPECT_GE(range.Maximum, high);
+        EXPECT_LE(low - range.Minimum, margin + std::max(0.0, low)) << "room below the negatives";
+        EXPECT_LE(range.Maximum - high, margin + std::max(0.0, 1.0 - high)) << "room above the positives";
+    };
+    check(false);
+    if (category != categories::kLogisticRegression)
+        return;
+    QAction* probability = panel->MenuItem(QStringLiteral("mnuPlotProbabilitiy1"));
+    ASSERT_FALSE(probability->isChecked());
+    probability->trigger();
+    QApplication::processEvents();
+    check(true);
+    probability->trigger();
+}
+
 TEST_P(ctlResultsChartsTest, PrintsTheShownChart)
 {
     const QString pdf = QString::fromStdString(sample.Folder()) + QStringLiteral("/chart.pdf");

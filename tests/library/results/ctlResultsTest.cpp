@@ -1,6 +1,7 @@
 // The Results panel's widget on the sample runs: what it shows, its grid
 // menu, copies, the PDF print, Save... and the pictures of the documentation.
 #include "ResultsFixture.h"
+#include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
 
 #include "library/foundation/PromptRecorder.h"
@@ -75,7 +76,20 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
     }
     // The panel shows the fitness with six significant digits; the run keeps
     // the caption with all of them.
+    EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Shown());
     EXPECT_EQ(Text(panel, "lblStats(1)"), automation::NumberText::ShortenFigures(panel.Presenter().Stat(1).Caption));
+    // The grid shows the model's output of its first row at six significant
+    // digits; the copy of the table keeps it whole.
+    {
+        const results::ResultRecord& first = panel.Presenter().SortedResults()[0];
+        const bool classLike = GetParam().Category == categories::kClassification
+                               || GetParam().Category == categories::kLogisticRegression;
+        const double output = classLike ? first.RawModel : first.Value;
+        EXPECT_EQ(grid->GridText(1, classLike ? 2 : 3), results::FigureText(output));
+        const QStringList copied = panel.Presenter().TableText().split(QStringLiteral("\r\n"));
+        ASSERT_GT(copied.size(), 1);
+        EXPECT_EQ(copied[1].split(QLatin1Char('\t')).value(classLike ? 1 : 2), results::GeneralText(output));
+    }
     const bool twoClass = GetParam().Category == categories::kClassification
                           || GetParam().Category == categories::kLogisticRegression
                           || GetParam().Category == categories::kLogicSynthesis;

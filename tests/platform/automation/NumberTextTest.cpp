@@ -126,6 +126,9 @@ TEST(NumberText, ShortensTheFiguresOfAStatisticsTextToSixSignificantDigits)
         {english, "version 5.0.1234567", "version 5.0.1234567"},
         {german, "854,179566563467", "854,18"},
         {german, "1.000", "1.000"},
+        // The exponent keeps its case whatever the locale writes.
+        {QLocale::c(), "1.04311234567E-05", "1.04311E-05"},
+        {QLocale::c(), "1.04311234567e-05", "1.04311e-05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

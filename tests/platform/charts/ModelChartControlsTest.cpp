@@ -193,16 +193,43 @@ TEST(CurveFittingControl, WindowMisclassificationsAndThreshold)
     EXPECT_EQ(chart.DataText(), QStringLiteral("Record ID\tTarget\tModel\r\n2\t1\t0.9\r\n3\t1\t0.3\r\n4\t0\t0.7"));
 }
 
-TEST(CurveFittingControl, ByModelSortsAlongTheModelValue)
+// By model: the records in the order of their model values, the value axis
+// the model's output named as the model series is, the targets drawn at the
+// extremes of the outputs (as the panels hand them over) at the ends of the
+// fixed binomial axis.
+TEST(CurveFittingControl, ByModelOrdersTheRecordsAlongTheModelAndKeepsTheTargetLevelsAtTheAxisEnds)
 {
     CurveFittingControl chart;
     chart.TemplateLoaded(CurveLayout::ByModel);
+    chart.SetUseBinomialFixedYAxis(true);
+    const std::vector<double> model{2.5, -3.0, 0.5, 3.0};
+    const std::vector<double> target{3.0, -3.0, -3.0, 3.0}; // at the lowest and highest output
+    chart.SetData(4, model, target, Ids(4), 0, -1);
+    const ChartSeries& fitted = chart.Content().Series(1);
+    const ChartSeries& targets = chart.Content().Series(0);
+    ASSERT_EQ(fitted.PointCount(), 4);
+    const double ordered[] = {-3.0, 0.5, 2.5, 3.0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(fitted.Point(k).Argument, k + 1) << k;
+        EXPECT_EQ(fitted.Point(k).Value, ordered[k]) << k;
+        EXPECT_EQ(targets.Point(k).Argument, k + 1) << k;
+    }
+    EXPECT_EQ(targets.Point(1).Value, -3.0); // the record with output 0.5 is a negative
+    EXPECT_EQ(targets.Kind, SeriesKind::Points);
+    const ChartAxis& y = chart.Content().Diagram().Y;
+    EXPECT_EQ(y.Title, QStringLiteral("Model"));
+    EXPECT_FALSE(y.Range.Automatic);
+    EXPECT_DOUBLE_EQ(y.Range.Minimum, -3.6);
+    EXPECT_DOUBLE_EQ(y.Range.Maximum, 3.6);
+
+    // Probabilities: targets 0 and 1, the axis from -0.1 to 1.1, named after
+    // the series.
+    chart.SetSeriesName(1, QStringLiteral("Probability[1]"));
     chart.SetData(3, std::vector<double>{0.8, 0.1, 0.5}, std::vector<double>{1, 0, 1}, Ids(3), 0, -1);
-    const ChartSeries& model = chart.Content().Series(1);
-    ASSERT_EQ(model.PointCount(), 3);
-    EXPECT_EQ(model.Point(0).Argument, 0.1);
-    EXPECT_EQ(model.Point(2).Argument, 0.8);
-    EXPECT_EQ(chart.Content().Series(0).Kind, SeriesKind::Points);
+    EXPECT_EQ(chart.Content().Diagram().Y.Title, QStringLiteral("Probability[1]"));
+    EXPECT_DOUBLE_EQ(chart.Content().Diagram().Y.Range.Minimum, -0.1);
+    EXPECT_DOUBLE_EQ(chart.Content().Diagram().Y.Range.Maximum, 1.1);
+    EXPECT_EQ(fitted.Point(0).Value, 0.1);
 }
 
 TEST(ClScatterPlotControl, CategoriesGoToTheirSeriesAndColumns)
