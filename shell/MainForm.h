@@ -114,6 +114,8 @@ public:
     void Execute(controls::CommandBarControl* control);
     void InitCommandsPopup(controls::CommandBar* popup);
     void Workspace_NewItem(QMdiSubWindow* item);
+    // A tab the lock disabled: the status bar says why it stays behind.
+    void Workspace_DisabledTabClicked(QMdiSubWindow* item);
     bool BeforeConversion(long id);
     void PrintActiveChild();
     void ShowLogisticRegressionHelp();

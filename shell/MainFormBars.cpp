@@ -318,6 +318,8 @@ void MainForm::LoadWorkspace()
     m_workspace = m_mainBar->ShowTabWorkspace(m_mdiArea);
     m_workspace->SetAutoTheme(false);
     connect(m_workspace, &controls::TabWorkspace::NewItem, this, &MainForm::Workspace_NewItem, Qt::UniqueConnection);
+    connect(m_workspace, &controls::TabWorkspace::DisabledTabClicked, this, &MainForm::Workspace_DisabledTabClicked,
+            Qt::UniqueConnection);
     m_workspace->SetAppearance(static_cast<int>(SettingLong(QStringLiteral("Workspace.Appearance"))));
     m_workspace->SetColor(static_cast<int>(SettingLong(QStringLiteral("Workspace.Color"))));
     m_workspace->SetBoldSelected(Utility::IsTrue(Setting(QStringLiteral("Workspace.BoldSelected"))));

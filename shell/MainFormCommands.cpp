@@ -1,5 +1,6 @@
 // Command dispatch and the refresh of popups before they open.
 #include "shell/MainForm.h"
+#include "interfaces/StatusTexts.h"
 
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IConfiguration.h"
@@ -237,6 +238,15 @@ void MainForm::UpdateMenuGroupChecks(controls::CommandBar* popup)
             }
         }
     }
+}
+
+void MainForm::Workspace_DisabledTabClicked(QMdiSubWindow*)
+{
+    BaseChild* child = ActiveChild();
+    const bool evolving = child && child->CurrentStates().contains(QLatin1String(kRunningState));
+    m_mainBar->GetStatusBar()->SetPaneText(
+        0, evolving ? QString::fromLatin1(statustext::kRunEvolving)
+                    : QStringLiteral("Another window is busy: wait until its work ends before switching windows."));
 }
 
 void MainForm::Workspace_NewItem(QMdiSubWindow* item)

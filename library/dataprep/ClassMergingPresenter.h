@@ -45,8 +45,11 @@ public:
     void TypeThreshold(const QString& text);
 
     // The statistics grid: its caption and its items (caption, value).
+    // Statistics and StatisticsText (the copy) keep the figures whole; the
+    // grid shows ShownStatistics, figures at six significant digits.
     QString StatisticsCaption() const { return m_statisticsCaption; }
     const std::vector<std::pair<QString, QString>>& Statistics() const { return m_statistics; }
+    std::vector<std::pair<QString, QString>> ShownStatistics() const;
     QString StatisticsText() const;
 
     void Default();

@@ -340,6 +340,14 @@ void MissingMappingPresenter::FillStatistics()
         {QStringLiteral("Midrange"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange")))}};
 }
 
+std::vector<std::pair<QString, QString>> MissingMappingPresenter::ShownStatistics() const
+{
+    auto shown = m_statistics;
+    for (auto& item : shown)
+        item.second = NumberText::ShortenFigures(item.second);
+    return shown;
+}
+
 double MissingMappingPresenter::TypeValue(long type) const
 {
     switch (type) {
@@ -363,6 +371,14 @@ bool MissingMappingPresenter::CanEditValue(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_rows.size())
            && m_rows[static_cast<std::size_t>(row)].Type == IDataSetTransform::kUserDefined;
+}
+
+QString MissingMappingPresenter::ShownValue(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    const double value = m_rows[static_cast<std::size_t>(row)].Value;
+    return CanEditValue(row) ? NumberText::FormatUser(value) : NumberText::FormatFigure(value);
 }
 
 bool MissingMappingPresenter::ChangeType(int row, long type, QString& message)

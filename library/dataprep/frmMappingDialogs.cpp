@@ -379,11 +379,11 @@ void frmMissingMapping::Show()
             Show();
         });
         m_table->setCellWidget(i, 3, type);
-        m_table->setItem(i, 4, Cell(automation::NumberText::FormatUser(r.Value), p.CanEditValue(i), Qt::AlignRight));
+        m_table->setItem(i, 4, Cell(p.ShownValue(i), p.CanEditValue(i), Qt::AlignRight));
     }
     m_statistics->clear();
     auto* category = new QTreeWidgetItem(m_statistics, {p.StatisticsCaption()});
-    for (const auto& [title, value] : p.Statistics())
+    for (const auto& [title, value] : p.ShownStatistics())
         new QTreeWidgetItem(category, {title, value});
     category->setExpanded(true);
     m_statistics->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

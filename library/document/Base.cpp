@@ -1,4 +1,5 @@
 #include "library/document/Base.h"
+#include "platform/core/Run.h"
 
 #include "interfaces/IChangeState.h"
 #include "interfaces/IConstructor.h"
@@ -87,10 +88,6 @@ bool InRoutingSet(int panel, long id)
 
 } // namespace
 
-namespace {
-constexpr int kChangeMarkMs = 400;
-} // namespace
-
 Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this))
 {
     m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
@@ -104,13 +101,20 @@ Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this
             foundation::Logger::Log(QStringLiteral("Base_DelayChangeView"), QString::fromUtf8(e.what()));
         }
     });
-    // The run has no change signal of its own; its flag is read a few times
-    // a second, which costs nothing.
-    m_changeMark = new QTimer(this);
-    m_changeMark->setObjectName(QStringLiteral("ChangeMark"));
-    m_changeMark->setInterval(kChangeMarkMs);
-    connect(m_changeMark, &QTimer::timeout, this, &Base::ShowChangeMark);
-    m_changeMark->start();
+}
+
+void Base::FollowRun()
+{
+    auto* run = qobject_cast<core::Run*>(dynamic_cast<QObject*>(m_run.get()));
+    if (run != m_followed) {
+        disconnect(m_followConnection);
+        m_followed = run;
+        if (run)
+            m_followConnection = connect(run, &core::Run::Retitled, this, &Base::ShowChangeMark);
+    }
+    ShowChangeMark();
+    // The window that holds the document may take it after the run came.
+    QTimer::singleShot(0, this, &Base::ShowChangeMark);
 }
 
 Base::~Base() = default;
@@ -380,6 +384,7 @@ void Base::ReceiveRun(IEventArgs& args)
 {
     foundation::Hourglass wait;
     m_run = VariantToObject<IRun>(args.RefValue());
+    FollowRun();
     if (!m_run)
         return;
     // The panels made before the run came take it now; the others as they
@@ -396,8 +401,10 @@ void Base::ConstructPanel(int index)
         return;
     QVariantList arguments{ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
     constructor->Init(arguments);
-    if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
+    if (auto adopted = VariantToObject<IRun>(arguments.value(0))) {
         m_run = adopted;
+        FollowRun();
+    }
 }
 
 bool Base::ChangeView(const QString& viewName)
@@ -509,6 +516,7 @@ void Base::Dispose(bool isDisposing)
         if (auto* disposable = dynamic_cast<IDisposable*>(Made(index)))
             disposable->Dispose(isDisposing);
     m_run.reset();
+    FollowRun();
     m_mdiParent = nullptr;
     m_lastStatuses.clear();
 }
@@ -689,8 +697,10 @@ void Base::OnRunEnded()
         } else if (auto* constructor = dynamic_cast<IConstructor*>(m_panels[History])) {
             QVariantList arguments{ObjectToVariant<IRun>(m_run)};
             constructor->Init(arguments);
-            if (auto adopted = VariantToObject<IRun>(arguments.value(0)))
+            if (auto adopted = VariantToObject<IRun>(arguments.value(0))) {
                 m_run = adopted;
+                FollowRun();
+            }
         }
     } else {
         ChangeRunIcon(QStringLiteral("RESULTSOFF"));

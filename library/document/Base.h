@@ -202,8 +202,11 @@ private:
     long m_lastSequence = 0;
     QTimer* m_delayChangeView;
     // Keeps the run window's title, the run's name, marked "[*]" and the
-    // window's modified state in line with the run's unsaved changes.
-    QTimer* m_changeMark;
+    // window's modified state in line with the run's unsaved changes: shown
+    // when the run says they changed, never polled.
+    QPointer<QObject> m_followed;
+    QMetaObject::Connection m_followConnection;
+    void FollowRun();
     void ShowChangeMark();
 };
 

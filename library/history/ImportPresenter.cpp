@@ -13,6 +13,7 @@
 #include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/StatsCalculations.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -252,6 +253,8 @@ void ImportPresenter::FillImportList(IRun& run)
             color = color == rowcolor::kBlack ? rowcolor::kAlternate : rowcolor::kBlack;
         }
         row.Color = color;
+        for (std::size_t c = 0; c < row.Texts.size(); ++c)
+            row.Shown[c] = automation::NumberText::ShortenFigures(row.Texts[c]);
         m_rows.push_back(std::move(row));
     }
 }

@@ -23,9 +23,12 @@ struct RunStructure {
     std::array<QString, structurecol::kCount> Texts;
 };
 
-// One row of the other run's models.
+// One row of the other run's models: Texts keeps the figures whole, Shown is
+// what the dialog lists, figures at NumberText::kFigureDigits significant
+// digits. A click on a column sorts by the models' values, never by text.
 struct ImportRow {
     std::array<QString, kColumnCount> Texts;
+    std::array<QString, kColumnCount> Shown;
     bool Selected = false;
     unsigned Color = rowcolor::kLeading;
 };

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTabBar>
 
 namespace controls {
@@ -49,6 +50,17 @@ QString TabWorkspace::TabText(const QWidget* window)
 
 bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress) {
+        QTabBar* bar = TabBar();
+        if (bar && watched == bar) {
+            const int index = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const auto list = m_area->subWindowList(QMdiArea::CreationOrder);
+            if (index >= 0 && index < list.size() && !bar->isTabEnabled(index)) {
+                emit DisabledTabClicked(list[index]);
+                return true;
+            }
+        }
+    }
     // The area writes the tab's text itself when a title or the modified
     // mark changes; ours follows once it has.
     if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange)
@@ -112,6 +124,8 @@ void TabWorkspace::ReapplyFlags()
     QTabBar* bar = TabBar();
     if (!bar)
         return;
+    // Clicks on disabled tabs are told (the same filter twice acts once).
+    bar->installEventFilter(this);
     bar->setStyleSheet(m_area->property("mrvnTabSheet").toString());
     const auto list = m_area->subWindowList(QMdiArea::CreationOrder);
     for (int i = 0; i < list.size() && i < bar->count(); ++i) {

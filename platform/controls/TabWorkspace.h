@@ -52,6 +52,8 @@ public:
 
 signals:
     void NewItem(QMdiSubWindow* item);
+    // A click on a disabled tab, which does not bring its window forward.
+    void DisabledTabClicked(QMdiSubWindow* item);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

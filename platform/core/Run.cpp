@@ -278,6 +278,22 @@ QString Run::Name() const
     return m_templateName;
 }
 
+void Run::SetOriginalPath(const QString& path)
+{
+    const bool renamed = path != m_originalPath;
+    m_originalPath = path;
+    if (renamed)
+        emit Retitled();
+}
+
+void Run::SetChanged(bool changed)
+{
+    const bool flipped = changed != m_changed;
+    m_changed = changed;
+    if (flipped)
+        emit Retitled();
+}
+
 QString Run::Author() const
 {
     return m_parameters->Exists(QString::fromLatin1(keys::kAuthor)) ? m_parameters->Item().Value.toString() : QString();
@@ -1229,7 +1245,10 @@ void Run::SetPath(const QString& path)
     SettleWrite();
     if (!m_connection->IsOpen() || path.isEmpty()
         || QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath()) {
+        const bool renamed = path != m_path;
         m_path = path;
+        if (renamed)
+            emit Retitled();
         return;
     }
     if (m_inDataEdit)
@@ -1246,6 +1265,7 @@ void Run::SetPath(const QString& path)
     delete m_connection;
     m_connection = connection;
     m_path = path;
+    emit Retitled();
 }
 
 void Run::Close(long)

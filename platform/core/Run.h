@@ -53,6 +53,13 @@ public:
     explicit Run(QObject* parent = nullptr);
     ~Run() override;
 
+signals:
+    // Its name or its unsaved-changes flag changed: what a window shows of
+    // the run (its caption and mark) is to be shown again.
+    void Retitled();
+
+public:
+
     // IRun: identity
     QString Name() const override;
     QString Path() const override { return m_path; }
@@ -61,12 +68,12 @@ public:
     // cannot be opened raises and leaves the run where it was.
     void SetPath(const QString& path) override;
     QString OriginalPath() const override { return m_originalPath; }
-    void SetOriginalPath(const QString& path) override { m_originalPath = path; }
+    void SetOriginalPath(const QString& path) override;
     QString HashCode() const override { return m_hashCode; }
     void SetHashCode(const QString& hashCode) override { m_hashCode = hashCode; }
     QString Version() const override { return m_version; }
     bool Changed() const override { return m_changed; }
-    void SetChanged(bool changed) override { m_changed = changed; }
+    void SetChanged(bool changed) override;
     bool Converted() const override { return m_converted; }
     void SetConverted(bool converted) override { m_converted = converted; }
     QString Author() const override;

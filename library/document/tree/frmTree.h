@@ -1,4 +1,5 @@
 #pragma once
+#include "interfaces/StatusTexts.h"
 #include <functional>
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IConfigurationConsumer.h"
@@ -45,8 +46,7 @@ class frmTree final : public QWidget,
     Q_PROPERTY(long hWnd READ hWnd)
 public:
     // The status text when the tree is clicked while a run evolves.
-    static constexpr const char* kRunEvolvingText =
-        "The run is evolving: stop it (Run > Stop, the STOP button or Esc) before opening another view.";
+    static constexpr const char* kRunEvolvingText = statustext::kRunEvolving;
 
     explicit frmTree(QWidget* parent = nullptr);
     ~frmTree() override;

@@ -181,6 +181,27 @@ TEST(ClassMergingDialog, MergingAColourResponse)
     EXPECT_EQ(run.PositiveClass(), QStringLiteral("green"));
 }
 
+TEST(ClassMergingDialog, StatisticsShowSixDigits)
+{
+    Prompts prompts;
+    PreparedRun prepared(0);
+    auto& run = *prepared.Run;
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE TrainingSet SET d2 = d0 / 7.0");
+        db.Exec("UPDATE TestingSet SET d2 = d0 / 7.0");
+        db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+    }
+    run.ReloadDataSets();
+    frmClassMerging dialog;
+    ASSERT_TRUE(dialog.Init(&run)) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    dialog.show();
+    const auto* stats = Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0);
+    ASSERT_EQ(stats->childCount(), 6);
+    EXPECT_EQ(stats->child(2)->text(0), QStringLiteral("Maximum"));
+    EXPECT_EQ(stats->child(2)->text(1), QStringLiteral("0.857143"));
+}
+
 TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
 {
     Prompts prompts;
@@ -231,6 +252,10 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     ASSERT_TRUE(type);
     EXPECT_EQ(type->count(), 6);
     EXPECT_EQ(type->currentText(), QStringLiteral("User Defined"));
+    type->setCurrentIndex(0);
+    emit type->activated(0); // Average, 33/7: a computed figure, shown short
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("4.71429"));
+    type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
     type->setCurrentIndex(1);
     emit type->activated(1); // Median
     type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
@@ -238,6 +263,7 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));
     EXPECT_FALSE(table->item(0, 4)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1), QStringLiteral("4.71429"));
     Picture(dialog, "missingmapp");
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();

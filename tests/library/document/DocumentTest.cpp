@@ -213,6 +213,12 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     run->SetChanged(false);
     settle([&] { return tabText() == name; });
     EXPECT_FALSE(windows[0]->isWindowModified());
+    // The mark follows the run without polling it: a run window left alone
+    // keeps no timer going, so the program takes no processor while idle.
+    QCoreApplication::processEvents();
+    for (const QTimer* timer : windows[0]->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive() && !timer->isSingleShot())
+            << timer->objectName().toStdString() << " every " << timer->interval() << " ms";
 }
 
 // A window resized while its document is busy (a run opening, a panel

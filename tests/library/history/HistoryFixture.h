@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,8 +60,9 @@ public:
     std::shared_ptr<core::Run> OpenCopy(const fs::path& path) { return m_folder.Open(path); }
 
     // Saves a copy of another sample (or this one) with its own models, for
-    // imports; answers its path.
-    QString MakeImportFile(const std::string& sample, int models, int firstVariable)
+    // imports; answers its path. `adjust` may change the run before it is saved.
+    QString MakeImportFile(const std::string& sample, int models, int firstVariable,
+                           const std::function<void(core::Run&)>& adjust = {})
     {
         const fs::path target = m_folder.Copy(sample, "import-" + std::to_string(m_imports++) + "-" + sample);
         if (target.empty())
@@ -69,6 +71,8 @@ public:
         if (!run)
             return {};
         AddModels(*run, models, 1, firstVariable);
+        if (adjust)
+            adjust(*run);
         core::RunFiles::SaveRunAs(*run, QString::fromStdString(target.string()));
         runner::DLLcomm::ReleaseRun(run.get());
         return QString::fromStdString(target.string());

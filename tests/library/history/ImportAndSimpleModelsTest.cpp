@@ -101,6 +101,54 @@ TEST_F(ImportTest, SameSampleWithItsOwnModels)
     EXPECT_EQ(history->Count(), 7);
 }
 
+// The list shows the other run's figures at six significant digits and keeps
+// them whole beside; a click on a column sorts by the models' values, so two
+// fitnesses equal at six digits keep their order.
+TEST_F(ImportTest, FiguresShowSixDigitsAndSortingGoesByTheValues)
+{
+    if (!sample.Open("Diabetes.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    const QString path = sample.MakeImportFile("Diabetes.gep", 3, 0, [](core::Run& run) {
+        const double fitness[] = {16.2648926488334, 16.2648926488339, 15.3377060369235};
+        for (long k = 1; k <= 3; ++k) {
+            auto m = run.Models()->Item(k);
+            m->SetTrainingFitness(fitness[k - 1]);
+            m->SetTrainingRSquare(0.469997128933534);
+        }
+    });
+    ASSERT_FALSE(path.isEmpty());
+    ImportPresenter import(view, sample.Run);
+    ASSERT_TRUE(import.Init(path)) << view.Prompts.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(import.Rows().size(), 3u);
+    const struct {
+        int Column;
+        const char* Kept;
+        const char* Shown;
+    } cells[] = {
+        {0, "1", "1"},
+        {2, "10", "10"},
+        {4, "16.2648926488334", "16.2649"},
+        {6, "0.469997128933534", "0.469997"},
+    };
+    const auto& first = import.Rows()[0];
+    for (const auto& c : cells) {
+        EXPECT_EQ(first.Texts[std::size_t(c.Column)], QLatin1String(c.Kept)) << c.Column;
+        EXPECT_EQ(first.Shown[std::size_t(c.Column)], QLatin1String(c.Shown)) << c.Column;
+    }
+
+    const auto order = [&] {
+        std::vector<QString> names;
+        for (const auto& row : import.Rows())
+            names.push_back(row.Texts[0]);
+        return names;
+    };
+    import.ColumnClicked(4); // training fitness, descending first
+    EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(import.Rows()[0].Shown[4], import.Rows()[1].Shown[4]);
+    import.ColumnClicked(4);
+    EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+}
+
 TEST_F(ImportTest, AnotherVariableCountIsRefusedWithTheReason)
 {
     if (!sample.Open("Diabetes.gep", 2))

@@ -102,7 +102,8 @@ TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Model\tHistory\t")));
     EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 6);
     // The copy keeps the fitness whole.
-    EXPECT_TRUE(copied.contains(QLatin1Char('\t') + results::GeneralText(sample.Run->Models()->Item(2)->TrainingFitness())
+    EXPECT_TRUE(copied.contains(QLatin1Char('\t')
+                                + results::GeneralText(sample.Run->Models()->Item(2)->TrainingFitness())
                                 + QLatin1Char('\t')));
 
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
@@ -159,12 +160,18 @@ TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
 {
     if (!Open(2))
         MRVN_SAMPLES_NOT_BUILT();
-    const QString path = sample.MakeImportFile(GetParam().File, 3, 1);
+    const double fitness = 16.2648926488334;
+    const QString path = sample.MakeImportFile(
+        GetParam().File, 3, 1, [&](core::Run& run) { run.Models()->Item(1)->SetTrainingFitness(fitness); });
     panel.AskImportFile = [&] { return path; };
-    panel.RunDialog = [](QDialog& dialog) {
+    panel.RunDialog = [&](QDialog& dialog) {
         auto& form = static_cast<frmImportModels&>(dialog);
         form.Quiet = true;
         EXPECT_TRUE(form.ImportAllButton()->isEnabled()) << form.MessageLabel()->text().toStdString();
+        // The list shows the other run's figures at six significant digits.
+        ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+        EXPECT_EQ(form.List()->topLevelItem(0)->text(4), QStringLiteral("16.2649"));
+        EXPECT_EQ(form.Presenter().Rows()[0].Texts[4], results::GeneralText(fitness));
         form.ImportAll();
     };
     panel.ImportModels();
