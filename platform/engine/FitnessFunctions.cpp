@@ -16,6 +16,7 @@
 namespace engine {
 
 namespace fid = runfile::fitness;
+namespace ref = runfile::fitness::reference;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -332,24 +333,24 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     // The reference model of the relative measures (runfile::keys::kRelativeSimpleModel).
     c.Reference.assign(n, c.TargetMean);
     switch (settings.ReferenceModel) {
-    case 4: // target midrange
+    case ref::kTargetMidrange:
         std::fill(c.Reference.begin(), c.Reference.end(), (c.TargetMin + c.TargetMax) / 2);
         break;
-    case 5: // target median
+    case ref::kTargetMedian:
         std::fill(c.Reference.begin(), c.Reference.end(), EngineStatistics().Median(c.Target));
         break;
-    case 2: { // random target output: the targets in a fixed shuffled order
+    case ref::kRandomTargetOutput: { // the targets in a fixed shuffled order
         c.Reference.assign(c.Target.begin(), c.Target.end());
         Rng rng(0x5EEDull);
         for (std::size_t i = n - 1; i > 0; --i)
             std::swap(c.Reference[i], c.Reference[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         break;
     }
-    case 3: // predictor variable
+    case ref::kPredictorVariable:
         if (settings.PredictorVariable >= 0 && static_cast<std::size_t>(settings.PredictorVariable) < data.Variables)
             c.Reference.assign(data.Column(settings.PredictorVariable), data.Column(settings.PredictorVariable) + n);
         break;
-    default: // 0 target average, 1 average simple model
+    default: // the target average, and the average simple model
         break;
     }
     c.Weights.resize(n);
