@@ -545,15 +545,22 @@ public:
     // Clicks the Stop of the wait form the panel shows, once it shows one
     // and `afterMs` passed; the time from the click to `ended` is printed.
     struct StopClick {
+        StopClick() = default;
+        StopClick(const StopClick&) = delete;
+        StopClick& operator=(const StopClick&) = delete;
+        // The poll asks about this click: it goes with it.
+        ~StopClick() { delete Poll.data(); }
         QElapsedTimer Clock;
         qint64 ClickedAt = -1;
         qint64 ClosedAt = -1; // when the form went away after the click
         std::string During;   // the form's message then
+        QPointer<QTimer> Poll;
     };
     // A null panel: the first wait form shown anywhere.
     static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
     {
         auto* poll = new QTimer;
+        click.Poll = poll;
         poll->setInterval(10);
         QPointer<QWidget> owner(panel);
         const bool anywhere = panel == nullptr;

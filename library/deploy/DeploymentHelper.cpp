@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <regex>
 
 namespace deploy {
 namespace DeploymentHelper {
@@ -212,11 +211,35 @@ std::string BreakLongCodeLines(const std::string& code)
     }
 }
 
+namespace {
+
+// The code with every whole-word use of `word` (not a part of a longer
+// name) replaced.
+std::string ReplaceWord(const std::string& code, const std::string& word, const std::string& replacement)
+{
+    const auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at > 0 && inName(code[at - 1])) || (end < code.size() && inName(code[end])))
+            continue;
+        out.append(code, from, at - from);
+        out += replacement;
+        from = end;
+        at = end - 1;
+    }
+    out.append(code, from, std::string::npos);
+    return out;
+}
+
+} // namespace
+
 std::string PrepareModelCode(const std::string& generated, const std::string& f, bool logicSynthesis)
 {
     std::string code = generated;
     if (f != kModelHeader)
-        code = std::regex_replace(code, std::regex(std::string("\\b") + kModelHeader + "\\b"), f);
+        code = ReplaceWord(code, kModelHeader, f);
     code = BreakLongCodeLines(code);
     if (logicSynthesis) {
         auto replaceAll = [&code](const std::string& from, const std::string& to) {

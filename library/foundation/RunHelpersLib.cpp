@@ -4,6 +4,7 @@
 #include "interfaces/IConfiguration.h"
 #include "interfaces/MrvnError.h"
 
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/RunFileProbe.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <array>
 
 namespace foundation {
+
+namespace ref = runfile::fitness::reference;
 
 namespace {
 
@@ -163,13 +166,6 @@ const std::array<const char*, 14> kRoundingThresholdNames = {
 
 const char* const kParsimonySuffix = " with Parsimony Pressure";
 
-// The probe reads at most the first two lines; a binary file may have no line
-// break for a long way, so the read is capped.
-
-
-// Only version-3 run databases were kept in the Jet format.
-
-
 RunHelpersLib::JetOpener& InstalledJetOpener()
 {
     static RunHelpersLib::JetOpener opener;
@@ -198,16 +194,16 @@ QString RunHelpersLib::GetRoundingThresholdName(long id)
 QString RunHelpersLib::GetReferenceModelName(long id, long variableIndex)
 {
     switch (id) {
-    case 0: return QStringLiteral("Target Average");
-    case 1: return QStringLiteral("Average Simple Model");
-    case 2: return QStringLiteral("Random Target Output");
-    case 3:
+    case ref::kTargetAverage: return QStringLiteral("Target Average");
+    case ref::kAverageSimpleModel: return QStringLiteral("Average Simple Model");
+    case ref::kRandomTargetOutput: return QStringLiteral("Random Target Output");
+    case ref::kPredictorVariable:
         return variableIndex == -1 ? QStringLiteral("Predictor Variable")
                                    : QStringLiteral("Predictor Variable d") + QString::number(variableIndex);
-    case 4: return QStringLiteral("Target Midrange");
-    case 5: return QStringLiteral("Target Median");
-    case 6: return QStringLiteral("Target Majority");
-    case 7: return QStringLiteral("Majority Simple Model");
+    case ref::kTargetMidrange: return QStringLiteral("Target Midrange");
+    case ref::kTargetMedian: return QStringLiteral("Target Median");
+    case ref::kTargetMajority: return QStringLiteral("Target Majority");
+    case ref::kMajoritySimpleModel: return QStringLiteral("Majority Simple Model");
     default: return {};
     }
 }
@@ -260,9 +256,8 @@ short RunHelpersLib::GetRunFileFormat(const QString& path)
     if (column < 0 || !versions->Rows.front()[static_cast<std::size_t>(column)])
         return FileFormatUnknown;
     bool ok = false;
-    const double version =
-        QLocale::c().toDouble(QString::fromStdString(*versions->Rows.front()[static_cast<std::size_t>(column)]).trimmed(),
-                              &ok);
+    const double version = QLocale::c().toDouble(
+        QString::fromStdString(*versions->Rows.front()[static_cast<std::size_t>(column)]).trimmed(), &ok);
     if (!ok || !std::isfinite(version) || std::abs(version) > 32767)
         return FileFormatUnknown;
     return static_cast<short>(std::nearbyint(version));

@@ -37,6 +37,7 @@ namespace {
 namespace k = runfile::keys;
 namespace ks = runfile::keys;
 namespace f = runfile::fitness;
+namespace ref = runfile::fitness::reference;
 using foundation::RunHelper;
 
 constexpr double kNoMin = 1;
@@ -529,8 +530,11 @@ CodedList RoundingThresholdTypes()
 
 CodedList ReferenceModels(long category)
 {
-    const std::initializer_list<long> logic = {6, 7, 2, 3};
-    const std::initializer_list<long> other = {0, 4, 5, 1, 2, 3};
+    const std::initializer_list<long> logic = {ref::kTargetMajority, ref::kMajoritySimpleModel,
+                                               ref::kRandomTargetOutput, ref::kPredictorVariable};
+    const std::initializer_list<long> other = {ref::kTargetAverage,      ref::kTargetMidrange,
+                                               ref::kTargetMedian,       ref::kAverageSimpleModel,
+                                               ref::kRandomTargetOutput, ref::kPredictorVariable};
     CodedList list;
     for (long code : category == LogicSynthesis ? logic : other)
         list.emplace_back(code, foundation::RunHelpersLib::GetReferenceModelName(code, -1));
@@ -1052,7 +1056,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
                     caption = QString::fromLatin1(p.Caption).trimmed().chopped(1);
             if (m_view)
                 m_view->Inform(QStringLiteral("The %1 rate \"%2\" is refused: a rate must be a number between 0 and 1.")
-                           .arg(caption, text.trimmed()));
+                                   .arg(caption, text.trimmed()));
             return false;
         }
     }

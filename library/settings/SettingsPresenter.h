@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/runfile/FitnessCatalogue.h"
+
 class IRun;
 
 namespace settings {
@@ -111,7 +113,7 @@ FitnessLayout LayoutFor(long fitnessId, long category);
 
 // The reference model that compares with one predictor variable, chosen in
 // a row of its own.
-inline constexpr long kPredictorVariableModel = 3;
+inline constexpr long kPredictorVariableModel = runfile::fitness::reference::kPredictorVariable;
 
 // What the panel shows and enables for the run and the values on its pages.
 // Controls are named by their parameter key; a row is a control with its

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -33,7 +32,10 @@ std::string Quoted(const std::string& name) { return runfile::QuoteIdentifier(na
 // table has another layout.
 std::vector<std::string> DataColumns(runfile::SqliteDb& db, const std::string& table)
 {
-    static const std::regex dataColumn("d[0-9]+");
+    const auto isDataColumn = [](const std::string& name) {
+        return name.size() > 1 && name[0] == 'd'
+               && std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     std::vector<std::string> columns;
     auto s = db.Prepare("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid");
     s.Bind(1, table);
@@ -42,7 +44,7 @@ std::vector<std::string> DataColumns(runfile::SqliteDb& db, const std::string& t
         const std::string name = s.GetText(0);
         if (name == "row")
             hasRow = true;
-        else if (std::regex_match(name, dataColumn))
+        else if (isDataColumn(name))
             columns.push_back(name);
         else
             return {};

@@ -6,6 +6,7 @@
 
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
+#include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Statistics.h"
 
 namespace engine {
@@ -145,24 +146,10 @@ double CalcularRSquare(long /*reserved*/, long count, long& errorFlag, std::span
     errorFlag = 1;
     if (count < 2 || x.size() < static_cast<std::size_t>(count) || y.size() < static_cast<std::size_t>(count))
         return -1;
-    const std::size_t n = static_cast<std::size_t>(count);
-    double mx = 0, my = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= n;
-    my /= n;
-    double sxy = 0, sxx = 0, syy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-    }
-    if (!(sxx > 0) || !(syy > 0) || !std::isfinite(sxy))
+    const double r = Correlation(x, y.first(static_cast<std::size_t>(count)));
+    if (std::isnan(r))
         return -1;
     errorFlag = 0;
-    const double r = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
     return r * r;
 }
 

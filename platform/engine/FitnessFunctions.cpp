@@ -8,6 +8,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/CustomFitness.h"
+#include "platform/engine/EngineStatistics.h"
 #include "platform/engine/Kernels.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/UserFunctions.h"
@@ -15,6 +16,7 @@
 namespace engine {
 
 namespace fid = runfile::fitness;
+namespace ref = runfile::fitness::reference;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -331,28 +333,24 @@ FitnessContext FitnessContext::Make(const Dataset& data, const FitnessSettings& 
     // The reference model of the relative measures (runfile::keys::kRelativeSimpleModel).
     c.Reference.assign(n, c.TargetMean);
     switch (settings.ReferenceModel) {
-    case 4: // target midrange
+    case ref::kTargetMidrange:
         std::fill(c.Reference.begin(), c.Reference.end(), (c.TargetMin + c.TargetMax) / 2);
         break;
-    case 5: { // target median
-        std::vector<double> s(c.Target.begin(), c.Target.end());
-        std::sort(s.begin(), s.end());
-        const double median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-        std::fill(c.Reference.begin(), c.Reference.end(), median);
+    case ref::kTargetMedian:
+        std::fill(c.Reference.begin(), c.Reference.end(), EngineStatistics().Median(c.Target));
         break;
-    }
-    case 2: { // random target output: the targets in a fixed shuffled order
+    case ref::kRandomTargetOutput: { // the targets in a fixed shuffled order
         c.Reference.assign(c.Target.begin(), c.Target.end());
         Rng rng(0x5EEDull);
         for (std::size_t i = n - 1; i > 0; --i)
             std::swap(c.Reference[i], c.Reference[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         break;
     }
-    case 3: // predictor variable
+    case ref::kPredictorVariable:
         if (settings.PredictorVariable >= 0 && static_cast<std::size_t>(settings.PredictorVariable) < data.Variables)
             c.Reference.assign(data.Column(settings.PredictorVariable), data.Column(settings.PredictorVariable) + n);
         break;
-    default: // 0 target average, 1 average simple model
+    default: // the target average, and the average simple model
         break;
     }
     c.Weights.resize(n);
@@ -414,27 +412,61 @@ ErrorMeasures MeasureErrors(const FitnessContext& ctx, std::span<const double> o
     return m;
 }
 
-double Correlation(const FitnessContext& ctx, std::span<const double> p)
+namespace {
+
+// The correlation of outputs p with a target given centred (its values less
+// their mean), with their sum and their sum of squares.
+double CenteredCorrelation(const double* centered, double centeredSum, double targetSsd, std::span<const double> p)
 {
-    const std::size_t n = ctx.Rows;
-    if (n < 2 || ctx.TargetSsd <= 0)
+    const std::size_t n = p.size();
+    if (n < 2 || targetSsd <= 0)
         return std::numeric_limits<double>::quiet_NaN();
     // One pass over the outputs, summed shifted by the first one: that keeps
     // the sum of squares exact enough when their mean is large beside their
-    // spread. The target is centred already.
-    const ShiftedSums sums = SumShifted(p.data(), ctx.Centered.data(), n, p[0]);
+    // spread.
+    const ShiftedSums sums = SumShifted(p.data(), centered, n, p[0]);
     // sum (x - mean) tc = sum (x - shift) tc - (mean - shift) sum tc
-    const double spt = sums.DW - (sums.D / n) * ctx.CenteredSum;
+    const double spt = sums.DW - (sums.D / n) * centeredSum;
     const double spp = sums.DD - sums.D * sums.D / n;
     if (!(spp > 0))
         return std::numeric_limits<double>::quiet_NaN();
-    return std::clamp(spt / std::sqrt(spp * ctx.TargetSsd), -1.0, 1.0);
+    return std::clamp(spt / std::sqrt(spp * targetSsd), -1.0, 1.0);
+}
+
+double SquareOrZero(double r) { return std::isnan(r) ? 0.0 : r * r; }
+
+} // namespace
+
+double Correlation(const FitnessContext& ctx, std::span<const double> p)
+{
+    return CenteredCorrelation(ctx.Centered.data(), ctx.CenteredSum, ctx.TargetSsd, {p.data(), ctx.Rows});
 }
 
 double RSquare(const FitnessContext& ctx, std::span<const double> outputs)
 {
-    const double r = Correlation(ctx, outputs);
-    return std::isnan(r) ? 0.0 : r * r;
+    return SquareOrZero(Correlation(ctx, outputs));
+}
+
+double Correlation(std::span<const double> targets, std::span<const double> outputs)
+{
+    const std::size_t n = outputs.size();
+    if (n < 2 || targets.size() < n)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The target centred as a context centres it.
+    const double mean = std::accumulate(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(n), 0.0) / n;
+    std::vector<double> centered(n);
+    double ssd = 0, sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        centered[i] = targets[i] - mean;
+        ssd += centered[i] * centered[i];
+        sum += centered[i];
+    }
+    return CenteredCorrelation(centered.data(), sum, ssd, outputs);
+}
+
+double RSquare(std::span<const double> targets, std::span<const double> outputs)
+{
+    return SquareOrZero(Correlation(targets, outputs));
 }
 
 bool InBounds(const FitnessContext& ctx, std::span<const double> outputs)

@@ -75,6 +75,11 @@ ErrorMeasures MeasureErrors(const FitnessContext& ctx, std::span<const double> o
 double Correlation(const FitnessContext& ctx, std::span<const double> outputs);
 // Its square; 0 when the correlation is undefined.
 double RSquare(const FitnessContext& ctx, std::span<const double> outputs);
+// The same two for a target array of its own (the first `outputs.size()`
+// targets), where no context was built: every correlation and R-square of
+// the engine is computed one way.
+double Correlation(std::span<const double> targets, std::span<const double> outputs);
+double RSquare(std::span<const double> targets, std::span<const double> outputs);
 // Whether every output lies within the bounds of the settings.
 bool InBounds(const FitnessContext& ctx, std::span<const double> outputs);
 // Records within the precision of a hits function (relative in percent for

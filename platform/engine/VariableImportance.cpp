@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/FitnessCalculation.h"
+#include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/StoredModelOutputs.h"
@@ -26,9 +28,7 @@ double RSquareOf(std::span<const double> t, std::span<const double> o)
     for (double& v : outputs)
         if (!std::isfinite(v))
             v = 0.0;
-    long undefined = 0;
-    const double r2 = CalcularRSquare(0, long(std::min(t.size(), outputs.size())), undefined, t, outputs);
-    return undefined ? 0.0 : r2;
+    return RSquare(t, std::span<const double>(outputs).first(std::min(t.size(), outputs.size())));
 }
 
 long Calculate(std::int64_t modelId, const std::string& runPath)

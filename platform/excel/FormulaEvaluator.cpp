@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 
 namespace excel {
 
@@ -95,6 +94,37 @@ int Compare(const Value& a, const Value& b)
     return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
 }
 
+// Whether the whole text matches the pattern, letters in either case: '*'
+// stands for any run of characters (none too), '?' for any one, every other
+// character for itself.
+bool WildcardMatch(std::string_view text, std::string_view pattern)
+{
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    std::size_t t = 0, p = 0;
+    // Where the last '*' was and the text position it was tried at: on a
+    // mismatch the star takes one more character.
+    std::size_t star = std::string_view::npos, starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], text[t])))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starText = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 // A COUNTIF criterion.
 class Criterion {
 public:
@@ -121,23 +151,8 @@ public:
             m_operand = Value::Num(number);
         } else {
             m_operand = Value::Str(text);
-            if ((m_op == "=" || m_op == "<>") && text.find_first_of("*?") != std::string::npos) {
-                std::string pattern;
-                for (char c : text) {
-                    if (c == '*')
-                        pattern += ".*";
-                    else if (c == '?')
-                        pattern += '.';
-                    else if (std::isalnum(static_cast<unsigned char>(c)))
-                        pattern += c;
-                    else {
-                        pattern += '\\';
-                        pattern += c;
-                    }
-                }
-                m_wild = std::regex(pattern, std::regex::icase | std::regex::ECMAScript);
+            if ((m_op == "=" || m_op == "<>") && text.find_first_of("*?") != std::string::npos)
                 m_isWild = true;
-            }
         }
     }
 
@@ -146,7 +161,7 @@ public:
         if (v.IsError())
             return false;
         if (m_isWild) {
-            const bool match = v.kind == Value::Kind::Text && std::regex_match(v.text, m_wild);
+            const bool match = v.kind == Value::Kind::Text && WildcardMatch(v.text, m_operand.text);
             return m_op == "=" ? match : !match;
         }
         if (m_operand.kind == Value::Kind::Number && v.kind != Value::Kind::Number)
@@ -170,7 +185,6 @@ public:
 private:
     std::string m_op;
     Value m_operand;
-    std::regex m_wild;
     bool m_isWild = false;
 };
 

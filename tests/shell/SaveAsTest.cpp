@@ -1,3 +1,4 @@
+#include "interfaces/CommandIds.h"
 #include "ShellTestSupport.h"
 
 #include "shell/BaseChild.h"
@@ -149,7 +150,7 @@ TEST_F(NewDocumentSaveAs, SaveAsOfAnOpenRunAddsTheExtension)
     shell::BaseChild* window = OpenRun(QStringLiteral("Open.gep"));
     ASSERT_NE(window, nullptr);
     m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed")));
-    Execute(57604);
+    Execute(cmd::kSaveAs);
     const auto document = Form()->Documents().Item(QString::number(window->hWnd()));
     EXPECT_EQ(document->Path(), m_dir.filePath(QStringLiteral("Renamed.gep")));
 }

@@ -1,3 +1,4 @@
+#include "interfaces/CommandIds.h"
 #include "ShellTestSupport.h"
 #include "interfaces/HubEvents.h"
 
@@ -141,7 +142,7 @@ TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
     roundTrip("no run");
     ASSERT_NE(OpenRun(QStringLiteral("Switch.gep")), nullptr);
     roundTrip("a run open");
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     ASSERT_EQ(Form()->Documents().Count(), 0);
     roundTrip("after close all");
 }
@@ -183,7 +184,7 @@ TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
         EXPECT_TRUE(Control(50006)->Enabled());
     }
     // No run: all off again.
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     ASSERT_EQ(Form()->Documents().Count(), 0);
     Form()->ApplyStates();
     for (long id : dataSets)

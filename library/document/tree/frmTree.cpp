@@ -54,6 +54,11 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
 namespace keys = runfile::keys;
 
 namespace document {
@@ -1047,8 +1052,20 @@ void frmTree::DeleteWorkingCopy(const QString& hashCode, const QString& workingP
     if (own != workingPath)
         Log(QStringLiteral("frmTree::CloseRun"),
             QStringLiteral("The run was saved to ") + workingPath + QStringLiteral("; that file is kept."));
-    if (QFile::exists(own))
-        QFile::remove(own);
+    if (!QFile::exists(own))
+        return;
+    // Removing a large file makes the kernel free its pages, tens of ms for
+    // a million-record run: the name goes here while a descriptor held
+    // open keeps the file, and the last close frees it on a thread of its own.
+    const int held = ::open(QFile::encodeName(own).constData(), O_RDONLY | O_CLOEXEC);
+    QFile::remove(own);
+    if (held >= 0) {
+        try {
+            std::thread([held] { ::close(held); }).detach();
+        } catch (const std::system_error&) {
+            ::close(held);
+        }
+    }
 }
 
 void frmTree::CloseRun(IEventArgs& args, const std::shared_ptr<IRun>& run, bool fromCloseAll)

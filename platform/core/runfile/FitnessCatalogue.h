@@ -154,6 +154,19 @@ inline constexpr long kCustom = 13;
 inline constexpr long kFirstHitsWithReference = kRelativeHitsWithRMSE;
 inline constexpr long kLastHitsWithReference = kAbsoluteHitsWithRRSE2;
 
+// The reference models (the values of keys::kRelativeSimpleModel) the
+// relative measures compare a model with.
+namespace reference {
+inline constexpr long kTargetAverage = 0;
+inline constexpr long kAverageSimpleModel = 1;
+inline constexpr long kRandomTargetOutput = 2;
+inline constexpr long kPredictorVariable = 3;
+inline constexpr long kTargetMidrange = 4;
+inline constexpr long kTargetMedian = 5;
+inline constexpr long kTargetMajority = 6;
+inline constexpr long kMajoritySimpleModel = 7;
+} // namespace reference
+
 // The cost/gain matrix keys::kCostGainTP/TN/FP/FN: the Cost/Gain Matrix
 // functions of classification, logistic regression (23) and logic (35).
 bool UsesCostGainMatrix(long id);

@@ -116,6 +116,10 @@ TEST(ModelCode, LogicSynthesisReturnsOneOrZeroAndLabelsRenameTheFunction)
     const std::string plain =
         PrepareModelCode("Public Function gepModel(ByRef r As Range) As Double\r\n", "gepModel", false);
     EXPECT_EQ(plain, "Public Function gepModel(ByRef r As Range) As Double\r\n");
+
+    // Only the name itself is renamed, never a longer name holding it.
+    EXPECT_EQ(PrepareModelCode("gepModel = gepModelA + a_gepModel + gepModel2 + gepModel(1) - gepModel", "f", false),
+              "f = gepModelA + a_gepModel + gepModel2 + f(1) - f");
 }
 
 // The target's label names the model's function in the code module and in

@@ -24,6 +24,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/ClassRegistry.h"
+#include "library/scoring/ctlScoring.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/Run.h"
 #include "shell/BaseChild.h"
@@ -300,7 +301,10 @@ TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
 {
     automation::ClassRegistry::Instance().Register(
         QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
-            return FailingPanel::Armed ? new FailingPanel(qobject_cast<QWidget*>(parent)) : nullptr;
+            // Unarmed, the real panel: the later tests of the program use it.
+            if (FailingPanel::Armed)
+                return new FailingPanel(qobject_cast<QWidget*>(parent));
+            return new scoring::ctlScoring(qobject_cast<QWidget*>(parent));
         });
     // Armed until the panel is first shown, when it is made.
     FailingPanel::Armed = true;
@@ -972,9 +976,9 @@ TEST_F(DocumentTest, StatusBarFollowsSaveAsAndIsClearedWhenTheLastRunCloses)
     controls::StatusBar* status = Form()->MainBar()->GetStatusBar();
     EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Diabetes ")));
     m_dialogs->Saves.push_back(m_dir.filePath(QStringLiteral("Renamed.gep")));
-    Execute(57604);
+    Execute(cmd::kSaveAs);
     EXPECT_TRUE(status->PaneText(0).contains(QStringLiteral("Run: Renamed "))) << status->PaneText(0).toStdString();
-    Execute(1096);
+    Execute(cmd::kCloseAll);
     ASSERT_TRUE(RunWindows().empty());
     EXPECT_EQ(status->PaneText(0), QStringLiteral("Ready"));
     EXPECT_EQ(status->PaneText(1), QString());
@@ -989,10 +993,10 @@ TEST_F(DocumentTest, HelpOpensTheShippedPageOfTheActiveViewAndEveryViewHasOne)
         return true;
     });
     // Before any run: the start page.
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
-    Execute(1047);
+    Execute(cmd::kHelpTopics);
     foundation::HelpAddress::ResetOpener();
     const QString help = QStringLiteral(MRVN_BIN_DIR "/help/");
     EXPECT_EQ(opened, (QStringList{help + QStringLiteral("index.html"), help + QStringLiteral("RunReport.html")}));

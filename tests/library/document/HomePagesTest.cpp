@@ -1,6 +1,7 @@
 // The two home pages without the shell: filling their templates, the hub
 // requests of their links and methods, the busy and locked flags, and the
 // real widgets showing the filled pages.
+#include "interfaces/HubEvents.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IEventSink.h"
 #include "interfaces/IMRUList.h"
@@ -699,7 +700,7 @@ TEST_F(MarkupScreenTest, DeletingARecentRunRemovesItEvenWhileLocked)
     auto unlock = m_hub.CreateArgs(-1007, "Unlock");
     m_hub.SendEvent(nullptr, *unlock);
     Click(page, Elements(page, "NewRun").at(0));
-    EXPECT_EQ(m_recorder.Count(-1001), 1);
+    EXPECT_EQ(m_recorder.Count(hubevent::kChildRequestNew), 1);
 
     // The last recent run gone, the screen without recent runs is shown.
     Click(page, Elements(page, "DeleteRecentRun").at(0));
@@ -724,8 +725,8 @@ TEST_F(MarkupScreenTest, ASecondClickDuringARequestIsIgnored)
     };
     Click(page, Elements(page, "OpenRun").at(0));
     EXPECT_EQ(inner, 1);
-    EXPECT_EQ(m_recorder.Count(-1001), 0);
-    EXPECT_EQ(m_recorder.Count(-1003), 0);
+    EXPECT_EQ(m_recorder.Count(hubevent::kChildRequestNew), 0);
+    EXPECT_EQ(m_recorder.Count(hubevent::kOpenPath), 0);
     EXPECT_FALSE(page.Busy());
 }
 
@@ -750,7 +751,7 @@ TEST_F(MarkupScreenTest, SampleRunsComeFromTheSettingsWithTheirNamesAsWritten)
     EXPECT_EQ(samples[1]->property("text").toString(), QLatin1String("Iris \"TAG01\" \\n"));
     EXPECT_EQ(samples[1]->property("tag").toString(), m_samples + QStringLiteral("iris.gep"));
     Click(page, samples[0]);
-    ASSERT_EQ(m_recorder.Count(-1003), 1);
+    ASSERT_EQ(m_recorder.Count(hubevent::kOpenPath), 1);
     EXPECT_EQ(m_recorder.Events.back().Value.toString(), m_samples + QStringLiteral("Diabetes.gep"));
 }
 

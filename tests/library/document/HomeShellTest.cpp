@@ -3,6 +3,7 @@
 // back to it (View > Home, the tree's root).
 #include "DocumentShellFixture.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/IHub.h"
 #include "interfaces/IMRUList.h"
@@ -167,9 +168,9 @@ TEST_F(HomeShellTest, OpenAndNewRunComeFromTheHomeScreen)
                 window->close();
             }
     });
-    Execute(1059);
+    Execute(cmd::kHome);
     Click(Element("NewRun"));
-    EXPECT_EQ(m_spy.Count(-1001), 1);
+    EXPECT_EQ(m_spy.Count(hubevent::kChildRequestNew), 1);
     EXPECT_FALSE(wizard.isEmpty());
     EXPECT_EQ(RunWindows().size(), 1U);
 }
@@ -189,14 +190,14 @@ TEST_F(HomeShellTest, RecentRunsOpenAndCanBeRemoved)
     EXPECT_EQ(recent[0]->property("name").toString(), QLatin1String("Second"));
     EXPECT_EQ(recent[1]->property("tag").toString(), first);
 
-    Execute(1096); // close all
+    Execute(cmd::kCloseAll);
     QApplication::processEvents();
     ASSERT_TRUE(RunWindows().empty());
     Click(Element("RecentRun", first));
     EXPECT_TRUE(RunOpen(first));
     EXPECT_FALSE(RunOpen(second));
 
-    Execute(1059);
+    Execute(cmd::kHome);
     Click(Element("DeleteRecentRun", second));
     EXPECT_EQ(Element("RecentRun", second), nullptr);
     EXPECT_NE(Element("RecentRun", first), nullptr);
@@ -230,7 +231,7 @@ TEST_F(HomeShellTest, ViewHomeAndTheTreeRootBringTheHomeScreenBack)
     ASSERT_EQ(RunWindows().size(), 1U);
     EXPECT_EQ(Front(), RunWindows().front());
 
-    Execute(1059);
+    Execute(cmd::kHome);
     EXPECT_EQ(Front(), HomeWindow());
 
     Form()->findChild<QMdiArea*>()->activatePreviousSubWindow();
@@ -250,7 +251,7 @@ TEST_F(HomeShellTest, HomeScreenWithRecentRunsCanBePictured)
     StartBig();
     OpenWithCommand(Sample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Breast cancer study.gep")));
     OpenWithCommand(Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Diabetes 2026.gep")));
-    Execute(1059);
+    Execute(cmd::kHome);
     Form()->resize(1200, 760);
     const QList<QDockWidget*> docks = Form()->findChildren<QDockWidget*>();
     if (!docks.isEmpty())

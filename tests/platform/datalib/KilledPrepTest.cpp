@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <thread>
@@ -111,7 +112,10 @@ struct KillPoint {
 
 // Runs the operation on the file in a child process and kills the child at
 // the point given. True when the child was killed, false when it ended first.
-bool RunAndKill(const Operation& operation, const std::string& path, const KillPoint& point)
+// The child keeps its temporary files in `scratch` (a killed process cannot
+// remove its own), so the test removes them with its folder.
+bool RunAndKill(const Operation& operation, const std::string& path, const KillPoint& point,
+                const std::string& scratch)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
@@ -121,6 +125,7 @@ bool RunAndKill(const Operation& operation, const std::string& path, const KillP
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
+        ::setenv("TMPDIR", scratch.c_str(), 1);
         int calls = 0;
         const char go = 'g';
         (void)!::write(pipeFds[1], &go, 1);
@@ -173,6 +178,8 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
     const std::string original = (m_dir / "original.gep").string();
     fs::copy_file(m_path, original);
     const std::string before = Content(original);
+    const fs::path scratch = m_dir / "scratch";
+    fs::create_directories(scratch);
 
     for (const Case& op : kOperations) {
         SCOPED_TRACE(op.Name);
@@ -199,7 +206,7 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
                                                 : "after " + std::to_string(point.AfterMs) + " ms");
             fs::copy_file(original, m_path, fs::copy_options::overwrite_existing);
             fs::remove(m_path + "-journal");
-            killed += RunAndKill(op.Run, m_path, point) ? 1 : 0;
+            killed += RunAndKill(op.Run, m_path, point, scratch.string()) ? 1 : 0;
             const std::string opened = OpenedContent(m_path);
             EXPECT_TRUE(opened == before || opened == after) << "the run holds neither its old nor its new data";
             unchanged += opened == before ? 1 : 0;
@@ -210,6 +217,8 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
         EXPECT_GE(killed, 3) << "the operation ended before it could be killed";
         EXPECT_GE(unchanged, 1);
     }
+    // What the killed children left behind is in the test's own folder.
+    EXPECT_FALSE(fs::is_empty(scratch));
 }
 
 } // namespace

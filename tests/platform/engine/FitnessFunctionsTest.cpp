@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationFitness.h"
+#include "platform/engine/FitnessCalculation.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
 #include "platform/engine/Statistics.h"
@@ -247,6 +249,37 @@ TEST(Statistics, CorrelationHoldsForOutputsFarFromZero)
         }
         EXPECT_NEAR(Correlation(ctx, up), 1.0, 1e-9) << offset;
         EXPECT_NEAR(Correlation(ctx, down), -1.0, 1e-9) << offset;
+    }
+}
+
+// The R-square fitness, the R-square of two arrays (the statistics of the
+// panels, variable importance) and its undefined cases are one measure.
+TEST(Statistics, TheFitnessAndThePairedRSquareAreOneMeasure)
+{
+    Fixture f; // targets 1, 2, 3, 4
+    const FitnessContext ctx = FitnessContext::Make(f.data, f.settings, false);
+    const FitnessFunction* fitness = FindFitnessFunction(runfile::fitness::kRSquare);
+    ASSERT_NE(fitness, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<double> outputs;
+        double r2; // hand-computed; -1 undefined
+    } cases[] = {
+        {{1, 3, 2, 5}, 121.0 / 175}, // sxy 5.5, sxx 5, syy 8.75
+        {{1e9 + 1, 1e9 + 3, 1e9 + 2, 1e9 + 5}, 121.0 / 175},
+        {{1, 2, 3, 5}, 169.0 / 175},
+        {{4, 3, 2, 1}, 1.0},
+        {{2, 2, 2, 2}, -1},
+        {{1, nan, 3, 4}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.outputs));
+        const double defined = c.r2 < 0 ? 0.0 : c.r2;
+        EXPECT_NEAR(fitness->Raw(ctx, c.outputs), 1000.0 * defined, 1e-9);
+        EXPECT_NEAR(RSquare(f.data.Target, c.outputs), defined, 1e-12);
+        long flag = -5;
+        EXPECT_NEAR(CalcularRSquare(0, 4, flag, f.data.Target, c.outputs), c.r2, 1e-12);
+        EXPECT_EQ(flag, c.r2 < 0 ? 1 : 0);
     }
 }
 

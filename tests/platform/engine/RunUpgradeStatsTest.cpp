@@ -184,6 +184,10 @@ TEST(VariableImportance, AHandModelOnKnownData)
     EXPECT_GT(imp[0].Importance, imp[1].Importance);
     EXPECT_NEAR(imp[0].Importance + imp[1].Importance, 1.0, 1e-12);
     EXPECT_EQ(ComputeVariableImportances(p, m)[0].Importance, imp[0].Importance) << "repeatable";
+    // The shares the fit lost with each variable shuffled, as the engine
+    // has always given them for this model and data.
+    EXPECT_NEAR(imp[0].Importance, 0.81922040452072087, 1e-12);
+    EXPECT_NEAR(imp[1].Importance, 0.18077959547927916, 1e-12);
 }
 
 } // namespace
