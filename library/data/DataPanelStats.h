@@ -32,8 +32,9 @@ struct StatsCategory {
 using StatsPaneContent = std::vector<StatsCategory>;
 
 // Statistic of a pane cell as text: "--" for not available, the given word
-// for not computed, else the number.
-QString FormatStatistic(double value, const QString& notComputed);
+// for not computed, else the number: a computed figure at six significant
+// digits, a value read from the data (stored) whole.
+QString FormatStatistic(double value, const QString& notComputed, bool stored = false);
 
 // The active model's figures on a view; kNotAvailable marks a figure not
 // known. Accuracy is in percent.

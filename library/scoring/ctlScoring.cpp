@@ -137,7 +137,9 @@ void ctlScoring::Build()
     buttons->addWidget(m_stop);
     form->addRow(buttons);
     right->addWidget(output);
-    m_grid = new QTableWidget(0, 1, this);
+    // No column until scoring shows its first records: an empty grid shows
+    // no numbered header.
+    m_grid = new QTableWidget(0, 0, this);
     m_grid->setObjectName(QStringLiteral("dgData"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -364,6 +366,7 @@ void ctlScoring::StartClicked()
         AddRecentOutputPath(m_presenter->OutputPath);
         m_grid->clear();
         m_grid->setRowCount(0);
+        m_grid->setColumnCount(0);
         m_poll->start();
     }
     StateChanged();

@@ -111,6 +111,12 @@ bool HasTestingFigures(IModel& model)
            && !RunHelper::IsMissingStat(maximum) && maximum > 0;
 }
 
+// A computed figure (fitness, R-square, a threshold) as the report shows it:
+// six significant digits, as the panels show it; counts and settings stay
+// whole.
+QString Figure(const QString& text) { return automation::NumberText::ShortenFigures(text); }
+QString Figure(double value) { return Figure(RunHelper::FormatStat(value)); }
+
 QString Cell(const QString& value, bool space = true)
 {
     return QStringLiteral("<td>") + kFont + value + (space ? QStringLiteral("&nbsp;") : QString())
@@ -219,6 +225,8 @@ QString RunHTMLPage::ItemText(const QString& key, bool statistic) const
                 text = QStringLiteral("-1");
             if (IsUpDownKey(key))
                 text = RunHelper::FormatPercent(x);
+            else if (statistic)
+                text = Figure(text);
         }
     } else {
         text = value.toString();
@@ -359,9 +367,9 @@ void RunHTMLPage::FillCategoryRows()
     const QString staleText = foundation::StaleStats::Text();
     const bool staleTraining = Stale(*current, 1);
     Replace(QStringLiteral("Model/Settings/ForceTrainRS"),
-            staleTraining ? staleText : RunHelper::FormatStat(current->TrainingRSquare()));
+            staleTraining ? staleText : Figure(current->TrainingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTrainCC"),
-            staleTraining ? staleText : RunHelper::FormatStat(current->TrainingCorrelationCoefficient()));
+            staleTraining ? staleText : Figure(current->TrainingCorrelationCoefficient()));
     Replace(QStringLiteral("Model/Result/TrainClassificationError"),
             staleTraining ? staleText : RunHelper::FormatPercent(100 - current->TrainingAccuracy()));
     if (!m_run->HasDataSet(2)) {
@@ -371,9 +379,9 @@ void RunHTMLPage::FillCategoryRows()
     }
     const bool staleTesting = Stale(*current, 2);
     Replace(QStringLiteral("Model/Settings/ForceTestRS"),
-            staleTesting ? staleText : RunHelper::FormatStat(current->TestingRSquare()));
+            staleTesting ? staleText : Figure(current->TestingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTestCC"),
-            staleTesting ? staleText : RunHelper::FormatStat(current->TestingCorrelationCoefficient()));
+            staleTesting ? staleText : Figure(current->TestingCorrelationCoefficient()));
     Replace(QStringLiteral("Model/Result/TestClassificationError"),
             staleTesting ? staleText
             : HasTestingFigures(*current) && current->TestingAccuracy() != -3
@@ -391,7 +399,7 @@ QString RunHTMLPage::FitnessText(IModel& model, int dataSet) const
     if (Stale(model, dataSet))
         return foundation::StaleStats::Text();
     return RunHelper::FormatStatText(
-        automation::NumberText::FormatUser(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
+        automation::NumberText::FormatFigure(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
 }
 
 QString RunHTMLPage::FitText(IModel& model, int dataSet) const
@@ -399,8 +407,8 @@ QString RunHTMLPage::FitText(IModel& model, int dataSet) const
     if (Stale(model, dataSet))
         return foundation::StaleStats::Text();
     if (RunHelper::IsRegressionLike(m_run.get()))
-        return RunHelper::FormatStat(dataSet == 1 ? model.TrainingRSquare() : model.TestingRSquare());
-    return RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy());
+        return Figure(dataSet == 1 ? model.TrainingRSquare() : model.TestingRSquare());
+    return Figure(RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy()));
 }
 
 QString RunHTMLPage::SettingsRow(const QString& id, const QString& label, const QString& parameter) const
@@ -570,7 +578,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     section += Cell(QString::number(model.NoLiterals()), !(testing && !calculated));
     section += Cell(VariableUsageText(model));
     if (classLike)
-        section += Cell(automation::NumberText::FormatUser(model.RoundingThreshold()));
+        section += Cell(Figure(automation::NumberText::FormatUser(model.RoundingThreshold())));
     section += Cell(FitnessText(model, 1));
     if (!testing) {
         section += missing;
@@ -603,7 +611,7 @@ QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
         return foundation::StaleStats::Text();
     const double value = which == 1 ? model.TrainingWorkStats() : model.TestingWorkStats();
     const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
-    return statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value);
+    return Figure(statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value));
 }
 
 QString RunHTMLPage::VariableUsageText(IModel& model) const

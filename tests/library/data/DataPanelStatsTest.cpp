@@ -102,7 +102,7 @@ TEST_F(RecordStatsPane, RecordAgainstTheGlobalPrototypesMatchesHandFigures)
     EXPECT_DOUBLE_EQ(Number(point, QStringLiteral("Maximum")), 4);
     EXPECT_DOUBLE_EQ(Number(point, QStringLiteral("Average")), 2.5);
     EXPECT_DOUBLE_EQ(Number(point, QStringLiteral("Median")), 2.5);
-    EXPECT_NEAR(Number(point, QStringLiteral("Standard Deviation")), 1.2909944487, 1e-9);
+    EXPECT_NEAR(Number(point, QStringLiteral("Standard Deviation")), 1.2909944487, 1e-5);
     EXPECT_NEAR(Number(point, QStringLiteral("Correl (vs Global Centroid)")), 0.8, 1e-9);
     EXPECT_NEAR(Number(point, QStringLiteral("R-square (vs Global Centroid)")), 0.64, 1e-9);
 
@@ -117,11 +117,11 @@ TEST_F(RecordStatsPane, RecordAgainstTheGlobalPrototypesMatchesHandFigures)
     // Minima 0 0 1 4 and maxima 5 4 8 9, read from the data set's columns.
     const StatsCategory* minima = Find(content, QStringLiteral("Global Minima"));
     EXPECT_DOUBLE_EQ(Number(minima, QStringLiteral("Median")), 0.5);
-    EXPECT_NEAR(Number(minima, QStringLiteral("Standard Deviation")), 1.8929694486, 1e-9);
-    EXPECT_NEAR(Number(minima, QStringLiteral("Correl (vs Global Centroid)")), 0.7501937734, 1e-9);
+    EXPECT_NEAR(Number(minima, QStringLiteral("Standard Deviation")), 1.8929694486, 1e-5);
+    EXPECT_NEAR(Number(minima, QStringLiteral("Correl (vs Global Centroid)")), 0.7501937734, 1e-5);
     const StatsCategory* maxima = Find(content, QStringLiteral("Global Maxima"));
     EXPECT_DOUBLE_EQ(Number(maxima, QStringLiteral("Average")), 6.5);
-    EXPECT_NEAR(Number(maxima, QStringLiteral("R-square (vs Global Centroid)")), 0.1882352941, 1e-9);
+    EXPECT_NEAR(Number(maxima, QStringLiteral("R-square (vs Global Centroid)")), 0.1882352941, 1e-5);
 }
 
 TEST_F(RecordStatsPane, WithoutTheResponseOnlyTheInputsCount)
@@ -440,15 +440,39 @@ TEST_F(DataStatsPaneTest, EveryVariableAndTheResponseGetTheirStatistics)
         EXPECT_NEAR(Number(variable, QStringLiteral("Maximum")), r.Max, 1e-9);
         EXPECT_NEAR(Number(variable, QStringLiteral("Average")), r.Average, 1e-9);
         EXPECT_NEAR(Number(variable, QStringLiteral("Median")), r.Median, 1e-9);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Standard Deviation")), r.Sd, 1e-8);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Slope (vs Response)")), r.Slope, 1e-8);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Intercept (vs Response)")), r.Intercept, 1e-8);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Correl (vs Response)")), r.Correl, 1e-8);
-        EXPECT_NEAR(Number(variable, QStringLiteral("R-square (vs Response)")), r.Correl * r.Correl, 1e-8);
+        // Computed figures are shown at six significant digits.
+        EXPECT_NEAR(Number(variable, QStringLiteral("Standard Deviation")), r.Sd, 1e-5);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Slope (vs Response)")), r.Slope, 1e-5);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Intercept (vs Response)")), r.Intercept, 1e-5);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Correl (vs Response)")), r.Correl, 1e-5);
+        EXPECT_NEAR(Number(variable, QStringLiteral("R-square (vs Response)")), r.Correl * r.Correl, 1e-5);
         EXPECT_EQ(Item(variable, QStringLiteral("Count")), QStringLiteral("<no item>"));
     }
     // The response against itself.
     EXPECT_NEAR(Number(&content[4], QStringLiteral("Correl (vs Response)")), 1.0, 1e-12);
+}
+
+// Computed figures at six significant digits, as the other panels show them;
+// a minimum and a maximum are values of the data and stay whole.
+TEST_F(DataStatsPaneTest, ComputedFiguresAreShortAndDataValuesWhole)
+{
+    MemoryDataSet data({{1.23456789, 50.1234567, 93.1757123}, {1, 2, 4}});
+    const StatsPaneContent content = Show(data, categories::kFunctionFinding, nullptr);
+    const StatsCategory* variable = Find(content, QStringLiteral("d0"));
+    const struct {
+        const char* Caption;
+        const char* Shown;
+    } cases[] = {
+        {"Minimum", "1.23456789"},
+        {"Maximum", "93.1757123"},
+        {"Average", "48.1779"},
+        {"Median", "50.1235"},
+        {"Standard Deviation", "46.0014"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Item(variable, QLatin1String(c.Caption)), QLatin1String(c.Shown)) << c.Caption;
+    const QString correl = Item(variable, QStringLiteral("Correl (vs Response)"));
+    EXPECT_LE(correl.size(), 8) << correl.toStdString();
 }
 
 TEST_F(DataStatsPaneTest, AConstantVariableHasNoRegressionAgainstTheResponse)

@@ -169,6 +169,43 @@ TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)
     EXPECT_FALSE(html.contains(QStringLiteral("-1,-2,")));
 }
 
+// Computed figures (fitness, R-square, the working statistic) are shown at
+// six significant digits, as the panels show them, not the 15 they are kept
+// with; counts stay whole.
+TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    IModelHistory* models = run->Models();
+    auto model = models->NewModel(*run);
+    model->SetIndex(141);
+    model->SetGeneration(73516);
+    std::vector<int> chromosome(static_cast<size_t>(model->Genes() * model->GeneSize()));
+    for (size_t i = 0; i < chromosome.size(); ++i)
+        chromosome[i] = -1 - static_cast<int>(i % 10);
+    QString error;
+    ASSERT_TRUE(model->SetChromosome(model->Genes(), model->HeadSize(), chromosome, error)) << error.toStdString();
+    model->SetTrainingFitness(17.3924836152734);
+    model->SetTrainingRSquare(0.882352941176471);
+    model->SetTrainingCorrelationCoefficient(0.939336441437627);
+    model->SetTrainingWorkStats(0.882352941176471);
+    model->SetTestingFitness(16.2938472615243);
+    model->SetTestingMaxFitness(1000);
+    model->SetTestingRSquare(0.512837465928374);
+    model->SetTestingWorkStats(0.512837465928374);
+    models->SetCurrentModel(model);
+
+    document::WebBrowserEx panel;
+    QString status;
+    panel.Restore(nullptr, run, status);
+    const QString text = panel.Browser()->toPlainText();
+    for (const double figure : {17.3925, 0.882353, 16.2938, 0.512837})
+        EXPECT_TRUE(text.contains(QLocale().toString(figure))) << figure;
+    EXPECT_FALSE(text.contains(QStringLiteral("882352941"))) << "a computed figure in full";
+    EXPECT_FALSE(text.contains(QStringLiteral("3924836"))) << "a computed figure in full";
+    EXPECT_TRUE(text.contains(QStringLiteral("73516"))) << "counts stay whole";
+}
+
 TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)
 {
     document::RunHTMLPage empty;

@@ -84,6 +84,9 @@ TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
     EXPECT_FALSE(Get<QComboBox>("cmbOutputType")->isEnabled());
     EXPECT_FALSE(panel.Supports(1));
     EXPECT_FALSE(Get<QPushButton>("cmdStart")->isEnabled());
+    // Before any scoring the output grid is empty: no column, no stray
+    // numbered header.
+    EXPECT_EQ(Get<QTableWidget>("dgData")->columnCount(), 0);
 
     const QString input = WriteRecords(*sample.Run, dir.filePath("new.csv"), ";", true, false);
     ASSERT_TRUE(panel.Selector()->ChooseFile(input));
