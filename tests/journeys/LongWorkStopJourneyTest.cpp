@@ -49,6 +49,8 @@ namespace journeys {
 namespace {
 
 constexpr int kRecords = 100000;
+// The records the generated runs train on (the rest validate).
+constexpr long kTraining = kRecords - kRecords / 10;
 
 // A function-finding run of kRecords random records (a tenth of them
 // validation) with `inputs` inputs and a response made of three of them; the
@@ -96,8 +98,7 @@ public:
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
                         wait = form;
-            auto* stop =
-                wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+            auto* stop = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
             if (!Clicked && stop) {
                 Title = wait->windowTitle();
                 stop->click();
@@ -131,9 +132,7 @@ QStringList WorkingCopies()
 // when asked to.
 class TurnProbe {
 public:
-    explicit TurnProbe(const QString& folder, bool cancelWaitForm = false)
-        : m_folder(folder)
-        , m_cancel(cancelWaitForm)
+    explicit TurnProbe(const QString& folder, bool cancelWaitForm = false) : m_folder(folder), m_cancel(cancelWaitForm)
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Turn(); });
@@ -148,7 +147,8 @@ private:
     {
         ++Turns;
         if (!SawSaveUnderWay)
-            SawSaveUnderWay = !QDir(m_folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty();
+            SawSaveUnderWay =
+                !QDir(m_folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty();
         if (!m_cancel || Cancelled)
             return;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -191,6 +191,15 @@ protected:
         return window && RunOf(window)->Models()->Count() > 0 ? window : nullptr;
     }
 
+    // A generated run wide enough that testing its training records
+    // deserves the wait form, opened with models.
+    shell::BaseChild* OpenWideRunWithModels(const QString& path)
+    {
+        const int inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / kTraining) + 1;
+        MakeLargeRun(path, QString(), inputs);
+        return OpenWithModels(path);
+    }
+
     static QString s_run, s_inputs;
 };
 
@@ -231,12 +240,8 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
 
 TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileStaysAsItWas)
 {
-    // Wide enough that testing its training records deserves the wait form.
-    const long training = kRecords - kRecords / 10;
-    const int inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / training) + 1;
     const QString path = Folder() + QStringLiteral("/wide.gep");
-    MakeLargeRun(path, QString(), inputs);
-    shell::BaseChild* window = OpenWithModels(path);
+    shell::BaseChild* window = OpenWideRunWithModels(path);
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
@@ -256,7 +261,7 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     ASSERT_NE(panel, nullptr);
     const results::ResultsPresenter& presenter = panel->Presenter();
     EXPECT_FALSE(presenter.Computing());
-    EXPECT_EQ(presenter.RecordCount(), training);
+    EXPECT_EQ(presenter.RecordCount(), kTraining);
     EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
     EXPECT_EQ(presenter.ProcessedCount(), 0) << "Stop did not end the test before its first record";
     EXPECT_EQ(FiguresOf(*run), before);
@@ -265,11 +270,11 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     // The panel answers again: Refresh tests every record, the table shows
     // them all.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdRefresh")));
-    EXPECT_EQ(presenter.ProcessedCount(), training);
-    EXPECT_EQ(presenter.Results().size(), std::size_t(training));
+    EXPECT_EQ(presenter.ProcessedCount(), kTraining);
+    EXPECT_EQ(presenter.Results().size(), std::size_t(kTraining));
     auto* grid = panel->findChild<controls::MRVNFlexGrid*>(QStringLiteral("dgData"));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->Rows(), training);
+    EXPECT_EQ(grid->Rows(), kTraining);
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 
@@ -341,7 +346,8 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
     EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the deployment";
     EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
     EXPECT_TRUE(Shell().Prompted(QString::fromLatin1(deploy::DeploymentRun::kStopped)));
-    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("cancelled-deployment*")}, QDir::Files | QDir::Hidden).isEmpty())
+    EXPECT_TRUE(
+        QDir(Folder()).entryList({QStringLiteral("cancelled-deployment*")}, QDir::Files | QDir::Hidden).isEmpty())
         << "a cancelled deployment left a file";
     EXPECT_EQ(Checksum(run->Path()), workingBefore) << "the run's working file changed";
     EXPECT_EQ(Checksum(s_run), fileBefore) << "the run file changed";
@@ -349,7 +355,6 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
     EXPECT_TRUE(ShowView(window, QStringLiteral("History")));
-
 }
 
 // A model whose training figures are not computed is tested before it is
@@ -357,12 +362,8 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
 // deployment, which then writes nothing.
 TEST_F(LongWorkStopJourney, DeployCancelledInTheModelsTestBeforeItWritesNothing)
 {
-    // Wide enough that testing its training records deserves the wait form.
-    const long training = kRecords - kRecords / 10;
-    const int inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / training) + 1;
     const QString path = Folder() + QStringLiteral("/wide-deployed.gep");
-    MakeLargeRun(path, QString(), inputs);
-    shell::BaseChild* window = OpenWithModels(path);
+    shell::BaseChild* window = OpenWideRunWithModels(path);
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
     const auto run = RunOf(window);
     auto* stats = dynamic_cast<IModelStats*>(run->Models()->CurrentModel().get());
