@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 namespace journeys {
 namespace {
 
@@ -69,9 +68,7 @@ protected:
 
     void TearDown() override
     {
-        deploy::SetDialogHook(nullptr);
-        deploy::TargetWorkbook::SetAskHook(nullptr);
-        deploy::TargetWorkbook::SetOpenHook(nullptr);
+        testsupport::DeployWithDialogs();
         JourneyFixture::TearDown();
     }
 
@@ -101,7 +98,8 @@ protected:
         auto run = RunOf(window);
         EXPECT_TRUE(run && run->HasModels());
         const QString runFile = run ? run->Path() : QString();
-        testsupport::DeployWithoutDialogs(target, [] { ADD_FAILURE() << "the deployment dialog has no Deploy button"; });
+        testsupport::DeployWithoutDialogs(target,
+                                          [] { ADD_FAILURE() << "the deployment dialog has no Deploy button"; });
         int turns = 0;
         QTimer probe;
         probe.setInterval(5);
@@ -158,7 +156,8 @@ TEST_F(DeployJourney, LeftAloneItWritesTheWholeWorkbookWhileTheWindowAnswers)
 {
     const QString target = QDir(Folder()).filePath(QStringLiteral("finished"));
     Checksums sums;
-    const int turns = Deploy(target, [](QWidget&) {}, sums);
+    const int turns = Deploy(
+        target, [](QWidget&) {}, sums);
     // The window's event loop turned again and again while the work went on.
     EXPECT_GT(turns, 1);
     const QStringList written = FilesLike(Folder(), QStringLiteral("finished"));

@@ -339,9 +339,7 @@ TEST_F(LongWorkStopJourney, DeployCancelledAsItStartsEndsWhileTheRecordsAreReadA
     WaitFormStopper stopper;
     EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
     stopper.Finish();
-    deploy::SetDialogHook(nullptr);
-    deploy::TargetWorkbook::SetAskHook(nullptr);
-    deploy::TargetWorkbook::SetOpenHook(nullptr);
+    testsupport::DeployWithDialogs();
     EXPECT_TRUE(stopper.Clicked) << "the deployment showed no progress form";
     EXPECT_GT(stopper.Turns, 1) << "the window's thread took no turn during the deployment";
     EXPECT_GT(runfile::RunFileReader::StoppedReads(), stoppedReads) << "the records were read to their end";
@@ -377,9 +375,7 @@ TEST_F(LongWorkStopJourney, DeployCancelledInTheModelsTestBeforeItWritesNothing)
     WaitFormStopper stopper;
     EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
     stopper.Finish();
-    deploy::SetDialogHook(nullptr);
-    deploy::TargetWorkbook::SetAskHook(nullptr);
-    deploy::TargetWorkbook::SetOpenHook(nullptr);
+    testsupport::DeployWithDialogs();
     ASSERT_TRUE(stopper.Clicked) << "the model's test showed no form";
     EXPECT_TRUE(stopper.Title.startsWith(QStringLiteral("Testing model"))) << stopper.Title.toStdString();
     EXPECT_TRUE(Shell().Prompted(QString::fromLatin1(deploy::DeploymentRun::kStopped)));

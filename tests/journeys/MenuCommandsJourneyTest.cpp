@@ -11,6 +11,7 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "shell/BaseChild.h"
+#include "support/DeployHooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,9 +38,7 @@ class MenuCommandsJourney : public JourneyFixture, public testing::WithParamInte
 protected:
     void TearDown() override
     {
-        deploy::SetDialogHook(nullptr);
-        deploy::TargetWorkbook::SetAskHook(nullptr);
-        deploy::TargetWorkbook::SetOpenHook(nullptr);
+        testsupport::DeployWithDialogs();
         JourneyFixture::TearDown();
     }
 };

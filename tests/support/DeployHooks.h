@@ -28,4 +28,12 @@ inline void DeployWithoutDialogs(const QString& target, std::function<void()> no
     deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
 }
 
+// Gives the dialogs back to the person.
+inline void DeployWithDialogs()
+{
+    deploy::SetDialogHook(nullptr);
+    deploy::TargetWorkbook::SetAskHook(nullptr);
+    deploy::TargetWorkbook::SetOpenHook(nullptr);
+}
+
 } // namespace testsupport
