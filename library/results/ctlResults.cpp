@@ -760,12 +760,6 @@ void ctlResults::PlaceWrongCount(bool underFirstColumn)
     m_mainStats->addWidget(value, row, column + 1);
 }
 
-void ctlResults::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    FitStatistics();
-}
-
 void ctlResults::SetStatistics(const QString& markup)
 {
     if (markup == m_statsWide && !m_statsWide.isEmpty()) {

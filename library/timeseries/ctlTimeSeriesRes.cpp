@@ -485,12 +485,6 @@ void ctlTimeSeriesRes::CopyChart(bool image)
     }
 }
 
-void ctlTimeSeriesRes::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    PlaceTopBar();
-}
-
 void ctlTimeSeriesRes::PlaceTopBar()
 {
     if (!m_topBar)

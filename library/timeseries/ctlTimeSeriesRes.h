@@ -115,7 +115,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The top bar on one row while the panel has room for it; in a narrow
