@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include <sqlite3.h>
@@ -270,17 +273,30 @@ private:
 
 // Asks the question from inside SQLite while one of its statements runs (a
 // count or a search scans the whole table before its first row): a no
-// interrupts the statement. Only while the read asks one.
+// interrupts the statement. Only while the read asks one. SQLite calls its
+// progress handler between the steps of its program only, and a count of a
+// large table is one step that reads every page: a watcher asks meanwhile
+// and interrupts the connection (SQLite checks for that page by page).
 class StatementStop {
 public:
     StatementStop(SqliteDb& db, ReadStop& stop) : m_db(db), m_stop(stop)
     {
-        if (m_stop.Asks())
-            sqlite3_progress_handler(m_db.Handle(), kSteps, &StatementStop::Ask, this);
+        if (!m_stop.Asks())
+            return;
+        sqlite3_progress_handler(m_db.Handle(), kSteps, &StatementStop::Ask, this);
+        m_watcher = std::thread([this] { Watch(); });
     }
     ~StatementStop()
     {
-        if (m_stop.Asks() && m_db.IsOpen())
+        if (!m_stop.Asks())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_wake.notify_one();
+        m_watcher.join();
+        if (m_db.IsOpen())
             sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
     }
     StatementStop(const StatementStop&) = delete;
@@ -289,9 +305,25 @@ public:
 private:
     // About a millisecond of SQLite's work.
     static constexpr int kSteps = 20000;
+    static constexpr std::chrono::milliseconds kWatchEvery{10};
     static int Ask(void* self) { return static_cast<StatementStop*>(self)->m_stop.Stopped() ? 1 : 0; }
+    void Watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, kWatchEvery, [this] { return m_ended; }))
+            if (m_stop.Stopped()) {
+                // Safe from another thread while the connection is open; it
+                // stays open until this watcher was joined.
+                sqlite3_interrupt(m_db.Handle());
+                return;
+            }
+    }
     SqliteDb& m_db;
     ReadStop& m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ended = false;
+    std::thread m_watcher;
 };
 } // namespace
 
@@ -338,7 +370,14 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     m.Values.reserve(cells);
     AdviseLargePages(m.Values.data(), cells * sizeof(double));
-    m.Values.assign(cells, 0.0);
+    // The memory is taken (and cleared) a share at a time, the question
+    // asked after each: for a large table this alone takes seconds on a
+    // loaded machine.
+    constexpr std::size_t kClearCells = std::size_t{1} << 20;
+    while (m.Values.size() < cells) {
+        m.Values.resize(std::min(cells, m.Values.size() + kClearCells), 0.0);
+        checkStop(0);
+    }
     m.RowIds.resize(rows);
 
     std::string select = "SELECT ";
