@@ -51,6 +51,11 @@ void frmCalculateStats::CalculateColumnStatistics()
 {
     if (!m_dataSet)
         return;
+    if (isVisible()) {
+        CalculateColumnStatisticsOffWindow();
+        hide();
+        return;
+    }
     const ColumnStatisticsCalculator calculator(m_variables, m_regression);
     m_statistics = calculator.Calculate(
         *m_dataSet, [this](const QString& text) { ShowMessage(text); },
@@ -60,6 +65,22 @@ void frmCalculateStats::CalculateColumnStatistics()
             return m_continue != 0;
         });
     hide();
+}
+
+void frmCalculateStats::CalculateColumnStatisticsOffWindow()
+{
+    const ColumnStatisticsCalculator calculator(m_variables, m_regression);
+    IDataSet& data = *m_dataSet;
+    std::shared_ptr<ColumnStatisticsCollection> result;
+    RunOffWindow([&] {
+        result = calculator.Calculate(
+            data, [this](const QString& text) { ShowMessage(text); },
+            [this] {
+                Advance();
+                return !StopRequested();
+            });
+    });
+    m_statistics = result;
 }
 
 void frmCalculateStats::CalculateDataSetStatistics()

@@ -14,6 +14,10 @@ class IVariableStatistics;
 // Computes column statistics (mode "Statistics"), or lets a data set compute
 // its own statistics (any other mode) while it shows progress and offers
 // Cancel. Shown modally for large data sets; run directly for small ones.
+// Shown, the column statistics are computed on a thread of their own while
+// the window's thread keeps turning its event loop (the bar moves, Cancel
+// answers, the window repaints); the data set must stay as it is meanwhile,
+// which the modal form sees to.
 class frmCalculateStats final : public CalculationProgressForm {
     Q_OBJECT
 public:
@@ -40,6 +44,9 @@ protected:
 
 private:
     void CalculateColumnStatistics();
+    // The column statistics on a worker thread; the window's thread waits in
+    // an event loop of its own, showing the worker's progress.
+    void CalculateColumnStatisticsOffWindow();
     void CalculateDataSetStatistics();
     void Advance();
 

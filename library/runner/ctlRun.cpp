@@ -207,6 +207,13 @@ void ctlRun::Build()
     m_stats->setObjectName(QStringLiteral("frRunRepInt"));
     m_stats->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(m_stats);
+    // Narrow side margins: with the widest figures of a classification (a
+    // share and its count of records) the frame and the charts beside it
+    // still fit the small window's body beside its scroll bar.
+    {
+        const QMargins margins = grid->contentsMargins();
+        grid->setContentsMargins(kStatsSideMargin, margins.top(), kStatsSideMargin, margins.bottom());
+    }
     int row = 0;
     for (const StatRow& r : kStatRows) {
         QLabel* caption = AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption));
@@ -284,6 +291,9 @@ void ctlRun::Build()
 
     auto listRow = [&](QComboBox* list, QLabel* back, QLabel* forward) {
         auto* r = new QHBoxLayout;
+        // The arrows close to their list: the row is as narrow as the list's
+        // longest item allows.
+        r->setSpacing(kNavigationSpacing);
         r->addWidget(back);
         r->addWidget(list, 1);
         r->addWidget(forward);

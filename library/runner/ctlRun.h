@@ -153,6 +153,10 @@ private:
     // The narrowest a chart of the panel gets: small enough that the panel
     // fits a window 853 pixels wide beside the run tree.
     static constexpr int kChartMinimumWidth = 176;
+    // The statistics frame's margins at its sides, and the room between a
+    // chart list and its "<<" and ">>".
+    static constexpr int kStatsSideMargin = 6;
+    static constexpr int kNavigationSpacing = 2;
     void Build();
     void BuildCharts();
     void BuildMenus();

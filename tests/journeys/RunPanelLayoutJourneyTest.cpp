@@ -233,12 +233,25 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
         EXPECT_LE(panel->minimumSizeHint().width(), panel->width()) << "the panel is cut at its right edge";
         const QStringList cut = CutOrOutside(*panel);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
-        // In a window of a usual size everything shows at once.
-        if (!size.Small)
-            for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
+        // In a window of a usual size everything shows at once; in the small
+        // one the body scrolls down only, and the controls at its right edge
+        // (the chart lists' ">>") stand beside its scroll bar, not under it.
+        for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
+            if (!size.Small) {
                 EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the body scrolls at a usual size";
-                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the body scrolls at a usual size";
+                continue;
             }
+            const QWidget* view = area->viewport();
+            for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+                if (widget->objectName().isEmpty() || !widget->isVisibleTo(area->widget()) || widget->width() <= 0)
+                    continue;
+                const int left = widget->mapTo(view, QPoint(0, 0)).x();
+                EXPECT_TRUE(left >= 0 && left + widget->width() <= view->width())
+                    << widget->objectName().toStdString() << " (" << left << " to " << left + widget->width()
+                    << ") is not wholly in the view's " << view->width() << " px";
+            }
+        }
     }
 }
 

@@ -27,9 +27,12 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace keys = runfile::keys;
 
@@ -37,17 +40,48 @@ namespace document {
 
 using foundation::RunHelper;
 
+namespace {
+
+// Qt's table layout rounds each column of a table to whole pixels: a table
+// as wide as the page (the model history's) can end up to two pixels past
+// the page's edge, and the browser would scroll across for them. The page
+// is laid out that much narrower than the view.
+constexpr int kTableRoundingAllowance = 2;
+
+} // namespace
+
 WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_browser(new QTextBrowser(this))
 {
     m_browser->setObjectName(QStringLiteral("wbBrowser"));
     m_browser->setOpenLinks(false);
     m_browser->move(0, 0);
+    // The page folds to the view's width: words wrap, and a word longer than
+    // the line (a file path, a model's gene) breaks where it must.
+    m_browser->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_browser->viewport()->installEventFilter(this);
+    FitPageToView();
 }
 
 void WebBrowserEx::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_browser->resize(width(), height());
+}
+
+bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view narrows when its vertical scroll bar comes.
+    if (watched == m_browser->viewport() && event->type() == QEvent::Resize)
+        FitPageToView();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebBrowserEx::FitPageToView()
+{
+    const int width = std::max(1, m_browser->viewport()->width() - kTableRoundingAllowance);
+    if (m_browser->lineWrapColumnOrWidth() != width)
+        m_browser->setLineWrapColumnOrWidth(width);
 }
 
 bool WebBrowserEx::IsFullReportChecked()

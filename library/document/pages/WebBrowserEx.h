@@ -72,8 +72,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's width: the view's, less what Qt's tables may overrun.
+    void FitPageToView();
     void AttachRun(std::shared_ptr<IRun> run);
 
     QTextBrowser* m_browser;

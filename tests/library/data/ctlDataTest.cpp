@@ -13,7 +13,10 @@
 #include "interfaces/IFunctionSet.h"
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
+#include "library/charts/TestConfiguration.h"
 #include "library/data/ctlData.h"
+#include "library/datasets/frmCalculateStats.h"
+#include "library/foundation/LibraryServices.h"
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/DataTable.h"
@@ -36,6 +39,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace resultstest;
@@ -485,6 +489,64 @@ TEST_P(ctlDataTest, CopyRawDataThroughTheGridMenu)
     Choose(data, datachoice::kOriginal);
     EXPECT_FALSE(popupmenus::Pick(popUp, {QStringLiteral("&Copy"), QString()})
                      .Entries.contains(QStringLiteral("Copy Raw Data")));
+}
+
+// What a fill shows, to compare two fills: the statistics pane, the chart's
+// read-outs, and the grid's headers and first and last records.
+static QStringList FillOf(ctlData& shown)
+{
+    const DataPanelPresenter& p = shown.Presenter();
+    const ChartView& chart = p.Chart();
+    QStringList fill{p.StatisticsText(),
+                     QStringLiteral("chart %1 %2 %3 %4 %5")
+                         .arg(chart.Slot)
+                         .arg(chart.ScrollMaximum)
+                         .arg(chart.HighlightCount, chart.FilterCount)
+                         .arg(int(chart.HostEnabled))};
+    const auto grid = p.GridSource();
+    if (!grid)
+        return fill;
+    fill << grid->Headers().join(u'|');
+    for (long row : {0L, grid->Rows() - 1}) {
+        QStringList cells;
+        for (long c = 0; c < grid->Columns(); ++c)
+            cells << grid->Text(row, c);
+        fill << cells.join(u'|');
+    }
+    return fill;
+}
+
+// Large data sets have their statistics computed behind the progress form,
+// off the window's thread: every data set counts as large here, and the
+// panel then shows what the direct fill of the same run shows.
+TEST_P(ctlDataTest, TheFillBehindTheProgressFormShowsWhatTheDirectFillShows)
+{
+    Restore(QStringLiteral("1"));
+    const QStringList direct = FillOf(panel);
+    ASSERT_FALSE(direct.first().isEmpty());
+
+    TestConfiguration config;
+    config.Settings.Add(QStringLiteral("Data.ShowProgressRowColumnProductThreshold"), QStringLiteral("0"));
+    IConfiguration* previous = foundation::LibraryServices::Configuration();
+    foundation::LibraryServices::SetConfiguration(&config);
+    ctlData shown;
+    shown.resize(1200, 800);
+    shown.show();
+    bool formShown = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* form = shown.findChild<datasets::frmCalculateStats*>(); form && form->isVisible())
+            formShown = true;
+    });
+    probe.start();
+    QString status = QStringLiteral("1");
+    shown.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+    probe.stop();
+    foundation::LibraryServices::SetConfiguration(previous);
+    EXPECT_TRUE(formShown) << "the statistics were not computed behind their form";
+    EXPECT_EQ(FillOf(shown), direct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
 using namespace datasets;
 using namespace datasets::test;
 
@@ -21,6 +27,61 @@ std::shared_ptr<TableDataSet> ThreeInputs()
 {
     return std::make_shared<TableDataSet>(
         std::vector<std::vector<double>>{{1, 2, 3, 4}, {2, 4, 6, 8}, {4, 3, 2, 1}, {1, 2, 3, 5}});
+}
+
+// Every figure of every record, in the collection's order.
+std::vector<std::vector<double>> FiguresOf(const ColumnStatisticsCollection& stats)
+{
+    std::vector<std::vector<double>> figures;
+    for (const QString& key : stats.Keys()) {
+        const auto s = stats.Item(key);
+        figures.push_back({s->Min(), s->Max(), s->Average(), s->Median(), s->StandardDeviation(), s->Correl(),
+                           s->RSquare(), s->SlopeVsResponse(), s->InterceptVsResponse(), double(s->ColumnIndex())});
+    }
+    return figures;
+}
+
+// A data set that notes the threads its columns are read on, and can hold
+// the first read until the test lets it go (at most ten seconds, so that a
+// form that reads it on the window's thread fails instead of hanging).
+class WatchedDataSet final : public TableDataSet {
+public:
+    using TableDataSet::TableDataSet;
+    void Vectorize(int column, std::vector<double>& values, int startRow = 0, int endRow = -1) override
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_threads.insert(std::this_thread::get_id());
+        }
+        Entered = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Hold && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TableDataSet::Vectorize(column, values, startRow, endRow);
+    }
+    std::set<std::thread::id> Threads()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_threads;
+    }
+    std::atomic<bool> Hold{false};
+    std::atomic<bool> Entered{false};
+
+private:
+    std::mutex m_lock;
+    std::set<std::thread::id> m_threads;
+};
+
+std::vector<std::vector<double>> Columns(int inputs, int rows)
+{
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c <= inputs; ++c) {
+        std::vector<double> values;
+        for (int r = 0; r < rows; ++r)
+            values.push_back(c == inputs ? r % 7 + 0.5 * r : (r * (c + 3)) % 11 - c);
+        columns.push_back(values);
+    }
+    return columns;
 }
 
 } // namespace
@@ -200,4 +261,92 @@ TEST(frmCalculateStats, AModalShowRunsTheWorkAndEnds)
     EXPECT_TRUE(view->HasClassRecordStatistics());
     EXPECT_FALSE(form.RunError().has_value());
     EXPECT_EQ(form.BarValue(), 6);
+}
+
+// Shown modally (a large data set), the form computes the column statistics
+// on a thread of its own: the same figures as a direct run, read off the
+// window's thread.
+TEST(frmCalculateStats, ShownItComputesOffTheWindowsThreadTheFiguresOfADirectRun)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> columns;
+    } cases[] = {
+        {"three inputs", {{1, 2, 3, 4}, {2, 4, 6, 8}, {4, 3, 2, 1}, {1, 2, 3, 5}}},
+        {"a constant input", {{4, 4, 4, 4}, {1, 2, 3, 5}}},
+        {"more inputs than one batch of the cores", Columns(41, 30)},
+        {"one record", {{3}, {2}, {1}}},
+        {"no records", {{}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCalculateStats direct;
+        direct.Init(std::make_shared<TableDataSet>(c.columns), long(c.columns.size()) - 1, "Statistics");
+        direct.Run();
+
+        auto data = std::make_shared<WatchedDataSet>(c.columns);
+        frmCalculateStats shown;
+        shown.Init(data, long(c.columns.size()) - 1, "Statistics");
+        QTimer::singleShot(10000, &shown, [&] { shown.hide(); }); // a form that never ends fails, not hangs
+        shown.exec();
+        ASSERT_FALSE(shown.RunError().has_value()) << shown.RunError()->Description();
+        ASSERT_TRUE(shown.Statistics());
+        EXPECT_EQ(shown.Statistics()->Keys(), direct.Statistics()->Keys());
+        EXPECT_EQ(FiguresOf(*shown.Statistics()), FiguresOf(*direct.Statistics()));
+        EXPECT_EQ(shown.BarValue(), direct.BarValue());
+        EXPECT_TRUE(shown.isHidden());
+        const auto threads = data->Threads();
+        EXPECT_EQ(threads.empty(), c.columns[0].empty()) << "a column with records was not read";
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u) << "the data set was read on the window's thread";
+    }
+}
+
+// While the worker reads the data set, the window's thread turns: Cancel is
+// clicked then, and the statistics keep the variables before the stop and
+// the response.
+TEST(frmCalculateStats, ShownTheWindowAnswersWhileTheDataIsReadAndCancelStops)
+{
+    auto data = std::make_shared<WatchedDataSet>(Columns(3, 50));
+    data->Hold = true;
+    frmCalculateStats form;
+    form.Init(data, 3, "Statistics");
+    bool clickedWhileHeld = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (!data->Entered || clickedWhileHeld || !form.isVisible())
+            return;
+        form.cmdStop->click();
+        clickedWhileHeld = data->Hold;
+        data->Hold = false;
+    });
+    turn.start();
+    QTimer::singleShot(20000, &form, [&] { form.hide(); });
+    form.exec();
+    turn.stop();
+    data->Hold = false;
+    EXPECT_TRUE(clickedWhileHeld) << "the window's thread took no turn while the data set was read";
+    ASSERT_TRUE(form.Statistics());
+    EXPECT_EQ(form.Statistics()->Keys(), (QStringList{"d0", "y"}));
+    EXPECT_EQ(form.ContinueFlag(), 0);
+}
+
+// An error of the work reaches the caller of the modal show.
+TEST(frmCalculateStats, ShownAnErrorOfTheWorkReachesTheCaller)
+{
+    class Failing final : public TableDataSet {
+    public:
+        using TableDataSet::TableDataSet;
+        void Vectorize(int, std::vector<double>&, int, int) override
+        {
+            throw MrvnError(9, "Failing", "Subscript out of range");
+        }
+    };
+    frmCalculateStats form;
+    form.Init(std::make_shared<Failing>(Columns(2, 5)), 2, "Statistics");
+    QTimer::singleShot(10000, &form, [&] { form.hide(); });
+    form.exec();
+    ASSERT_TRUE(form.RunError().has_value());
+    EXPECT_EQ(form.RunError()->Number(), 9);
+    EXPECT_TRUE(form.isHidden());
 }

@@ -8,10 +8,17 @@
 #include "library/document/Base.h"
 #include "library/document/pages/RunHTMLPage.h"
 #include "library/document/pages/WebBrowserEx.h"
+#include "library/document/pages/WebBrowserHelper.h"
 #include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/history/HistoryHelpers.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "shell/BaseChild.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,6 +156,69 @@ TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
     EXPECT_GE(pixels, 12);
 }
 
+// After a run only the figures a model was evaluated with are stored: the
+// report's working statistic (R-square here) reads every model's own stored
+// figure, as the History panel does, the older models' too; a figure the
+// model does not hold reads "--", never 0.
+TEST_F(ReportPageTest, ModelHistoryShowsEveryModelsStoredWorkingStatistic)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->HasTestingSet());
+    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic),
+                                    QVariant::fromValue(history::workstat::kRSquare), run.get());
+    const double missing = -11111;
+    const struct {
+        long Index;
+        double TrainingRSquare, TestingRSquare;
+        const char* Training;
+        const char* Testing;
+    } cases[] = {
+        {1, 0.75, 0.5, "0.75", "0.5"},
+        {2, 0.9125, 0.8, "0.9125", "0.8"},
+        {3, missing, missing, "--", "--"},
+    };
+    IModelHistory* models = run->Models();
+    for (const auto& c : cases) {
+        auto model = models->NewModel(*run);
+        model->SetIndex(c.Index);
+        model->SetTrainingFitness(500);
+        model->SetTrainingRSquare(c.TrainingRSquare);
+        model->SetTestingFitness(400);
+        model->SetTestingMaxFitness(1000);
+        model->SetTestingRSquare(c.TestingRSquare);
+        models->SetCurrentModel(model);
+    }
+
+    QTextBrowser browser;
+    browser.resize(1200, 800);
+    browser.setHtml(Page(run, true));
+    QTextDocument* page = browser.document();
+    const auto cellText = [](QTextTable& table, int row, int column) {
+        QTextCursor at = table.cellAt(row, column).firstCursorPosition();
+        at.setPosition(table.cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return at.selectedText().trimmed().remove(QChar(0xA0));
+    };
+    QTextCursor from(page);
+    for (const auto& c : cases) {
+        const QTextCursor heading = page->find(QStringLiteral("Model Id"), from);
+        ASSERT_FALSE(heading.isNull()) << "no table for model " << c.Index;
+        from = heading;
+        QTextTable* table = heading.currentTable();
+        ASSERT_NE(table, nullptr);
+        const QTextTableCell first = table->cellAt(heading);
+        const int row = first.row(), column = first.column();
+        ASSERT_EQ(cellText(*table, row + 1, column), QString::number(c.Index));
+        EXPECT_EQ(cellText(*table, row, column + 7), QStringLiteral("Training R-square"));
+        EXPECT_EQ(cellText(*table, row, column + 8), QStringLiteral("Validation R-square"));
+        const QString locale = QLocale().decimalPoint();
+        EXPECT_EQ(cellText(*table, row + 1, column + 7), QString::fromLatin1(c.Training).replace(".", locale))
+            << "model " << c.Index;
+        EXPECT_EQ(cellText(*table, row + 1, column + 8), QString::fromLatin1(c.Testing).replace(".", locale))
+            << "model " << c.Index;
+    }
+}
+
 TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)
 {
     std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
@@ -204,6 +274,66 @@ TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
     EXPECT_FALSE(text.contains(QStringLiteral("882352941"))) << "a computed figure in full";
     EXPECT_FALSE(text.contains(QStringLiteral("3924836"))) << "a computed figure in full";
     EXPECT_TRUE(text.contains(QStringLiteral("73516"))) << "counts stay whole";
+}
+
+// The report folds to its view at any width of the run window's pane: the
+// model history's tables, as wide as the page, and words longer than a line
+// (a deep folder's path, a long gene) never make the view scroll across.
+TEST_F(ReportPageTest, ThePageNeverScrollsAcrossAtAnyWidth)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    IModelHistory* models = run->Models();
+    for (long index : {1, 2, 3}) {
+        auto model = models->NewModel(*run);
+        model->SetIndex(index);
+        model->SetGeneration(1000 * index);
+        std::vector<int> chromosome(static_cast<size_t>(model->Genes() * model->GeneSize()));
+        for (size_t i = 0; i < chromosome.size(); ++i)
+            chromosome[i] = -1 - static_cast<int>(i % 10);
+        QString error;
+        ASSERT_TRUE(model->SetChromosome(model->Genes(), model->HeadSize(), chromosome, error)) << error.toStdString();
+        model->SetTrainingFitness(17.3924836152734 * index);
+        models->SetCurrentModel(model);
+    }
+    document::WebBrowserEx panel;
+    panel.resize(900, 600);
+    panel.show();
+    QString status;
+    panel.Restore(nullptr, run, status);
+    QTextBrowser* browser = panel.Browser();
+    ASSERT_TRUE(browser->toPlainText().contains(QStringLiteral("Model History")));
+
+    const QString longWord = QStringLiteral("/home/user/") + QString(30, QLatin1Char('x')) + QStringLiteral("/")
+                             + QString(60, QLatin1Char('y')) + QStringLiteral("/runs/diabetes-progression.gep");
+    const QString withLongWords = panel.PageHtml().replace(QStringLiteral("<h4 id='ModelHistoryTitle'>"),
+                                                           QStringLiteral("<table border='0'><tr><td>Run File:</td><td>")
+                                                               + longWord + QStringLiteral("</td></tr></table><p>")
+                                                               + longWord + QStringLiteral("</p><h4>"));
+    const struct {
+        const char* Name;
+        QString Html;
+    } pages[] = {{"the report", panel.PageHtml()}, {"with long words", withLongWords}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.Name);
+        document::WebBrowserHelper::WriteHtml(page.Html, browser);
+        QStringList across;
+        for (int width = 1300; width >= 480; width -= 5) {
+            panel.resize(width, 600);
+            // The page is laid out in steps, the scroll bars set after each.
+            QElapsedTimer settling;
+            settling.start();
+            while (settling.elapsed() < 20)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (browser->horizontalScrollBar()->isVisible()
+                || browser->document()->size().width() > browser->viewport()->width())
+                across << QStringLiteral("%1 (page %2 in %3)")
+                              .arg(width)
+                              .arg(browser->document()->size().width())
+                              .arg(browser->viewport()->width());
+        }
+        EXPECT_TRUE(across.isEmpty()) << "scrolls across at " << across.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)
