@@ -132,6 +132,20 @@ session() {
   awk -v t=$((ticks1 - ticks0)) -v hz="$hz" 'BEGIN { printf "%.1f\n", 100 * t / (5 * hz) }' >"$snaps/idle-cpu.txt"
   echo "  idle after the run: $(cat "$snaps/idle-cpu.txt") % of a core over 5 s"
   shoot_panels 3-after
+  # A logistic-regression run: the analysis window at each of its views
+  # (commands 1128 to 1136, in this order).
+  local category
+  category=$(sqlite3 "$work/$sample.gep" \
+    "SELECT intvalue FROM RunParameters WHERE namespace = 'set_gen' AND element = 'ProblemCategory';")
+  if [ "$category" = 4 ]; then
+    local views=() id=1128
+    for view in quantile-table quantile-regression logistic-fit roc-curve confusion-matrix cutoff-points gains lift \
+        statistics; do
+      views+=("command $id" "wait 1500" "shot 3-after-analysis-$view" "dismiss" "wait 300")
+      id=$((id + 1))
+    done
+    ask "${views[@]}"
+  fi
   # A narrow window (853 px, a 16:9 screen of 480 lines), then a small one:
   # the charts and panels at 800 x 560.
   xdotool windowsize "$w" 853 800 2>/dev/null || true

@@ -1,33 +1,27 @@
 #include "library/results/LogisticAnalysis.h"
 
-#include "interfaces/IDataSet.h"
+#include "interfaces/CommandIds.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
-#include "interfaces/IRunPersist.h"
-#include "interfaces/ITestingSink.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/RunChartAdapters.h"
-#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
-#include "library/results/ResultsText.h"
-#include "library/runner/DLLcomm.h"
-#include "interfaces/CommandIds.h"
-#include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/RocChartControl.h"
 #include "platform/core/runfile/keys/Fitness.h"
-#include "platform/engine/ResultRecords.h"
-#include "platform/engine/RoundingThresholds.h"
-#include "platform/logreg/AnalysisViews.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,20 +39,6 @@ namespace {
 namespace keys = runfile::keys;
 // A threshold entry that no model has filled yet.
 constexpr double kNotVisited = -999999.999999;
-
-std::shared_ptr<IModel> CurrentModelOf(IRun* run)
-{
-    IModelHistory* models = run ? run->Models() : nullptr;
-    return models ? models->CurrentModel() : nullptr;
-}
-
-double TrainingTargetMax(IRun& run)
-{
-    auto set = run.GetDataset(IRun::kTraining);
-    if (!set)
-        throw MrvnError(91, "ThresholdsCalculator", "The run has no training data.");
-    return set->GetMax(int(set->TerminalCount()));
-}
 
 // The views in the order of their commands (the quantile table first).
 constexpr long kFirstViewCommand = cmd::kQuantileTable;
@@ -86,14 +66,6 @@ charts::ChartControl* NewChart(QWidget* parent, const char* name, const QString&
     return chart;
 }
 
-QString Figure(double value) { return GeneralText(automation::NumberText::RoundHalfEven(value, 4)); }
-
-void SetRow(QTableWidget* table, int row, const QStringList& cells)
-{
-    for (int c = 0; c < cells.size(); ++c)
-        table->setItem(row, c, new QTableWidgetItem(cells[c]));
-}
-
 // A view's page: what it shows, one above the other.
 QWidget* Page(std::initializer_list<QWidget*> parts)
 {
@@ -104,95 +76,7 @@ QWidget* Page(std::initializer_list<QWidget*> parts)
     return page;
 }
 
-// Collects what the engine gives for each record of a test.
-class OutputsSink final : public IResultsTestingSink {
-public:
-    std::vector<double> Targets, Outputs;
-    void CalcUpdateScreen(long, double target, double, double rawModel, long isError, long& keepGoing) override
-    {
-        keepGoing = 1;
-        if (isError != 0)
-            return; // no output to place on the curve
-        Targets.push_back(target);
-        Outputs.push_back(rawModel);
-    }
-    void CalcEnd(std::span<const double>) override {}
-};
-
 } // namespace
-
-// --- ThresholdsCalculator ------------------------------------------------------
-
-ThresholdsCalculator::ThresholdsCalculator() : m_outputs(&ThresholdsCalculator::EngineOutputs) {}
-
-ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs) : m_outputs(std::move(outputs)) {}
-
-void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
-{
-    if (!run)
-        throw MrvnError(91, "ThresholdsCalculator", "No run.");
-    m_run = run;
-}
-
-bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)
-{
-    return EngineOutputsOn(run, IRun::kTraining, targets, outputs);
-}
-
-bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
-                                           std::vector<double>& outputs)
-{
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
-                                               foundation::InterfaceHelpers::SaveDocument))
-        return false;
-    OutputsSink sink;
-    runner::TestingPanel panel;
-    panel.Results = &sink;
-    runner::DLLcomm::Bind(0, panel, &run, dataSet);
-    struct Unbind {
-        const IResultsTestingSink* Sink;
-        ~Unbind() { runner::DLLcomm::Release(Sink); }
-    } unbind{&sink};
-    runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind());
-    targets = std::move(sink.Targets);
-    outputs = std::move(sink.Outputs);
-    return !targets.empty();
-}
-
-bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                                  double& threshold, double& area)
-{
-    const long n = long(std::min(targets.size(), outputs.size()));
-    if (n < 1)
-        return false;
-    std::vector<double> x(std::size_t(n) + 1), y(std::size_t(n) + 1);
-    if (engine::CalculateROCDuringRun(n, targetMax, 0, outputs.first(std::size_t(n)), targets.first(std::size_t(n)), x,
-                                      y, area)
-        != 0)
-        return false;
-    threshold = engine::ComputeRoundingThreshold(engine::threshold::kRoc, targets.first(std::size_t(n)),
-                                                 outputs.first(std::size_t(n)), targetMax, 0);
-    return std::isfinite(threshold);
-}
-
-bool ThresholdsCalculator::CalculateROCAndYouden(long modelIndex, double& threshold, double& area)
-{
-    (void)modelIndex; // the caller made that model current
-    if (!m_run)
-        throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
-    std::vector<double> targets, outputs;
-    if (!m_outputs(*m_run, targets, outputs))
-        return false;
-    return Youden(targets, outputs, TrainingTargetMax(*m_run), threshold, area);
-}
-
-void ThresholdsCalculator::CommitCalculations()
-{
-    if (m_run)
-        m_run->SetChanged(true);
-}
-
-void ThresholdsCalculator::Dispose() { m_run.reset(); }
 
 // --- frmCalculateLRThresholds --------------------------------------------------
 
@@ -353,39 +237,6 @@ void frmCalculateLRThresholds::Work()
         done(StopSel || StoppedWithError ? QDialog::Rejected : QDialog::Accepted);
 }
 
-// --- Calibration buckets -------------------------------------------------------
-
-std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
-                                                  double targetMax, double slope, double intercept, long buckets)
-{
-    buckets = std::clamp<long>(buckets, 1, 1000);
-    std::vector<ProbabilityBucket> out(static_cast<std::size_t>(buckets));
-    std::vector<double> sums(std::size_t(buckets), 0.0);
-    for (long b = 0; b < buckets; ++b) {
-        out[std::size_t(b)].Low = double(b) / double(buckets);
-        out[std::size_t(b)].High = double(b + 1) / double(buckets);
-    }
-    const std::size_t n = std::min(targets.size(), outputs.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double p = 1.0 / (1.0 + std::exp(-(slope * outputs[i] + intercept)));
-        if (!std::isfinite(p))
-            continue;
-        const long b = std::clamp<long>(long(std::floor(p * double(buckets))), 0, buckets - 1);
-        ProbabilityBucket& bucket = out[std::size_t(b)];
-        ++bucket.Records;
-        bucket.Positives += targets[i] == targetMax ? 1 : 0;
-        sums[std::size_t(b)] += p;
-    }
-    for (long b = 0; b < buckets; ++b) {
-        ProbabilityBucket& bucket = out[std::size_t(b)];
-        if (bucket.Records > 0) {
-            bucket.MeanProbability = sums[std::size_t(b)] / double(bucket.Records);
-            bucket.ObservedRate = double(bucket.Positives) / double(bucket.Records);
-        }
-    }
-    return out;
-}
-
 // --- LogisticAnalysisWindow ------------------------------------------------------
 
 LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent,
@@ -395,13 +246,12 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
                                                                 std::vector<double>& values) {
                                  return dataSet == IRun::kTraining && outputs(r, targets, values);
                              })
-                                     : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+                                     : DataSetOutputs())
 {}
 
 LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent, DataSetOutputs outputs)
     : QDialog(parent)
-    , m_run(std::move(run))
-    , m_outputs(outputs ? std::move(outputs) : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+    , m_presenter(*this, std::move(run), std::move(outputs))
 {
     setObjectName(QStringLiteral("LogisticRegression"));
     setWindowTitle(QStringLiteral("Logistic Regression Analysis"));
@@ -414,18 +264,22 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
     BuildButtons();
 }
 
+LogisticAnalysisWindow::~LogisticAnalysisWindow() = default;
+
 void LogisticAnalysisWindow::BuildButtons()
 {
     auto* buttons = new QHBoxLayout;
     auto* dataSetLabel = new QLabel(QStringLiteral("&Data Set:"), this);
     m_dataSetChoice = new QComboBox(this);
     m_dataSetChoice->setObjectName(QStringLiteral("cboDataSet"));
-    m_dataSetChoice->addItem(QStringLiteral("Training"), QVariant::fromValue(qlonglong(IRun::kTraining)));
-    if (m_run && m_run->HasTestingSet())
-        m_dataSetChoice->addItem(QStringLiteral("Validation"), QVariant::fromValue(qlonglong(IRun::kValidation)));
+    for (long dataSet : m_presenter.DataSets())
+        m_dataSetChoice->addItem(dataSet == IRun::kValidation ? QStringLiteral("Validation")
+                                                              : QStringLiteral("Training"),
+                                 QVariant::fromValue(qlonglong(dataSet)));
     dataSetLabel->setBuddy(m_dataSetChoice);
     m_use = new QPushButton(QStringLiteral("&Use Youden Threshold"), this);
     m_use->setObjectName(QStringLiteral("cmdUseYouden"));
+    m_use->setEnabled(false);
     auto* all = new QPushButton(QStringLiteral("Calculate &Thresholds..."), this);
     all->setObjectName(QStringLiteral("cmdThresholds"));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
@@ -439,54 +293,81 @@ void LogisticAnalysisWindow::BuildButtons()
     buttons->addWidget(close);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
     connect(m_dataSetChoice, &QComboBox::activated, this, &LogisticAnalysisWindow::ChooseDataSet);
-    connect(m_use, &QPushButton::clicked, this, &LogisticAnalysisWindow::UseYoudenThreshold);
-    connect(all, &QPushButton::clicked, this, &LogisticAnalysisWindow::CalculateThresholds);
-    connect(close, &QPushButton::clicked, this, [this] { m_changed ? accept() : reject(); });
-}
-
-long LogisticAnalysisWindow::ChosenDataSet() const
-{
-    const long chosen =
-        long(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), m_run.get(), qlonglong(IRun::kTraining))
-                 .toLongLong());
-    return chosen == IRun::kValidation && m_run->HasTestingSet() ? IRun::kValidation : IRun::kTraining;
+    connect(m_use, &QPushButton::clicked, this, [this] { m_presenter.UseYoudenThreshold(); });
+    connect(all, &QPushButton::clicked, this, [this] { m_presenter.CalculateThresholds(); });
+    connect(close, &QPushButton::clicked, this, [this] { m_presenter.Changed() ? accept() : reject(); });
 }
 
 void LogisticAnalysisWindow::ChooseDataSet(int index)
 {
-    const qlonglong dataSet = m_dataSetChoice->itemData(index).toLongLong();
-    if (!m_run || dataSet == m_dataSet)
-        return;
-    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
-    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(dataSet), m_run.get());
-    Analyse();
+    m_presenter.ChooseDataSet(long(m_dataSetChoice->itemData(index).toLongLong()));
+}
+
+QTableWidget* LogisticAnalysisWindow::NewGrid(AnalysisTableId id, const char* name)
+{
+    QTableWidget* table = NewTable(this, name, m_presenter.Table(id).Headers);
+    m_grids[std::size_t(id)] = table;
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this, table, id](const QPoint& at) {
+        QMenu menu(table);
+        connect(menu.addAction(QStringLiteral("&Copy")), &QAction::triggered, this,
+                [this, id] { m_presenter.Copy(id); });
+        menu.exec(table->viewport()->mapToGlobal(at));
+    });
+    // Ctrl+C copies the whole table, not the current cell as it is shown.
+    table->installEventFilter(this);
+    return table;
+}
+
+bool LogisticAnalysisWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        const auto grid = std::find(m_grids.begin(), m_grids.end(), watched);
+        if (grid != m_grids.end()) {
+            m_presenter.Copy(AnalysisTableId(grid - m_grids.begin()));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LogisticAnalysisWindow::AddCopyMenu(QLabel* label, std::function<void()> copy)
+{
+    label->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(label, &QWidget::customContextMenuRequested, this, [label, copy](const QPoint& at) {
+        QMenu menu(label);
+        QObject::connect(menu.addAction(QStringLiteral("&Copy")), &QAction::triggered, label, copy);
+        menu.exec(label->mapToGlobal(at));
+    });
 }
 
 void LogisticAnalysisWindow::BuildViews()
 {
-    m_quantiles = NewTable(this, "grdQuantiles",
-                           {QStringLiteral("Quantile"), QStringLiteral("Records"), QStringLiteral("Positives"),
-                            QStringLiteral("Min Probability"), QStringLiteral("Max Probability"),
-                            QStringLiteral("Mean Probability"), QStringLiteral("Observed Rate")});
-    m_views->addTab(Page({m_quantiles}), QStringLiteral("Quantile Table"));
+    const auto chart = [this](AnalysisChartId id, const char* name, const QString& x, const QString& y) {
+        m_charts[std::size_t(id)] = NewChart(this, name, x, y);
+        return m_charts[std::size_t(id)];
+    };
+    const auto caption = [this](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
 
-    m_regressionChart =
-        NewChart(this, "chQuantileRegression", QStringLiteral("Mean Probability"), QStringLiteral("Observed Rate"));
-    m_regression = new QLabel(this);
-    m_regression->setObjectName(QStringLiteral("lblQuantileRegression"));
-    m_regression->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* regressionPage = Page({m_regressionChart});
+    m_views->addTab(Page({NewGrid(AnalysisTableId::Quantiles, "grdQuantiles")}), QStringLiteral("Quantile Table"));
+
+    m_regression = caption("lblQuantileRegression");
+    AddCopyMenu(m_regression, [this] { m_presenter.CopyCaption(m_presenter.RegressionLine()); });
+    auto* regressionPage = Page({chart(AnalysisChartId::QuantileRegression, "chQuantileRegression",
+                                       QStringLiteral("Mean Probability"), QStringLiteral("Observed Rate"))});
     regressionPage->layout()->addWidget(m_regression);
     m_views->addTab(regressionPage, QStringLiteral("Quantile Regression"));
 
-    m_fitChart = NewChart(this, "chLogisticFit", QStringLiteral("Model Output"), QStringLiteral("Probability[1]"));
-    m_fit = new QLabel(this);
-    m_fit->setObjectName(QStringLiteral("lblLogisticFit"));
-    m_fit->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_table = NewTable(this, "grdBuckets",
-                       {QStringLiteral("Probability[1]"), QStringLiteral("Records"),
-                        QStringLiteral("Mean Probability[1]"), QStringLiteral("Observed Positives")});
-    auto* fitPage = Page({m_fitChart, m_table});
+    m_fit = caption("lblLogisticFit");
+    AddCopyMenu(m_fit, [this] { m_presenter.CopyCaption(m_presenter.FitLine()); });
+    auto* fitPage = Page({chart(AnalysisChartId::LogisticFit, "chLogisticFit", QStringLiteral("Model Output"),
+                                QStringLiteral("Probability[1]")),
+                          NewGrid(AnalysisTableId::Buckets, "grdBuckets")});
     fitPage->layout()->addWidget(m_fit);
     m_views->addTab(fitPage, QStringLiteral("Logistic Fit"));
 
@@ -497,40 +378,26 @@ void LogisticAnalysisWindow::BuildViews()
     m_roc->setMinimumSize(320, 300);
     m_rocChart = std::make_unique<chartsui::RocRunChart>();
     m_rocChart->Init(m_roc);
-    m_summary = new QLabel(rocPage);
-    m_summary->setObjectName(QStringLiteral("lblSummary"));
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary = caption("lblSummary");
+    m_summary->setParent(rocPage);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AddCopyMenu(m_summary, [this] { m_presenter.CopySummary(); });
     top->addWidget(m_roc, 1);
     top->addWidget(m_summary);
     m_views->addTab(rocPage, QStringLiteral("ROC Curve"));
 
-    m_confusion = NewTable(this, "grdConfusion",
-                           {QString(), QStringLiteral("Predicted Positive"), QStringLiteral("Predicted Negative"),
-                            QStringLiteral("Total")});
-    m_rates = NewTable(this, "grdRates", {QStringLiteral("Measure"), QStringLiteral("Value")});
-    m_views->addTab(Page({m_confusion, m_rates}), QStringLiteral("Confusion Matrix"));
-
-    m_cutoffs = NewTable(this, "grdCutoffs",
-                         {QStringLiteral("Cutoff"), QStringLiteral("TP"), QStringLiteral("FP"), QStringLiteral("TN"),
-                          QStringLiteral("FN"), QStringLiteral("Sensitivity"), QStringLiteral("Specificity"),
-                          QStringLiteral("Accuracy"), QStringLiteral("PPV"), QStringLiteral("NPV")});
-    m_views->addTab(Page({m_cutoffs}), QStringLiteral("Cutoff Points"));
-
-    m_gainsChart = NewChart(this, "chGains", QStringLiteral("Records Reached"), QStringLiteral("Positives Reached"));
-    m_gains = NewTable(this, "grdGains",
-                       {QStringLiteral("Quantile"), QStringLiteral("Records Reached"),
-                        QStringLiteral("Positives Reached"), QStringLiteral("Gain")});
-    m_views->addTab(Page({m_gainsChart, m_gains}), QStringLiteral("Gains"));
-
-    m_liftChart = NewChart(this, "chLift", QStringLiteral("Quantile"), QStringLiteral("Lift"));
-    m_lift = NewTable(this, "grdLift",
-                      {QStringLiteral("Quantile"), QStringLiteral("Records Reached"), QStringLiteral("Lift"),
-                       QStringLiteral("Cumulative Lift")});
-    m_views->addTab(Page({m_liftChart, m_lift}), QStringLiteral("Lift"));
-
-    m_statistics = NewTable(this, "grdStatistics", {QStringLiteral("Statistic"), QStringLiteral("Value")});
-    m_views->addTab(Page({m_statistics}), QStringLiteral("Statistics"));
+    m_views->addTab(
+        Page({NewGrid(AnalysisTableId::Confusion, "grdConfusion"), NewGrid(AnalysisTableId::Rates, "grdRates")}),
+        QStringLiteral("Confusion Matrix"));
+    m_views->addTab(Page({NewGrid(AnalysisTableId::Cutoffs, "grdCutoffs")}), QStringLiteral("Cutoff Points"));
+    m_views->addTab(Page({chart(AnalysisChartId::Gains, "chGains", QStringLiteral("Records Reached"),
+                                QStringLiteral("Positives Reached")),
+                          NewGrid(AnalysisTableId::Gains, "grdGains")}),
+                    QStringLiteral("Gains"));
+    m_views->addTab(Page({chart(AnalysisChartId::Lift, "chLift", QStringLiteral("Quantile"), QStringLiteral("Lift")),
+                          NewGrid(AnalysisTableId::Lift, "grdLift")}),
+                    QStringLiteral("Lift"));
+    m_views->addTab(Page({NewGrid(AnalysisTableId::Statistics, "grdStatistics")}), QStringLiteral("Statistics"));
 }
 
 int LogisticAnalysisWindow::ViewOfCommand(long commandId)
@@ -540,133 +407,49 @@ int LogisticAnalysisWindow::ViewOfCommand(long commandId)
     return int(cmd::kRocCurve - kFirstViewCommand);
 }
 
-void LogisticAnalysisWindow::ClearViews()
+void LogisticAnalysisWindow::Refreshed()
 {
-    for (QTableWidget* table : {m_quantiles, m_table, m_confusion, m_rates, m_cutoffs, m_gains, m_lift, m_statistics})
-        table->setRowCount(0);
-    for (charts::ChartControl* chart : {m_regressionChart, m_fitChart, m_gainsChart, m_liftChart})
-        chart->Content().RemoveAllSeries();
-    m_regression->clear();
-    m_fit->clear();
+    for (std::size_t id = 0; id < m_grids.size(); ++id) {
+        const AnalysisTable& table = m_presenter.Table(AnalysisTableId(id));
+        QTableWidget* grid = m_grids[id];
+        grid->setRowCount(int(table.Rows.size()));
+        for (std::size_t r = 0; r < table.Rows.size(); ++r)
+            for (std::size_t c = 0; c < table.Rows[r].size(); ++c)
+                grid->setItem(int(r), int(c), new QTableWidgetItem(table.Rows[r][c].Shown));
+    }
+    for (std::size_t id = 0; id < m_charts.size(); ++id) {
+        charts::ChartModel& content = m_charts[id]->Content();
+        content.RemoveAllSeries();
+        for (const AnalysisSeries& series : m_presenter.Chart(AnalysisChartId(id))) {
+            auto& shown = content.AddSeries(series.Name, series.Kind);
+            if (series.Markers)
+                shown.MarkersVisible = true;
+            for (const auto& [argument, value] : series.Points)
+                shown.AddPoint(argument, value);
+        }
+        content.Touch();
+    }
+    m_regression->setText(m_presenter.RegressionLine().Shown());
+    m_fit->setText(m_presenter.FitLine().Shown());
+    m_summary->setText(m_presenter.SummaryShown());
+
+    // The ROC curve of the records tested (none when they could not be).
+    const auto& targets = m_presenter.Targets();
+    m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), m_presenter.TargetMax());
+    m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"),
+                            QVariant::fromValue(qlonglong(m_presenter.Positives())));
+    std::vector<std::int32_t> ids(targets.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = std::int32_t(i + 1);
+    if (targets.empty())
+        m_roc->Clear();
+    else
+        m_rocChart->SetData1(std::int32_t(targets.size()), m_presenter.Outputs(), targets, ids);
+
+    m_dataSetChoice->setCurrentIndex(
+        std::max(0, m_dataSetChoice->findData(QVariant::fromValue(qlonglong(m_presenter.DataSetShown())))));
+    m_use->setEnabled(m_presenter.Analysed());
 }
-
-void LogisticAnalysisWindow::FillViews(std::span<const double> targets, std::span<const double> outputs,
-                                       double targetMax, double slope, double intercept, double threshold,
-                                       long quantiles)
-{
-    logreg::AnalysisInput input;
-    input.Targets = targets;
-    input.Outputs = outputs;
-    input.TargetMax = targetMax;
-    input.Slope = slope;
-    input.Intercept = intercept;
-    input.Threshold = threshold;
-    input.Quantiles = quantiles;
-
-    const auto regression = logreg::RegressQuantiles(input);
-    m_quantiles->setRowCount(int(regression.Rows.size()));
-    for (int r = 0; r < int(regression.Rows.size()); ++r) {
-        const logreg::QuantileRow& q = regression.Rows[std::size_t(r)];
-        SetRow(m_quantiles, r,
-               {QString::number(q.Quantile), QString::number(q.Records), QString::number(q.Positives),
-                Figure(q.MinProbability), Figure(q.MaxProbability), Figure(q.MeanProbability), Figure(q.ObservedRate)});
-    }
-
-    auto& observed =
-        m_regressionChart->Content().AddSeries(QStringLiteral("Observed Rate"), charts::SeriesKind::Scatter);
-    for (const logreg::QuantileRow& q : regression.Rows)
-        observed.AddPoint(q.MeanProbability, q.ObservedRate);
-    auto& ideal = m_regressionChart->Content().AddSeries(QStringLiteral("Ideal"), charts::SeriesKind::Line);
-    ideal.AddPoint(0, 0);
-    ideal.AddPoint(1, 1);
-    if (regression.Ok) {
-        auto& line = m_regressionChart->Content().AddSeries(QStringLiteral("Regression"), charts::SeriesKind::Line);
-        line.AddPoint(0, regression.Intercept);
-        line.AddPoint(1, regression.Intercept + regression.Slope);
-        m_regression->setText(
-            QStringLiteral("Observed Rate = %1 x Mean Probability + %2   (R-square %3)")
-                .arg(Figure(regression.Slope), Figure(regression.Intercept), Figure(regression.RSquare)));
-    } else {
-        m_regression->setText(QStringLiteral("The quantiles' mean probabilities are all alike: there is no line."));
-    }
-
-    const auto fit = logreg::FitView(input);
-    auto& curve = m_fitChart->Content().AddSeries(QStringLiteral("Fitted Probability"), charts::SeriesKind::Line);
-    for (const logreg::CurvePoint& p : fit.Curve)
-        curve.AddPoint(p.Output, p.Probability);
-    auto& records = m_fitChart->Content().AddSeries(QStringLiteral("Records"), charts::SeriesKind::Points);
-    for (std::size_t i = 0; i < std::min(targets.size(), outputs.size()); ++i)
-        records.AddPoint(outputs[i], targets[i] == targetMax ? 1.0 : 0.0);
-    m_fit->setText(
-        QStringLiteral("P[1] = 1 / (1 + exp(-(%1 x output + %2)))   Log-likelihood %3   Pseudo R-square %4")
-            .arg(GeneralText(slope), GeneralText(intercept), Figure(fit.LogLikelihood), Figure(fit.PseudoRSquare)));
-
-    const auto c = logreg::ConfusionAtThreshold(input);
-    m_confusion->setRowCount(3);
-    SetRow(m_confusion, 0,
-           {QStringLiteral("Actual Positive"), QString::number(c.TP), QString::number(c.FN),
-            QString::number(c.TP + c.FN)});
-    SetRow(m_confusion, 1,
-           {QStringLiteral("Actual Negative"), QString::number(c.FP), QString::number(c.TN),
-            QString::number(c.FP + c.TN)});
-    SetRow(m_confusion, 2,
-           {QStringLiteral("Total"), QString::number(c.TP + c.FP), QString::number(c.FN + c.TN),
-            QString::number(c.Total())});
-    const std::pair<const char*, double> rates[] = {
-        {"Rounding Threshold", threshold},      {"Accuracy", c.Accuracy()},
-        {"Sensitivity", c.Sensitivity()},       {"Specificity", c.Specificity()},
-        {"PPV", c.PositivePredictiveValue()},   {"NPV", c.NegativePredictiveValue()},
-        {"Matthews Correlation", c.Matthews()},
-    };
-    m_rates->setRowCount(int(std::size(rates)));
-    for (int r = 0; r < int(std::size(rates)); ++r)
-        SetRow(m_rates, r, {QLatin1String(rates[r].first), Figure(rates[r].second)});
-
-    const auto cutoffs = logreg::CutoffPoints(input);
-    m_cutoffs->setRowCount(int(cutoffs.size()));
-    for (int r = 0; r < int(cutoffs.size()); ++r) {
-        const auto& k = cutoffs[std::size_t(r)];
-        SetRow(m_cutoffs, r,
-               {Figure(k.Cutoff), QString::number(k.Counts.TP), QString::number(k.Counts.FP),
-                QString::number(k.Counts.TN), QString::number(k.Counts.FN), Figure(k.Counts.Sensitivity()),
-                Figure(k.Counts.Specificity()), Figure(k.Counts.Accuracy()), Figure(k.Counts.PositivePredictiveValue()),
-                Figure(k.Counts.NegativePredictiveValue())});
-    }
-
-    const auto gains = logreg::GainsAndLift(input);
-    m_gains->setRowCount(int(gains.size()));
-    m_lift->setRowCount(int(gains.size()));
-    auto& gainLine = m_gainsChart->Content().AddSeries(QStringLiteral("Model"), charts::SeriesKind::Line);
-    auto& baseline = m_gainsChart->Content().AddSeries(QStringLiteral("Random"), charts::SeriesKind::Line);
-    gainLine.AddPoint(0, 0);
-    baseline.AddPoint(0, 0);
-    baseline.AddPoint(1, 1);
-    auto& liftBars = m_liftChart->Content().AddSeries(QStringLiteral("Lift"), charts::SeriesKind::Bar);
-    auto& liftLine = m_liftChart->Content().AddSeries(QStringLiteral("Cumulative Lift"), charts::SeriesKind::Line);
-    liftLine.MarkersVisible = true;
-    for (int r = 0; r < int(gains.size()); ++r) {
-        const logreg::GainsRow& g = gains[std::size_t(r)];
-        SetRow(m_gains, r,
-               {QString::number(g.Quantile), Figure(g.RecordsShare), QString::number(g.CumulativePositives),
-                Figure(g.Gain)});
-        SetRow(m_lift, r,
-               {QString::number(g.Quantile), Figure(g.RecordsShare), Figure(g.Lift), Figure(g.CumulativeLift)});
-        gainLine.AddPoint(g.RecordsShare, g.Gain);
-        liftBars.AddPoint(double(g.Quantile), g.Lift);
-        liftLine.AddPoint(double(g.Quantile), g.CumulativeLift);
-    }
-
-    const auto statistics = logreg::Statistics(input);
-    m_statistics->setRowCount(int(statistics.size()));
-    for (int r = 0; r < int(statistics.size()); ++r) {
-        const auto& st = statistics[std::size_t(r)];
-        SetRow(m_statistics, r, {QString::fromStdString(st.Name), GeneralText(st.Value)});
-    }
-    for (charts::ChartControl* chart : {m_regressionChart, m_fitChart, m_gainsChart, m_liftChart})
-        chart->Content().Touch();
-}
-
-LogisticAnalysisWindow::~LogisticAnalysisWindow() = default;
 
 void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation)
 {
@@ -676,123 +459,24 @@ void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation
 
 QString LogisticAnalysisWindow::Summary() const { return m_summary->text(); }
 
-bool LogisticAnalysisWindow::Analyse()
-{
-    m_analysed = false;
-    m_use->setEnabled(false);
-    ClearViews();
-    auto model = CurrentModelOf(m_run.get());
-    if (!m_run || !model) {
-        m_summary->setText(QStringLiteral("The run has no model."));
-        return false;
-    }
-    m_dataSet = ChosenDataSet();
-    m_dataSetChoice->setCurrentIndex(std::max(0, m_dataSetChoice->findData(QVariant::fromValue(qlonglong(m_dataSet)))));
-    std::vector<double> targets, outputs;
-    bool tested = false;
-    try {
-        tested = m_outputs(*m_run, m_dataSet, targets, outputs);
-    } catch (const std::exception& e) {
-        foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
-    }
-    if (!tested) {
-        m_summary->setText(QStringLiteral("The model could not be tested."));
-        return false;
-    }
-    const double targetMax = TrainingTargetMax(*m_run);
-    long positives = 0;
-    for (double t : targets)
-        positives += t == targetMax ? 1 : 0;
-    m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), targetMax);
-    m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"), QVariant::fromValue(qlonglong(positives)));
-    std::vector<std::int32_t> ids(targets.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        ids[i] = std::int32_t(i + 1);
-    m_rocChart->SetData1(std::int32_t(targets.size()), outputs, targets, ids);
-    if (!ThresholdsCalculator::Youden(targets, outputs, targetMax, m_youden, m_area)) {
-        m_summary->setText(
-            QStringLiteral("The %1 data hold one class only: there is no ROC curve.")
-                .arg(m_dataSet == IRun::kValidation ? QStringLiteral("validation") : QStringLiteral("training")));
-        return false;
-    }
-    const double own = model->RoundingThreshold();
-    const auto own_ = engine::CountConfusion(targets, outputs, own, targetMax);
-    const auto youden = engine::CountConfusion(targets, outputs, m_youden, targetMax);
-    const auto line = [](const char* name, const engine::Confusion& c) {
-        return QStringLiteral("<tr><td>%1</td><td>TP %2</td><td>TN %3</td><td>FP %4</td><td>FN %5</td></tr>")
-            .arg(QLatin1String(name))
-            .arg(c.TP)
-            .arg(c.TN)
-            .arg(c.FP)
-            .arg(c.FN);
-    };
-    m_summary->setText(
-        QStringLiteral(
-            "<b>Model %1</b><br>%11 records: %2 (%3 positives)<br>Area under the ROC curve: %4<br>"
-            "Youden threshold: %5<br>Model threshold: %6<br>Slope: %7<br>Intercept: %8<br><table>%9%10</table>")
-            .arg(model->Index())
-            .arg(qlonglong(targets.size()))
-            .arg(positives)
-            .arg(GeneralText(m_area), GeneralText(m_youden), GeneralText(own), GeneralText(model->Slope()),
-                 GeneralText(model->Intercept()))
-            .arg(line("At the model threshold", own_), line("At the Youden threshold", youden),
-                 m_dataSet == IRun::kValidation ? QStringLiteral("Validation") : QStringLiteral("Training")));
-    const long buckets =
-        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
-    const auto rows = ProbabilityBuckets(targets, outputs, targetMax, model->Slope(), model->Intercept(), buckets);
-    m_table->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const ProbabilityBucket& b = rows[std::size_t(r)];
-        const QStringList cells{
-            QStringLiteral("%1 - %2").arg(GeneralText(b.Low), GeneralText(b.High)), QString::number(b.Records),
-            b.Records ? GeneralText(automation::NumberText::RoundHalfEven(b.MeanProbability, 4)) : QStringLiteral("--"),
-            b.Records ? GeneralText(automation::NumberText::RoundHalfEven(b.ObservedRate, 4)) : QStringLiteral("--")};
-        for (int c = 0; c < cells.size(); ++c)
-            m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-    FillViews(targets, outputs, targetMax, model->Slope(), model->Intercept(), own, buckets);
-    m_analysed = true;
-    m_use->setEnabled(true);
-    return true;
-}
-
 bool LogisticAnalysisWindow::ShowAnalysis(long commandId)
 {
     m_views->setCurrentIndex(ViewOfCommand(commandId));
-    Analyse();
+    m_presenter.Analyse();
     exec();
-    return m_changed;
+    return m_presenter.Changed();
 }
 
-void LogisticAnalysisWindow::UseYoudenThreshold()
-{
-    auto model = CurrentModelOf(m_run.get());
-    if (!m_analysed || !model)
-        return;
-    model->SetRoundingThreshold(m_youden);
-    model->SetTrainingAccuracy(0);
-    model->SetTestingAccuracy(0);
-    foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), m_youden, m_run.get());
-    m_changed = true;
-    Analyse();
-}
-
-void LogisticAnalysisWindow::CalculateThresholds()
+bool LogisticAnalysisWindow::CalculateAllThresholds(const std::shared_ptr<IRun>& run,
+                                                    const ThresholdsCalculator::ModelOutputs& trainingOutputs)
 {
     frmCalculateLRThresholds dialog(this);
-    const auto outputs = m_outputs;
-    // The thresholds are the training set's, whichever set is shown.
-    dialog.MakeCalculator = [outputs] {
-        return std::make_unique<ThresholdsCalculator>(
-            [outputs](IRun& run, std::vector<double>& targets, std::vector<double>& values) {
-                return outputs(run, IRun::kTraining, targets, values);
-            });
-    };
-    dialog.Init(m_run);
+    dialog.MakeCalculator = [trainingOutputs] { return std::make_unique<ThresholdsCalculator>(trainingOutputs); };
+    dialog.Init(run);
     dialog.exec();
-    if (!dialog.StopSel && !dialog.StoppedWithError)
-        m_changed = true;
-    Analyse();
+    return !dialog.StopSel && !dialog.StoppedWithError;
 }
+
+void LogisticAnalysisWindow::SetClipboardText(const QString& text) { foundation::ClipBoardHelpers::CopyText(text); }
 
 } // namespace results

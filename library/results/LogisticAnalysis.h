@@ -1,7 +1,10 @@
 #pragma once
+#include "library/results/LogisticAnalysisPresenter.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -25,43 +28,6 @@ class RocRunChart;
 } // namespace chartsui
 
 namespace results {
-
-// The ROC curve and Youden's threshold of a run's models, from the outputs
-// of each model on the training set. The curve, its area and the threshold
-// are the engine's (the ROC rounding threshold: the output where
-// sensitivity + specificity - 1 is largest).
-class ThresholdsCalculator {
-public:
-    // Targets and raw outputs of the run's current model on the training set;
-    // false when the model could not be tested.
-    using ModelOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)>;
-
-    ThresholdsCalculator();
-    explicit ThresholdsCalculator(ModelOutputs outputs);
-
-    // Saves the run, so that the engine reads its current data.
-    void Init(const std::shared_ptr<IRun>& run);
-    // The threshold and the area under the curve of the run's current model
-    // (which the caller made the model of that number); false when they
-    // cannot be computed (one class only, no outputs).
-    bool CalculateROCAndYouden(long modelIndex, double& threshold, double& area);
-    // The run keeps the new thresholds: it is marked changed.
-    void CommitCalculations();
-    void Dispose();
-
-    // The engine's curve area and ROC threshold of outputs against targets
-    // (positives: targets equal to targetMax); false with one class only.
-    static bool Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                       double& threshold, double& area);
-    // The engine's test of the run's current model on the training set.
-    static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
-    // The same on a data set (IRun::kTraining or IRun::kValidation).
-    static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs);
-
-private:
-    ModelOutputs m_outputs;
-    std::shared_ptr<IRun> m_run;
-};
 
 // The progress dialog that gives every model of a run the Youden threshold
 // of its ROC curve. The visited models get their former thresholds and
@@ -104,34 +70,17 @@ private:
     QString m_progressText;
 };
 
-// One row of the calibration table: the records whose fitted probability
-// falls in [Low, High).
-struct ProbabilityBucket {
-    double Low = 0, High = 0;
-    long Records = 0, Positives = 0;
-    double MeanProbability = 0; // 0 when empty
-    double ObservedRate = 0;    // 0 when empty
-};
-// `buckets` equal-width buckets of the probabilities 1 / (1 + exp(-(slope *
-// output + intercept))); a probability of 1 falls in the last bucket.
-std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
-                                                  double targetMax, double slope, double intercept, long buckets);
-
-// The logistic-regression analysis of the current model on the data set the
-// run chooses for it (runfile::keys::kLrDataSet: the training set, or the
-// validation set when the run has one; "Data Set" changes it), in nine views, one per analysis command: the quantile
-// table (the records ranked by fitted probability in runfile::keys::kBuckets groups), the quantile regression (observed
-// rate against mean probability), the logistic fit (the fitted curve and how its probabilities match the observed
-// rates), the ROC curve with its area and Youden's threshold next to the model's own, the confusion matrix at the
-// model's threshold, the cutoff points, the gains, the lift and the statistics. "Use Youden Threshold" gives the model
-// that threshold; "Calculate Thresholds..." does so for every model of the run.
-class LogisticAnalysisWindow final : public QDialog {
+// The logistic-regression analysis window: the nine views of
+// LogisticAnalysisPresenter (the quantile table, the quantile regression, the
+// logistic fit, the ROC curve, the confusion matrix, the cutoff points, the
+// gains, the lift and the statistics), one tab per analysis command, the data
+// set choice and the threshold buttons. The grids and labels show what the
+// presenter gives, figures short; a grid's "Copy" (also Ctrl+C) and a
+// label's "Copy" give them whole.
+class LogisticAnalysisWindow final : public QDialog, public ILogisticAnalysisView {
     Q_OBJECT
 public:
-    // Targets and outputs of the run's current model on a data set
-    // (IRun::kTraining or IRun::kValidation); false when it could not be tested.
-    using DataSetOutputs =
-        std::function<bool(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs)>;
+    using DataSetOutputs = LogisticAnalysisPresenter::DataSetOutputs;
 
     // outputs: of the training set only (the validation set then cannot be tested).
     LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent = nullptr,
@@ -149,60 +98,55 @@ public:
     static int ViewOfCommand(long commandId);
     QTabWidget* Views() const { return m_views; }
     // Computes what the window shows (ShowAnalysis does it first).
-    bool Analyse();
+    bool Analyse() { return m_presenter.Analyse(); }
+    const LogisticAnalysisPresenter& Presenter() const { return m_presenter; }
 
     // The data set analysed (IRun::kTraining or IRun::kValidation).
-    long DataSetShown() const { return m_dataSet; }
+    long DataSetShown() const { return m_presenter.DataSetShown(); }
     QComboBox* DataSetChoice() const { return m_dataSetChoice; }
 
-    double Area() const { return m_area; }
-    double YoudenThreshold() const { return m_youden; }
-    bool Changed() const { return m_changed; }
-    QTableWidget* Buckets() const { return m_table; }
+    double Area() const { return m_presenter.Area(); }
+    double YoudenThreshold() const { return m_presenter.YoudenThreshold(); }
+    bool Changed() const { return m_presenter.Changed(); }
+    QTableWidget* Buckets() const { return Grid(AnalysisTableId::Buckets); }
+    QTableWidget* Grid(AnalysisTableId id) const { return m_grids[std::size_t(id)]; }
     charts::RocChartControl* Roc() const { return m_roc; }
+    // What the ROC view's read-out shows.
     QString Summary() const;
     // "Use Youden Threshold".
-    void UseYoudenThreshold();
+    void UseYoudenThreshold() { m_presenter.UseYoudenThreshold(); }
     // "Calculate Thresholds..." (the progress dialog, modal).
-    void CalculateThresholds();
+    void CalculateThresholds() { m_presenter.CalculateThresholds(); }
+
+    // ILogisticAnalysisView
+    void Refreshed() override;
+    bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
+                                const ThresholdsCalculator::ModelOutputs& trainingOutputs) override;
+    void SetClipboardText(const QString& text) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::shared_ptr<IRun> m_run;
-    DataSetOutputs m_outputs;
+    LogisticAnalysisPresenter m_presenter;
     long m_training = 0, m_validation = 0;
-    long m_dataSet = 0;
-    double m_area = 0, m_youden = 0;
-    bool m_analysed = false;
-    bool m_changed = false;
     charts::RocChartControl* m_roc = nullptr;
     std::unique_ptr<chartsui::RocRunChart> m_rocChart;
     QLabel* m_summary = nullptr;
-    QTableWidget* m_table = nullptr;
     QPushButton* m_use = nullptr;
     QComboBox* m_dataSetChoice = nullptr;
     QTabWidget* m_views = nullptr;
-    QTableWidget* m_quantiles = nullptr;
-    charts::ChartControl* m_regressionChart = nullptr;
+    std::array<QTableWidget*, std::size_t(AnalysisTableId::Count)> m_grids{};
+    std::array<charts::ChartControl*, std::size_t(AnalysisChartId::Count)> m_charts{};
     QLabel* m_regression = nullptr;
-    charts::ChartControl* m_fitChart = nullptr;
     QLabel* m_fit = nullptr;
-    QTableWidget* m_confusion = nullptr;
-    QTableWidget* m_rates = nullptr;
-    QTableWidget* m_cutoffs = nullptr;
-    charts::ChartControl* m_gainsChart = nullptr;
-    QTableWidget* m_gains = nullptr;
-    charts::ChartControl* m_liftChart = nullptr;
-    QTableWidget* m_lift = nullptr;
-    QTableWidget* m_statistics = nullptr;
 
     void BuildViews();
     void BuildButtons();
-    void ClearViews();
-    // The data set the run asks for, when it has it; else the training set.
-    long ChosenDataSet() const;
+    QTableWidget* NewGrid(AnalysisTableId id, const char* name);
+    // A label whose right-click menu copies `copy` (the full figures).
+    void AddCopyMenu(QLabel* label, std::function<void()> copy);
     void ChooseDataSet(int index);
-    void FillViews(std::span<const double> targets, std::span<const double> outputs, double targetMax, double slope,
-                   double intercept, double threshold, long quantiles);
 };
 
 } // namespace results

@@ -4,6 +4,7 @@
 #include "HistoryFixture.h"
 
 #include "interfaces/IModelStats.h"
+#include "interfaces/IRunParameters.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
@@ -423,6 +424,57 @@ TEST_F(HistoryPresenterTest, WorkingStatisticChange)
         foundation::RunHelper::GetParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get(), 0).toLongLong(),
         foundation::RunHelper::HasParam(QString::fromLatin1(keys::kWorkingStatistic), sample.Run.get()) ? workstat::kMSE
                                                                                                         : 0);
+}
+
+// A logistic-regression run shows the working statistic it holds: R-square
+// for a run made (or upgraded) with it, as the new-run writer and the upgrade
+// of older runs store it; Accuracy, its category's default, for a run
+// without the parameter; and any statistic the user chose.
+TEST_F(HistoryPresenterTest, LogisticRegressionShowsTheWorkingStatisticTheRunHolds)
+{
+    OPEN_OR_SKIP("BreastCancerLogistic.gep", 2);
+    const QString key = QString::fromLatin1(keys::kWorkingStatistic);
+    ASSERT_EQ(foundation::RunHelper::GetParam(key, sample.Run.get(), 0).toLongLong(), workstat::kRSquare);
+    auto* history = sample.Run->Models();
+    for (long k = 1; k <= 2; ++k) {
+        auto m = history->Item(k);
+        m->SetTrainingRSquare(0.1 * double(k));
+        m->SetTestingRSquare(0.05 * double(k));
+        m->SetTrainingAccuracy(80 + k);
+        m->SetTestingAccuracy(70 + k);
+    }
+    struct Case {
+        const char* Name;
+        long Stored; // 0: no parameter
+        long Shown;
+        const char* Header;
+        const char* Caption;
+        const char* Best;
+    };
+    const Case cases[] = {
+        {"stored R-square", workstat::kRSquare, workstat::kRSquare, "Training R-square",
+         "Best R-square:", " Model 2: 0.2"},
+        {"stored Accuracy", workstat::kAccuracy, workstat::kAccuracy, "Training Accuracy",
+         "Best Accuracy:", " Model 2: 82%"},
+        {"no parameter", 0, workstat::kAccuracy, "Training Accuracy", "Best Accuracy:", " Model 2: 82%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Stored == 0)
+            sample.Run->Parameters()->Remove(key);
+        else
+            foundation::RunHelper::SetParam(key, QVariant::fromValue(c.Stored), sample.Run.get());
+        HistoryPresenter fresh(view);
+        fresh.SetTester(&tester);
+        fresh.Init(sample.Run);
+        EXPECT_EQ(fresh.WorkingStatistic(), c.Shown);
+        EXPECT_EQ(fresh.Headers()[6].toStdString(), c.Header);
+        EXPECT_EQ(fresh.Summary().CapBestWorkStat.toStdString(), c.Caption);
+        EXPECT_EQ(fresh.Summary().BestWorkStat[0].toStdString(), c.Best);
+        ASSERT_EQ(fresh.Rows().size(), 2u);
+        EXPECT_EQ(history->Item(1)->TrainingWorkStats(),
+                  c.Shown == workstat::kRSquare ? history->Item(1)->TrainingRSquare() : 81.0);
+    }
 }
 
 TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)

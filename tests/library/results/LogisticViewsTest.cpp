@@ -1,7 +1,9 @@
 // The nine views of the logistic-regression analysis window, driven through
 // the real window on a sample run whose model outputs are scripted: six
 // records with the model's slope 1, intercept 0 and threshold 0, so every
-// figure shown can be worked out by hand.
+// figure shown can be worked out by hand. The grids and labels show the
+// figures at six significant digits; the presenter and the copies keep them
+// whole.
 #include "ResultsFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -9,11 +11,15 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysis.h"
+#include "library/results/ResultsText.h"
+#include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "tests/support/MissingSamples.h"
+#include "tests/support/PopupMenus.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -71,12 +77,22 @@ protected:
             cells << (table->item(row, c) ? table->item(row, c)->text() : QString());
         return cells;
     }
+    // A statistic's whole value, as the presenter keeps it; the grid shows
+    // it short.
     double Statistic(const QString& name) const
     {
         QTableWidget* table = Table("grdStatistics");
-        for (int r = 0; table && r < table->rowCount(); ++r)
-            if (table->item(r, 0)->text() == name)
-                return table->item(r, 1)->text().toDouble();
+        const auto& kept = window->Presenter().Table(results::AnalysisTableId::Statistics);
+        for (int r = 0; table && r < table->rowCount(); ++r) {
+            if (table->item(r, 0)->text() != name)
+                continue;
+            const QStringList full = kept.FullRow(std::size_t(r));
+            EXPECT_EQ(table->item(r, 1)->text(), automation::NumberText::ShortenFigures(full.at(1)))
+                << full.at(1).toStdString();
+            double value = -1;
+            EXPECT_TRUE(results::ReadNumber(full.at(1), value)) << full.at(1).toStdString();
+            return value;
+        }
         ADD_FAILURE() << "no statistic " << name.toStdString();
         return -1;
     }
@@ -123,12 +139,12 @@ TEST_F(AnalysisViews, QuantileTableAndRegression)
     ASSERT_TRUE(window->Analyse()) << window->Summary().toStdString();
     ASSERT_EQ(Table("grdQuantiles")->rowCount(), 3);
     // Quantile, records, positives, min, max, mean probability, observed rate.
-    EXPECT_EQ(Row("grdQuantiles", 0), (QStringList{"1", "2", "2", "0.7311", "0.8808", "0.8059", "1"}));
-    EXPECT_EQ(Row("grdQuantiles", 1), (QStringList{"2", "2", "1", "0.5", "0.6225", "0.5612", "0.5"}));
-    EXPECT_EQ(Row("grdQuantiles", 2), (QStringList{"3", "2", "0", "0.1192", "0.2689", "0.1941", "0"}));
+    EXPECT_EQ(Row("grdQuantiles", 0), (QStringList{"1", "2", "2", "0.731059", "0.880797", "0.805928", "1"}));
+    EXPECT_EQ(Row("grdQuantiles", 1), (QStringList{"2", "2", "1", "0.5", "0.622459", "0.56123", "0.5"}));
+    EXPECT_EQ(Row("grdQuantiles", 2), (QStringList{"3", "2", "0", "0.119203", "0.268941", "0.194072", "0"}));
     const QString line = window->findChild<QLabel*>(QStringLiteral("lblQuantileRegression"))->text();
-    EXPECT_TRUE(line.contains(QStringLiteral("1.6128 x Mean Probability + -0.3393"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("R-square 0.9868"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("1.61284 x Mean Probability + -0.339336"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("R-square 0.986823"))) << line.toStdString();
     auto* chart = window->findChild<charts::ChartControl*>(QStringLiteral("chQuantileRegression"));
     ASSERT_EQ(chart->Content().SeriesCount(), 3); // observed, ideal, regression
     EXPECT_EQ(chart->Content().Series(0).PointCount(), 3);
@@ -142,30 +158,34 @@ TEST_F(AnalysisViews, FitConfusionAndCutoffs)
     EXPECT_EQ(fit->Content().Series(0).MinArgument(), -2);
     EXPECT_EQ(fit->Content().Series(0).MaxArgument(), 2);
     EXPECT_EQ(fit->Content().Series(1).PointCount(), 6);
-    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblLogisticFit"))
-                    ->text()
-                    .contains(QStringLiteral("Log-likelihood -2.5476")));
+    const QString fitLine = window->findChild<QLabel*>(QStringLiteral("lblLogisticFit"))->text();
+    EXPECT_TRUE(fitLine.contains(QStringLiteral("Log-likelihood -2.5476   "))) << fitLine.toStdString();
+    EXPECT_EQ(fitLine, window->Presenter().FitLine().Shown());
+    EXPECT_TRUE(window->Presenter().FitLine().Full.contains(QStringLiteral("Log-likelihood -2.54760356186244")))
+        << window->Presenter().FitLine().Full.toStdString();
 
     // At threshold 0 the records at 2, 1, 0.5 and 0 are called positive.
     EXPECT_EQ(Row("grdConfusion", 0), (QStringList{"Actual Positive", "3", "0", "3"}));
     EXPECT_EQ(Row("grdConfusion", 1), (QStringList{"Actual Negative", "1", "2", "3"}));
     EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
-    EXPECT_EQ(Row("grdRates", 1), (QStringList{"Accuracy", "0.8333"}));
-    EXPECT_EQ(Row("grdRates", 3), (QStringList{"Specificity", "0.6667"}));
+    EXPECT_EQ(Row("grdRates", 1), (QStringList{"Accuracy", "0.833333"}));
+    EXPECT_EQ(Row("grdRates", 3), (QStringList{"Specificity", "0.666667"}));
 
     // Cutoffs 1/3 and 2/3 of the probability.
     ASSERT_EQ(Table("grdCutoffs")->rowCount(), 2);
-    EXPECT_EQ(Row("grdCutoffs", 0), (QStringList{"0.3333", "3", "1", "2", "0", "1", "0.6667", "0.8333", "0.75", "1"}));
-    EXPECT_EQ(Row("grdCutoffs", 1), (QStringList{"0.6667", "2", "0", "3", "1", "0.6667", "1", "0.8333", "1", "0.75"}));
+    EXPECT_EQ(Row("grdCutoffs", 0),
+              (QStringList{"0.333333", "3", "1", "2", "0", "1", "0.666667", "0.833333", "0.75", "1"}));
+    EXPECT_EQ(Row("grdCutoffs", 1),
+              (QStringList{"0.666667", "2", "0", "3", "1", "0.666667", "1", "0.833333", "1", "0.75"}));
 }
 
 TEST_F(AnalysisViews, GainsLiftAndStatistics)
 {
     ASSERT_TRUE(window->Analyse());
-    EXPECT_EQ(Row("grdGains", 0), (QStringList{"1", "0.3333", "2", "0.6667"}));
+    EXPECT_EQ(Row("grdGains", 0), (QStringList{"1", "0.333333", "2", "0.666667"}));
     EXPECT_EQ(Row("grdGains", 2), (QStringList{"3", "1", "3", "1"}));
-    EXPECT_EQ(Row("grdLift", 0), (QStringList{"1", "0.3333", "2", "2"}));
-    EXPECT_EQ(Row("grdLift", 1), (QStringList{"2", "0.6667", "1", "1.5"}));
+    EXPECT_EQ(Row("grdLift", 0), (QStringList{"1", "0.333333", "2", "2"}));
+    EXPECT_EQ(Row("grdLift", 1), (QStringList{"2", "0.666667", "1", "1.5"}));
     EXPECT_EQ(Row("grdLift", 2), (QStringList{"3", "1", "0", "1"}));
     auto* gains = window->findChild<charts::ChartControl*>(QStringLiteral("chGains"));
     const auto& model = gains->Content().Series(0);
@@ -238,6 +258,48 @@ TEST_F(AnalysisViews, TheDataSetTheRunChoosesIsAnalysedAndTheChoiceChangesIt)
     PressKey(choice, Qt::Key_Up);
     EXPECT_EQ(window->DataSetShown(), IRun::kTraining);
     EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
+}
+
+TEST_F(AnalysisViews, TheGridsAndLabelsCopyTheWholeFigures)
+{
+    window->show();
+    ASSERT_TRUE(window->Analyse());
+    const QString third = results::GeneralText(1.0 / 3);
+    ASSERT_NE(Row("grdGains", 0).at(1), third); // shown short
+
+    // A grid's "Copy": the headers and the whole figures.
+    QTableWidget* gains = Table("grdGains");
+    QApplication::clipboard()->clear();
+    const auto copy =
+        popupmenus::Pick([gains] { emit gains->customContextMenuRequested(QPoint(5, 5)); }, {QStringLiteral("&Copy")});
+    ASSERT_TRUE(copy.Found && copy.Enabled);
+    QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Quantile\tRecords Reached\tPositives Reached\tGain"));
+    EXPECT_EQ(lines[1], QStringLiteral("1\t%1\t2\t%2").arg(third, results::GeneralText(2.0 / 3)));
+
+    // Ctrl+C on a grid does the same.
+    QTableWidget* cutoffs = Table("grdCutoffs");
+    QApplication::clipboard()->clear();
+    cutoffs->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(cutoffs, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(cutoffs, &release);
+    lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(lines[1].startsWith(third + QLatin1Char('\t'))) << lines[1].toStdString();
+
+    // The ROC view's read-out: short on screen, whole in its copy.
+    auto* summary = window->findChild<QLabel*>(QStringLiteral("lblSummary"));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("Area under the ROC curve: 0.888889")))
+        << summary->text().toStdString();
+    QApplication::clipboard()->clear();
+    const auto copySummary = popupmenus::Pick([summary] { emit summary->customContextMenuRequested(QPoint(5, 5)); },
+                                              {QStringLiteral("&Copy")});
+    ASSERT_TRUE(copySummary.Found);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(results::GeneralText(8.0 / 9)))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(AnalysisViews, OneClassLeavesNoStaleFigures)

@@ -1,0 +1,506 @@
+#include "library/results/LogisticAnalysisPresenter.h"
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/ITestingSink.h"
+#include "interfaces/MrvnError.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/ResultsText.h"
+#include "library/runner/DLLcomm.h"
+#include "platform/automation/NumberText.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/engine/ResultRecords.h"
+#include "platform/engine/RoundingThresholds.h"
+#include "platform/logreg/AnalysisViews.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace results {
+
+namespace {
+
+namespace keys = runfile::keys;
+
+std::shared_ptr<IModel> CurrentModelOf(IRun* run)
+{
+    IModelHistory* models = run ? run->Models() : nullptr;
+    return models ? models->CurrentModel() : nullptr;
+}
+
+double TrainingTargetMax(IRun& run)
+{
+    auto set = run.GetDataset(IRun::kTraining);
+    if (!set)
+        throw MrvnError(91, "ThresholdsCalculator", "The run has no training data.");
+    return set->GetMax(int(set->TerminalCount()));
+}
+
+// Collects what the engine gives for each record of a test.
+class OutputsSink final : public IResultsTestingSink {
+public:
+    std::vector<double> Targets, Outputs;
+    void CalcUpdateScreen(long, double target, double, double rawModel, long isError, long& keepGoing) override
+    {
+        keepGoing = 1;
+        if (isError != 0)
+            return; // no output to place on the curve
+        Targets.push_back(target);
+        Outputs.push_back(rawModel);
+    }
+    void CalcEnd(std::span<const double>) override {}
+};
+
+// A computed figure: short where it is shown, whole in a copy.
+AnalysisCell Figure(double value) { return {FigureText(value), GeneralText(value)}; }
+// A count or a word: the same in both.
+AnalysisCell Plain(const QString& text) { return {text, text}; }
+AnalysisCell Count(long long value) { return Plain(QString::number(value)); }
+
+QString DataSetWord(long dataSet)
+{
+    return dataSet == IRun::kValidation ? QStringLiteral("Validation") : QStringLiteral("Training");
+}
+
+} // namespace
+
+// --- ThresholdsCalculator ------------------------------------------------------
+
+ThresholdsCalculator::ThresholdsCalculator() : m_outputs(&ThresholdsCalculator::EngineOutputs) {}
+
+ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs) : m_outputs(std::move(outputs)) {}
+
+void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
+{
+    if (!run)
+        throw MrvnError(91, "ThresholdsCalculator", "No run.");
+    m_run = run;
+}
+
+bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)
+{
+    return EngineOutputsOn(run, IRun::kTraining, targets, outputs);
+}
+
+bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
+                                           std::vector<double>& outputs)
+{
+    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
+                                               foundation::InterfaceHelpers::SaveDocument))
+        return false;
+    OutputsSink sink;
+    runner::TestingPanel panel;
+    panel.Results = &sink;
+    runner::DLLcomm::Bind(0, panel, &run, dataSet);
+    struct Unbind {
+        const IResultsTestingSink* Sink;
+        ~Unbind() { runner::DLLcomm::Release(Sink); }
+    } unbind{&sink};
+    runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind());
+    targets = std::move(sink.Targets);
+    outputs = std::move(sink.Outputs);
+    return !targets.empty();
+}
+
+bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  double& threshold, double& area)
+{
+    const long n = long(std::min(targets.size(), outputs.size()));
+    if (n < 1)
+        return false;
+    std::vector<double> x(std::size_t(n) + 1), y(std::size_t(n) + 1);
+    if (engine::CalculateROCDuringRun(n, targetMax, 0, outputs.first(std::size_t(n)), targets.first(std::size_t(n)), x,
+                                      y, area)
+        != 0)
+        return false;
+    threshold = engine::ComputeRoundingThreshold(engine::threshold::kRoc, targets.first(std::size_t(n)),
+                                                 outputs.first(std::size_t(n)), targetMax, 0);
+    return std::isfinite(threshold);
+}
+
+bool ThresholdsCalculator::CalculateROCAndYouden(long modelIndex, double& threshold, double& area)
+{
+    (void)modelIndex; // the caller made that model current
+    if (!m_run)
+        throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
+    std::vector<double> targets, outputs;
+    if (!m_outputs(*m_run, targets, outputs))
+        return false;
+    return Youden(targets, outputs, TrainingTargetMax(*m_run), threshold, area);
+}
+
+void ThresholdsCalculator::CommitCalculations()
+{
+    if (m_run)
+        m_run->SetChanged(true);
+}
+
+void ThresholdsCalculator::Dispose() { m_run.reset(); }
+
+// --- Calibration buckets -------------------------------------------------------
+
+std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
+                                                  double targetMax, double slope, double intercept, long buckets)
+{
+    buckets = std::clamp<long>(buckets, 1, 1000);
+    std::vector<ProbabilityBucket> out(static_cast<std::size_t>(buckets));
+    std::vector<double> sums(std::size_t(buckets), 0.0);
+    for (long b = 0; b < buckets; ++b) {
+        out[std::size_t(b)].Low = double(b) / double(buckets);
+        out[std::size_t(b)].High = double(b + 1) / double(buckets);
+    }
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = 1.0 / (1.0 + std::exp(-(slope * outputs[i] + intercept)));
+        if (!std::isfinite(p))
+            continue;
+        const long b = std::clamp<long>(long(std::floor(p * double(buckets))), 0, buckets - 1);
+        ProbabilityBucket& bucket = out[std::size_t(b)];
+        ++bucket.Records;
+        bucket.Positives += targets[i] == targetMax ? 1 : 0;
+        sums[std::size_t(b)] += p;
+    }
+    for (long b = 0; b < buckets; ++b) {
+        ProbabilityBucket& bucket = out[std::size_t(b)];
+        if (bucket.Records > 0) {
+            bucket.MeanProbability = sums[std::size_t(b)] / double(bucket.Records);
+            bucket.ObservedRate = double(bucket.Positives) / double(bucket.Records);
+        }
+    }
+    return out;
+}
+
+// --- Tables and captions ---------------------------------------------------------
+
+QStringList AnalysisTable::ShownRow(std::size_t row) const
+{
+    QStringList cells;
+    if (row < Rows.size())
+        for (const AnalysisCell& cell : Rows[row])
+            cells << cell.Shown;
+    return cells;
+}
+
+QStringList AnalysisTable::FullRow(std::size_t row) const
+{
+    QStringList cells;
+    if (row < Rows.size())
+        for (const AnalysisCell& cell : Rows[row])
+            cells << cell.Full;
+    return cells;
+}
+
+QString AnalysisTable::CopyText() const
+{
+    QStringList lines{Headers.join(QLatin1Char('\t'))};
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        lines << FullRow(r).join(QLatin1Char('\t'));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString AnalysisCaption::Shown() const { return automation::NumberText::ShortenFigures(Full); }
+
+// --- LogisticAnalysisPresenter ---------------------------------------------------
+
+LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run,
+                                                     DataSetOutputs outputs)
+    : m_view(view)
+    , m_run(std::move(run))
+    , m_test(outputs ? std::move(outputs) : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+{
+    const auto headers = [this](AnalysisTableId id, QStringList names) {
+        m_tables[std::size_t(id)].Headers = std::move(names);
+    };
+    headers(AnalysisTableId::Quantiles,
+            {QStringLiteral("Quantile"), QStringLiteral("Records"), QStringLiteral("Positives"),
+             QStringLiteral("Min Probability"), QStringLiteral("Max Probability"), QStringLiteral("Mean Probability"),
+             QStringLiteral("Observed Rate")});
+    headers(AnalysisTableId::Buckets, {QStringLiteral("Probability[1]"), QStringLiteral("Records"),
+                                       QStringLiteral("Mean Probability[1]"), QStringLiteral("Observed Positives")});
+    headers(AnalysisTableId::Confusion, {QString(), QStringLiteral("Predicted Positive"),
+                                         QStringLiteral("Predicted Negative"), QStringLiteral("Total")});
+    headers(AnalysisTableId::Rates, {QStringLiteral("Measure"), QStringLiteral("Value")});
+    headers(AnalysisTableId::Cutoffs,
+            {QStringLiteral("Cutoff"), QStringLiteral("TP"), QStringLiteral("FP"), QStringLiteral("TN"),
+             QStringLiteral("FN"), QStringLiteral("Sensitivity"), QStringLiteral("Specificity"),
+             QStringLiteral("Accuracy"), QStringLiteral("PPV"), QStringLiteral("NPV")});
+    headers(AnalysisTableId::Gains, {QStringLiteral("Quantile"), QStringLiteral("Records Reached"),
+                                     QStringLiteral("Positives Reached"), QStringLiteral("Gain")});
+    headers(AnalysisTableId::Lift, {QStringLiteral("Quantile"), QStringLiteral("Records Reached"),
+                                    QStringLiteral("Lift"), QStringLiteral("Cumulative Lift")});
+    headers(AnalysisTableId::Statistics, {QStringLiteral("Statistic"), QStringLiteral("Value")});
+}
+
+std::vector<long> LogisticAnalysisPresenter::DataSets() const
+{
+    std::vector<long> sets{IRun::kTraining};
+    if (m_run && m_run->HasTestingSet())
+        sets.push_back(IRun::kValidation);
+    return sets;
+}
+
+long LogisticAnalysisPresenter::ChosenDataSet() const
+{
+    const long chosen =
+        long(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), m_run.get(), qlonglong(IRun::kTraining))
+                 .toLongLong());
+    return chosen == IRun::kValidation && m_run->HasTestingSet() ? IRun::kValidation : IRun::kTraining;
+}
+
+void LogisticAnalysisPresenter::Clear()
+{
+    m_analysed = false;
+    for (AnalysisTable& table : m_tables)
+        table.Rows.clear();
+    for (auto& chart : m_charts)
+        chart.clear();
+    m_regression = {};
+    m_fit = {};
+    m_summaryTitle.clear();
+    m_message.clear();
+    m_summary.clear();
+    m_confusionLines = {};
+    m_targets.clear();
+    m_outputs.clear();
+    m_positives = 0;
+}
+
+bool LogisticAnalysisPresenter::Analyse()
+{
+    const bool done = Compute();
+    m_view.Refreshed();
+    return done;
+}
+
+bool LogisticAnalysisPresenter::Compute()
+{
+    Clear();
+    auto model = CurrentModelOf(m_run.get());
+    if (!m_run || !model) {
+        m_message = QStringLiteral("The run has no model.");
+        return false;
+    }
+    m_dataSet = ChosenDataSet();
+    bool tested = false;
+    try {
+        tested = m_test(*m_run, m_dataSet, m_targets, m_outputs);
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
+    }
+    if (!tested) {
+        m_targets.clear();
+        m_outputs.clear();
+        m_message = QStringLiteral("The model could not be tested.");
+        return false;
+    }
+    m_targetMax = TrainingTargetMax(*m_run);
+    for (double t : m_targets)
+        m_positives += t == m_targetMax ? 1 : 0;
+    if (!ThresholdsCalculator::Youden(m_targets, m_outputs, m_targetMax, m_youden, m_area)) {
+        m_message = QStringLiteral("The %1 data hold one class only: there is no ROC curve.")
+                        .arg(DataSetWord(m_dataSet).toLower());
+        return false;
+    }
+    const double own = model->RoundingThreshold();
+    const auto atOwn = engine::CountConfusion(m_targets, m_outputs, own, m_targetMax);
+    const auto atYouden = engine::CountConfusion(m_targets, m_outputs, m_youden, m_targetMax);
+    const auto counts = [](const char* name, const engine::Confusion& c) {
+        return QStringList{QLatin1String(name), QStringLiteral("TP %1").arg(c.TP), QStringLiteral("TN %1").arg(c.TN),
+                           QStringLiteral("FP %1").arg(c.FP), QStringLiteral("FN %1").arg(c.FN)};
+    };
+    m_summaryTitle = QStringLiteral("Model %1").arg(model->Index());
+    m_summary = {
+        {DataSetWord(m_dataSet) + QStringLiteral(" records"),
+         QStringLiteral("%1 (%2 positives)").arg(qlonglong(m_targets.size())).arg(m_positives)},
+        {QStringLiteral("Area under the ROC curve"), GeneralText(m_area)},
+        {QStringLiteral("Youden threshold"), GeneralText(m_youden)},
+        {QStringLiteral("Model threshold"), GeneralText(own)},
+        {QStringLiteral("Slope"), GeneralText(model->Slope())},
+        {QStringLiteral("Intercept"), GeneralText(model->Intercept())},
+    };
+    m_confusionLines = {counts("At the model threshold", atOwn), counts("At the Youden threshold", atYouden)};
+
+    const long buckets =
+        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
+    const auto rows =
+        ProbabilityBuckets(m_targets, m_outputs, m_targetMax, model->Slope(), model->Intercept(), buckets);
+    auto& bucketRows = m_tables[std::size_t(AnalysisTableId::Buckets)].Rows;
+    for (const ProbabilityBucket& b : rows) {
+        const AnalysisCell low = Figure(b.Low), high = Figure(b.High);
+        const AnalysisCell none = Plain(QStringLiteral("--"));
+        bucketRows.push_back(
+            {{low.Shown + QStringLiteral(" - ") + high.Shown, low.Full + QStringLiteral(" - ") + high.Full},
+             Count(b.Records),
+             b.Records ? Figure(b.MeanProbability) : none,
+             b.Records ? Figure(b.ObservedRate) : none});
+    }
+    FillViews(model->Slope(), model->Intercept(), own, buckets);
+    m_analysed = true;
+    return true;
+}
+
+void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double threshold, long quantiles)
+{
+    logreg::AnalysisInput input;
+    input.Targets = m_targets;
+    input.Outputs = m_outputs;
+    input.TargetMax = m_targetMax;
+    input.Slope = slope;
+    input.Intercept = intercept;
+    input.Threshold = threshold;
+    input.Quantiles = quantiles;
+    const auto rows = [this](AnalysisTableId id) -> auto& { return m_tables[std::size_t(id)].Rows; };
+    const auto chart = [this](AnalysisChartId id) -> auto& { return m_charts[std::size_t(id)]; };
+
+    const auto regression = logreg::RegressQuantiles(input);
+    AnalysisSeries observed{QStringLiteral("Observed Rate"), charts::SeriesKind::Scatter, false, {}};
+    for (const logreg::QuantileRow& q : regression.Rows) {
+        rows(AnalysisTableId::Quantiles)
+            .push_back({Count(q.Quantile), Count(q.Records), Count(q.Positives), Figure(q.MinProbability),
+                        Figure(q.MaxProbability), Figure(q.MeanProbability), Figure(q.ObservedRate)});
+        observed.Points.emplace_back(q.MeanProbability, q.ObservedRate);
+    }
+    auto& regressionChart = chart(AnalysisChartId::QuantileRegression);
+    regressionChart.push_back(std::move(observed));
+    regressionChart.push_back({QStringLiteral("Ideal"), charts::SeriesKind::Line, false, {{0, 0}, {1, 1}}});
+    if (regression.Ok) {
+        regressionChart.push_back({QStringLiteral("Regression"),
+                                   charts::SeriesKind::Line,
+                                   false,
+                                   {{0, regression.Intercept}, {1, regression.Intercept + regression.Slope}}});
+        m_regression.Full =
+            QStringLiteral("Observed Rate = %1 x Mean Probability + %2   (R-square %3)")
+                .arg(GeneralText(regression.Slope), GeneralText(regression.Intercept), GeneralText(regression.RSquare));
+    } else {
+        m_regression.Full = QStringLiteral("The quantiles' mean probabilities are all alike: there is no line.");
+    }
+
+    const auto fit = logreg::FitView(input);
+    AnalysisSeries curve{QStringLiteral("Fitted Probability"), charts::SeriesKind::Line, false, {}};
+    for (const logreg::CurvePoint& p : fit.Curve)
+        curve.Points.emplace_back(p.Output, p.Probability);
+    AnalysisSeries records{QStringLiteral("Records"), charts::SeriesKind::Points, false, {}};
+    for (std::size_t i = 0; i < std::min(m_targets.size(), m_outputs.size()); ++i)
+        records.Points.emplace_back(m_outputs[i], m_targets[i] == m_targetMax ? 1.0 : 0.0);
+    chart(AnalysisChartId::LogisticFit).push_back(std::move(curve));
+    chart(AnalysisChartId::LogisticFit).push_back(std::move(records));
+    m_fit.Full = QStringLiteral("P[1] = 1 / (1 + exp(-(%1 x output + %2)))   Log-likelihood %3   Pseudo R-square %4")
+                     .arg(GeneralText(slope), GeneralText(intercept), GeneralText(fit.LogLikelihood),
+                          GeneralText(fit.PseudoRSquare));
+
+    const auto c = logreg::ConfusionAtThreshold(input);
+    rows(AnalysisTableId::Confusion) = {
+        {Plain(QStringLiteral("Actual Positive")), Count(c.TP), Count(c.FN), Count(c.TP + c.FN)},
+        {Plain(QStringLiteral("Actual Negative")), Count(c.FP), Count(c.TN), Count(c.FP + c.TN)},
+        {Plain(QStringLiteral("Total")), Count(c.TP + c.FP), Count(c.FN + c.TN), Count(c.Total())},
+    };
+    const std::pair<const char*, double> rates[] = {
+        {"Rounding Threshold", threshold},      {"Accuracy", c.Accuracy()},
+        {"Sensitivity", c.Sensitivity()},       {"Specificity", c.Specificity()},
+        {"PPV", c.PositivePredictiveValue()},   {"NPV", c.NegativePredictiveValue()},
+        {"Matthews Correlation", c.Matthews()},
+    };
+    for (const auto& [name, value] : rates)
+        rows(AnalysisTableId::Rates).push_back({Plain(QLatin1String(name)), Figure(value)});
+
+    for (const logreg::CutoffRow& k : logreg::CutoffPoints(input))
+        rows(AnalysisTableId::Cutoffs)
+            .push_back({Figure(k.Cutoff), Count(k.Counts.TP), Count(k.Counts.FP), Count(k.Counts.TN),
+                        Count(k.Counts.FN), Figure(k.Counts.Sensitivity()), Figure(k.Counts.Specificity()),
+                        Figure(k.Counts.Accuracy()), Figure(k.Counts.PositivePredictiveValue()),
+                        Figure(k.Counts.NegativePredictiveValue())});
+
+    AnalysisSeries gainLine{QStringLiteral("Model"), charts::SeriesKind::Line, false, {{0, 0}}};
+    AnalysisSeries liftBars{QStringLiteral("Lift"), charts::SeriesKind::Bar, false, {}};
+    AnalysisSeries liftLine{QStringLiteral("Cumulative Lift"), charts::SeriesKind::Line, true, {}};
+    for (const logreg::GainsRow& g : logreg::GainsAndLift(input)) {
+        rows(AnalysisTableId::Gains)
+            .push_back({Count(g.Quantile), Figure(g.RecordsShare), Count(g.CumulativePositives), Figure(g.Gain)});
+        rows(AnalysisTableId::Lift)
+            .push_back({Count(g.Quantile), Figure(g.RecordsShare), Figure(g.Lift), Figure(g.CumulativeLift)});
+        gainLine.Points.emplace_back(g.RecordsShare, g.Gain);
+        liftBars.Points.emplace_back(double(g.Quantile), g.Lift);
+        liftLine.Points.emplace_back(double(g.Quantile), g.CumulativeLift);
+    }
+    chart(AnalysisChartId::Gains).push_back(std::move(gainLine));
+    chart(AnalysisChartId::Gains)
+        .push_back({QStringLiteral("Random"), charts::SeriesKind::Line, false, {{0, 0}, {1, 1}}});
+    chart(AnalysisChartId::Lift).push_back(std::move(liftBars));
+    chart(AnalysisChartId::Lift).push_back(std::move(liftLine));
+
+    for (const logreg::Statistic& st : logreg::Statistics(input))
+        rows(AnalysisTableId::Statistics).push_back({Plain(QString::fromStdString(st.Name)), Figure(st.Value)});
+}
+
+QString LogisticAnalysisPresenter::SummaryShown() const
+{
+    if (!m_analysed)
+        return m_message;
+    QString text = QStringLiteral("<b>%1</b>").arg(m_summaryTitle);
+    for (const SummaryLine& line : m_summary)
+        text += QStringLiteral("<br>%1: %2").arg(line.Caption, automation::NumberText::ShortenFigures(line.Full));
+    text += QStringLiteral("<br><table>");
+    for (const QStringList& counts : m_confusionLines)
+        text += QStringLiteral("<tr><td>") + counts.join(QStringLiteral("</td><td>")) + QStringLiteral("</td></tr>");
+    return text + QStringLiteral("</table>");
+}
+
+QString LogisticAnalysisPresenter::SummaryText() const
+{
+    if (!m_analysed)
+        return m_message;
+    QStringList lines{m_summaryTitle};
+    for (const SummaryLine& line : m_summary)
+        lines << line.Caption + QLatin1Char('\t') + line.Full;
+    for (const QStringList& counts : m_confusionLines)
+        lines << counts.join(QLatin1Char('\t'));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void LogisticAnalysisPresenter::ChooseDataSet(long dataSet)
+{
+    if (!m_run || dataSet == m_dataSet)
+        return;
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
+    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(dataSet)),
+                                    m_run.get());
+    Analyse();
+}
+
+void LogisticAnalysisPresenter::UseYoudenThreshold()
+{
+    auto model = CurrentModelOf(m_run.get());
+    if (!m_analysed || !model)
+        return;
+    model->SetRoundingThreshold(m_youden);
+    model->SetTrainingAccuracy(0);
+    model->SetTestingAccuracy(0);
+    foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), m_youden, m_run.get());
+    m_changed = true;
+    Analyse();
+}
+
+void LogisticAnalysisPresenter::CalculateThresholds()
+{
+    const DataSetOutputs test = m_test;
+    const ThresholdsCalculator::ModelOutputs training = [test](IRun& run, std::vector<double>& targets,
+                                                               std::vector<double>& values) {
+        return test(run, IRun::kTraining, targets, values);
+    };
+    if (m_view.CalculateAllThresholds(m_run, training))
+        m_changed = true;
+    Analyse();
+}
+
+void LogisticAnalysisPresenter::Copy(AnalysisTableId table) { m_view.SetClipboardText(Table(table).CopyText()); }
+
+void LogisticAnalysisPresenter::CopySummary() { m_view.SetClipboardText(SummaryText()); }
+
+void LogisticAnalysisPresenter::CopyCaption(const AnalysisCaption& caption) { m_view.SetClipboardText(caption.Full); }
+
+} // namespace results

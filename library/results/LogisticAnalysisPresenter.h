@@ -1,0 +1,232 @@
+#pragma once
+#include "platform/charts/ChartModel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class IRun;
+
+namespace results {
+
+// The ROC curve and Youden's threshold of a run's models, from the outputs
+// of each model on the training set. The curve, its area and the threshold
+// are the engine's (the ROC rounding threshold: the output where
+// sensitivity + specificity - 1 is largest).
+class ThresholdsCalculator {
+public:
+    // Targets and raw outputs of the run's current model on the training set;
+    // false when the model could not be tested.
+    using ModelOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)>;
+
+    ThresholdsCalculator();
+    explicit ThresholdsCalculator(ModelOutputs outputs);
+
+    // Saves the run, so that the engine reads its current data.
+    void Init(const std::shared_ptr<IRun>& run);
+    // The threshold and the area under the curve of the run's current model
+    // (which the caller made the model of that number); false when they
+    // cannot be computed (one class only, no outputs).
+    bool CalculateROCAndYouden(long modelIndex, double& threshold, double& area);
+    // The run keeps the new thresholds: it is marked changed.
+    void CommitCalculations();
+    void Dispose();
+
+    // The engine's curve area and ROC threshold of outputs against targets
+    // (positives: targets equal to targetMax); false with one class only.
+    static bool Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                       double& threshold, double& area);
+    // The engine's test of the run's current model on the training set.
+    static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
+    // The same on a data set (IRun::kTraining or IRun::kValidation).
+    static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs);
+
+private:
+    ModelOutputs m_outputs;
+    std::shared_ptr<IRun> m_run;
+};
+
+// One row of the calibration table: the records whose fitted probability
+// falls in [Low, High).
+struct ProbabilityBucket {
+    double Low = 0, High = 0;
+    long Records = 0, Positives = 0;
+    double MeanProbability = 0; // 0 when empty
+    double ObservedRate = 0;    // 0 when empty
+};
+// `buckets` equal-width buckets of the probabilities 1 / (1 + exp(-(slope *
+// output + intercept))); a probability of 1 falls in the last bucket.
+std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
+                                                  double targetMax, double slope, double intercept, long buckets);
+
+// One cell of an analysis table: Shown is what the table shows (computed
+// figures at NumberText::kFigureDigits significant digits), Full what a
+// copy gives (every digit the value is kept with). Counts and words read
+// the same in both.
+struct AnalysisCell {
+    QString Shown, Full;
+};
+
+// A table of the analysis window: its column headers and rows.
+struct AnalysisTable {
+    QStringList Headers;
+    std::vector<std::vector<AnalysisCell>> Rows;
+    QStringList ShownRow(std::size_t row) const;
+    QStringList FullRow(std::size_t row) const;
+    // The headers and every row, tab-separated, one line each (CRLF), with
+    // the full figures.
+    QString CopyText() const;
+};
+
+// A text of the window that carries figures (the line through the
+// quantiles, the fitted curve): Full keeps them whole, Shown() as a label
+// shows them.
+struct AnalysisCaption {
+    QString Full;
+    QString Shown() const;
+};
+
+// One series of an analysis chart, as plain data.
+struct AnalysisSeries {
+    QString Name;
+    charts::SeriesKind Kind = charts::SeriesKind::Line;
+    bool Markers = false;
+    std::vector<std::pair<double, double>> Points; // argument, value
+};
+
+// The tables of the window, one per grid.
+enum class AnalysisTableId {
+    Quantiles,  // the quantile table
+    Buckets,    // the calibration buckets of the logistic fit
+    Confusion,  // the confusion matrix at the model's threshold
+    Rates,      // the rates at the model's threshold
+    Cutoffs,    // the cutoff points
+    Gains,      // gains
+    Lift,       // lift
+    Statistics, // the statistics view
+    Count
+};
+// The charts of the window besides the ROC curve.
+enum class AnalysisChartId {
+    QuantileRegression,
+    LogisticFit,
+    Gains,
+    Lift,
+    Count
+};
+
+// What the analysis presenter needs of its window.
+class ILogisticAnalysisView {
+public:
+    virtual ~ILogisticAnalysisView() = default;
+    // The figures changed (analysed again, or cleared): show them again.
+    virtual void Refreshed() = 0;
+    // Gives every model of the run the Youden threshold of its curve on the
+    // training set (the progress dialog, modal); true when it went through,
+    // false when the user cancelled or an error stopped it.
+    virtual bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
+                                        const ThresholdsCalculator::ModelOutputs& trainingOutputs) = 0;
+    virtual void SetClipboardText(const QString& text) = 0;
+};
+
+// The logistic-regression analysis without widgets: tests the run's current
+// model on the data set the run chooses for it (runfile::keys::kLrDataSet:
+// the training set, or the validation set when the run has one), and keeps
+// what the nine views show: the quantile table, the quantile regression, the
+// logistic fit, the ROC curve with its area and Youden's threshold next to
+// the model's own, the confusion matrix at the model's threshold, the cutoff
+// points, the gains, the lift and the statistics. Every figure is kept whole
+// for the copies and shown short; "Use Youden Threshold" gives the model that
+// threshold, "Calculate Thresholds..." does so for every model of the run.
+class LogisticAnalysisPresenter {
+public:
+    // Targets and outputs of the run's current model on a data set
+    // (IRun::kTraining or IRun::kValidation); false when it could not be tested.
+    using DataSetOutputs =
+        std::function<bool(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs)>;
+
+    // outputs: the engine's test when empty.
+    LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run, DataSetOutputs outputs = {});
+
+    const std::shared_ptr<IRun>& Run() const { return m_run; }
+    // The data sets the run can be analysed on: the training set, and the
+    // validation set when the run has one.
+    std::vector<long> DataSets() const;
+    // Tests the current model and computes every view; false (with the
+    // reason in the summary and every table empty) when there is no model,
+    // the model could not be tested or the data hold one class only.
+    bool Analyse();
+    // The user picks a data set: the run keeps the choice and the views
+    // follow.
+    void ChooseDataSet(long dataSet);
+    // "Use Youden Threshold".
+    void UseYoudenThreshold();
+    // "Calculate Thresholds..." (the thresholds are the training set's,
+    // whichever set is shown).
+    void CalculateThresholds();
+    // A table's copy (its full figures) to the clipboard.
+    void Copy(AnalysisTableId table);
+    // A caption's copy: the summary, the quantile line or the fitted curve,
+    // figures whole.
+    void CopySummary();
+    void CopyCaption(const AnalysisCaption& caption);
+
+    bool Analysed() const { return m_analysed; }
+    bool Changed() const { return m_changed; }
+    long DataSetShown() const { return m_dataSet; }
+    double Area() const { return m_area; }
+    double YoudenThreshold() const { return m_youden; }
+
+    const AnalysisTable& Table(AnalysisTableId id) const { return m_tables[std::size_t(id)]; }
+    const std::vector<AnalysisSeries>& Chart(AnalysisChartId id) const { return m_charts[std::size_t(id)]; }
+    const AnalysisCaption& RegressionLine() const { return m_regression; }
+    const AnalysisCaption& FitLine() const { return m_fit; }
+    // The ROC view's read-out: rich text with its figures short, and the
+    // same as plain lines with the figures whole (the copy).
+    QString SummaryShown() const;
+    QString SummaryText() const;
+
+    // What the ROC chart draws: the records tested, their class value and
+    // how many are positive.
+    const std::vector<double>& Targets() const { return m_targets; }
+    const std::vector<double>& Outputs() const { return m_outputs; }
+    double TargetMax() const { return m_targetMax; }
+    long Positives() const { return m_positives; }
+
+private:
+    // One line of the read-out: a caption and its figure (or words).
+    struct SummaryLine {
+        QString Caption;
+        QString Full; // empty: the caption alone (a title)
+    };
+
+    ILogisticAnalysisView& m_view;
+    std::shared_ptr<IRun> m_run;
+    DataSetOutputs m_test;
+    long m_dataSet = 0;
+    double m_area = 0, m_youden = 0;
+    bool m_analysed = false;
+    bool m_changed = false;
+    std::vector<double> m_targets, m_outputs;
+    double m_targetMax = 1;
+    long m_positives = 0;
+    std::array<AnalysisTable, std::size_t(AnalysisTableId::Count)> m_tables;
+    std::array<std::vector<AnalysisSeries>, std::size_t(AnalysisChartId::Count)> m_charts;
+    AnalysisCaption m_regression, m_fit;
+    QString m_summaryTitle, m_message;
+    std::vector<SummaryLine> m_summary;
+    std::array<QStringList, 2> m_confusionLines; // at the model's and at Youden's threshold
+
+    void Clear();
+    // The data set the run asks for, when it has it; else the training set.
+    long ChosenDataSet() const;
+    bool Compute();
+    void FillViews(double slope, double intercept, double threshold, long quantiles);
+};
+
+} // namespace results

@@ -1,0 +1,269 @@
+// The logistic-regression analysis without its window: the figures each
+// table shows short and keeps whole, the copies, the read-out of the ROC
+// view, what a failed analysis leaves and the threshold commands. Six
+// scripted records with the model's slope 1, intercept 0 and threshold 0,
+// so every figure can be worked out by hand.
+#include "ResultsFixture.h"
+
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/LogisticAnalysisPresenter.h"
+#include "library/results/ResultsText.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "tests/support/MissingSamples.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace resultstest;
+using results::AnalysisChartId;
+using results::AnalysisTableId;
+using results::GeneralText;
+namespace keys = runfile::keys;
+
+namespace {
+
+double Sigmoid(double x) { return 1 / (1 + std::exp(-x)); }
+
+class FakeAnalysisView final : public results::ILogisticAnalysisView {
+public:
+    void Refreshed() override { ++Refreshes; }
+    bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
+                                const results::ThresholdsCalculator::ModelOutputs& outputs) override
+    {
+        ++ThresholdRuns;
+        std::vector<double> targets, values;
+        TrainingOutputsGiven = outputs && outputs(*run, targets, values);
+        return ThresholdsGoThrough;
+    }
+    void SetClipboardText(const QString& text) override { Clipboard = text; }
+
+    int Refreshes = 0, ThresholdRuns = 0;
+    bool ThresholdsGoThrough = true;
+    bool TrainingOutputsGiven = false;
+    QString Clipboard;
+};
+
+// What the scripted test gives.
+enum class Outcome {
+    Mixed,
+    OneClass,
+    Untested,
+    Throws
+};
+
+class AnalysisPresenter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sample.Open("BreastCancerLogistic.gep"))
+            MRVN_SAMPLES_NOT_BUILT();
+        sample.Model->SetSlope(1);
+        sample.Model->SetIntercept(0);
+        sample.Model->SetRoundingThreshold(0);
+        foundation::RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 3, sample.Run.get());
+        foundation::RunHelper::SetParam(QLatin1String(keys::kBuckets), QVariant::fromValue(3L), sample.Run.get());
+        auto outcome = this->outcome;
+        auto asked = this->asked;
+        presenter = std::make_unique<results::LogisticAnalysisPresenter>(
+            view, sample.Run,
+            [outcome, asked](IRun&, long dataSet, std::vector<double>& targets, std::vector<double>& outputs) {
+                asked->push_back(dataSet);
+                if (*outcome == Outcome::Throws)
+                    throw std::runtime_error("the engine failed");
+                if (*outcome == Outcome::Untested)
+                    return false;
+                // Ranked by output: 2 (+), 1 (+), 0.5 (-), 0 (+), -1 (-), -2 (-).
+                outputs = {0.5, -1, 2, 0, -2, 1};
+                targets =
+                    *outcome == Outcome::OneClass ? std::vector<double>(6, 1.0) : std::vector<double>{0, 0, 1, 1, 0, 1};
+                return true;
+            });
+    }
+
+    const results::AnalysisTable& Table(AnalysisTableId id) const { return presenter->Table(id); }
+
+    FixedModelSample sample;
+    FakeAnalysisView view;
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>(Outcome::Mixed);
+    std::shared_ptr<std::vector<long>> asked = std::make_shared<std::vector<long>>();
+    std::unique_ptr<results::LogisticAnalysisPresenter> presenter;
+};
+
+TEST_F(AnalysisPresenter, TablesShowShortFiguresAndKeepThemWhole)
+{
+    ASSERT_TRUE(presenter->Analyse());
+    EXPECT_EQ(view.Refreshes, 1);
+    struct Case {
+        AnalysisTableId Table;
+        std::size_t Row, Column;
+        double Value;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {AnalysisTableId::Quantiles, 0, 3, Sigmoid(1), "0.731059"},
+        {AnalysisTableId::Quantiles, 0, 5, (Sigmoid(2) + Sigmoid(1)) / 2, "0.805928"},
+        {AnalysisTableId::Quantiles, 2, 4, Sigmoid(-1), "0.268941"},
+        {AnalysisTableId::Rates, 1, 1, 5.0 / 6, "0.833333"},
+        {AnalysisTableId::Cutoffs, 0, 0, 1.0 / 3, "0.333333"},
+        {AnalysisTableId::Cutoffs, 1, 5, 2.0 / 3, "0.666667"},
+        {AnalysisTableId::Gains, 0, 3, 2.0 / 3, "0.666667"},
+        {AnalysisTableId::Lift, 1, 3, 1.5, "1.5"},
+        {AnalysisTableId::Buckets, 0, 2, (Sigmoid(-1) + Sigmoid(-2)) / 2, "0.194072"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Table) << " row " << c.Row << " column " << c.Column);
+        const auto& table = Table(c.Table);
+        ASSERT_LT(c.Row, table.Rows.size());
+        ASSERT_LT(c.Column, table.Rows[c.Row].size());
+        const results::AnalysisCell& cell = table.Rows[c.Row][c.Column];
+        EXPECT_EQ(cell.Shown.toStdString(), c.Shown);
+        EXPECT_EQ(cell.Full, GeneralText(c.Value));
+    }
+    // Counts and words read the same in both forms.
+    EXPECT_EQ(Table(AnalysisTableId::Confusion).ShownRow(2), (QStringList{"Total", "4", "2", "6"}));
+    EXPECT_EQ(Table(AnalysisTableId::Confusion).FullRow(2), (QStringList{"Total", "4", "2", "6"}));
+    // The buckets' bounds: 1/3 - 2/3.
+    EXPECT_EQ(Table(AnalysisTableId::Buckets).ShownRow(1).at(0), QStringLiteral("0.333333 - 0.666667"));
+    EXPECT_EQ(Table(AnalysisTableId::Buckets).FullRow(1).at(0),
+              GeneralText(1.0 / 3) + QStringLiteral(" - ") + GeneralText(2.0 / 3));
+}
+
+TEST_F(AnalysisPresenter, CopiesGiveTheHeadersAndEveryDigit)
+{
+    ASSERT_TRUE(presenter->Analyse());
+    presenter->Copy(AnalysisTableId::Statistics);
+    const QStringList lines = view.Clipboard.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), qsizetype(Table(AnalysisTableId::Statistics).Rows.size()) + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("Statistic\tValue"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Area under the ROC Curve\t") + GeneralText(8.0 / 9)))
+        << view.Clipboard.toStdString();
+
+    presenter->Copy(AnalysisTableId::Cutoffs);
+    EXPECT_EQ(view.Clipboard.split(QStringLiteral("\r\n")).at(1).split(QLatin1Char('\t')).at(0), GeneralText(1.0 / 3));
+
+    // The read-out of the ROC view: short on screen, whole in its copy.
+    EXPECT_TRUE(presenter->SummaryShown().contains(QStringLiteral("Area under the ROC curve: 0.888889")))
+        << presenter->SummaryShown().toStdString();
+    EXPECT_FALSE(presenter->SummaryShown().contains(GeneralText(8.0 / 9)));
+    presenter->CopySummary();
+    EXPECT_TRUE(view.Clipboard.contains(QStringLiteral("Area under the ROC curve\t") + GeneralText(8.0 / 9)))
+        << view.Clipboard.toStdString();
+    EXPECT_TRUE(view.Clipboard.contains(QStringLiteral("At the model threshold\tTP 3\tTN 2\tFP 1\tFN 0")))
+        << view.Clipboard.toStdString();
+
+    // The fitted curve's line: log-likelihood ln(s(2) s(1) s(0) (1 - s(0.5)) (1 - s(-1)) (1 - s(-2))).
+    const double logLikelihood = std::log(Sigmoid(2)) + std::log(Sigmoid(1)) + std::log(Sigmoid(0))
+                                 + std::log(1 - Sigmoid(0.5)) + std::log(1 - Sigmoid(-1)) + std::log(1 - Sigmoid(-2));
+    EXPECT_TRUE(presenter->FitLine().Full.contains(QStringLiteral("Log-likelihood ") + GeneralText(logLikelihood)))
+        << presenter->FitLine().Full.toStdString();
+    EXPECT_TRUE(presenter->FitLine().Shown().contains(QStringLiteral("Log-likelihood -2.5476")))
+        << presenter->FitLine().Shown().toStdString();
+    presenter->CopyCaption(presenter->FitLine());
+    EXPECT_EQ(view.Clipboard, presenter->FitLine().Full);
+}
+
+TEST_F(AnalysisPresenter, ChartsCarryTheWholeValues)
+{
+    ASSERT_TRUE(presenter->Analyse());
+    const auto& regression = presenter->Chart(AnalysisChartId::QuantileRegression);
+    ASSERT_EQ(regression.size(), 3u); // observed, ideal, the line
+    ASSERT_EQ(regression[0].Points.size(), 3u);
+    EXPECT_DOUBLE_EQ(regression[0].Points[0].first, (Sigmoid(2) + Sigmoid(1)) / 2);
+    const auto& gains = presenter->Chart(AnalysisChartId::Gains);
+    ASSERT_EQ(gains[0].Points.size(), 4u); // from (0, 0)
+    EXPECT_DOUBLE_EQ(gains[0].Points[1].second, 2.0 / 3);
+    const auto& lift = presenter->Chart(AnalysisChartId::Lift);
+    ASSERT_EQ(lift.size(), 2u);
+    EXPECT_TRUE(lift[1].Markers);
+    EXPECT_EQ(presenter->Positives(), 3);
+    EXPECT_EQ(presenter->Targets().size(), 6u);
+}
+
+TEST_F(AnalysisPresenter, AFailedAnalysisLeavesNoFigures)
+{
+    struct Case {
+        Outcome What;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {Outcome::OneClass, "The training data hold one class only: there is no ROC curve."},
+        {Outcome::Untested, "The model could not be tested."},
+        {Outcome::Throws, "The model could not be tested."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.What));
+        *outcome = Outcome::Mixed;
+        ASSERT_TRUE(presenter->Analyse());
+        *outcome = c.What;
+        EXPECT_FALSE(presenter->Analyse());
+        EXPECT_FALSE(presenter->Analysed());
+        EXPECT_EQ(presenter->SummaryShown().toStdString(), c.Message);
+        EXPECT_EQ(presenter->SummaryText().toStdString(), c.Message);
+        for (int t = 0; t < int(AnalysisTableId::Count); ++t)
+            EXPECT_TRUE(Table(AnalysisTableId(t)).Rows.empty()) << t;
+        for (int k = 0; k < int(AnalysisChartId::Count); ++k)
+            EXPECT_TRUE(presenter->Chart(AnalysisChartId(k)).empty()) << k;
+        EXPECT_TRUE(presenter->RegressionLine().Full.isEmpty());
+        // Nothing to give the model.
+        const double before = sample.Model->RoundingThreshold();
+        presenter->UseYoudenThreshold();
+        EXPECT_EQ(sample.Model->RoundingThreshold(), before);
+        EXPECT_FALSE(presenter->Changed());
+    }
+    // Without a run (and so without a model) nothing is tested.
+    bool tested = false;
+    results::LogisticAnalysisPresenter none(view, nullptr,
+                                            [&tested](IRun&, long, std::vector<double>&, std::vector<double>&) {
+                                                tested = true;
+                                                return true;
+                                            });
+    EXPECT_FALSE(none.Analyse());
+    EXPECT_FALSE(tested);
+    EXPECT_EQ(none.SummaryShown(), QStringLiteral("The run has no model."));
+    EXPECT_EQ(none.DataSets(), std::vector<long>{IRun::kTraining});
+}
+
+TEST_F(AnalysisPresenter, YoudenThresholdGoesToTheModelAndTheRun)
+{
+    ASSERT_TRUE(presenter->Analyse());
+    sample.Model->SetTrainingAccuracy(80);
+    const double youden = presenter->YoudenThreshold();
+    presenter->UseYoudenThreshold();
+    EXPECT_TRUE(presenter->Changed());
+    EXPECT_EQ(sample.Model->RoundingThreshold(), youden);
+    EXPECT_EQ(sample.Model->TrainingAccuracy(), 0);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kThreshold), sample.Run.get()).toDouble(), youden);
+    // The views follow the new threshold.
+    EXPECT_EQ(Table(AnalysisTableId::Rates).FullRow(0).at(1), GeneralText(youden));
+    EXPECT_EQ(view.Refreshes, 2);
+}
+
+TEST_F(AnalysisPresenter, AllThresholdsAreTheTrainingSetsWhicheverSetIsShown)
+{
+    ASSERT_TRUE(sample.Run->HasTestingSet());
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kValidation, sample.Run.get());
+    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(IRun::kValidation)),
+                                    sample.Run.get());
+    ASSERT_TRUE(presenter->Analyse());
+    EXPECT_EQ(presenter->DataSetShown(), IRun::kValidation);
+    struct Case {
+        bool GoesThrough;
+        bool Changed;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.GoesThrough);
+        view.ThresholdsGoThrough = c.GoesThrough;
+        asked->clear();
+        presenter->CalculateThresholds();
+        EXPECT_TRUE(view.TrainingOutputsGiven);
+        ASSERT_FALSE(asked->empty());
+        EXPECT_EQ(asked->front(), IRun::kTraining);  // the dialog's test
+        EXPECT_EQ(asked->back(), IRun::kValidation); // the views again
+        EXPECT_EQ(presenter->Changed(), c.Changed);
+    }
+    EXPECT_EQ(view.ThresholdRuns, 2);
+}
+
+} // namespace
