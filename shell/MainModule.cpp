@@ -11,6 +11,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/shellbase/AppPaths.h"
 #include "platform/shellbase/LogWriter.h"
+#include "platform/shellbase/SettingsStore.h"
 #include "shell/DefaultPrompt.h"
 #include "shell/FileDialogs.h"
 #include "shell/InterfaceHelpers.h"
@@ -60,6 +61,9 @@ MainModule::~MainModule()
     }
     delete m_window;
     delete m_splash;
+    // What the window left to the settings' writer is in the files when
+    // the program is.
+    shellbase::SettingsStore::WaitForWrites();
 }
 
 bool MainModule::Step(int number, const std::function<void()>& body)

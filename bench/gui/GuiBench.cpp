@@ -16,13 +16,16 @@
 // long the work took to end after the click.
 //
 //   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
+//             [--stop-after=MS] [--cancel-after=MS]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
 // deploy, cancel, save (File > Save, then Save As to a new file). --runs picks the runs; --generations sets the overhead
-// run's length (default 20); --cancel-after=MS when deployment's Cancel is
-// clicked (default 3000); --busy keeps every core busy with a spinning
+// run's length (default 20); --stop-after=MS when Test All's Stop is clicked
+// after the click on Test All (default 1500: while a large run's records are
+// read; later, while the models are tested); --cancel-after=MS when
+// deployment's Cancel is clicked (default 3000); --busy keeps every core busy with a spinning
 // thread each while the steps run, as a loaded machine. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
@@ -604,6 +607,17 @@ public:
         poll->start();
     }
 
+    // With MRVN_BENCH_GAP_AT set: when the click came and the work ended, on
+    // the monotonic clock, to match with a profile of the process.
+    static void PrintClickAt(const StopClick& click, qint64 endedAt)
+    {
+        if (!qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT") || click.ClickedAt < 0)
+            return;
+        const qint64 origin = click.Clock.msecsSinceReference();
+        std::printf("    (clicked at %.3f s, the work ended at %.3f s of the monotonic clock)\n",
+                    (origin + click.ClickedAt) / 1000.0, (origin + endedAt) / 1000.0);
+    }
+
     // From the click to the form gone; a form gone with the work's end
     // (before the poll saw it) went at `endedAt`.
     static double ClosedAfter(const StopClick& click, qint64 endedAt)
@@ -634,6 +648,7 @@ public:
                         click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0);
         else
             std::printf("    (the pass ended before Stop could be clicked)\n");
+        PrintClickAt(click, endedAt);
     }
 
     // Scoring the training records' inputs to a file, to its end and
@@ -710,6 +725,7 @@ public:
                             static_cast<double>(endedAt - click.ClickedAt));
             else
                 std::printf("    (the deployment ended before Cancel could be clicked)\n");
+            PrintClickAt(click, endedAt);
         } else {
             Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
         }
@@ -753,6 +769,7 @@ int main(int argc, char* argv[])
     std::set<std::string> steps, runs;
     long generations = 20;
     int cancelAfterMs = 3000;
+    int stopAfterMs = 1500;
     bool busy = false;
     std::vector<int> numbers;
     const auto list = [](const std::string& text, std::set<std::string>& into) {
@@ -774,6 +791,8 @@ int main(int argc, char* argv[])
             generations = std::atol(a.c_str() + 14);
         else if (a.rfind("--cancel-after=", 0) == 0)
             cancelAfterMs = std::atoi(a.c_str() + 15);
+        else if (a.rfind("--stop-after=", 0) == 0)
+            stopAfterMs = std::atoi(a.c_str() + 13);
         else if (a == "--busy")
             busy = true;
         else
@@ -870,7 +889,7 @@ int main(int argc, char* argv[])
         if (wants("scoring"))
             bench.Panel("Scoring", cmd::kScoring, idle);
         if (wants("testall"))
-            bench.TestAll(1500);
+            bench.TestAll(stopAfterMs);
         if (wants("score"))
             bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000);
         if (wants("deploy"))

@@ -1,6 +1,7 @@
 #include "CalculationProgressForm.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,8 +10,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace datasets {
+
+namespace {
+
+thread_local bool tOnWorker = false;
+
+} // namespace
 
 CalculationProgressForm::CalculationProgressForm(const QString& caption, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -45,28 +54,158 @@ CalculationProgressForm::CalculationProgressForm(const QString& caption, QWidget
 
 void CalculationProgressForm::ShowStatus(const QString& text)
 {
+    if (OnWorker()) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_notedStatus = text;
+        return;
+    }
     lblValue->setText(text);
     lblValue->repaint();
 }
 
 QString CalculationProgressForm::StatusText() const { return lblValue->text(); }
 
+long CalculationProgressForm::BarMinimum() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_barMinimum;
+}
+
+long CalculationProgressForm::BarMaximum() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_barMaximum;
+}
+
+long CalculationProgressForm::BarValue() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_barValue;
+}
+
 void CalculationProgressForm::SetBarRange(long minimum, long maximum)
 {
-    m_barMinimum = minimum;
-    m_barMaximum = std::max(minimum, maximum);
-    m_barValue = std::clamp(m_barValue, m_barMinimum, m_barMaximum);
-    xpBar->setRange(static_cast<int>(m_barMinimum), static_cast<int>(m_barMaximum));
-    xpBar->setValue(static_cast<int>(m_barValue));
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_barMinimum = minimum;
+        m_barMaximum = std::max(minimum, maximum);
+        m_barValue = std::clamp(m_barValue, m_barMinimum, m_barMaximum);
+        m_barNoted = true;
+    }
+    if (!OnWorker())
+        ShowNoted();
 }
 
 void CalculationProgressForm::SetBarValue(long value)
 {
-    m_barValue = std::clamp(value, m_barMinimum, m_barMaximum);
-    xpBar->setValue(static_cast<int>(m_barValue));
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_barValue = std::clamp(value, m_barMinimum, m_barMaximum);
+        m_barNoted = true;
+    }
+    if (!OnWorker())
+        ShowNoted();
 }
 
-void CalculationProgressForm::LetEventsRun() { QCoreApplication::processEvents(); }
+void CalculationProgressForm::SetCaption(const QString& caption)
+{
+    if (OnWorker()) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_notedCaption = caption;
+        return;
+    }
+    setWindowTitle(caption);
+}
+
+void CalculationProgressForm::HideForm()
+{
+    if (!OnWorker())
+        hide();
+}
+
+void CalculationProgressForm::ShowNoted()
+{
+    long minimum = 0;
+    long maximum = 0;
+    long value = 0;
+    bool bar = false;
+    std::optional<QString> status;
+    std::optional<QString> caption;
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        minimum = m_barMinimum;
+        maximum = m_barMaximum;
+        value = m_barValue;
+        bar = m_barNoted;
+        m_barNoted = false;
+        status.swap(m_notedStatus);
+        caption.swap(m_notedCaption);
+    }
+    if (bar) {
+        xpBar->setRange(static_cast<int>(minimum), static_cast<int>(maximum));
+        xpBar->setValue(static_cast<int>(value));
+    }
+    if (status) {
+        lblValue->setText(*status);
+        lblValue->repaint();
+    }
+    if (caption)
+        setWindowTitle(*caption);
+}
+
+void CalculationProgressForm::LetEventsRun()
+{
+    if (!OnWorker())
+        QCoreApplication::processEvents();
+}
+
+bool CalculationProgressForm::OnWorker() { return tOnWorker; }
+
+void CalculationProgressForm::RunOffWindow(const std::function<void()>& work)
+{
+    std::exception_ptr error;
+    QEventLoop loop;
+    QTimer frame;
+    frame.setInterval(30);
+    QObject::connect(&frame, &QTimer::timeout, &loop, [this] { ShowNoted(); });
+    std::thread worker([&] {
+        tOnWorker = true;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    frame.start();
+    loop.exec();
+    worker.join();
+    frame.stop();
+    ShowNoted();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void CalculationProgressForm::OnWindow(const std::function<void()>& step)
+{
+    if (!OnWorker()) {
+        step();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            try {
+                step();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
 
 void CalculationProgressForm::showEvent(QShowEvent* event)
 {

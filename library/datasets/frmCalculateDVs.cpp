@@ -41,6 +41,11 @@ std::shared_ptr<IDataSet> frmCalculateDVs::Dataset() const { return m_result; }
 
 void frmCalculateDVs::Run()
 {
+    if (isVisible()) {
+        RunOffWindow([this] { Calculate(!m_functionIds.has_value()); });
+        hide();
+        return;
+    }
     LetEventsRun();
     Calculate(!m_functionIds.has_value());
 }
@@ -49,7 +54,7 @@ bool frmCalculateDVs::Continue(long pRecord, const QString& pMessage)
 {
     if (StopRequested()) {
         SetCompleted(false);
-        hide();
+        HideForm();
         return false;
     }
     ShowStatus(pMessage);
@@ -154,7 +159,7 @@ void frmCalculateDVs::Calculate(bool all)
         labels[n] = source.GetLabel(terminals);
         longLabels[n] = source.GetLongLabel(terminals);
 
-        setWindowTitle(QStringLiteral("Calculating Statistics..."));
+        SetCaption(QStringLiteral("Calculating Statistics..."));
         SetBarRange(BarMinimum(), BarMinimum() < n ? n : BarMinimum() + 1);
 
         auto result = std::make_shared<DVDataset>();
@@ -167,7 +172,7 @@ void frmCalculateDVs::Calculate(bool all)
         m_result = result;
         result->CalculateStatistics(this);
     }
-    hide();
+    HideForm();
 }
 
 } // namespace datasets

@@ -18,7 +18,8 @@ class DVDataset;
 // engine (no host access, a time limit per record), then hands them over as a
 // derived-variable data set with its statistics computed. Values that are
 // infinite or not a number are stored as 0, and the functions concerned are
-// named in the data set's error message.
+// named in the data set's error message. Shown, the form computes on a
+// worker thread (see CalculationProgressForm).
 class frmCalculateDVs final : public CalculationProgressForm {
     Q_OBJECT
 public:

@@ -74,11 +74,19 @@ long frmCalculateModels::CalculationStatus(long modelId) const
 
 void frmCalculateModels::Run()
 {
+    const auto calculate = [this] {
+        if (m_currentModelOnly)
+            CalculateCurrentModel();
+        else
+            CalculateAllModels();
+    };
+    if (isVisible()) {
+        RunOffWindow(calculate);
+        hide();
+        return;
+    }
     LetEventsRun();
-    if (m_currentModelOnly)
-        CalculateCurrentModel();
-    else
-        CalculateAllModels();
+    calculate();
 }
 
 bool frmCalculateModels::Continue(long pRecord, const QString& pMessage)
@@ -86,7 +94,7 @@ bool frmCalculateModels::Continue(long pRecord, const QString& pMessage)
     if (StopRequested()) {
         SetCompleted(false);
         m_cancelled = true;
-        hide();
+        HideForm();
         return false;
     }
     ShowStatus(pMessage);
@@ -140,12 +148,13 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
     if (!tested)
         return false;
     relay.GetRecordResults(outputs);
-    StoreModelStats(choice.Code, model, m_statistics, m_run->ProblemCategory());
+    // The run's models are shown by the window's thread: they change there.
+    OnWindow([&] { StoreModelStats(choice.Code, model, m_statistics, m_run->ProblemCategory()); });
     calcErrors = m_statistics[kCalculationErrors] > 0;
 
     if (engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(), workingPath, runFilePath)
         == 0)
-        m_run->ReloadModel(model.ModelId());
+        OnWindow([&] { m_run->ReloadModel(model.ModelId()); });
     return true;
 }
 
@@ -226,7 +235,7 @@ std::shared_ptr<DVDataset> frmCalculateModels::BuildResult(std::vector<std::vect
         response[static_cast<std::size_t>(r)] = source.GetItem(t, r);
         recordIds[static_cast<std::size_t>(r)] = source.GetRowOriginalIndex(r);
     }
-    setWindowTitle(QStringLiteral("Calculating Statistics..."));
+    SetCaption(QStringLiteral("Calculating Statistics..."));
     auto result = std::make_shared<DVDataset>();
     result->Init(m_source, recordIds, values, labels, longLabels, columnIndexes, rows, m + 1);
     return result;
@@ -263,11 +272,11 @@ void frmCalculateModels::CalculateAllModels()
     std::vector<double> outputs;
     for (long i = 0; i < m; ++i) {
         IModel& model = *models[static_cast<std::size_t>(i)];
-        setWindowTitle(QStringLiteral("Testing Model ") + QString::number(model.Index()));
+        SetCaption(QStringLiteral("Testing Model ") + QString::number(model.Index()));
         SetBarRange(1, BarMaximum());
         SetBarValue(1);
         if (!model.IsLoaded())
-            history->LoadModel(models[static_cast<std::size_t>(i)]);
+            OnWindow([&] { history->LoadModel(models[static_cast<std::size_t>(i)]); });
 
         bool tested = false;
         bool calcErrors = false;
@@ -301,7 +310,7 @@ void frmCalculateModels::CalculateAllModels()
             QString(frmCalculateDVs::ReplacedValuesMessage()).replace(QStringLiteral("%s"), errorText));
     }
     SetCompleted(true);
-    hide();
+    HideForm();
 }
 
 void frmCalculateModels::CalculateCurrentModel()
@@ -322,11 +331,11 @@ void frmCalculateModels::CalculateCurrentModel()
     const QStringList longLabels{QStringLiteral("Model ") + index, m_source->GetLongLabel(t)};
     const std::vector<long> columnIndexes{0, 1};
 
-    setWindowTitle(QStringLiteral("Testing Model ") + index);
+    SetCaption(QStringLiteral("Testing Model ") + index);
     SetBarRange(1, BarMaximum());
     SetBarValue(1);
     if (!model.IsLoaded())
-        history->LoadModel(current);
+        OnWindow([&] { history->LoadModel(current); });
 
     bool tested = false;
     bool calcErrors = false;
@@ -351,7 +360,7 @@ void frmCalculateModels::CalculateCurrentModel()
     if (tested)
         result->CalculateStatistics(this);
     SetCompleted(true);
-    hide();
+    HideForm();
 }
 
 } // namespace datasets

@@ -20,6 +20,8 @@ class IModelTestingEngine;
 // or most likely classes, lets the engine compute each tested model's
 // variable importances, and hands the outputs over as a derived-variable data
 // set (one column per model, the response last) with its statistics.
+// Shown, the form tests on a worker thread (see CalculationProgressForm);
+// the models themselves change on the window's thread.
 class frmCalculateModels final : public CalculationProgressForm {
     Q_OBJECT
 public:

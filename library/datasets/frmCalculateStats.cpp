@@ -4,13 +4,6 @@
 
 #include "interfaces/IDataSet.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
-#include <exception>
-#include <mutex>
-#include <thread>
-
 namespace datasets {
 
 frmCalculateStats::frmCalculateStats(QWidget* owner)
@@ -46,7 +39,6 @@ void frmCalculateStats::OnCancelClicked()
 {
     CalculationProgressForm::OnCancelClicked();
     m_continue = 0;
-    m_stop = true;
 }
 
 void frmCalculateStats::Advance()
@@ -77,61 +69,17 @@ void frmCalculateStats::CalculateColumnStatistics()
 
 void frmCalculateStats::CalculateColumnStatisticsOffWindow()
 {
-    // What the worker tells: the variables done and the message of the
-    // latest; the form shows them at every frame.
-    std::mutex lock;
-    QString message;
-    bool fresh = false;
-    std::atomic<long> done{0};
-    std::shared_ptr<ColumnStatisticsCollection> result;
-    std::exception_ptr error;
-
-    QEventLoop loop;
-    long shown = 0;
-    const auto showProgress = [&] {
-        QString text;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            if (fresh)
-                text = message;
-            fresh = false;
-        }
-        if (!text.isEmpty())
-            ShowMessage(text);
-        for (const long now = done.load(); shown < now; ++shown)
-            Advance();
-    };
-    QTimer frame;
-    frame.setInterval(30);
-    QObject::connect(&frame, &QTimer::timeout, &loop, showProgress);
-
     const ColumnStatisticsCalculator calculator(m_variables, m_regression);
     IDataSet& data = *m_dataSet;
-    std::thread worker([&] {
-        try {
-            result = calculator.Calculate(
-                data,
-                [&](const QString& text) {
-                    const std::lock_guard<std::mutex> guard(lock);
-                    message = text;
-                    fresh = true;
-                },
-                [&] {
-                    ++done;
-                    return !m_stop.load();
-                });
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    std::shared_ptr<ColumnStatisticsCollection> result;
+    RunOffWindow([&] {
+        result = calculator.Calculate(
+            data, [this](const QString& text) { ShowMessage(text); },
+            [this] {
+                Advance();
+                return !StopRequested();
+            });
     });
-    frame.start();
-    loop.exec();
-    worker.join();
-    frame.stop();
-    if (error)
-        std::rethrow_exception(error);
-    showProgress();
     m_statistics = result;
 }
 

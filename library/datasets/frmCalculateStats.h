@@ -2,7 +2,6 @@
 #include "CalculationProgressForm.h"
 #include "ColumnStatisticsCollection.h"
 
-#include <atomic>
 #include <memory>
 
 class IDataSet;
@@ -54,8 +53,6 @@ private:
     std::shared_ptr<IDataSet> m_dataSet;
     QString m_mode;
     long m_continue = 1;
-    // Cancel, for the worker to read.
-    std::atomic<bool> m_stop{false};
     std::shared_ptr<ColumnStatisticsCollection> m_statistics;
     const IVariableStatistics* m_variables = nullptr;
     const IEngineStatistics* m_regression = nullptr;

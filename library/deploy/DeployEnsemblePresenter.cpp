@@ -37,19 +37,6 @@ QString Dash() { return QStringLiteral("--"); }
 
 QString FitnessText(double v) { return foundation::RunHelper::FormatStatText(QString::number(v)); }
 
-// The working statistic of a model as shown, read and never written: the
-// statistics with a stored figure of their own show that figure.
-double WorkStat(const IModel& model, long statistic, bool training)
-{
-    switch (statistic) {
-    case runner::statid::kRSquare: return training ? model.TrainingRSquare() : model.TestingRSquare();
-    case runner::statid::kAccuracy: return training ? model.TrainingAccuracy() : model.TestingAccuracy();
-    case runner::statid::kCorrelation:
-        return training ? model.TrainingCorrelationCoefficient() : model.TestingCorrelationCoefficient();
-    default: return training ? model.TrainingWorkStats() : model.TestingWorkStats();
-    }
-}
-
 } // namespace
 
 bool DeployEnsemblePresenter::Init(IRun& run)
@@ -114,12 +101,13 @@ void DeployEnsemblePresenter::Fill()
                   << StaleStats::Figure(staleTraining, model, FitnessText(item->TrainingFitness()))
                   << (m_hasValidation ? StaleStats::Figure(staleTesting, model, FitnessText(item->TestingFitness()))
                                       : Dash())
-                  << StaleStats::Figure(
-                         staleTraining, model,
-                         history::HistoryHelpers::FormatWorkStat(WorkStat(model, m_statistic, true), m_statistic))
-                  << (m_hasValidation ? StaleStats::Figure(staleTesting, model,
-                                                           history::HistoryHelpers::FormatWorkStat(
-                                                               WorkStat(model, m_statistic, false), m_statistic))
+                  << StaleStats::Figure(staleTraining, model,
+                                        history::HistoryHelpers::FormatWorkStat(
+                                            history::HistoryHelpers::ShownWorkStat(model, m_statistic, 1), m_statistic))
+                  << (m_hasValidation ? StaleStats::Figure(
+                          staleTesting, model,
+                          history::HistoryHelpers::FormatWorkStat(
+                              history::HistoryHelpers::ShownWorkStat(model, m_statistic, 2), m_statistic))
                                       : Dash());
         if (item->RunNumber() != lastRun) {
             lastRun = item->RunNumber();

@@ -100,6 +100,9 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 } else if (!canTest) {
                     job.Result = -1;
                 } else {
+                    // The stop reaches the test inside its long steps too:
+                    // the evaluation of a large set asks before every block.
+                    const work::ContinueCallback goOn = [&] { return !stop.load(std::memory_order_relaxed); };
                     long counted = 0;
                     const engine::TestRecordCallback onRecord = [&](long, double&, double&, long, long& keepGoing) {
                         if (++counted == kRecordBatch) {
@@ -110,7 +113,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                         }
                     };
                     job.Result = engine::TestProblem(problem, onRecord, dataSet, 0, job.Structure, job.Statistics,
-                                                     job.Chromosome, job.Constants, user.get());
+                                                     job.Chromosome, job.Constants, user.get(), goOn);
                     processed.fetch_add(counted, std::memory_order_relaxed);
                 }
                 for (double& v : job.Statistics)

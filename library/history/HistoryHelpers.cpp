@@ -1,6 +1,8 @@
 #include "library/history/HistoryHelpers.h"
 
 #include "interfaces/IModel.h"
+#include "interfaces/IRun.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/RunHelper.h"
 #include "library/results/ResultsControlHelper.h"
@@ -236,6 +238,28 @@ bool CopyStoredWorkStats(IModel& model, long code)
         return true;
     default: return false;
     }
+}
+
+double ShownWorkStat(const IModel& model, long code, long dataSet)
+{
+    const bool training = dataSet == 1;
+    switch (code) {
+    case workstat::kRSquare: return training ? model.TrainingRSquare() : model.TestingRSquare();
+    case workstat::kAccuracy: return training ? model.TrainingAccuracy() : model.TestingAccuracy();
+    case workstat::kCorrelation:
+        return training ? model.TrainingCorrelationCoefficient() : model.TestingCorrelationCoefficient();
+    default: return training ? model.TrainingWorkStats() : model.TestingWorkStats();
+    }
+}
+
+long WorkingStatisticCode(IRun& run)
+{
+    const long fallback = DefaultStatistic(run.ProblemCategory());
+    bool ok = false;
+    const long code = foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic), &run,
+                                                      QVariant::fromValue(fallback))
+                          .toLongLong(&ok);
+    return ok ? code : fallback;
 }
 
 } // namespace history::HistoryHelpers

@@ -53,6 +53,13 @@ long DefaultStatistic(long category);
 // Codes 2, 5 and 22 are copies of stored statistics: copies them into the
 // model's working statistics and answers true; other codes change nothing.
 bool CopyStoredWorkStats(IModel& model, long code);
+// The working statistic of a model on the training (1) or testing data as
+// the History panel shows it, read and never written: codes 2, 5 and 22 read
+// the model's own stored figure, the others the figure last computed.
+double ShownWorkStat(const IModel& model, long code, long dataSet);
+// The code of the run's working statistic: the stored one, else the
+// category's default.
+long WorkingStatisticCode(IRun& run);
 
 } // namespace HistoryHelpers
 } // namespace history

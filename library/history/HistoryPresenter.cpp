@@ -595,6 +595,8 @@ QString HistoryPresenter::SummaryText() const
 
 // -------------------------------------------------------- the test driver
 
+void HistoryPresenter::SetTester(IModelBatchTester* tester) { m_tester = tester ? tester : &DefaultTester(); }
+
 bool HistoryPresenter::SaveRun(long kind, const QString& what, bool offWindow)
 {
     auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
@@ -678,6 +680,7 @@ bool HistoryPresenter::RunPass(long dataSet, const std::vector<long>& positions,
         if (i + 1 < models.size())
             m_view.SetWaitTitle(prefix + names[i + 1]);
         TestEnd(*model, results, result);
+        ++m_modelsTested;
     };
     return m_tester->TestModels(*m_run, dataSet, models, callbacks);
 }
@@ -766,6 +769,7 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
     Raise(historyevent::kBeforeTestingStarts);
     m_view.SetBusy(true);
     bool completed = false;
+    m_modelsTested = 0;
     try {
         if (!m_list)
             CreateHistoryList();
@@ -823,8 +827,13 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"), true);
             completed = ran;
             m_busy = false;
-            NotifyModelsChanged();
-            NotifyModelSelected();
+            // A pass stopped before its first model changed nothing: the
+            // other panels keep what they show (the Run panel would read the
+            // run again to draw the current model's curve).
+            if (ran || m_modelsTested > 0) {
+                NotifyModelsChanged();
+                NotifyModelSelected();
+            }
             FillModelList();
         }
     } catch (const std::exception& e) {

@@ -91,8 +91,9 @@ class HistoryPresenter {
 public:
     explicit HistoryPresenter(IHistoryView& view);
 
-    // The tester of every pass; the engine's unless a test puts another.
-    void SetTester(IModelBatchTester* tester) { m_tester = tester; }
+    // The tester of every pass; the engine's unless a test puts another
+    // (null: the engine's again).
+    void SetTester(IModelBatchTester* tester);
     // The checks a test or refresh needs first (they tell the user why
     // they refuse); the run's fitness and settings checks by default.
     std::function<bool(IRun*)> Validate;
@@ -198,6 +199,7 @@ private:
     bool m_storeThresholds = false;
     bool m_storeOutputStats = false;
     long m_testDataSet = 0;
+    std::size_t m_modelsTested = 0; // models given their figures since the test driver began
 };
 
 } // namespace history

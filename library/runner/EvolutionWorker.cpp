@@ -1,5 +1,7 @@
 #include "library/runner/EvolutionWorker.h"
 
+#include "platform/core/ReleaseElsewhere.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -37,6 +39,9 @@ EvolutionWorker::~EvolutionWorker()
         Stop();
         m_thread.join();
     }
+    // The engine's last run was built on its thread's own heap; freeing it
+    // here would hold the window's thread while that heap shrinks.
+    core::ReleaseElsewhere(std::move(m_live));
 }
 
 bool EvolutionWorker::Start(EvolveArguments arguments, NoChangeCounter counter)

@@ -1,10 +1,12 @@
 #include "platform/charts/ChartModel.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/ReleaseElsewhere.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace charts {
 
@@ -76,11 +78,41 @@ QString ChartSeries::ToolTipAt(int index) const
     return m_toolTipMaker(index, p);
 }
 
+namespace {
+
+// A series of this many points or more is freed on a thread of its own: a
+// chart of every record of a large data set holds a string or two per point.
+constexpr std::size_t kPointsFreedElsewhere = 10000;
+
+std::size_t PointsOf(const std::vector<std::unique_ptr<ChartSeries>>& series)
+{
+    std::size_t points = 0;
+    for (const auto& one : series)
+        points += one->Points().size();
+    return points;
+}
+
+// Lets go of the series, off the calling thread when they are large.
+void Release(std::vector<std::unique_ptr<ChartSeries>>& series)
+{
+    if (PointsOf(series) >= kPointsFreedElsewhere)
+        core::ReleaseElsewhere(std::exchange(series, {}));
+    else
+        series.clear();
+}
+
+} // namespace
+
+ChartModel::~ChartModel() { Release(m_series); }
+
 void ChartSeries::RemoveAllPoints()
 {
     if (m_points.empty())
         return;
-    m_points.clear();
+    if (m_points.size() >= kPointsFreedElsewhere)
+        core::ReleaseElsewhere(std::exchange(m_points, {}));
+    else
+        m_points.clear();
     m_ascending = true;
     ++m_revision;
     m_owner->Touch();
@@ -112,7 +144,7 @@ ChartSeries& ChartModel::AddSeries(const QString& name, SeriesKind kind)
 
 void ChartModel::RemoveAllSeries()
 {
-    m_series.clear();
+    Release(m_series);
     Touch();
 }
 

@@ -194,6 +194,7 @@ struct ChartTitle {
 class ChartModel {
 public:
     ChartModel() = default;
+    ~ChartModel();
     ChartModel(const ChartModel&) = delete;
     ChartModel& operator=(const ChartModel&) = delete;
 

@@ -7,6 +7,7 @@
 #include "platform/core/FunctionSet.h"
 #include "platform/core/Model.h"
 #include "platform/core/ModelHistory.h"
+#include "platform/core/ReleaseElsewhere.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/RunParameters.h"
 #include "platform/core/SqliteConnection.h"
@@ -236,7 +237,14 @@ Run::Run(QObject* parent)
     , m_models(std::make_unique<ModelHistory>([this](Model& m) { BindModel(m); }))
 {}
 
-Run::~Run() { CloseRun(); }
+Run::~Run()
+{
+    CloseRun();
+    // The data sets go on a thread of their own: closing a million-record
+    // run never holds the thread that closed it.
+    ReleaseElsewhere(std::vector<std::shared_ptr<CoreDataSet>>{std::move(m_training), std::move(m_validation),
+                                                               std::move(m_testingSeries)});
+}
 
 void Run::CloseRun()
 {

@@ -181,141 +181,196 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     return EvolveProblem(problem, callbacks, request, resultFile, resultCount, user, callbacks.Threads);
 }
 
-long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
-                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user)
+namespace {
+
+// What a test works from once the model was checked against the run.
+struct TestPlan {
+    const FitnessFunction* Fitness = nullptr;
+    SymbolSet Symbols;
+    GenomeShape Shape;
+    int Linking = 0;
+};
+
+// Checks the problem and the model; result::kOk and the plan, or the code
+// of the refusal.
+long PlanTest(const Problem& problem, const ModelStructure& structure, std::span<const int> chromosome,
+              std::span<const double> constants, TestPlan& plan)
 {
     const std::string refused = CheckProblem(problem);
     SetLastResultMessage(refused);
     if (!refused.empty())
         return result::kBadSettings;
-    try {
-        const EvolutionSettings& s = problem.Settings;
-        const FitnessFunction* fitness = FindFitnessFunction(s.Fitness.Id);
-        if (!fitness)
-            return result::kBadSettings;
-        SymbolSet symbols(problem.Functions, problem.Training.Variables, s.HasConstants());
-        const int head = structure.Head > 0 ? structure.Head : s.Head;
-        const int cpg = structure.ConstantsPerGene >= 0 ? structure.ConstantsPerGene : s.ConstantsPerGene;
-        GenomeShape shape = GenomeShape::Make(1, head, std::max(1, symbols.MaxArity()), s.HasConstants(), cpg);
-        const int genes = structure.Genes > 0 ? structure.Genes
-                                              : static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
-        shape = GenomeShape::Make(genes, head, std::max(1, symbols.MaxArity()), s.HasConstants(), cpg);
-        if (genes < 1 || static_cast<int>(chromosome.size()) != shape.Length()
-            || static_cast<int>(constants.size()) < shape.ConstantCount()
-            || !IsValidChromosome(shape, symbols, chromosome))
+    const EvolutionSettings& s = problem.Settings;
+    plan.Fitness = FindFitnessFunction(s.Fitness.Id);
+    if (!plan.Fitness)
+        return result::kBadSettings;
+    plan.Symbols = SymbolSet(problem.Functions, problem.Training.Variables, s.HasConstants());
+    const int head = structure.Head > 0 ? structure.Head : s.Head;
+    const int cpg = structure.ConstantsPerGene >= 0 ? structure.ConstantsPerGene : s.ConstantsPerGene;
+    const int arity = std::max(1, plan.Symbols.MaxArity());
+    GenomeShape shape = GenomeShape::Make(1, head, arity, s.HasConstants(), cpg);
+    const int genes =
+        structure.Genes > 0 ? structure.Genes : static_cast<int>(chromosome.size()) / std::max(1, shape.GeneLength());
+    plan.Shape = GenomeShape::Make(genes, head, arity, s.HasConstants(), cpg);
+    if (genes < 1 || static_cast<int>(chromosome.size()) != plan.Shape.Length()
+        || static_cast<int>(constants.size()) < plan.Shape.ConstantCount()
+        || !IsValidChromosome(plan.Shape, plan.Symbols, chromosome))
+        return result::kBadModel;
+    // The genes are joined two at a time by the linking function.
+    plan.Linking = structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction;
+    if (plan.Shape.Genes > 1) {
+        const CatalogueFunction* link = FindCatalogueFunction(plan.Linking);
+        if (!link || link->Arity != 2)
             return result::kBadModel;
-        // The genes are joined two at a time by the linking function.
-        const int linking = structure.LinkingFunction >= 0 ? structure.LinkingFunction : s.LinkingFunction;
-        if (shape.Genes > 1) {
-            const CatalogueFunction* link = FindCatalogueFunction(linking);
-            if (!link || link->Arity != 2)
-                return result::kBadModel;
-        }
+    }
+    return result::kOk;
+}
 
-        // The loaded sets are this test's own: moved, not copied.
-        Dataset train = std::move(problem.Training), test = std::move(problem.Testing);
-        if (!AddDerivedColumns(symbols, problem.Functions, user, train))
+// The test itself on sets it only reads, their derived columns already in
+// place. `goOn` is asked between the steps and before every block of records
+// evaluated, until the first record goes to `onRecord`: a no ends the test
+// with result::kStopped, no record handed out and no statistic written.
+long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train, const Dataset& test,
+             const TestRecordCallback& onRecord, long dataSet, long recordCount, const ModelStructure& structure,
+             std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+             IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    const EvolutionSettings& s = problem.Settings;
+    const GenomeShape& shape = plan.Shape;
+    if (!work::GoOn(goOn))
+        return result::kStopped;
+    // Classes of every set are cut at the training threshold.
+    double threshold = structure.RoundingThreshold;
+    const bool classes = IsClassCategory(s.ProblemCategory);
+    double trainTargetMax = 0;
+    if (classes && train.Rows > 0) {
+        trainTargetMax = *std::max_element(train.Target.begin(), train.Target.end());
+        if (std::isnan(threshold)) {
+            Program trainProgram;
+            Decode(shape, plan.Symbols, chromosome, constants.first(shape.ConstantCount()), plan.Linking,
+                   trainProgram);
+            Evaluator trainEvaluator;
+            std::vector<double> trainOut(train.Rows);
+            std::size_t trainErrors = 0;
+            if (!trainEvaluator.EvaluateWhile(trainProgram, train, trainOut, user, goOn, trainErrors))
+                return result::kStopped;
+            for (double& v : trainOut)
+                if (std::isnan(v))
+                    v = 0.0;
+            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax);
+            if (!work::GoOn(goOn))
+                return result::kStopped;
+        }
+    }
+    Dataset both;
+    const Dataset* chosen = nullptr;
+    switch (dataSet) {
+    case 1: chosen = &train; break;
+    case 2: chosen = &test; break;
+    case 100:
+        both = Concatenate(train, test);
+        chosen = &both;
+        break;
+    default: return result::kDataMissing;
+    }
+    const Dataset& data = *chosen;
+    if (data.Rows == 0)
+        return result::kDataMissing;
+
+    Program program;
+    Decode(shape, plan.Symbols, chromosome, constants.first(shape.ConstantCount()), plan.Linking, program);
+    Evaluator evaluator;
+    std::vector<double> out(data.Rows);
+    std::size_t errors = 0;
+    if (!evaluator.EvaluateWhile(program, data, out, user, goOn, errors))
+        return result::kStopped;
+    // A calculation error zeroes a fitness in evolution only: a test
+    // measures the model over the records that evaluate and counts the
+    // others.
+    // Without errors every record is valid: the set itself is measured.
+    Dataset kept;
+    std::vector<double> keptOut;
+    if (errors > 0)
+        KeepEvaluatedRecords(data, out, kept, keptOut);
+    const Dataset& valid = errors > 0 ? kept : data;
+    const std::span<const double> validOut =
+        errors > 0 ? std::span<const double>(keptOut) : std::span<const double>(out);
+    if (!work::GoOn(goOn))
+        return result::kStopped;
+
+    FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
+    ctx.User = user;
+    // Only the training records fit the threshold (or the model brings
+    // its stored one); every set, the training set included, is cut at
+    // it, in the fitness as in the confusion matrix.
+    if (classes)
+        ctx.ClassThreshold = threshold;
+    ModelFacts facts;
+    facts.ProgramSize = program.Size;
+    facts.MinSize = shape.Genes;
+    facts.MaxSize = shape.Genes * (shape.Head + shape.Tail);
+    std::vector<int> counts;
+    CountVariables(program, data.Variables, counts);
+    facts.VariablesUsed = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
+    facts.Variables = static_cast<int>(data.Variables);
+    const double fit = ComputeFitness(*plan.Fitness, ctx, validOut, 0, facts);
+    if (!work::GoOn(goOn))
+        return result::kStopped;
+    // The most the model could score is that of the whole set.
+    FitnessContext whole;
+    if (errors > 0) {
+        whole = FitnessContext::Make(data, s.Fitness, dataSet == 2);
+    } else {
+        whole = ctx;
+        const FitnessContext plain;
+        whole.User = plain.User;
+        whole.ClassThreshold = plain.ClassThreshold;
+    }
+    const double maxFitness = plan.Fitness->Max(whole);
+    if (!work::GoOn(goOn))
+        return result::kStopped;
+
+    std::vector<char> isError(data.Rows);
+    for (std::size_t r = 0; r < data.Rows; ++r) {
+        isError[r] = std::isnan(out[r]);
+        if (isError[r])
+            out[r] = 0.0;
+    }
+    if (onRecord) {
+        const std::size_t limit = recordCount > 0 ? std::min<std::size_t>(recordCount, data.Rows) : data.Rows;
+        long keepGoing = 1;
+        for (std::size_t r = 0; r < limit && keepGoing != 0; ++r) {
+            double target = data.Target[r], value = out[r];
+            try {
+                onRecord(static_cast<long>(r), target, value, isError[r] ? 1L : 0L, keepGoing);
+            } catch (...) {
+                return result::kCallbackFailed;
+            }
+        }
+    }
+    FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, statistics);
+    if (classes)
+        FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, statistics);
+    return result::kOk;
+}
+
+} // namespace
+
+long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    try {
+        TestPlan plan;
+        if (const long refused = PlanTest(problem, structure, chromosome, constants, plan); refused != result::kOk)
+            return refused;
+        // The loaded sets are this test's own: the derived columns go into them.
+        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, problem.Training))
             return result::kUdfTraining;
-        if (!AddDerivedColumns(symbols, problem.Functions, user, test))
+        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, problem.Testing))
             return result::kUdfTesting;
-        // Classes of every set are cut at the training threshold.
-        double threshold = structure.RoundingThreshold;
-        const bool classes = IsClassCategory(s.ProblemCategory);
-        double trainTargetMax = 0;
-        if (classes && train.Rows > 0) {
-            trainTargetMax = *std::max_element(train.Target.begin(), train.Target.end());
-            if (std::isnan(threshold)) {
-                Program trainProgram;
-                Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), linking, trainProgram);
-                Evaluator trainEvaluator;
-                std::vector<double> trainOut(train.Rows);
-                trainEvaluator.Evaluate(trainProgram, train, trainOut, user);
-                for (double& v : trainOut)
-                    if (std::isnan(v))
-                        v = 0.0;
-                threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax);
-            }
-        }
-        Dataset data;
-        switch (dataSet) {
-        case 1: data = std::move(train); break;
-        case 2: data = std::move(test); break;
-        case 100: data = Concatenate(train, test); break;
-        default: return result::kDataMissing;
-        }
-        if (data.Rows == 0)
-            return result::kDataMissing;
-
-        Program program;
-        Decode(shape, symbols, chromosome, constants.first(shape.ConstantCount()), linking, program);
-        Evaluator evaluator;
-        std::vector<double> out(data.Rows);
-        const std::size_t errors = evaluator.Evaluate(program, data, out, user);
-        // A calculation error zeroes a fitness in evolution only: a test
-        // measures the model over the records that evaluate and counts the
-        // others.
-        // Without errors every record is valid: the set itself is measured.
-        Dataset kept;
-        std::vector<double> keptOut;
-        if (errors > 0)
-            KeepEvaluatedRecords(data, out, kept, keptOut);
-        const Dataset& valid = errors > 0 ? kept : data;
-        const std::span<const double> validOut =
-            errors > 0 ? std::span<const double>(keptOut) : std::span<const double>(out);
-
-        FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
-        ctx.User = user;
-        // Only the training records fit the threshold (or the model brings
-        // its stored one); every set, the training set included, is cut at
-        // it, in the fitness as in the confusion matrix.
-        if (classes)
-            ctx.ClassThreshold = threshold;
-        ModelFacts facts;
-        facts.ProgramSize = program.Size;
-        facts.MinSize = shape.Genes;
-        facts.MaxSize = shape.Genes * (shape.Head + shape.Tail);
-        std::vector<int> counts;
-        CountVariables(program, data.Variables, counts);
-        facts.VariablesUsed =
-            static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
-        facts.Variables = static_cast<int>(data.Variables);
-        const double fit = ComputeFitness(*fitness, ctx, validOut, 0, facts);
-        // The most the model could score is that of the whole set.
-        FitnessContext whole;
-        if (errors > 0) {
-            whole = FitnessContext::Make(data, s.Fitness, dataSet == 2);
-        } else {
-            whole = ctx;
-            const FitnessContext plain;
-            whole.User = plain.User;
-            whole.ClassThreshold = plain.ClassThreshold;
-        }
-        const double maxFitness = fitness->Max(whole);
-
-        std::vector<char> isError(data.Rows);
-        for (std::size_t r = 0; r < data.Rows; ++r) {
-            isError[r] = std::isnan(out[r]);
-            if (isError[r])
-                out[r] = 0.0;
-        }
-        if (onRecord) {
-            const std::size_t limit = recordCount > 0 ? std::min<std::size_t>(recordCount, data.Rows) : data.Rows;
-            long keepGoing = 1;
-            for (std::size_t r = 0; r < limit && keepGoing != 0; ++r) {
-                double target = data.Target[r], value = out[r];
-                try {
-                    onRecord(static_cast<long>(r), target, value, isError[r] ? 1L : 0L, keepGoing);
-                } catch (...) {
-                    return result::kCallbackFailed;
-                }
-            }
-        }
-        FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2,
-                                 statistics);
-        if (classes)
-            FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, statistics);
-        return result::kOk;
+        return RunTest(problem, plan, problem.Training, problem.Testing, onRecord, dataSet, recordCount, structure,
+                       statistics, chromosome, constants, user, goOn);
     } catch (const std::bad_alloc&) {
         return -2147024882L;
     } catch (...) {
@@ -325,11 +380,31 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
 
 long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user)
+                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
 {
-    Problem copy = problem;
-    return TestProblem(std::move(copy), onRecord, dataSet, recordCount, structure, statistics, chromosome, constants,
-                       user);
+    try {
+        TestPlan plan;
+        if (const long refused = PlanTest(problem, structure, chromosome, constants, plan); refused != result::kOk)
+            return refused;
+        // The sets are read in place, never copied, unless derived columns
+        // must join them: tests of many models share one problem, and a
+        // copy of a large run's records per model would cost more than the
+        // test itself.
+        if (plan.Symbols.UdfCount() == 0)
+            return RunTest(problem, plan, problem.Training, problem.Testing, onRecord, dataSet, recordCount,
+                           structure, statistics, chromosome, constants, user, goOn);
+        Dataset train = problem.Training, test = problem.Testing;
+        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, train))
+            return result::kUdfTraining;
+        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, test))
+            return result::kUdfTesting;
+        return RunTest(problem, plan, train, test, onRecord, dataSet, recordCount, structure, statistics, chromosome,
+                       constants, user, goOn);
+    } catch (const std::bad_alloc&) {
+        return -2147024882L;
+    } catch (...) {
+        return result::kCallbackFailed;
+    }
 }
 
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
@@ -348,7 +423,7 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     if (custom)
         user = custom.get();
     const long code = TestProblem(std::move(problem), onRecord, dataSet, recordCount, structure, statistics, chromosome,
-                                  constants, user);
+                                  constants, user, goOn);
     out = code;
     return code;
 }

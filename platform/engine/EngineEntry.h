@@ -45,7 +45,10 @@ using TestRecordCallback =
 // such model the run's settings apply. `recordCount` caps the records the
 // callback sees (0: all). A callback answering 0 ends the per-record calls;
 // the statistics still cover the whole set. `goOn` is asked while the
-// records are read: a no ends the test there with result::kStopped.
+// records are read, and then while the model is evaluated (before every
+// block of records) and between the steps of its test until the first
+// record goes to the callback: a no ends the test there with
+// result::kStopped, no record handed out and no statistic written.
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                    const std::string& runPath, const std::string& runFilePath, long flag, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
@@ -67,13 +70,19 @@ struct ModelStructure {
     double RoundingThreshold = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The sets are read in place: tests of many models may share one problem
+// on several threads (a run with static user functions copies the sets to
+// add their columns). `goOn` as for TestingMainFF, from the evaluation on.
 long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user = nullptr);
-// The same on a problem the test may take apart (its sets are moved).
+                 std::span<const double> constants, IUserFunctions* user = nullptr,
+                 const work::ContinueCallback& goOn = {});
+// The same on a problem the test may change (the derived columns join its
+// sets).
 long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user = nullptr);
+                 std::span<const double> constants, IUserFunctions* user = nullptr,
+                 const work::ContinueCallback& goOn = {});
 
 // Writes the models to `path` through a temporary file in the same folder
 // that is renamed over it, so a reader never sees half a file. Raises

@@ -62,12 +62,17 @@ void Evaluator::EvaluateBlock(const Program& program, const Dataset& data, std::
 }
 
 std::size_t Evaluator::EvaluateBlocks(const Program& program, const Dataset& data, std::span<double> out,
-                                      IUserFunctions* user, bool untilError)
+                                      IUserFunctions* user, bool untilError, const std::function<bool()>* goOn,
+                                      bool* stopped)
 {
     const std::size_t rows = std::min(out.size(), data.Rows);
     std::size_t errors = 0;
     m_rowsDone = 0;
     for (std::size_t r = 0; r < rows; r += kBlock) {
+        if (goOn && !(*goOn)()) {
+            *stopped = true;
+            break;
+        }
         const std::size_t count = std::min(kBlock, rows - r);
         m_rowsDone += count;
         double* block = out.data() + r;
@@ -90,6 +95,14 @@ std::size_t Evaluator::EvaluateUntilError(const Program& program, const Dataset&
                                           IUserFunctions* user)
 {
     return EvaluateBlocks(program, data, out, user, true);
+}
+
+bool Evaluator::EvaluateWhile(const Program& program, const Dataset& data, std::span<double> out,
+                              IUserFunctions* user, const std::function<bool()>& goOn, std::size_t& errors)
+{
+    bool stopped = false;
+    errors = EvaluateBlocks(program, data, out, user, false, goOn ? &goOn : nullptr, &stopped);
+    return !stopped;
 }
 
 bool Evaluator::HasDdfs(const Program& program)

@@ -37,6 +37,12 @@ public:
     // would.
     std::size_t EvaluateUntilError(const Program& program, const Dataset& data, std::span<double> out,
                                    IUserFunctions* user = nullptr);
+    // The same as Evaluate, asking `goOn` before every block: a no ends the
+    // evaluation there and answers false (RowsDone() tells how far it came);
+    // true when every record was computed, with the undefined ones counted
+    // into `errors`. A test of a large set stops within a block this way.
+    bool EvaluateWhile(const Program& program, const Dataset& data, std::span<double> out, IUserFunctions* user,
+                       const std::function<bool()>& goOn, std::size_t& errors);
     // The columns that Shared steps read (each as long as the data evaluated),
     // until changed; the caller keeps them alive.
     void UseSharedColumns(const double* const* columns) { m_shared = columns; }
@@ -78,8 +84,11 @@ private:
         std::vector<double> Buffers; // MaxDepth blocks of m_stride values
     };
     void Reserve(int depth);
+    // Null `goOn`: every block; otherwise blocks while it says yes (`stopped`
+    // tells whether it said no).
     std::size_t EvaluateBlocks(const Program& program, const Dataset& data, std::span<double> out, IUserFunctions* user,
-                               bool untilError);
+                               bool untilError, const std::function<bool()>* goOn = nullptr,
+                               bool* stopped = nullptr);
     // Runs a task until a step needs a DDF result still to come, or to its
     // end; the DDF steps met go to m_calls.
     // Steps `user` already knows the values of are answered on the way.

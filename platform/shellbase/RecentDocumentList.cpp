@@ -43,7 +43,7 @@ void RecentDocumentList::Save() const
             settings->setValue(prefix + QStringLiteral("Extra"), m_entries[i].Extra);
     }
     settings->endGroup();
-    settings->sync();
+    SettingsStore::Commit(std::move(settings));
 }
 
 void RecentDocumentList::Trim()

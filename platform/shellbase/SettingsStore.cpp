@@ -1,8 +1,14 @@
 #include "platform/shellbase/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 namespace shellbase {
 
@@ -21,10 +27,100 @@ QString SafeFileName(QString application)
     return application;
 }
 
+// The thread that writes the files handed to Commit, and how many it has
+// still to write.
+struct Writer {
+    std::mutex Lock;
+    std::condition_variable Idle;
+    long Pending = 0;
+    QThread* Thread = nullptr;
+};
+
+Writer& TheWriter()
+{
+    static Writer writer;
+    return writer;
+}
+
+void StopWriter()
+{
+    SettingsStore::WaitForWrites();
+    Writer& writer = TheWriter();
+    QThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(writer.Lock);
+        thread = std::exchange(writer.Thread, nullptr);
+    }
+    if (thread) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
+
+// The writer thread, started on first use; nullptr when the file is to be
+// written by the caller.
+QThread* WriterThread()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    Writer& writer = TheWriter();
+    std::lock_guard<std::mutex> guard(writer.Lock);
+    if (!writer.Thread) {
+        writer.Thread = new QThread;
+        writer.Thread->setObjectName(QStringLiteral("SettingsWriter"));
+        writer.Thread->start();
+        // Pending writes end before the application object does.
+        qAddPostRoutine(&StopWriter);
+    }
+    return writer.Thread;
+}
+
 } // namespace
+
+void SettingsStore::Commit(std::unique_ptr<QSettings> settings)
+{
+    if (!settings)
+        return;
+    QThread* thread = WriterThread();
+    if (!thread) {
+        settings->sync();
+        return;
+    }
+    Writer& writer = TheWriter();
+    {
+        std::lock_guard<std::mutex> guard(writer.Lock);
+        ++writer.Pending;
+    }
+    QSettings* moved = settings.release();
+    moved->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        moved,
+        [moved] {
+            moved->sync();
+            delete moved;
+            Writer& w = TheWriter();
+            {
+                std::lock_guard<std::mutex> guard(w.Lock);
+                --w.Pending;
+            }
+            w.Idle.notify_all();
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsStore::WaitForWrites()
+{
+    Writer& writer = TheWriter();
+    std::unique_lock<std::mutex> guard(writer.Lock);
+    writer.Idle.wait(guard, [&] { return writer.Pending == 0; });
+}
 
 void SettingsStore::SetRoot(const QString& folder)
 {
+    // What was handed to the writer goes to the folder it was meant for.
+    WaitForWrites();
     QMutexLocker lock(&g_rootMutex);
     g_root = folder;
 }
@@ -66,7 +162,7 @@ void SettingsStore::Save(const QString& application, const QString& section, con
     settings->beginGroup(section);
     settings->setValue(key, value);
     settings->endGroup();
-    settings->sync();
+    Commit(std::move(settings));
 }
 
 } // namespace shellbase

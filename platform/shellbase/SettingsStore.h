@@ -24,6 +24,17 @@ public:
     static QString Get(const QString& application, const QString& section, const QString& key,
                        const QString& fallback = QString());
     static void Save(const QString& application, const QString& section, const QString& key, const QString& value);
+
+    // Writes what was set in settings to its file. The values are seen at
+    // once by every QSettings of the process on that file; the file itself
+    // (a locked, synced replacement, which waits for the disk) is written on
+    // a thread of the store's own when called on the window's thread, in the
+    // order of the calls. Elsewhere, or without an application object, it
+    // is written before the call returns.
+    static void Commit(std::unique_ptr<QSettings> settings);
+    // Waits until every file handed to Commit is written. The application
+    // object's end waits too.
+    static void WaitForWrites();
 };
 
 } // namespace shellbase

@@ -1,6 +1,7 @@
 // Long work on a large run can be stopped and leaves the run as it was: the
-// History panel's Test All and the Results panel's test of the model stopped
-// by their wait form's Stop, scoring to a file stopped by the Scoring panel's
+// History panel's Test All (as it reads the records, and while it tests the
+// models) and the Results panel's test of the model stopped by their wait
+// form's Stop, scoring to a file stopped by the Scoring panel's
 // own Stop, a deployment and opening the run stopped by their wait form's
 // Cancel, on a generated run of 100,000 records. A Stop pressed as the work
 // starts ends it while the records are read, not after. Afterwards the window
@@ -19,6 +20,9 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
+#include "library/history/BatchTester.h"
+#include "library/history/HistoryPresenter.h"
+#include "library/history/ctlHistory.h"
 #include "library/foundation/frmWait.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsPresenter.h"
@@ -36,7 +40,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -164,6 +167,41 @@ private:
     QTimer m_timer;
 };
 
+// The engine's tester, with the wait form's Stop clicked as soon as
+// `stopAfter` models were delivered, while the tests of the others go on, as
+// the user clicks it in the middle of a pass; it notes the models delivered.
+class StopWhileTesting final : public history::IModelBatchTester {
+public:
+    StopWhileTesting(QWidget* panel, std::size_t stopAfter) : m_panel(panel), m_stopAfter(stopAfter) {}
+
+    bool TestModels(IRun& run, long dataSet, const std::vector<std::shared_ptr<IModel>>& models,
+                    const history::BatchCallbacks& callbacks) override
+    {
+        history::BatchCallbacks watched = callbacks;
+        watched.Done = [&](std::size_t i, std::span<const double> statistics, long result) {
+            callbacks.Done(i, statistics, result);
+            Delivered.push_back(models[i]);
+            if (Delivered.size() != m_stopAfter || !m_panel)
+                return;
+            auto* wait = m_panel->findChild<foundation::frmWait*>();
+            auto* stop = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+            if (stop) {
+                stop->click();
+                Clicked = true;
+            }
+        };
+        return m_engine.TestModels(run, dataSet, models, watched);
+    }
+
+    std::vector<std::shared_ptr<IModel>> Delivered;
+    bool Clicked = false;
+
+private:
+    history::EngineBatchTester m_engine;
+    QPointer<QWidget> m_panel;
+    std::size_t m_stopAfter;
+};
+
 class LongWorkStopJourney : public JourneyFixture {
 public:
     static void SetUpTestSuite()
@@ -235,6 +273,57 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
     for (const auto& model : run->Models()->Items())
         EXPECT_NE(model->TestingFitness(), 0) << "model " << model->ModelId() << " untested";
+    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
+}
+
+// Stopped while the models are tested, after the first one was delivered:
+// that model keeps its new figures, the others theirs, the user's file is
+// untouched, and the panel answers.
+TEST_F(LongWorkStopJourney, TestAllStoppedWhileTestingKeepsTheFiguresOfTheModelsDelivered)
+{
+    shell::BaseChild* window = OpenWithModels();
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const auto models = run->Models()->Items();
+    ASSERT_GE(models.size(), 2u) << "a stop after the first model needs more than one";
+    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+    auto* panel = qobject_cast<history::ctlHistory*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    // A figure no test gives: a model tested shows its own instead.
+    constexpr double kUntested = -12345;
+    for (const auto& model : models)
+        model->SetTestingFitness(kUntested);
+    const QByteArray fileBefore = Checksum(s_run);
+
+    StopWhileTesting tester(panel, 1);
+    panel->Presenter().SetTester(&tester);
+    struct EngineAgain {
+        history::HistoryPresenter& Presenter;
+        ~EngineAgain() { Presenter.SetTester(nullptr); }
+    } engineAgain{panel->Presenter()};
+    {
+        TurnProbe probe(Folder());
+        ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the pass";
+    }
+    ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
+    ASSERT_EQ(tester.Delivered.size(), 1u) << "models delivered after the Stop";
+    const std::shared_ptr<IModel> tested = tester.Delivered.front();
+    for (const auto& model : models)
+        if (model == tested)
+            EXPECT_NE(model->TestingFitness(), kUntested) << "the model delivered before the Stop lost its figures";
+        else
+            EXPECT_EQ(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " tested after the Stop";
+    EXPECT_EQ(Checksum(s_run), fileBefore);
+
+    // The panel answers: Test All runs to its end, every model gets its
+    // figures, the one tested before the same again.
+    const double testedFitness = tested->TestingFitness();
+    panel->Presenter().SetTester(nullptr);
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
+    for (const auto& model : models)
+        EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " untested";
+    EXPECT_EQ(tested->TestingFitness(), testedFitness);
     EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
 }
 

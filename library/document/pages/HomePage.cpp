@@ -177,6 +177,11 @@ void HomePage::RefreshScreen(bool applyDefault)
 
 void HomePage::SetCaption(const QString& markup)
 {
+    // The screen shown is made of this very markup: making it again would
+    // only wait for Qt Quick to compile what it has (a save names the run
+    // the list already leads with).
+    if (m_page && m_errors.isEmpty() && markup == m_caption)
+        return;
     m_caption = markup;
     m_errors.clear();
     // The element that called in may be part of the old screen: it goes once

@@ -27,6 +27,8 @@
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/TimeSeriesHelpers.h"
+#include "library/history/HistoryHelpers.h"
+#include "library/runner/StatsCalculations.h"
 #include "interfaces/IAppPaths.h"
 
 #include <QFile>
@@ -80,20 +82,6 @@ QString SettingsRowText(const QString& id, const QString& label, const QString& 
     const QString& font = kFont;
     return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td>") + font + label
            + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
-}
-
-// Names of the working statistic of the model history (keys::kWorkingStatistic).
-QString WorkingStatisticLabel(long statistic)
-{
-    switch (statistic) {
-    case 0: return QStringLiteral("Fitness");
-    case 1: return QStringLiteral("Correlation Coefficient");
-    case 2: return QStringLiteral("R-square");
-    case 3: return QStringLiteral("MSE");
-    case 4: return QStringLiteral("RMSE");
-    case 5: return QStringLiteral("Accuracy");
-    default: return QStringLiteral("Statistic");
-    }
 }
 
 // The model holds figures for the validation (time series: testing) set:
@@ -378,8 +366,7 @@ void RunHTMLPage::FillCategoryRows()
         return;
     }
     const bool staleTesting = Stale(*current, 2);
-    Replace(QStringLiteral("Model/Settings/ForceTestRS"),
-            staleTesting ? staleText : Figure(current->TestingRSquare()));
+    Replace(QStringLiteral("Model/Settings/ForceTestRS"), staleTesting ? staleText : Figure(current->TestingRSquare()));
     Replace(QStringLiteral("Model/Settings/ForceTestCC"),
             staleTesting ? staleText : Figure(current->TestingCorrelationCoefficient()));
     Replace(QStringLiteral("Model/Result/TestClassificationError"),
@@ -540,12 +527,11 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
         AppendModelTable(*current, classLike, category, testing, section, untested);
     }
     if (untested)
-        section.prepend(
-            QStringLiteral("<p align='center'>") + kUntestedFont
-            + (category == categories::kTimeSeries
-                   ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
-                   : QStringLiteral("To evaluate the performance on the validation set, test all the "))
-            + QStringLiteral("models in the History Panel.</font></p>"));
+        section.prepend(QStringLiteral("<p align='center'>") + kUntestedFont
+                        + (category == categories::kTimeSeries
+                               ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
+                               : QStringLiteral("To evaluate the performance on the validation set, test all the "))
+                        + QStringLiteral("models in the History Panel.</font></p>"));
     return section;
 }
 
@@ -595,23 +581,30 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         untested = true;
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
-               + QStringLiteral("'>") + kCodeFont
-               + model.Expression() + QStringLiteral("</font></td></tr></table><br>");
+               + QStringLiteral("'>") + kCodeFont + model.Expression()
+               + QStringLiteral("</font></td></tr></table><br>");
 }
 
 QString RunHTMLPage::WorkingStatisticName() const
 {
-    const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
-    return WorkingStatisticLabel(statistic);
+    const QString name =
+        runner::StatsCalculations::GetStatisticName(history::HistoryHelpers::WorkingStatisticCode(*m_run));
+    return name.isEmpty() ? QStringLiteral("Statistic") : name;
 }
 
+// The working statistic as the History panel shows it: the model's own
+// stored figure where the statistic has one (R-square, accuracy,
+// correlation), "--" where the model could not be evaluated or the figure
+// was never computed.
 QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
 {
     if (Stale(model, which))
         return foundation::StaleStats::Text();
-    const double value = which == 1 ? model.TrainingWorkStats() : model.TestingWorkStats();
-    const long statistic = RunHelper::GetParam(keys::kWorkingStatistic, m_run.get(), 0).toLongLong();
-    return Figure(statistic == 5 ? RunHelper::FormatPercentValue(value) : RunHelper::FormatStat(value));
+    if ((which == 1 ? model.TrainingCalcError() : model.TestingCalcError()) != 0)
+        return QStringLiteral("--");
+    const long code = history::HistoryHelpers::WorkingStatisticCode(*m_run);
+    return Figure(
+        history::HistoryHelpers::FormatWorkStat(history::HistoryHelpers::ShownWorkStat(model, code, which), code));
 }
 
 QString RunHTMLPage::VariableUsageText(IModel& model) const

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include <sqlite3.h>
@@ -244,6 +247,8 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
 
 namespace {
 std::atomic<long> s_stoppedReads{0};
+// From this many records on, the count of a table is watched.
+constexpr std::int64_t kWatchedCountRows = 100000;
 
 // The go-on question of one read, shared by the threads that read its parts:
 // once answered no, it stays no.
@@ -270,7 +275,10 @@ private:
 
 // Asks the question from inside SQLite while one of its statements runs (a
 // count or a search scans the whole table before its first row): a no
-// interrupts the statement. Only while the read asks one.
+// interrupts the statement. Only while the read asks one. SQLite calls its
+// progress handler between the steps of its program only, and the count of
+// a large table is one step that reads every page: while it runs a watcher
+// asks and interrupts the connection (SQLite checks for that page by page).
 class StatementStop {
 public:
     StatementStop(SqliteDb& db, ReadStop& stop) : m_db(db), m_stop(stop)
@@ -286,9 +294,49 @@ public:
     StatementStop(const StatementStop&) = delete;
     StatementStop& operator=(const StatementStop&) = delete;
 
+    // Runs `step` (one long step of SQLite's) with the watcher asking.
+    template <class Step>
+    void Watching(const Step& step)
+    {
+        if (!m_stop.Asks()) {
+            step();
+            return;
+        }
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool ended = false;
+        std::thread watcher([&] {
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, kWatchEvery, [&] { return ended; }))
+                if (m_stop.Stopped()) {
+                    // Safe from another thread while the connection is
+                    // open; it stays open until the watcher was joined.
+                    sqlite3_interrupt(m_db.Handle());
+                    return;
+                }
+        });
+        struct Join {
+            std::mutex& Mutex;
+            std::condition_variable& Wake;
+            bool& Ended;
+            std::thread& Watcher;
+            ~Join()
+            {
+                {
+                    std::lock_guard lock(Mutex);
+                    Ended = true;
+                }
+                Wake.notify_one();
+                Watcher.join();
+            }
+        } join{mutex, wake, ended, watcher};
+        step();
+    }
+
 private:
     // About a millisecond of SQLite's work.
     static constexpr int kSteps = 20000;
+    static constexpr std::chrono::milliseconds kWatchEvery{10};
     static int Ask(void* self) { return static_cast<StatementStop*>(self)->m_stop.Stopped() ? 1 : 0; }
     SqliteDb& m_db;
     ReadStop& m_stop;
@@ -327,18 +375,37 @@ template <class Interrupt, class Check>
 DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop)
 {
     checkStop(0);
-    const auto asking = interrupt(m_db);
+    auto asking = interrupt(m_db);
     DataMatrix m;
     const int columns = DataColumnCount(table);
     if (columns == 0)
         return m;
-    const int rows = DataRowCount(table);
+    // The count of a large table takes long in one step: it is watched.
+    // Its highest row id (found at once) tells whether the table is large.
+    int rows = 0;
+    const auto count = [&] { rows = DataRowCount(table); };
+    const bool large = [&] {
+        auto highest = m_db->Prepare(std::string("SELECT max(rowid) FROM ") + DataTableName(table));
+        return highest.Step() && highest.GetInt64(0) >= kWatchedCountRows;
+    }();
+    if (asking && large)
+        asking->Watching(count);
+    else
+        count();
     m.Columns = columns;
     m.Rows = rows;
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     m.Values.reserve(cells);
     AdviseLargePages(m.Values.data(), cells * sizeof(double));
-    m.Values.assign(cells, 0.0);
+    // The memory of a large table is taken (and cleared) a share at a time,
+    // the question asked between shares: this alone takes seconds on a
+    // loaded machine.
+    constexpr std::size_t kClearCells = std::size_t{1} << 20;
+    while (m.Values.size() < cells) {
+        if (!m.Values.empty())
+            checkStop(0);
+        m.Values.resize(std::min(cells, m.Values.size() + kClearCells), 0.0);
+    }
     m.RowIds.resize(rows);
 
     std::string select = "SELECT ";

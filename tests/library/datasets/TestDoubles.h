@@ -13,10 +13,15 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace datasets::test {
@@ -345,6 +350,38 @@ public:
         importanceCalls.push_back(modelId);
         return importanceResult;
     }
+};
+
+// Notes the threads a double is called on, and can hold the first call
+// until the test lets it go (at most ten seconds, so that work held on the
+// window's thread fails instead of hanging).
+class ThreadNotes {
+public:
+    void Note()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_threads.insert(std::this_thread::get_id());
+        }
+        Entered = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Hold && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::set<std::thread::id> Threads() const
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_threads;
+    }
+    bool OnlyOn(std::thread::id thread) const { return Threads() == std::set<std::thread::id>{thread}; }
+    bool NeverOn(std::thread::id thread) const { return Threads().count(thread) == 0; }
+
+    std::atomic<bool> Hold{false};
+    std::atomic<bool> Entered{false};
+
+private:
+    mutable std::mutex m_lock;
+    std::set<std::thread::id> m_threads;
 };
 
 } // namespace datasets::test

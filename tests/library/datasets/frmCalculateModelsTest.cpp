@@ -4,8 +4,10 @@
 #include "library/datasets/frmCalculateModels.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,21 @@ namespace {
 
 // A classification run with training records whose response is 0, 1, 1, 0
 // and three models with ids 11, 12, 13 numbered 3, 5, 7.
-struct ModelRun {
-    FakeRun run;
-    FakeEngine engine;
+std::vector<double> Column(const IDataSet& set, int column)
+{
+    std::vector<double> values;
+    for (int r = 0; r < set.Rows(); ++r)
+        values.push_back(set.GetItem(column, r));
+    return values;
+}
+
+template <class RunType = FakeRun, class EngineType = FakeEngine>
+struct RunWithModels {
+    RunType run;
+    EngineType engine;
     std::shared_ptr<TableDataSet> training;
 
-    ModelRun()
+    RunWithModels()
     {
         training = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{1, 2, 3, 4}, {0, 1, 1, 0}},
                                                   std::vector<long>{1, 2, 3, 4});
@@ -39,13 +50,52 @@ struct ModelRun {
     }
     FakeModel& Model(int position) { return *run.history.models[static_cast<std::size_t>(position - 1)]; }
 };
+using ModelRun = RunWithModels<>;
 
-std::vector<double> Column(const IDataSet& set, int column)
+// A run whose models' reloads, and an engine whose tests, are watched (see
+// ThreadNotes).
+class WatchedRun final : public FakeRun {
+public:
+    void ReloadModel(long modelId) override
+    {
+        notes.Note();
+        FakeRun::ReloadModel(modelId);
+    }
+    ThreadNotes notes;
+};
+
+class WatchedEngine final : public FakeEngine {
+public:
+    long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
+                       long modelId, const std::string& workingPath, const std::string& runFilePath,
+                       std::span<double> statistics, std::span<const int> chromosome,
+                       std::span<const double> constants) override
+    {
+        notes.Note();
+        if (fails)
+            throw MrvnError(53, "WatchedEngine", "File not found");
+        return FakeEngine::TestingMainFF(engineKind, callback, dataSetCode, recordCount, modelId, workingPath,
+                                         runFilePath, statistics, chromosome, constants);
+    }
+    ThreadNotes notes;
+    bool fails = false;
+};
+using WatchedModelRun = RunWithModels<WatchedRun, WatchedEngine>;
+
+// Shows the form modally as a large data set does; a form that never ends
+// is hidden after ten seconds so that the test fails instead of hanging.
+void ShowModally(frmCalculateModels& form)
 {
-    std::vector<double> values;
-    for (int r = 0; r < set.Rows(); ++r)
-        values.push_back(set.GetItem(column, r));
-    return values;
+    QTimer::singleShot(10000, &form, [&] { form.hide(); });
+    form.exec();
+}
+
+std::vector<std::vector<double>> ColumnsOf(const IDataSet& set)
+{
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c < set.Columns(); ++c)
+        columns.push_back(Column(set, c));
+    return columns;
 }
 
 } // namespace
@@ -290,4 +340,132 @@ TEST(frmCalculateModels, AnEngineThatCannotReadTheRunTestsNothing)
     ASSERT_TRUE(form.Result());
     EXPECT_EQ(form.CalculationStatus(12), 0);
     EXPECT_FALSE(form.Result()->HasGlobalRecordStatistics());
+}
+
+// Shown modally, the form tests the models on a thread of its own and gives
+// what a direct run gives; the models change on the window's thread.
+TEST(frmCalculateModels, ShownItTestsOffTheWindowsThreadWhatADirectRunGives)
+{
+    const struct {
+        const char* name;
+        long dataChoice, outputType;
+        bool currentOnly;
+        std::function<void(WatchedModelRun&)> setUp;
+    } cases[] = {
+        {"every model, raw outputs, one refused", 0, 0, false,
+         [](WatchedModelRun& m) {
+             m.engine.answers[11].outputs = {0.1, 0.9, 0.4, 0.2};
+             m.engine.answers[12].outputs = {5, 6, 7, 8};
+             m.engine.answers[12].statistics = {{1, 0.75}, {2, 0.5}, {4, 1}, {11, 3}, {12, 1}, {13, 2}, {14, 4}};
+             m.engine.answers[13].result = 1;
+             m.Model(1).loaded = false;
+         }},
+        {"the current model's classes on the validation set", 1, 2, true,
+         [](WatchedModelRun& m) {
+             m.run.engineKind = 2;
+             m.Model(2).constants = {1.5, 2.5};
+             m.Model(2).loaded = false;
+             m.engine.answers[12].outputs = {0.3, 0.8};
+             m.engine.answers[12].statistics = {{1, 0.6}, {4, 1}, {26, 9}};
+         }},
+        {"the current model's probabilities on both sets", 2, 1, true,
+         [](WatchedModelRun& m) {
+             m.Model(2).stdev = 2;
+             m.engine.answers[12].outputs = {1, 2, 3, 4, 5, 6};
+         }},
+        {"original data tests nothing", 3, 0, false, [](WatchedModelRun&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedModelRun directRun;
+        c.setUp(directRun);
+        frmCalculateModels direct;
+        direct.SetEngine(&directRun.engine);
+        auto directSource = c.dataChoice == 1 ? directRun.run.dataSets[IRun::kValidation] : directRun.training;
+        direct.Init(&directRun.run, directSource, c.dataChoice, c.outputType, c.currentOnly);
+        direct.Run();
+
+        WatchedModelRun shownRun;
+        c.setUp(shownRun);
+        frmCalculateModels shown;
+        shown.SetEngine(&shownRun.engine);
+        auto shownSource = c.dataChoice == 1 ? shownRun.run.dataSets[IRun::kValidation] : shownRun.training;
+        shown.Init(&shownRun.run, shownSource, c.dataChoice, c.outputType, c.currentOnly);
+        ShowModally(shown);
+        ASSERT_FALSE(shown.RunError().has_value()) << shown.RunError()->Description();
+        EXPECT_TRUE(shown.isHidden());
+        EXPECT_EQ(shown.Completed(), direct.Completed());
+        EXPECT_FALSE(shown.Cancelled());
+        ASSERT_TRUE(shown.Result());
+        ASSERT_TRUE(direct.Result());
+        EXPECT_EQ(ColumnsOf(*shown.Result()), ColumnsOf(*direct.Result()));
+        EXPECT_EQ(shown.Result()->ErrorMessage(), direct.Result()->ErrorMessage());
+        EXPECT_EQ(shown.Result()->HasGlobalRecordStatistics(), direct.Result()->HasGlobalRecordStatistics());
+        EXPECT_EQ(shown.windowTitle(), direct.windowTitle());
+        for (long id : {11, 12, 13})
+            EXPECT_EQ(shown.CalculationStatus(id), direct.CalculationStatus(id)) << id;
+        for (int i = 0; i < frmCalculateModels::kStatisticsCount; ++i)
+            EXPECT_EQ(shown.GetModelStatistic(i), direct.GetModelStatistic(i)) << i;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(shownRun.Model(i).stored, directRun.Model(i).stored) << i;
+        EXPECT_EQ(shownRun.run.history.loads, directRun.run.history.loads);
+        EXPECT_EQ(shownRun.run.reloaded, directRun.run.reloaded);
+        EXPECT_EQ(shownRun.engine.calls.size(), directRun.engine.calls.size());
+        EXPECT_EQ(shownRun.engine.notes.Threads().empty(), shownRun.engine.calls.empty());
+        EXPECT_TRUE(shownRun.engine.notes.NeverOn(std::this_thread::get_id()))
+            << "a model was tested on the window's thread";
+        if (!shownRun.run.reloaded.empty())
+            EXPECT_TRUE(shownRun.run.notes.OnlyOn(std::this_thread::get_id()))
+                << "a model was reloaded off the window's thread";
+    }
+}
+
+// While the worker tests a model, the window's thread turns: Cancel is
+// clicked then, and the form ends cancelled without a result.
+TEST(frmCalculateModels, ShownTheWindowAnswersWhileAModelIsTestedAndCancelStops)
+{
+    WatchedModelRun m;
+    m.engine.answers[11].outputs = std::vector<double>(20, 1.0);
+    m.engine.notes.Hold = true;
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, false);
+    bool clickedWhileHeld = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (!m.engine.notes.Entered || clickedWhileHeld || !form.isVisible())
+            return;
+        form.cmdStop->click();
+        clickedWhileHeld = m.engine.notes.Hold;
+        m.engine.notes.Hold = false;
+    });
+    turn.start();
+    ShowModally(form);
+    turn.stop();
+    m.engine.notes.Hold = false;
+    EXPECT_TRUE(clickedWhileHeld) << "the window's thread took no turn while a model was tested";
+    EXPECT_FALSE(form.RunError().has_value());
+    EXPECT_TRUE(form.Cancelled());
+    EXPECT_FALSE(form.Completed());
+    EXPECT_FALSE(form.Dataset());
+    EXPECT_EQ(m.engine.calls.size(), 1u);
+    EXPECT_TRUE(m.engine.importanceCalls.empty());
+    EXPECT_TRUE(m.run.reloaded.empty());
+    EXPECT_TRUE(form.isHidden());
+}
+
+// An error of the engine on the worker reaches the caller of the modal show.
+TEST(frmCalculateModels, ShownAnErrorOfTheEngineReachesTheCaller)
+{
+    WatchedModelRun m;
+    m.engine.fails = true;
+    frmCalculateModels form;
+    form.SetEngine(&m.engine);
+    form.Init(&m.run, m.training, 0, 0, true);
+    ShowModally(form);
+    ASSERT_TRUE(form.RunError().has_value());
+    EXPECT_EQ(form.RunError()->Number(), 53);
+    EXPECT_FALSE(form.Dataset());
+    EXPECT_TRUE(form.isHidden());
 }

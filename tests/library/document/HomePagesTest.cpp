@@ -774,3 +774,27 @@ TEST_F(MarkupScreenTest, MissingTemplatesGiveAnEmptyScreenAndBrokenOnesAMessage)
 }
 
 } // namespace
+
+// Showing the screen again for the same recent runs keeps the screen shown
+// (nothing to compile again); a changed list makes a new one that shows it.
+TEST_F(MarkupScreenTest, TheSameRecentRunsKeepTheScreenAndAChangedListMakesANewOne)
+{
+    document::HomePage page;
+    Show(page);
+    QQuickItem* shown = page.Screen();
+    const QString caption = page.Caption();
+    page.Update();
+    QApplication::processEvents();
+    EXPECT_EQ(page.Screen(), shown);
+    EXPECT_EQ(page.Caption(), caption);
+    EXPECT_EQ(Elements(page, "RecentRun").size(), 2U);
+
+    m_list.Add("Wine.gep", "/runs/Wine.gep", 1);
+    page.Update();
+    QApplication::processEvents();
+    ASSERT_TRUE(page.Screen());
+    EXPECT_NE(page.Screen(), shown);
+    const auto runs = Elements(page, "RecentRun");
+    ASSERT_EQ(runs.size(), 3U);
+    EXPECT_EQ(runs[0]->property("tag").toString(), QLatin1String("/runs/Wine.gep"));
+}

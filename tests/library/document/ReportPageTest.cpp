@@ -10,6 +10,9 @@
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/pages/WebBrowserHelper.h"
 #include "library/foundation/RegistryLib.h"
+#include "library/foundation/RunHelper.h"
+#include "library/history/HistoryHelpers.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "shell/BaseChild.h"
 
 #include <QCoreApplication>
@@ -151,6 +154,69 @@ TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
     const int pixels = format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize)
                                                                       : int(format.fontPointSize() * 96 / 72);
     EXPECT_GE(pixels, 12);
+}
+
+// After a run only the figures a model was evaluated with are stored: the
+// report's working statistic (R-square here) reads every model's own stored
+// figure, as the History panel does, the older models' too; a figure the
+// model does not hold reads "--", never 0.
+TEST_F(ReportPageTest, ModelHistoryShowsEveryModelsStoredWorkingStatistic)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->HasTestingSet());
+    foundation::RunHelper::SetParam(QString::fromLatin1(runfile::keys::kWorkingStatistic),
+                                    QVariant::fromValue(history::workstat::kRSquare), run.get());
+    const double missing = -11111;
+    const struct {
+        long Index;
+        double TrainingRSquare, TestingRSquare;
+        const char* Training;
+        const char* Testing;
+    } cases[] = {
+        {1, 0.75, 0.5, "0.75", "0.5"},
+        {2, 0.9125, 0.8, "0.9125", "0.8"},
+        {3, missing, missing, "--", "--"},
+    };
+    IModelHistory* models = run->Models();
+    for (const auto& c : cases) {
+        auto model = models->NewModel(*run);
+        model->SetIndex(c.Index);
+        model->SetTrainingFitness(500);
+        model->SetTrainingRSquare(c.TrainingRSquare);
+        model->SetTestingFitness(400);
+        model->SetTestingMaxFitness(1000);
+        model->SetTestingRSquare(c.TestingRSquare);
+        models->SetCurrentModel(model);
+    }
+
+    QTextBrowser browser;
+    browser.resize(1200, 800);
+    browser.setHtml(Page(run, true));
+    QTextDocument* page = browser.document();
+    const auto cellText = [](QTextTable& table, int row, int column) {
+        QTextCursor at = table.cellAt(row, column).firstCursorPosition();
+        at.setPosition(table.cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return at.selectedText().trimmed().remove(QChar(0xA0));
+    };
+    QTextCursor from(page);
+    for (const auto& c : cases) {
+        const QTextCursor heading = page->find(QStringLiteral("Model Id"), from);
+        ASSERT_FALSE(heading.isNull()) << "no table for model " << c.Index;
+        from = heading;
+        QTextTable* table = heading.currentTable();
+        ASSERT_NE(table, nullptr);
+        const QTextTableCell first = table->cellAt(heading);
+        const int row = first.row(), column = first.column();
+        ASSERT_EQ(cellText(*table, row + 1, column), QString::number(c.Index));
+        EXPECT_EQ(cellText(*table, row, column + 7), QStringLiteral("Training R-square"));
+        EXPECT_EQ(cellText(*table, row, column + 8), QStringLiteral("Validation R-square"));
+        const QString locale = QLocale().decimalPoint();
+        EXPECT_EQ(cellText(*table, row + 1, column + 7), QString::fromLatin1(c.Training).replace(".", locale))
+            << "model " << c.Index;
+        EXPECT_EQ(cellText(*table, row + 1, column + 8), QString::fromLatin1(c.Testing).replace(".", locale))
+            << "model " << c.Index;
+    }
 }
 
 TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)

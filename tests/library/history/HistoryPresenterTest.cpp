@@ -210,6 +210,40 @@ TEST_F(HistoryPresenterTest, StopEndsThePassAndSkipsTheTestingPass)
     EXPECT_FALSE(presenter->Busy());
 }
 
+// The other panels hear of new figures only when a model got some: a pass
+// stopped before its first model tells them nothing (the Run panel would
+// test the current model again to draw its curve).
+TEST_F(HistoryPresenterTest, APassStoppedBeforeItsFirstModelTellsTheOtherPanelsNothing)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    struct Case {
+        const char* Name;
+        bool StopAtOnce;
+        long StopAfter; // 0: not stopped on the way
+        bool Told;
+    };
+    const Case cases[] = {
+        {"stopped before the first model", true, 0, false},
+        {"stopped after two models", false, 2, true},
+        {"to its end", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view.Events.clear();
+        view.StopNow = c.StopAtOnce;
+        tester.StopAfter = c.StopAfter;
+        tester.OnStop = [this] { view.StopNow = true; };
+        EXPECT_EQ(presenter->TestAndRefresh(testaction::kTestAll), !c.StopAtOnce && c.StopAfter == 0);
+        const auto told = [&](int event) {
+            return std::find(view.Events.begin(), view.Events.end(), event) != view.Events.end();
+        };
+        EXPECT_EQ(told(historyevent::kModelsChanged), c.Told);
+        EXPECT_EQ(told(historyevent::kModelSelected), c.Told);
+        EXPECT_EQ(view.Events.back(), historyevent::kTestingFinishes);
+        EXPECT_FALSE(presenter->Busy());
+    }
+}
+
 TEST_F(HistoryPresenterTest, RefusedChecksChangeNothing)
 {
     OPEN_OR_SKIP("Diabetes.gep", 2);

@@ -53,6 +53,48 @@ TEST(ChartModel, PointsKeepBoundsOrderAndRevision)
     EXPECT_EQ(s.MaxValue(), 0);
 }
 
+// Points let go of, small or large (a large series is freed off the calling
+// thread), are gone at once; the series starts again from nothing and text
+// shared with the points freed elsewhere stays whole here.
+TEST(ChartModel, RemovedPointsAreGoneAtOnceWhateverTheirNumber)
+{
+    const QString shared = QStringLiteral("Target, Record %1").arg(7);
+    for (const int count : {3, 10000, 60000}) {
+        ChartModel model;
+        for (int k = 0; k < 2; ++k) {
+            ChartSeries& s = model.AddSeries(QStringLiteral("S%1").arg(k));
+            s.Reserve(count);
+            for (int i = 0; i < count; ++i)
+                s.AddPoint(i, i % 97, shared);
+        }
+        ChartSeries& first = model.Series(0);
+        const quint64 revision = first.PointsRevision();
+        first.RemoveAllPoints();
+        EXPECT_EQ(first.PointCount(), 0) << count;
+        EXPECT_GT(first.PointsRevision(), revision) << count;
+        EXPECT_EQ(first.MaxValue(), 0) << count;
+        first.AddPoint(1, -4, shared);
+        EXPECT_EQ(first.PointCount(), 1) << count;
+        EXPECT_EQ(first.MinValue(), -4) << count;
+        EXPECT_EQ(first.Point(0).ToolTip, shared) << count;
+
+        const quint64 modelRevision = model.Revision();
+        model.RemoveAllSeries();
+        EXPECT_EQ(model.SeriesCount(), 0) << count;
+        EXPECT_GT(model.Revision(), modelRevision) << count;
+        model.AddSeries(QStringLiteral("again")).AddPoint(0, 1);
+        EXPECT_EQ(model.Series(0).PointCount(), 1) << count;
+    }
+    // The model's own end with a large series still in it.
+    {
+        ChartModel model;
+        ChartSeries& s = model.AddSeries(QStringLiteral("large"));
+        for (int i = 0; i < 30000; ++i)
+            s.AddPoint(i, i, shared);
+    }
+    EXPECT_EQ(shared, QStringLiteral("Target, Record 7"));
+}
+
 TEST(ChartModel, OutOfRangeIndexesRaiseSubscriptError)
 {
     ChartModel model;

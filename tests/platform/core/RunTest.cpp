@@ -72,6 +72,47 @@ TEST_F(RunTest, SavingToAnotherPathWritesACopyAndStaysOnTheWorkingFile)
     EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(copy.toStdString()).ReadParameters(), keys::kGenes), 4);
 }
 
+// A closed run lets go of its working copy at once and leaves the user's
+// file as it was; its data sets are freed off the closing thread, but never
+// from under a holder that still reads them.
+TEST_F(RunTest, ADestroyedRunLetsGoOfItsFilesAtOnceAndItsDataSetsOnlyWhenNobodyHoldsThem)
+{
+    QFile user(m_user);
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    const QByteArray before = user.readAll();
+    user.close();
+
+    for (int round = 0; round < 20; ++round) {
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(m_dir.Path().string());
+        std::shared_ptr<core::Run> run = round == 0 ? std::move(m_run) : core::RunFiles::OpenRunFile(m_user, options);
+        ASSERT_TRUE(run);
+        const QString working = run->Path();
+        ASSERT_NE(working, m_user);
+        ASSERT_TRUE(QFileInfo::exists(working));
+        // Every other round a reader keeps the training set past the run.
+        std::shared_ptr<IDataSet> kept = round % 2 == 0 ? run->GetDataset(1) : nullptr;
+        std::vector<double> values;
+        if (kept)
+            for (int row = 0; row < kept->Rows(); ++row)
+                values.push_back(kept->GetItem(0, row));
+        run.reset();
+        EXPECT_FALSE(QFileInfo::exists(working)) << round;
+        if (kept) {
+            // Read while the run's own references go elsewhere.
+            for (int pass = 0; pass < 200; ++pass)
+                for (int row = 0; row < kept->Rows(); ++row)
+                    ASSERT_EQ(kept->GetItem(0, row), values[static_cast<size_t>(row)]) << round;
+            EXPECT_EQ(kept->Rows(), 6);
+        }
+    }
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), before);
+    // Only the user's file is left in the folder.
+    const QStringList left = QDir(QString::fromStdString(m_dir.Path().string())).entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList{QStringLiteral("run.gep")});
+}
+
 TEST_F(RunTest, MovingTheRunToAnotherFileMovesItsConnectionOrNothing)
 {
     const QString working = m_run->Path();

@@ -12,6 +12,10 @@
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/Evaluator.h"
+#include "platform/engine/Genome.h"
+#include "platform/engine/Program.h"
+#include "platform/engine/RoundingThresholds.h"
 #include "platform/engine/Statistics.h"
 #include "tests/support/MissingSamples.h"
 
@@ -288,6 +292,139 @@ TEST(EngineEntry, TheSunspotsTimeSeriesEvolvesOnItsWindowsAndReportsUpsAndDowns)
     EXPECT_DOUBLE_EQ(stats[stat::kFitness], best.TrainFitness);
     EXPECT_GT(stats[stat::kUpDownHits] + stats[stat::kUpDownErrors], 0.0);
     EXPECT_NEAR(stats[stat::kUpDownAccuracy] + stats[stat::kUpDownError], 100.0, 1e-9);
+}
+
+// The same figures, an undefined one where the other has one.
+bool SameFigures(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
+}
+
+// A model's test stops inside its long steps: the evaluation of the records
+// asks before every block, and each step after it asks once, until the
+// first record goes to the callback. Whichever question is answered no, the
+// test ends right there as stopped, hands out no record and writes no
+// statistic; a test whose every question is answered yes is the same as one
+// without the question.
+TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
+{
+    constexpr std::size_t kBlocks = 12;
+    constexpr std::size_t kRows = kBlocks * Evaluator::kBlock + 100;
+    constexpr std::size_t kTestRows = 4 * Evaluator::kBlock;
+    struct Case {
+        const char* Name;
+        long DataSet;
+        bool Classes; // classification with the threshold worked out on the training records first
+        std::size_t Blocks; // of the records evaluated, at least
+    };
+    const Case cases[] = {
+        {"training", 1, false, kBlocks - 4},
+        {"validation", 2, false, 4},
+        {"both sets", 100, false, kBlocks},
+        {"validation of a class model", 2, true, kBlocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Problem p = enginetest::MakeProblem(kRows, 2, [&](const double* x) {
+            return c.Classes ? (x[0] > 0 ? 1.0 : 0.0) : x[0] / (x[1] + 2);
+        }, {0, 1, 2, 3});
+        enginetest::SplitTesting(p, kTestRows);
+        p.Settings.Genes = 1;
+        p.Settings.Head = 1;
+        p.Settings.Fitness.Id = 6;
+        if (c.Classes) {
+            p.Settings.ProblemCategory = 1;
+            p.Settings.Fitness.ProblemCategory = 1;
+            p.Settings.Fitness.Id = 11;
+            p.Settings.Fitness.Reward = 1;
+            p.Settings.Fitness.Punishment = -0.5;
+            p.Settings.Fitness.ThresholdType = threshold::kRoc;
+        }
+        const std::vector<int> chromosome = {3, codes::VariableCode(0), codes::VariableCode(1)};
+        long records = 0;
+        const TestRecordCallback onRecord = [&](long, double&, double&, long, long&) { ++records; };
+
+        std::vector<double> plain(stat::kCount);
+        ASSERT_EQ(TestProblem(p, onRecord, c.DataSet, 0, {}, plain, chromosome, {}), result::kOk);
+        const long allRecords = records;
+
+        // Every question answered yes: the same test, asked at least once a block.
+        long questions = 0;
+        records = 0;
+        std::vector<double> asked(stat::kCount);
+        ASSERT_EQ(TestProblem(p, onRecord, c.DataSet, 0, {}, asked, chromosome, {}, nullptr, [&] {
+                      ++questions;
+                      return true;
+                  }),
+                  result::kOk);
+        EXPECT_EQ(records, allRecords);
+        EXPECT_TRUE(SameFigures(asked, plain));
+        EXPECT_GE(questions, static_cast<long>(c.Blocks)) << "the evaluation does not ask before every block";
+
+        // A no at any of those questions.
+        for (long no = 1; no <= questions; ++no) {
+            long put = 0;
+            records = 0;
+            std::vector<double> stopped(stat::kCount, 5.0);
+            EXPECT_EQ(TestProblem(p, onRecord, c.DataSet, 0, {}, stopped, chromosome, {}, nullptr,
+                                  [&] { return ++put < no; }),
+                      result::kStopped)
+                << "no at question " << no;
+            EXPECT_EQ(put, no) << "asked again after a no";
+            EXPECT_EQ(records, 0) << "records handed out after a no at question " << no;
+            EXPECT_EQ(stopped, std::vector<double>(stat::kCount, 5.0)) << "statistics written after a no at " << no;
+        }
+    }
+}
+
+// The problem a test reads is left as it was, so that tests of many models
+// may share it: one test after another gives the same figures.
+TEST(EngineEntry, TestsOfASharedProblemLeaveItAsItWas)
+{
+    Problem p = enginetest::MakeProblem(3000, 2, [](const double* x) { return x[0] - x[1]; }, {0, 1, 2, 3});
+    enginetest::SplitTesting(p, 1000);
+    p.Settings.Genes = 1;
+    p.Settings.Head = 1;
+    p.Settings.Fitness.Id = 6;
+    const Problem before = p;
+    std::vector<double> first(stat::kCount), second(stat::kCount);
+    const std::vector<int> minus = {1, codes::VariableCode(0), codes::VariableCode(1)};
+    ASSERT_EQ(TestProblem(p, nullptr, 100, 0, {}, first, minus, {}), result::kOk);
+    ASSERT_EQ(TestProblem(p, nullptr, 100, 0, {}, second, minus, {}), result::kOk);
+    EXPECT_TRUE(SameFigures(first, second));
+    EXPECT_EQ(p.Training.Inputs, before.Training.Inputs);
+    EXPECT_EQ(p.Testing.Target, before.Testing.Target);
+    EXPECT_EQ(p.Training.Rows, before.Training.Rows);
+}
+
+// The evaluator's stoppable pass: the blocks computed before the no hold
+// the values of a whole pass, and RowsDone() says how far it came.
+TEST(EngineEntry, EvaluationWhileAskedStopsBetweenBlocks)
+{
+    constexpr std::size_t kRows = 5 * Evaluator::kBlock + 17;
+    const Problem p = enginetest::MakeProblem(kRows, 2, [](const double* x) { return x[0]; }, {0, 1, 2, 3});
+    const GenomeShape shape = GenomeShape::Make(1, 1, 2, false, 0);
+    const SymbolSet symbols(p.Functions, 2, false);
+    Program program;
+    Decode(shape, symbols, std::vector<int>{3, codes::VariableCode(0), codes::VariableCode(1)}, {}, 0, program);
+    Evaluator evaluator;
+    std::vector<double> whole(kRows);
+    const std::size_t wholeErrors = evaluator.Evaluate(program, p.Training, whole);
+    for (std::size_t blocks = 0; blocks <= 6; ++blocks) {
+        SCOPED_TRACE(blocks);
+        std::vector<double> part(kRows, -7.0);
+        std::size_t errors = 99, asked = 0;
+        const bool done = evaluator.EvaluateWhile(program, p.Training, part, nullptr,
+                                                  [&] { return asked++ < blocks; }, errors);
+        const std::size_t rows = std::min(kRows, blocks * Evaluator::kBlock);
+        EXPECT_EQ(done, blocks == 6);
+        EXPECT_EQ(evaluator.RowsDone(), rows);
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(rows), whole.begin()));
+        EXPECT_EQ(part[rows == kRows ? kRows - 1 : rows], rows == kRows ? whole.back() : -7.0);
+        if (done)
+            EXPECT_EQ(errors, wholeErrors);
+    }
 }
 
 } // namespace
