@@ -7,13 +7,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <numeric>
 
 namespace runner {
 namespace {
 
-constexpr int kCellHeight = 20;
+constexpr int kCellHeight = UsagePanel::kCellHeight;
 constexpr int kStates = 6;
 
 } // namespace
@@ -21,8 +22,10 @@ constexpr int kStates = 6;
 UsagePanel::UsagePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("bpUsage"));
-    // As tall as its cells need at its width, no taller.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its cells need at the width it is given.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setToolTip(QStringLiteral("Variables used by the best program"));
 }
 
@@ -35,15 +38,19 @@ void UsagePanel::Bind(const IDataSet* training)
     m_usage.assign(m_names.size(), 0);
     updateGeometry();
     update();
+    emit Reshaped();
 }
 
 void UsagePanel::SetUsage(std::span<const int> usage)
 {
     const std::size_t n = std::min(usage.size(), m_names.size());
     m_usage.assign(m_names.size(), 0);
+    const int before = CellWidth();
     std::copy(usage.begin(), usage.begin() + static_cast<std::ptrdiff_t>(n), m_usage.begin());
-    if (std::max(kCellHeight + 4, NeededHeight()) != height())
+    if (CellWidth() != before) {
         updateGeometry();
+        emit Reshaped();
+    }
 }
 
 void UsagePanel::Clear()
@@ -59,6 +66,7 @@ void UsagePanel::SetDisplayState(long state)
     m_state = state;
     updateGeometry();
     update();
+    emit Reshaped();
 }
 
 void UsagePanel::FromString(const QString& text)
@@ -102,36 +110,38 @@ int UsagePanel::CellWidth() const
     return widest;
 }
 
-int UsagePanel::NeededHeight() const
+int UsagePanel::RowsAt(int width) const
 {
     if (m_names.empty())
         return 0;
-    const int perLine = std::max(1, width() / CellWidth());
-    const int lines = (static_cast<int>(m_names.size()) + perLine - 1) / perLine;
-    return lines * kCellHeight + 4;
+    const int perLine = std::max(1, (width - 2) / CellWidth());
+    return (static_cast<int>(m_names.size()) + perLine - 1) / perLine;
 }
 
-QSize UsagePanel::sizeHint() const { return {400, std::max(kCellHeight + 4, NeededHeight())}; }
+// Each row is a cell and the 2 px under it, below a margin of 2 px.
+int UsagePanel::heightForWidth(int width) const { return std::max(1, RowsAt(width)) * kCellHeight + 2; }
 
-void UsagePanel::resizeEvent(QResizeEvent* event)
+QRect UsagePanel::CellRect(int variable) const
 {
-    QWidget::resizeEvent(event);
-    const int needed = std::max(kCellHeight + 4, NeededHeight());
-    if (needed != height())
-        updateGeometry();
+    if (variable < 0 || static_cast<std::size_t>(variable) >= m_names.size())
+        return {};
+    const int cell = CellWidth();
+    const int perLine = std::max(1, (width() - 2) / cell);
+    return {2 + variable % perLine * cell, 2 + variable / perLine * kCellHeight, cell - 2, kCellHeight - 2};
 }
 
-void UsagePanel::paintEvent(QPaintEvent*)
+QSize UsagePanel::sizeHint() const { return {400, heightForWidth(width())}; }
+
+void UsagePanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_back);
     if (m_names.empty())
         return;
-    const int cell = CellWidth();
-    const int perLine = std::max(1, width() / cell);
     for (std::size_t i = 0; i < m_names.size(); ++i) {
-        const QRect box(2 + static_cast<int>(i % perLine) * cell, 2 + static_cast<int>(i / perLine) * kCellHeight,
-                        cell - 2, kCellHeight - 2);
+        const QRect box = CellRect(static_cast<int>(i));
+        if (!box.intersects(event->rect()))
+            continue;
         const bool used = m_usage[i] > 0;
         painter.fillRect(box, used ? QColor(0x4A, 0x86, 0xC8) : QColor(0xE4, 0xE4, 0xE4));
         painter.setPen(used ? Qt::white : Qt::darkGray);
@@ -161,6 +171,47 @@ void UsagePanel::contextMenuEvent(QContextMenuEvent* event)
         emit SetMenuOptionItem(m_state);
     });
     menu.exec(event->globalPos());
+}
+
+UsageArea::UsageArea(UsagePanel* panel, QWidget* parent) : QScrollArea(parent), m_panel(panel)
+{
+    setObjectName(QStringLiteral("vwUsage"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setWidget(panel);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(kCellHeight);
+    // A whole row at a time, so that the rows in view stand whole.
+    connect(bar, &QScrollBar::valueChanged, this, [bar](int value) {
+        const int row = std::min((value + kCellHeight / 2) / kCellHeight * kCellHeight,
+                                 bar->maximum() / kCellHeight * kCellHeight);
+        if (row != value)
+            bar->setValue(row);
+    });
+    connect(panel, &UsagePanel::Reshaped, this, &UsageArea::Fit);
+    Fit();
+}
+
+void UsageArea::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    // Fitted after the resize has ended: a resize within it leaves the view
+    // at the old height.
+    QMetaObject::invokeMethod(this, &UsageArea::Fit, Qt::QueuedConnection);
+}
+
+void UsageArea::Fit()
+{
+    // The rows at the whole width, else, with the scroll bar beside them, as
+    // many as the room shows: its scrolling then ends on a whole row.
+    const int rows = m_panel->RowsAt(width());
+    const int height =
+        rows <= kShownRows ? m_panel->heightForWidth(width()) : kShownRows * kCellHeight + 2;
+    if (height != maximumHeight() || height != minimumHeight())
+        setFixedHeight(height);
 }
 
 } // namespace runner

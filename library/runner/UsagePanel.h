@@ -1,4 +1,5 @@
 #pragma once
+#include <QScrollArea>
 #include <QWidget>
 
 #include <span>
@@ -30,8 +31,13 @@ public:
     void SetDisplayState(long state);
     // The text of one cell as shown ("x3: 2", "d3: 12.5%").
     QString CellText(int variable) const;
-    // The height the cells need at the present width; 0 with no variables.
-    int NeededHeight() const;
+    // The rows of cells at a width, and where one cell stands in the panel
+    // laid out at its present width (empty for no such variable).
+    int RowsAt(int width) const;
+    QRect CellRect(int variable) const;
+    static constexpr int kCellHeight = 20;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     // The stored form: the display state.
     QString ToString() const { return QString::number(m_state); }
@@ -43,12 +49,13 @@ public:
 signals:
     // The user chose a display in the panel's own menu.
     void SetMenuOptionItem(long state);
+    // The cells changed in number or width: the rows may have changed.
+    void Reshaped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QSize sizeHint() const override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int CellWidth() const;
@@ -57,6 +64,24 @@ private:
     std::vector<int> m_usage;
     long m_state = 0;
     QColor m_back = QColor(255, 251, 242);
+};
+
+// The room of the usage panel in the run panel: as tall as the panel's rows
+// at its width up to kShownRows rows; past that the rows scroll down, a
+// whole row at a time, so that no row stands cut at its foot.
+class UsageArea final : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kShownRows = 4;
+    explicit UsageArea(UsagePanel* panel, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Fit();
+
+    UsagePanel* m_panel;
 };
 
 } // namespace runner

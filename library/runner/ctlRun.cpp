@@ -328,7 +328,7 @@ void ctlRun::Build()
     left->addLayout(listRow(m_leftList, m_nav[0], m_nav[1]));
     left->addWidget(leftArea, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(m_usage);
+    right->addWidget(m_usageArea);
     right->addWidget(m_progLength);
     right->addWidget(m_fitnessHost, 1);
     right->addLayout(listRow(m_rightList, m_nav[2], m_nav[3]));

@@ -277,6 +277,7 @@ private:
     std::unique_ptr<chartsui::StackedDistrAdapter> m_stackedAdapter;
     // Always shown.
     class UsagePanel* m_usage = nullptr;
+    class UsageArea* m_usageArea = nullptr;
     QProgressBar* m_progLength = nullptr;
     QCheckBox* m_percent = nullptr;
     QProgressDialog* m_validation = nullptr;

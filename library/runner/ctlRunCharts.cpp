@@ -153,6 +153,7 @@ void ctlRun::BuildCharts()
     m_usage = new UsagePanel;
     m_controls[QStringLiteral("bpUsage")] = m_usage;
     m_usage->setMinimumHeight(24);
+    m_usageArea = new UsageArea(m_usage);
     m_progLength = new QProgressBar;
     m_progLength->setObjectName(QStringLiteral("chrtProgTotLength"));
     m_progLength->setTextVisible(true);

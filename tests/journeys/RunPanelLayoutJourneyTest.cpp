@@ -238,6 +238,10 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
         // (the chart lists' ">>") stand beside its scroll bar, not under it.
         for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the body scrolls across";
+            // The variable chips scroll down in their own bounded room when
+            // there are many (see RunChipsJourneyTest).
+            if (area->objectName() == QLatin1String("vwUsage"))
+                continue;
             if (!size.Small) {
                 EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the body scrolls at a usual size";
                 continue;
