@@ -57,13 +57,8 @@ class AnalysisPresenter : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sample.Open("BreastCancerLogistic.gep"))
+        if (!sample.OpenPlainLogistic())
             MRVN_SAMPLES_NOT_BUILT();
-        sample.Model->SetSlope(1);
-        sample.Model->SetIntercept(0);
-        sample.Model->SetRoundingThreshold(0);
-        foundation::RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 3, sample.Run.get());
-        foundation::RunHelper::SetParam(QLatin1String(keys::kBuckets), QVariant::fromValue(3L), sample.Run.get());
         auto outcome = this->outcome;
         auto asked = this->asked;
         presenter = std::make_unique<results::LogisticAnalysisPresenter>(

@@ -46,13 +46,8 @@ class AnalysisViews : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sample.Open("BreastCancerLogistic.gep"))
+        if (!sample.OpenPlainLogistic())
             MRVN_SAMPLES_NOT_BUILT();
-        sample.Model->SetSlope(1);
-        sample.Model->SetIntercept(0);
-        sample.Model->SetRoundingThreshold(0);
-        foundation::RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 3, sample.Run.get());
-        foundation::RunHelper::SetParam(QLatin1String(keys::kBuckets), QVariant::fromValue(3L), sample.Run.get());
         auto oneClass = this->oneClass;
         window = std::make_unique<results::LogisticAnalysisWindow>(
             sample.Run, nullptr, [oneClass](IRun&, std::vector<double>& targets, std::vector<double>& outputs) {

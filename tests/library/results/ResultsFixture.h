@@ -5,11 +5,13 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/ProblemCategory.h"
+#include "library/foundation/RunHelper.h"
 #include "library/results/StatsFormatters.h"
 #include "library/runner/DLLcomm.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/keys/Fitness.h"
 
 #include "tests/support/SampleRuns.h"
 
@@ -58,6 +60,21 @@ public:
     }
 
     std::string Folder() const { return m_folder.Path().string(); }
+
+    // The logistic regression sample with a model whose output is its own
+    // probability (slope 1, intercept 0, no rounding) and three buckets, so
+    // that a test's fixed outputs give known figures.
+    bool OpenPlainLogistic()
+    {
+        if (!Open("BreastCancerLogistic.gep"))
+            return false;
+        Model->SetSlope(1);
+        Model->SetIntercept(0);
+        Model->SetRoundingThreshold(0);
+        foundation::RunHelper::AddParamLong(QLatin1String(runfile::keys::kBuckets), 3, Run.get());
+        foundation::RunHelper::SetParam(QLatin1String(runfile::keys::kBuckets), QVariant::fromValue(3L), Run.get());
+        return true;
+    }
     long TrainingRows() { return Run->GetDataset(IRun::kTraining)->Rows(); }
 
     std::shared_ptr<core::Run> Run;
