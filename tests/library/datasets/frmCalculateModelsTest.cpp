@@ -414,9 +414,10 @@ TEST(frmCalculateModels, ShownItTestsOffTheWindowsThreadWhatADirectRunGives)
         EXPECT_EQ(shownRun.engine.notes.Threads().empty(), shownRun.engine.calls.empty());
         EXPECT_TRUE(shownRun.engine.notes.NeverOn(std::this_thread::get_id()))
             << "a model was tested on the window's thread";
-        if (!shownRun.run.reloaded.empty())
+        if (!shownRun.run.reloaded.empty()) {
             EXPECT_TRUE(shownRun.run.notes.OnlyOn(std::this_thread::get_id()))
                 << "a model was reloaded off the window's thread";
+        }
     }
 }
 

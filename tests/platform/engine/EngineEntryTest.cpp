@@ -422,8 +422,9 @@ TEST(EngineEntry, EvaluationWhileAskedStopsBetweenBlocks)
         EXPECT_EQ(evaluator.RowsDone(), rows);
         EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(rows), whole.begin()));
         EXPECT_EQ(part[rows == kRows ? kRows - 1 : rows], rows == kRows ? whole.back() : -7.0);
-        if (done)
+        if (done) {
             EXPECT_EQ(errors, wholeErrors);
+        }
     }
 }
 
