@@ -91,7 +91,7 @@ long Load(const std::string& runPath, Problem& problem, ModelStructure* structur
         SetLastResultMessage(e.Description());
         return e.Number() == result::kBadSettings ? result::kBadSettings : result::kDataMissing;
     } catch (const std::bad_alloc&) {
-        return -2147024882L;
+        return result::kOutOfMemory;
     } catch (...) {
         return result::kDataMissing;
     }
@@ -149,7 +149,7 @@ long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, con
         }
         return outcome.Code;
     } catch (const std::bad_alloc&) {
-        return -2147024882L;
+        return result::kOutOfMemory;
     } catch (...) {
         return result::kCallbackFailed;
     }
@@ -354,46 +354,25 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     return result::kOk;
 }
 
-} // namespace
-
-long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
-                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
+// Plans and runs a test, the sets read in place unless derived columns must
+// join them: then into `ownTraining`/`ownTesting` when the caller gives its
+// own sets up, else into copies. Tests of many models share one problem, and
+// a copy of a large run's records per model would cost more than the test.
+long TestGuarded(const Problem& problem, Dataset* ownTraining, Dataset* ownTesting, const TestRecordCallback& onRecord,
+                 long dataSet, long recordCount, const ModelStructure& structure, std::span<double> statistics,
+                 std::span<const int> chromosome, std::span<const double> constants, IUserFunctions* user,
+                 const work::ContinueCallback& goOn)
 {
     try {
         TestPlan plan;
         if (const long refused = PlanTest(problem, structure, chromosome, constants, plan); refused != result::kOk)
             return refused;
-        // The loaded sets are this test's own: the derived columns go into them.
-        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, problem.Training))
-            return result::kUdfTraining;
-        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, problem.Testing))
-            return result::kUdfTesting;
-        return RunTest(problem, plan, problem.Training, problem.Testing, onRecord, dataSet, recordCount, structure,
-                       statistics, chromosome, constants, user, goOn);
-    } catch (const std::bad_alloc&) {
-        return -2147024882L;
-    } catch (...) {
-        return result::kCallbackFailed;
-    }
-}
-
-long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
-                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
-                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
-{
-    try {
-        TestPlan plan;
-        if (const long refused = PlanTest(problem, structure, chromosome, constants, plan); refused != result::kOk)
-            return refused;
-        // The sets are read in place, never copied, unless derived columns
-        // must join them: tests of many models share one problem, and a
-        // copy of a large run's records per model would cost more than the
-        // test itself.
         if (plan.Symbols.UdfCount() == 0)
             return RunTest(problem, plan, problem.Training, problem.Testing, onRecord, dataSet, recordCount,
                            structure, statistics, chromosome, constants, user, goOn);
-        Dataset train = problem.Training, test = problem.Testing;
+        Dataset trainCopy, testCopy;
+        Dataset& train = ownTraining ? *ownTraining : (trainCopy = problem.Training);
+        Dataset& test = ownTesting ? *ownTesting : (testCopy = problem.Testing);
         if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, train))
             return result::kUdfTraining;
         if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, test))
@@ -401,10 +380,28 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
         return RunTest(problem, plan, train, test, onRecord, dataSet, recordCount, structure, statistics, chromosome,
                        constants, user, goOn);
     } catch (const std::bad_alloc&) {
-        return -2147024882L;
+        return result::kOutOfMemory;
     } catch (...) {
         return result::kCallbackFailed;
     }
+}
+
+} // namespace
+
+long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    return TestGuarded(problem, &problem.Training, &problem.Testing, onRecord, dataSet, recordCount, structure,
+                       statistics, chromosome, constants, user, goOn);
+}
+
+long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                 const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,
+                 std::span<const double> constants, IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    return TestGuarded(problem, nullptr, nullptr, onRecord, dataSet, recordCount, structure, statistics, chromosome,
+                       constants, user, goOn);
 }
 
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,

@@ -1949,7 +1949,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         outcome.Code = stopped || !accepted ? result::kStopped : result::kOk;
         return outcome;
     } catch (const std::bad_alloc&) {
-        outcome.Code = -2147024882L; // out of memory
+        outcome.Code = result::kOutOfMemory;
         return outcome;
     }
 }

@@ -123,7 +123,7 @@ long CalculateFitness(const TestRecordCallback& onRecord, long count, long termi
             FillClassificationStatistics(data.Target, clean, ctx.TargetMax, settings.Threshold, statistics);
         return 0;
     } catch (const std::bad_alloc&) {
-        return -2147024882L;
+        return result::kOutOfMemory;
     }
 }
 

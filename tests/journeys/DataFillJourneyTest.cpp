@@ -13,6 +13,7 @@
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "support/GeneratedRun.h"
+#include "tests/support/StatsTree.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,20 +28,6 @@ namespace {
 constexpr int kRecords = 100000;
 // The records the generated run trains on (the rest validate).
 constexpr long kTraining = kRecords - kRecords / 10;
-
-// The text of a statistics item of the pane, empty when there is none.
-QString StatsValue(QTreeWidget* tree, const QString& category, const QString& item)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tree->topLevelItem(i);
-        if (top->text(0) != category)
-            continue;
-        for (int k = 0; k < top->childCount(); ++k)
-            if (top->child(k)->text(0) == item)
-                return top->child(k)->text(1);
-    }
-    return {};
-}
 
 class DataFillJourney : public JourneyFixture {};
 

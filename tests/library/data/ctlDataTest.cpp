@@ -23,6 +23,7 @@
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
 #include "tests/support/MissingSamples.h"
+#include "tests/support/StatsTree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,19 +63,6 @@ void Choose(QComboBox* combo, long code)
     combo->setCurrentIndex(index);
     emit combo->activated(index);
     QApplication::processEvents();
-}
-
-QString StatsValue(QTreeWidget* tree, const QString& category, const QString& item)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tree->topLevelItem(i);
-        if (top->text(0) != category)
-            continue;
-        for (int k = 0; k < top->childCount(); ++k)
-            if (top->child(k)->text(0) == item)
-                return top->child(k)->text(1);
-    }
-    return {};
 }
 
 // The panel on screen with the run's training data, as the document shows it.
