@@ -10,6 +10,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
 #include "platform/automation/NumberText.h"
@@ -88,10 +89,16 @@ bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets
 }
 
 bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
-                                           std::vector<double>& outputs)
+                                           std::vector<double>& outputs,
+                                           const runner::DLLcomm::EngineRunner& engineRunner)
 {
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
-                                               foundation::InterfaceHelpers::SaveDocument))
+    auto* persist = dynamic_cast<IRunPersist*>(&run);
+    // Behind a runner the window keeps turning: the file is written off its thread too.
+    const bool saved =
+        engineRunner
+            ? foundation::WaitHelpers::SaveRunOffWindow(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
+            : foundation::InterfaceHelpers::SaveRun(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument);
+    if (!saved)
         return false;
     OutputsSink sink;
     runner::TestingPanel panel;
@@ -101,7 +108,8 @@ bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<
         const IResultsTestingSink* Sink;
         ~Unbind() { runner::DLLcomm::Release(Sink); }
     } unbind{&sink};
-    runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind());
+    if (!runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind(), engineRunner))
+        return false;
     targets = std::move(sink.Targets);
     outputs = std::move(sink.Outputs);
     return !targets.empty();
@@ -209,9 +217,20 @@ QString AnalysisCaption::Shown() const { return automation::NumberText::ShortenF
 
 LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run,
                                                      DataSetOutputs outputs)
+    : LogisticAnalysisPresenter(view, std::move(run),
+                                outputs ? StoppableOutputs([outputs](IRun& r, long dataSet, std::vector<double>& targets,
+                                                                     std::vector<double>& values,
+                                                                     const runner::DLLcomm::EngineRunner&) {
+                                    return outputs(r, dataSet, targets, values);
+                                })
+                                        : StoppableOutputs())
+{}
+
+LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run,
+                                                     StoppableOutputs outputs)
     : m_view(view)
     , m_run(std::move(run))
-    , m_test(outputs ? std::move(outputs) : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+    , m_test(outputs ? std::move(outputs) : StoppableOutputs(&ThresholdsCalculator::EngineOutputsOn))
 {
     const auto headers = [this](AnalysisTableId id, QStringList names) {
         m_tables[std::size_t(id)].Headers = std::move(names);
@@ -255,6 +274,7 @@ long LogisticAnalysisPresenter::ChosenDataSet() const
 void LogisticAnalysisPresenter::Clear()
 {
     m_analysed = false;
+    m_stopped = false;
     for (AnalysisTable& table : m_tables)
         table.Rows.clear();
     for (auto& chart : m_charts)
@@ -286,11 +306,36 @@ bool LogisticAnalysisPresenter::Compute()
         return false;
     }
     m_dataSet = ChosenDataSet();
+    // The engine's part runs where the view runs it; a no to its question
+    // is the user's Stop (written on the test's thread, read after its end).
+    bool stopped = false;
+    const long dataSet = m_dataSet;
+    const runner::DLLcomm::EngineRunner throughView =
+        [this, dataSet, &stopped](const std::function<void(const work::ContinueCallback&)>& engineWork) {
+            m_view.RunTest(dataSet, [&](const work::ContinueCallback& goOn) {
+                engineWork([&] {
+                    if (!goOn || goOn())
+                        return true;
+                    stopped = true;
+                    return false;
+                });
+            });
+        };
     bool tested = false;
     try {
-        tested = m_test(*m_run, m_dataSet, m_targets, m_outputs);
+        tested = m_test(*m_run, m_dataSet, m_targets, m_outputs, throughView);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
+    }
+    if (stopped) {
+        m_targets.clear();
+        m_outputs.clear();
+        m_stopped = true;
+        m_message = QStringLiteral("The test of model %1 on the %2 data was stopped: there is nothing to show. "
+                                   "Choose a data set to test the model again, or close the window.")
+                        .arg(model->Index())
+                        .arg(DataSetWord(m_dataSet).toLower());
+        return false;
     }
     if (!tested) {
         m_targets.clear();
@@ -464,11 +509,14 @@ QString LogisticAnalysisPresenter::SummaryText() const
 
 void LogisticAnalysisPresenter::ChooseDataSet(long dataSet)
 {
-    if (!m_run || dataSet == m_dataSet)
+    // The set shown again is tested again only when its test was stopped.
+    if (!m_run || (dataSet == m_dataSet && !m_stopped))
         return;
-    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
-    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(dataSet)),
-                                    m_run.get());
+    if (dataSet != m_dataSet) {
+        foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
+        foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(dataSet)),
+                                        m_run.get());
+    }
     Analyse();
 }
 
@@ -487,10 +535,10 @@ void LogisticAnalysisPresenter::UseYoudenThreshold()
 
 void LogisticAnalysisPresenter::CalculateThresholds()
 {
-    const DataSetOutputs test = m_test;
+    const StoppableOutputs test = m_test;
     const ThresholdsCalculator::ModelOutputs training = [test](IRun& run, std::vector<double>& targets,
                                                                std::vector<double>& values) {
-        return test(run, IRun::kTraining, targets, values);
+        return test(run, IRun::kTraining, targets, values, {});
     };
     if (m_view.CalculateAllThresholds(m_run, training))
         m_changed = true;
