@@ -503,10 +503,14 @@ void LogisticAnalysisWindow::SetClipboardText(const QString& text) { foundation:
 void LogisticAnalysisWindow::RunTest(long dataSet,
                                      const std::function<void(const work::ContinueCallback& goOn)>& engineWork)
 {
-    std::unique_ptr<foundation::frmWait> form;
     const auto& run = m_presenter.Run();
-    if (run && ResultsControlHelper::NeedsResultsProgress(run.get(), dataSet)) {
-        form = std::make_unique<foundation::frmWait>(isVisible() ? this : parentWidget());
+    // A small data set is tested at once, as the other panels do.
+    if (!run || !ResultsControlHelper::NeedsResultsProgress(run.get(), dataSet)) {
+        engineWork({});
+        return;
+    }
+    auto form = std::make_unique<foundation::frmWait>(isVisible() ? this : parentWidget());
+    {
         const auto model = run->Models() ? run->Models()->CurrentModel() : nullptr;
         form->SetFormCaption(QStringLiteral("Testing model %1").arg(model ? model->Index() : 0));
         // Nothing else of the program takes input until the test ends.
@@ -518,8 +522,7 @@ void LogisticAnalysisWindow::RunTest(long dataSet,
             engineWork(goOn);
             return 0L;
         });
-    if (form)
-        form->hide();
+    form->hide();
 }
 
 } // namespace results

@@ -128,9 +128,9 @@ public:
     bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
                                 const ThresholdsCalculator::ModelOutputs& trainingOutputs) override;
     void SetClipboardText(const QString& text) override;
-    // Behind the cancellable wait form (application-modal, over this window
-    // or, before it shows, over its parent) when the data set is large;
-    // off the window's thread either way.
+    // A large data set's test: off the window's thread behind the
+    // cancellable wait form (application-modal, over this window or, before
+    // it shows, over its parent); a small one's at once.
     void RunTest(long dataSet, const std::function<void(const work::ContinueCallback& goOn)>& engineWork) override;
 
 protected:

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+class IModel;
 class IRun;
 
 namespace results {
@@ -249,11 +250,23 @@ private:
     std::vector<SummaryLine> m_summary;
     std::array<QStringList, 2> m_confusionLines; // at the model's and at Youden's threshold
 
+    enum class Outcome {
+        Done,
+        OneClass,
+        Stopped
+    };
+
     void Clear();
     // The data set the run asks for, when it has it; else the training set.
     long ChosenDataSet() const;
     bool Compute();
-    void FillViews(double slope, double intercept, double threshold, long quantiles);
+    // Nothing shown but why: the user stopped the test of that model.
+    bool StoppedAnalysis(long modelIndex);
+    // The figures of the records tested, asking goOn between the views.
+    Outcome ComputeFigures(const IModel& model, double own, long buckets, const work::ContinueCallback& goOn);
+    // False when stop() answered true between two views.
+    bool FillViews(double slope, double intercept, double threshold, long quantiles,
+                   const std::function<bool()>& stop);
 };
 
 } // namespace results

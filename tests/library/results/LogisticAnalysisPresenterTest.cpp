@@ -265,8 +265,9 @@ TEST_F(AnalysisPresenter, AllThresholdsAreTheTrainingSetsWhicheverSetIsShown)
 
 namespace {
 
-// Runs the test at once, answering no to the test's question from the n-th
-// one on (0: never), as the wait form's Stop clicked part-way does.
+// Runs the long work at once, answering no to its questions from the n-th
+// one on (0: never), counted over every piece of work it is given, as the
+// wait form's Stop clicked part-way does.
 class StoppingView final : public results::ILogisticAnalysisView {
 public:
     void Refreshed() override { ++Refreshes; }
@@ -278,10 +279,10 @@ public:
     void RunTest(long dataSet, const std::function<void(const work::ContinueCallback& goOn)>& engineWork) override
     {
         Sets.push_back(dataSet);
-        int asked = 0;
-        engineWork([&] { return StopAt == 0 || ++asked < StopAt; });
+        engineWork([&] { return StopAt == 0 || ++Asked < StopAt; });
     }
     int StopAt = 0;
+    int Asked = 0;
     int Refreshes = 0;
     std::vector<long> Sets;
 };
@@ -318,11 +319,13 @@ bool SixRecordsThroughTheRunner(IRun&, long, std::vector<double>& targets, std::
 
 } // namespace
 
-// The model's test goes through the view, which may stop it part-way: then
-// the window says so, shows no figure and the run and its model stay as
-// they were; the same data set chosen again tests it again. A Stop that
-// comes after the last record leaves the analysis whole, the figures of a
-// test nothing could stop.
+// The model's test, and then the figures of its records, go through the
+// view, which may stop them part-way (questions 1 to 6 come as the six
+// records are tested, the next ones between the views): then the window says
+// so, shows no figure and the run and its model stay as they were; the same
+// data set chosen again tests it again. A Stop that comes after the last
+// question leaves the analysis whole, the figures of a test nothing could
+// stop.
 TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
 {
     FixedModelSample sample;
@@ -339,7 +342,7 @@ TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
         int StopAt;
         bool Stopped;
     };
-    const Case cases[] = {{1, true}, {4, true}, {6, true}, {7, false}, {0, false}};
+    const Case cases[] = {{1, true}, {4, true}, {6, true}, {7, true}, {8, true}, {100, false}, {0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "no from question " << c.StopAt);
         StoppingView view;
@@ -353,7 +356,9 @@ TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
 
         EXPECT_EQ(presenter.Analyse(), !c.Stopped);
         EXPECT_EQ(view.Refreshes, 1);
-        EXPECT_EQ(view.Sets, std::vector<long>{IRun::kTraining}) << "the test did not go through the view";
+        ASSERT_FALSE(view.Sets.empty()) << "the test did not go through the view";
+        for (long set : view.Sets)
+            EXPECT_EQ(set, IRun::kTraining);
         EXPECT_EQ(presenter.Stopped(), c.Stopped);
         EXPECT_EQ(presenter.Analysed(), !c.Stopped);
         EXPECT_EQ(sample.Model->RoundingThreshold(), threshold);
@@ -371,8 +376,9 @@ TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
             EXPECT_EQ(sample.Model->RoundingThreshold(), threshold);
             // The same set chosen again is tested again, to its end this time.
             view.StopAt = 0;
+            const std::size_t runs = view.Sets.size();
             presenter.ChooseDataSet(presenter.DataSetShown());
-            EXPECT_EQ(view.Sets.size(), 2u);
+            EXPECT_GT(view.Sets.size(), runs);
             EXPECT_TRUE(presenter.Analysed());
             EXPECT_FALSE(presenter.Stopped());
         }
