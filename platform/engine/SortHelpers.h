@@ -42,7 +42,7 @@ void SortArray(std::span<double> values);
 // values' bits, kRadixBits a pass, asking `goOn` before every pass: a no
 // ends the sort there and answers false, the values left in some order of
 // theirs. That sort is stable, -0 and +0 counting as equal. Shorter arrays,
-// and arrays with a NaN, go to the standard sorts the callers used before
+// and arrays with a NaN, go to the standard sorts
 // (std::sort, or std::stable_sort for ties in order), whole and without asking.
 constexpr std::size_t kRadixFrom = 4096;
 constexpr int kRadixBits = 11;

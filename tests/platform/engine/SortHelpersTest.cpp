@@ -214,7 +214,8 @@ const Shape kShapes[] = {
          const double v[] = {-0.0, 0.0, kInf, -kInf, 1e-310, -1e-310, 3, -0.0, 0.0};
          return v[i * 31 % 9];
      }},
-    {"every exponent", [](std::size_t i, engine::Rng&) { return std::ldexp(i % 2 ? -1.0 : 1.0, int(i % 2000) - 1000); }},
+    {"every exponent",
+     [](std::size_t i, engine::Rng&) { return std::ldexp(i % 2 ? -1.0 : 1.0, static_cast<int>(i % 2000) - 1000); }},
     {"a few NaN", [](std::size_t i, engine::Rng& rng) { return i % 997 == 5 ? kNaN : rng.Uniform(0, 1); }},
 };
 const std::size_t kLengths[] = {engine::kRadixFrom + 37, 3 * engine::kRadixFrom, 100};
@@ -246,7 +247,10 @@ std::vector<std::pair<std::uint64_t, bool>> Contents(const std::vector<Pair>& pa
     return bits;
 }
 
-engine::SortOrder OrderOf(bool descending) { return descending ? engine::SortOrder::Descending : engine::SortOrder::Ascending; }
+engine::SortOrder OrderOf(bool descending)
+{
+    return descending ? engine::SortOrder::Descending : engine::SortOrder::Ascending;
+}
 
 bool HasNaN(const std::vector<Pair>& pairs)
 {
@@ -335,18 +339,21 @@ TEST(StoppableSorts, ALongSortEndsAtTheNoOfAnyOfItsQuestions)
     ASSERT_TRUE(engine::SortPairsWhile(plain, engine::SortOrder::Ascending, engine::Ties::InOrder));
     long questions = 0;
     std::vector<Pair> asked = input;
-    ASSERT_TRUE(engine::SortPairsWhile(asked, engine::SortOrder::Ascending, engine::Ties::InOrder, [&] { return ++questions > 0; }));
+    ASSERT_TRUE(engine::SortPairsWhile(asked, engine::SortOrder::Ascending, engine::Ties::InOrder,
+                                       [&] { return ++questions > 0; }));
     EXPECT_TRUE(SameBits(asked, plain));
     EXPECT_GE(questions, 4) << "the passes of a spread of values do not ask";
     for (long no = 1; no <= questions; ++no) {
         SCOPED_TRACE(no);
         long put = 0;
         std::vector<Pair> stopped = input;
-        EXPECT_FALSE(engine::SortPairsWhile(stopped, engine::SortOrder::Ascending, engine::Ties::InOrder, [&] { return ++put < no; }));
+        EXPECT_FALSE(engine::SortPairsWhile(stopped, engine::SortOrder::Ascending, engine::Ties::InOrder,
+                                            [&] { return ++put < no; }));
         EXPECT_EQ(put, no) << "asked again after a no";
         EXPECT_EQ(Contents(stopped), Contents(input));
-        if (no == 1)
+        if (no == 1) {
             EXPECT_TRUE(SameBits(stopped, input)) << "a no before the sort moved values";
+        }
     }
     std::vector<double> values;
     for (const Pair& p : input)
@@ -370,8 +377,9 @@ TEST(StoppableSorts, ShortOrNaNHoldingArraysSortWholeWithoutAsking)
         for (const Pair& p : pairs)
             values.push_back(p.first);
         EXPECT_TRUE(engine::SortValuesWhile(values, never));
-        if (shape == &kShapes[0])
+        if (shape == &kShapes[0]) {
             EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        }
     }
 }
 
