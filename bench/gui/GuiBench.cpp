@@ -8,7 +8,8 @@
 // engine's thread ended and how long the save after it took; History's Test
 // All and scoring the training inputs to a file run once to their end and
 // once stopped (the wait form's Stop, the Scoring panel's own Stop), telling
-// how long the work took to end after the click.
+// how long the work took to end after the click; between the two, the Run
+// panel is shown with the models Test All delivered (its model curve).
 //
 // The Run panel's overhead: a run of a set number of generations started
 // with START and timed to its end, against the engine alone on the same run
@@ -625,7 +626,11 @@ public:
         return static_cast<double>((click.ClosedAt < 0 ? endedAt : std::min(click.ClosedAt, endedAt)) - click.ClickedAt);
     }
 
-    // Test All on the History panel, to its end and stopped after a while.
+    // How long the step that shows the Run panel after Test All lasts.
+    static constexpr int kCurveSettleMs = 3000;
+
+    // Test All on the History panel, to its end and stopped after a while;
+    // the Run panel shown in between.
     void TestAll(int stopAfterMs)
     {
         Execute(cmd::kHistory);
@@ -636,6 +641,19 @@ public:
             return;
         }
         Step("History: Test All", [&] { testAll->click(); });
+        // The models Test All delivered reach the Run panel: its right chart
+        // shows the current model's curve once the panel is shown. The step
+        // lasts a while after the switch, so that a curve drawn later (off
+        // the window's thread) is within it too.
+        QElapsedTimer shown;
+        Step(
+            "Run panel after Test All",
+            [&] {
+                shown.start();
+                Execute(cmd::kRunPanel);
+            },
+            [&] { return shown.elapsed() >= kCurveSettleMs; });
+        Execute(cmd::kHistory);
         StopClick click;
         qint64 endedAt = -1;
         Step("History: Test All, Stop", [&] {

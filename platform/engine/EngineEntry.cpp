@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 #include "interfaces/MrvnError.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/SettingsCheck.h"
@@ -67,11 +69,12 @@ std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const s
 // the reading of the records, or the result code of a refusal with its
 // reason kept for LastResultMessage.
 long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId,
-          const work::ContinueCallback& goOn = {})
+          const work::ContinueCallback& goOn = {}, int firstTraining = 0)
 {
     SetLastResultMessage({});
     try {
-        problem = LoadProblem(runPath, true, goOn);
+        problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
+                                    : LoadProblem(runPath, true, goOn);
         if (structure && modelId > 0)
             // The model's shape only: its stored outputs are not needed.
             if (const auto model = LoadModel(runPath, modelId, false)) {
@@ -440,6 +443,29 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
                                   constants, user, goOn);
     out = code;
     return code;
+}
+
+long TestFirstTrainingRecordsFF(const TestRecordCallback& onRecord, long recordCount, long modelId,
+                                 const std::string& runPath, std::span<double> statistics,
+                                 std::span<const int> chromosome, std::span<const double> constants,
+                                 IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    if (recordCount <= 0)
+        return result::kDataMissing;
+    // Whole blocks of the evaluator are read: a block's last records may be
+    // computed otherwise than the same records inside a longer block (in the
+    // last bits), and in the whole set these records lie in whole blocks.
+    const std::size_t blocks = (static_cast<std::size_t>(recordCount) + Evaluator::kBlock - 1) / Evaluator::kBlock;
+    const std::size_t read = std::min<std::size_t>(blocks * Evaluator::kBlock, std::numeric_limits<int>::max());
+    Problem problem;
+    ModelStructure structure;
+    if (const long refused = Load(runPath, problem, &structure, modelId, goOn, static_cast<int>(read)); refused != 0)
+        return refused;
+    std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
+    if (custom)
+        user = custom.get();
+    return TestProblem(std::move(problem), onRecord, 1, recordCount, structure, statistics, chromosome, constants,
+                       user, goOn);
 }
 
 } // namespace engine

@@ -11,6 +11,7 @@
 #include "EngineFixtures.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Evaluator.h"
@@ -443,6 +444,78 @@ TEST(EngineEntry, EvaluationWhileAskedStopsBetweenBlocks)
         if (done) {
             EXPECT_EQ(errors, wholeErrors);
         }
+    }
+}
+
+// A test of the first training records alone hands out, for each of them,
+// what the test of the whole training set hands out: the same record, target,
+// output and error flag, to the last bit, in every problem category; also
+// where the count ends inside a block of the evaluator (the training records
+// of each sample repeated to several blocks). A count beyond the set gives
+// the whole set, and no record at all is refused.
+TEST(EngineEntry, TheFirstTrainingRecordsTestAsInTheWholeSet)
+{
+    struct Seen {
+        long Record;
+        double Target, Value;
+        long IsError;
+        bool operator==(const Seen&) const = default;
+    };
+    const char* const samples[] = {"Diabetes.gep", "BreastCancer.gep", "BreastCancerLogistic.gep", "Multiplexer6.gep",
+                                   "Sunspots.gep"};
+    for (const char* name : samples) {
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
+        if (!fs::exists(sample))
+            MRVN_SAMPLES_NOT_BUILT();
+        TempFolder folder;
+        const fs::path copy = folder.Path() / name;
+        fs::copy_file(sample, copy);
+        const std::string run = copy.string();
+        {
+            runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(5)});
+            std::string columns;
+            for (int c = 0; c < runfile::RunFileReader(run).DataColumnCount(runfile::DataTable::Training); ++c)
+                columns += "d" + std::to_string(c) + ", ";
+            // Each pass doubles the records, numbered after the last.
+            for (int pass = 0; pass < 6; ++pass)
+                db.Exec("INSERT INTO TrainingSet (" + columns + "row) SELECT " + columns
+                           + "row + (SELECT max(row) FROM TrainingSet) FROM TrainingSet");
+        }
+        const std::string resultFile = (folder.Path() / "result.txt").string();
+        long count = 0;
+        ASSERT_EQ(EvolveMainFF({}, 20, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), result::kOk) << name;
+        const auto models = runfile::ReadResultFile(resultFile);
+        ASSERT_FALSE(models.empty()) << name;
+        const runfile::StoredModel& best = models.back();
+
+        const auto collect = [](std::vector<Seen>& into) {
+            return [&into](long record, double& target, double& value, long isError, long&) {
+                into.push_back({record, target, value, isError});
+            };
+        };
+        std::vector<Seen> whole;
+        std::vector<double> stats(45);
+        long out = 0;
+        ASSERT_EQ(TestingMainFF(collect(whole), 1, 0, 0, 0, run, run, 0, out, stats, best.Chromosome, best.Constants),
+                  0)
+            << name;
+        ASSERT_GT(whole.size(), 2 * Evaluator::kBlock) << name;
+        const long held = static_cast<long>(whole.size());
+        for (const long first : {1L, 1003L, held + 50}) {
+            std::vector<Seen> sampled;
+            ASSERT_EQ(TestFirstTrainingRecordsFF(collect(sampled), first, 0, run, stats, best.Chromosome,
+                                                 best.Constants),
+                      0)
+                << name << ", " << first;
+            const std::size_t expected = std::min<std::size_t>(first, whole.size());
+            ASSERT_EQ(sampled.size(), expected) << name << ", " << first;
+            for (std::size_t i = 0; i < expected; ++i)
+                ASSERT_EQ(sampled[i], whole[i]) << name << ", " << first << ", record " << i;
+        }
+        EXPECT_EQ(TestFirstTrainingRecordsFF(collect(whole), 0, 0, run, stats, best.Chromosome, best.Constants),
+                  result::kDataMissing)
+            << name;
     }
 }
 
