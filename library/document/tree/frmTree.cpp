@@ -422,6 +422,9 @@ void frmTree::ShowOpenedRun(const std::shared_ptr<IRun>& run, const QString& han
     // run (its report when the run node is selected).
     if (RunTreeHelper::GetRunNode(SelectedNode()))
         RefreshView();
+    // The Run panel when no view was shown.
+    if (QObject* base = GetBaseOfRun(run))
+        automation::Call(base, QStringLiteral("ShowFirstView"));
 }
 
 void frmTree::OnFileOpen(IEventArgs& args)
