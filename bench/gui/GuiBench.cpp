@@ -397,10 +397,16 @@ public:
     void Open(const QString& path)
     {
         const std::size_t before = RunWindows().size();
+        // Until the window is complete: the panels it makes in later turns
+        // count with the opening.
         Step("open", [&] {
             m_dialogs->Opens.push_back(path);
             Execute(cmd::kOpen);
-        }, [&] { return RunWindows().size() > before; });
+        }, [&] {
+            const auto windows = RunWindows();
+            auto* base = windows.size() > before ? qobject_cast<document::Base*>(windows.back()->DataSource()) : nullptr;
+            return base && base->IsComplete();
+        });
     }
 
     // File > Save, then File > Save As to a new file in the bench folder.
@@ -420,9 +426,13 @@ public:
 
     void Close()
     {
-        const std::size_t before = RunWindows().size();
-        Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before; });
-        Spin(1500); // deferred deletes and the memory handed back meanwhile
+        const auto windows = RunWindows();
+        const std::size_t before = windows.size();
+        // Until the closed window's document and panels are gone: they may go
+        // over several turns.
+        QPointer<QObject> document = windows.empty() ? nullptr : windows.back()->DataSource();
+        Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before && !document; });
+        Spin(3500); // the memory handed back meanwhile (2 s after the close)
         std::printf("  after close: resident %7.0f MB\n", Mb(benchruns::StatusKb("VmRSS")));
     }
 

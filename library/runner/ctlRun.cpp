@@ -348,6 +348,10 @@ void ctlRun::Build()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(area, 1);
+    // The panel is often made behind another (the run's report): its charts
+    // are brought up to date when the user sees them.
+    for (charts::ChartControl* chart : findChildren<charts::ChartControl*>())
+        chart->SetWaitWhileHidden(true);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_presenter->Continue(); });
