@@ -33,13 +33,27 @@ long NextHandle()
     return ++next;
 }
 
+// How long after the last closed run's control went its memory is handed
+// back.
+constexpr int kTrimDelayMs = 2000;
+
 // A closed run's data leaves its pages free inside the allocator's heap,
 // where the system cannot have them back; once the run's control and what it
 // deleted later are gone, they are handed back, off the window's thread.
+// Not at once: handing back holds the allocator's lock while it walks the
+// heap (hundreds of milliseconds after a large run on a loaded machine), and
+// the window's thread would wait on it at its next allocation, while the
+// closing still draws. A second close meanwhile puts the handing back off.
 void ReturnFreedMemory()
 {
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    static QPointer<QTimer> later;
+    if (!later) {
+        later = new QTimer(QCoreApplication::instance());
+        later->setSingleShot(true);
+        later->setInterval(kTrimDelayMs);
+        QObject::connect(later, &QTimer::timeout, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    }
+    later->start();
 }
 
 QString Describe(const MrvnError& e)
@@ -282,10 +296,22 @@ void BaseChild::ReleaseControl()
     if (m_control && m_controlName == QLatin1String("ctl1")) {
         // Not deleted at once: the close may run inside one of the control's
         // own hub deliveries.
-        if (auto* widget = qobject_cast<QWidget*>(m_control.data()))
+        auto* widget = qobject_cast<QWidget*>(m_control.data());
+        if (widget)
             widget->hide();
         connect(m_control, &QObject::destroyed, QCoreApplication::instance(), &ReturnFreedMemory);
-        m_control->deleteLater();
+        // A control that tears itself down over several turns of the event
+        // loop (a run's panels) outlives this window, which goes now: the
+        // main window keeps it meanwhile, hidden, and deletes it with itself
+        // should it close first.
+        QWidget* keeper = parentWidget() ? window() : nullptr;
+        if (widget && keeper && keeper != this
+            && m_control->metaObject()->indexOfMethod("ReleaseInTurns()") >= 0) {
+            widget->setParent(keeper);
+            automation::Call(m_control, QStringLiteral("ReleaseInTurns"));
+        } else {
+            m_control->deleteLater();
+        }
     }
     m_control = nullptr;
     m_docType.reset();

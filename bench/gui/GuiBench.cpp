@@ -8,7 +8,8 @@
 // engine's thread ended and how long the save after it took; History's Test
 // All and scoring the training inputs to a file run once to their end and
 // once stopped (the wait form's Stop, the Scoring panel's own Stop), telling
-// how long the work took to end after the click.
+// how long the work took to end after the click; between the two, the Run
+// panel is shown with the models Test All delivered (its model curve).
 //
 // The Run panel's overhead: a run of a set number of generations started
 // with START and timed to its end, against the engine alone on the same run
@@ -408,10 +409,16 @@ public:
     void Open(const QString& path)
     {
         const std::size_t before = RunWindows().size();
+        // Until the window is complete: the panels it makes in later turns
+        // count with the opening.
         Step("open", [&] {
             m_dialogs->Opens.push_back(path);
             Execute(cmd::kOpen);
-        }, [&] { return RunWindows().size() > before; });
+        }, [&] {
+            const auto windows = RunWindows();
+            auto* base = windows.size() > before ? qobject_cast<document::Base*>(windows.back()->DataSource()) : nullptr;
+            return base && base->IsComplete();
+        });
     }
 
     // File > Save, then File > Save As to a new file in the bench folder.
@@ -431,9 +438,13 @@ public:
 
     void Close()
     {
-        const std::size_t before = RunWindows().size();
-        Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before; });
-        Spin(1500); // deferred deletes and the memory handed back meanwhile
+        const auto windows = RunWindows();
+        const std::size_t before = windows.size();
+        // Until the closed window's document and panels are gone: they may go
+        // over several turns.
+        QPointer<QObject> document = windows.empty() ? nullptr : windows.back()->DataSource();
+        Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before && !document; });
+        Spin(3500); // the memory handed back meanwhile (2 s after the close)
         std::printf("  after close: resident %7.0f MB\n", Mb(benchruns::StatusKb("VmRSS")));
     }
 
@@ -637,7 +648,11 @@ public:
         return static_cast<double>((click.ClosedAt < 0 ? endedAt : std::min(click.ClosedAt, endedAt)) - click.ClickedAt);
     }
 
-    // Test All on the History panel, to its end and stopped after a while.
+    // How long the step that shows the Run panel after Test All lasts.
+    static constexpr int kCurveSettleMs = 3000;
+
+    // Test All on the History panel, to its end and stopped after a while;
+    // the Run panel shown in between.
     void TestAll(int stopAfterMs)
     {
         Execute(cmd::kHistory);
@@ -648,6 +663,19 @@ public:
             return;
         }
         Step("History: Test All", [&] { testAll->click(); });
+        // The models Test All delivered reach the Run panel: its right chart
+        // shows the current model's curve once the panel is shown. The step
+        // lasts a while after the switch, so that a curve drawn later (off
+        // the window's thread) is within it too.
+        QElapsedTimer shown;
+        Step(
+            "Run panel after Test All",
+            [&] {
+                shown.start();
+                Execute(cmd::kRunPanel);
+            },
+            [&] { return shown.elapsed() >= kCurveSettleMs; });
+        Execute(cmd::kHistory);
         StopClick click;
         qint64 endedAt = -1;
         Step("History: Test All, Stop", [&] {

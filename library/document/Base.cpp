@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace document {
 namespace {
@@ -88,8 +89,11 @@ bool InRoutingSet(int panel, long id)
 
 } // namespace
 
-Base::Base(QWidget* parent) : QWidget(parent), m_delayChangeView(new QTimer(this))
+Base::Base(QWidget* parent) : QWidget(parent), m_completion(new QTimer(this)), m_delayChangeView(new QTimer(this))
 {
+    m_completion->setObjectName(QStringLiteral("Completion"));
+    m_completion->setInterval(0);
+    connect(m_completion, &QTimer::timeout, this, &Base::CompleteStep);
     m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
     m_delayChangeView->setInterval(500);
     m_delayChangeView->setSingleShot(true);
@@ -122,7 +126,7 @@ Base::~Base() = default;
 void Base::ShowChangeMark()
 {
     QWidget* window = parentWidget();
-    if (!m_run || !window)
+    if (!m_run || !window || m_release)
         return;
     // The "[*]" shows as "*" in the tab while the run has unsaved changes.
     const QString title = m_run->Name() + QStringLiteral("[*]");
@@ -165,9 +169,10 @@ bool Base::NeedsRunAtOnce(int index) const
 QWidget* Base::PanelWidget(int index)
 {
     QWidget*& slot = m_panels[static_cast<size_t>(index)];
-    if (slot)
+    if (slot || m_release)
         return slot;
-    QWidget* panel = CreatePanel(index);
+    QWidget*& staged = m_staged[static_cast<size_t>(index)];
+    QWidget* panel = staged ? std::exchange(staged, nullptr) : CreatePanel(index);
     slot = panel;
     HidePanel(panel);
     auto* asPanel = dynamic_cast<IPanel*>(panel);
@@ -201,10 +206,85 @@ void Base::Init()
     for (QWidget* panel : m_panels)
         if (panel)
             HidePanel(panel);
-    ShowPanel(PanelWidget(RunPanel));
     for (int i = 0; i < PanelCount; ++i)
         if (IPanel* panel = MadePanel(i))
             m_lastStatuses[panel->FeatureName()] = panel->Status();
+    // The run tree asks for the run's report in the turn that opens the
+    // window and then for the first view (ShowFirstView), which is the Run
+    // panel only when no view was asked for; a window shown by anyone else
+    // shows it just after, before it is first painted (the queued call comes
+    // before the paint the showing asks for).
+    m_firstViewPending = true;
+    if (!Made(RunPanel))
+        m_completion->start();
+}
+
+bool Base::IsComplete() const { return !m_completion->isActive(); }
+
+void Base::ShowFirstView()
+{
+    if (!m_firstViewPending)
+        return;
+    m_firstViewPending = false;
+    if (!VisiblePanel() && !m_release)
+        ShowPanel(PanelWidget(RunPanel));
+}
+
+void Base::CompleteStep()
+{
+    // Not inside another operation of the document (a nested event loop):
+    // the next turn.
+    if (m_busy)
+        return;
+    if (Made(RunPanel) || m_release) {
+        m_completion->stop();
+        return;
+    }
+    // The widgets first; the run is given to them in the next turn.
+    if (!m_staged[RunPanel]) {
+        QWidget* panel = CreatePanel(RunPanel);
+        HidePanel(panel);
+        m_staged[RunPanel] = panel;
+        return;
+    }
+    m_completion->stop();
+    PanelWidget(RunPanel);
+}
+
+void Base::ReleaseInTurns()
+{
+    if (m_release)
+        return;
+    m_completion->stop();
+    m_delayChangeView->stop();
+    m_firstViewPending = false;
+    disconnect(m_followConnection);
+    m_followed = nullptr;
+    hide();
+    m_release = new QTimer(this);
+    m_release->setObjectName(QStringLiteral("Release"));
+    m_release->setInterval(0);
+    connect(m_release, &QTimer::timeout, this, &Base::ReleaseStep);
+    m_release->start();
+}
+
+void Base::ReleaseStep()
+{
+    // A panel goes as deleteLater has it go (never from under a call of its
+    // own still running), and the next only once it is gone.
+    if (m_releasing)
+        return;
+    for (auto* panels : {&m_staged, &m_panels}) {
+        for (QWidget*& panel : *panels) {
+            if (panel) {
+                m_releasing = std::exchange(panel, nullptr);
+                m_releasing->deleteLater();
+                return;
+            }
+        }
+    }
+    m_release->stop();
+    deleteLater();
 }
 
 void Base::SetMDIParent(QObject* parent)
@@ -221,6 +301,7 @@ void Base::HidePanel(QWidget* panel) { panel->move(HiddenLeft, 0); }
 
 void Base::ShowPanel(QWidget* panel)
 {
+    m_firstViewPending = false;
     panel->setGeometry(0, 0, width(), height());
     panel->show();
 }
@@ -245,6 +326,9 @@ QWidget* Base::VisiblePanel() const
 
 QObject* Base::GetActivePanel() const
 {
+    // Asked before the first view showed: it shows now.
+    if (m_firstViewPending)
+        const_cast<Base*>(this)->ShowFirstView();
     QWidget* visible = VisiblePanel();
     return dynamic_cast<IPanel*>(visible) ? visible : nullptr;
 }
@@ -253,6 +337,13 @@ void Base::ForceInitialiseResult()
 {
     if (m_run && m_run->HasModels())
         PanelCalls::Set(Made(Results), "Initialized", false);
+}
+
+void Base::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstViewPending)
+        QMetaObject::invokeMethod(this, &Base::ShowFirstView, Qt::QueuedConnection);
 }
 
 void Base::resizeEvent(QResizeEvent* event)
@@ -311,7 +402,7 @@ void Base::SendHubEvent(long id, const QString& name, const QString& valueType, 
 
 void Base::Handle(QObject* sender, IEventArgs& args)
 {
-    if (sender == this)
+    if (sender == this || m_release)
         return;
     shellbase::ScopeGuard busy([this] { m_busy = true; }, [this] { m_busy = false; });
     if (args.Sequence() == m_lastSequence)
@@ -512,6 +603,7 @@ QString Base::Path() const { return PanePersist().Path(); }
 
 void Base::Dispose(bool isDisposing)
 {
+    m_completion->stop();
     for (int index : {Data, Settings, Functions, RunPanel, History, Results, Predictions, Code})
         if (auto* disposable = dynamic_cast<IDisposable*>(Made(index)))
             disposable->Dispose(isDisposing);
@@ -749,6 +841,9 @@ void Base::OnTimeSeriesSettingsChanged(QVariantList& arguments)
 
 void Base::PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments)
 {
+    // A panel of a closed window waiting for its turn to go.
+    if (m_release)
+        return;
     QWidget* const results = m_panels[Results];
     const auto eventIs = [&](int index, int number) { return IndexOf(panel) == index && eventNumber == number; };
 

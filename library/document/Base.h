@@ -31,9 +31,17 @@ namespace document {
 // Panels are created by class name ("MRVN5Control.ctlData", ...) when the
 // library registers one; otherwise a placeholder keeps the panel's place.
 // A panel is made when it is first asked for (shown, or given a command),
-// not with the window: a run opens with its Run panel only. A panel made
-// late reads the run's state as it is then, and is locked when the window
-// is; notifications meant for panels only reach the panels already made.
+// not with the window. A run opens with the view the run tree asks for
+// (its report), and the Run panel, the window's first view when none other
+// is asked for, is made in later turns of the event loop: the widgets in
+// one turn, the run given to them in the next, so that no turn holds the
+// window long. Anything that asks for a panel not made yet (a command, a
+// view, a script) has it made at once. A panel made late reads the run's
+// state as it is then, and is locked when the window is; notifications
+// meant for panels only reach the panels already made.
+//
+// On close the window is hidden at once and its panels are deleted one a
+// turn (ReleaseInTurns), the document last.
 class Base final : public QWidget,
                    public IEventSink,
                    public IEventSuspend,
@@ -75,6 +83,9 @@ public:
     void SetMDIParentObject(QObject* parent) { SetMDIParent(parent); }
     Q_INVOKABLE void SetMDIParent(QObject* parent);
     Q_INVOKABLE QObject* GetActivePanel() const;
+    // Shows the window's first view, the Run panel, when no view was shown
+    // since Init; the opener calls it once it asked for the view it wants.
+    Q_INVOKABLE void ShowFirstView();
     Q_INVOKABLE QObject* GetRunPanel() { return PanelWidget(RunPanel); }
     Q_INVOKABLE QObject* GetHistoryPanel() { return PanelWidget(History); }
     Q_INVOKABLE QObject* GetDataPanel() { return PanelWidget(Data); }
@@ -99,6 +110,12 @@ public:
     IPanel* Panel(int index);
     // Whether the panel at a fixed position was made.
     bool PanelMade(int index) const { return m_panels[static_cast<size_t>(index)] != nullptr; }
+    // Whether the panels made after the window opened are all there.
+    Q_INVOKABLE bool IsComplete() const;
+    // Hides the document and deletes its panels one a turn of the event
+    // loop, then itself: for the run window that closes. The document has
+    // been disposed of (its run let go) before.
+    Q_INVOKABLE void ReleaseInTurns();
     std::shared_ptr<IRun> Run() const { return m_run; }
     QString LastStatus(const QString& featureName) const;
     bool IsBusy() const { return m_busy; }
@@ -148,10 +165,15 @@ public:
     void PanelEvent(QObject* panel, int eventNumber, QVariantList& arguments) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* CreatePanel(int index);
+    // One step of the window's completion after Init: a turn each.
+    void CompleteStep();
+    // One step of ReleaseInTurns: a panel deleted, or the document.
+    void ReleaseStep();
     // The panel when it was made, else null: for notifications, which a
     // panel made later does not need (it reads the run's state then).
     QWidget* Made(int index) const { return m_panels[static_cast<size_t>(index)]; }
@@ -188,6 +210,17 @@ private:
     void ModelFiguresOutdated(int dataSet);
 
     std::array<QWidget*, PanelCount> m_panels{};
+    // A panel's widgets made ahead, not yet given the run nor counted as
+    // made: PanelWidget finishes it.
+    std::array<QWidget*, PanelCount> m_staged{};
+    // Builds the panels the window makes after it opened, one step a turn.
+    QTimer* m_completion;
+    // Deletes the panels of a closed window, one a turn.
+    QTimer* m_release = nullptr;
+    // The panel ReleaseInTurns deleted last, until it is gone.
+    QPointer<QWidget> m_releasing;
+    // No view was shown since Init: the Run panel is the one to show.
+    bool m_firstViewPending = false;
     std::shared_ptr<IRun> m_run;
     QPointer<QObject> m_mdiParent;
     std::map<QString, QString> m_lastStatuses;

@@ -26,6 +26,15 @@ public:
                                      statistics, chromosome, constants, nullptr, goOn);
     }
 
+    long TestFirstTrainingRecords(const RecordCallback& onRecord, long recordCount, long modelId,
+                                  const std::string& runPath, const std::string&, std::span<double> statistics,
+                                  std::span<const int> chromosome, std::span<const double> constants,
+                                  const work::ContinueCallback& goOn) override
+    {
+        return engine::TestFirstTrainingRecordsFF(onRecord, recordCount, modelId, runPath, statistics, chromosome,
+                                                  constants, nullptr, goOn);
+    }
+
     long CreateTreeFF_Init(long reserved, const std::string& runPath, std::span<const int> chromosome,
                            std::span<const double> constants) override
     {

@@ -40,6 +40,19 @@ public:
                                long& out, std::span<double> statistics, std::span<const int> chromosome,
                                std::span<const double> constants, const work::ContinueCallback& goOn) = 0;
 
+    // The outputs of the first `recordCount` training records, the others
+    // neither read nor tested; the statistics cover these records. An engine
+    // without it tests the whole training set and hands out the first ones.
+    virtual long TestFirstTrainingRecords(const RecordCallback& onRecord, long recordCount, long modelId,
+                                          const std::string& runPath, const std::string& runFilePath,
+                                          std::span<double> statistics, std::span<const int> chromosome,
+                                          std::span<const double> constants, const work::ContinueCallback& goOn)
+    {
+        long out = 0;
+        return TestingMainFF(onRecord, dataset::kTraining, 0, recordCount, modelId, runPath, runFilePath, 0, out,
+                             statistics, chromosome, constants, goOn);
+    }
+
     virtual long CreateTreeFF_Init(long reserved, const std::string& runPath, std::span<const int> chromosome,
                                    std::span<const double> constants) = 0;
     virtual long CreateTreeFF(long gene) = 0;

@@ -389,8 +389,8 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
     if (!run || !model)
         throw MrvnError(kObjectMissing, "DLLcomm::SampleModelOutputs", "No run or model.");
     TestScope scope("DLLcomm::SampleModelOutputs", TestScope::KeepsBinding);
-    // The engine reads the whole working file, seconds for a large run: the
-    // save and the test run on another thread while the window turns.
+    // The engine reads the sample's records from the working file: the save
+    // and the test run on another thread while the window turns.
     if (auto* persist = dynamic_cast<IRunPersist*>(run))
         foundation::WaitHelpers::SaveRunOffWindow(persist, run->Path(), InterfaceHelpers::SaveDocument);
     const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
@@ -427,10 +427,11 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
         const std::string path = run->Path().toStdString(), original = EscapedOriginalPath(run);
         result = foundation::WaitHelpers::RunOffWindow(
             nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
-                long out = 0;
+                // Only the records the sample takes are read and tested:
+                // their outputs do not depend on the others.
                 std::vector<double> statistics(statid::kCount, 0.0);
-                return BridgeEngine::Default().TestingMainFF(
-                    onSample, dataset::kTraining, 0, n, modelId, path, original, 0, out, statistics, chromosome,
+                return BridgeEngine::Default().TestFirstTrainingRecords(
+                    onSample, m, modelId, path, original, statistics, chromosome,
                     enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(),
                     {});
             });

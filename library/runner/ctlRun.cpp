@@ -348,6 +348,10 @@ void ctlRun::Build()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(area, 1);
+    // The panel is often made behind another (the run's report): its charts
+    // are brought up to date when the user sees them.
+    for (charts::ChartControl* chart : findChildren<charts::ChartControl*>())
+        chart->SetWaitWhileHidden(true);
 
     connect(m_start, &QPushButton::clicked, this, [this] { m_presenter->Start(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_presenter->Continue(); });
@@ -677,6 +681,47 @@ void ctlRun::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     PlaceModelSelector();
     PlaceInputs();
+    DrawStaleCurveWhenInSight();
+}
+
+void ctlRun::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    DrawStaleCurveWhenInSight();
+}
+
+void ctlRun::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    DrawStaleCurveWhenInSight();
+}
+
+bool ctlRun::OutOfSight() const
+{
+    // A panel of a run window is put out of sight (moved away, or hidden)
+    // while another panel is shown; a panel of its own always draws.
+    return parentWidget() && (!isVisible() || visibleRegion().isEmpty());
+}
+
+void ctlRun::DrawStaleCurveWhenInSight()
+{
+    if (!m_curveStale || OutOfSight())
+        return;
+    // The panel is being placed: the curve follows in a turn of its own,
+    // once the panel is painted.
+    const std::uint64_t due = ++m_curveRequests;
+    QMetaObject::invokeMethod(
+        this,
+        [this, due] {
+            if (due != m_curveRequests || !m_curveStale || IsRunning() || OutOfSight())
+                return;
+            try {
+                RedrawRightChart();
+            } catch (const std::exception&) {
+                // The curve is a read-out: the run and its models stay as they are.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ctlRun::PlaceInputs()

@@ -103,6 +103,8 @@ public:
     QWidget* ShownRightChart() const;
     bool LegendShown() const { return m_chartData->LegendShown(); }
     bool MarkersShown() const { return m_chartData->MarkersShown(); }
+    // Whether the current model's curve waits for the panel to be shown.
+    bool CurveStale() const { return m_curveStale; }
     // The validation progress window while one is shown.
     QProgressDialog* ValidationWindow() const { return m_validation; }
 
@@ -145,6 +147,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -193,6 +197,12 @@ private:
     void ClearRightCharts(bool hasModels);
     void RedrawLastCurve();
     void RedrawRightChart(bool atSeriesEnd = false);
+    // Whether the panel is out of sight in its run window (another panel
+    // is shown); a panel without a parent is always in sight.
+    bool OutOfSight() const;
+    // A curve left stale while the panel was out of sight is drawn once the
+    // panel is in sight again.
+    void DrawStaleCurveWhenInSight();
     void UpdateRightChart();
     void ResetRightChart();
     void PrepareRunCharts();
@@ -294,6 +304,9 @@ private:
     QMenu* m_confusionMenu = nullptr;
     // The newest request to draw the current model's curve in a later turn.
     std::uint64_t m_curveRequests = 0;
+    // The current model changed while the panel was out of sight: its curve
+    // is drawn when the panel is shown.
+    bool m_curveStale = false;
     // The status text shown or being animated away.
     QString m_statusText;
     // The panel fills its controls: their signals are not the user's.

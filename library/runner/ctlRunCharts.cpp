@@ -961,6 +961,13 @@ void ctlRun::RedrawRightChart(bool atSeriesEnd)
     m_chartData->UpdateLastCurveIndex();
     if (!m_chartData->Run())
         return;
+    // The model's curve tests the model on the run's records: a panel out of
+    // sight draws it when it is shown again.
+    if (m_presenter->HasModels() && OutOfSight()) {
+        m_curveStale = true;
+        return;
+    }
+    m_curveStale = false;
     if (m_presenter->HasModels())
         DrawModelCurve(atSeriesEnd);
     else if (!DrawTargetOnly())

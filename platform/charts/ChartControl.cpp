@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace charts {
@@ -484,8 +485,19 @@ int ChartControl::NextFrameWait() const
 
 void ChartControl::ScheduleSynchronise()
 {
+    if (m_waitWhileHidden && !isVisible()) {
+        m_staleWhileHidden = true;
+        return;
+    }
     if (!m_frame.isActive())
         m_frame.start(NextFrameWait());
+}
+
+void ChartControl::SetWaitWhileHidden(bool wait)
+{
+    m_waitWhileHidden = wait;
+    if (!wait && std::exchange(m_staleWhileHidden, false))
+        ScheduleSynchronise();
 }
 
 void ChartControl::RebuildSeries()
@@ -529,6 +541,7 @@ void ChartControl::RebuildSeries()
 void ChartControl::Synchronise()
 {
     m_frame.stop();
+    m_staleWhileHidden = false;
     QElapsedTimer cost;
     cost.start();
     // A hidden control is not laid out by its view; the chart takes its size.
@@ -947,7 +960,11 @@ void ChartControl::resizeEvent(QResizeEvent* event)
 void ChartControl::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ScheduleSynchronise();
+    // What waited while hidden is brought up to date before it is painted.
+    if (m_staleWhileHidden)
+        Synchronise();
+    else
+        ScheduleSynchronise();
 }
 
 bool ChartControl::eventFilter(QObject* watched, QEvent* event)

@@ -41,7 +41,14 @@ public:
 
     // Brings what is on screen up to date with the model now.
     void Synchronise();
-    bool SynchronisePending() const { return m_frame.isActive(); }
+    // An update is due: at the next frame, or (waiting while hidden) when the
+    // control is shown.
+    bool SynchronisePending() const { return m_frame.isActive() || m_staleWhileHidden; }
+    // A control of a view the user does not see yet (a panel behind
+    // another) may leave its updates until it is shown: model changes are
+    // only noted meanwhile, and the showing brings the screen up to date.
+    // Off unless set; Synchronise still updates at once.
+    void SetWaitWhileHidden(bool wait);
 
     // The shortest time between two updates of the screen from the model:
     // one frame (16 ms) unless set. A chart fed many times a second (a live
@@ -152,6 +159,8 @@ private:
     bool m_axisTitles = true;
     int m_plotWidth = -1;
     int m_frameMs = kDefaultFrameMs;
+    bool m_waitWhileHidden = false;
+    bool m_staleWhileHidden = false; // a change came while hidden and waiting
     double m_syncCostMs = 0;  // the last Synchronise
     double m_paintCostMs = 0; // the last paint of the view
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 #include "interfaces/MrvnError.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/SettingsCheck.h"
@@ -26,23 +28,29 @@ namespace {
 
 constexpr const char* kSource = "Engine";
 
-Dataset Concatenate(const Dataset& a, const Dataset& b)
+// The two sets one after the other; a column at a time, asking `goOn`
+// before each: false when it said no.
+bool Concatenate(const Dataset& a, const Dataset& b, Dataset& d, const work::ContinueCallback& goOn)
 {
-    if (b.Rows == 0 || a.Variables != b.Variables)
-        return a;
-    Dataset d;
+    if (b.Rows == 0 || a.Variables != b.Variables) {
+        d = a;
+        return work::GoOn(goOn);
+    }
     d.Rows = a.Rows + b.Rows;
     d.Variables = a.Variables;
     const std::size_t columns = std::min(a.Inputs.size() / std::max<std::size_t>(1, a.Rows),
                                          b.Inputs.size() / std::max<std::size_t>(1, b.Rows));
-    d.Inputs.resize(columns * d.Rows);
+    d.Inputs.clear();
+    d.Inputs.reserve(columns * d.Rows);
     for (std::size_t c = 0; c < columns; ++c) {
-        std::copy_n(a.Column(c), a.Rows, d.Inputs.data() + c * d.Rows);
-        std::copy_n(b.Column(c), b.Rows, d.Inputs.data() + c * d.Rows + a.Rows);
+        if (!work::GoOn(goOn))
+            return false;
+        d.Inputs.insert(d.Inputs.end(), a.Column(c), a.Column(c) + a.Rows);
+        d.Inputs.insert(d.Inputs.end(), b.Column(c), b.Column(c) + b.Rows);
     }
     d.Target = a.Target;
     d.Target.insert(d.Target.end(), b.Target.begin(), b.Target.end());
-    return d;
+    return work::GoOn(goOn);
 }
 
 // The user functions and the custom fitness function run in the registered
@@ -61,11 +69,12 @@ std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const s
 // the reading of the records, or the result code of a refusal with its
 // reason kept for LastResultMessage.
 long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId,
-          const work::ContinueCallback& goOn = {})
+          const work::ContinueCallback& goOn = {}, int firstTraining = 0)
 {
     SetLastResultMessage({});
     try {
-        problem = LoadProblem(runPath, true, goOn);
+        problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
+                                    : LoadProblem(runPath, true, goOn);
         if (structure && modelId > 0)
             // The model's shape only: its stored outputs are not needed.
             if (const auto model = LoadModel(runPath, modelId, false)) {
@@ -227,14 +236,20 @@ long PlanTest(const Problem& problem, const ModelStructure& structure, std::span
 }
 
 // The test itself on sets it only reads, their derived columns already in
-// place. `goOn` is asked between the steps and before every block of records
-// evaluated, until the first record goes to `onRecord`: a no ends the test
-// with result::kStopped, no record handed out and no statistic written.
+// place. `goOn` is asked between the steps, before every block of records
+// evaluated and between the passes of the long sorts and the steps of the
+// logistic fit, until the first record goes to `onRecord`: a no ends the
+// test with result::kStopped, no record handed out and no statistic
+// written.
 long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train, const Dataset& test,
              const TestRecordCallback& onRecord, long dataSet, long recordCount, const ModelStructure& structure,
              std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-             IUserFunctions* user, const work::ContinueCallback& goOn)
+             IUserFunctions* user, const work::ContinueCallback& asked)
 {
+    // Once answered no, the question stays answered: the steps that do not
+    // tell they were stopped are caught by the next question.
+    bool stopped = false;
+    const work::ContinueCallback goOn = [&] { return !stopped && !(stopped = !work::GoOn(asked)); };
     const EvolutionSettings& s = problem.Settings;
     const GenomeShape& shape = plan.Shape;
     if (!work::GoOn(goOn))
@@ -257,7 +272,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
             for (double& v : trainOut)
                 if (std::isnan(v))
                     v = 0.0;
-            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax);
+            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax, goOn);
             if (!work::GoOn(goOn))
                 return result::kStopped;
         }
@@ -268,7 +283,8 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     case 1: chosen = &train; break;
     case 2: chosen = &test; break;
     case 100:
-        both = Concatenate(train, test);
+        if (!Concatenate(train, test, both, goOn))
+            return result::kStopped;
         chosen = &both;
         break;
     default: return result::kDataMissing;
@@ -300,6 +316,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
 
     FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
     ctx.User = user;
+    ctx.GoOn = goOn;
     // Only the training records fit the threshold (or the model brings
     // its stored one); every set, the training set included, is cut at
     // it, in the fitness as in the confusion matrix.
@@ -329,6 +346,11 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     const double maxFitness = plan.Fitness->Max(whole);
     if (!work::GoOn(goOn))
         return result::kStopped;
+    // The figures, into `statistics` once the records are handed out.
+    std::vector<double> measured(statistics.begin(), statistics.end());
+    FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, measured);
+    if (classes && !FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, measured, goOn))
+        return result::kStopped;
 
     std::vector<char> isError(data.Rows);
     for (std::size_t r = 0; r < data.Rows; ++r) {
@@ -348,9 +370,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
             }
         }
     }
-    FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, statistics);
-    if (classes)
-        FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, statistics);
+    std::copy(measured.begin(), measured.end(), statistics.begin());
     return result::kOk;
 }
 
@@ -423,6 +443,29 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
                                   constants, user, goOn);
     out = code;
     return code;
+}
+
+long TestFirstTrainingRecordsFF(const TestRecordCallback& onRecord, long recordCount, long modelId,
+                                 const std::string& runPath, std::span<double> statistics,
+                                 std::span<const int> chromosome, std::span<const double> constants,
+                                 IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    if (recordCount <= 0)
+        return result::kDataMissing;
+    // Whole blocks of the evaluator are read: a block's last records may be
+    // computed otherwise than the same records inside a longer block (in the
+    // last bits), and in the whole set these records lie in whole blocks.
+    const std::size_t blocks = (static_cast<std::size_t>(recordCount) + Evaluator::kBlock - 1) / Evaluator::kBlock;
+    const std::size_t read = std::min<std::size_t>(blocks * Evaluator::kBlock, std::numeric_limits<int>::max());
+    Problem problem;
+    ModelStructure structure;
+    if (const long refused = Load(runPath, problem, &structure, modelId, goOn, static_cast<int>(read)); refused != 0)
+        return refused;
+    std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
+    if (custom)
+        user = custom.get();
+    return TestProblem(std::move(problem), onRecord, 1, recordCount, structure, statistics, chromosome, constants,
+                       user, goOn);
 }
 
 } // namespace engine

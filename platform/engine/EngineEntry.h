@@ -54,6 +54,17 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserv
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
                    IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
 
+// A test of the model on the first training records alone, read from the
+// run file without the others: the callback sees the first `recordCount`,
+// each with the output TestingMainFF gives it (a record's output depends on
+// its own inputs only); the records read (the first whole blocks of the
+// evaluator that hold them) make the statistics. Data set, structure, `goOn`
+// and result codes as for TestingMainFF.
+long TestFirstTrainingRecordsFF(const TestRecordCallback& onRecord, long recordCount, long modelId,
+                                 const std::string& runPath, std::span<double> statistics,
+                                 std::span<const int> chromosome, std::span<const double> constants,
+                                 IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
+
 // The same from a problem in memory; the file entry points read the problem
 // and call these.
 long EvolveProblem(const Problem& problem, const EvolveCallbacks& callbacks, const RunRequest& request,

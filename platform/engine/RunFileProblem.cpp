@@ -95,6 +95,12 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 
 Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn)
 {
+    return LoadProblem(runPath, records ? RecordsRead::All : RecordsRead::None, 0, goOn);
+}
+
+Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining, const work::ContinueCallback& goOn)
+{
+    const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
     runfile::RunFileReader reader(runPath);
     const Params p = reader.ReadParameters();
@@ -198,6 +204,8 @@ Problem LoadProblem(const std::string& runPath, bool records, const work::Contin
             continue;
         if (records) {
             set = ToDataset(reader.ReadData(table, goOn));
+        } else if (read == RecordsRead::FirstTraining && table == runfile::DataTable::Training) {
+            set = ToDataset(reader.ReadFirstRecords(table, firstTraining));
         } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {
             // As ToDataset counts them, without the records.
             set.Variables = static_cast<std::size_t>(columns - 1);

@@ -20,6 +20,16 @@ namespace engine {
 // `goOn` is asked while the records are read (RunFileReader::ReadData): a no
 // raises MrvnError runfile::kReadStopped and nothing is loaded.
 Problem LoadProblem(const std::string& runPath, bool records = true, const work::ContinueCallback& goOn = {});
+// The same with the records read chosen: all of them, none, or only the
+// first `firstTraining` training records (the testing set then stays empty
+// but for its number of variables).
+enum class RecordsRead {
+    All,
+    None,
+    FirstTraining
+};
+Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining = 0,
+                    const work::ContinueCallback& goOn = {});
 
 // The stored model with that id, when the file has it; without `outputs`
 // its stored outputs on the training records stay unread.

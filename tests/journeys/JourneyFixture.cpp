@@ -18,7 +18,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace journeys {
 
@@ -84,13 +88,20 @@ void JourneyFixture::TearDown()
             }
         }
     QApplication::processEvents();
+    std::vector<QPointer<QObject>> documents;
     for (shell::BaseChild* window : s_shell->RunWindows()) {
+        documents.emplace_back(window->DataSource());
         // "No" to saving the changes.
         s_shell->m_answers = {7};
         EXPECT_TRUE(s_shell->Form()->CloseChild(QString::number(window->hWnd()), false, 1))
             << "a run window stayed open";
     }
     QApplication::processEvents();
+    // The closed windows' panels go over a few turns; the next case starts
+    // without them.
+    EXPECT_TRUE(s_shell->WaitFor([&] {
+        return std::all_of(documents.begin(), documents.end(), [](const QPointer<QObject>& d) { return !d; });
+    })) << "a closed run window's document stayed";
     s_shell->m_answers.clear();
 }
 
@@ -108,6 +119,12 @@ shell::BaseChild* JourneyFixture::OpenSample(const QString& file, const QString&
                       << said.toStdString();
     }
     return windows.size() > before ? windows.back() : nullptr;
+}
+
+bool JourneyFixture::WaitForComplete(shell::BaseChild* window) const
+{
+    document::Base* base = s_shell->BaseOf(window);
+    return base && s_shell->WaitFor([&] { return base->IsComplete(); });
 }
 
 shell::BaseChild* JourneyFixture::Active() const { return s_shell->Form()->ActiveChild(); }

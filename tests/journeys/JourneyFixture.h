@@ -50,6 +50,9 @@ protected:
     // Opens a copy of the sample in the suite's folder with File > Open and
     // answers its run window (nullptr after a test failure).
     shell::BaseChild* OpenSample(const QString& file, const QString& copyName = QString());
+    // Waits until the run window has made the panels it makes after it
+    // opened (bounded); true when it has.
+    bool WaitForComplete(shell::BaseChild* window) const;
     // The active run window and its run.
     shell::BaseChild* Active() const;
     std::shared_ptr<IRun> RunOf(shell::BaseChild* window) const { return Shell().RunOf(window); }

@@ -44,6 +44,7 @@ TEST_F(PanelsOnFirstUseJourney, CommandsAndChangesReachPanelsNotYetShown)
     Base* base = Shell().BaseOf(window);
     ASSERT_NE(base, nullptr);
     const auto run = RunOf(window);
+    ASSERT_TRUE(WaitForComplete(window));
     EXPECT_EQ(MadePanels(*base), (std::vector<int>{Base::Report, Base::RunPanel}))
         << "a run opens with its report and its Run panel alone";
 

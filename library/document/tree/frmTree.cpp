@@ -253,7 +253,10 @@ QTreeWidgetItem* frmTree::AddNode(const TreeNodeSpec& spec)
 void frmTree::SetImage(QTreeWidgetItem* node, const QString& imageKey)
 {
     node->setData(0, RunTreeHelper::ImageRole, imageKey);
-    node->setIcon(0, IconFor(imageKey));
+    auto icon = m_icons.find(imageKey);
+    if (icon == m_icons.end())
+        icon = m_icons.emplace(imageKey, IconFor(imageKey)).first;
+    node->setIcon(0, icon->second);
 }
 
 void frmTree::ShowBold(QTreeWidgetItem* bold)
@@ -422,6 +425,9 @@ void frmTree::ShowOpenedRun(const std::shared_ptr<IRun>& run, const QString& han
     // run (its report when the run node is selected).
     if (RunTreeHelper::GetRunNode(SelectedNode()))
         RefreshView();
+    // The Run panel when no view was shown.
+    if (QObject* base = GetBaseOfRun(run))
+        automation::Call(base, QStringLiteral("ShowFirstView"));
 }
 
 void frmTree::OnFileOpen(IEventArgs& args)

@@ -10,6 +10,7 @@
 #include "interfaces/IStateConsumer.h"
 #include "library/document/tree/RunTreePresenter.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -210,6 +211,8 @@ private:
     // The working copies this pane made when it opened each run: the only
     // files a close may delete.
     std::map<QString, QString> m_workingCopies;
+    // The nodes' icons by image key, made once: the style makes each anew.
+    std::map<QString, QIcon> m_icons;
 };
 
 } // namespace document

@@ -371,6 +371,47 @@ DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback
     }
 }
 
+DataMatrix RunFileReader::ReadFirstRecords(DataTable table, int count)
+{
+    DataMatrix m;
+    const int columns = DataColumnCount(table);
+    if (columns == 0 || count <= 0)
+        return m;
+    std::string select = "SELECT ";
+    for (int c = 0; c < columns; ++c)
+        select += DataColumnName(c) + ", ";
+    select += std::string("row FROM ") + DataTableName(table) + " ORDER BY row LIMIT " + std::to_string(count);
+    // Read by record, kept by column as ReadData keeps them.
+    std::vector<double> byRecord;
+    byRecord.reserve(static_cast<std::size_t>(count) * columns);
+    auto s = m_db->Prepare(select);
+    while (s.Step()) {
+        m.RowIds.push_back(s.GetInt64(columns));
+        for (int c = 0; c < columns; ++c) {
+            const int type = s.ColumnType(c);
+            if (type != kSqliteInteger && type != kSqliteFloat)
+                throw MrvnError(13, kSource,
+                                std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
+                                    + " in record " + std::to_string(m.RowIds.back()) + ", column "
+                                    + DataColumnName(c) + " where a number belongs.");
+            byRecord.push_back(s.GetDouble(c));
+        }
+    }
+    const auto rows = m.RowIds.size();
+    m.Columns = columns;
+    m.Rows = static_cast<int>(rows);
+    m.Values.resize(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            m.Values[c * rows + r] = byRecord[r * columns + c];
+    m.Labels = ReadLabels(DataTableSetId(table) == 0 ? 1 : DataTableSetId(table));
+    if (m.Labels.empty() && DataTableSetId(table) != 1)
+        m.Labels = ReadLabels(1);
+    if (static_cast<int>(m.Labels.size()) != columns)
+        m.Labels.resize(columns);
+    return m;
+}
+
 template <class Interrupt, class Check>
 DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop)
 {

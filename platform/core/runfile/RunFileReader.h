@@ -55,6 +55,10 @@ public:
     // kReadStopped, and nothing read is kept. The file is only read.
     DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {});
     static constexpr int kStopCheckRows = 4096;
+    // The first `count` rows of the table in record order (fewer when it
+    // holds fewer), as ReadData gives them: what a look at the start of a
+    // large table needs, without reading the rest.
+    DataMatrix ReadFirstRecords(DataTable table, int count);
     // How many reads a go-on question stopped since the program started.
     static long StoppedReads();
     std::vector<std::string> ReadLabels(int setId);

@@ -39,6 +39,7 @@ TEST(Base, ResizingWhileBusyLeavesThePanelsWhereTheyAre)
     Base base;
     base.resize(640, 480);
     base.Init();
+    base.ShowFirstView(); // as the window's opener does
     base.show();
     base.SetSuspendEvents(true); // the busy flag
     base.resize(800, 600);
@@ -53,6 +54,9 @@ TEST(Base, APanelIsMadeOnFirstUseAndLockedAsDeepAsTheWindow)
     Base base;
     base.resize(640, 480);
     base.Init();
+    for (int i = 0; i < Base::PanelCount; ++i)
+        EXPECT_FALSE(base.PanelMade(i)) << i << ": no panel is made with the window";
+    base.ShowFirstView(); // as the window's opener does
     for (int i = 0; i < Base::PanelCount; ++i)
         EXPECT_EQ(base.PanelMade(i), i == Base::RunPanel) << i;
     // Made inside two nested locks: it stays locked until the outer unlock.

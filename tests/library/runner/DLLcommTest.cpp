@@ -317,8 +317,8 @@ TEST_F(DLLcommTest, CalculateFitnessModelReportsFailuresAsNoFitness)
     EXPECT_FALSE(DLLcomm::CalculateFitnessModel(&run, 1).has_value());
 }
 
-// The sample of model outputs: at most 1000 records, the engine told to stop
-// after the last one, the full count passed on, one spare element left 0.
+// The sample of model outputs: at most 1000 records, the engine asked for
+// no more than these, one spare element left 0.
 TEST_F(DLLcommTest, SampleModelOutputsTakesUpToAThousandRecords)
 {
     struct Case {
@@ -335,7 +335,7 @@ TEST_F(DLLcommTest, SampleModelOutputsTakesUpToAThousandRecords)
         run.Saves.clear();
         ASSERT_TRUE(DLLcomm::SampleModelOutputs(&run, model.get()));
         EXPECT_EQ(engine.RecordsReported, c.Taken) << c.Samples;
-        EXPECT_EQ(engine.Tests.at(0).RecordCount, c.Samples);
+        EXPECT_EQ(engine.Tests.at(0).RecordCount, static_cast<long>(c.Taken));
         EXPECT_EQ(engine.Tests.at(0).DataSet, 1);
         ASSERT_EQ(model->Outputs.size(), c.Buffer);
         EXPECT_EQ(model->Targets.size(), c.Buffer);

@@ -13,6 +13,9 @@
 #include "library/foundation/RunHelper.h"
 #include "library/runner/RunChartLists.h"
 #include "library/runner/DLLcomm.h"
+#include "library/runner/BridgeEngine.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "interfaces/IRunPersist.h"
 #include "library/runner/UsagePanel.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/ChartControl.h"
@@ -657,4 +660,101 @@ TEST(ctlRunCharts, TheCurveAfterARunAndAfterPickingAModelHoldsThatModelsOutputs)
     ASSERT_NE(run.Models()->CurrentIndex(), before);
     // No event-loop turn in between: the selector's model is drawn at once.
     expectCurveOf("after picking another model");
+}
+
+namespace {
+
+// The current model's outputs on every training record, from the engine's
+// test of the whole training set (the run saved first).
+std::vector<double> WholeSetOutputs(IRun& run)
+{
+    foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
+                                          foundation::InterfaceHelpers::SaveDocument);
+    const auto model = run.Models()->CurrentModel();
+    std::vector<double> outputs;
+    if (!model)
+        return outputs;
+    const bool withConstants = enginekind::HasConstants(run.EngineKind());
+    const std::vector<double> constants = withConstants ? model->Constants() : std::vector<double>();
+    const std::vector<int> chromosome = model->Chromosome();
+    std::vector<double> statistics(45);
+    long out = 0;
+    const std::string path = run.Path().toStdString();
+    const long result = BridgeEngine::Default().TestingMainFF(
+        [&](long, double&, double& value, long, long&) { outputs.push_back(value); }, dataset::kTraining, 0, 0,
+        model->ModelId(), path, path, 0, out, statistics, chromosome,
+        withConstants ? std::span<const double>(constants) : std::span<const double>(), {});
+    if (result != 0)
+        outputs.clear();
+    return outputs;
+}
+
+std::vector<double> CurvePoints(ctlRun& panel)
+{
+    const charts::ChartModel& fit = panel.CurveChart()->Content();
+    std::vector<double> points;
+    if (fit.SeriesCount() < 2)
+        return points;
+    for (int i = 0; i < fit.Series(1).PointCount(); ++i)
+        points.push_back(fit.Series(1).Point(i).Value);
+    return points;
+}
+
+} // namespace
+
+// A panel of a run window that another panel covers (moved out of sight)
+// leaves the curve of a new current model for later: the chart keeps what it
+// showed. Back in sight, it draws the curve of the model current then, the
+// outputs of the engine's test of the whole training set, record by record.
+TEST(ctlRunCharts, APanelOutOfSightDrawsTheNewModelsCurveWhenShown)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    auto& run = *sample.Run;
+    QWidget window;
+    window.resize(1200, 800);
+    auto* panel = new ctlRun(&window);
+    std::vector<QString> messages;
+    panel->InformHook = [&](const QString& text, bool) { messages.push_back(text); };
+    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    ASSERT_TRUE(panel->Init(arguments));
+    panel->setGeometry(0, 0, 1200, 800);
+    window.show();
+    QApplication::processEvents();
+    QString none;
+    panel->ProcessCommand(PanelSender(panel), c::kCurveFitting, none);
+    QApplication::processEvents();
+    RunGenerations(*panel, "5");
+    if (run.Models()->Count() < 2)
+        RunGenerations(*panel, "5");
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    ASSERT_GT(run.Models()->Count(), 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->CurveStale());
+    const std::vector<double> shown = CurvePoints(*panel);
+    ASSERT_FALSE(shown.empty());
+
+    // Another panel in front: the current model changes, the curve waits.
+    panel->move(-100000, 0);
+    QApplication::processEvents();
+    const long before = run.Models()->CurrentIndex();
+    run.Models()->SetCurrentIndex(before > 1 ? before - 1 : before + 1);
+    panel->CurrentModelChanged();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->CurveStale());
+    EXPECT_EQ(CurvePoints(*panel), shown);
+
+    // In sight again: the new model's curve.
+    panel->move(0, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->CurveStale());
+    const std::vector<double> expected = WholeSetOutputs(run);
+    const std::vector<double> drawn = CurvePoints(*panel);
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_LE(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_DOUBLE_EQ(drawn[i], expected[i]) << "point " << i;
+    EXPECT_NE(drawn, shown) << "the curve is still the former model's";
 }

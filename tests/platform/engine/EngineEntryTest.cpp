@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Evaluator.h"
@@ -302,11 +304,13 @@ bool SameFigures(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // A model's test stops inside its long steps: the evaluation of the records
-// asks before every block, and each step after it asks once, until the
-// first record goes to the callback. Whichever question is answered no, the
-// test ends right there as stopped, hands out no record and writes no
-// statistic; a test whose every question is answered yes is the same as one
-// without the question.
+// asks before every block, the sorts of a class model's outputs (threshold,
+// fitness, AUC) before each of their passes, the logistic fit before each
+// of its steps, and each step after them asks once, until the first record
+// goes to the callback. Whichever question is answered no, the test ends
+// right there as stopped, hands out no record, writes no statistic and
+// leaves the problem as it was; a test whose every question is answered
+// yes is the same as one without the question.
 TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
 {
     constexpr std::size_t kBlocks = 12;
@@ -315,32 +319,40 @@ TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
     struct Case {
         const char* Name;
         long DataSet;
-        bool Classes; // classification with the threshold worked out on the training records first
+        int Category; // 0: function finding; the others with the threshold worked out on the training records first
+        long Fitness;
+        long Threshold;
         std::size_t Blocks; // of the records evaluated, at least
     };
+    namespace fid = runfile::fitness;
     const Case cases[] = {
-        {"training", 1, false, kBlocks - 4},
-        {"validation", 2, false, 4},
-        {"both sets", 100, false, kBlocks},
-        {"validation of a class model", 2, true, kBlocks},
+        {"training", 1, 0, 6, 0, kBlocks - 4},
+        {"validation", 2, 0, 6, 0, 4},
+        {"both sets", 100, 0, 6, 0, kBlocks},
+        {"validation of a class model", 2, 1, fid::kClassHitsWithPunishment, threshold::kRoc, kBlocks},
+        {"both sets of a class model ranked by ROC", 100, 1, fid::kClassRocMeasure, threshold::kTrimean,
+         kBlocks + kBlocks},
+        {"training of a logistic regression model", 1, 4, fid::kLogRegQuantileSpread, 0, kBlocks - 4 + kBlocks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Problem p = enginetest::MakeProblem(kRows, 2, [&](const double* x) {
-            return c.Classes ? (x[0] > 0 ? 1.0 : 0.0) : x[0] / (x[1] + 2);
+            return c.Category != 0 ? (x[0] + 0.3 * x[1] > 0 ? 1.0 : 0.0) : x[0] / (x[1] + 2);
         }, {0, 1, 2, 3});
         enginetest::SplitTesting(p, kTestRows);
         p.Settings.Genes = 1;
         p.Settings.Head = 1;
         p.Settings.Fitness.Id = 6;
-        if (c.Classes) {
-            p.Settings.ProblemCategory = 1;
-            p.Settings.Fitness.ProblemCategory = 1;
-            p.Settings.Fitness.Id = 11;
+        if (c.Category != 0) {
+            p.Settings.ProblemCategory = c.Category;
+            p.Settings.Fitness.ProblemCategory = c.Category;
+            p.Settings.Fitness.Id = c.Fitness;
             p.Settings.Fitness.Reward = 1;
             p.Settings.Fitness.Punishment = -0.5;
-            p.Settings.Fitness.ThresholdType = threshold::kRoc;
+            p.Settings.Fitness.ThresholdType = c.Threshold;
+            p.Settings.Fitness.Buckets = 5;
         }
+        const Problem before = p;
         const std::vector<int> chromosome = {3, codes::VariableCode(0), codes::VariableCode(1)};
         long records = 0;
         const TestRecordCallback onRecord = [&](long, double&, double&, long, long&) { ++records; };
@@ -375,6 +387,13 @@ TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
             EXPECT_EQ(records, 0) << "records handed out after a no at question " << no;
             EXPECT_EQ(stopped, std::vector<double>(stat::kCount, 5.0)) << "statistics written after a no at " << no;
         }
+        EXPECT_EQ(p.Training.Inputs, before.Training.Inputs);
+        EXPECT_EQ(p.Training.Target, before.Training.Target);
+        EXPECT_EQ(p.Testing.Inputs, before.Testing.Inputs);
+        EXPECT_EQ(p.Testing.Target, before.Testing.Target);
+        std::vector<double> again(stat::kCount);
+        ASSERT_EQ(TestProblem(p, onRecord, c.DataSet, 0, {}, again, chromosome, {}), result::kOk);
+        EXPECT_TRUE(SameFigures(again, plain)) << "a stopped test changed the next one's figures";
     }
 }
 
@@ -425,6 +444,78 @@ TEST(EngineEntry, EvaluationWhileAskedStopsBetweenBlocks)
         if (done) {
             EXPECT_EQ(errors, wholeErrors);
         }
+    }
+}
+
+// A test of the first training records alone hands out, for each of them,
+// what the test of the whole training set hands out: the same record, target,
+// output and error flag, to the last bit, in every problem category; also
+// where the count ends inside a block of the evaluator (the training records
+// of each sample repeated to several blocks). A count beyond the set gives
+// the whole set, and no record at all is refused.
+TEST(EngineEntry, TheFirstTrainingRecordsTestAsInTheWholeSet)
+{
+    struct Seen {
+        long Record;
+        double Target, Value;
+        long IsError;
+        bool operator==(const Seen&) const = default;
+    };
+    const char* const samples[] = {"Diabetes.gep", "BreastCancer.gep", "BreastCancerLogistic.gep", "Multiplexer6.gep",
+                                   "Sunspots.gep"};
+    for (const char* name : samples) {
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / name;
+        if (!fs::exists(sample))
+            MRVN_SAMPLES_NOT_BUILT();
+        TempFolder folder;
+        const fs::path copy = folder.Path() / name;
+        fs::copy_file(sample, copy);
+        const std::string run = copy.string();
+        {
+            runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(5)});
+            std::string columns;
+            for (int c = 0; c < runfile::RunFileReader(run).DataColumnCount(runfile::DataTable::Training); ++c)
+                columns += "d" + std::to_string(c) + ", ";
+            // Each pass doubles the records, numbered after the last.
+            for (int pass = 0; pass < 6; ++pass)
+                db.Exec("INSERT INTO TrainingSet (" + columns + "row) SELECT " + columns
+                           + "row + (SELECT max(row) FROM TrainingSet) FROM TrainingSet");
+        }
+        const std::string resultFile = (folder.Path() / "result.txt").string();
+        long count = 0;
+        ASSERT_EQ(EvolveMainFF({}, 20, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), result::kOk) << name;
+        const auto models = runfile::ReadResultFile(resultFile);
+        ASSERT_FALSE(models.empty()) << name;
+        const runfile::StoredModel& best = models.back();
+
+        const auto collect = [](std::vector<Seen>& into) {
+            return [&into](long record, double& target, double& value, long isError, long&) {
+                into.push_back({record, target, value, isError});
+            };
+        };
+        std::vector<Seen> whole;
+        std::vector<double> stats(45);
+        long out = 0;
+        ASSERT_EQ(TestingMainFF(collect(whole), 1, 0, 0, 0, run, run, 0, out, stats, best.Chromosome, best.Constants),
+                  0)
+            << name;
+        ASSERT_GT(whole.size(), 2 * Evaluator::kBlock) << name;
+        const long held = static_cast<long>(whole.size());
+        for (const long first : {1L, 1003L, held + 50}) {
+            std::vector<Seen> sampled;
+            ASSERT_EQ(TestFirstTrainingRecordsFF(collect(sampled), first, 0, run, stats, best.Chromosome,
+                                                 best.Constants),
+                      0)
+                << name << ", " << first;
+            const std::size_t expected = std::min<std::size_t>(first, whole.size());
+            ASSERT_EQ(sampled.size(), expected) << name << ", " << first;
+            for (std::size_t i = 0; i < expected; ++i)
+                ASSERT_EQ(sampled[i], whole[i]) << name << ", " << first << ", record " << i;
+        }
+        EXPECT_EQ(TestFirstTrainingRecordsFF(collect(whole), 0, 0, run, stats, best.Chromosome, best.Constants),
+                  result::kDataMissing)
+            << name;
     }
 }
 
