@@ -38,6 +38,12 @@ void HideWait(frmWait*& form)
     QCoreApplication::processEvents();
 }
 
+std::function<void(double)>& ProgressProbe()
+{
+    static std::function<void(double)> probe;
+    return probe;
+}
+
 long RunOffWindow(frmWait* form, const ProgressWork& work)
 {
     // The bar's share in thousandths; the form shows it on its own scale.
@@ -65,10 +71,16 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
             stop = true;
         QObject::connect(shown.data(), &frmWait::StopRequested, &loop, [&] { stop = true; });
     }
+    const std::function<void(double)> probe = ProgressProbe();
     std::thread worker([&] {
         try {
-            result = work([&](double fraction) { done = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kScale); },
-                          [&] { return !stop.load(); });
+            result = work(
+                [&](double fraction) {
+                    if (probe)
+                        probe(fraction);
+                    done = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kScale);
+                },
+                [&] { return !stop.load(); });
         } catch (...) {
             error = std::current_exception();
         }

@@ -36,6 +36,11 @@ using ProgressWork =
 // thread uses meanwhile.
 long RunOffWindow(frmWait* form, const ProgressWork& work);
 
+// When set, called on the work's thread with each share the work of
+// RunOffWindow tells, before the form hears of it: tests hold the work there
+// to press Cancel while it runs.
+std::function<void(double)>& ProgressProbe();
+
 // Saves the run into its working file as IRunPersist::Save does, the write
 // itself on a thread of its own (RunOffWindow, no form) when the run can
 // split its save. Raises what the save raises.
