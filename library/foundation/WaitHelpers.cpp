@@ -2,6 +2,7 @@
 
 #include "library/foundation/frmWait.h"
 
+#include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,22 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
     });
     save->Finish();
     return true;
+}
+
+void ReloadDataSetsOffWindow(IRun* run)
+{
+    if (!run)
+        return;
+    std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
+    if (!read) {
+        run->ReloadDataSets();
+        return;
+    }
+    RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
+        read->Read();
+        return 0L;
+    });
+    read->Adopt();
 }
 
 } // namespace foundation::WaitHelpers

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QWidget;
+class IRun;
 class IRunPersist;
 
 namespace foundation {
@@ -45,6 +46,12 @@ std::function<void(double)>& ProgressProbe();
 // itself on a thread of its own (RunOffWindow, no form) when the run can
 // split its save. Raises what the save raises.
 bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
+
+// Reads the run's data sets again from its working file as
+// IRun::ReloadDataSets does, the reading on a thread of its own
+// (RunOffWindow, no form) when the run can split it. Raises what the
+// reading raises; the run then keeps the data sets it had.
+void ReloadDataSetsOffWindow(IRun* run);
 
 } // namespace WaitHelpers
 } // namespace foundation
