@@ -1,6 +1,14 @@
 // Timed harness: the cost that classification adds to an evolution (the
 // rounding threshold and the confusion matrix of every model), on a
 // synthetic two-class data set of 10,000 records and 10 inputs.
+//
+//   bench_classification [evolve] [test [records=1000000]]
+//
+// `test`: a model's test on a large two-class set, as History's Test All
+// runs it: for each threshold type and fitness, the test's time, the
+// longest stretch between two of its stop questions (how long a Stop may
+// wait) and, alone, the sorts it makes of the records' outputs against the
+// standard sorts. Without arguments: both.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +19,16 @@
 #include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/engine/ClassificationStatistics.h"
+#include "platform/core/runfile/ModelCodes.h"
+#include "platform/engine/SortHelpers.h"
+#include "platform/engine/Statistics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,10 +92,134 @@ void RunWith(const char* label, long thresholdType, unsigned threads)
                 label, threads, code, s, 20 / s, last.BestFitness, last.Accuracy);
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+constexpr int kRepeats = 5;
+
+// The medians of kRepeats timings of `work` on fresh copies of `input`.
+template <typename T, typename Work>
+double TimeOn(const std::vector<T>& input, Work work)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < kRepeats; ++r) {
+        std::vector<T> copy = input;
+        const auto t0 = std::chrono::steady_clock::now();
+        work(copy);
+        ms.push_back(1000 * Seconds(t0));
+    }
+    return Median(ms);
+}
+
+void Sorts(std::size_t rows)
+{
+    Rng rng(3);
+    std::vector<std::pair<double, bool>> pairs(rows);
+    std::vector<double> values(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        values[i] = rng.Uniform(-1, 1) * rng.Uniform(0, 5);
+        pairs[i] = {values[i], rng.Uniform(0, 1) < 0.4};
+    }
+    using Pairs = std::vector<std::pair<double, bool>>;
+    const auto asc = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::printf("Sorts of %zu outputs (median of %d, ms):\n", rows, kRepeats);
+    std::printf("  (output, class) pairs   std::sort %7.1f   std::stable_sort %7.1f   radix %7.1f\n",
+                TimeOn(pairs, [&](Pairs& v) { std::sort(v.begin(), v.end(), asc); }),
+                TimeOn(pairs, [&](Pairs& v) { std::stable_sort(v.begin(), v.end(), asc); }),
+                TimeOn(pairs, [](Pairs& v) { SortPairsWhile(v, SortOrder::Ascending, Ties::InOrder); }));
+    std::printf("  outputs                 std::sort %7.1f                            radix %7.1f\n",
+                TimeOn(values, [](std::vector<double>& v) { std::sort(v.begin(), v.end()); }),
+                TimeOn(values, [](std::vector<double>& v) { SortValuesWhile(v); }));
+}
+
+// A model's test of the training and validation sets of a large two-class
+// problem: the time, and the longest stretch between two stop questions.
+void ModelTest(const char* label, Problem& p, long dataSet, long fitness, long thresholdType)
+{
+    p.Settings.Fitness.Id = fitness;
+    p.Settings.Fitness.ThresholdType = thresholdType;
+    // (x0 + x1) * x2: plus, times
+    const std::vector<int> chromosome = {2, 0, runfile::codes::VariableCode(2), runfile::codes::VariableCode(0),
+                                          runfile::codes::VariableCode(1)};
+    std::vector<double> stats(stat::kCount), total, longest;
+    for (int r = 0; r < kRepeats; ++r) {
+        auto last = std::chrono::steady_clock::now();
+        const auto t0 = last;
+        double gap = 0;
+        const long code = TestProblem(p, nullptr, dataSet, 0, {}, stats, chromosome, {}, nullptr, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            gap = std::max(gap, std::chrono::duration<double>(now - last).count());
+            last = now;
+            return true;
+        });
+        const auto now = std::chrono::steady_clock::now();
+        gap = std::max(gap, std::chrono::duration<double>(now - last).count());
+        total.push_back(1000 * Seconds(t0));
+        longest.push_back(1000 * gap);
+        if (code != 0) {
+            std::printf("  %-40s code %ld\n", label, code);
+            return;
+        }
+    }
+    std::printf("  %-40s %-10s test %7.1f ms, longest stretch without a question %6.1f ms (AUC %.4f)\n", label,
+                dataSet == 2 ? "validation" : "both sets", Median(total), Median(longest), stats[stat::kAuc]);
+}
+
+void ModelTests(std::size_t rows)
+{
+    Problem p = TwoClasses(rows);
+    // The last fifth as the validation set.
+    const std::size_t test = rows / 5, train = rows - test;
+    p.Testing.Rows = test;
+    p.Testing.Variables = p.Training.Variables;
+    for (std::size_t v = 0; v < p.Training.Variables; ++v)
+        p.Testing.Inputs.insert(p.Testing.Inputs.end(), p.Training.Inputs.begin() + v * rows + train,
+                                p.Training.Inputs.begin() + (v + 1) * rows);
+    p.Testing.Target.assign(p.Training.Target.begin() + train, p.Training.Target.end());
+    std::vector<double> inputs;
+    for (std::size_t v = 0; v < p.Training.Variables; ++v)
+        inputs.insert(inputs.end(), p.Training.Inputs.begin() + v * rows, p.Training.Inputs.begin() + v * rows + train);
+    p.Training.Inputs = std::move(inputs);
+    p.Training.Target.resize(train);
+    p.Training.Rows = train;
+    p.Settings.Genes = 1;
+    p.Settings.Head = 2;
+    namespace fid = runfile::fitness;
+    std::printf("Model tests of both sets, %zu records (median of %d):\n", rows, kRepeats);
+    for (const long dataSet : {2L, 100L}) {
+        p.Settings.ProblemCategory = 1;
+        p.Settings.Fitness.ProblemCategory = 1;
+        ModelTest("ROC threshold, sensitivity x specificity", p, dataSet, fid::kClassSensitivitySpecificity,
+                  threshold::kRoc);
+        ModelTest("trimean threshold, ROC measure", p, dataSet, fid::kClassRocMeasure, threshold::kTrimean);
+        ModelTest("user threshold, ROC measure", p, dataSet, fid::kClassRocMeasure, threshold::kUserDefined);
+        p.Settings.ProblemCategory = 4;
+        p.Settings.Fitness.ProblemCategory = 4;
+        ModelTest("logistic regression, quantile spread", p, dataSet, fid::kLogRegQuantileSpread,
+                  threshold::kLogistic);
+    }
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto wants = [&](const char* step) {
+        return argc < 2 || std::any_of(argv + 1, argv + argc, [&](const char* a) { return std::strcmp(a, step) == 0; });
+    };
+    if (wants("test")) {
+        std::size_t rows = 1000000;
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "test") == 0 && std::atol(argv[i + 1]) > 0)
+                rows = static_cast<std::size_t>(std::atol(argv[i + 1]));
+        Sorts(rows);
+        ModelTests(rows);
+    }
+    if (!wants("evolve"))
+        return 0;
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     std::printf("Classification: population 1000, 3 genes of head 8, 10,000 records, 10 inputs\n");
     for (unsigned threads : {1u, all}) {

@@ -9,7 +9,8 @@ templates and libraries in its own build); the arguments after "--" go to
 both, e.g. --steps=deploy,cancel --runs=large. A line's figures are matched
 across runs by the line's words (its numbers left out) under the run file it
 belongs to; lines that not every run printed (messages, answers) are left
-out. The machine's load average is printed before and after each run.
+out. Lines only B printed (steps added since A was built) follow at the end.
+The machine's load average is printed before and after each run.
 """
 import argparse
 import os
@@ -100,6 +101,17 @@ def main():
         print("A " + text(template, numbers))
         if key in b:
             print("B " + text(b[key][0], b[key][1]))
+    # Steps only B's bench knows (a step added since A was built).
+    section = None
+    for key, (template, numbers) in b.items():
+        if key in a:
+            continue
+        if section is None:
+            print("\nonly in B")
+        if key[0] != section:
+            section = key[0]
+            print(section or "(before the runs)")
+        print("B " + text(template, numbers))
     return 0
 
 

@@ -8,6 +8,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/SortHelpers.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ double Threshold(const Ctx& c, Out p)
 {
     if (!std::isnan(c.ClassThreshold))
         return c.ClassThreshold;
-    return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax);
+    return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax, c.GoOn);
 }
 Confusion Classify(const Ctx& c, Out p)
 {
@@ -182,25 +183,28 @@ double ClassVariation(const Ctx& c, Out p)
     return 1000.0 * std::clamp(between / total, 0.0, 1.0);
 }
 
-double Auc(const Ctx& c, Out p) { return AreaUnderRoc(c.Target, p.first(c.Rows), c.TargetMax); }
+double Auc(const Ctx& c, Out p) { return AreaUnderRoc(c.Target, p.first(c.Rows), c.TargetMax, c.GoOn); }
 double Rank(const Ctx& c, Out p) { return 1000.0 * std::max(0.0, 2 * Auc(c, p) - 1); }
 
 // Outputs ranked and cut into Buckets groups; the spread is the share of
 // positives in the top group less that in the bottom group.
 double QuantileSpread(const Ctx& c, Out p)
 {
-    thread_local std::vector<std::size_t> order;
+    // (output, class) pairs, equal outputs in the records' order.
+    thread_local std::vector<std::pair<double, bool>> ranked;
     const std::size_t n = c.Rows;
-    order.resize(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+    ranked.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ranked[i] = {p[i], Positive(c, i)};
+    if (!SortPairsWhile(ranked, SortOrder::Ascending, Ties::InOrder, c.GoOn))
+        return 0.0;
     const std::size_t bins = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(2L, c.Settings->Buckets)), 2,
                                                      std::max<std::size_t>(2, n));
     auto rate = [&](std::size_t b) {
         const std::size_t lo = b * n / bins, hi = (b + 1) * n / bins;
         double pos = 0;
         for (std::size_t k = lo; k < hi; ++k)
-            pos += Positive(c, order[k]);
+            pos += ranked[k].second;
         return hi > lo ? pos / static_cast<double>(hi - lo) : 0.0;
     };
     return n < 2 ? 0.0 : 1000.0 * std::max(0.0, rate(bins - 1) - rate(0));

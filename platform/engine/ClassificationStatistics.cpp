@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/SortHelpers.h"
 #include "platform/engine/Statistics.h"
 
 namespace engine {
@@ -41,7 +43,8 @@ double FMeasure(const Confusion& c, double beta)
     return den > 0 ? (1 + b2) * c.TP / den : 0.0;
 }
 
-double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax)
+double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                    const work::ContinueCallback& goOn)
 {
     const std::size_t n = std::min(targets.size(), outputs.size());
     // Called once per model by the fitness functions: (output, class) pairs
@@ -50,7 +53,8 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
     ranked.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         ranked[i] = {outputs[i], targets[i] == targetMax};
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!SortPairsWhile(ranked, SortOrder::Ascending, Ties::AnyOrder, goOn))
+        return std::numeric_limits<double>::quiet_NaN();
     // Sum of the positives' ranks, tied outputs sharing their mean rank.
     double rankSum = 0;
     long pos = 0;
@@ -72,11 +76,15 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
     return (rankSum - pos * (pos + 1) / 2.0) / (pos * neg);
 }
 
-void FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                                  double roundingThreshold, std::span<double> stats)
+bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  double roundingThreshold, std::span<double> stats, const work::ContinueCallback& goOn)
 {
     if (stats.size() < static_cast<std::size_t>(stat::kCount))
-        return;
+        return true;
+    bool stopped = false;
+    const double auc = AreaUnderRoc(targets, outputs, targetMax, [&] { return !(stopped = !work::GoOn(goOn)); });
+    if (stopped)
+        return false;
     const Confusion c = CountConfusion(targets, outputs, roundingThreshold, targetMax);
     const ConfusionMeasures m = Measure(c);
     stats[stat::kAccuracy] = m.Accuracy;
@@ -95,7 +103,8 @@ void FillClassificationStatistics(std::span<const double> targets, std::span<con
     stats[stat::kRecall] = m.Recall;
     stats[stat::kPrecision] = m.Precision;
     stats[stat::kF1] = m.F1;
-    stats[stat::kAuc] = AreaUnderRoc(targets, outputs, targetMax);
+    stats[stat::kAuc] = auc;
+    return true;
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <span>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/RoundingThresholds.h"
 
@@ -23,14 +24,19 @@ double FMeasure(const Confusion& c, double beta);
 
 // Area under the ROC curve of the outputs against positive = target max
 // (the Mann-Whitney statistic, ties counting one half). 0.5 when the data
-// hold a single class.
-double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax);
+// hold a single class. A long set's sort asks `goOn` between its passes:
+// a no ends it there with NaN.
+double AreaUnderRoc(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                    const work::ContinueCallback& goOn = {});
 
 // Fills the classification elements of a model test's 45 statistics (after
 // FillRegressionStatistics has filled the rest): confusion matrix at the
 // threshold, accuracy and error in percent, sensitivity, specificity, PPV,
 // NPV, Jaccard, Matthews, recall, precision, F1, AUC and the threshold.
-void FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                                  double roundingThreshold, std::span<double> stats);
+// The AUC's sort asks `goOn`: a no leaves `stats` as they were and answers
+// false.
+bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  double roundingThreshold, std::span<double> stats,
+                                  const work::ContinueCallback& goOn = {});
 
 } // namespace engine

@@ -26,23 +26,29 @@ namespace {
 
 constexpr const char* kSource = "Engine";
 
-Dataset Concatenate(const Dataset& a, const Dataset& b)
+// The two sets one after the other; a column at a time, asking `goOn`
+// before each: false when it said no.
+bool Concatenate(const Dataset& a, const Dataset& b, Dataset& d, const work::ContinueCallback& goOn)
 {
-    if (b.Rows == 0 || a.Variables != b.Variables)
-        return a;
-    Dataset d;
+    if (b.Rows == 0 || a.Variables != b.Variables) {
+        d = a;
+        return work::GoOn(goOn);
+    }
     d.Rows = a.Rows + b.Rows;
     d.Variables = a.Variables;
     const std::size_t columns = std::min(a.Inputs.size() / std::max<std::size_t>(1, a.Rows),
                                          b.Inputs.size() / std::max<std::size_t>(1, b.Rows));
-    d.Inputs.resize(columns * d.Rows);
+    d.Inputs.clear();
+    d.Inputs.reserve(columns * d.Rows);
     for (std::size_t c = 0; c < columns; ++c) {
-        std::copy_n(a.Column(c), a.Rows, d.Inputs.data() + c * d.Rows);
-        std::copy_n(b.Column(c), b.Rows, d.Inputs.data() + c * d.Rows + a.Rows);
+        if (!work::GoOn(goOn))
+            return false;
+        d.Inputs.insert(d.Inputs.end(), a.Column(c), a.Column(c) + a.Rows);
+        d.Inputs.insert(d.Inputs.end(), b.Column(c), b.Column(c) + b.Rows);
     }
     d.Target = a.Target;
     d.Target.insert(d.Target.end(), b.Target.begin(), b.Target.end());
-    return d;
+    return work::GoOn(goOn);
 }
 
 // The user functions and the custom fitness function run in the registered
@@ -227,14 +233,20 @@ long PlanTest(const Problem& problem, const ModelStructure& structure, std::span
 }
 
 // The test itself on sets it only reads, their derived columns already in
-// place. `goOn` is asked between the steps and before every block of records
-// evaluated, until the first record goes to `onRecord`: a no ends the test
-// with result::kStopped, no record handed out and no statistic written.
+// place. `goOn` is asked between the steps, before every block of records
+// evaluated and between the passes of the long sorts and the steps of the
+// logistic fit, until the first record goes to `onRecord`: a no ends the
+// test with result::kStopped, no record handed out and no statistic
+// written.
 long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train, const Dataset& test,
              const TestRecordCallback& onRecord, long dataSet, long recordCount, const ModelStructure& structure,
              std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-             IUserFunctions* user, const work::ContinueCallback& goOn)
+             IUserFunctions* user, const work::ContinueCallback& asked)
 {
+    // Once answered no, the question stays answered: the steps that do not
+    // tell they were stopped are caught by the next question.
+    bool stopped = false;
+    const work::ContinueCallback goOn = [&] { return !stopped && !(stopped = !work::GoOn(asked)); };
     const EvolutionSettings& s = problem.Settings;
     const GenomeShape& shape = plan.Shape;
     if (!work::GoOn(goOn))
@@ -257,7 +269,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
             for (double& v : trainOut)
                 if (std::isnan(v))
                     v = 0.0;
-            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax);
+            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax, goOn);
             if (!work::GoOn(goOn))
                 return result::kStopped;
         }
@@ -268,7 +280,8 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     case 1: chosen = &train; break;
     case 2: chosen = &test; break;
     case 100:
-        both = Concatenate(train, test);
+        if (!Concatenate(train, test, both, goOn))
+            return result::kStopped;
         chosen = &both;
         break;
     default: return result::kDataMissing;
@@ -300,6 +313,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
 
     FitnessContext ctx = FitnessContext::Make(valid, s.Fitness, dataSet == 2);
     ctx.User = user;
+    ctx.GoOn = goOn;
     // Only the training records fit the threshold (or the model brings
     // its stored one); every set, the training set included, is cut at
     // it, in the fitness as in the confusion matrix.
@@ -329,6 +343,11 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     const double maxFitness = plan.Fitness->Max(whole);
     if (!work::GoOn(goOn))
         return result::kStopped;
+    // The figures, into `statistics` once the records are handed out.
+    std::vector<double> measured(statistics.begin(), statistics.end());
+    FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, measured);
+    if (classes && !FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, measured, goOn))
+        return result::kStopped;
 
     std::vector<char> isError(data.Rows);
     for (std::size_t r = 0; r < data.Rows; ++r) {
@@ -348,9 +367,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
             }
         }
     }
-    FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, statistics);
-    if (classes)
-        FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, statistics);
+    std::copy(measured.begin(), measured.end(), statistics.begin());
     return result::kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {
@@ -30,6 +31,10 @@ struct FitnessContext {
     // from the set's own outputs, as on the training data.
     double ClassThreshold = std::numeric_limits<double>::quiet_NaN();
     IUserFunctions* User = nullptr; // the custom fitness function
+    // A model's test: asked between the passes of the long sorts (ROC,
+    // quantiles) and the steps of the logistic fit; after a no the figure
+    // means nothing and the test ends as stopped. Evolution asks nothing.
+    work::ContinueCallback GoOn;
 
     // Builds the context for a data set's targets. `inputs` gives the
     // predictor variable of the reference model.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/SortHelpers.h"
+
 namespace engine {
 namespace {
 
@@ -27,7 +29,8 @@ double TrimmedMean(std::span<const double> sorted, double lo, double hi)
     return Mean(sorted.subspan(first, last - first));
 }
 
-double RocThreshold(std::span<const double> t, std::span<const double> o, double targetMax)
+double RocThreshold(std::span<const double> t, std::span<const double> o, double targetMax,
+                    const work::ContinueCallback& goOn)
 {
     const std::size_t n = std::min(t.size(), o.size());
     // Fitness functions call this once per model: sort (output, class)
@@ -43,7 +46,8 @@ double RocThreshold(std::span<const double> t, std::span<const double> o, double
     const long neg = static_cast<long>(n) - pos;
     if (pos == 0 || neg == 0)
         return std::numeric_limits<double>::quiet_NaN();
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (!SortPairsWhile(ranked, SortOrder::Descending, Ties::AnyOrder, goOn))
+        return std::numeric_limits<double>::quiet_NaN();
     // Walk the cuts from the highest output down; a cut at a value counts
     // every record with that output as positive.
     double best = -1, bestThreshold = ranked[0].first + 1;
@@ -59,6 +63,20 @@ double RocThreshold(std::span<const double> t, std::span<const double> o, double
         }
     }
     return bestThreshold;
+}
+
+// The types worked out from the outputs in ascending order.
+bool NeedsSortedOutputs(long type)
+{
+    switch (type) {
+    case threshold::kMidrange:
+    case threshold::kMidhinge:
+    case threshold::kClassProportions:
+    case threshold::kInterdecileMean:
+    case threshold::kInterquartileMean:
+    case threshold::kTrimean: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -89,7 +107,8 @@ Confusion CountConfusion(std::span<const double> targets, std::span<const double
     return c;
 }
 
-LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax)
+LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                        const work::ContinueCallback& goOn)
 {
     LogisticFit fit;
     const std::size_t n = std::min(targets.size(), outputs.size());
@@ -110,6 +129,8 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     constexpr double kRidge = 1e-3;
     double a = 0, b = 0; // intercept and slope on the standardised scale
     for (int it = 0; it < 30; ++it) {
+        if (!work::GoOn(goOn))
+            return {};
         double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = kRidge;
         for (std::size_t i = 0; i < n; ++i) {
             const double x = (outputs[i] - mean) / sd;
@@ -141,7 +162,7 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
 }
 
 double ComputeRoundingThreshold(long type, std::span<const double> targets, std::span<const double> outputs,
-                                double targetMax, double userThreshold)
+                                double targetMax, double userThreshold, const work::ContinueCallback& goOn)
 {
     const std::size_t n = std::min(targets.size(), outputs.size());
     if (type == threshold::kUserDefined || type == threshold::kActiveModel)
@@ -149,13 +170,20 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
     if (n == 0)
         return userThreshold;
     const auto o = outputs.first(n), t = targets.first(n);
+    // A no from `goOn` makes the work answer no more: the caller asked it
+    // to stop.
+    bool stopped = false;
+    const work::ContinueCallback ask = [&] { return !(stopped = !work::GoOn(goOn)); };
     thread_local std::vector<double> sorted;
-    sorted.assign(o.begin(), o.end());
-    std::sort(sorted.begin(), sorted.end());
+    if (NeedsSortedOutputs(type)) {
+        sorted.assign(o.begin(), o.end());
+        if (!SortValuesWhile(sorted, ask))
+            return std::numeric_limits<double>::quiet_NaN();
+    }
     const double average = Mean(o);
     double value = average;
     switch (type) {
-    case threshold::kRoc: value = RocThreshold(t, o, targetMax); break;
+    case threshold::kRoc: value = RocThreshold(t, o, targetMax, ask); break;
     case threshold::kAverage: break;
     case threshold::kMidrange: value = (sorted.front() + sorted.back()) / 2; break;
     case threshold::kMidhinge: value = (SortedQuantile(sorted, 0.25) + SortedQuantile(sorted, 0.75)) / 2; break;
@@ -180,7 +208,7 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
         value = (SortedQuantile(sorted, 0.25) + 2 * SortedQuantile(sorted, 0.5) + SortedQuantile(sorted, 0.75)) / 4;
         break;
     case threshold::kLogistic: {
-        const LogisticFit fit = FitLogistic(t, o, targetMax);
+        const LogisticFit fit = FitLogistic(t, o, targetMax, ask);
         value = fit.Ok && fit.Slope != 0 ? fit.Threshold() : std::numeric_limits<double>::quiet_NaN();
         break;
     }
@@ -213,16 +241,20 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
     }
     default: break;
     }
+    if (stopped)
+        return std::numeric_limits<double>::quiet_NaN();
     return std::isfinite(value) ? value : average;
 }
 
 double RoundingThresholdFor(const FitnessSettings& settings, std::span<const double> targets,
-                            std::span<const double> outputs, double targetMax)
+                            std::span<const double> outputs, double targetMax, const work::ContinueCallback& goOn)
 {
     switch (settings.ProblemCategory) {
     case 3: return 0.5;
-    case 4: return ComputeRoundingThreshold(threshold::kLogistic, targets, outputs, targetMax, settings.Threshold);
-    default: return ComputeRoundingThreshold(settings.ThresholdType, targets, outputs, targetMax, settings.Threshold);
+    case 4:
+        return ComputeRoundingThreshold(threshold::kLogistic, targets, outputs, targetMax, settings.Threshold, goOn);
+    default:
+        return ComputeRoundingThreshold(settings.ThresholdType, targets, outputs, targetMax, settings.Threshold, goOn);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <span>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/engine/Problem.h"
 
@@ -35,7 +36,9 @@ struct LogisticFit {
     // The output where the fitted probability is one half.
     double Threshold() const { return Slope != 0 ? -Intercept / Slope : 0.0; }
 };
-LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax);
+// `goOn` is asked before every step: a no ends the fit there, not Ok.
+LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                        const work::ContinueCallback& goOn = {});
 
 // The rounding threshold of a model's outputs for a threshold type:
 // 0 user defined and 6 active model: `userThreshold`;
@@ -52,14 +55,16 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
 // 13 large margin: the middle of the gap between the classes when they are
 //   separable, else the middle between the two class means.
 // An unknown type, or one that cannot be computed (a single class), falls
-// back to the average.
+// back to the average. On a long set the sorts and the logistic fit ask
+// `goOn` between their steps: a no ends the work there with NaN.
 double ComputeRoundingThreshold(long type, std::span<const double> targets, std::span<const double> outputs,
-                                double targetMax, double userThreshold);
+                                double targetMax, double userThreshold, const work::ContinueCallback& goOn = {});
 
 // The threshold a run of the category uses: 0.5 for logic synthesis, the
 // logistic fit for logistic regression, the run's type for classification.
 double RoundingThresholdFor(const FitnessSettings& settings, std::span<const double> targets,
-                            std::span<const double> outputs, double targetMax);
+                            std::span<const double> outputs, double targetMax,
+                            const work::ContinueCallback& goOn = {});
 
 // Quantile q in [0, 1] of sorted values, interpolated linearly.
 double SortedQuantile(std::span<const double> sorted, double q);

@@ -1,7 +1,9 @@
 #include "platform/engine/SortHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -46,7 +48,98 @@ long SortRecords(long first, long last, std::span<double> outputs, std::span<dou
     return 0;
 }
 
+// A double's bits as an unsigned key in the same order: the sign bit set
+// for positive numbers, every bit flipped for negative ones; -0 takes +0's
+// key so that the two stay equal. Not for NaN.
+inline std::uint64_t AscendingKey(double v)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+constexpr int kPasses = (64 + kRadixBits - 1) / kRadixBits;
+constexpr std::size_t kBuckets = std::size_t{1} << kRadixBits;
+
+// Stable least-significant-digit radix sort of `items` by the key
+// `keyOf(item)`: a pass per kRadixBits of the key, those where every key
+// has the same digit left out. Asks `goOn` before every pass; false when it
+// said no.
+template <typename T, typename KeyOf>
+bool RadixSortWhile(std::span<T> items, KeyOf keyOf, const work::ContinueCallback& goOn)
+{
+    const std::size_t n = items.size();
+    if (!work::GoOn(goOn))
+        return false;
+    thread_local std::vector<std::uint32_t> counts;
+    counts.assign(kPasses * kBuckets, 0);
+    for (const T& item : items) {
+        const std::uint64_t key = keyOf(item);
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[p * kBuckets + ((key >> (p * kRadixBits)) & (kBuckets - 1))];
+    }
+    thread_local std::vector<T> scratch;
+    scratch.resize(n);
+    T* from = items.data();
+    T* to = scratch.data();
+    for (int p = 0; p < kPasses; ++p) {
+        std::uint32_t* count = counts.data() + p * kBuckets;
+        const int shift = p * kRadixBits;
+        if (count[(keyOf(from[0]) >> shift) & (kBuckets - 1)] == n)
+            continue; // one digit for all: the pass would move nothing
+        if (!work::GoOn(goOn))
+            return false;
+        std::uint32_t start = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b)
+            start += std::exchange(count[b], start);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[(keyOf(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + n, items.data());
+    return true;
+}
+
+// Long enough to gain from the radix sort; short enough for its counts.
+bool RadixFits(std::size_t n) { return n >= kRadixFrom && n < std::numeric_limits<std::uint32_t>::max(); }
+
+template <typename T, typename ValueOf>
+bool AnyNaN(std::span<const T> items, ValueOf valueOf)
+{
+    return std::any_of(items.begin(), items.end(), [&](const T& item) { return std::isnan(valueOf(item)); });
+}
+
 } // namespace
+
+bool SortValuesWhile(std::span<double> values, const work::ContinueCallback& goOn)
+{
+    const auto value = [](double v) { return v; };
+    if (!RadixFits(values.size()) || AnyNaN<double>(values, value)) {
+        std::sort(values.begin(), values.end());
+        return true;
+    }
+    return RadixSortWhile(values, [](double v) { return AscendingKey(v); }, goOn);
+}
+
+bool SortPairsWhile(std::span<std::pair<double, bool>> pairs, SortOrder order, Ties ties,
+                    const work::ContinueCallback& goOn)
+{
+    const bool descending = order == SortOrder::Descending;
+    using Pair = std::pair<double, bool>;
+    if (!RadixFits(pairs.size()) || AnyNaN<Pair>(pairs, [](const Pair& p) { return p.first; })) {
+        const auto less = [descending](const Pair& a, const Pair& b) {
+            return descending ? a.first > b.first : a.first < b.first;
+        };
+        if (ties == Ties::InOrder)
+            std::stable_sort(pairs.begin(), pairs.end(), less);
+        else
+            std::sort(pairs.begin(), pairs.end(), less);
+        return true;
+    }
+    if (descending)
+        return RadixSortWhile(pairs, [](const Pair& p) { return ~AscendingKey(p.first); }, goOn);
+    return RadixSortWhile(pairs, [](const Pair& p) { return AscendingKey(p.first); }, goOn);
+}
 
 void StableSortParallelArrays(std::span<double> keys, std::span<double> companion, std::span<int> indexes,
                               bool descending)

@@ -1,6 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
+
+#include "interfaces/WorkProgress.h"
 
 namespace engine {
 
@@ -32,5 +36,24 @@ long SortArraysExt(long key, long first, long last, std::span<double> firstValue
 
 // Ascending sort of the values in place.
 void SortArray(std::span<double> values);
+
+// The long sorts of a model's test, which may be asked to stop part-way.
+// From kRadixFrom values on, and when no value is NaN, they sort on the
+// values' bits, kRadixBits a pass, asking `goOn` before every pass: a no
+// ends the sort there and answers false, the values left in some order of
+// theirs. That sort is stable, -0 and +0 counting as equal. Shorter arrays,
+// and arrays with a NaN, go to the standard sorts
+// (std::sort, or std::stable_sort for ties in order), whole and without asking.
+constexpr std::size_t kRadixFrom = 4096;
+constexpr int kRadixBits = 11;
+
+// Ascending values.
+bool SortValuesWhile(std::span<double> values, const work::ContinueCallback& goOn = {});
+// (value, flag) pairs by value; equal values keep their order with
+// Ties::InOrder (and in the radix sort always).
+enum class SortOrder { Ascending, Descending };
+enum class Ties { AnyOrder, InOrder };
+bool SortPairsWhile(std::span<std::pair<double, bool>> pairs, SortOrder order, Ties ties,
+                    const work::ContinueCallback& goOn = {});
 
 } // namespace engine

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/FitnessFunctions.h"
+#include "platform/engine/Rng.h"
+#include "platform/engine/SortHelpers.h"
 #include "platform/engine/Statistics.h"
 
 namespace {
@@ -257,6 +261,86 @@ TEST(RegressionFitness, EveryFunctionThatReadsTheBoundsIsMarkedSoInTheSettingsTa
         const FitnessContext open = FitnessContext::Make(wide.data, wide.settings, false);
         if (fn.Raw(narrow, f.outputs) != fn.Raw(open, f.outputs)) {
             EXPECT_TRUE(runfile::fitness::UsesBounds(fn.Id)) << fn.Id << " " << fn.Name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A long set of tied outputs with overlapping classes, the positives
+// likelier at higher outputs.
+struct LongTiedSet {
+    std::vector<double> t, o;
+    explicit LongTiedSet(std::size_t n, double distinct)
+    {
+        engine::Rng rng(3);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = std::floor(rng.Uniform(0, 1) * distinct);
+            o.push_back(v / distinct - 0.25);
+            t.push_back(rng.Uniform(0, 1) < 0.2 + 0.5 * v / distinct ? 1 : 0);
+        }
+    }
+};
+
+// The AUC as the share of (positive, negative) pairs ordered rightly, a tie
+// one half: counted pair by pair.
+double PairwiseAuc(const std::vector<double>& t, const std::vector<double>& o)
+{
+    double won = 0, pairs = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == 1)
+            for (std::size_t j = 0; j < t.size(); ++j)
+                if (t[j] != 1) {
+                    won += o[i] > o[j] ? 1.0 : o[i] == o[j] ? 0.5 : 0.0;
+                    pairs += 1;
+                }
+    return won / pairs;
+}
+
+TEST(ClassificationStatistics, TheAreaUnderTheRocOfLongTiedSetsCountsEveryPair)
+{
+    for (const double distinct : {2.0, 50.0, 1e9}) {
+        SCOPED_TRACE(distinct);
+        const LongTiedSet set(engine::kRadixFrom + 500, distinct);
+        EXPECT_NEAR(AreaUnderRoc(set.t, set.o, 1), PairwiseAuc(set.t, set.o), 1e-12);
+    }
+}
+
+// Quantile Spread on a long set: the records ranked by output, equal
+// outputs in the records' order, cut into Buckets groups; the share of
+// positives in the top group less that in the bottom one.
+TEST(ClassificationFitness, QuantileSpreadOfALongTiedSetRanksTiesInTheRecordsOrder)
+{
+    const FitnessFunction* spread = FindFitnessFunction(runfile::fitness::kLogRegQuantileSpread);
+    ASSERT_NE(spread, nullptr);
+    for (const double distinct : {3.0, 40.0}) {
+        for (const long buckets : {2L, 7L}) {
+            SCOPED_TRACE(testing::Message() << distinct << " outputs, " << buckets << " buckets");
+            const LongTiedSet set(2 * engine::kRadixFrom + 3, distinct);
+            Dataset data;
+            data.Rows = set.t.size();
+            data.Variables = 1;
+            data.Inputs.assign(data.Rows, 0.0);
+            data.Target = set.t;
+            FitnessSettings settings;
+            settings.ProblemCategory = 4;
+            settings.Buckets = buckets;
+            const FitnessContext ctx = FitnessContext::Make(data, settings, false);
+            std::vector<std::size_t> rank(data.Rows);
+            std::iota(rank.begin(), rank.end(), std::size_t{0});
+            std::sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+                return set.o[a] < set.o[b] || (set.o[a] == set.o[b] && a < b);
+            });
+            const auto share = [&](long b) {
+                const std::size_t lo = b * data.Rows / buckets, hi = (b + 1) * data.Rows / buckets;
+                double pos = 0;
+                for (std::size_t k = lo; k < hi; ++k)
+                    pos += set.t[rank[k]];
+                return pos / static_cast<double>(hi - lo);
+            };
+            EXPECT_EQ(spread->Raw(ctx, set.o), 1000.0 * std::max(0.0, share(buckets - 1) - share(0)));
         }
     }
 }

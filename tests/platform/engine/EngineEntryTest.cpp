@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -302,11 +303,13 @@ bool SameFigures(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // A model's test stops inside its long steps: the evaluation of the records
-// asks before every block, and each step after it asks once, until the
-// first record goes to the callback. Whichever question is answered no, the
-// test ends right there as stopped, hands out no record and writes no
-// statistic; a test whose every question is answered yes is the same as one
-// without the question.
+// asks before every block, the sorts of a class model's outputs (threshold,
+// fitness, AUC) before each of their passes, the logistic fit before each
+// of its steps, and each step after them asks once, until the first record
+// goes to the callback. Whichever question is answered no, the test ends
+// right there as stopped, hands out no record, writes no statistic and
+// leaves the problem as it was; a test whose every question is answered
+// yes is the same as one without the question.
 TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
 {
     constexpr std::size_t kBlocks = 12;
@@ -315,32 +318,40 @@ TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
     struct Case {
         const char* Name;
         long DataSet;
-        bool Classes; // classification with the threshold worked out on the training records first
+        int Category; // 0: function finding; the others with the threshold worked out on the training records first
+        long Fitness;
+        long Threshold;
         std::size_t Blocks; // of the records evaluated, at least
     };
+    namespace fid = runfile::fitness;
     const Case cases[] = {
-        {"training", 1, false, kBlocks - 4},
-        {"validation", 2, false, 4},
-        {"both sets", 100, false, kBlocks},
-        {"validation of a class model", 2, true, kBlocks},
+        {"training", 1, 0, 6, 0, kBlocks - 4},
+        {"validation", 2, 0, 6, 0, 4},
+        {"both sets", 100, 0, 6, 0, kBlocks},
+        {"validation of a class model", 2, 1, fid::kClassHitsWithPunishment, threshold::kRoc, kBlocks},
+        {"both sets of a class model ranked by ROC", 100, 1, fid::kClassRocMeasure, threshold::kTrimean,
+         kBlocks + kBlocks},
+        {"training of a logistic regression model", 1, 4, fid::kLogRegQuantileSpread, 0, kBlocks - 4 + kBlocks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Problem p = enginetest::MakeProblem(kRows, 2, [&](const double* x) {
-            return c.Classes ? (x[0] > 0 ? 1.0 : 0.0) : x[0] / (x[1] + 2);
+            return c.Category != 0 ? (x[0] + 0.3 * x[1] > 0 ? 1.0 : 0.0) : x[0] / (x[1] + 2);
         }, {0, 1, 2, 3});
         enginetest::SplitTesting(p, kTestRows);
         p.Settings.Genes = 1;
         p.Settings.Head = 1;
         p.Settings.Fitness.Id = 6;
-        if (c.Classes) {
-            p.Settings.ProblemCategory = 1;
-            p.Settings.Fitness.ProblemCategory = 1;
-            p.Settings.Fitness.Id = 11;
+        if (c.Category != 0) {
+            p.Settings.ProblemCategory = c.Category;
+            p.Settings.Fitness.ProblemCategory = c.Category;
+            p.Settings.Fitness.Id = c.Fitness;
             p.Settings.Fitness.Reward = 1;
             p.Settings.Fitness.Punishment = -0.5;
-            p.Settings.Fitness.ThresholdType = threshold::kRoc;
+            p.Settings.Fitness.ThresholdType = c.Threshold;
+            p.Settings.Fitness.Buckets = 5;
         }
+        const Problem before = p;
         const std::vector<int> chromosome = {3, codes::VariableCode(0), codes::VariableCode(1)};
         long records = 0;
         const TestRecordCallback onRecord = [&](long, double&, double&, long, long&) { ++records; };
@@ -375,6 +386,13 @@ TEST(EngineEntry, AStopEndsAModelsTestAtItsNextQuestion)
             EXPECT_EQ(records, 0) << "records handed out after a no at question " << no;
             EXPECT_EQ(stopped, std::vector<double>(stat::kCount, 5.0)) << "statistics written after a no at " << no;
         }
+        EXPECT_EQ(p.Training.Inputs, before.Training.Inputs);
+        EXPECT_EQ(p.Training.Target, before.Training.Target);
+        EXPECT_EQ(p.Testing.Inputs, before.Testing.Inputs);
+        EXPECT_EQ(p.Testing.Target, before.Testing.Target);
+        std::vector<double> again(stat::kCount);
+        ASSERT_EQ(TestProblem(p, onRecord, c.DataSet, 0, {}, again, chromosome, {}), result::kOk);
+        EXPECT_TRUE(SameFigures(again, plain)) << "a stopped test changed the next one's figures";
     }
 }
 

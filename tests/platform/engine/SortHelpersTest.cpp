@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/EngineStatistics.h"
+#include "platform/engine/Rng.h"
 
 namespace {
 
@@ -183,3 +190,197 @@ TEST(SortHelpers, SortArraysExtSortsOnlyTheRangeAndRefusesOneThatDoesNotFit)
     EXPECT_EQ(engine::SortArraysExt(1, 0, 3, a.first, a.second, a.numbers, shortIds), -1);
     EXPECT_EQ(a.numbers, before.numbers);
 }
+
+namespace {
+
+using Pair = std::pair<double, bool>;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The shapes of outputs a model's test sorts, at a length that takes the
+// radix sort and at one that does not.
+struct Shape {
+    const char* Name;
+    std::function<double(std::size_t i, engine::Rng& rng)> Value;
+};
+const Shape kShapes[] = {
+    {"spread", [](std::size_t, engine::Rng& rng) { return rng.Uniform(-1e6, 1e6); }},
+    {"few values, many ties", [](std::size_t i, engine::Rng&) { return static_cast<double>(i * 7919 % 5) - 2; }},
+    {"all equal", [](std::size_t, engine::Rng&) { return 0.25; }},
+    {"ascending", [](std::size_t i, engine::Rng&) { return static_cast<double>(i); }},
+    {"descending", [](std::size_t i, engine::Rng&) { return -0.5 * static_cast<double>(i); }},
+    {"signed zeros, infinities, subnormals",
+     [](std::size_t i, engine::Rng&) {
+         const double v[] = {-0.0, 0.0, kInf, -kInf, 1e-310, -1e-310, 3, -0.0, 0.0};
+         return v[i * 31 % 9];
+     }},
+    {"every exponent",
+     [](std::size_t i, engine::Rng&) { return std::ldexp(i % 2 ? -1.0 : 1.0, static_cast<int>(i % 2000) - 1000); }},
+    {"a few NaN", [](std::size_t i, engine::Rng& rng) { return i % 997 == 5 ? kNaN : rng.Uniform(0, 1); }},
+};
+const std::size_t kLengths[] = {engine::kRadixFrom + 37, 3 * engine::kRadixFrom, 100};
+
+std::vector<Pair> PairsOf(const Shape& shape, std::size_t n)
+{
+    engine::Rng rng(7);
+    std::vector<Pair> pairs(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pairs[i] = {shape.Value(i, rng), rng.Uniform(0, 1) < 0.4};
+    return pairs;
+}
+
+// The same bits in the same places: -0 is not +0 here, and NaN is NaN.
+bool SameBits(const std::vector<Pair>& a, const std::vector<Pair>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Pair& x, const Pair& y) {
+        return std::bit_cast<std::uint64_t>(x.first) == std::bit_cast<std::uint64_t>(y.first) && x.second == y.second;
+    });
+}
+
+// The pairs as a multiset, to tell that a sort lost and made up nothing.
+std::vector<std::pair<std::uint64_t, bool>> Contents(const std::vector<Pair>& pairs)
+{
+    std::vector<std::pair<std::uint64_t, bool>> bits;
+    for (const Pair& p : pairs)
+        bits.emplace_back(std::bit_cast<std::uint64_t>(p.first), p.second);
+    std::sort(bits.begin(), bits.end());
+    return bits;
+}
+
+engine::SortOrder OrderOf(bool descending)
+{
+    return descending ? engine::SortOrder::Descending : engine::SortOrder::Ascending;
+}
+
+bool HasNaN(const std::vector<Pair>& pairs)
+{
+    return std::any_of(pairs.begin(), pairs.end(), [](const Pair& p) { return std::isnan(p.first); });
+}
+
+TEST(StoppableSorts, StableSortsGiveTheStandardStableOrderBitForBit)
+{
+    for (const std::size_t n : kLengths)
+        for (const Shape& shape : kShapes)
+            for (const bool descending : {false, true}) {
+                SCOPED_TRACE(testing::Message() << shape.Name << ", " << n << (descending ? ", descending" : ""));
+                const std::vector<Pair> input = PairsOf(shape, n);
+                std::vector<Pair> expected = input, sorted = input;
+                std::stable_sort(expected.begin(), expected.end(), [&](const Pair& a, const Pair& b) {
+                    return descending ? a.first > b.first : a.first < b.first;
+                });
+                ASSERT_TRUE(engine::SortPairsWhile(sorted, OrderOf(descending), engine::Ties::InOrder));
+                EXPECT_TRUE(SameBits(sorted, expected));
+            }
+}
+
+// Where the callers walk equal values as one group, any order of them will
+// do; with a NaN the order is the standard sort's, as it always was.
+TEST(StoppableSorts, UnstableSortsOrderByValueAndKeepWhatTheyWereGiven)
+{
+    for (const std::size_t n : kLengths)
+        for (const Shape& shape : kShapes)
+            for (const bool descending : {false, true}) {
+                SCOPED_TRACE(testing::Message() << shape.Name << ", " << n << (descending ? ", descending" : ""));
+                const std::vector<Pair> input = PairsOf(shape, n);
+                std::vector<Pair> expected = input, sorted = input;
+                const auto less = [&](const Pair& a, const Pair& b) {
+                    return descending ? a.first > b.first : a.first < b.first;
+                };
+                ASSERT_TRUE(engine::SortPairsWhile(sorted, OrderOf(descending), engine::Ties::AnyOrder));
+                if (HasNaN(input)) {
+                    std::sort(expected.begin(), expected.end(), less);
+                    EXPECT_TRUE(SameBits(sorted, expected));
+                    continue;
+                }
+                EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), less));
+                EXPECT_EQ(Contents(sorted), Contents(input));
+            }
+}
+
+TEST(StoppableSorts, ValuesSortAsTheStandardSortDoes)
+{
+    for (const std::size_t n : kLengths)
+        for (const Shape& shape : kShapes) {
+            SCOPED_TRACE(testing::Message() << shape.Name << ", " << n);
+            std::vector<double> input;
+            for (const Pair& p : PairsOf(shape, n))
+                input.push_back(p.first);
+            std::vector<double> expected = input, sorted = input;
+            std::sort(expected.begin(), expected.end());
+            ASSERT_TRUE(engine::SortValuesWhile(sorted));
+            const auto bits = [](std::vector<double> v) {
+                std::vector<std::uint64_t> b;
+                for (double x : v)
+                    b.push_back(std::bit_cast<std::uint64_t>(x));
+                return b;
+            };
+            if (std::any_of(input.begin(), input.end(), [](double v) { return std::isnan(v); })) {
+                EXPECT_EQ(bits(sorted), bits(expected));
+                continue;
+            }
+            // Equal values in every place (-0 and +0 being equal, either
+            // may come first), and the same values in all.
+            EXPECT_EQ(sorted, expected);
+            auto a = bits(sorted), b = bits(input);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+}
+
+// A long sort asks before each of its passes; a no ends it right there,
+// the pairs left in some order of theirs, none lost; every yes sorts as
+// without the question.
+TEST(StoppableSorts, ALongSortEndsAtTheNoOfAnyOfItsQuestions)
+{
+    const Shape& spread = kShapes[0];
+    const std::vector<Pair> input = PairsOf(spread, 5 * engine::kRadixFrom);
+    std::vector<Pair> plain = input;
+    ASSERT_TRUE(engine::SortPairsWhile(plain, engine::SortOrder::Ascending, engine::Ties::InOrder));
+    long questions = 0;
+    std::vector<Pair> asked = input;
+    ASSERT_TRUE(engine::SortPairsWhile(asked, engine::SortOrder::Ascending, engine::Ties::InOrder,
+                                       [&] { return ++questions > 0; }));
+    EXPECT_TRUE(SameBits(asked, plain));
+    EXPECT_GE(questions, 4) << "the passes of a spread of values do not ask";
+    for (long no = 1; no <= questions; ++no) {
+        SCOPED_TRACE(no);
+        long put = 0;
+        std::vector<Pair> stopped = input;
+        EXPECT_FALSE(engine::SortPairsWhile(stopped, engine::SortOrder::Ascending, engine::Ties::InOrder,
+                                            [&] { return ++put < no; }));
+        EXPECT_EQ(put, no) << "asked again after a no";
+        EXPECT_EQ(Contents(stopped), Contents(input));
+        if (no == 1) {
+            EXPECT_TRUE(SameBits(stopped, input)) << "a no before the sort moved values";
+        }
+    }
+    std::vector<double> values;
+    for (const Pair& p : input)
+        values.push_back(p.first);
+    EXPECT_FALSE(engine::SortValuesWhile(values, [] { return false; }));
+}
+
+// Short arrays, and arrays with a NaN, sort whole without a question.
+TEST(StoppableSorts, ShortOrNaNHoldingArraysSortWholeWithoutAsking)
+{
+    const auto never = [] {
+        ADD_FAILURE() << "asked";
+        return false;
+    };
+    for (const Shape* shape : {&kShapes[0], &kShapes[7]}) {
+        const std::size_t n = shape == &kShapes[0] ? engine::kRadixFrom - 1 : 2 * engine::kRadixFrom;
+        SCOPED_TRACE(shape->Name);
+        std::vector<Pair> pairs = PairsOf(*shape, n);
+        EXPECT_TRUE(engine::SortPairsWhile(pairs, engine::SortOrder::Descending, engine::Ties::InOrder, never));
+        std::vector<double> values;
+        for (const Pair& p : pairs)
+            values.push_back(p.first);
+        EXPECT_TRUE(engine::SortValuesWhile(values, never));
+        if (shape == &kShapes[0]) {
+            EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        }
+    }
+}
+
+} // namespace
